@@ -1,0 +1,59 @@
+# Common flags and the helpers every folder uses to declare its library and tests.
+
+set(KELVO_WARNINGS -Wall -Wextra)
+# Results must not depend on the compiler fusing multiply and add.
+set(KELVO_FP_FLAGS -ffp-contract=off)
+set(CMAKE_Fortran_FLAGS "${CMAKE_Fortran_FLAGS} -ffp-contract=off")
+
+add_library(kelvo_options INTERFACE)
+target_compile_options(kelvo_options INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:${KELVO_WARNINGS} ${KELVO_FP_FLAGS}>)
+if(KELVO_SANITIZE)
+  set(KELVO_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_compile_options(kelvo_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:${KELVO_SAN_FLAGS}>)
+  target_compile_definitions(kelvo_options INTERFACE KELVO_BOUNDS_CHECK=1)
+  target_link_options(kelvo_options INTERFACE ${KELVO_SAN_FLAGS})
+endif()
+
+# kelvo_library(<folder-name> SOURCES ... DEPS ...)
+# Declares the library kelvo_<folder-name>. A folder that has no sources yet is an interface library.
+function(kelvo_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(target kelvo_${name})
+  if(ARG_SOURCES)
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC kelvo_options ${ARG_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE kelvo_options ${ARG_DEPS})
+  endif()
+endfunction()
+
+# kelvo_test(<name> SOURCES ... DEPS ...)
+# One GoogleTest executable; its cases are registered with CTest one by one and run in the
+# test's own build folder, so that files a test writes never land in the sources.
+function(kelvo_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE kelvo_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE
+    KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KELVO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  set(workdir ${CMAKE_CURRENT_BINARY_DIR}/${name}.work)
+  file(MAKE_DIRECTORY ${workdir})
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${workdir} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "KELVO_TEST_WORKDIR=${workdir}")
+endfunction()
+
+# kelvo_program(<name> SOURCES ... DEPS ...)
+function(kelvo_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  # The target is <name>_program (the library of a folder may carry the program's name);
+  # the executable is <name> in build/bin.
+  add_executable(${name}_program ${ARG_SOURCES})
+  target_link_libraries(${name}_program PRIVATE kelvo_options ${ARG_DEPS})
+  set_target_properties(${name}_program PROPERTIES OUTPUT_NAME ${name}
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endfunction()

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "platform/farray.hpp"
+
+namespace {
+using kelvo::FArray;
+
+TEST(FArray, ColumnMajorWithModelBounds) {
+  FArray<float, 3> a({1, 3}, {0, 2}, {-1, 1});
+  EXPECT_EQ(a.size(), 27u);
+  // first index fastest, then the second, then the third
+  EXPECT_EQ(a.offset_of(1, 0, -1), 0u);
+  EXPECT_EQ(a.offset_of(2, 0, -1), 1u);
+  EXPECT_EQ(a.offset_of(1, 1, -1), 3u);
+  EXPECT_EQ(a.offset_of(1, 0, 0), 9u);
+  EXPECT_EQ(a.offset_of(3, 2, 1), 26u);
+  a(3, 2, 1) = 7.0f;
+  EXPECT_EQ(a.data()[26], 7.0f);
+  EXPECT_EQ(a.lbound(2), 0);
+  EXPECT_EQ(a.ubound(3), 1);
+}
+
+TEST(FArray, ScalarBoundMeansOneToN) {
+  FArray<int, 2> m(4, 5);
+  EXPECT_EQ(m.lbound(1), 1);
+  EXPECT_EQ(m.ubound(1), 4);
+  EXPECT_EQ(m.extent(2), 5);
+  m(4, 5) = 3;
+  EXPECT_EQ(m.data()[19], 3);
+}
+
+TEST(FArray, EmptyExtentHoldsNothing) {
+  FArray<double, 2> e({1, 0}, {1, 5});
+  EXPECT_EQ(e.size(), 0u);
+}
+
+#ifdef KELVO_BOUNDS_CHECK
+TEST(FArrayDeathTest, IndexOutsideBoundsIsCaught) {
+  FArray<float, 2> a({1, 3}, {0, 2});
+  EXPECT_DEATH(a(4, 0) = 1.0f, "outside bounds \\(1:3\\) of dimension 1");
+  EXPECT_DEATH(a(1, -1) = 1.0f, "outside bounds \\(0:2\\) of dimension 2");
+}
+#endif
+}  // namespace
