@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -68,8 +69,23 @@ class FArray {
     }
     offset_ = 0;
     for (int d = 0; d < Rank; ++d) offset_ += bounds_[d].lo * stride_[d];
-    data_.assign(n, T{});
+    n_ = n;
+    data_ = n ? std::make_unique<T[]>(n) : nullptr;
   }
+
+  FArray(const FArray& o) : bounds_(o.bounds_), stride_(o.stride_), offset_(o.offset_), n_(o.n_) {
+    data_ = n_ ? std::make_unique<T[]>(n_) : nullptr;
+    std::copy(o.begin(), o.end(), data_.get());
+  }
+  FArray& operator=(const FArray& o) {
+    if (this != &o) {
+      FArray copy(o);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  FArray(FArray&&) noexcept = default;
+  FArray& operator=(FArray&&) noexcept = default;
 
   template <class... I>
     requires(sizeof...(I) == Rank)
@@ -85,15 +101,15 @@ class FArray {
   [[nodiscard]] long lbound(int dim) const { return bounds_[dim - 1].lo; }
   [[nodiscard]] long ubound(int dim) const { return bounds_[dim - 1].hi; }
   [[nodiscard]] long extent(int dim) const { return bounds_[dim - 1].extent(); }
-  [[nodiscard]] std::size_t size() const { return data_.size(); }
-  [[nodiscard]] bool empty() const { return data_.empty(); }
-  T* data() { return data_.data(); }
-  const T* data() const { return data_.data(); }
-  auto begin() { return data_.begin(); }
-  auto end() { return data_.end(); }
-  auto begin() const { return data_.begin(); }
-  auto end() const { return data_.end(); }
-  void fill(const T& v) { std::fill(data_.begin(), data_.end(), v); }
+  [[nodiscard]] std::size_t size() const { return n_; }
+  [[nodiscard]] bool empty() const { return n_ == 0; }
+  T* data() { return data_.get(); }
+  const T* data() const { return data_.get(); }
+  T* begin() { return data_.get(); }
+  T* end() { return data_.get() + n_; }
+  const T* begin() const { return data_.get(); }
+  const T* end() const { return data_.get() + n_; }
+  void fill(const T& v) { std::fill(begin(), end(), v); }
   // Memory position of an element, counted from 0: the column-major order of the files.
   template <class... I>
     requires(sizeof...(I) == Rank)
@@ -118,7 +134,8 @@ class FArray {
   std::array<Bounds, Rank> bounds_{};
   std::array<long, Rank> stride_{};
   long offset_ = 0;
-  std::vector<T> data_;
+  std::size_t n_ = 0;
+  std::unique_ptr<T[]> data_;   // contiguous also for bool
 };
 
 }  // namespace kelvo

@@ -42,3 +42,18 @@ TEST(FArrayDeathTest, IndexOutsideBoundsIsCaught) {
 }
 #endif
 }  // namespace
+
+namespace {
+TEST(FArray, LogicalArraysAreContiguousAndCopiesAreDeep) {
+  kelvo::FArray<bool, 1> flags({0, 3});
+  flags(2) = true;
+  EXPECT_TRUE(flags.data()[2]);
+  kelvo::FArray<bool, 1> copy = flags;
+  copy(2) = false;
+  EXPECT_TRUE(flags(2));
+  EXPECT_EQ(copy.lbound(1), 0);
+  kelvo::FArray<bool, 1> moved = std::move(copy);
+  EXPECT_FALSE(moved(2));
+  EXPECT_EQ(moved.size(), 4u);
+}
+}  // namespace
