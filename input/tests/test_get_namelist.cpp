@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+#include "input/get_namelist.hpp"
+#include "platform/stop.hpp"
+
+namespace {
+namespace fs = std::filesystem;
+using kelvo::input::KelvoInp;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+struct ReaderRun {
+  bool returned = false;
+  int status = -1;
+  std::string log;
+  std::string listing;
+  std::unique_ptr<KelvoInp> inp = std::make_unique<KelvoInp>();
+};
+
+// Runs the reader on an input text in a fresh folder, with the listing (unit 6) on a file.
+ReaderRun run_reader(const std::string& name, const std::string& text) {
+  const fs::path dir = fs::path(std::getenv("KELVO_TEST_WORKDIR") ? std::getenv("KELVO_TEST_WORKDIR") : ".") / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  { std::ofstream(dir / "case.inp") << text; }
+  ReaderRun r;
+  kelvo::input::namelist_module = {};
+  kelvo::FArray<float, 1> extra(100);
+  r.status = kelvo::run_until_stop([&] {
+    kelvo::fio::OpenSpec lis;
+    lis.file = "case.LIS";
+    lis.status = "REPLACE";
+    ASSERT_EQ(kelvo::fio::OPEN(6, lis), 0);
+    kelvo::fio::OpenSpec in;
+    in.file = "case.inp";
+    in.status = "OLD";
+    ASSERT_EQ(kelvo::fio::OPEN(20, in), 0);
+    kelvo::fio::OpenSpec log;
+    log.file = "case.log_nml";
+    log.status = "REPLACE";
+    ASSERT_EQ(kelvo::fio::OPEN(21, log), 0);
+    kelvo::input::get_namelist(20, 21, *r.inp, extra);
+    r.returned = true;
+  });
+  r.log = slurp("case.log_nml");
+  r.listing = slurp("case.LIS");
+  EXPECT_FALSE(fs::exists("scratch.nml")) << name;
+  fs::current_path(old);
+  return r;
+}
+
+TEST(GetNamelist, DefaultsAndDerivedItems) {
+  ReaderRun r = run_reader("defaults", "&KELVO_INP\n SPEEDX = 2.5, NLOAD = 2, XLOAD = 1,2,3, 4,5,6\n"
+                                 " DETFRC = 'ship', IJET = 2, IRUD = 1 /\n");
+  ASSERT_TRUE(r.returned) << r.listing;
+  const KelvoInp& in = *r.inp;
+  EXPECT_EQ(in.ALENGTH, 1.0f);
+  EXPECT_EQ(in.REFSPEEDX, 2.5f);  // not given: the forward speed
+  EXPECT_EQ(in.ISPLINE(0), 1);
+  EXPECT_EQ(in.DAMPRAMP(1), 1.0f);
+  EXPECT_EQ(in.DAMPRAMP(3), 0.0f);
+  EXPECT_EQ(in.DAMPRAMP(6), 1.0f);
+  EXPECT_EQ(in.NLOAD1, 2);        // ICOMP defaults to (1, 0, 0)
+  EXPECT_EQ(in.XLOAD1(1, 2), 4.0f);
+  EXPECT_EQ(in.NLOAD2, 0);
+  constexpr float M = std::numeric_limits<float>::max();
+  EXPECT_EQ(in.BOXLOAD1(1, 2), 4.0f);  // boxes built from the x of the cuts
+  EXPECT_EQ(in.BOXLOAD1(2, 2), M);
+  EXPECT_EQ(in.BOXLOAD1(3, 2), -M);
+  EXPECT_EQ(in.IRUD, 3);
+  EXPECT_EQ(in.FILEFRC.substr(0, 14), "ship_total.frc");
+  EXPECT_EQ(in.FILEFRC.size(), 200u);
+  EXPECT_NE(r.log.find("Reading namelist data from: case.inp"), std::string::npos);
+  EXPECT_TRUE(fs::exists(fs::path(std::getenv("KELVO_TEST_WORKDIR")) / "defaults" / "case.log_nml2"));
+}
+
+TEST(GetNamelist, ValuesSectionsRepeatsAndQuotes) {
+  ReaderRun r = run_reader("values", "some title line\n&kelvo_inp\n sdis0 = 3*1.5, , 7.0\n XLOAD(1:3,2) = 9, 8, 7\n"
+                               " FILEWP = 'it''s here' ! a comment\n ISPLINE(0) = 5 /\n");
+  ASSERT_TRUE(r.returned) << r.listing;
+  const KelvoInp& in = *r.inp;
+  EXPECT_EQ(in.SDIS0(1), 1.5f);
+  EXPECT_EQ(in.SDIS0(3), 1.5f);
+  EXPECT_EQ(in.SDIS0(4), 0.0f);  // null value: unchanged
+  EXPECT_EQ(in.SDIS0(5), 7.0f);
+  EXPECT_EQ(in.XLOAD(2, 2), 8.0f);
+  EXPECT_EQ(in.FILEWP.substr(0, 11), "it's here  ");
+  EXPECT_EQ(in.ISPLINE(0), 5);
+  EXPECT_EQ(in.ISPLINE(1), 1);
+}
+
+TEST(GetNamelist, FailuresEndTheRunWithStatusZero) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* where;      // "log+listing" or "listing"
+    const char* expected;   // text that must appear
+  };
+  const Case cases[] = {
+      {"bad_line3", "&KELVO_INP\n SPEEDX = 1.0\n NOSUCHITEM = 3\n GRAV = 9.81 /\n", "log+listing",
+       "reading line            3\n NOSUCHITEM = 3"},
+      {"bad_line1", "SPEEDX = 1.0\n/\n", "log+listing", "reading line            1\nSPEEDX = 1.0"},
+      {"late_start", "title\n&KELVO_INP\n GRAV = x /\n", "log+listing", "reading line            1\ntitle"},
+      {"too_many_waves", "&KELVO_INP NOMEGA = 1001 /\n", "listing",
+       "wave components is beyond the limit of         1000"},
+      {"irestyp", "&KELVO_INP IRESTYP = 2 /\n", "listing", "ERROR: Invalid input value for IRESTYP,"},
+      {"limit_first", "&KELVO_INP\n NREL = 101\n BAD = 1 /\n", "listing", "relative motion points is beyond"},
+      {"nload_held", "&KELVO_INP NLOAD1 = 100 /\n", "listing", "NLOAD1 =          100"},
+      {"rudders_held", "&KELVO_INP IRUD = 60, IJET = 41 /\n", "listing", "IRUD + IJET =          101"},
+  };
+  for (const Case& c : cases) {
+    ReaderRun r = run_reader(c.name, c.text);
+    EXPECT_FALSE(r.returned) << c.name;
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_NE(r.listing.find(c.expected), std::string::npos) << c.name << ":\n" << r.listing;
+    if (std::strcmp(c.where, "log+listing") == 0) {
+      EXPECT_NE(r.log.find(c.expected), std::string::npos) << c.name << ":\n" << r.log;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(std::getenv("KELVO_TEST_WORKDIR")) / c.name / "case.log_nml2")) << c.name;
+  }
+}
+
+TEST(GetNamelist, EchoReadsBackToIdenticalValues) {
+  ReaderRun r = run_reader("echo", "&KELVO_INP SPEEDX = 0.1, GRAV = 9.80665, SDIS0(7) = -0.0, DENSITY = 1.025e3,\n"
+                             " TITLEVTF = 'a \"b\" c', MFFB(3) = -4 /\n");
+  ASSERT_TRUE(r.returned) << r.listing;
+  const fs::path dir = fs::path(std::getenv("KELVO_TEST_WORKDIR")) / "echo";
+  auto back = std::make_unique<KelvoInp>();
+  kelvo::fio::OpenSpec in;
+  in.file = (dir / "case.log_nml2").string();
+  in.status = "OLD";
+  ASSERT_EQ(kelvo::fio::OPEN(30, in), 0);
+  const auto group = kelvo::input::kelvo_inp_group(*back);
+  ASSERT_EQ(kelvo::fio::read_namelist(30, group), 0) << kelvo::fio::last_iomsg();
+  ASSERT_EQ(kelvo::fio::CLOSE(30), 0);
+  // every item, element by element, bit for bit
+  const auto a = kelvo::input::kelvo_inp_table(*r.inp);
+  const auto b = kelvo::input::kelvo_inp_table(*back);
+  ASSERT_EQ(a.size(), 342u);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto& va = a[i].var;
+    const auto& vb = b[i].var;
+    std::size_t n = 1;
+    for (const auto& bd : va.bounds) n *= static_cast<std::size_t>(bd.extent());
+    if (va.kind == kelvo::fio::Kind::Character) {
+      for (std::size_t k = 0; k < n; ++k)
+        ASSERT_EQ(static_cast<std::string*>(va.data)[k], static_cast<std::string*>(vb.data)[k]) << va.name;
+    } else {
+      const std::size_t bytes = va.kind == kelvo::fio::Kind::Logical ? sizeof(bool) : 4;
+      if (va.data == vb.data) continue;  // module items: same storage
+      ASSERT_EQ(std::memcmp(va.data, vb.data, n * bytes), 0) << va.name;
+    }
+  }
+  EXPECT_TRUE(std::signbit(back->SDIS0(7)));
+}
+}  // namespace
