@@ -168,3 +168,71 @@ TEST(GetNamelist, EchoReadsBackToIdenticalValues) {
   EXPECT_TRUE(std::signbit(back->SDIS0(7)));
 }
 }  // namespace
+
+namespace {
+// The echo is read by gfortran's own namelist reader, written back by it, and that file read
+// by ours: every item must come back bit for bit.
+TEST(GetNamelist, EchoIsInterchangeableWithGfortran) {
+  if (std::system("gfortran --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "gfortran not found";
+  ReaderRun r = run_reader("gfortran_echo", "&KELVO_INP SPEEDX = 0.1, GRAV = 9.80665, SDIS0(7) = -0.0,\n"
+                                            " TITLEVTF = 'it''s', MFFB(3) = -4, DENSITY = 3.4e38 /\n");
+  ASSERT_TRUE(r.returned) << r.listing;
+  const fs::path dir = fs::path(std::getenv("KELVO_TEST_WORKDIR")) / "gfortran_echo";
+  auto decl = std::make_unique<KelvoInp>();
+  const auto table = kelvo::input::kelvo_inp_table(*decl);
+  std::ostringstream f;
+  f << "program echo\n  implicit none\n";
+  std::string names;
+  for (const auto& row : table) {
+    const auto& v = row.var;
+    switch (v.kind) {
+      case kelvo::fio::Kind::Integer: f << "  integer :: "; break;
+      case kelvo::fio::Kind::Real: f << "  real :: "; break;
+      case kelvo::fio::Kind::Logical: f << "  logical :: "; break;
+      default: f << "  character(len=" << v.char_len << ") :: "; break;
+    }
+    f << v.name;
+    if (!v.bounds.empty()) {
+      f << "(";
+      for (std::size_t d = 0; d < v.bounds.size(); ++d)
+        f << (d ? "," : "") << v.bounds[d].lo << ":" << v.bounds[d].hi;
+      f << ")";
+    }
+    f << "\n";
+    names += (names.empty() ? "" : ", &\n    ") + v.name;
+  }
+  f << "  namelist /KELVO_INP/ " << names << "\n";
+  f << "  open(10, file='case.log_nml2', status='old')\n  read(10, nml=KELVO_INP)\n  close(10)\n"
+    << "  open(11, file='back.nml', status='replace', delim='apostrophe')\n  write(11, nml=KELVO_INP)\n"
+    << "  close(11)\nend program\n";
+  { std::ofstream(dir / "echo.f90") << f.str(); }
+  const std::string cmd = "cd '" + dir.string() + "' && gfortran -o echo echo.f90 && ./echo";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+
+  auto back = std::make_unique<KelvoInp>();
+  kelvo::fio::OpenSpec in;
+  in.file = (dir / "back.nml").string();
+  in.status = "OLD";
+  ASSERT_EQ(kelvo::fio::OPEN(31, in), 0);
+  ASSERT_EQ(kelvo::fio::read_namelist(31, kelvo::input::kelvo_inp_group(*back)), 0) << kelvo::fio::last_iomsg();
+  ASSERT_EQ(kelvo::fio::CLOSE(31), 0);
+  const auto a = kelvo::input::kelvo_inp_table(*r.inp);
+  const auto b = kelvo::input::kelvo_inp_table(*back);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto& va = a[i].var;
+    const auto& vb = b[i].var;
+    if (va.data == vb.data) continue;  // module items
+    std::size_t n = 1;
+    for (const auto& bd : va.bounds) n *= static_cast<std::size_t>(bd.extent());
+    if (va.kind == kelvo::fio::Kind::Character) {
+      for (std::size_t k = 0; k < n; ++k)
+        ASSERT_EQ(static_cast<std::string*>(va.data)[k], static_cast<std::string*>(vb.data)[k]) << va.name;
+    } else {
+      const std::size_t bytes = va.kind == kelvo::fio::Kind::Logical ? sizeof(bool) : 4;
+      ASSERT_EQ(std::memcmp(va.data, vb.data, n * bytes), 0) << va.name;
+    }
+  }
+  EXPECT_EQ(back->TITLEVTF.substr(0, 5), "it's ");
+  EXPECT_EQ(back->DENSITY, 3.4e38f);
+}
+}  // namespace
