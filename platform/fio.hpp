@@ -279,6 +279,10 @@ class UWriter {
   IoOptions opt_;
   std::vector<unsigned char> buf_;
   bool finished_ = false;
+  int iostat_ = 0;
+  long long sub_start_ = -1;  // file offset of the current subrecord's leading marker
+  long long sub_len_ = 0;     // bytes in the current subrecord (direct and stream: in the record)
+  long long sub_count_ = 0;   // subrecords completed before the current one
 };
 
 // Unformatted input: reads one record (sequential), record rec (direct) or bytes at the
