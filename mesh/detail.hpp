@@ -1,0 +1,80 @@
+#pragma once
+// Helpers used only inside the mesh generator.
+#include <new>
+#include <vector>
+
+#include "mesh/mesh.hpp"
+#include "platform/farray.hpp"
+
+namespace kelvo::mesh::detail {
+
+// True when a table of n elements may be allocated (the testing seam of MeshData).
+[[nodiscard]] inline bool within_limit(long long n) {
+  return mesh_data.alloc_limit <= 0 || n <= mesh_data.alloc_limit;
+}
+
+// Allocates a; false (and a left empty) when the storage cannot be had.
+template <class T, int R, class... B>
+[[nodiscard]] bool try_alloc(FArray<T, R>& a, B... b) {
+  long long n = 1;
+  ((n *= Bounds(b).extent()), ...);
+  if (!within_limit(n)) return false;
+  try {
+    a.resize(b...);
+  } catch (const std::bad_alloc&) {
+    a = FArray<T, R>{};
+    return false;
+  }
+  return true;
+}
+template <class T>
+[[nodiscard]] bool try_alloc(std::vector<T>& v, long long n) {
+  if (n < 0) n = 0;
+  if (!within_limit(n)) return false;
+  try {
+    v.assign(static_cast<std::size_t>(n), T{});
+  } catch (const std::bad_alloc&) {
+    v.clear();
+    return false;
+  }
+  return true;
+}
+
+// The wet hull parts as the free-surface mesher keeps them: per patch the oriented nodes,
+// node (i, j) at place i + (j-1)(NBX+1) (1-based), and the direction flag (1 when node 1 of
+// the first row lies ahead of node NBX+1).
+struct WetParts {
+  std::vector<std::vector<float>> px, py, pz;  // index p (1-based); empty when not kept
+  std::vector<int> dir;
+  std::vector<bool> kept_part;
+  int kept = 0;
+  float zmin = 0.0f;
+};
+
+// One waterline of the free-surface mesh, points from the forward end to the aft end.
+struct Waterline {
+  std::vector<float> x, y;
+  int last_patch = 0;      // patch holding the aft end
+  float length = 0.0f, spacing = 0.0f, width = 0.0f;
+  int gap = 0, wake = 0;   // panels of the gap after it and of its wake
+  [[nodiscard]] int intervals() const { return static_cast<int>(x.size()) - 1; }
+};
+
+struct FsCounts {
+  bool mirror = false;
+  float xmax = 0.0f, xmin = 0.0f, L = 0.0f;
+  int G = 0, W = 0, wake_sheets = 0;
+};
+
+// Aspect-ratio test, orientation and copy of every wet hull part (marks deleted parts 1).
+[[nodiscard]] int prepare_wet_parts(PlnPatches& pln, const DefaultValues& d, const PatchGrid& wet,
+                                    std::vector<int>& deleted_parts, WetParts& wp);
+// Waterlines from the hull parts of type 1 and -1 (reorders nothing in pln); 0, or ST_LIMIT
+// with the message on the listing. Stops the run when a starboard patch comes first.
+[[nodiscard]] int assemble_waterlines(const PlnPatches& pln, DefaultValues& d, const WetParts& wp,
+                                      const std::vector<int>& deleted_parts, std::vector<Waterline>& wl);
+// Mirror waterline, lengths, spacings, gap and wake panel counts.
+[[nodiscard]] int count_panels(const PlnPatches& pln, const DefaultValues& d, std::vector<Waterline>& wl,
+                               FsCounts& fc);
+
+}  // namespace kelvo::mesh::detail

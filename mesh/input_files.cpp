@@ -1,0 +1,281 @@
+// Input of the mesh generator: the patch description (pln-file), the defaults file with the
+// namelist group DEFAULT_VALUES, and the prompts of the interactive mode.
+#include <algorithm>
+#include <cstdio>
+
+#include "mesh/detail.hpp"
+#include "mesh/mesh.hpp"
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+
+namespace kelvo::mesh {
+
+DefaultValues::DefaultValues() {
+  NBX.fill(40);
+  NBZ.fill(12);
+  END_CURVE_METHOD.fill(1);
+  NBXRATIO.fill(1.0f);
+  NBZRATIO.fill(1.0f);
+}
+
+bool PlnPatches::allocate(int npatch_, int maxpts_, int maxcurv2_) {
+  const int np = std::max(npatch_, 0);
+  npatch = npatch_;
+  maxpts = maxpts_;
+  maxcurv2 = maxcurv2_;
+  return detail::try_alloc(ptype, np) && detail::try_alloc(ncurves, np) && detail::try_alloc(npts, maxcurv2, np) &&
+         detail::try_alloc(x, std::max(maxpts, 0), maxcurv2, np) && detail::try_alloc(y, std::max(maxpts, 0), maxcurv2, np) &&
+         detail::try_alloc(z, std::max(maxpts, 0), maxcurv2, np);
+}
+
+namespace {
+
+std::string trimmed(std::string_view s) {
+  const auto e = s.find_last_not_of(' ');
+  return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
+// One pass over the pln-file. With store false only the sizes are taken.
+struct PlnPass {
+  PlnPass(int u, bool st, PlnPatches& p) : unit(u), store(st), pln(p) {}
+  int unit;
+  bool store;
+  PlnPatches& pln;
+  int ios = 0;
+  int npatch = 0, maxpts = 0, maxcurves = 0;
+  std::vector<int> ptype_buf;
+
+  bool ok(int s) {
+    if (ios == 0 && s != 0) ios = s;
+    return ios == 0;
+  }
+  bool title() {
+    std::string t;
+    fio::Reader r(unit, "(A)");
+    r >> fio::chars(t, 40);
+    return ok(r.finish());
+  }
+  template <class... T>
+  bool values(T&... v) {
+    fio::Reader r(unit, "*");
+    (r >> ... >> v);
+    return ok(r.finish());
+  }
+  bool run() {
+    if (!title() || !values(npatch)) return false;
+    ptype_buf.assign(std::max(npatch, 0), 0);
+    if (npatch > 0) {
+      fio::Reader r(unit, "*");
+      r >> std::span<int>(ptype_buf);
+      if (!ok(r.finish())) return false;
+    }
+    int isym = 0;
+    float x_ap = 0, x_fp = 0;
+    if (!values(isym) || !values(x_ap, x_fp)) return false;
+    if (store) {
+      for (int p = 1; p <= npatch; ++p) pln.ptype(p) = ptype_buf[p - 1];
+      pln.isym = isym;
+      pln.x_ap = x_ap;
+      pln.x_fp = x_fp;
+    }
+    for (int p = 1; p <= npatch; ++p) {
+      int nc = 0;
+      if (!title() || !values(nc)) return false;
+      maxcurves = std::max(maxcurves, nc);
+      if (store) pln.ncurves(p) = nc;
+      for (int k = 1; k <= nc; ++k) {
+        int n = 0;
+        if (!values(n)) return false;
+        maxpts = std::max(maxpts, n);
+        if (store) pln.npts(k, p) = n;
+        for (int j = 1; j <= n; ++j) {
+          float x = 0, y = 0, z = 0;
+          if (!values(x, y, z)) return false;
+          if (store) {
+            pln.x(j, k, p) = x;
+            pln.y(j, k, p) = y;
+            pln.z(j, k, p) = z;
+          }
+        }
+      }
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+int readgeom(int /*lis*/, int unit, PlnPatches& pln) {
+  pln = PlnPatches{};
+  PlnPass sizes{unit, false, pln};
+  if (!sizes.run()) {
+    lis_line("ERROR: Cannot read the pln-file: " + fio::last_iomsg());
+    return ST_READ;
+  }
+  if (!pln.allocate(sizes.npatch, sizes.maxpts, sizes.maxcurves + 2)) {
+    lis_line("ERROR: Unable to allocate arrays in readgeom");
+    lis_line("Execution stopped");
+    STOP_PROGRAM(1);
+  }
+  if (fio::REWIND(unit) != 0) {
+    lis_line("ERROR: Cannot read the pln-file: " + fio::last_iomsg());
+    return ST_READ;
+  }
+  PlnPass values{unit, true, pln};
+  if (!values.run()) {
+    lis_line("ERROR: Cannot read the pln-file: " + fio::last_iomsg());
+    return ST_READ;
+  }
+  return 0;
+}
+
+namespace {
+
+fio::NmlGroup default_values_group(DefaultValues& d) {
+  using fio::nml_var;
+  return {"DEFAULT_VALUES",
+          {nml_var("FILNAM", d.FILNAM, 200), nml_var("FILPRE", d.FILPRE, 200), nml_var("DRAFTA", d.DRAFTA),
+           nml_var("DRAFTF", d.DRAFTF), nml_var("SINK", d.SINK), nml_var("DX", d.DX), nml_var("DY", d.DY),
+           nml_var("DZ", d.DZ), nml_var("HEEL", d.HEEL), nml_var("TRIM", d.TRIM), nml_var("ROTZ", d.ROTZ),
+           nml_var("ROTATE_FIRST", d.ROTATE_FIRST), nml_var("USE_TRANSLATION", d.USE_TRANSLATION),
+           nml_var("NBX", d.NBX), nml_var("NBZ", d.NBZ), nml_var("END_CURVE_METHOD", d.END_CURVE_METHOD),
+           nml_var("RAD", d.RAD), nml_var("MINWK", d.MINWK), nml_var("MINREC", d.MINREC),
+           nml_var("EXTEND", d.EXTEND), nml_var("SCRAD", d.SCRAD), nml_var("A", d.A), nml_var("C", d.C),
+           nml_var("MIN_ASPECT", d.MIN_ASPECT), nml_var("NWL", d.NWL), nml_var("KUTTA", d.KUTTA),
+           nml_var("BASELINE", d.BASELINE), nml_var("NBXRATIO", d.NBXRATIO), nml_var("NBZRATIO", d.NBZRATIO),
+           nml_var("C_DIST", d.C_DIST), nml_var("JM1", d.JM1)}};
+}
+
+int open_old(int unit, const std::string& name) {
+  fio::OpenSpec spec;
+  spec.file = name;
+  spec.status = "OLD";
+  spec.action = "READ";
+  spec.form = "FORMATTED";
+  return fio::OPEN(unit, spec);
+}
+
+// The lines of the defaults file up to its closing "/", the lines of the extension file and a
+// closing "/", as 60-character records on a scratch unit, so that the user's file stays as it
+// is. Returns the unit to read the group from.
+[[nodiscard]] int merge_extension(int defaults_unit, int ext_unit, int& ios) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (;;) {
+    ios = fio::read_line(defaults_unit, line);
+    if (ios != 0) return defaults_unit;
+    line = line.substr(0, 60);
+    const auto b = line.find_first_not_of(' ');
+    if (b != std::string::npos && line[b] == '/') break;
+    lines.push_back(line);
+  }
+  while (fio::read_line(ext_unit, line) == 0) lines.push_back(line.substr(0, 60));
+  lines.emplace_back("/");
+  (void)fio::CLOSE(ext_unit);
+  (void)fio::CLOSE(defaults_unit);
+  fio::OpenSpec spec;
+  spec.status = "SCRATCH";
+  spec.form = "FORMATTED";
+  ios = fio::OPEN(defaults_unit, spec);
+  for (const std::string& l : lines)
+    if (ios == 0) ios = fio::write_line(defaults_unit, l);
+  if (ios == 0) ios = fio::REWIND(defaults_unit);
+  return defaults_unit;
+}
+
+}  // namespace
+
+int get_defaults(std::string_view input, std::string& output, std::string_view ext_name, DefaultValues& d) {
+  d = DefaultValues{};
+  const std::string in = trimmed(input);
+  if (open_old(UNIT_DEFAULTS, in) != 0) {
+    if (open_old(UNIT_DEFAULTS, in + ".inp") != 0) return 1;
+    if (trimmed(output) == in) output = in + ".inp";
+  }
+  int unit = UNIT_DEFAULTS;
+  if (!trimmed(ext_name).empty() && open_old(UNIT_EXT, trimmed(ext_name)) == 0) {
+    int ios = 0;
+    unit = merge_extension(UNIT_DEFAULTS, UNIT_EXT, ios);
+    if (ios != 0) {
+      lis_line("ERROR: Cannot merge the extension file " + trimmed(ext_name) + ": " + fio::last_iomsg());
+      (void)fio::CLOSE(UNIT_DEFAULTS);
+      return 1;
+    }
+  }
+  fio::NmlError err;
+  const int ios = fio::read_namelist(unit, default_values_group(d), &err);
+  (void)fio::CLOSE(unit);
+  if (ios != 0) {
+    lis_line("Error in namelist");
+    if (!err.message.empty()) lis_line(err.message + (err.line > 0 ? " (line " + std::to_string(err.line) + ")" : ""));
+    return 1;
+  }
+  d.HEEL /= DEG;
+  d.TRIM /= DEG;
+  d.ROTZ /= DEG;
+  return 0;
+}
+
+namespace {
+// One answer line; false at the end of the input (or when it cannot be read).
+bool answer_line(int in, std::string& line) {
+  (void)fio::FLUSH(UNIT_LIS);
+  return fio::read_line(in, line) == 0;
+}
+}  // namespace
+
+int ask_int(int in, int out, int def, bool* at_end) {
+  {
+    fio::Writer w(out, "(A,I10,A)", fio::IoOptions{0, false});
+    w << "/default=" << def << "/ ";
+    (void)w.finish();
+  }
+  std::string line;
+  if (!answer_line(in, line)) {
+    if (at_end) *at_end = true;
+    return def;
+  }
+  int v = def;
+  fio::Reader r(std::string_view(line).substr(0, 80), "*");
+  r >> v;
+  return r.finish() == 0 ? v : def;
+}
+
+float ask_real(int in, int out, float def, bool* at_end) {
+  {
+    fio::Writer w(out, "(A,G12.4,A)", fio::IoOptions{0, false});
+    w << "/default=" << def << "/ ";
+    (void)w.finish();
+  }
+  std::string line;
+  if (!answer_line(in, line)) {
+    if (at_end) *at_end = true;
+    return def;
+  }
+  float v = def;
+  fio::Reader r(std::string_view(line).substr(0, 80), "*");
+  r >> v;
+  return r.finish() == 0 ? v : def;
+}
+
+std::string ask_text(int in, int out, const std::string& def, bool* at_end) {
+  std::string shown = def.substr(0, 60);
+  shown.resize(60, ' ');
+  if (shown[56] != ' ') shown.replace(56, 4, " ...");
+  {
+    fio::Writer w(out, "(A)");
+    w << "/default=" + shown + "/";
+    (void)w.finish();
+  }
+  std::string line;
+  if (!answer_line(in, line)) {
+    if (at_end) *at_end = true;
+    return def;
+  }
+  line = line.substr(0, 200);
+  if (line.find_first_not_of(' ') == std::string::npos) return def;
+  line.resize(200, ' ');
+  return line;
+}
+
+}  // namespace kelvo::mesh

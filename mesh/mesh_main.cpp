@@ -1,0 +1,162 @@
+// Program control of kelvo_mesh and the mesh driver: parameters and patch description in,
+// placement of the vessel, wet and dry meshing, the panel models and their geometry files out.
+#include <cmath>
+
+#include "mesh/mesh.hpp"
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+
+namespace kelvo::mesh {
+
+MeshData mesh_data;
+
+void lis_line(std::string_view text) {
+  fio::Writer w(UNIT_LIS, "*");
+  w << text;
+  (void)w.finish();
+}
+
+void lis_line(std::string_view text, long long number) {
+  fio::Writer w(UNIT_LIS, "*");
+  w << text << number;
+  (void)w.finish();
+}
+
+namespace {
+std::string trimmed(const std::string& s) {
+  const auto e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+}  // namespace
+
+// Placement: with USE_TRANSLATION false the origin is the midpoint of the perpendiculars at the
+// mean draft (DX = (x_ap + x_fp) / 2, DZ = -SINK); then wet part, dry part, free surface, the
+// panel models and their geometry files, stopping at the first step that fails.
+int mesh_driver(MeshData& md) {
+  DefaultValues& d = md.d;
+  PlnPatches& pln = md.pln;
+  if (!d.USE_TRANSLATION) {
+    d.DX = (pln.x_ap + pln.x_fp) / 2.0f;
+    d.DZ = -d.SINK;
+  }
+  const Placement pl{d.DX, d.DY, d.DZ, d.HEEL, d.TRIM, d.ROTZ, d.ROTATE_FIRST};
+  int st = mesh_hull(pln, pl, d, md.wet_grid);
+  if (st < 0) return st;
+  bool has_dry = false;
+  st = mesh_sheets(pln, d, md.dry_grid, has_dry);
+  if (st < 0) return st;
+  const OutputNames names = output_names(d.FILPRE);
+
+  TvgModel wet_model;
+  st = mesh_fs(pln, d, pl, md.wet_grid, md.deleted_parts, names.tvg, wet_model);
+  if (st < 0) return st;
+  st = write_tvg(UNIT_TVG, names.tvg, wet_model);
+  if (st < 0) return st;
+  if (has_dry) {
+    TvgModel dry_model;
+    st = build_tvg_dry(pln, d, pl, md.dry_grid, md.deleted_parts, names.dry_tvg, dry_model);
+    if (st < 0) return st;
+    st = write_tvg(UNIT_TVG, names.dry_tvg, dry_model);
+    if (st < 0) return st;
+  }
+  st = tvg2geo_mesh(UNIT_TVG, names.tvg, UNIT_GEO, names.geo);
+  if (st < 0) return st;
+  if (has_dry) {
+    st = tvg2geo_mesh(UNIT_TVG, names.dry_tvg, UNIT_GEO, names.dry_geo);
+    if (st < 0) return st;
+  }
+  return 0;
+}
+
+void MESH_MAIN(const MeshKeys& keys) {
+  MeshData& md = mesh_data;
+  if (keys.program_start) {
+    if (!keys.program_start()) STOP_PROGRAM(1);
+  } else {
+    fio::OpenSpec spec;
+    spec.file = "kelvo_mesh.lis";
+    spec.status = "REPLACE";
+    spec.action = "WRITE";
+    if (fio::OPEN(UNIT_LIS, spec) != 0) STOP_PROGRAM(1);
+  }
+  std::string input = trimmed(keys.INPUT), ext_name;
+  if (input.empty()) {
+    input = "defaults";
+    ext_name = "defaultsext";
+  }
+  std::string output = trimmed(keys.OUTPUT);
+  if (output.empty()) output = input;
+  std::string mode = trimmed(keys.MODE).substr(0, 5);
+  for (char& c : mode)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (mode.empty()) mode = "INTER";
+  const bool batch = mode == "BATCH";
+
+  md.mesh_status = get_defaults(input, output, ext_name, md.d);
+  DefaultValues& d = md.d;
+  if (keys.baseline_given) d.BASELINE = keys.BASELINE;
+
+  if (!batch) {
+    lis_line("Give name of pln-file (including extension):");
+    d.FILNAM = ask_text(UNIT_STDIN, UNIT_LIS, d.FILNAM);
+  } else if (md.mesh_status != 0) {
+    lis_line("ERROR: Error reading defaults file");
+    STOP_PROGRAM(1);
+  }
+  for (;;) {
+    fio::OpenSpec spec;
+    spec.file = trimmed(d.FILNAM);
+    spec.status = "OLD";
+    spec.action = "READ";
+    if (fio::OPEN(UNIT_PLN, spec) == 0) break;
+    if (batch) {
+      lis_line("ERROR: Pln-file not found");
+      STOP_PROGRAM(1);
+    }
+    lis_line("Give name of pln-file:");
+    bool at_end = false;
+    d.FILNAM = ask_text(UNIT_STDIN, UNIT_LIS, d.FILNAM, &at_end);
+    if (at_end) {
+      lis_line("ERROR: Pln-file not found, and standard input has ended");
+      STOP_PROGRAM(1);
+    }
+  }
+  const int rs = readgeom(UNIT_LIS, UNIT_PLN, md.pln);
+  (void)fio::CLOSE(UNIT_PLN);
+  if (rs != 0) STOP_PROGRAM(1);
+  PlnPatches& pln = md.pln;
+  if (pln.npatch > MAXPATCH) {
+    lis_line("ERROR: Too many patches");
+    lis_line("Maximum allowed is", MAXPATCH);
+    STOP_PROGRAM(1);
+  }
+  md.deleted_parts.assign(static_cast<std::size_t>(std::max(pln.npatch, 0)), 0);
+
+  // Drafts and baseline become a vertical position and a trim (positive bow down).
+  d.DRAFTA += d.BASELINE;
+  d.DRAFTF += d.BASELINE;
+  if (pln.x_fp == pln.x_ap) {
+    lis_line("ERROR: The aft and fore perpendiculars of the pln-file are at the same x; x =",
+             std::llround(pln.x_ap));
+    STOP_PROGRAM(1);
+  }
+  d.TRIM += std::atan((d.DRAFTF - d.DRAFTA) / (pln.x_fp - pln.x_ap));
+  d.SINK -= (d.DRAFTA + d.DRAFTF) / 2.0f;
+
+  md.mesh_status = mesh_driver(md);
+  if (md.mesh_status < 0) {
+    lis_line("ERROR: Mesh generation failed, status", md.mesh_status);
+    STOP_PROGRAM(1);
+  }
+  for (int i = 1; i <= pln.npatch; ++i) {
+    const int v = md.deleted_parts[i - 1];
+    if (v == 1 || v == -1) {
+      lis_line("WARNING:");
+      lis_line(v == 1 ? "Mesh on wetted area of part no." : "Mesh on dry area of part no.", i);
+      lis_line("has been deleted");
+    }
+  }
+  lis_line("FINISHED: SUCCESS");
+}
+
+}  // namespace kelvo::mesh
