@@ -1,0 +1,260 @@
+// Panel integrals of vquadr: the exact near class against independent quadrature, the series
+// of the middle and far classes, class boundaries, and the solid-angle identity.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "setup/influence.hpp"
+#include "setup/tests/influence_fixture.hpp"
+
+namespace kelvo::setup {
+namespace {
+
+using test::TestGrid;
+using test::Vec3;
+
+// One patch holding a single (possibly skewed, non-square) element in the plane z = 0.
+TestGrid one_panel(const Vec3 c1, const Vec3 c2, const Vec3 c3, const Vec3 c4) {
+  TestGrid g;
+  g.add_patch(1, 1, [=](int a, int b) {
+    if (a == 2 && b == 2) return c1;
+    if (a == 2 && b == 1) return c2;
+    if (a == 1 && b == 1) return c3;
+    return c4;
+  });
+  g.build();
+  return g;
+}
+
+FArray<float, 2> row_at(const TestGrid& g, float x, float y, float z) {
+  FArray<float, 2> out(g.view.ntot, 12);
+  vquadr(6, x, y, z, g.view.ntot, influence_state.panels, out);
+  return out;
+}
+
+// Local coordinates of a global point in the frame of slot k.
+Vec3 local(const TestGrid& g, int k, const Vec3& P) {
+  Vec3 l{};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) l[r] += g.panel_frame(1 + r + 3 * c, k) * (P[c] - g.xct(c + 1, k));
+  return l;
+}
+
+TEST(Vquadr, NearClassMatchesQuadratureOnSkewedPanel) {
+  TestGrid g = one_panel({1.2, 0.9, 0}, {1.0, -0.1, 0}, {0, 0, 0}, {0.1, 1.1, 0});
+  struct Case {
+    Vec3 p;
+  } cases[] = {{{0.5, 0.5, 0.3}},   {{0.5, 0.5, -0.2}},  {{1.4, 0.3, 0.15}}, {{-0.5, 1.5, 0.4}},
+               {{0.9, 0.2, 1.0}},   {{0.05, 0.05, 0.1}}, {{1.6, 1.6, 0.6}}};
+  for (const auto& c : cases) {
+    const Vec3 l = local(g, 5, c.p);
+    ASSERT_LT(l[0] * l[0] + l[1] * l[1] + l[2] * l[2], 40 * g.panel_moments(1, 5));
+    const auto out = row_at(g, float(c.p[0]), float(c.p[1]), float(c.p[2]));
+    const auto ref = test::quadrature_integrals(g, 5, l[0], l[1], l[2], 40);
+    double big = 0;
+    for (double v : ref) big = std::max(big, std::fabs(v));
+    for (int col = 1; col <= 12; ++col)
+      EXPECT_NEAR(out(5, col), ref[col - 1], 3e-6 * big + 2e-6 * std::fabs(ref[col - 1]))
+          << "column " << col << " at (" << c.p[0] << ", " << c.p[1] << ", " << c.p[2] << ")";
+  }
+}
+
+// Scale of column col for a panel of area A at distance r: the size of that weighted kernel.
+double column_scale(int col, double A, double r) {
+  static const int deg[6] = {0, 1, 1, 2, 2, 2};
+  const int n = (col - 1) % 6;
+  const double l = std::sqrt(A);
+  return A * std::pow(l, deg[n]) / (col <= 6 ? r : r * r);
+}
+
+// Points just inside and just outside each class boundary along several directions: the two
+// sides agree to the truncation of the series, and each agrees with the quadrature.
+TEST(Vquadr, ColumnsAreContinuousAcrossBothClassBoundaries) {
+  TestGrid g = one_panel({1.3, 0.8, 0}, {1.0, 0.0, 0}, {0, 0, 0}, {0.3, 0.8, 0});  // parallelogram
+  const double A = g.panel_moments(1, 5);
+  const Vec3 dirs[] = {{0.3, 0.2, 0.93}, {0.8, -0.5, 0.33}, {-0.6, 0.7, -0.38}, {0.0, 0.0, 1.0}};
+  for (double bound : {40.0, 150.0}) {
+    for (const Vec3& d0 : dirs) {
+      const Vec3 d = TestGrid::unit(d0);
+      const double r = std::sqrt(bound * A);
+      std::array<double, 12> side[2];
+      for (int s = 0; s < 2; ++s) {
+        const double rr = r * (s == 0 ? 1 - 2e-6 : 1 + 2e-6);
+        Vec3 P{};
+        for (int c = 0; c < 3; ++c) {
+          P[c] = g.xct(c + 1, 5);
+          for (int rr2 = 0; rr2 < 3; ++rr2) P[c] += g.panel_frame(1 + rr2 + 3 * c, 5) * rr * d[rr2];
+        }
+        const auto out = row_at(g, float(P[0]), float(P[1]), float(P[2]));
+        const Vec3 l = local(g, 5, P);
+        const auto ref = test::quadrature_integrals(g, 5, l[0], l[1], l[2]);
+        for (int col = 1; col <= 12; ++col) {
+          side[s][col - 1] = out(5, col);
+          // fourth-order (columns 1, 7 in the middle class) or second-order truncation
+          const bool fourth = (bound == 40.0 && s == 1) && (col == 1 || col == 7);
+          const double trunc = fourth ? 2e-5 : (bound == 40.0 ? 2e-3 : 3e-4);
+          EXPECT_NEAR(out(5, col), ref[col - 1], trunc * column_scale(col, A, r) + 1e-6 * std::fabs(ref[col - 1]))
+              << "bound " << bound << " side " << s << " column " << col;
+        }
+      }
+      for (int col = 1; col <= 12; ++col) {
+        const double trunc = bound == 40.0 ? 2e-3 : 3e-4;
+        EXPECT_NEAR(side[0][col - 1], side[1][col - 1], 2 * trunc * column_scale(col, A, r))
+            << "bound " << bound << " column " << col;
+      }
+    }
+  }
+}
+
+// The class comparisons are strict: r^2 = 40 A is middle class, r^2 = 150 A far class. On the
+// normal of the unit square the two series differ in column 1 by the fourth-order term.
+TEST(Vquadr, ClassBoundariesAndSeriesOnTheNormalOfTheUnitSquare) {
+  TestGrid g = one_panel({0.5, 0.5, 0}, {0.5, -0.5, 0}, {-0.5, -0.5, 0}, {-0.5, 0.5, 0});
+  ASSERT_FLOAT_EQ(g.panel_moments(1, 5), 1.0f);
+  struct Case {
+    float r2;
+    bool far;
+  } cases[] = {{40.0f, false}, {150.0f, true}, {400.0f, true}};
+  for (const auto& c : cases) {
+    const float r = std::sqrt(c.r2);
+    ASSERT_EQ(r * r, c.r2);  // the comparison sees exactly the boundary value
+    const auto out = row_at(g, 0.0f, 0.0f, r);
+    const double far1 = 1 / r - 1 / (12 * std::pow(r, 3.0));
+    const double far7 = 1 / (r * r) - 1 / (4 * std::pow(r, 4.0));
+    // fourth-order terms on the normal: 3 T2 / r^5 + 105 T4 / r^9 with T2 = (M40+M04)/8 + M22/4
+    const double m4 = 2.0 / 80 / 8 + 1.0 / 144 / 4;
+    const double mid1 = far1 + 3 * m4 / std::pow(r, 5.0);
+    const double mid7 = far7 + 15 * m4 / std::pow(r, 6.0);
+    EXPECT_NEAR(out(5, 1), c.far ? far1 : mid1, 2e-7 / r) << c.r2;
+    EXPECT_NEAR(out(5, 7), c.far ? far7 : mid7, 2e-7 / (r * r)) << c.r2;
+    if (!c.far) {
+      EXPECT_GT(std::fabs(mid1 - far1), 4e-7 / r);  // the two classes are distinguishable here
+    }
+    // symmetry of the square on its normal
+    for (int col : {2, 3, 6, 8, 9, 12}) EXPECT_NEAR(out(5, col), 0.0f, 1e-9f) << col;
+    EXPECT_FLOAT_EQ(out(5, 4), out(5, 5));
+    EXPECT_FLOAT_EQ(out(5, 10), out(5, 11));
+  }
+}
+
+TEST(Vquadr, PointsOnAndNextToThePanelPlane) {
+  TestGrid g = one_panel({0.5, 0.5, 0}, {0.5, -0.5, 0}, {-0.5, -0.5, 0}, {-0.5, 0.5, 0});
+  // At the centroid: dipole columns 0 (principal value), source columns finite; the source
+  // integral of the unit square at its centre is 4 ln(1 + sqrt 2).
+  auto c = row_at(g, 0, 0, 0);
+  for (int col = 7; col <= 12; ++col) EXPECT_EQ(c(5, col), 0.0f) << col;
+  EXPECT_NEAR(c(5, 1), 4 * std::log(1 + std::sqrt(2.0)), 1e-5);
+  // Elsewhere in the plane: column 1 is the sum over the four rectangles that the point cuts
+  // the square into, each with the point at a corner: F(a, b) = a asinh(b/a) + b asinh(a/b).
+  auto F = [](double a, double b) { return a * std::asinh(b / a) + b * std::asinh(a / b); };
+  const double x0 = 0.21, y0 = -0.13;
+  const double exact = F(0.5 - x0, 0.5 - y0) + F(x0 + 0.5, 0.5 - y0) + F(0.5 - x0, y0 + 0.5) + F(x0 + 0.5, y0 + 0.5);
+  auto inplane = row_at(g, float(x0), float(y0), 0.0f);
+  EXPECT_NEAR(inplane(5, 1), exact, 1e-5);
+  for (int col = 7; col <= 12; ++col) EXPECT_EQ(inplane(5, col), 0.0f) << col;
+  // Just above and just below: the solid angle is nearly +2 pi and -2 pi.
+  for (float z : {1e-3f, -1e-3f}) {
+    auto o = row_at(g, 0.1f, 0.2f, z);
+    EXPECT_NEAR(o(5, 7), std::copysign(2 * M_PI, z), 2e-2) << z;
+  }
+  // A point on a side of the panel and one on a corner: finite values, solid angle of a
+  // half and a quarter plane seen from just above.
+  auto side = row_at(g, 0.5f, 0.1f, 1e-4f);
+  EXPECT_NEAR(side(5, 7), M_PI, 1e-2);
+  auto corner = row_at(g, 0.5f, 0.5f, 1e-4f);
+  EXPECT_NEAR(corner(5, 7), M_PI / 2, 1e-2);
+  for (int col = 1; col <= 12; ++col) {
+    EXPECT_TRUE(std::isfinite(side(5, col)));
+    EXPECT_TRUE(std::isfinite(corner(5, col)));
+  }
+}
+
+TEST(Vquadr, TriangleGivenWithTwoCoincidentCorners) {
+  // corners 1 and 4 coincide: side 4 has zero length and is skipped
+  TestGrid g = one_panel({0.2, 1.0, 0}, {1.0, 0.0, 0}, {0, 0, 0}, {0.2, 1.0, 0});
+  EXPECT_EQ(g.panel_side_length(4, 5), 0.0f);
+  for (const Vec3 p : {Vec3{0.3, 0.3, 0.25}, Vec3{1.0, 0.8, -0.3}}) {
+    const Vec3 l = local(g, 5, p);
+    const auto ref = test::quadrature_integrals(g, 5, l[0], l[1], l[2], 40);
+    const auto out = row_at(g, float(p[0]), float(p[1]), float(p[2]));
+    double big = 0;
+    for (double v : ref) big = std::max(big, std::fabs(v));
+    for (int col = 1; col <= 12; ++col) EXPECT_NEAR(out(5, col), ref[col - 1], 5e-6 * big) << col;
+  }
+}
+
+TEST(Vquadr, SlotsWithoutPanelAreZeroAndEmptyModelIsAccepted) {
+  TestGrid g = one_panel({0.5, 0.5, 0}, {0.5, -0.5, 0}, {-0.5, -0.5, 0}, {-0.5, 0.5, 0});
+  FArray<float, 2> out(9, 12);
+  out.fill(7.0f);
+  vquadr(6, 0.0f, 0.0f, 0.0f, 9, influence_state.panels, out);  // border slots have xct at 0
+  for (int k = 1; k <= 9; ++k) {
+    if (k == 5) continue;
+    for (int col = 1; col <= 12; ++col) EXPECT_EQ(out(k, col), 0.0f) << k << " " << col;
+  }
+  FArray<float, 2> none(0, 12);
+  vquadr(6, 0.0f, 0.0f, 0.0f, 0, influence_state.panels, none);
+}
+
+// A closed cube of panels with outward normals: the solid angles of all panels sum to -4 pi
+// inside, 0 outside and -2 pi at a panel's own centroid (the own panel giving 0), whatever
+// classes the panels fall into.
+TestGrid cube(int n, double side) {
+  TestGrid g;
+  const double h = side / n;
+  // Each face: node (a, b) -> point; the grid directions are chosen so that the normal points out.
+  auto face = [&](int axis, double sign) {
+    g.add_patch(n, n, [=](int a, int b) {
+      const double s = (a - 1) * h - side / 2, t = (b - 1) * h - side / 2;
+      Vec3 p{};
+      const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      p[axis] = sign * side / 2;
+      p[u] = sign > 0 ? s : t;
+      p[v] = sign > 0 ? t : s;
+      return p;
+    });
+  };
+  for (int axis = 0; axis < 3; ++axis) {
+    face(axis, 1.0);
+    face(axis, -1.0);
+  }
+  g.build();
+  return g;
+}
+
+TEST(Vquadr, SolidAngleIdentityOnClosedCube) {
+  for (int n : {2, 6, 12}) {
+    TestGrid g = cube(n, 2.0);
+    // every normal points outward
+    for (int k = 1; k <= g.view.ntot; ++k) {
+      if (g.indom(k) == 0) continue;
+      double dotp = 0;
+      for (int c = 1; c <= 3; ++c) dotp += g.panel_frame(3 + 3 * (c - 1), k) * g.xct(c, k);
+      ASSERT_GT(dotp, 0) << k;
+    }
+    struct Case {
+      Vec3 p;
+      double expect;
+    } cases[] = {{{0, 0, 0}, -4 * M_PI},       {{0.7, -0.5, 0.3}, -4 * M_PI}, {{0.95, 0.9, -0.97}, -4 * M_PI},
+                 {{2.5, 0.3, 0.1}, 0.0},        {{1.05, 0.2, -0.4}, 0.0},      {{6, -7, 9}, 0.0}};
+    for (const auto& c : cases) {
+      const auto out = row_at(g, float(c.p[0]), float(c.p[1]), float(c.p[2]));
+      double sum = 0;
+      for (int k = 1; k <= g.view.ntot; ++k) sum += out(k, 7);
+      EXPECT_NEAR(sum, c.expect, 2e-3) << "n " << n << " point " << c.p[0] << " " << c.p[1] << " " << c.p[2];
+    }
+    // at a panel's centroid
+    for (int k = 1; k <= g.view.ntot; ++k) {
+      if (g.indom(k) == 0) continue;
+      const auto out = row_at(g, g.xct(1, k), g.xct(2, k), g.xct(3, k));
+      double sum = 0;
+      for (int q = 1; q <= g.view.ntot; ++q) sum += out(q, 7);
+      EXPECT_EQ(out(k, 7), 0.0f);
+      EXPECT_NEAR(sum, -2 * M_PI, 2e-3) << "n " << n << " slot " << k;
+      if (n > 2) break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::setup

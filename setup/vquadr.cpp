@@ -1,0 +1,158 @@
+// vquadr: the twelve panel integrals of every panel at one field point, in three distance
+// classes (exact edge sums near the panel, fourth- and second-order multipole series beyond).
+#include <new>
+
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+#include "setup/influence.hpp"
+#include "setup/influence_detail.hpp"
+
+namespace kelvo::setup {
+
+InfluenceState influence_state;
+
+namespace detail {
+void stop_with_lines(int lis, std::string_view a, std::string_view b) {
+  {
+    fio::Writer w(lis, "*");
+    w << a;
+    if (!b.empty()) w << b;
+    (void)w.finish();
+  }
+  // A stop of the influence routines is a failed run: it must not exit with status 0.
+  STOP_PROGRAM(1);
+}
+}  // namespace detail
+
+void build_panel_set(const InfluenceGrid& g, PanelSet& s) {
+  const int n = g.ntot;
+  s.n = n;
+  const auto sz = static_cast<std::size_t>(n);
+  s.indom.assign(sz, 0);
+  s.cx.assign(sz, 0.0f);
+  s.cy.assign(sz, 0.0f);
+  s.cz.assign(sz, 0.0f);
+  for (auto& v : s.frame) v.assign(sz, 0.0f);
+  for (auto& v : s.xi) v.assign(sz, 0.0f);
+  for (auto& v : s.eta) v.assign(sz, 0.0f);
+  for (auto& v : s.side) v.assign(sz, 0.0f);
+  for (auto& v : s.mom) v.assign(sz, 0.0f);
+  for (int k = 1; k <= n; ++k) {
+    const auto i = static_cast<std::size_t>(k - 1);
+    s.indom[i] = (*g.indom)(k);
+    s.cx[i] = (*g.xct)(1, k);
+    s.cy[i] = (*g.xct)(2, k);
+    s.cz[i] = (*g.xct)(3, k);
+    for (int e = 0; e < 9; ++e) s.frame[e][i] = (*g.panel_frame)(e + 1, k);
+    for (int c = 0; c < 4; ++c) {
+      s.xi[c][i] = (*g.panel_corner_xi)(c + 1, k);
+      s.eta[c][i] = (*g.panel_corner_eta)(c + 1, k);
+      s.side[c][i] = (*g.panel_side_length)(c + 1, k);
+    }
+    for (int m = 0; m < 15; ++m) s.mom[m][i] = (*g.panel_moments)(m + 1, k);
+  }
+}
+
+void influence_attach(const InfluenceGrid& grid) {
+  influence_state.grid = &grid;
+  build_panel_set(grid, influence_state.panels);
+}
+
+namespace {
+
+void grow(std::vector<float>& v, std::size_t n) {
+  if (v.size() < n) v.resize(n);
+}
+void grow(std::vector<int>& v, std::size_t n) {
+  if (v.size() < n) v.resize(n);
+}
+
+void vquadr_near(const float* lx, const float* ly, const float* lz, const PanelSet& ps, const int* list,
+                 int count, FArray<float, 2>& out) {
+  for (int l = 0; l < count; ++l) {
+    const int i = list[l];
+    const float xi[4] = {ps.xi[0][i], ps.xi[1][i], ps.xi[2][i], ps.xi[3][i]};
+    const float eta[4] = {ps.eta[0][i], ps.eta[1][i], ps.eta[2][i], ps.eta[3][i]};
+    const float d[4] = {ps.side[0][i], ps.side[1][i], ps.side[2][i], ps.side[3][i]};
+    const float eps = 1e-6f * std::sqrt(ps.mom[0][i]);
+    float res[12];
+    detail::near_integrals<float>(lx[i], ly[i], lz[i], xi, eta, d, eps, true, res);
+    for (int c = 0; c < 12; ++c) out(i + 1, c + 1) = res[c];
+  }
+}
+
+template <bool Mid>
+void vquadr_series(const float* lx, const float* ly, const float* lz, const PanelSet& ps, const int* list,
+                   int count, FArray<float, 2>& out) {
+  const auto ld = static_cast<std::size_t>(out.extent(1));
+  float* o = out.data();
+  for (int l = 0; l < count; ++l) {
+    const int i = list[l];
+    auto M = [&ps, i](int p, int q) { return ps.mom[detail::moment_index(p, q)][i]; };
+    float res[12];
+    if constexpr (Mid)
+      detail::mid_series<float>(lx[i], ly[i], lz[i], M, res);
+    else
+      detail::far_series<float>(lx[i], ly[i], lz[i], M, res);
+    for (int c = 0; c < 12; ++c) o[c * ld + i] = res[c];
+  }
+}
+
+}  // namespace
+
+void vquadr(int lis, float x, float y, float z, int N, const PanelSet& ps, FArray<float, 2>& out) {
+  InfluenceState& st = influence_state;
+  const std::size_t n = N > 0 ? static_cast<std::size_t>(N) : 0;
+  try {
+    grow(st.lx, n);
+    grow(st.ly, n);
+    grow(st.lz, n);
+    grow(st.near_list, n);
+    grow(st.mid_list, n);
+    grow(st.far_list, n);
+  } catch (const std::bad_alloc&) {
+    detail::stop_with_lines(lis, "ERROR: Insufficient memory for ", "arrays in vquadr.");
+  }
+  if (N < 1) return;
+  float* lx = st.lx.data();
+  float* ly = st.ly.data();
+  float* lz = st.lz.data();
+  const float* cx = ps.cx.data();
+  const float* cy = ps.cy.data();
+  const float* cz = ps.cz.data();
+  const float *t11 = ps.frame[0].data(), *t21 = ps.frame[1].data(), *t31 = ps.frame[2].data();
+  const float *t12 = ps.frame[3].data(), *t22 = ps.frame[4].data(), *t32 = ps.frame[5].data();
+  const float *t13 = ps.frame[6].data(), *t23 = ps.frame[7].data(), *t33 = ps.frame[8].data();
+  // Local coordinates of the field point in every panel's frame (one vectorised loop).
+  for (int i = 0; i < N; ++i) {
+    const float dx = x - cx[i], dy = y - cy[i], dz = z - cz[i];
+    lx[i] = t11[i] * dx + t12[i] * dy + t13[i] * dz;
+    ly[i] = t21[i] * dx + t22[i] * dy + t23[i] * dz;
+    lz[i] = t31[i] * dx + t32[i] * dy + t33[i] * dz;
+  }
+  int nn = 0, nm = 0, nf = 0;
+  int* nl = st.near_list.data();
+  int* ml = st.mid_list.data();
+  int* fl = st.far_list.data();
+  const float* area = ps.mom[0].data();
+  float* o = out.data();
+  const auto ld = static_cast<std::size_t>(out.extent(1));
+  for (int i = 0; i < N; ++i) {
+    if (ps.indom[i] == 0) {
+      for (int c = 0; c < 12; ++c) o[c * ld + i] = 0.0f;
+      continue;
+    }
+    const float r2 = lx[i] * lx[i] + ly[i] * ly[i] + lz[i] * lz[i];
+    if (r2 < 40.0f * area[i])
+      nl[nn++] = i;
+    else if (r2 < 150.0f * area[i])
+      ml[nm++] = i;
+    else
+      fl[nf++] = i;
+  }
+  if (nn > 0) vquadr_near(lx, ly, lz, ps, nl, nn, out);
+  if (nm > 0) vquadr_series<true>(lx, ly, lz, ps, ml, nm, out);
+  if (nf > 0) vquadr_series<false>(lx, ly, lz, ps, fl, nf, out);
+}
+
+}  // namespace kelvo::setup
