@@ -1,0 +1,90 @@
+#pragma once
+// Scratch folder and small file helpers of the database tests.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace kelvo::database::testing {
+
+// A fresh folder for one test inside the test's working folder.
+inline std::filesystem::path fresh_dir(const std::string& name) {
+  const char* w = std::getenv("KELVO_TEST_WORKDIR");
+  const std::filesystem::path base = w != nullptr ? std::filesystem::path(w) : std::filesystem::temp_directory_path();
+  const std::filesystem::path d = base / name;
+  std::filesystem::remove_all(d);
+  std::filesystem::create_directories(d);
+  return d;
+}
+
+inline std::vector<char> file_bytes(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+inline void write_bytes(const std::filesystem::path& p, const void* data, std::size_t n) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
+}
+
+// Words of a file in native order.
+inline std::vector<std::int32_t> file_words(const std::filesystem::path& p) {
+  const std::vector<char> b = file_bytes(p);
+  std::vector<std::int32_t> w(b.size() / 4);
+  std::copy(b.begin(), b.begin() + static_cast<long>(w.size() * 4), reinterpret_cast<char*>(w.data()));
+  return w;
+}
+
+inline std::vector<std::string> file_lines(const std::filesystem::path& p) {
+  std::ifstream f(p);
+  std::vector<std::string> lines;
+  for (std::string s; std::getline(f, s);) lines.push_back(s);
+  return lines;
+}
+
+}  // namespace kelvo::database::testing
+
+#include "database/dhs.hpp"
+#include "platform/fio.hpp"
+
+namespace kelvo::database::testing {
+
+// Starts the library afresh and sends the print unit IW to a file whose lines lines() returns.
+class PrintCapture {
+ public:
+  explicit PrintCapture(std::filesystem::path file, int unit = 61) : file_(std::move(file)), unit_(unit) {
+    reset_dhs();
+    std::filesystem::remove(file_);
+    fio::OpenSpec spec;
+    spec.file = file_.string();
+    spec.status = "REPLACE";
+    ok_ = fio::OPEN(unit_, spec) == 0;
+    dhs.IW = unit_;
+  }
+  ~PrintCapture() { (void)fio::CLOSE(unit_); }
+  PrintCapture(const PrintCapture&) = delete;
+  PrintCapture& operator=(const PrintCapture&) = delete;
+  [[nodiscard]] bool ok() const { return ok_; }
+  // Every line printed since the last call.
+  std::vector<std::string> lines() {
+    (void)fio::FLUSH(unit_);
+    std::vector<std::string> all = file_lines(file_);
+    std::vector<std::string> fresh(all.begin() + static_cast<long>(std::min(seen_, all.size())), all.end());
+    seen_ = all.size();
+    return fresh;
+  }
+
+ private:
+  std::filesystem::path file_;
+  int unit_;
+  bool ok_ = false;
+  std::size_t seen_ = 0;
+};
+
+// The detail line of a report as printed without a log unit: the routine line and the text.
+inline std::vector<std::string> logged(const std::string& detail) { return {" ROUTINE CMSG00 CALLED:", detail}; }
+
+}  // namespace kelvo::database::testing
