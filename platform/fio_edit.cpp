@@ -1,13 +1,561 @@
-// Number editing for formatted, list-directed and namelist transfers.
+// Number editing for formatted, list-directed and namelist transfers: integers, reals and
+// logicals on output, and the conversion of one input field.
+//
+// Real output starts from the exact decimal value of the binary number, rounded to nearest
+// with ties to even at the last digit shown (std::to_chars with a precision does exactly
+// that). A single precision item is widened to double first, which keeps its value exactly,
+// so a float and the same value in double edit alike.
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <system_error>
+
 #include "platform/fio_detail.hpp"
 
 namespace kelvo::fio::detail {
+namespace {
 
-void edit_integer(std::string& out, long long v, const Edit& e) { (void)out; (void)v; (void)e; }
-void edit_real(std::string& out, double v, Kind kind, const Edit& e) { (void)out; (void)v; (void)kind; (void)e; }
-void edit_logical(std::string& out, bool v, const Edit& e) { (void)out; (void)v; (void)e; }
-int read_integer_field(std::string_view, const Edit&, long long&) { return ERR_INPUT_CONVERSION; }
-int read_real_field(std::string_view, const Edit&, Kind, void*) { return ERR_INPUT_CONVERSION; }
-int read_logical_field(std::string_view, bool&) { return ERR_INPUT_CONVERSION; }
+void put_stars(std::string& out, int w) { out.append(static_cast<std::size_t>(w > 0 ? w : 1), '*'); }
+
+// Right-justifies the body (sign + text) in a field of width w, or returns false when it does
+// not fit. w == 0: no padding.
+bool put_field(std::string& out, int w, std::string_view body) {
+  if (w == 0) {
+    out.append(body);
+    return true;
+  }
+  if (static_cast<int>(body.size()) > w) return false;
+  out.append(static_cast<std::size_t>(w) - body.size(), ' ');
+  out.append(body);
+  return true;
+}
+
+// Significant digits of a positive finite value: digits d1..dp and the exponent x with
+// value ~= d1.d2...dp * 10^x, correctly rounded to p digits (p >= 1).
+struct Digits {
+  char d[800];
+  int n = 0;
+  int x = 0;
+};
+
+void significant(double v, int p, Digits& g) {
+  char buf[900];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, p - 1);
+  // buf: d[.ddd]e[+-]xx
+  g.n = 0;
+  const char* q = buf;
+  for (; q < r.ptr && *q != 'e'; ++q)
+    if (*q != '.') g.d[g.n++] = *q;
+  ++q;  // 'e'
+  int sgn = 1;
+  if (*q == '-') sgn = -1;
+  ++q;
+  int ex = 0;
+  for (; q < r.ptr; ++q) ex = ex * 10 + (*q - '0');
+  g.x = sgn * ex;
+}
+
+// Appends the exponent part of an E, D, EN or ES field: "E+xx" or "+xxx" without e, "E+x..x"
+// with e digits (e == 0: as many digits as needed). Returns false when it cannot be shown.
+bool put_exponent(std::string& s, int x, int e, char letter) {
+  const int ax = x < 0 ? -x : x;
+  char dig[8];
+  int nd = 0;
+  int t = ax;
+  do {
+    dig[nd++] = static_cast<char>('0' + t % 10);
+    t /= 10;
+  } while (t > 0);
+  const char sign = x < 0 ? '-' : '+';
+  if (e == 0 && ax == 0) return true;  // minimal width: a zero exponent is left out
+  if (e < 0) {
+    if (ax <= 99) {
+      s += letter;
+      s += sign;
+      if (nd < 2) s += '0';
+    } else if (ax <= 999) {
+      s += sign;
+    } else {
+      return false;
+    }
+  } else {
+    if (e > 0 && nd > e) return false;
+    s += letter;
+    s += sign;
+    for (int i = nd; i < e; ++i) s += '0';
+  }
+  while (nd > 0) s += dig[--nd];
+  return true;
+}
+
+// Sign text of a real or integer: '-' for negative values (also -0.0), '+' under SP.
+const char* sign_text(bool negative, SignMode m) {
+  if (negative) return "-";
+  return m == SignMode::Plus ? "+" : "";
+}
+
+void edit_nonfinite(std::string& out, double v, const Edit& e) {
+  const int w = e.w;
+  std::string body;
+  if (std::isnan(v)) {
+    body = "NaN";
+    if (w != 0 && w < 3) return put_stars(out, w);
+  } else {
+    const bool neg = std::signbit(v);
+    const bool sign = neg || e.sign == SignMode::Plus;
+    const char* s = neg ? "-" : "+";
+    if (w == 0) {
+      body = std::string(sign ? s : "") + "Inf";
+    } else if (sign) {
+      if (w >= 9) body = std::string(s) + "Infinity";
+      else if (w >= 4) body = std::string(s) + "Inf";
+      else return put_stars(out, w);
+    } else {
+      if (w >= 8) body = "Infinity";
+      else if (w >= 3) body = "Inf";
+      else return put_stars(out, w);
+    }
+  }
+  put_field(out, w, body);
+}
+
+// Fw.d with scale k: the digits of round(|v| * 10^(d+k)) as an integer text in g.d[0..n).
+void fixed_digits(double a, int d, int k, Digits& g) {
+  const int places = d + k;  // decimal places of a that are shown
+  if (a == 0) {
+    g.n = 1;
+    g.d[0] = '0';
+    return;
+  }
+  if (places >= 0) {
+    char buf[900];
+    auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, places);
+    g.n = 0;
+    bool lead = true;
+    for (const char* q = buf; q < r.ptr; ++q) {
+      if (*q == '.') continue;
+      if (lead && *q == '0') continue;
+      lead = false;
+      g.d[g.n++] = *q;
+    }
+    if (g.n == 0) g.d[g.n++] = '0';
+    return;
+  }
+  // Rounding at a position left of the decimal point (negative scale with few decimals).
+  Digits s;
+  significant(a, 17, s);
+  const int p = s.x + 1 + places;  // significant digits kept
+  if (p <= 0) {
+    // |a| < 10^-places: rounds to 0 or 1 unit; exactly half goes to the even 0.
+    const double unit = std::pow(10.0, -places);
+    g.n = 1;
+    g.d[0] = (p == 0 && a > 0.5 * unit) ? '1' : '0';
+    return;
+  }
+  significant(a, p, s);
+  const int len = s.x + 1 + places;  // p, or p + 1 after a carry
+  g.n = 0;
+  for (int i = 0; i < len; ++i) g.d[g.n++] = i < s.n ? s.d[i] : '0';
+}
+
+void edit_f(std::string& out, double v, const Edit& e, int k, int trailing_blanks, bool keep_zero) {
+  const int d = e.d < 0 ? 0 : e.d;
+  Digits g;
+  fixed_digits(std::fabs(v), d, k, g);
+  std::string s = sign_text(std::signbit(v), e.sign);
+  const int ni = g.n - d;  // digits before the point
+  // A zero before the point of a value below one may be left out for want of room (and is
+  // left out by F0.d); with d == 0 it is the only digit and stays.
+  bool optional_zero = false;
+  if (ni > 0) {
+    s.append(g.d, static_cast<std::size_t>(ni));
+  } else {
+    optional_zero = d > 0;
+    s += '0';
+  }
+  s += '.';
+  for (int i = ni; i < 0; ++i) s += '0';
+  s.append(g.d + (ni > 0 ? ni : 0), static_cast<std::size_t>(ni > 0 ? d : g.n));
+  const std::size_t zero_at = s.size() - static_cast<std::size_t>(d) - 2;
+  if (e.w == 0) {
+    if (optional_zero && !keep_zero) s.erase(zero_at, 1);
+    out += s;
+    out.append(static_cast<std::size_t>(trailing_blanks), ' ');
+    return;
+  }
+  const int room = e.w - trailing_blanks;
+  if (static_cast<int>(s.size()) > room && optional_zero) s.erase(zero_at, 1);
+  if (room <= 0 || static_cast<int>(s.size()) > room) return put_stars(out, e.w);
+  out.append(static_cast<std::size_t>(room) - s.size(), ' ');
+  out += s;
+  out.append(static_cast<std::size_t>(trailing_blanks), ' ');
+}
+
+// Ew.d, Dw.d, Ew.dEe with scale k; ESw.d ('S'); ENw.d ('N'). exp_e: e, -1 none, 0 minimal.
+void edit_e(std::string& out, double v, const Edit& e, char code, int k, int exp_e) {
+  const int d = e.d < 0 ? 0 : e.d;
+  const double a = std::fabs(v);
+  Digits g;
+  std::string s = sign_text(std::signbit(v), e.sign);
+  bool optional_zero = false;
+  int shown_exp = 0;
+  if (code == 'S' || code == 'N') {
+    int before = 1;
+    if (a == 0) {
+      g.n = d + 1;
+      std::memset(g.d, '0', static_cast<std::size_t>(g.n));
+      g.x = 0;
+    } else if (code == 'S') {
+      significant(a, d + 1, g);
+    } else {
+      Digits t;
+      significant(a, 17, t);
+      int m = ((t.x % 3) + 3) % 3;
+      significant(a, d + 1 + m, g);
+      if (((g.x % 3) + 3) % 3 != m) {  // carried to the next power of ten
+        m = ((g.x % 3) + 3) % 3;
+        g.n = d + 1 + m;
+        g.d[0] = '1';
+        std::memset(g.d + 1, '0', static_cast<std::size_t>(g.n - 1));
+      }
+      before = m + 1;
+    }
+    shown_exp = g.x - (before - 1);
+    s.append(g.d, static_cast<std::size_t>(before));
+    s += '.';
+    s.append(g.d + before, static_cast<std::size_t>(g.n - before));
+  } else {
+    const int p = k > 0 ? d + 1 : d + k;
+    if (p <= 0 || k >= d + 2) return put_stars(out, e.w);
+    if (a == 0) {
+      g.n = p;
+      std::memset(g.d, '0', static_cast<std::size_t>(p));
+      g.x = -1;
+    } else {
+      significant(a, p, g);
+    }
+    shown_exp = g.x + 1 - k;
+    if (k <= 0) {
+      s += "0.";
+      optional_zero = true;
+      s.append(static_cast<std::size_t>(-k), '0');
+      s.append(g.d, static_cast<std::size_t>(p));
+    } else {
+      s.append(g.d, static_cast<std::size_t>(k));
+      s += '.';
+      s.append(g.d + k, static_cast<std::size_t>(p - k));
+    }
+  }
+  if (a == 0) shown_exp = 0;
+  const char letter = code == 'D' ? 'D' : 'E';
+  if (!put_exponent(s, shown_exp, exp_e, letter)) return put_stars(out, e.w);
+  if (e.w > 0 && static_cast<int>(s.size()) > e.w && optional_zero) {
+    const std::size_t z = s.find("0.");
+    s.erase(z, 1);
+  }
+  if (!put_field(out, e.w, s)) put_stars(out, e.w);
+}
+
+// The ranges of G editing. A value N goes to F editing when lower <= N < upper, with
+// lower = 0.1 - 0.5*10^(-d-1) and upper = 10^d - 0.5, and then takes d-k decimals for the
+// smallest k with N < (1 - 0.5*10^-d) * 10^k. The runtime evaluates these bounds in the
+// arithmetic of the item's kind (powers of ten correctly rounded to it), which decides the
+// values next to a bound; the same arithmetic is used here.
+template <class T>
+T power_of_ten(int n) {
+  char buf[16] = {'1', 'e'};
+  auto r = std::to_chars(buf + 2, buf + sizeof buf, n);
+  T x = 0;
+  std::from_chars(buf, r.ptr, x);
+  return x;
+}
+
+template <class T>
+struct GRanges {
+  T lower, upper, step_factor;
+  int d;
+  explicit GRanges(int digits) : d(digits) {
+    const T half = static_cast<T>(0.5);
+    lower = power_of_ten<T>(-1) - half * power_of_ten<T>(-d - 1);
+    upper = power_of_ten<T>(d) - half;
+    step_factor = static_cast<T>(1) - half * power_of_ten<T>(-d);
+  }
+  // -1: E editing; else k.
+  int pick(T a) const {
+    if (a < lower || a >= upper) return -1;
+    int k = 0;
+    while (k < d && a >= static_cast<T>(step_factor * power_of_ten<T>(k))) ++k;
+    return k;
+  }
+};
+
+int g_pick(double a, int d, Kind kind) {
+  if (d > 30) d = 30;
+  if (kind == Kind::Real) return GRanges<float>(d).pick(static_cast<float>(a));
+  return GRanges<double>(d).pick(a);
+}
+
+void edit_g(std::string& out, double v, Kind kind, const Edit& e) {
+  Edit f = e;
+  const bool g0 = e.w == 0;
+  // G0 and Gw without d: as many digits as the kind holds (one fewer after the point when a
+  // positive scale puts a digit before it).
+  if (e.d < 0) f.d = kind == Kind::Real ? 9 : 17;
+  int exp_e = e.e;
+  if (g0) {
+    f.w = 64 + f.d;
+    if (exp_e < 0) exp_e = 0;
+  }
+  const int d = f.d;
+  const int n = exp_e < 0 ? 4 : exp_e + 2;
+  const double a = kind == Kind::Real ? static_cast<double>(static_cast<float>(std::fabs(v))) : std::fabs(v);
+  std::string s;
+  const int pick = a == 0 ? 1 : g_pick(a, d, kind);
+  if (pick >= 0) {
+    const int k = pick;
+    Edit ff = f;
+    ff.d = d - k < 0 ? 0 : d - k;
+    ff.w = f.w;
+    edit_f(s, v, ff, 0, n, true);
+  } else {
+    if (e.d < 0 && e.scale > 0) --f.d;
+    edit_e(s, v, f, 'E', e.scale, exp_e);
+  }
+  if (g0) {
+    const auto b = s.find_first_not_of(' ');
+    const auto t = s.find_last_not_of(' ');
+    out.append(s, b, t - b + 1);
+  } else {
+    out += s;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+void edit_integer(std::string& out, long long v, const Edit& e) {
+  char dig[24];
+  int nd = 0;
+  unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  while (u > 0) {
+    dig[nd++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  }
+  int m = e.d < 0 ? 1 : e.d;
+  if (m > 256) m = 256;
+  char body[300];
+  int len = 0;
+  const char* sg = sign_text(v < 0, e.sign);
+  while (*sg) body[len++] = *sg++;
+  for (int i = nd; i < m; ++i) body[len++] = '0';
+  while (nd > 0) body[len++] = dig[--nd];
+  const int w = e.w < 0 ? 0 : e.w;
+  if (!put_field(out, w, std::string_view(body, static_cast<std::size_t>(len)))) put_stars(out, w);
+}
+
+void edit_real(std::string& out, double v, Kind kind, const Edit& e) {
+  if (!std::isfinite(v)) return edit_nonfinite(out, v, e);
+  switch (e.code) {
+    case 'F':
+      return edit_f(out, v, e, e.scale, 0, false);
+    case 'E':
+    case 'D':
+      return edit_e(out, v, e, e.code, e.scale, e.w == 0 && e.e < 0 ? 0 : e.e);
+    case 'S':
+    case 'N':
+      return edit_e(out, v, e, e.code, 0, e.w == 0 && e.e < 0 ? 0 : e.e);
+    default:
+      return edit_g(out, v, kind, e);
+  }
+}
+
+void edit_logical(std::string& out, bool v, const Edit& e) {
+  const int w = e.w < 1 ? 1 : e.w;
+  out.append(static_cast<std::size_t>(w - 1), ' ');
+  out += v ? 'T' : 'F';
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input fields.
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The field with leading blanks dropped, and the rest's blanks dropped (BN) or made zeros
+// (BZ; trailing blanks too).
+std::string_view normalise(std::string_view field, bool blank_zero, char* buf, std::size_t cap) {
+  std::size_t i = 0;
+  while (i < field.size() && is_blank(field[i])) ++i;
+  std::size_t n = 0;
+  for (; i < field.size() && n < cap; ++i) {
+    const char c = field[i];
+    if (is_blank(c)) {
+      if (blank_zero) buf[n++] = '0';
+    } else {
+      buf[n++] = c;
+    }
+  }
+  return {buf, n};
+}
+
+bool ieq(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+template <class T>
+void store(void* v, T x) {
+  *static_cast<T*>(v) = x;
+}
+
+}  // namespace
+
+int read_integer_field(std::string_view field, const Edit& e, long long& v) {
+  char buf[256];
+  std::string_view s = normalise(field, e.blank_zero, buf, sizeof buf);
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  unsigned long long u = 0;
+  const unsigned long long limit = neg ? 9223372036854775808ULL : 9223372036854775807ULL;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c < '0' || c > '9') return ERR_INPUT_CONVERSION;
+    const unsigned dgt = static_cast<unsigned>(c - '0');
+    if (u > (limit - dgt) / 10) return ERR_INPUT_CONVERSION;
+    u = u * 10 + dgt;
+  }
+  v = neg ? static_cast<long long>(0ULL - u) : static_cast<long long>(u);
+  return 0;
+}
+
+int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
+  const bool single = kind == Kind::Real || kind == Kind::Complex;
+  char buf[512];
+  std::string_view s = normalise(field, e.blank_zero, buf, sizeof buf);
+  auto put = [&](double x) {
+    if (single) store<float>(v, static_cast<float>(x));
+    else store<double>(v, x);
+  };
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  if (i < s.size() && (s[i] == 'I' || s[i] == 'i' || s[i] == 'N' || s[i] == 'n')) {
+    const std::string_view word = s.substr(i);
+    if (ieq(word, "INF") || ieq(word, "INFINITY")) {
+      put(neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
+      return 0;
+    }
+    bool nan = ieq(word.substr(0, 3), "NAN") &&
+               (word.size() == 3 || (word.size() >= 5 && word[3] == '(' && word.back() == ')'));
+    if (nan) {
+      put(std::numeric_limits<double>::quiet_NaN());
+      return 0;
+    }
+    return ERR_INPUT_CONVERSION;
+  }
+  // Mantissa digits (without leading zeros) and the decimal exponent they carry.
+  char mant[400];
+  int nm = 0;
+  long exp10 = 0;
+  bool point = false;
+  bool any_digit = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c >= '0' && c <= '9') {
+      any_digit = true;
+      if (nm == 0 && c == '0') {
+        if (point) --exp10;
+        continue;
+      }
+      if (nm < 300) {
+        mant[nm++] = c;
+        if (point) --exp10;
+      } else if (!point) {
+        ++exp10;  // digits beyond what matters to the rounding are kept as a sticky one below
+      }
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  bool has_exp = false;
+  long ex = 0;
+  if (i < s.size()) {
+    const char c = s[i];
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') {
+      ++i;
+    } else if (c != '+' && c != '-') {
+      return ERR_INPUT_CONVERSION;
+    }
+    bool eneg = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) eneg = s[i++] == '-';
+    if (i >= s.size()) return ERR_INPUT_CONVERSION;
+    for (; i < s.size(); ++i) {
+      if (s[i] < '0' || s[i] > '9') return ERR_INPUT_CONVERSION;
+      if (ex < 100000) ex = ex * 10 + (s[i] - '0');
+    }
+    if (eneg) ex = -ex;
+    has_exp = true;
+  }
+  (void)any_digit;
+  if (!point && e.d > 0) exp10 -= e.d;
+  if (!has_exp) exp10 -= e.scale;
+  exp10 += ex;
+  if (nm == 0) {
+    put(neg ? -0.0 : 0.0);
+    return 0;
+  }
+  char text[420];
+  int n = 0;
+  if (neg) text[n++] = '-';
+  std::memcpy(text + n, mant, static_cast<std::size_t>(nm));
+  n += nm;
+  text[n++] = 'e';
+  auto r = std::to_chars(text + n, text + sizeof text, exp10);
+  const char* end = r.ptr;
+  *r.ptr = '\0';
+  if (single) {
+    float f = 0;
+    auto res = std::from_chars(text, end, f);
+    // Out of range (overflow, underflow, subnormal): strtof rounds these as well, giving an
+    // infinity on overflow and a subnormal or zero on underflow, as the runtime reads them.
+    if (res.ec != std::errc()) f = std::strtof(text, nullptr);
+    store<float>(v, f);
+  } else {
+    double x = 0;
+    auto res = std::from_chars(text, end, x);
+    if (res.ec != std::errc()) x = std::strtod(text, nullptr);
+    store<double>(v, x);
+  }
+  return 0;
+}
+
+int read_logical_field(std::string_view field, bool& v) {
+  std::size_t i = 0;
+  while (i < field.size() && is_blank(field[i])) ++i;
+  if (i < field.size() && field[i] == '.') ++i;
+  if (i >= field.size()) return ERR_INPUT_CONVERSION;
+  const char c = field[i];
+  if (c == 'T' || c == 't') {
+    v = true;
+    return 0;
+  }
+  if (c == 'F' || c == 'f') {
+    v = false;
+    return 0;
+  }
+  return ERR_INPUT_CONVERSION;
+}
 
 }  // namespace kelvo::fio::detail

@@ -1,0 +1,178 @@
+// Formatted output compared with gfortran: every format of a table applied to every value of
+// a table, one Fortran program per table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/fio.hpp"
+#include "platform/tests/test_format_support.hpp"
+
+namespace {
+
+using namespace kelvo::fio;
+using namespace kelvo::fio::format_testing;
+
+std::string f_format(const std::string& fmt) {
+  std::string r = "\"";
+  for (char c : fmt) {
+    r += c;
+    if (c == '"') r += '"';
+  }
+  return r + "\"";
+}
+
+// Real formats that exercise rounding, widths, scale factors, exponent widths and G.
+const std::vector<std::string> real_formats = {
+    "(F10.3)",   "(F8.0)",     "(F0.2)",     "(F0.0)",     "(F5.2)",      "(F4.1)",      "(F3.1)",
+    "(F20.10)",  "(F45.30)",   "(F0.5)",     "(2PF12.4)",  "(-2PF12.4)",  "(-6PF12.2)",  "(1PF0.3)",
+    "(E14.6)",   "(E9.3)",     "(E10.3)",    "(E0.3)",     "(E12.4E1)",   "(E12.4E3)",   "(E15.7E4)",
+    "(1PE14.6)", "(2PE12.4)",  "(5PE12.4)",  "(-2PE12.4)", "(E40.30)",    "(D14.6)",     "(1PD14.6)",
+    "(D10.2)",   "(ES14.6)",   "(ES0.3)",    "(ES10.0)",   "(ES9.2)",     "(EN12.3)",    "(EN10.0)",
+    "(EN0.2)",   "(EN14.4E3)", "(G12.4)",    "(G14.6)",    "(G12.4E3)",   "(1PG12.4)",   "(G0)",
+    "(G0.4)",    "(G10.3)",    "(G30.20)",   "(G8.1)",     "(1PG0)",      "(2PG14.5)",   "(SP,F10.3)",
+    "(SP,E12.4)", "(SP,G12.4)", "(SP,ES0.3)", "(SS,F8.2)", "(G11.4)",     "(G5.1)",      "(F7.3)",
+    "(F2.0)",    "(F1.0)",     "(E7.1)",     "(3PE12.2)",  "(G0.1)",
+};
+
+std::vector<double> edge_values(bool single) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> v = {0.0,       -0.0,       1.0,        -1.0,       0.1,        0.125,      0.375,
+                           2.5,       3.5,        0.5,        -0.5,       0.05,       0.09995,    0.099995,
+                           0.99995,   0.9999,     9.9995,     99.995,     999.95,     9999.5,     99995.0,
+                           1e10,      123456.789, -123456.789, 1e-20,     1e20,       3.14159265358979,
+                           2.0 / 3.0, 1.0 / 3.0,  1e-5,       5e-4,       4.9e-4,     5.1e-4,     65504.0,
+                           16777216.0, 1e7,       9999999.0,  0.00049,    -0.0004,    1e-38,      1.5e-45,
+                           inf,       -inf,       std::nan(""), 7.0,      45.0,       0.999,      0.0995,
+                           1234.5,    -9.5,       0.25,       100.0,      1e-3,       6e-7};
+  if (single) {
+    v.push_back(std::numeric_limits<float>::max());
+    v.push_back(-std::numeric_limits<float>::max());
+    v.push_back(std::numeric_limits<float>::min());
+    v.push_back(std::numeric_limits<float>::min() / 8);
+    v.push_back(std::numeric_limits<float>::denorm_min());
+    v.push_back(0.999949992);  // just below the G boundary 0.99995 in double, at it in single
+  } else {
+    for (double x : {1e300, -1e300, 1e-300, 1e-100, 1e100, 1e22, 1e23, 0.3, 9.5, 1e-310,
+                     std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+                     std::numeric_limits<double>::denorm_min(), 0.99994999, 0.999950000000001,
+                     5e-324, 1.0000000000000002, 123456789012345678.0})
+      v.push_back(x);
+  }
+  return v;
+}
+
+// Every format applied to every value, as gfortran and as the runtime edit them.
+void compare_reals(const std::string& name, bool single) {
+  std::vector<double> values = edge_values(single);
+  if (single)
+    for (double& x : values) x = static_cast<float>(x);
+  std::string prog = "program t\n  implicit none\n  integer :: i\n";
+  prog += single ? "  real(4) :: r(" : "  real(8) :: r(";
+  prog += std::to_string(values.size()) + ")\n";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    prog += "  r(" + std::to_string(i + 1) + ") = " +
+            (single ? f_real(static_cast<float>(values[i])) : f_double(values[i])) + "\n";
+  }
+  for (const std::string& f : real_formats) {
+    prog += "  do i = 1, size(r)\n    write(*, " + f_format(f) + ") r(i)\n  end do\n";
+  }
+  prog += "end program\n";
+  std::string out;
+  const std::string err = run_fortran(name, prog, out);
+  ASSERT_EQ(err, "");
+  const std::vector<std::string> lines = split_lines(out);
+  ASSERT_EQ(lines.size(), real_formats.size() * values.size());
+  std::vector<Diff> diffs;
+  std::size_t li = 0;
+  for (const std::string& f : real_formats) {
+    for (double x : values) {
+      const std::string ours = single ? fstr(f, static_cast<float>(x)) : fstr(f, x);
+      if (ours != lines[li]) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17g", x);
+        diffs.push_back({f + " of " + buf, ours, lines[li]});
+      }
+      ++li;
+    }
+  }
+  EXPECT_TRUE(diffs.empty()) << report(diffs);
+}
+
+TEST(FormatVsGfortran, SinglePrecisionEditsAsGfortran) {
+  KELVO_NEED_GFORTRAN();
+  compare_reals("single", true);
+}
+
+TEST(FormatVsGfortran, DoublePrecisionEditsAsGfortran) {
+  KELVO_NEED_GFORTRAN();
+  compare_reals("double", false);
+}
+
+// Integers, logicals and characters under their own descriptors and under G.
+TEST(FormatVsGfortran, IntegerLogicalAndCharacterItems) {
+  KELVO_NEED_GFORTRAN();
+  const std::vector<std::string> int_formats = {"(I5)",  "(I0)",    "(I5.3)",   "(I3)",  "(I1)",  "(I5.0)",
+                                                "(SP,I5)", "(I10.8)", "(G8.3)", "(G0)",  "(B12)", "(O12)",
+                                                "(Z9)",  "(Z0)",    "(B0)",     "(Z8.8)", "(I0.4)", "(SP,I0)"};
+  const std::vector<long long> ints = {0, 1, -1, 7, -7, 12345, -12345, 99999, 100000, 2147483647, -2147483647 - 1, 42};
+  const std::vector<std::string> log_formats = {"(L1)", "(L5)", "(G5.2)", "(G0)"};
+  const std::vector<std::string> chr_formats = {"(A)", "(A1)", "(A3)", "(A8)", "(G0)", "(G6.1)"};
+  const std::vector<std::string> strs = {"abc", "", "hello world", "it's", " lead", "trail  "};
+
+  std::string prog = "program t\n  implicit none\n";
+  for (const auto& f : int_formats)
+    for (long long v : ints) prog += "  write(*, " + f_format(f) + ") " + f_int(v, false) + "\n";
+  for (const auto& f : int_formats)
+    for (long long v : {0LL, -1LL, 9223372036854775807LL, 12345678901LL})
+      prog += "  write(*, " + f_format(f) + ") " + f_int(v, true) + "\n";
+  for (const auto& f : log_formats)
+    for (bool b : {true, false}) prog += "  write(*, " + f_format(f) + ") " + (b ? ".true." : ".false.") + "\n";
+  for (const auto& f : chr_formats)
+    for (const auto& s : strs) prog += "  write(*, " + f_format(f) + ") " + f_chars(s) + "\n";
+  prog += "end program\n";
+  std::string out;
+  ASSERT_EQ(run_fortran("ints", prog, out), "");
+  const std::vector<std::string> lines = split_lines(out);
+  std::vector<std::string> ours;
+  std::vector<std::string> what;
+  for (const auto& f : int_formats)
+    for (long long v : ints) {
+      ours.push_back(fstr(f, static_cast<int>(v)));
+      what.push_back(f + " of " + std::to_string(v));
+    }
+  for (const auto& f : int_formats)
+    for (long long v : {0LL, -1LL, 9223372036854775807LL, 12345678901LL}) {
+      ours.push_back(fstr(f, v));
+      what.push_back(f + " of 8-byte " + std::to_string(v));
+    }
+  for (const auto& f : log_formats)
+    for (bool b : {true, false}) {
+      ours.push_back(fstr(f, b));
+      what.push_back(f + (b ? " of T" : " of F"));
+    }
+  for (const auto& f : chr_formats)
+    for (const auto& s : strs) {
+      ours.push_back(fstr(f, s));
+      what.push_back(f + " of '" + s + "'");
+    }
+  ASSERT_EQ(lines.size(), ours.size());
+  std::vector<Diff> diffs;
+  for (std::size_t i = 0; i < ours.size(); ++i)
+    if (ours[i] != lines[i]) diffs.push_back({what[i], ours[i], lines[i]});
+  EXPECT_TRUE(diffs.empty()) << report(diffs);
+}
+
+// A float and the same value in double edit alike: the binary value is what is edited.
+TEST(FormatEdit, FloatAndSameDoubleEditAlike) {
+  const std::vector<std::string> fmts = {"(F12.5)", "(E14.6)", "(1PE14.6)", "(ES20.12)", "(EN14.5)",
+                                         "(F30.25)", "(E30.22)", "(D20.10)"};
+  for (double x : edge_values(true)) {
+    const float f = static_cast<float>(x);
+    for (const auto& fm : fmts) EXPECT_EQ(fstr(fm, f), fstr(fm, static_cast<double>(f))) << fm << " " << x;
+  }
+}
+
+}  // namespace
