@@ -1,0 +1,104 @@
+// Process entry, batch start-up, message box and system error text.
+#include "services/startup.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/stop.hpp"
+#include "services/args.hpp"
+#include "services/text.hpp"
+
+namespace kelvo::services {
+
+StartupState startup_state;
+
+namespace {
+bool has_space_or_slash(std::string_view s) {
+  for (char c : s)
+    if (is_space(c) || c == '/') return true;
+  return false;
+}
+
+// One argument as the parser must see it. A named argument "/NAME=value" whose value would be
+// split at white space or "/" gets quotes; everything else is passed as typed.
+std::string keep_boundaries(std::string_view arg) {
+  if (arg.empty() || arg[0] != '/') return std::string(arg);
+  std::size_t e = 1;
+  while (e < arg.size() && !is_space(arg[e]) && arg[e] != '=' && arg[e] != '/') ++e;
+  if (e == 1 || e >= arg.size() || arg[e] != '=') return std::string(arg);
+  const std::string_view value = arg.substr(e + 1);
+  if (value.empty() || value[0] == '"' || value[0] == '\'' || !has_space_or_slash(value))
+    return std::string(arg);
+  const char q = value.find('"') == std::string_view::npos ? '"' : '\'';
+  return std::string(arg.substr(0, e + 1)) + q + std::string(value) + q;
+}
+}  // namespace
+
+std::string command_line_text(int argc, const char* const* argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (!line.empty()) line += ' ';
+    line += keep_boundaries(argv[i]);
+  }
+  const std::size_t b = line.find_first_not_of(" \t");
+  return b == std::string::npos ? std::string() : line.substr(b);
+}
+
+std::string compose_start_string(std::string_view name, std::string_view command_line) {
+  return "/NOHEADER /NAME=" + std::string(name) + " " + std::string(command_line);
+}
+
+int Qapmain(std::string_view program_name, bool) {
+  startup_state.window_title = std::string(program_name).substr(0, 27) + ": Batch mode";
+  return 0;
+}
+
+int QapStart(std::string_view program_name, std::string_view start_string, bool batch) {
+  startup_state.program_name = std::string(program_name);
+  startup_state.start_string = std::string(start_string);
+  (void)ParseCommandLine(program_name, {std::string(program_name), std::string(start_string)});
+  const int hwnd = Qapmain(program_name, batch);
+  // No window exists: the handles are stored as integer arguments all the same, the window
+  // handle as 0 and the instance as the process id.
+  (void)SetArgValue("HWND", hwnd);
+  (void)SetArgValue("HINST", static_cast<int>(getpid()));
+  return 0;
+}
+
+int run_program(std::string_view name, int argc, char** argv, void (*main_routine)()) {
+  const std::string start = compose_start_string(name, command_line_text(argc, argv));
+  (void)QapStart(name, start, true);
+  return run_until_stop([&] {
+    main_routine();
+    STOP_PROGRAM(0);
+  });
+}
+
+void ShowMessageBox(int kind, std::string_view text) {
+  const char* caption = "";
+  switch (kind) {
+    case 100: caption = "Information"; break;
+    case 101: caption = "Warning"; break;
+    case 102: caption = "Error"; break;
+    case 110: caption = "Help"; break;
+    default: break;
+  }
+  std::size_t n = text.size();
+  while (n > 0 && (is_space(text[n - 1]) || text[n - 1] == '\0')) --n;
+  std::string line = *caption ? std::string(caption) + ": " : std::string();
+  line += std::string(text.substr(0, n)) + "\n";
+  std::fflush(stdout);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+void SystemErrorText(int error_number, std::string& text, std::size_t len) {
+  const char* msg = std::strerror(error_number);
+  text.assign(len, '\0');
+  const std::size_t n = std::min(len, std::strlen(msg));
+  text.replace(0, n, msg, n);
+}
+
+}  // namespace kelvo::services

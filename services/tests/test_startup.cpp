@@ -1,0 +1,121 @@
+// Process entry: the start string from an argument vector, the store it fills, exit statuses.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/stop.hpp"
+#include "services/args.hpp"
+#include "services/startup.hpp"
+
+namespace ks = kelvo::services;
+
+namespace {
+std::vector<char*> argv_of(std::vector<std::string>& args) {
+  std::vector<char*> v;
+  for (auto& a : args) v.push_back(a.data());
+  v.push_back(nullptr);
+  return v;
+}
+
+std::string value_of(const char* name, int& status) {
+  std::string v;
+  ks::GetArgValue(name, v, status, 200);
+  return v.substr(0, v.find_last_not_of(' ') + 1);
+}
+
+int seen_status = 0;
+std::string seen_input;
+void record_input() { seen_input = value_of("INPUT", seen_status); }
+void stop_with_six() { kelvo::STOP_PROGRAM(6); }
+}  // namespace
+
+TEST(StartString, EveryArgumentKeepsItsBoundaries) {
+  struct C {
+    std::vector<std::string> args;  // after the program's path
+    std::string text;               // the command line the parser reads
+    const char* query;
+    std::string value;
+  };
+  const std::vector<C> cases = {
+      {{"/INPUT=/data/ship/run1"}, "/INPUT=\"/data/ship/run1\"", "INPUT", "/data/ship/run1"},
+      {{"/INPUT=my run"}, "/INPUT=\"my run\"", "INPUT", "my run"},
+      {{"/X=say \"hi\" / bye"}, "/X='say \"hi\" / bye'", "X", "say \"hi\" / bye"},
+      {{"/X='a b'"}, "/X='a b'", "X", "a b"},
+      {{"/INPUT=run1", "/ANIM=vtf"}, "/INPUT=run1 /ANIM=vtf", "ANIM", "vtf"},
+      {{"/X", "=", "5"}, "/X = 5", "X", "5"},
+      {{"-L"}, "-L", "INTERFACE", "LINE"},
+      {{"first", "/J/K"}, "first /J/K", "ARG1", "first"},
+      {{"/X=a\tb"}, "/X=\"a\tb\"", "X", "a\tb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "/opt/kelvo/bin/kelvo_solve");
+    auto argv = argv_of(args);
+    EXPECT_EQ(ks::command_line_text(static_cast<int>(args.size()), argv.data()), c.text);
+    ks::arg_store = {};
+    testing::internal::CaptureStdout();
+    const int status = ks::run_program("KELVO_SOLVE", static_cast<int>(args.size()), argv.data(), [] {});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(status, 0);
+    int st = 99;
+    EXPECT_EQ(value_of(c.query, st), c.value);
+    EXPECT_EQ(st, 0);
+  }
+}
+
+TEST(ProcessEntry, FillsTheStoreRunsTheMainRoutineAndReturnsItsStatus) {
+  std::vector<std::string> args{"kelvo_setup", "/INPUT=case7"};
+  auto argv = argv_of(args);
+  ks::arg_store = {};
+  seen_input.clear();
+  EXPECT_EQ(ks::run_program("KELVO_SETUP", 2, argv.data(), record_input), 0);
+  EXPECT_EQ(seen_input, "case7");  // the store is filled before the main routine runs
+  EXPECT_EQ(seen_status, 0);
+  EXPECT_EQ(ks::startup_state.window_title, "KELVO_SETUP: Batch mode");
+  EXPECT_EQ(ks::startup_state.start_string, "/NOHEADER /NAME=KELVO_SETUP /INPUT=case7");
+  ASSERT_GE(ks::arg_store.entries.size(), 6u);
+  EXPECT_EQ(ks::arg_store.entries[0].text, "KELVO_SETUP");  // EXECUTABLE
+  EXPECT_EQ(ks::arg_store.entries[4].name, "HWND");
+  EXPECT_EQ(ks::arg_store.entries[4].type, ks::ARG_INTEGER);
+  EXPECT_FALSE(ks::arg_store.entries[4].text.has_value());
+  EXPECT_EQ(ks::arg_store.entries[5].name, "HINST");
+
+  ks::arg_store = {};
+  EXPECT_EQ(ks::run_program("KELVO_SETUP", 1, argv.data(), stop_with_six), 6);
+}
+
+TEST(MessageBox, CaptionAndTextOnStderrWithoutWaiting) {
+  struct C {
+    int kind;
+    std::string text;
+    std::string shown;
+  };
+  const std::vector<C> cases = {
+      {102, "Error opening run.LIS   ", "Error: Error opening run.LIS\n"},
+      {100, "note", "Information: note\n"},
+      {101, "careful\t ", "Warning: careful\n"},
+      {110, "help", "Help: help\n"},
+      {103, std::string("odd\0\0", 5), "odd\n"},
+      {103, "     ", "\n"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    ks::ShowMessageBox(c.kind, c.text);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.shown) << c.kind;
+  }
+}
+
+TEST(SystemErrorText, NulPaddedToTheLength) {
+  std::string t;
+  ks::SystemErrorText(ENOENT, t, 60);
+  ASSERT_EQ(t.size(), 60u);
+  const std::string expect = std::strerror(ENOENT);
+  EXPECT_EQ(t.substr(0, expect.size()), expect);
+  EXPECT_EQ(t.find_first_not_of('\0', expect.size()), std::string::npos);
+  ks::SystemErrorText(ENOENT, t, 4);
+  EXPECT_EQ(t, expect.substr(0, 4));
+}
