@@ -288,8 +288,12 @@ int ValueSequence::next(Kind k, Got& got, std::string& msg) {
     return 0;
   }
   if (c == '/') {
-    sc_.advance();
-    ended_ = true;
+    // List input ends here; in namelist input the slash ends the group, which the group
+    // reader sees next.
+    if (!sc_.namelist()) {
+      sc_.advance();
+      ended_ = true;
+    }
     got = Got::End;
     return 0;
   }
