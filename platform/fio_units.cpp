@@ -115,16 +115,23 @@ void preconnect_all(UnitTable& t) {
 
 void flush_at_exit() { close_all_units(); }
 
+UnitTable* g_table = nullptr;  // set once, by table(); read by the signal path
+
 UnitTable& table() {
   static UnitTable* t = [] {
     auto* p = new UnitTable;
     preconnect_all(*p);
     kelvo::add_end_of_run_hook(close_all_units);
     std::atexit(flush_at_exit);
+    g_table = p;
     return p;
   }();
   return *t;
 }
+
+// The table exists from the program's start, so that the end-of-run hook is in place before
+// any run begins.
+[[maybe_unused]] const bool g_table_ready = (table(), true);
 
 long long g_max_subrecord = 2147483639LL;  // 2 GiB - 9, as gfortran writes them
 
@@ -1029,8 +1036,10 @@ long line_number(int unit) {
 
 namespace detail {
 void emergency_flush_units(int listing_unit, const char* text, std::size_t n) noexcept {
-  auto& t = table();
-  for (auto& [num, u] : t.units) u->emergency_write(num == listing_unit ? text : nullptr, num == listing_unit ? n : 0);
+  if (g_table == nullptr) return;
+  for (auto& [num, u] : g_table->units) {
+    u->emergency_write(num == listing_unit ? text : nullptr, num == listing_unit ? n : 0);
+  }
 }
 }  // namespace detail
 

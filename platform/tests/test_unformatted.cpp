@@ -117,6 +117,41 @@ TEST_F(Unformatted, MarkersAndSubrecordsAsGfortranLaysThemOut) {
   EXPECT_EQ(UReader(10).finish(), IOSTAT_END);
 }
 
+TEST_F(Unformatted, SubrecordsLongerThanTheBuffer) {
+  // Leading markers are filled in after their bytes have left the unit's buffer.
+  const long long sub = 100000;
+  detail::set_max_subrecord_length(sub);
+  const fs::path p = dir / "long.bin";
+  ASSERT_EQ(OPEN(18, unformatted(p, "REPLACE")), 0);
+  const auto v = iota(60000);  // 240000 bytes: 100000 + 100000 + 40000
+  ASSERT_EQ((UWriter(18) << v).finish(), 0);
+  ASSERT_EQ((UWriter(18) << 5).finish(), 0);
+  ASSERT_EQ(FLUSH(18), 0);
+  const auto w = words(p);
+  ASSERT_EQ(w.size(), 60000u + 6 * 1 + 3);
+  auto at = [&](long long byte) { return w[static_cast<std::size_t>(byte / 4)]; };
+  EXPECT_EQ(at(0), -sub);
+  EXPECT_EQ(at(4 + sub), sub);
+  EXPECT_EQ(at(8 + sub), -sub);
+  EXPECT_EQ(at(12 + 2 * sub), -sub);
+  EXPECT_EQ(at(16 + 2 * sub), 40000);
+  EXPECT_EQ(at(20 + 2 * sub + 40000), -40000);
+  detail::set_max_subrecord_length(0);
+  ASSERT_EQ(BACKSPACE(18), 0);
+  ASSERT_EQ(BACKSPACE(18), 0);
+  std::vector<std::int32_t> back(v.size());
+  {
+    UReader r(18);
+    EXPECT_EQ(r.remaining(), 240000);
+    r >> back;
+    ASSERT_EQ(r.finish(), 0);
+  }
+  EXPECT_EQ(back, v);
+  int x = 0;
+  ASSERT_EQ((UReader(18) >> x).finish(), 0);
+  EXPECT_EQ(x, 5);
+}
+
 TEST_F(Unformatted, RecordsReadInPartsSkipTheirRest) {
   const fs::path p = dir / "parts.bin";
   ASSERT_EQ(OPEN(11, unformatted(p, "REPLACE")), 0);

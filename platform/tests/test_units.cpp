@@ -197,6 +197,11 @@ TEST_F(Units, LongRecordsCrossTheBuffer) {
     ASSERT_EQ(line, lines[i]) << i;
   }
   EXPECT_EQ(read_line(41, line), IOSTAT_END);
+  // Back over records longer than the pieces BACKSPACE searches in.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(BACKSPACE(41), 0);
+  ASSERT_EQ(read_line(41, line), 0);
+  EXPECT_EQ(line, lines[lines.size() - 2]);
+  EXPECT_EQ(line_number(41), static_cast<long>(lines.size()) - 1);
 }
 
 TEST_F(Units, WriteAfterRewindOrBackspaceTruncates) {
