@@ -450,6 +450,19 @@ TEST_F(Catalogue, MessageLogKeepsEveryLineWithDateAndTime) {
   CMSG00("abc", 5);
   EXPECT_EQ(out->lines(), (Lines{" ROUTINE CMSG00 CALLED:", "abc  "}));
   EXPECT_EQ(file_lines(dir / "DAKROL.MLG").size(), 2u);
+
+  // A log that cannot be opened (its name is held by a folder) is reported; the line still
+  // reaches the print unit.
+  std::filesystem::create_directories(dir / "blocked" / "DAKROL.MLG");
+  std::filesystem::current_path(dir / "blocked");
+  dhs.log_unit = 62;
+  CMSG00("third", 5);
+  const Lines lines = out->lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(0, 18), " *** WARNING ***  ");
+  EXPECT_NE(lines[0].find("CMSG00"), std::string::npos);
+  EXPECT_NE(lines[0].find("DAKROL.MLG"), std::string::npos);
+  EXPECT_EQ(lines[1].substr(0, 11), "third DATE ");
 }
 
 }  // namespace
