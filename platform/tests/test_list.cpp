@@ -2,7 +2,9 @@
 // same text and values, plus the messages of bad input.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -67,6 +69,7 @@ const ReadCase kReadCases[] = {
     {"a slash ends an undelimited string", "cc", "ab/cd"},
     {"a quote inside an undelimited string", "c", "ab'cd"},
     {"mixed items", "ircld", "1 2.5 abc T 1d-3"},
+    {"lines ending in CR LF", "iic|c", "1 2\r\nabc\r\n'q'\r"},
     // Errors; the next statement reads the record after the bad one.
     {"bad integer", "ii|i", "1 x\n5"},
     {"a real read into an integer", "i|i", "2.5\n3"},
@@ -375,6 +378,116 @@ TEST(ListWrite, WritesAsGfortranDoes) {
     gp = ge + 1;
   }
   EXPECT_EQ(got, want);
+}
+
+// Many values of every magnitude: bit patterns spread over the whole range, six per record.
+std::vector<std::uint32_t> float_patterns(std::size_t n) {
+  std::vector<std::uint32_t> v;
+  std::uint64_t s = 0x9E3779B97F4A7C15ULL;
+  while (v.size() < n) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    auto b = static_cast<std::uint32_t>(s >> 32);
+    // Every other value near the switch between fixed and exponent form (2^-7 to 2^32).
+    if (v.size() % 2 == 1) b = (b & 0x807FFFFFu) | ((120u + (b >> 8) % 41u) << 23);
+    if (std::isnan(float_of(b))) continue;
+    v.push_back(b);
+  }
+  return v;
+}
+std::vector<std::uint64_t> double_patterns(std::size_t n) {
+  std::vector<std::uint64_t> v;
+  std::uint64_t s = 0x243F6A8885A308D3ULL;
+  while (v.size() < n) {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    std::uint64_t b = s ^ (s >> 29);
+    if (v.size() % 2 == 1) b = (b & 0x800FFFFFFFFFFFFFULL) | ((1016ULL + (b >> 20) % 64ULL) << 52);
+    if (std::isnan(double_of(b))) continue;
+    v.push_back(b);
+  }
+  return v;
+}
+
+TEST(ListWrite, ManyValuesAsGfortranAndBack) {
+  KELVO_REQUIRE_GFORTRAN();
+  const fs::path dir = scratch_dir("list_many");
+  const std::size_t n = 12000;  // a multiple of 6
+  const auto fb = float_patterns(n);
+  const auto db = double_patterns(n);
+  {
+    // The bit patterns as integers, read by the Fortran side.
+    std::string text;
+    for (std::size_t k = 0; k < n; ++k)
+      text += std::to_string(static_cast<std::int32_t>(fb[k])) + " " + std::to_string(static_cast<std::int64_t>(db[k])) + "\n";
+    write_text(dir / "bits.txt", text);
+  }
+  const std::string src = R"(program p
+  implicit none
+  integer :: u, v, k, j
+  integer :: fb(6)
+  integer(8) :: db(6)
+  real :: x(6)
+  double precision :: d(6)
+  open(newunit=u, file='bits.txt', status='old')
+  open(newunit=v, file='expected.txt')
+  do k = 1, )" + std::to_string(n / 6) + R"(
+    read(u,*) (fb(j), db(j), j = 1, 6)
+    x = transfer(fb, x)
+    d = transfer(db, d)
+    write(v,*) x
+    write(v,*) d
+  end do
+  close(v)
+end program
+)";
+  const std::string err = run_fortran(dir, src);
+  ASSERT_TRUE(err.empty()) << err;
+
+  std::vector<float> x(n);
+  std::vector<double> d(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    x[k] = float_of(fb[k]);
+    d[k] = double_of(db[k]);
+  }
+  OpenSpec spec;
+  spec.file = (dir / "got.txt").string();
+  spec.status = "REPLACE";
+  ASSERT_EQ(OPEN(24, spec), 0) << last_iomsg();
+  for (std::size_t k = 0; k < n; k += 6) {
+    Writer wx(24, "*");
+    wx << std::span<const float>(&x[k], 6);
+    ASSERT_EQ(wx.finish(), 0);
+    Writer wd(24, "*");
+    wd << std::span<const double>(&d[k], 6);
+    ASSERT_EQ(wd.finish(), 0);
+  }
+  ASSERT_EQ(REWIND(24), 0);
+  // Read back: every bit returns.
+  std::vector<float> xb(6);
+  std::vector<double> dbk(6);
+  std::size_t bad = 0;
+  for (std::size_t k = 0; k < n; k += 6) {
+    Reader rx(24, "*");
+    rx >> xb;
+    ASSERT_EQ(rx.finish(), 0);
+    Reader rd(24, "*");
+    rd >> dbk;
+    ASSERT_EQ(rd.finish(), 0);
+    for (std::size_t j = 0; j < 6; ++j) {
+      if (bits(xb[j]) != fb[k + j] || bits(dbk[j]) != db[k + j]) ++bad;
+    }
+  }
+  EXPECT_EQ(bad, 0u);
+  ASSERT_EQ(CLOSE(24), 0);
+  const std::string want = read_text(dir / "expected.txt");
+  const std::string got = read_text(dir / "got.txt");
+  if (got != want) {
+    std::size_t p = 0;
+    while (p < got.size() && p < want.size() && got[p] == want[p]) ++p;
+    const std::size_t ls = want.rfind('\n', p) == std::string::npos ? 0 : want.rfind('\n', p) + 1;
+    ADD_FAILURE() << "first difference in the record\n"
+                  << want.substr(ls, want.find('\n', ls) - ls) << "\nwe wrote\n"
+                  << got.substr(ls, got.find('\n', ls) - ls);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -130,6 +130,7 @@ const NmlCase kNmlCases[] = {
     {"the slash on a line of its own", "&grp\n i = 1,\n x = 2.,\n/"},
     {"two groups read one after the other", "&grp i = 1 /\n&grp x = 2 /", 2},
     {"an empty group", "&grp /"},
+    {"lines ending in CR LF", "&grp i = 3,\r\n c = 'xy'\r\n x = 1.5\r\n/\r"},
     // Errors: the values before the error stay assigned.
     {"an unknown name", "&grp i = 1 j = 2 /"},
     {"more values than the array has", "&grp ia = 1 2 3 4 5 6 /"},
