@@ -136,8 +136,10 @@ void MESH_MAIN(const MeshKeys& keys) {
   d.DRAFTA += d.BASELINE;
   d.DRAFTF += d.BASELINE;
   if (pln.x_fp == pln.x_ap) {
-    lis_line("ERROR: The aft and fore perpendiculars of the pln-file are at the same x; x =",
-             std::llround(pln.x_ap));
+    fio::Writer w(UNIT_LIS, "*");
+    w << "ERROR: The aft and fore perpendiculars of the pln-file " + trimmed(d.FILNAM) +
+             " are at the same x (they must differ to give the trim); x =" << pln.x_ap;
+    (void)w.finish();
     STOP_PROGRAM(1);
   }
   d.TRIM += std::atan((d.DRAFTF - d.DRAFTA) / (pln.x_fp - pln.x_ap));

@@ -9,11 +9,12 @@
 namespace kelvo::mesh {
 
 namespace {
-constexpr const char* PROGRESS_FORMAT = "(1X,' No. of iteration :',I4,'  Error eps: ',G11.4)";
+// The progress line (1X,' No. of iteration :',I4,'  Error eps: ',G11.4), its texts as items.
+constexpr const char* PROGRESS_FORMAT = "(1X,A,I4,A,G11.4)";
 
 void progress_line(int n, float e) {
   fio::Writer w(UNIT_LIS, PROGRESS_FORMAT);
-  w << n << e;
+  w << " No. of iteration :" << n << "  Error eps: " << e;
   (void)w.finish();
 }
 void empty_line() {

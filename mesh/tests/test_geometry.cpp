@@ -27,7 +27,7 @@ Poly resample(Poly in, int n_out) {
   return in;
 }
 
-TEST(ResampleCurve, StraightUnevenLineGivesQuarters) {
+TEST(MeshResampleCurve, StraightUnevenLineGivesQuarters) {
   const Poly out = resample({{0.0f, 1.0f, 4.0f}, {0, 0, 0}, {0.0f, 2.0f, 8.0f}}, 5);
   // length sqrt(80); quarters along the line (1, 0, 2)
   for (int i = 0; i < 5; ++i) {
@@ -38,21 +38,21 @@ TEST(ResampleCurve, StraightUnevenLineGivesQuarters) {
   EXPECT_EQ(out.x[4], 4.0f);  // the last point is the last input point exactly
 }
 
-TEST(ResampleCurve, EvenInputOfSameCountComesBackUnchanged) {
+TEST(MeshResampleCurve, EvenInputOfSameCountComesBackUnchanged) {
   const Poly in{{0.0f, 0.5f, 1.0f, 1.5f}, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
   const Poly out = resample(in, 4);
   EXPECT_EQ(out.x, in.x);
   EXPECT_EQ(out.y, in.y);
 }
 
-TEST(ResampleCurve, RepeatedPointsAndCornersAreKept) {
+TEST(MeshResampleCurve, RepeatedPointsAndCornersAreKept) {
   // an L-shaped line with a repeated corner: 3 output points land on both ends and the corner
   const Poly out = resample({{0.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0, 0, 0, 0}}, 3);
   EXPECT_EQ(out.x, (std::vector<float>{0.0f, 1.0f, 1.0f}));
   EXPECT_EQ(out.y, (std::vector<float>{0.0f, 0.0f, 1.0f}));
 }
 
-TEST(ResampleCurve, OutputPointsLieOnTheInputPolyline) {
+TEST(MeshResampleCurve, OutputPointsLieOnTheInputPolyline) {
   // a bent line: each output point lies on one of the two segments
   const Poly out = resample({{0.0f, 3.0f, 3.0f}, {0.0f, 0.0f, 1.0f}, {0, 0, 0}}, 7);
   for (int i = 0; i < 7; ++i) {
@@ -63,7 +63,7 @@ TEST(ResampleCurve, OutputPointsLieOnTheInputPolyline) {
   EXPECT_NEAR(out.x[1], 4.0f / 6.0f, 1e-6f);  // spacing is a sixth of the chord length 4
 }
 
-TEST(ResampleCurve, SinglePointGivesCopies) {
+TEST(MeshResampleCurve, SinglePointGivesCopies) {
   const Poly out = resample({{2.0f}, {3.0f}, {4.0f}}, 3);
   EXPECT_EQ(out.x, (std::vector<float>{2.0f, 2.0f, 2.0f}));
   EXPECT_EQ(out.z, (std::vector<float>{4.0f, 4.0f, 4.0f}));
@@ -83,7 +83,7 @@ float ratio_of(int n1, int n2, F node) {
   return grid_aspect_ratio(x.data(), y.data(), z.data(), n1, n2);
 }
 
-TEST(GridAspectRatio, TableOfShapes) {
+TEST(MeshGridAspectRatio, TableOfShapes) {
   struct Case {
     const char* what;
     int n1, n2;
@@ -107,7 +107,7 @@ TEST(GridAspectRatio, TableOfShapes) {
   for (const Case& c : cases) EXPECT_NEAR(ratio_of(c.n1, c.n2, c.node), c.expect, c.tol) << c.what;
 }
 
-TEST(TransformPoint, OrderOfRotationAndShift) {
+TEST(MeshTransformPoint, OrderOfRotationAndShift) {
   struct Case {
     const char* what;
     Placement pl;

@@ -1,0 +1,335 @@
+// Files of the mesh generator: panel-model and geometry files, the pln-file, the defaults
+// file, and whole runs of the program on the shipped examples and on faulty inputs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "mesh/mesh.hpp"
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+
+namespace kelvo::mesh {
+namespace {
+namespace fs = std::filesystem;
+
+// Each test works in a folder of its own under the test's scratch folder.
+class MeshFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::current_path() / (std::string(info->test_suite_name()) + "." + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    mesh_data = MeshData{};
+  }
+  void TearDown() override {
+    fio::close_all_units();
+    fs::current_path(old_);
+    mesh_data = MeshData{};
+  }
+  static void write_text(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
+  static std::string read_text(const std::string& name) {
+    std::ifstream in(name);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  static std::vector<std::string> lines_of(const std::string& name) {
+    std::vector<std::string> out;
+    std::ifstream in(name);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+  // Runs the program with the keys; returns the exit status.
+  static int run(const MeshKeys& keys) {
+    return run_until_stop([&] { MESH_MAIN(keys); });
+  }
+  static void copy_example(const std::string& name) {
+    for (const auto& e : fs::directory_iterator(fs::path(KELVO_SOURCE_DIR) / "examples" / name / "input"))
+      fs::copy_file(e.path(), e.path().filename(), fs::copy_options::overwrite_existing);
+  }
+  fs::path dir_, old_;
+};
+
+std::uint32_t bits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+TvgModel edge_model() {
+  TvgModel m;
+  m.title = "edge";
+  m.isym = 1;
+  m.placement = {1.5f, -2.0f, 0.25f, 0.1f, -0.01f, 0.0f, true};
+  TvgPart p;
+  p.n1 = 1;
+  p.n2 = 1;
+  p.ktype = 3;
+  p.flag = 0;
+  p.x = {-0.0f, 1.25e-30f, 3.0e30f, 123456.7f};
+  p.y = {0.0f, -1.5f, 2.0e-7f, 9.875f};
+  p.z = {0.0f, 0.0f, 0.0f, 0.0f};
+  m.parts.push_back(p);
+  p.ktype = 2;
+  p.flag = 1;
+  p.z = {-1.0f, -2.0f, -3.0f, -4.0f};
+  m.parts.push_back(p);
+  return m;
+}
+
+TEST_F(MeshFiles, PanelModelRoundTripAndLayout) {
+  const TvgModel m = edge_model();
+  ASSERT_EQ(write_tvg(UNIT_TVG, "edge.tvg", m), 0);
+  const std::vector<std::string> l = lines_of("edge.tvg");
+  ASSERT_GE(l.size(), 9u);
+  EXPECT_EQ(l[0], "Version 2.0");
+  EXPECT_EQ(l[1], "edge");
+  EXPECT_EQ(l[2], "  1   'o'");
+  EXPECT_NE(l[6].find("  3   0"), std::string::npos);
+  // a node record: 1X, then three E13.6 fields 3X apart (the trailing 3X writes nothing)
+  EXPECT_EQ(l[7], " -0.000000E+00    0.000000E+00    0.000000E+00");
+  EXPECT_EQ(l.back().find_first_not_of(' '), l.back().size() - 1);  // "   0": no transom edges
+  TvgModel back;
+  ASSERT_EQ(read_tvg_file(UNIT_TVG, "edge.tvg", back), 0);
+  ASSERT_EQ(back.parts.size(), 2u);
+  EXPECT_TRUE(back.wet);
+  EXPECT_EQ(back.isym, 1);
+  EXPECT_EQ(back.parts[1].ktype, 2);
+  EXPECT_EQ(back.parts[1].flag, 1);
+  EXPECT_TRUE(back.transom_edges.empty());
+  EXPECT_TRUE(back.placement.ROTATE_FIRST);
+  // the trim of -0.01 rad is written as about -0.5729578 degrees
+  EXPECT_NEAR(back.placement.TRIM, -0.01f, 1e-7f);
+  // seven significant digits: every node comes back within half a unit in the last place
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_NEAR(back.parts[0].x[k], m.parts[0].x[k], std::fabs(m.parts[0].x[k]) * 5e-7f) << k;
+    EXPECT_NEAR(back.parts[0].y[k], m.parts[0].y[k], std::fabs(m.parts[0].y[k]) * 5e-7f) << k;
+  }
+  EXPECT_EQ(bits(back.parts[0].x[0]), bits(-0.0f));
+  // dry model: isym alone on its line, no transom list
+  TvgModel dry = m;
+  dry.wet = false;
+  ASSERT_EQ(write_tvg(UNIT_TVG, "edge_dry.tvg", dry), 0);
+  const std::vector<std::string> ld = lines_of("edge_dry.tvg");
+  EXPECT_EQ(ld[2], "  1");
+  EXPECT_EQ(ld.size(), 6u + 2 * 5);
+}
+
+TEST_F(MeshFiles, TruncatedPanelModelIsAnError) {
+  const TvgModel m = edge_model();
+  ASSERT_EQ(write_tvg(UNIT_TVG, "t.tvg", m), 0);
+  const std::vector<std::string> l = lines_of("t.tvg");
+  for (std::size_t keep : {3u, 5u, 9u, 12u}) {
+    std::string text;
+    for (std::size_t k = 0; k < keep; ++k) text += l[k] + "\n";
+    write_text("short.tvg", text);
+    TvgModel back;
+    EXPECT_EQ(read_tvg_file(UNIT_TVG, "short.tvg", back), ST_READ) << keep << " lines";
+  }
+  TvgModel back;
+  EXPECT_EQ(read_tvg_file(UNIT_TVG, "missing.tvg", back), ST_READ);
+}
+
+TEST_F(MeshFiles, GeometryFileLayout) {
+  TvgModel m;
+  m.isym = 0;
+  TvgPart p;
+  p.n1 = 1;
+  p.n2 = 1;
+  p.x = {0, 1, 0, 1};
+  p.y = {0, 0, 1, 1};
+  p.z = {0, 0, 0, 0};
+  m.parts.push_back(p);
+  ASSERT_EQ(write_tvg(UNIT_TVG, "one.tvg", m), 0);
+  ASSERT_EQ(tvg2geo_mesh(UNIT_TVG, "one.tvg", UNIT_GEO, "one.geo"), 0);
+  const std::vector<std::string> l = lines_of("one.geo");
+  ASSERT_EQ(l.size(), 5u);
+  EXPECT_EQ(l[0], "      1      4      1      4");
+  EXPECT_EQ(l[2].size(), 6u * 13u);  // two nodes per line
+  EXPECT_EQ(l[3], "  0.00000E+00  0.10000E+01  0.00000E+00  0.10000E+01  0.10000E+01  0.00000E+00");
+  EXPECT_EQ(l[4], "      2      1      3     -4");
+}
+
+TEST_F(MeshFiles, OutputNames) {
+  struct Case {
+    std::string prefix, tvg, dry_geo;
+  };
+  const std::string long_prefix(210, 'p');
+  for (const Case& c : std::vector<Case>{{"run1", "run1.tvg", "run1_dry.geo"},
+                                         {std::string(200, ' '), ".tvg", "_dry.geo"},
+                                         {"run1" + std::string(196, ' '), "run1.tvg", "run1_dry.geo"},
+                                         {long_prefix, std::string(196, 'p') + ".tvg", std::string(196, 'p') + "_dry.geo"}}) {
+    const OutputNames n = output_names(c.prefix);
+    EXPECT_EQ(n.tvg, c.tvg);
+    EXPECT_EQ(n.dry_geo, c.dry_geo);
+  }
+}
+
+TEST_F(MeshFiles, PatchDescriptionIsReadInTwoPasses) {
+  // type codes over two lines, extra values on count lines, a patch without curves and a
+  // curve without points
+  write_text("p.pln",
+             "title of the file that is longer than forty characters\n3\n1 -1\n2\n1 extra\n-5.0, 5.0\n"
+             "patch one\n2\n2 9\n0 0 0\n0 1 1\n0\n"
+             "patch two\n0\n"
+             "patch three\n1\n3\n1 2 3\n4 5 6\n7 8 9 10\n");
+  ASSERT_EQ(fio::OPEN(UNIT_PLN, {"p.pln", "OLD", "READ"}), 0);
+  PlnPatches pln;
+  ASSERT_EQ(readgeom(UNIT_LIS, UNIT_PLN, pln), 0);
+  (void)fio::CLOSE(UNIT_PLN);
+  EXPECT_EQ(pln.npatch, 3);
+  EXPECT_EQ(pln.maxpts, 3);
+  EXPECT_EQ(pln.maxcurv2, 4);
+  EXPECT_EQ(pln.isym, 1);
+  EXPECT_EQ(pln.x_ap, -5.0f);
+  EXPECT_EQ(pln.ptype(2), -1);
+  EXPECT_EQ(pln.ptype(3), 2);
+  EXPECT_EQ(pln.ncurves(1), 2);
+  EXPECT_EQ(pln.npts(2, 1), 0);
+  EXPECT_EQ(pln.ncurves(2), 0);
+  EXPECT_EQ(pln.z(3, 1, 3), 9.0f);
+  EXPECT_EQ(pln.y(2, 1, 1), 1.0f);
+
+  // a file that ends early is an error with a message, not a crash
+  write_text("short.pln", "t\n1\n1\n1\n0 1\npatch\n1\n3\n0 0 0\n");
+  ASSERT_EQ(fio::OPEN(UNIT_PLN, {"short.pln", "OLD", "READ"}), 0);
+  EXPECT_EQ(readgeom(UNIT_LIS, UNIT_PLN, pln), ST_READ);
+  (void)fio::CLOSE(UNIT_PLN);
+}
+
+TEST_F(MeshFiles, DefaultsFile) {
+  write_text("d.inp",
+             "&DEFAULT_VALUES\n FILNAM='hull.pln', TRIM=10.0, NBX=20, 30,\n MINWK=-4, ROTATE_FIRST=T\n/\n");
+  DefaultValues d;
+  std::string out = "d";
+  // tried as given, then with ".inp" appended; the answers then go back to the file read
+  ASSERT_EQ(get_defaults("d", out, "", d), 0);
+  EXPECT_EQ(out, "d.inp");
+  EXPECT_EQ(d.FILNAM.substr(0, 9), "hull.pln ");
+  EXPECT_EQ(d.FILNAM.size(), 200u);
+  EXPECT_NEAR(d.TRIM, 10.0f / DEG, 1e-7f);
+  EXPECT_EQ(d.NBX(1), 20);
+  EXPECT_EQ(d.NBX(2), 30);
+  EXPECT_EQ(d.NBX(3), 40);  // the rest keep their defaults
+  EXPECT_EQ(d.NBZ(250), 12);
+  EXPECT_EQ(d.MINWK, -4);
+  EXPECT_TRUE(d.ROTATE_FIRST);
+  EXPECT_EQ(d.RAD, 5.0f);
+
+  out = "nothing";
+  EXPECT_EQ(get_defaults("nothing", out, "", d), 1);
+  EXPECT_EQ(d.NBX(1), 40);
+
+  write_text("bad.inp", "&DEFAULT_VALUES\n NOSUCH=1\n/\n");
+  EXPECT_EQ(get_defaults("bad.inp", out, "", d), 1);
+
+  // the extension file's items are read after the file's own, and the file stays as it was
+  const std::string before = read_text("d.inp");
+  write_text("ext", " NBX=7\n MINREC=3\n");
+  ASSERT_EQ(get_defaults("d.inp", out, "ext", d), 0);
+  EXPECT_EQ(d.NBX(1), 7);
+  EXPECT_EQ(d.NBX(2), 30);
+  EXPECT_EQ(d.MINREC, 3);
+  EXPECT_EQ(read_text("d.inp"), before);
+}
+
+struct RunExpect {
+  int status;
+  bool success_line;
+};
+
+TEST_F(MeshFiles, ExampleRunsWriteAllFiles) {
+  for (const char* name : {"wigley", "hemisphere"}) {
+    fs::create_directories(name);
+    fs::current_path(name);
+    copy_example(name);
+    mesh_data = MeshData{};
+    MeshKeys keys;
+    keys.INPUT = "defaults";
+    keys.MODE = "batch";
+    ASSERT_EQ(run(keys), 0) << name << "\n" << read_text("kelvo_mesh.lis");
+    const std::vector<std::string> lis = lines_of("kelvo_mesh.lis");
+    ASSERT_FALSE(lis.empty());
+    EXPECT_EQ(lis.back(), " FINISHED: SUCCESS");
+    const std::string base(name);
+    for (const std::string& f : {base + ".tvg", base + ".geo", base + "_dry.tvg", base + "_dry.geo"})
+      EXPECT_TRUE(fs::exists(f)) << f;
+    TvgModel wet, dry;
+    ASSERT_EQ(read_tvg_file(UNIT_TVG, base + ".tvg", wet), 0);
+    ASSERT_EQ(read_tvg_file(UNIT_TVG, base + "_dry.tvg", dry), 0);
+    EXPECT_EQ(wet.title, base);
+    EXPECT_EQ(dry.title, base + "_dry.tvg");
+    ASSERT_EQ(wet.parts.size(), 2u);
+    EXPECT_EQ(wet.parts[0].ktype, 3);
+    EXPECT_EQ(wet.parts[1].n1, 40);
+    EXPECT_EQ(wet.parts[1].n2, 12);
+    EXPECT_EQ(dry.parts.size(), 1u);
+    // placement: the midpoint of the perpendiculars at the draft
+    EXPECT_EQ(wet.placement.DX, 0.0f);
+    EXPECT_GT(wet.placement.DZ, 0.0f);
+    // geometry file header: half model mirrored, four-node panels
+    ASSERT_EQ(fio::OPEN(UNIT_GEO, {base + ".geo", "OLD", "READ"}), 0);
+    int ns = 0, nn = 0, np = 0, nl = 0;
+    {
+      fio::Reader h(UNIT_GEO, "(4I7)");
+      h >> ns >> nn >> np >> nl;
+      ASSERT_EQ(h.finish(), 0);
+    }
+    (void)fio::CLOSE(UNIT_GEO);
+    const TvgPart& f = wet.parts[0];
+    EXPECT_EQ(ns, 4);
+    EXPECT_EQ(np, 2 * (f.n1 * f.n2 + 40 * 12));
+    EXPECT_EQ(nn, 2 * ((f.n1 + 1) * (f.n2 + 1) + 41 * 13));
+    EXPECT_EQ(nl, 4 * np);
+    fs::current_path(dir_);
+  }
+}
+
+TEST_F(MeshFiles, FailedRunsEndWithAnErrorAndNonZeroStatus) {
+  struct Case {
+    const char* what;
+    std::string defaults, pln, mode, message;
+  };
+  const std::string good_pln = "t\n1\n1\n1\n-1 1\nside\n2\n3\n1 0 0\n1 1 1\n1 1 3\n3\n-1 0 0\n-1 1 1\n-1 1 3\n";
+  const std::string defaults = "&DEFAULT_VALUES\n FILNAM='h.pln', FILPRE='h', DRAFTA=2, DRAFTF=2, NBX=4, NBZ=4\n/\n";
+  std::string many = "t\n251\n";
+  for (int p = 0; p < 251; ++p) many += "1 ";
+  many += "\n1\n-1 1\n";
+  for (int p = 0; p < 251; ++p) many += "patch\n0\n";
+  const std::vector<Case> cases = {
+      {"defaults file missing", "", good_pln, "BATCH", "ERROR: Error reading defaults file"},
+      {"pln-file missing", defaults, "", "BATCH", "ERROR: Pln-file not found"},
+      {"equal perpendiculars", defaults, "t\n1\n1\n1\n1 1\nside\n0\n", "BATCH", "ERROR: The aft and fore"},
+      {"too many patches", defaults, many, "BATCH", "ERROR: Too many patches"},
+      {"full model not meshed", defaults, "t\n1\n1\n0\n-1 1\nside\n2\n3\n1 0 0\n1 1 1\n1 1 3\n3\n-1 0 0\n-1 1 1\n-1 1 3\n",
+       "BATCH", "ERROR: Mesh generation failed"},
+      {"interactive, pln-file missing, input ended", defaults, "", "INTER", "ERROR: Pln-file not found"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_ / "case");
+    fs::create_directories(dir_ / "case");
+    fs::current_path(dir_ / "case");
+    if (!c.defaults.empty()) write_text("defaults.inp", c.defaults);
+    if (!c.pln.empty()) write_text("h.pln", c.pln);
+    write_text("answers", "");
+    mesh_data = MeshData{};
+    ASSERT_EQ(fio::OPEN(UNIT_STDIN, {"answers", "OLD", "READ"}), 0);
+    MeshKeys keys;
+    keys.MODE = c.mode;
+    const int status = run(keys);
+    const std::string lis = read_text("kelvo_mesh.lis");
+    EXPECT_EQ(status, 1) << c.what << "\n" << lis;
+    EXPECT_NE(lis.find(c.message), std::string::npos) << c.what << "\n" << lis;
+    EXPECT_EQ(lis.find("FINISHED: SUCCESS"), std::string::npos) << c.what;
+    fs::current_path(dir_);
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::mesh
