@@ -1,0 +1,468 @@
+// Panel-model reader: layouts, scaling, limits, the tail, the pair of files, the status
+// codes and the listing lines, and the range checks that keep a bad file from writing out of
+// bounds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "panel_model/panel_model.hpp"
+#include "panel_model/tests/tvg_fixture.hpp"
+#include "platform/fio.hpp"
+
+namespace pm = kelvo::panel_model;
+namespace fx = panel_fixture;
+
+namespace {
+
+fx::Model box_model() {
+  fx::Model m;
+  m.isym = 1;
+  m.patches = fx::half_box(10, 1, 1, 5);
+  return m;
+}
+
+fx::Patch fs_sheet(int n1, int n2, double x0 = -2, double y0 = 0) {
+  return fx::plane(n1, n2, 3, 0, {x0, y0, 0}, {14.0 / n1, 0, 0}, {0, 4.0 / n2, 0});
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string listing_of(const pm::TvgResult& r, int& stop) {
+  const auto file = fx::workdir() / "report.lis";
+  kelvo::fio::OpenSpec spec;
+  spec.file = file.string();
+  spec.status = "REPLACE";
+  EXPECT_EQ(kelvo::fio::OPEN(61, spec), 0);
+  stop = pm::write_tvg_report(61, r);
+  EXPECT_EQ(kelvo::fio::CLOSE(61), 0);
+  return fx::read_file(file);
+}
+
+}  // namespace
+
+TEST(ReadTvg, LayoutChosenByColumnsOneToSevenAndNineToEleven) {
+  struct Case {
+    bool current;
+    char column8;
+    std::string title;  // first line of an older-layout file
+    std::string expect_title;
+  };
+  const Case cases[] = {
+      {true, ' ', "", "test model"},
+      {true, '_', "", "test model"},
+      {false, ' ', "Version 2.1 hull", "Version 2.1 hull"},
+      {false, ' ', "version 2.0", "version 2.0"},
+  };
+  for (const auto& c : cases) {
+    fx::Model m;
+    m.current_layout = c.current;
+    m.column8 = c.column8;
+    if (!c.current) m.title = c.title;
+    m.patches = {fs_sheet(5, 5)};
+    pm::Grid g;
+    pm::TvgResult r;
+    ASSERT_EQ(fx::read_model(g, m, "layout.tvg", 1.0f, r), 0);
+    ASSERT_EQ(r.tvg_status, 0) << c.expect_title << ": " << (r.message.empty() ? "" : r.message[0]);
+    EXPECT_EQ(trimmed(g.title), c.expect_title);
+    EXPECT_EQ(g.title.size(), 200u);
+    EXPECT_EQ(g.npatch, 1);
+    EXPECT_EQ(g.ntot, 49);
+  }
+}
+
+TEST(ReadTvg, HeaderTransformIsScaledAndConverted) {
+  fx::Model m;
+  m.z0 = -5;
+  m.angle_y = 2;
+  m.x0 = 30;
+  m.y0 = 10;
+  m.angle_x = -1;
+  m.angle_z = 90;
+  m.rotate_first = true;
+  m.patches = {fs_sheet(5, 5)};
+  pm::Grid g;
+  pm::TvgResult r;
+  ASSERT_EQ(fx::read_model(g, m, "transform.tvg", 100.0f, r), 0);
+  ASSERT_EQ(r.tvg_status, 0);
+  const auto& t = g.mesh_transform;
+  EXPECT_FLOAT_EQ(t.z0, -0.05f);
+  EXPECT_FLOAT_EQ(t.angle_y, 0.034906585f);
+  EXPECT_FLOAT_EQ(t.x0, 0.3f);
+  EXPECT_FLOAT_EQ(t.y0, 0.1f);
+  EXPECT_FLOAT_EQ(t.angle_x, -0.017453292f);
+  EXPECT_FLOAT_EQ(t.angle_z, 90 * 3.1415925f / 180);
+  EXPECT_TRUE(t.rotate_first);
+  EXPECT_EQ(g.mesh_code, "o");
+  // nodes divided by the reference length
+  EXPECT_FLOAT_EQ(g.grid_nodes(1, 2), (-2 + 14.0f / 5) / 100);
+  EXPECT_FLOAT_EQ(g.grid_nodes(2, 36), 0.04f);
+
+  // older layout: npatch, z0, angle_y and x0 in one record; the rest 0 and false
+  m.current_layout = false;
+  ASSERT_EQ(fx::read_model(g, m, "transform_old.tvg", 100.0f, r), 0);
+  ASSERT_EQ(r.tvg_status, 0);
+  EXPECT_FLOAT_EQ(g.mesh_transform.z0, -0.05f);
+  EXPECT_FLOAT_EQ(g.mesh_transform.angle_y, 0.034906585f);
+  EXPECT_FLOAT_EQ(g.mesh_transform.x0, 0.3f);
+  EXPECT_EQ(g.mesh_transform.y0, 0.0f);
+  EXPECT_EQ(g.mesh_transform.angle_x, 0.0f);
+  EXPECT_EQ(g.mesh_transform.angle_z, 0.0f);
+  EXPECT_FALSE(g.mesh_transform.rotate_first);
+}
+
+TEST(ReadTvg, HalfBoxGridNumberingAndWaterline) {
+  pm::Grid g;
+  pm::TvgResult r;
+  ASSERT_EQ(fx::read_model(g, box_model(), "box.tvg", 1.0f, r), 0);
+  ASSERT_EQ(r.tvg_status, 0);
+  EXPECT_EQ(r.fs_small_patch, 0);
+  EXPECT_EQ(r.tail_count, 0);
+  EXPECT_EQ(g.isym, 1);
+  EXPECT_EQ(g.npatch, 4);
+  EXPECT_EQ(g.ntot, 4 * 49);
+  for (int p = 1; p <= 4; ++p) {
+    EXPECT_EQ(g.NP1(p), 7);
+    EXPECT_EQ(g.NP2(p), 7);
+    EXPECT_EQ(g.NP(p), 49);
+    EXPECT_EQ(g.KP(p), 2);
+    EXPECT_EQ(g.MP(p), 1);
+  }
+  // waterline of the wet hull sheets: the corners on z = 0 run from x = 0 to 10
+  EXPECT_FLOAT_EQ(g.waterline_xmin, 0.0f);
+  EXPECT_FLOAT_EQ(g.waterline_xmax, 10.0f);
+  // first panel of sheet 2 (the side y = 1): element (1, 1), corners from the nodes of that
+  // sheet, which start after the 36 nodes of sheet 1
+  const int k = 49 + 2 + 7;
+  EXPECT_EQ(g.indom(k), 1);
+  EXPECT_FLOAT_EQ(g.panel_corners(1, k), 2.0f);   // corner 1 = node (2, 2): x
+  EXPECT_FLOAT_EQ(g.panel_corners(9, k), -0.8f);  // its z
+  EXPECT_FLOAT_EQ(g.panel_corners(3, k), 0.0f);   // corner 3 = node (1, 1)
+  EXPECT_FLOAT_EQ(g.panel_corners(11, k), -1.0f);
+  EXPECT_FLOAT_EQ(g.grid_nodes(2, 36 + 1), 1.0f);
+  EXPECT_FLOAT_EQ(g.xct(1, k), 1.0f);
+  EXPECT_FLOAT_EQ(g.xct(3, k), -0.9f);
+  EXPECT_FLOAT_EQ(g.nvec(2, k), -1.0f);  // into the hull
+  EXPECT_NEAR(g.panel_moments(1, k), 0.4f, 1e-6f);
+  for (int q = 1; q <= g.ntot; ++q) EXPECT_EQ(g.fs_edge_links(1, q), 0);
+  // without wet hull corners on z = 0 the extent stays at its start values
+  fx::Model deep = box_model();
+  deep.patches.resize(1);
+  ASSERT_EQ(fx::read_model(g, deep, "bottom.tvg", 1.0f, r), 0);
+  ASSERT_EQ(r.tvg_status, 0);
+  EXPECT_EQ(g.waterline_xmax, -1e15f);
+  EXPECT_EQ(g.waterline_xmin, 1e15f);
+}
+
+TEST(ReadTvg, StoredFilesInBothLayouts) {
+  const std::string dir = KELVO_TEST_DATA;
+  {
+    pm::Grid g;
+    pm::GridDims d;
+    d.maxsh = 8;
+    d.maxn = 4 * 36 * 2;
+    d.ntot = 4 * 49;
+    d.isym = 1;
+    d.npan = 2 * 100;
+    pm::allocate_grid(g, d);
+    kelvo::fio::OpenSpec spec;
+    spec.file = dir + "/half_box_v2.tvg";
+    spec.status = "OLD";
+    spec.action = "READ";
+    ASSERT_EQ(kelvo::fio::OPEN(32, spec), 0) << kelvo::fio::last_iomsg();
+    pm::TvgResult r;
+    pm::READ_TVG(g, 32, 1.0f, r);
+    ASSERT_EQ(r.tvg_status, 0) << (r.message.empty() ? "" : r.message[0]);
+    EXPECT_FALSE(kelvo::fio::unit_is_open(32));  // closed on success
+    EXPECT_EQ(trimmed(g.title), "half_box");
+    EXPECT_EQ(g.ntot, 196);
+    EXPECT_EQ(r.tail_count, 0);  // the count line "   0"
+    EXPECT_FLOAT_EQ(g.grid_nodes(1, 6), 10.0f);
+  }
+  {
+    pm::Grid g;
+    pm::GridDims d;
+    d.maxsh = 2;
+    d.maxn = 36;
+    d.ntot = 49;
+    d.npan = 25;
+    pm::allocate_grid(g, d);
+    kelvo::fio::OpenSpec spec;
+    spec.file = dir + "/fs_sheet_old.tvg";
+    spec.status = "OLD";
+    spec.action = "READ";
+    ASSERT_EQ(kelvo::fio::OPEN(32, spec), 0);
+    pm::TvgResult r;
+    pm::READ_TVG(g, 32, 100.0f, r);
+    ASSERT_EQ(r.tvg_status, 0) << (r.message.empty() ? "" : r.message[0]);
+    EXPECT_EQ(trimmed(g.title), "fs sheet older layout");
+    EXPECT_EQ(g.isym, 0);
+    EXPECT_FLOAT_EQ(g.mesh_transform.z0, -0.5f);
+    EXPECT_FLOAT_EQ(g.mesh_transform.x0, 1.5f);
+    EXPECT_EQ(r.tail_count, 1);
+    const int links[6] = {1, 4, 13, 20, 1, 1};
+    for (int f = 1; f <= 6; ++f) EXPECT_EQ(g.fs_edge_links(f, 9), links[f - 1]);
+    EXPECT_EQ(g.fs_edge_links(1, 10), 0);
+    EXPECT_FLOAT_EQ(g.grid_nodes(1, 36), 0.12f);
+  }
+}
+
+TEST(ReadTvg, SmallPatchesAndPatchLimit) {
+  {  // a free-surface patch of 4 x 10 warns and is read
+    fx::Model m;
+    m.patches = {fs_sheet(4, 10), fs_sheet(5, 5, 20)};
+    pm::Grid g;
+    pm::TvgResult r;
+    ASSERT_EQ(fx::read_model(g, m, "small_fs.tvg", 1.0f, r), 0);
+    EXPECT_EQ(r.tvg_status, 0);
+    EXPECT_EQ(r.fs_small_patch, 1);
+    EXPECT_EQ(g.ntot, 6 * 12 + 49);
+  }
+  {  // a hull patch of 4 x 10 stops the read after its header
+    fx::Model m = box_model();
+    m.patches[1] = fx::plane(4, 10, 2, 1, {0, 0, 0}, {1, 0, 0}, {0, 0, 0.1});
+    pm::Grid g;
+    pm::TvgResult r;
+    ASSERT_EQ(fx::read_model(g, m, "small_hull.tvg", 1.0f, r), 0);
+    EXPECT_EQ(r.tvg_status, pm::TVG_TOO_FEW_ELEMENTS);
+    EXPECT_EQ(g.NP1(2), 4);  // still the element count: nothing after the header was read
+    EXPECT_EQ(g.NP2(2), 10);
+    EXPECT_EQ(g.NP1(3), 0);
+    EXPECT_EQ(g.ntot, 49);
+  }
+  {  // exactly maxsh patches are taken, one more is refused before any patch is read
+    fx::Model m;
+    m.patches = {fs_sheet(5, 5), fs_sheet(5, 5, 20)};
+    pm::Grid g;
+    pm::TvgResult r;
+    const auto file = fx::workdir() / "limit.tvg";
+    fx::write(file, m);
+    for (int maxsh : {2, 1}) {
+      pm::GridDims d = fx::dims_for(m);
+      d.maxsh = maxsh;
+      pm::allocate_grid(g, d);
+      kelvo::fio::OpenSpec spec;
+      spec.file = file.string();
+      spec.status = "OLD";
+      ASSERT_EQ(kelvo::fio::OPEN(33, spec), 0);
+      pm::READ_TVG(g, 33, 1.0f, r);
+      (void)kelvo::fio::CLOSE(33);
+      if (maxsh == 2) {
+        EXPECT_EQ(r.tvg_status, 0);
+      } else {
+        EXPECT_EQ(r.tvg_status, pm::TVG_TOO_MANY_SHEETS);
+        EXPECT_EQ(g.NP1(1), 0);
+      }
+    }
+  }
+}
+
+TEST(ReadTvg, ReportLinesOfWarningAndErrors) {
+  struct Case {
+    int status, small;
+    std::vector<std::string> message;
+    std::string expect;
+    int stop;
+  };
+  const std::string warn =
+      "WARNING: Too few elements on some free surface patches.\n"
+      "         The recommended minimum element number is 5.\n" +
+      std::string(39, ' ') + "\n";
+  const Case cases[] = {
+      {0, 0, {}, "", 0},
+      {0, 1, {}, warn, 0},
+      {1, 0, {}, "ERROR: Too many spline sheets.\n", 1},
+      {4, 1, {},
+       warn + "ERROR: Too few elements on some wet patches.\n"
+              "       The minimum number of elements on each wet patch is 5.\n",
+       1},
+      {5, 0, {"ERROR: something named"}, "ERROR: something named\n", 1},
+  };
+  for (const auto& c : cases) {
+    pm::TvgResult r;
+    r.tvg_status = c.status;
+    r.fs_small_patch = c.small;
+    r.message = c.message;
+    int stop = -1;
+    EXPECT_EQ(listing_of(r, stop), c.expect);
+    EXPECT_EQ(stop, c.stop);
+  }
+}
+
+TEST(ReadTvg, MalformedFilesGiveAStatusAndAMessage) {
+  struct Case {
+    std::string name;
+    std::function<void(fx::Model&, pm::GridDims&)> spoil;
+    int status;
+    std::string fragment;  // part of the message
+  };
+  const Case cases[] = {
+      {"more nodes than allocated", [](fx::Model&, pm::GridDims& d) { d.maxn = 2 * 36 - 1; }, pm::TVG_TOO_LARGE,
+       "larger than its arrays"},
+      {"more unknowns than allocated", [](fx::Model&, pm::GridDims& d) { d.ntot = 2 * 49 - 1; }, pm::TVG_TOO_LARGE,
+       "unknown 98"},
+      {"patch type 7",
+       [](fx::Model& m, pm::GridDims&) { m.patches[1].kp = 7; }, pm::TVG_BAD_VALUE, "type 7"},
+      {"tail unknown beyond ntot",
+       [](fx::Model& m, pm::GridDims&) {
+         m.tail = true;
+         m.tail_records = {{9, 1, 4, 13, 20, 1, 1}, {99, 1, 4, 13, 20, 1, 1}};
+       },
+       pm::TVG_BAD_VALUE, "record 2"},
+      {"tail unknown 0",
+       [](fx::Model& m, pm::GridDims&) {
+         m.tail = true;
+         m.tail_records = {{0, 0, 0, 0, 0, 0, 0}};
+       },
+       pm::TVG_BAD_VALUE, "unknown 0"},
+      {"tail edge code 5",
+       [](fx::Model& m, pm::GridDims&) {
+         m.tail = true;
+         m.tail_records = {{9, 1, 4, 13, 20, 5, 1}};
+       },
+       pm::TVG_BAD_VALUE, "edge codes"},
+      {"tail linked unknown beyond ntot",
+       [](fx::Model& m, pm::GridDims&) {
+         m.tail = true;
+         m.tail_records = {{9, 1, 4, 13, 200, 1, 1}};
+       },
+       pm::TVG_BAD_VALUE, "linked unknowns"},
+      {"tail patch beyond npatch",
+       [](fx::Model& m, pm::GridDims&) {
+         m.tail = true;
+         m.tail_records = {{9, 3, 4, 13, 20, 1, 1}};
+       },
+       pm::TVG_BAD_VALUE, "patch 3"},
+      {"degenerate panel",
+       [](fx::Model& m, pm::GridDims&) {
+         auto base = m.patches[1].node;
+         m.patches[1].node = [base](int a, int b) {
+           auto x = base(a, b);
+           if (a == 3 && b == 2) x = base(2, 1);  // fold node (3, 2) back onto the line of (1..2, 1)
+           if (a == 2 && b == 2) x = base(2, 1);
+           if (a == 3 && b == 1) x = base(2, 1);
+           return x;
+         };
+       },
+       pm::TVG_DEGENERATE, "of sheet 2"},
+  };
+  for (const auto& c : cases) {
+    fx::Model m;
+    m.patches = {fs_sheet(5, 5), fs_sheet(5, 5, 20)};
+    pm::GridDims d = fx::dims_for(m);
+    c.spoil(m, d);
+    const auto file = fx::workdir() / "bad.tvg";
+    fx::write(file, m);
+    pm::Grid g;
+    pm::allocate_grid(g, d);
+    kelvo::fio::OpenSpec spec;
+    spec.file = file.string();
+    spec.status = "OLD";
+    ASSERT_EQ(kelvo::fio::OPEN(34, spec), 0);
+    pm::TvgResult r;
+    pm::READ_TVG(g, 34, 1.0f, r);
+    (void)kelvo::fio::CLOSE(34);
+    EXPECT_EQ(r.tvg_status, c.status) << c.name;
+    ASSERT_EQ(r.message.size(), 1u) << c.name;
+    EXPECT_EQ(r.message[0].rfind("ERROR: ", 0), 0u) << c.name;
+    EXPECT_NE(r.message[0].find(c.fragment), std::string::npos) << c.name << ": " << r.message[0];
+  }
+}
+
+TEST(ReadTvg, TruncatedFilesAreReadErrors) {
+  fx::Model m;
+  m.patches = {fs_sheet(5, 5)};
+  const std::string full = fx::text(m);
+  // cut inside the header, after the patch header and in the middle of the node records
+  const std::size_t node_start = full.find('\n', full.find("5 5")) + 1;
+  for (std::size_t cut : {full.find('\n') + 1, node_start, node_start + 200}) {
+    const auto file = fx::workdir() / "cut.tvg";
+    fx::write_text(file, full.substr(0, cut));
+    pm::Grid g;
+    pm::allocate_grid(g, fx::dims_for(m));
+    kelvo::fio::OpenSpec spec;
+    spec.file = file.string();
+    spec.status = "OLD";
+    ASSERT_EQ(kelvo::fio::OPEN(35, spec), 0);
+    pm::TvgResult r;
+    pm::READ_TVG(g, 35, 1.0f, r);
+    EXPECT_TRUE(kelvo::fio::unit_is_open(35));  // left open on an error return
+    (void)kelvo::fio::CLOSE(35);
+    EXPECT_EQ(r.tvg_status, pm::TVG_IO_ERROR) << cut;
+    ASSERT_EQ(r.message.size(), 1u);
+    EXPECT_NE(r.message[0].find("Reading the panel-model file failed"), std::string::npos) << r.message[0];
+  }
+  // a bad number in a node record
+  std::string bad = full;
+  bad.replace(node_start + 1, 3, "x.y");
+  fx::write_text(fx::workdir() / "cut.tvg", bad);
+  pm::Grid g;
+  pm::allocate_grid(g, fx::dims_for(m));
+  kelvo::fio::OpenSpec spec;
+  spec.file = (fx::workdir() / "cut.tvg").string();
+  spec.status = "OLD";
+  ASSERT_EQ(kelvo::fio::OPEN(35, spec), 0);
+  pm::TvgResult r;
+  pm::READ_TVG(g, 35, 1.0f, r);
+  (void)kelvo::fio::CLOSE(35);
+  EXPECT_EQ(r.tvg_status, pm::TVG_IO_ERROR);
+}
+
+TEST(ReadTvgPair, HullThenFreeSurfaceFile) {
+  fx::Model hull = box_model();
+  hull.title = "hull title";
+  hull.z0 = -1;
+  fx::Model fs;
+  fs.title = "fs title";
+  fs.isym = 1;
+  fs.z0 = -3;
+  fs.patches = {fs_sheet(5, 5), fx::plane(2, 5, 2, 0, {0, 0, 0}, {1, 0, 0}, {0, 1, 0})};  // small: warns
+  fs.tail = true;
+  fs.tail_records = {{196 + 9, 1, 4, 20, 27, 1, 1}};
+  const auto hull_file = fx::workdir() / "pair_hull.tvg";
+  const auto fs_file = fx::workdir() / "pair_fs.tvg";
+  fx::write(hull_file, hull);
+  fx::write(fs_file, fs);
+  fx::Model both = hull;
+  both.patches.insert(both.patches.end(), fs.patches.begin(), fs.patches.end());
+
+  pm::Grid g;
+  pm::allocate_grid(g, fx::dims_for(both));
+  pm::TvgResult r;
+  pm::READ_TVG_PAIR(g, 40, hull_file.string(), fs_file.string(), 10.0f, r);
+  ASSERT_EQ(r.tvg_status, 0) << (r.message.empty() ? "" : r.message[0]);
+  EXPECT_EQ(r.fs_small_patch, 1);
+  EXPECT_EQ(g.npatch, 6);
+  EXPECT_EQ(g.ntot, 196 + 49 + 4 * 7);
+  EXPECT_EQ(trimmed(g.title), "fs title");
+  EXPECT_FLOAT_EQ(g.mesh_transform.z0, -0.3f);
+  // the first unknown of the free-surface file follows the hull's last one; its nodes are
+  // scaled and follow the hull's 144 nodes
+  EXPECT_EQ(g.KP(5), 3);
+  EXPECT_EQ(g.indom(196 + 9), 1);
+  EXPECT_FLOAT_EQ(g.panel_corners(3, 196 + 9), -0.2f);  // corner 3 = node (1, 1) at x = -2
+  EXPECT_FLOAT_EQ(g.grid_nodes(1, 145), -0.2f);
+  EXPECT_EQ(r.tail_count, 1);
+  EXPECT_EQ(g.fs_edge_links(3, 196 + 9), 20);
+  // the waterline extent is taken from the hull file only
+  EXPECT_FLOAT_EQ(g.waterline_xmax, 1.0f);
+
+  // the patch limit counts both files
+  pm::GridDims d = fx::dims_for(both);
+  d.maxsh = 5;
+  pm::allocate_grid(g, d);
+  pm::READ_TVG_PAIR(g, 40, hull_file.string(), fs_file.string(), 10.0f, r);
+  EXPECT_EQ(r.tvg_status, pm::TVG_TOO_MANY_SHEETS);
+  (void)kelvo::fio::CLOSE(40);
+
+  // a missing free-surface file
+  pm::allocate_grid(g, fx::dims_for(both));
+  pm::READ_TVG_PAIR(g, 40, hull_file.string(), (fx::workdir() / "missing.tvg").string(), 10.0f, r);
+  EXPECT_EQ(r.tvg_status, pm::TVG_IO_ERROR);
+  ASSERT_EQ(r.message.size(), 1u);
+  EXPECT_NE(r.message[0].find("missing.tvg"), std::string::npos) << r.message[0];
+}
