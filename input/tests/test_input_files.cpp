@@ -24,9 +24,14 @@ class InputFiles : public ::testing::Test {
     old_ = fs::current_path();
     fs::current_path(dir_);
     input_files = {};
+    open_messages();
+  }
+  // The end of every run closes all units: the message unit is opened again for the next.
+  static void open_messages() {
     fio::OpenSpec m;
     m.file = "msg.txt";
-    m.status = "REPLACE";
+    m.status = fio::INQUIRE_FILE("msg.txt").exists ? "OLD" : "NEW";
+    m.position = "APPEND";
     ASSERT_EQ(fio::OPEN(kMsg, m), 0);
   }
   void TearDown() override {
@@ -48,6 +53,7 @@ class InputFiles : public ::testing::Test {
       body();
       returned = true;
     });
+    open_messages();
     return returned ? -1 : s;
   }
   fs::path dir_, old_;
@@ -55,7 +61,9 @@ class InputFiles : public ::testing::Test {
 
 TEST_F(InputFiles, RefusalsComeInTheirOrder) {
   touch("here.dat");
-  ASSERT_EQ(fio::OPEN(51, {.file = "other.dat", .status = "REPLACE"}), 0);
+  fio::OpenSpec other;
+  other.file = "other.dat";
+  other.status = "REPLACE";
   struct Case {
     const char* file;
     const char* form;
@@ -68,19 +76,27 @@ TEST_F(InputFiles, RefusalsComeInTheirOrder) {
       {"here.dat", "formatted", 51, "Busy unit number. luopn = "},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(stop_status([&] { kelvo::input::OPEN_INPUT_FILES(kMsg, c.unit, c.file, c.form); }), 0) << c.expected;
+    EXPECT_EQ(stop_status([&] {
+                ASSERT_EQ(fio::OPEN(51, other), 0);
+                kelvo::input::OPEN_INPUT_FILES(kMsg, c.unit, c.file, c.form);
+              }),
+              0)
+        << c.expected;
     EXPECT_NE(messages().find(c.expected), std::string::npos) << messages();
   }
 }
 
 TEST_F(InputFiles, OpensReadOnlyWithoutOutput) {
   touch("here.dat");
-  EXPECT_EQ(stop_status([] { kelvo::input::OPEN_INPUT_FILES(kMsg, 52, "here.dat   ", "FORMATTED"); }), -1);
-  EXPECT_EQ(messages(), "");
-  EXPECT_EQ(fio::INQUIRE_UNIT(52).action, "READ");
   std::string line;
-  EXPECT_EQ(fio::read_line(52, line), 0);
+  EXPECT_EQ(stop_status([&] {
+              kelvo::input::OPEN_INPUT_FILES(kMsg, 52, "here.dat   ", "FORMATTED");
+              EXPECT_EQ(fio::INQUIRE_UNIT(52).action, "READ");
+              EXPECT_EQ(fio::read_line(52, line), 0);
+            }),
+            -1);
   EXPECT_EQ(line, "x");
+  EXPECT_EQ(messages(), "");
 }
 
 TEST_F(InputFiles, WaitsForABusyFileAndWarnsOnce) {

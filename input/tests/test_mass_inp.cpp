@@ -41,9 +41,11 @@ Outcome read_mass(const char* test, const std::string& text, Caller& c, float de
   kelvo::fio::OpenSpec lis;
   lis.file = (dir / "list.txt").string();
   lis.status = "REPLACE";
-  EXPECT_EQ(kelvo::fio::OPEN(6, lis), 0);
+  std::string file = (dir / "ship.mass").string();
+  file.append(3, ' ');  // trailing blanks of the name field are ignored
   const int stop = kelvo::run_until_stop([&] {
-    kelvo::input::READ_MASS_INP(c.args(), density, o.status, (dir / "ship.mass").string() + "   ");
+    EXPECT_EQ(kelvo::fio::OPEN(6, lis), 0);
+    kelvo::input::READ_MASS_INP(c.args(), density, o.status, file);
     o.returned = true;
   });
   EXPECT_EQ(stop, 0);
@@ -58,7 +60,7 @@ Outcome read_mass(const char* test, const std::string& text, Caller& c, float de
 TEST(MassInp, MatrixRowByRowDividedByDensity) {
   Caller c;
   std::string text = "&MASS_INP MASSMAT =";
-  for (int i = 1; i <= 36; ++i) text += " " + std::to_string(i);
+  for (int i = 1; i <= 36; ++i) text.append(1, ' ').append(std::to_string(i));
   text += " /\n";
   Outcome o = read_mass("matrix", text, c);
   ASSERT_TRUE(o.returned) << o.listing;
@@ -102,7 +104,7 @@ TEST(MassInp, FailuresEndTheRun) {
     const char* expected;
   };
   const Case cases[] = {
-      {"limit", "&MASS_INP NLOAD2 = 100 /\n", "Error: Maximum number of load cross sections\n       at each direction is:"},
+      {"limit", "&MASS_INP NLOAD2 = 100 /\n", "Error: Maximum number of load cross sections\n        at each direction is:          99"},
       {"unreadable", "&MASS_INP NOPE = 1 /\n", "Not able to read mass information."},
       {"flexible", "&MASS_INP NFLEX = 2 /\n", "NFLEX must be 0"},
   };
@@ -118,8 +120,8 @@ TEST(MassInp, FailuresEndTheRun) {
   const fs::path dir = fs::path(std::getenv("KELVO_TEST_WORKDIR"));
   lis.file = (dir / "missing.txt").string();
   lis.status = "REPLACE";
-  ASSERT_EQ(kelvo::fio::OPEN(6, lis), 0);
   EXPECT_EQ(kelvo::run_until_stop([&] {
+              EXPECT_EQ(kelvo::fio::OPEN(6, lis), 0);
               kelvo::input::READ_MASS_INP(c.args(), 1.0f, o.status, "no_such.mass");
               o.returned = true;
             }),

@@ -33,9 +33,15 @@ Outcome run(const std::string& name, const std::string& text, const std::functio
   if (!mass.empty()) std::ofstream("run.mass") << mass;
   Outcome o;
   const int status = kelvo::run_until_stop([&] {
-    ASSERT_EQ(fio::OPEN(6, {.file = "run.LIS", .status = "REPLACE"}), 0);
-    ASSERT_EQ(fio::OPEN(20, {.file = "run.inp", .status = "OLD"}), 0);
-    ASSERT_EQ(fio::OPEN(21, {.file = "run.log_nml", .status = "REPLACE"}), 0);
+    const auto spec = [](const char* file, const char* status) {
+      fio::OpenSpec s;
+      s.file = file;
+      s.status = status;
+      return s;
+    };
+    ASSERT_EQ(fio::OPEN(6, spec("run.LIS", "REPLACE")), 0);
+    ASSERT_EQ(fio::OPEN(20, spec("run.inp", "OLD")), 0);
+    ASSERT_EQ(fio::OPEN(21, spec("run.log_nml", "REPLACE")), 0);
     reader();
     o.returned = true;
   });
