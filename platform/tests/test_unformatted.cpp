@@ -314,6 +314,70 @@ TEST_F(Unformatted, ReadingAfterAWriteMeetsTheEndOfFile) {
   EXPECT_EQ(UReader(17).finish(), IOSTAT_END);
 }
 
+// A record of more than 2 GiB, in the real subrecord size, streamed in pieces of 1 MiB.
+TEST_F(Unformatted, RecordOfMoreThanTwoGibibytes) {
+  const long long piece = 1 << 20;
+  const long long pieces = 2049;  // 2 GiB + 1 MiB
+  const long long total = piece * pieces;
+  const long long max_sub = 2147483639LL;
+  if (fs::space(dir).available < static_cast<std::uintmax_t>(total + (1LL << 30))) {
+    GTEST_SKIP() << "less than 3 GiB free beside the build";
+  }
+  const fs::path p = dir / "huge.bin";
+  struct RemoveAtEnd {
+    fs::path p;
+    ~RemoveAtEnd() {
+      std::error_code ec;
+      fs::remove(p, ec);
+    }
+  } remove_at_end{p};
+  ASSERT_EQ(OPEN(19, unformatted(p, "REPLACE")), 0);
+  std::vector<unsigned char> buf(static_cast<std::size_t>(piece));
+  auto fill = [&](long long k) {
+    for (std::size_t i = 0; i < buf.size(); i += 4096) buf[i] = static_cast<unsigned char>(k * 7 + static_cast<long long>(i / 4096));
+  };
+  {
+    UWriter w(19);
+    for (long long k = 0; k < pieces; ++k) {
+      fill(k);
+      w.bytes(buf.data(), buf.size());
+    }
+    ASSERT_EQ(w.finish(), 0);
+  }
+  ASSERT_EQ((UWriter(19) << 42).finish(), 0);
+  ASSERT_EQ(FLUSH(19), 0);
+  EXPECT_EQ(static_cast<long long>(fs::file_size(p)), total + 16 + 12);
+  auto marker_at = [&](long long off) {
+    std::ifstream f(p, std::ios::binary);
+    f.seekg(off);
+    std::int32_t v = 0;
+    f.read(reinterpret_cast<char*>(&v), 4);
+    return static_cast<long long>(v);
+  };
+  const long long rest = total - max_sub;
+  EXPECT_EQ(marker_at(0), -max_sub);
+  EXPECT_EQ(marker_at(4 + max_sub), max_sub);
+  EXPECT_EQ(marker_at(8 + max_sub), rest);
+  EXPECT_EQ(marker_at(12 + max_sub + rest), -rest);
+
+  ASSERT_EQ(REWIND(19), 0);
+  std::vector<unsigned char> back(buf.size());
+  {
+    UReader r(19);
+    EXPECT_EQ(r.remaining(), total);
+    for (long long k = 0; k < pieces; ++k) {
+      r.bytes(back.data(), back.size());
+      fill(k);
+      ASSERT_EQ(back, buf) << "piece " << k;
+    }
+    ASSERT_EQ(r.finish(), 0);
+  }
+  int x = 0;
+  ASSERT_EQ((UReader(19) >> x).finish(), 0);
+  EXPECT_EQ(x, 42);
+  ASSERT_EQ(CLOSE(19, "DELETE"), 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Files exchanged with gfortran: the test compiles small Fortran programs.
 bool have_gfortran() { return std::system("command -v gfortran > /dev/null 2>&1") == 0; }
