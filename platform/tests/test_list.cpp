@@ -555,6 +555,41 @@ TEST(ListRead, SyntaxErrorsGiveTheirStatus) {
   }
 }
 
+// Random text made of the characters that mean something to the reader: every read ends with
+// a status (an error with its message), never with a crash or a hang.
+TEST(ListRead, RandomTextNeverCrashes) {
+  const char alphabet[] = "0123456789+-.eEdD*,/;' \"()\n\tTFtfxa_!&=";
+  std::uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<unsigned>(seed >> 33);
+  };
+  int errors = 0, ok = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const unsigned len = next() % 40;
+    for (unsigned k = 0; k < len; ++k) text += alphabet[next() % (sizeof alphabet - 1)];
+    int i = 0;
+    float x = 0;
+    double d = 0;
+    bool l = false;
+    std::complex<float> z;
+    std::string c(5, ' ');
+    Reader r(text, "*");
+    r >> i >> x >> c >> l >> z >> d;
+    const int ios = r.finish();
+    EXPECT_TRUE(ios == 0 || ios == IOSTAT_END || ios == ERR_LIST_SYNTAX || ios == ERR_INPUT_CONVERSION)
+        << ios << " for [" << text << "]";
+    if (ios > 0) {
+      ++errors;
+      EXPECT_NE(last_iomsg().find("item"), std::string::npos) << last_iomsg();
+    } else {
+      ++ok;
+    }
+  }
+  EXPECT_GT(errors, 100);  // the text is bad often enough to test the error paths
+}
+
 TEST(ListRead, StringTakesItsLengthOrTheWholeValue) {
   std::string fixed(3, ' '), whole;
   Reader r("'abcdef' 'a b c d'", "*");

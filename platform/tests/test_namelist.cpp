@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -370,6 +371,49 @@ TEST(NmlRead, ErrorGivesLineTextAndMessage) {
     }
     ASSERT_EQ(CLOSE(34), 0);
   }
+}
+
+TEST(NmlRead, RandomTextNeverCrashes) {
+  const fs::path dir = scratch_dir("nml_random");
+  const char alphabet[] = "0123456789+-.eE*,/' \"()\n:TFtf_!&$=iaIAbxcl";
+  std::uint64_t seed = 99;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<unsigned>(seed >> 33);
+  };
+  Group g;
+  const NmlGroup nml = g.nml();
+  int errors = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::string text = "&grp ";
+    const unsigned len = next() % 50;
+    for (unsigned k = 0; k < len; ++k) text += alphabet[next() % (sizeof alphabet - 1)];
+    write_text(dir / "random.nml", text + "\n");
+    OpenSpec spec;
+    spec.file = (dir / "random.nml").string();
+    spec.status = "OLD";
+    ASSERT_EQ(OPEN(35, spec), 0);
+    g.reset();
+    NmlError e;
+    const int ios = read_namelist(35, nml, &e);
+    EXPECT_TRUE(ios == 0 || ios == IOSTAT_END || ios == ERR_LIST_SYNTAX || ios == ERR_INPUT_CONVERSION)
+        << ios << " for [" << text << "]";
+    EXPECT_EQ(e.iostat, ios);
+    if (ios > 0) {
+      ++errors;
+      // The line and its text are those of the input.
+      std::vector<std::string> lines;
+      std::size_t p = 0;
+      for (std::size_t q; (q = text.find('\n', p)) != std::string::npos; p = q + 1) lines.push_back(text.substr(p, q - p));
+      lines.push_back(text.substr(p));
+      ASSERT_GE(e.line, 1) << text;
+      ASSERT_LE(e.line, static_cast<long>(lines.size())) << text;
+      EXPECT_EQ(e.text, lines[static_cast<std::size_t>(e.line - 1)]) << text;
+      EXPECT_FALSE(e.message.empty());
+    }
+    ASSERT_EQ(CLOSE(35), 0);
+  }
+  EXPECT_GT(errors, 100);
 }
 
 }  // namespace
