@@ -118,7 +118,8 @@ Unit* transfer_unit(int number, bool formatted, bool input, int& iostat);
 int iostat_of_errno(int e, int fallback);
 
 // Largest user-data length of one subrecord of an unformatted sequential record. Lowered
-// only by tests, which thereby exercise records split into subrecords.
+// only by tests, which thereby exercise records split into subrecords; n <= 0 restores the
+// default of 2147483639 bytes.
 long long max_subrecord_length();
 void set_max_subrecord_length(long long n);
 

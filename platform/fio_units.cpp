@@ -88,6 +88,7 @@ struct UnitTable {
   std::unordered_map<int, std::unique_ptr<Unit>> units;
   Unit* last = nullptr;  // the unit found last: most statements go to the same unit
   std::string iomsg;
+  long long max_subrecord = 2147483639LL;  // 2 GiB - 9, as gfortran writes them
 };
 
 namespace {
@@ -133,12 +134,12 @@ UnitTable& table() {
 // any run begins.
 [[maybe_unused]] const bool g_table_ready = (table(), true);
 
-long long g_max_subrecord = 2147483639LL;  // 2 GiB - 9, as gfortran writes them
-
 }  // namespace
 
-long long max_subrecord_length() { return g_max_subrecord; }
-void set_max_subrecord_length(long long n) { g_max_subrecord = n > 0 ? n : 2147483639LL; }
+long long max_subrecord_length() { return table().max_subrecord; }
+void set_max_subrecord_length(long long n) {
+  table().max_subrecord = n > 0 && n < 2147483639LL ? n : 2147483639LL;
+}
 
 int set_error(int iostat, std::string message) {
   table().iomsg = std::move(message);

@@ -440,6 +440,28 @@ TEST_F(Units, InternalFiles) {
   EXPECT_EQ(last_iomsg(), "End of file (internal file)");
 }
 
+TEST_F(Units, StandardStreamsArePreconnected) {
+  const fs::path in = dir / "stdin.txt";
+  spit(in, "typed line\n");
+  EXPECT_EXIT(
+      {
+        if (std::freopen(in.c_str(), "r", stdin) == nullptr) std::_Exit(3);
+        std::string line;
+        if (read_line(5, line) != 0) std::_Exit(4);
+        if (write_line(0, "stderr got: " + line) != 0) std::_Exit(5);
+        std::_Exit(0);  // unit 0 is written record by record: nothing is left to flush
+      },
+      ::testing::ExitedWithCode(0), "stderr got: typed line");
+  // The listing may take over unit 6; after the run the standard output is back.
+  const fs::path lis = dir / "run.LIS";
+  ASSERT_EQ(OPEN(6, spec_of(lis, "REPLACE")), 0);
+  ASSERT_EQ(write_line(6, "listing"), 0);
+  close_all_units();
+  EXPECT_EQ(slurp(lis), "listing\n");
+  EXPECT_EQ(INQUIRE_UNIT(6).name, "stdout");
+  EXPECT_EQ(INQUIRE_FILE(lis.string()).number, -1);
+}
+
 TEST_F(Units, StopInsideARunLeavesTheWrittenDataOnDisk) {
   const fs::path p = dir / "stopped.txt";
   const int status = kelvo::run_until_stop([&] {
