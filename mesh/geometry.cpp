@@ -4,32 +4,14 @@
 #include <cmath>
 
 #include "mesh/mesh.hpp"
+#include "panel_model/panel_model.hpp"
 
 namespace kelvo::mesh {
 
-// Moves p into the placed frame. R = Rz(ROTZ) Ry(TRIM) Rx(HEEL), o = (DX, DY, DZ):
-// p' = R p - o when ROTATE_FIRST, else p' = R (p - o).
+// Moves p into the placed frame with the panel model's frame helper:
+// R = Rz(ROTZ) Ry(TRIM) Rx(HEEL), o = (DX, DY, DZ); p' = R p - o when ROTATE_FIRST, else R (p - o).
 void transform_point(float& x, float& y, float& z, const Placement& pl) {
-  const float c1 = std::cos(pl.HEEL), s1 = std::sin(pl.HEEL);
-  const float c2 = std::cos(pl.TRIM), s2 = std::sin(pl.TRIM);
-  const float c3 = std::cos(pl.ROTZ), s3 = std::sin(pl.ROTZ);
-  float px = x, py = y, pz = z;
-  if (!pl.ROTATE_FIRST) {
-    px -= pl.DX;
-    py -= pl.DY;
-    pz -= pl.DZ;
-  }
-  float rx = c2 * c3 * px + (s1 * s2 * c3 - c1 * s3) * py + (c1 * s2 * c3 + s1 * s3) * pz;
-  float ry = c2 * s3 * px + (s1 * s2 * s3 + c1 * c3) * py + (c1 * s2 * s3 - s1 * c3) * pz;
-  float rz = -s2 * px + s1 * c2 * py + c1 * c2 * pz;
-  if (pl.ROTATE_FIRST) {
-    rx -= pl.DX;
-    ry -= pl.DY;
-    rz -= pl.DZ;
-  }
-  x = rx;
-  y = ry;
-  z = rz;
+  panel_model::TRANSFORM_POINT(x, y, z, pl.DX, pl.DY, pl.DZ, pl.HEEL, pl.TRIM, pl.ROTZ, pl.ROTATE_FIRST);
 }
 
 namespace {

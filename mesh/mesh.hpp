@@ -142,6 +142,8 @@ struct MeshKeys {
 // ---------------------------------------------------------------------------------------------
 // Program control and input.
 void MESH_MAIN(const MeshKeys& keys);
+// The same with the keys INPUT, OUTPUT, MODE and BASELINE from the argument store.
+void MESH_MAIN();
 // Reads DEFAULT_VALUES into d; returns mesh_status (0 read, 1 missing or unreadable).
 [[nodiscard]] int get_defaults(std::string_view input, std::string& output, std::string_view ext_name,
                                DefaultValues& d);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "mesh/mesh.hpp"
+#include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 
@@ -287,6 +288,57 @@ TEST_F(MeshFiles, ExampleRunsWriteAllFiles) {
     EXPECT_EQ(np, 2 * (f.n1 * f.n2 + 40 * 12));
     EXPECT_EQ(nn, 2 * ((f.n1 + 1) * (f.n2 + 1) + 41 * 13));
     EXPECT_EQ(nl, 4 * np);
+    fs::current_path(dir_);
+  }
+}
+
+TEST_F(MeshFiles, PanelModelReaderAcceptsTheExampleModels) {
+  struct Case {
+    const char* name;
+    double half_volume;  // analytic displaced volume of the port half
+  };
+  const double pi = 3.14159265358979;
+  for (const Case& c : {Case{"wigley", 2.0 * 100.0 * 10.0 * 6.25 / 9.0}, Case{"hemisphere", pi * 125.0 / 3.0}}) {
+    fs::create_directories(c.name);
+    fs::current_path(c.name);
+    copy_example(c.name);
+    mesh_data = MeshData{};
+    MeshKeys keys;
+    keys.MODE = "BATCH";
+    ASSERT_EQ(run(keys), 0) << c.name;
+    TvgModel m;
+    ASSERT_EQ(read_tvg_file(UNIT_TVG, std::string(c.name) + ".tvg", m), 0);
+    panel_model::GridDims dims;
+    for (const TvgPart& p : m.parts) {
+      dims.maxn += 2 * (p.n1 + 1) * (p.n2 + 1);
+      dims.ntot += (p.n1 + 2) * (p.n2 + 2);
+      dims.npan += 2 * p.n1 * p.n2;
+    }
+    dims.maxsh = 2 * static_cast<int>(m.parts.size()) + 2;
+    dims.isym = 1;
+    panel_model::Grid g;
+    panel_model::allocate_grid(g, dims);
+    ASSERT_EQ(fio::OPEN(31, {std::string(c.name) + ".tvg", "OLD", "READ"}), 0);
+    panel_model::TvgResult r;
+    panel_model::READ_TVG(g, 31, 1.0f, r);
+    (void)fio::CLOSE(31);
+    ASSERT_EQ(r.tvg_status, 0) << c.name;
+    ASSERT_EQ(g.npatch, 2);
+    EXPECT_EQ(g.KP(1), 3);
+    EXPECT_EQ(g.KP(2), 2);
+    EXPECT_EQ(g.isym, 1);
+    // the reader's normals of the hull point into the hull: V = -sum y n_y dA over its panels
+    double v = 0.0;
+    int below = 0, panels = 0;
+    for (int k = g.NP(1) + 1; k <= g.NP(1) + g.NP(2); ++k) {
+      if (g.indom(k) != 1) continue;
+      v -= g.xct(2, k) * g.nvec(2, k) * g.panel_moments(1, k);
+      ++panels;
+      if (g.xct(3, k) < 0.0f) ++below;
+    }
+    EXPECT_EQ(panels, 40 * 12) << c.name;
+    EXPECT_EQ(below, panels) << c.name;
+    EXPECT_NEAR(v / c.half_volume, 1.0, 0.01) << c.name;
     fs::current_path(dir_);
   }
 }
