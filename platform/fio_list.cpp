@@ -1,6 +1,11 @@
 // List-directed transfers: reading values separated by blanks, commas and record ends, with
 // null values, repeat counts and the slash; writing values in the layout gfortran's runtime
 // gives them (one leading blank, fixed widths per kind, no repeat counts, no line wrapping).
+//
+// Bad input: text that is no value of its item's kind (a bad integer, real, logical or complex,
+// an integer out of range) gives ERR_INPUT_CONVERSION; a broken structure (a zero or too large
+// repeat count, text right after a closing quote, a repeated value taken by an item of another
+// kind, and in namelist input the names, subscripts and value counts) gives ERR_LIST_SYNTAX.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -283,7 +288,6 @@ int ValueSequence::next(Kind k, Got& got, std::string& msg) {
     // Nothing between two separators (or before the first): a null value; the comma is its
     // separator.
     sc_.advance();
-    first_ = false;
     got = Got::Null;
     return 0;
   }
@@ -314,7 +318,6 @@ int ValueSequence::next(Kind k, Got& got, std::string& msg) {
       }
     }
   }
-  first_ = false;
   sep_pending_ = true;
   // A repeat count r*: digits and an asterisk.
   std::size_t e = sc_.pos();

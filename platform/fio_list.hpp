@@ -17,10 +17,10 @@ class ListScanner {
   ListScanner(TextChannel* ch, bool namelist) : ch_(ch), namelist_(namelist) {}
 
   // Reads the next record and puts the position at its start. Returns the IOSTAT value.
-  int next_record();
+  [[nodiscard]] int next_record();
   // Skips blanks (and, in namelist input, comments), going on over record ends.
   // Returns 0 at a character, -1 at the end of the file.
-  int skip_blanks();
+  [[nodiscard]] int skip_blanks();
   // Skips blanks and comments in the current record only.
   void skip_blanks_in_record();
 
@@ -72,27 +72,25 @@ class ValueSequence {
   // The next value for an element of kind k. got: Value (then value()), Null (leave the
   // element unchanged) or End ("/" in list input; in namelist input also the next object
   // name or the group end). Returns 0, -1 at the end of the file, or an error with msg set.
-  int next(Kind k, Got& got, std::string& msg);
+  [[nodiscard]] int next(Kind k, Got& got, std::string& msg);
   [[nodiscard]] const ListValue& value() const { return value_; }
 
   // Namelist input: a new object's values begin after its '='.
   void restart() {
-    first_ = true;
     sep_pending_ = false;
     repeat_left_ = 0;
   }
   // Consumes the separator after the last value (blanks and one comma), if any.
-  int end_values();
+  [[nodiscard]] int end_values();
   // Repeats of the last r*v or r* not yet used.
   [[nodiscard]] long long repeat_left() const { return repeat_left_; }
   [[nodiscard]] bool ended() const { return ended_; }
   long item = 0;  // 1-based number of the element being read, for messages
 
  private:
-  int parse(Kind k, std::string& msg);
+  [[nodiscard]] int parse(Kind k, std::string& msg);
   ListScanner& sc_;
   ListValue value_;
-  bool first_ = true;        // no value or null taken yet
   bool sep_pending_ = false; // a value was taken and the separator after it not yet
   bool ended_ = false;
   long long repeat_left_ = 0;

@@ -387,7 +387,7 @@ int write_namelist(int unit, const NmlGroup& group) {
       i += r;
       if (++num > 5) {
         if ((ios = ch->write_record(rec, true)) != 0) return ios;
-        rec = " ";
+        rec.assign(1, ' ');
         num = 0;
       }
     }

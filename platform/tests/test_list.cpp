@@ -564,7 +564,7 @@ TEST(ListRead, RandomTextNeverCrashes) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<unsigned>(seed >> 33);
   };
-  int errors = 0, ok = 0;
+  int errors = 0;
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     const unsigned len = next() % 40;
@@ -583,8 +583,6 @@ TEST(ListRead, RandomTextNeverCrashes) {
     if (ios > 0) {
       ++errors;
       EXPECT_NE(last_iomsg().find("item"), std::string::npos) << last_iomsg();
-    } else {
-      ++ok;
     }
   }
   EXPECT_GT(errors, 100);  // the text is bad often enough to test the error paths

@@ -292,6 +292,50 @@ TEST(NmlWrite, EchoHasGfortransLayout) {
   EXPECT_EQ(read_text(dir / "got.txt"), read_text(dir / "expected.txt"));
 }
 
+// Integer(8) and complex objects, which only a hand-made group description holds.
+TEST(NmlWrite, Integer8AndComplexAsGfortranAndBack) {
+  KELVO_REQUIRE_GFORTRAN();
+  const fs::path dir = scratch_dir("nml_kinds");
+  long long k = std::numeric_limits<long long>::min();
+  long long ka[2] = {5, 5};
+  std::complex<float> z{1.0f, -2.5f};
+  std::complex<float> za[3] = {{1e10f, 0.0f}, {1e10f, 0.0f}, {-0.0f, 0.1f}};
+  const auto group = [&] {
+    return NmlGroup{"KINDS",
+                    {NmlVar{"K", Kind::Integer8, &k, 0, {}}, NmlVar{"KA", Kind::Integer8, ka, 0, {Bounds(2)}},
+                     NmlVar{"Z", Kind::Complex, &z, 0, {}}, NmlVar{"ZA", Kind::Complex, za, 0, {Bounds(3)}}}};
+  };
+  std::string src = "program p\n  implicit none\n  integer :: u\n  integer(8) :: k, ka(2)\n"
+                    "  complex :: z, za(3)\n  namelist /kinds/ k, ka, z, za\n";
+  src += "  k = " + f_int(k, true) + "\n  ka = 5\n";
+  src += "  z = cmplx(" + f_real(z.real()) + ", " + f_real(z.imag()) + ")\n";
+  for (int j = 0; j < 3; ++j)
+    src += "  za(" + std::to_string(j + 1) + ") = cmplx(" + f_real(za[j].real()) + ", " + f_real(za[j].imag()) + ")\n";
+  src += "  open(newunit=u, file='expected.txt', delim='apostrophe')\n  write(u, nml=kinds)\n  close(u)\nend program\n";
+  const std::string err = run_fortran(dir, src);
+  ASSERT_TRUE(err.empty()) << err;
+  OpenSpec spec;
+  spec.file = (dir / "got.txt").string();
+  spec.status = "REPLACE";
+  ASSERT_EQ(OPEN(36, spec), 0) << last_iomsg();
+  ASSERT_EQ(write_namelist(36, group()), 0) << last_iomsg();
+  ASSERT_EQ(FLUSH(36), 0);
+  EXPECT_EQ(read_text(dir / "got.txt"), read_text(dir / "expected.txt"));
+  // And back.
+  const long long k0 = k;
+  const std::complex<float> za2 = za[2];
+  k = 0;
+  ka[0] = ka[1] = 0;
+  za[2] = {};
+  ASSERT_EQ(REWIND(36), 0);
+  ASSERT_EQ(read_namelist(36, group()), 0) << last_iomsg();
+  EXPECT_EQ(k, k0);
+  EXPECT_EQ(ka[1], 5);
+  EXPECT_EQ(bits(za[2].real()), bits(za2.real()));
+  EXPECT_EQ(bits(za[2].imag()), bits(za2.imag()));
+  ASSERT_EQ(CLOSE(36), 0);
+}
+
 // Writes the echo of g and reads it back into a fresh group.
 Group round_trip(const Group& g, const fs::path& file) {
   Group src = g;
