@@ -275,6 +275,30 @@ TEST_F(Units, ReadOnlyFileOpensForReadingWhenBothDirectionsAreAsked) {
   EXPECT_EQ(write_line(45, "x"), ERR_WRITE_READONLY);
 }
 
+TEST_F(Units, WriteErrorsReachTheCaller) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ASSERT_EQ(OPEN(46, spec_of("/dev/full", "OLD")), 0);
+  ASSERT_EQ(write_line(46, "buffered"), 0);
+  EXPECT_EQ(FLUSH(46), ERR_NO_SPACE);
+  EXPECT_NE(last_iomsg().find("/dev/full"), std::string::npos) << last_iomsg();
+  ASSERT_EQ(write_line(46, "again"), 0);
+  EXPECT_EQ(CLOSE(46), ERR_NO_SPACE);  // a lost record is never a silent success
+  EXPECT_FALSE(unit_is_open(46));
+}
+
+TEST_F(Units, SequentialRecordLength) {
+  const fs::path p = dir / "recl.txt";
+  spit(p, "1234\n12345\n");
+  OpenSpec s = spec_of(p, "OLD");
+  s.recl = 4;
+  ASSERT_EQ(OPEN(47, s), 0);
+  std::string line;
+  ASSERT_EQ(read_line(47, line), 0);
+  EXPECT_EQ(read_line(47, line), ERR_RECORD_TOO_LONG);
+  EXPECT_EQ(write_line(47, "12345"), ERR_RECORD_OVERFLOW);
+  EXPECT_EQ(write_line(47, "1234"), 0);
+}
+
 TEST_F(Units, CloseKeepDeleteAndScratch) {
   const fs::path p = dir / "del.txt";
   ASSERT_EQ(OPEN(50, spec_of(p)), 0);
