@@ -390,19 +390,11 @@ class Walker {
   bool blank_zero = false;
   bool dollar = false;
 
-  // Actions the walk asks of its engine.
-  struct Sink {
-    virtual ~Sink() = default;
-    virtual void literal(std::string_view s, int pos) = 0;
-    virtual void skip(int n) = 0;       // nX, TRn
-    virtual void tab(int col) = 0;      // Tn
-    virtual void tab_left(int n) = 0;   // TLn
-    virtual void next_record() = 0;     // '/' and reversion
-    virtual bool failed() const = 0;
-  };
-
+  // The engine (Sink) carries out what the walk asks: literal(text, pos), skip(n) for nX and
+  // TRn, tab(col) for Tn, tab_left(n), next_record() for '/' and reversion, failed().
   // The next data descriptor, running the control descriptors before it. have_item: an item
   // waits for it. Returns nullptr when the format stops there (no item) or on an error.
+  template <class Sink>
   const Tok* next(bool have_item, Sink& sink, int& err) {
     if (rep_left_ > 0) {
       if (!have_item) return nullptr;
@@ -553,7 +545,7 @@ int type_error(const Tok& t, long item_no, Kind k, const TextChannel* ch) {
 
 // ---------------------------------------------------------------------------------------------
 // Output.
-class FormatOut final : public OutEngine, private Walker::Sink {
+class FormatOut final : public OutEngine {
  public:
   FormatOut(ChannelRef ch, const Format& f, bool advance)
       : ref_(std::move(ch)), f_(f), walk_(f), advance_(advance) {
@@ -753,20 +745,22 @@ class FormatOut final : public OutEngine, private Walker::Sink {
     commit(s);
   }
 
-  // Walker::Sink
-  void literal(std::string_view lit, int) override {
+  // What the walk asks of the engine.
+ public:
+  void literal(std::string_view lit, int) {
     std::string& s = target();
     s.append(lit);
     commit(s);
   }
-  void skip(int n) override { pos_ += static_cast<std::size_t>(n); }
-  void tab(int col) override { pos_ = static_cast<std::size_t>(col - 1); }
-  void tab_left(int n) override {
+  void skip(int n) { pos_ += static_cast<std::size_t>(n); }
+  void tab(int col) { pos_ = static_cast<std::size_t>(col - 1); }
+  void tab_left(int n) {
     pos_ = static_cast<std::size_t>(n) >= pos_ ? 0 : pos_ - static_cast<std::size_t>(n);
   }
-  void next_record() override { emit_record(true); }
-  bool failed() const override { return err_ != 0; }
+  void next_record() { emit_record(true); }
+  bool failed() const { return err_ != 0; }
 
+ private:
   void emit_record(bool advance) {
     if (err_ != 0) return;
     if (rec_.size() > max_) return overflow();
@@ -791,7 +785,7 @@ class FormatOut final : public OutEngine, private Walker::Sink {
 
 // ---------------------------------------------------------------------------------------------
 // Input.
-class FormatIn final : public InEngine, private Walker::Sink {
+class FormatIn final : public InEngine {
  public:
   FormatIn(ChannelRef ch, const Format& f, bool advance) : ref_(std::move(ch)), f_(f), walk_(f), advance_(advance) {
     if (ref_.iostat != 0) {
@@ -997,24 +991,26 @@ class FormatIn final : public InEngine, private Walker::Sink {
     }
   }
 
-  // Walker::Sink
-  void literal(std::string_view, int pos) override {
+  // What the walk asks of the engine.
+ public:
+  void literal(std::string_view, int pos) {
     if (err_ == 0)
       err_ = set_error(ERR_FORMAT_SYNTAX, "Constant string in input format '" + f_.text + "' at position " +
                                               std::to_string(pos) + ref_.ch->where());
   }
-  void skip(int n) override { pos_ += static_cast<std::size_t>(n); }
-  void tab(int col) override { pos_ = static_cast<std::size_t>(col - 1); }
-  void tab_left(int n) override {
+  void skip(int n) { pos_ += static_cast<std::size_t>(n); }
+  void tab(int col) { pos_ = static_cast<std::size_t>(col - 1); }
+  void tab_left(int n) {
     pos_ = static_cast<std::size_t>(n) >= pos_ ? 0 : pos_ - static_cast<std::size_t>(n);
   }
-  void next_record() override {
+  void next_record() {
     if (err_ != 0) return;
     if (!have_rec_ && !load()) return;  // the record the statement started in
     load();
   }
-  bool failed() const override { return err_ != 0; }
+  bool failed() const { return err_ != 0; }
 
+ private:
   ChannelRef ref_;
   const Format& f_;
   Walker walk_;

@@ -76,9 +76,12 @@ inline std::vector<std::string> split_lines(const std::string& s) {
 // Fortran text of a value with exactly these bits.
 inline std::string f_int(long long v, bool eight) {
   const long long lo = eight ? INT64_MIN : INT32_MIN;
-  const std::string kind = eight ? "_8" : "";
-  if (v == lo) return "(" + std::to_string(v + 1) + kind + "-1" + kind + ")";
-  return "(" + std::to_string(v) + kind + ")";
+  std::string r = "(";
+  r.append(std::to_string(v == lo ? v + 1 : v));
+  if (eight) r.append("_8");
+  if (v == lo) r.append(eight ? "-1_8" : "-1");
+  r.append(")");
+  return r;
 }
 inline std::string f_real(float x) {
   return "transfer(" + f_int(std::bit_cast<std::int32_t>(x), false) + ", 1.0)";

@@ -1,0 +1,137 @@
+// Whole output statements compared with gfortran: groups, reversion, positioning, literals,
+// the colon, slashes, sign and scale modes over several items.
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/fio.hpp"
+#include "platform/tests/test_format_support.hpp"
+
+namespace {
+
+using namespace kelvo::fio;
+using namespace kelvo::fio::format_testing;
+
+using Value = std::variant<int, long long, float, double, bool, std::string, std::complex<float>>;
+
+struct Statement {
+  std::string format;
+  std::vector<Value> items;
+};
+
+std::string fortran_item(const Value& v) {
+  struct V {
+    std::string operator()(int x) const { return f_int(x, false); }
+    std::string operator()(long long x) const { return f_int(x, true); }
+    std::string operator()(float x) const { return f_real(x); }
+    std::string operator()(double x) const { return f_double(x); }
+    std::string operator()(bool x) const { return x ? ".true." : ".false."; }
+    std::string operator()(const std::string& x) const { return f_chars(x); }
+    std::string operator()(std::complex<float> x) const {
+      return "cmplx(" + f_real(x.real()) + ", " + f_real(x.imag()) + ")";
+    }
+  };
+  return std::visit(V{}, v);
+}
+
+std::string fortran_text(const std::string& s) {
+  std::string r = "\"";
+  for (char c : s) {
+    r += c;
+    if (c == '"') r += '"';
+  }
+  return r + "\"";
+}
+
+const std::vector<Statement> statements = {
+    {"(3(I3,:,','))", {1, 2, 3}},
+    {"(3(I3,','))", {1, 2}},
+    {"('a',2(I2,'x'))", {1, 2, 3, 4, 5}},
+    {"(I2,2(I3,(I1)))", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    {"((I2,1X))", {1, 2, 3}},
+    {"(1P,3E12.4)", {1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f}},
+    {"(1P,E12.4,(F8.2))", {1.f, 2.f, 3.f}},
+    {"(T10,I2,T1,I2)", {5, 7}},
+    {"(I5,TL3,I1)", {12345, 9}},
+    {"(I3,5X)", {1}},
+    {"(I3,5X,I2)", {1, 2}},
+    {"(TR3,A,T2,A)", {std::string("abc"), std::string("x")}},
+    {"(A,T1,A)", {std::string("abcdef"), std::string("XY")}},
+    {"('it''s',A)", {std::string("x")}},
+    {"(\"say \"\"hi\"\" \",A)", {std::string("x")}},
+    {"(5HHELLO,I2)", {1}},
+    {"(I2/I2//I2)", {1, 2, 3}},
+    {"(A,2/)", {std::string("x")}},
+    {"('header')", {}},
+    {"(A)", {}},
+    {"(I5)", {}},
+    {"(F8.3,' m')", {1.5f}},
+    {"(F8.3,:,' m')", {1.5f}},
+    {"(SP,I3,SS,I3,S,I3,SP,F6.1)", {1, 2, 3, 4.f}},
+    {"(BZ,I5)", {42}},
+    {"(A5,A5,A)", {std::string("ab"), std::string("abcdefg"), std::string("")}},
+    {"(2L3)", {true, false}},
+    {"(2F8.2)", {std::complex<float>(1.5f, -2.25f)}},
+    {"(3I4)", {1, 2, 3, 4, 5, 6, 7}},
+    {"(A,I0,A,F0.3)", {std::string("n="), 42, std::string(" x="), 0.25f}},
+    {"(10X,'x')", {}},
+    {"(T5,'x',TL2,'y')", {}},
+    {"(2(A,I2),/)", {std::string("a"), 1, std::string("b"), 2}},
+    {"(3G12.4)", {42, 3.5f, true}},
+    {"(G0,1X,G0,1X,G0,1X,G0)", {7, 2.5, false, std::string("s")}},
+    {"(2PE12.4,F8.3,0PF8.3)", {1.f, 2.f, 3.f}},
+    {"(-1PE12.4,F8.3,G12.4)", {1.f, 2.f, 3.f}},
+    {"(1X,I2,:/)", {1}},
+    {"(I2,:,/)", {1, 2}},
+    {"(I4,' and ',I4)", {1, 2, 3}},
+    {"( I 5 , F 8 . 3 )", {1, 2.f}},
+    {"(i5,f8.3,e12.4e2,1pg10.3)", {1, 2.f, 3.f, 4.f}},
+    {"(3X2I3)", {1, 2}},
+    {"(1PE12.4F8.2)", {1.f, 2.f}},
+    {"(2(2(I1,'-'),'|'))", {1, 2, 3, 4, 5, 6}},
+    {"(D12.4,1PD12.4)", {1.0, 1e-200}},
+};
+
+TEST(FormatVsGfortran, StatementsWithControlDescriptors) {
+  KELVO_NEED_GFORTRAN();
+  std::string prog = "program t\n  implicit none\n";
+  for (const Statement& s : statements) {
+    prog += "  write(*, " + fortran_text(s.format) + ")";
+    for (std::size_t i = 0; i < s.items.size(); ++i) prog += (i ? ", " : " ") + fortran_item(s.items[i]);
+    prog += "\n  write(*, '(A)') '@@'\n";
+  }
+  prog += "end program\n";
+  std::string out;
+  ASSERT_EQ(run_fortran("statements", prog, out), "");
+  std::vector<std::string> theirs;
+  {
+    std::string cur;
+    for (const std::string& l : split_lines(out)) {
+      if (l == "@@") {
+        theirs.push_back(cur);
+        cur.clear();
+      } else {
+        cur += l + "\n";
+      }
+    }
+  }
+  ASSERT_EQ(theirs.size(), statements.size());
+  std::vector<Diff> diffs;
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    std::string text;
+    {
+      Writer w(text, statements[i].format);
+      for (const Value& v : statements[i].items) std::visit([&](const auto& x) { w << x; }, v);
+      const int ios = w.finish();
+      if (ios != 0) text = "IOSTAT " + std::to_string(ios) + ": " + last_iomsg();
+    }
+    text += "\n";
+    if (text != theirs[i]) diffs.push_back({statements[i].format, text, theirs[i]});
+  }
+  EXPECT_TRUE(diffs.empty()) << report(diffs);
+}
+
+}  // namespace
