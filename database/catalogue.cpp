@@ -8,6 +8,7 @@
 #include "database/dhs.hpp"
 #include "database/file_layer.hpp"
 #include "platform/fio.hpp"
+#include "services/auxlib.hpp"
 
 namespace kelvo::database {
 
@@ -53,8 +54,7 @@ bool holds_separator(std::string_view s) {
 
 bool ends_in_ktn(const std::string& name) {
   std::string up = detail::trim_right(name);
-  for (char& c : up)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  services::UPCASE(up);
   return up.size() > 4 && up.compare(up.size() - 4, 4, ".KTN") == 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "database/file_layer.hpp"
+#include "services/auxlib.hpp"
 #include "platform/fio.hpp"
 
 namespace kelvo::database::detail {
@@ -21,10 +22,9 @@ std::string icol(long long v, int w) { return fio::fstr("(I" + std::to_string(w)
 std::string system_error_text(int errnum) { return std::strerror(errnum); }
 
 std::string io_status_text(int iostat) {
-  // The runtime's message of the failed statement, without the file and line it names.
-  const std::string& msg = fio::last_iomsg();
-  if (!msg.empty()) return msg.substr(0, msg.find(" (file '"));
-  return "I/O status " + std::to_string(iostat);
+  std::string text(126, ' ');  // the most that fits behind column 5 of a 131-character line
+  services::IO_ERROR_TEXT(iostat, text);
+  return text;
 }
 
 std::string fit(std::string_view s, std::size_t n) {

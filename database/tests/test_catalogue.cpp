@@ -11,6 +11,7 @@
 
 #include "database/dhs.hpp"
 #include "database/file_layer.hpp"
+#include "services/auxlib.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::database {
@@ -286,9 +287,11 @@ TEST_F(Catalogue, SequentialFilesOpenThroughTheRuntime) {
   ASSERT_EQ(fail.size(), 7u);
   EXPECT_EQ(fail[0], " *** ERROR *** ICAT00 has detected Fortran I/O  error:");
   EXPECT_EQ(fail[2], "    Seq. FORTRAN OPEN failed, IOSTAT =         29");
-  EXPECT_EQ(fail[6].size(), 131u);
-  EXPECT_EQ(fail[6].substr(0, 5), "     ");
-  EXPECT_NE(fail[6][5], ' ');
+  std::string reason(72, ' ');
+  services::IO_ERROR_TEXT(29, reason);
+  EXPECT_EQ(fail[6], (std::string(5, ' ') + reason + std::string(131, ' ')).substr(0, 131))
+      << "the I/O error text from column 6, over the whole line";
+  EXPECT_EQ(fail[5], fail[6]);
 }
 
 TEST_F(Catalogue, ScratchAndNamedUnitsTakeTheNextEntry) {

@@ -11,6 +11,7 @@
 #include "database/dhs.hpp"
 #include "database/file_layer.hpp"
 #include "platform/fio.hpp"
+#include "services/auxlib.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::database {
@@ -221,9 +222,11 @@ TEST_F(Transfers, SequentialRecordsPositionAndExtent) {
   EXPECT_EQ(lines[0], " *** ERROR ***  Error detected in ITPI00");
   const std::string detail = "     Error reading on unit:        41. Status is:        -1";
   EXPECT_EQ(Lines(lines.begin() + 1, lines.begin() + 4), concat({logged(detail), {" *** " + detail.substr(5)}}));
-  EXPECT_EQ(lines[6].substr(0, 5), "     ");
-  EXPECT_EQ(lines[6], lines[5]);
-  EXPECT_NE(lines[6].back(), ' ') << "the status text without trailing blanks";
+  std::string reason(126, ' ');
+  services::IO_ERROR_TEXT(-1, reason);
+  while (!reason.empty() && reason.back() == ' ') reason.pop_back();
+  EXPECT_EQ(lines[6], "     " + reason) << "the I/O error text from column 6, without trailing blanks";
+  EXPECT_EQ(lines[5], lines[6]);
   EXPECT_EQ(entry(20).IPOS, 129);
   // A buffer shorter than a record is refused.
   Words small(10);
