@@ -232,7 +232,7 @@ class NamelistReader {
       w.stride.push_back(stride);
       stride *= static_cast<std::size_t>(b.extent());
     }
-    sc_.skip_blanks_in_record();
+    // A subscript follows the name directly, as gfortran's runtime takes it.
     if (sc_.peek() == '(') {
       if (const int ios = read_subscripts(*var, uname, w); ios != 0) return ios;
     }

@@ -70,6 +70,11 @@ const ReadCase kReadCases[] = {
     {"a quote inside an undelimited string", "c", "ab'cd"},
     {"mixed items", "ircld", "1 2.5 abc T 1d-3"},
     {"lines ending in CR LF", "iic|c", "1 2\r\nabc\r\n'q'\r"},
+    {"a slash right after a value", "ii", "5/ 6"},
+    {"a quoted string before a comma", "ci", "'a',5"},
+    {"complex parts with exponents", "z", "(1e3,-2d-1)"},
+    {"a string over three lines", "c", "'a\nb\nc'"},
+    {"integer(8) values", "kk", "123456789012 -5"},
     // Errors; the next statement reads the record after the bad one.
     {"bad integer", "ii|i", "1 x\n5"},
     {"a real read into an integer", "i|i", "2.5\n3"},
