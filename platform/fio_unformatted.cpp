@@ -47,8 +47,8 @@ int damaged(const Unit& u) {
                    "Damaged record marker in unformatted file" + record_where(u, u.line + 1));
 }
 
-// Reads one marker at the unit's position: 0, IOSTAT_END when the file ends before it
-// (at_start: nothing of it was there), or the structure error.
+// Reads one marker at the unit's position: 0; IOSTAT_END when eof_allowed and the file ends
+// right there; the structure error when the marker is cut.
 int read_marker(Unit& u, long long& v, bool eof_allowed) {
   unsigned char m[4];
   const long long r = u.read_bytes(m, 4);
@@ -71,9 +71,9 @@ int patch_marker(Unit& u, long long off, long long v) {
   return u.patch(off, m, 4);
 }
 
-// Sets the cursor to the record whose leading marker was just read (value lead, data
-// beginning at data_off) and finds the length of the whole record, walking over the markers
-// of its subrecords without reading their data.
+// Sets the cursor to the record whose leading marker (value lead) was just read and finds the
+// length of the whole record, walking over the markers of its subrecords without reading
+// their data.
 int start_record(Unit& u, long long lead) {
   auto& c = u.urec;
   c = {};
