@@ -196,10 +196,9 @@ std::vector<std::string> by_case(const std::string& text, std::size_t n) {
   return out;
 }
 
-TEST(NmlRead, ReadsAsGfortranDoes) {
-  KELVO_REQUIRE_GFORTRAN();
-  const fs::path dir = scratch_dir("nml_read");
-  const std::vector<NmlCase> cases(std::begin(kNmlCases), std::end(kNmlCases));
+// Runs the cases through gfortran and through the runtime and compares status and values.
+void compare_with_gfortran(const std::string& name, const std::vector<NmlCase>& cases) {
+  const fs::path dir = scratch_dir(name);
   for (std::size_t n = 0; n < cases.size(); ++n) {
     const std::string in = cases[n].input;
     write_text(dir / ("case" + std::to_string(n) + ".txt"), in.empty() ? in : in + "\n");
@@ -224,6 +223,37 @@ TEST(NmlRead, ReadsAsGfortranDoes) {
     ASSERT_EQ(CLOSE(31), 0);
     EXPECT_EQ(got, want[n]) << cases[n].what << "\ninput: " << cases[n].input;
   }
+}
+
+TEST(NmlRead, ReadsAsGfortranDoes) {
+  KELVO_REQUIRE_GFORTRAN();
+  compare_with_gfortran("nml_read", std::vector<NmlCase>(std::begin(kNmlCases), std::end(kNmlCases)));
+}
+
+// The first lines of an input followed by a line holding "/": how a bad line is searched for.
+// Each prefix reads with the same status and values as in gfortran, so the search stops at
+// the same line.
+TEST(NmlRead, PrefixesReadAsGfortranDoes) {
+  KELVO_REQUIRE_GFORTRAN();
+  const char* inputs[] = {
+      "&grp\n i = 3,\n c = 'ab\ncd'\n ia = 1, 2,\n 3\n zz = 1\n x = 2\n/",
+      " text before\n&grp\n xa(2:3) = 1.5,\n  2.5 la = t\n f\n d = 1d0 ! comment\n ib(1,3) = 1\n/",
+      "&grp ca(1) = 'x',\n  'y' ca(3)\n = 'z' tx =\n t l = .t\n/",
+  };
+  std::vector<std::string> texts;
+  for (const char* in : inputs) {
+    std::string lines = in;
+    std::size_t p = 0;
+    for (;;) {
+      const std::size_t e = lines.find('\n', p);
+      texts.push_back(lines.substr(0, e == std::string::npos ? lines.size() : e) + "\n/");
+      if (e == std::string::npos) break;
+      p = e + 1;
+    }
+  }
+  std::vector<NmlCase> cases;
+  for (const auto& t : texts) cases.push_back({"a prefix", t.c_str()});
+  compare_with_gfortran("nml_prefixes", cases);
 }
 
 // ---------------------------------------------------------------------------------------------
