@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "input/solve_input.hpp"
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+
+namespace {
+namespace fs = std::filesystem;
+namespace fio = kelvo::fio;
+using kelvo::input::KelvoInp;
+
+struct Outcome {
+  bool returned = false;
+  std::string listing;
+  std::unique_ptr<KelvoInp> inp = std::make_unique<KelvoInp>();
+  kelvo::FArray<float, 1> gyration{100};
+};
+
+// Runs the solver's input routine on "&KELVO_INP <required items> <items> /".
+Outcome solve_input(const std::string& name, const std::string& items, const std::string& mass = "") {
+  const fs::path dir = fs::path(std::getenv("KELVO_TEST_WORKDIR")) / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  std::string base = "GRAV = 9.81, DENSITY = 1025, TSTEP = 0.1, TMAX = 100";
+  base += mass.empty() ? ", LOUTGLO = F" : ", FILE_MASS = 'ship.mass'";
+  { std::ofstream("solve.inp") << "&KELVO_INP " << base << ",\n " << items << " /\n"; }
+  if (!mass.empty()) std::ofstream("ship.mass") << mass;
+  Outcome o;
+  kelvo::input::namelist_module = {};
+  kelvo::FArray<float, 1> extra(100);
+  const int status = kelvo::run_until_stop([&] {
+    auto spec = [](const char* f, const char* s) {
+      fio::OpenSpec o;
+      o.file = f;
+      o.status = s;
+      return o;
+    };
+    ASSERT_EQ(fio::OPEN(6, spec("solve.LIS", "REPLACE")), 0);
+    ASSERT_EQ(fio::OPEN(5, spec("solve.inp", "OLD")), 0);
+    ASSERT_EQ(fio::OPEN(123, spec("solve.log_nml", "REPLACE")), 0);
+    kelvo::input::GET_INPUT_SOLVE(5, 123, *o.inp, o.gyration, extra);
+    o.returned = true;
+  });
+  EXPECT_EQ(status, 0);
+  std::ifstream f("solve.LIS");
+  std::stringstream s;
+  s << f.rdbuf();
+  o.listing = s.str();
+  fs::current_path(old);
+  return o;
+}
+
+TEST(SolveInput, OptionCombinations) {
+  struct Case {
+    const char* name;
+    const char* items;
+    const char* expected;  // empty: the input passes
+  };
+  const Case cases[] = {
+      {"stream_deep", "IWAVE_MODEL = 7, ILIN = 1",
+       "ERROR: Stream function not allowed in infinite water depth.\n"
+       "       Please modify the water depth for example through Extra Parameter.\n"
+       "       Airy wave or Stokes 5 wave is suggested for deep water.\n"
+       "        The current wave option is: iwave_model=           7\n"},
+      {"stream_deep_neg", "IWAVE_MODEL = -7, ILIN = 1", "iwave_model=          -7\n"},
+      {"stream_ok", "IWAVE_MODEL = 7, SEA_DEPTH = 50, NOMEGA = 1, PERIOD = 8, ILIN = 1", ""},
+      {"stream_two", "IWAVE_MODEL = 7, SEA_DEPTH = 50, NOMEGA = 2, PERIOD = 8, 9, ILIN = 1",
+       "ERROR: Only a single wave for this wave model (Stream Function) is allowed."},
+      {"stream_linear", "IWAVE_MODEL = 7, SEA_DEPTH = 50, ILIN = 0",
+       "ERROR: Only nonlinear option is allowed for this wave model (Stream Function)."},
+      {"fs6_reset", "ILIN = 0, ILIN_SURF = 6, IWAVE_MODEL = 3", ""},
+      {"fs6", "ILIN = 1, ILIN_SURF = 6, IWAVE_MODEL = 3",
+       "ERROR: Only Stream Function is allowed for this free surface condition.\n"
+       "        The current wave model is: iwave_model=           3\n"
+       "        The current fs condition is: ilin_surf=           6\n"},
+      {"fs5_ok", "ILIN = 1, ILIN_SURF = 5, IWAVE_MODEL = 6", ""},
+      {"fs5", "ILIN = 1, ILIN_SURF = 5, IWAVE_MODEL = -5", "free surface condition."},
+      {"drift_ok", "INFWADD = 1, NOMEGA = 1, PERIOD = 8, IWAVE_MODEL = -3", ""},
+      {"drift_model", "INFWADD = 1, NOMEGA = 1, PERIOD = 8, IWAVE_MODEL = 4",
+       "\nERROR: drift force computation only can be\n       applied with airy wave model!\n"},
+      {"drift_nonlinear", "INFWADD = 1, ILIN = 3", "ERROR: nonlinear option cannot run"},
+      {"seastate", "HS = -1", "ERROR: Seastate information such as Hs or Tp should be larger than zero."},
+      {"tukey_ok", "R_TUKEY_WINDOW = 1", ""},
+      {"tukey", "R_TUKEY_WINDOW = 1.0001", "\nERROR: Parameter of r_tukey_window needs to be within [0,1]\n"},
+      {"sea_ok", "IVANTORSEA_FILE = 'waves.SEA', IWAVE_MODEL = 3", ""},
+      {"sea_lower", "IVANTORSEA_FILE = 'waves.sea', IWAVE_MODEL = 3", "should have a file extension of SEA."},
+      {"sea_short", "IVANTORSEA_FILE = 'SE', IWAVE_MODEL = 3", "should have a file extension of SEA."},
+      {"wavefile_8", "IWAVE_MODEL = 8, IWAVE_FILE = 'w.dat'", ""},
+      {"wavefile_-8", "IWAVE_MODEL = -8, IWAVE_FILE = 'w.dat'",
+       "ERROR: Only airy wave, iwave_model=3, is allowed \n       if user specified wave components.\n"},
+      {"wavefile_-9", "IWAVE_MODEL = -9, IWAVE_FILE = 'w.dat'", ""},
+      {"elev_pair_ok", "IWAVE_MODEL = 3, IWAVELEV_FILE = 'a', IWAVELEVTAVI_FILE = 'b'", ""},
+      {"pair", "IWAVE_MODEL = 3, IWAVE_FILE = 'a', IWAVELEV_FILE = 'b'",
+       "ERROR: User specified wave components can not be used \n"},
+      {"faux_pair", "FILE_FAUX_VANTOR = 'a', FILE_FAUX_TAVI = 'b'",
+       "ERROR: User specified Tavi auxiliary forces can not be prescribed \n"
+       "       at the same time with Vantor prescribed auxiliary forces.\n"},
+      {"pmot_no_times", "FILEPMOT = 'm.dat'", "ERROR: Neither the starting time nor the ending time"},
+      {"pmot_no_file", "TPRESCRIBE = 20", "ERROR: The name of prescribed motion files has not been given yet."},
+      {"pmot_start_late", "FILEPMOT = 'm.dat', TPRESCRIBE_START = 150, TPRESCRIBE = 200",
+       "ERROR: The specified starting time of prescribed motion is longer than the "},
+      {"grav", "GRAV = 0", "GRAV must be given and positive"},
+      {"period", "NOMEGA = 2, PERIOD = 8", "PERIOD must be given and non-zero for wave component           2"},
+      {"istart", "ISTART = 2", "ISTART must be 0 (new run) or 1 (restart); it is           2"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = solve_input(c.name, c.items);
+    const bool passes = std::string(c.expected).empty();
+    EXPECT_EQ(o.returned, passes) << c.name << "\n" << o.listing;
+    if (!passes) {
+      EXPECT_NE(o.listing.find(c.expected), std::string::npos) << c.name << "\n" << o.listing;
+    }
+  }
+}
+
+TEST(SolveInput, PrescribedMotionWindowIsCorrected) {
+  Outcome a = solve_input("ts_negative", "FILEPMOT = 'm.dat', TPRESCRIBE_START = -5, TPRESCRIBE = 20");
+  ASSERT_TRUE(a.returned) << a.listing;
+  EXPECT_EQ(a.inp->TPRESCRIBE_START, 0.0f);
+  EXPECT_EQ(a.inp->TPRESCRIBE, 20.0f);
+  EXPECT_NE(a.listing.find("WARNING: The specified starting time of prescribed motiont is smaller \n"),
+            std::string::npos);
+  Outcome b = solve_input("tp_long", "FILEPMOT = 'm.dat', TPRESCRIBE_START = 10, TPRESCRIBE = 500");
+  ASSERT_TRUE(b.returned) << b.listing;
+  EXPECT_EQ(b.inp->TPRESCRIBE, 100.0f);
+}
+
+TEST(SolveInput, MassFileShearHeightsAndSwitches) {
+  Outcome o = solve_input("mass", "RGYR_X = 7, USE_DLL = T, FILLD = '0', IRUD = 1, IJET = 2",
+                          "&MASS_INP NLOAD1 = 2, XLOAD1 = 10, 0, 1.5, 20, 0, 2.5, ILOUT = 9*1 /\n");
+  ASSERT_TRUE(o.returned) << o.listing;
+  const KelvoInp& in = *o.inp;
+  EXPECT_EQ(in.ZSHEAR1(1), 1.5f);
+  EXPECT_EQ(in.ZSHEAR1(2), 2.5f);
+  EXPECT_EQ(in.ILOUT(1), 0);  // FILLD = "0" clears what the mass file set
+  EXPECT_FALSE(in.USE_DLL);
+  EXPECT_EQ(in.IRUD, 3);
+  EXPECT_EQ(o.gyration(1), 0.0f);  // cleared by the mass reader
+
+  Outcome n = solve_input("nomass", "RGYR_X = 7, MOM_XZ = 2");
+  ASSERT_TRUE(n.returned);
+  EXPECT_EQ(n.gyration(1), 7.0f);
+  EXPECT_EQ(n.gyration(4), 2.0f);
+  EXPECT_EQ(n.gyration(5), 0.0f);
+
+  // LOUTGLO true by default needs a readable mass file
+  Outcome missing = solve_input("missing_mass", "LOUTGLO = T, FILE_MASS = 'none.mass'");
+  EXPECT_FALSE(missing.returned);
+  EXPECT_NE(missing.listing.find("Not able to open mass file: none.mass"), std::string::npos) << missing.listing;
+}
+}  // namespace
