@@ -8,6 +8,7 @@
 // kind, and in namelist input the names, subscripts and value counts) gives ERR_LIST_SYNTAX.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -393,13 +394,20 @@ void store_value(const ListValue& v, const Item& it, std::size_t idx) {
 
 void edit_list_real(std::string& out, double v, Kind kind) {
   const bool single = kind != Kind::Double;
+  const Kind k = single ? Kind::Real : Kind::Double;
+  const Edit e{'E', single ? 16 : 25, single ? 8 : 16, single ? 2 : 3, 1};
+  // Magnitudes well outside the fixed-form range take the exponent form at once; near its
+  // ends the rounding to the shown digits decides, as G editing does.
+  const double a = std::fabs(v);
+  if (a != 0 && std::isfinite(a) && (a < 0.09 || a > (single ? 1.1e9 : 1.1e17))) {
+    edit_real(out, v, k, e);
+    return;
+  }
   const std::size_t at = out.size();
-  Edit g{'G', single ? 16 : 25, single ? 9 : 17, single ? 2 : 3};
-  edit_real(out, v, single ? Kind::Real : Kind::Double, g);
+  edit_real(out, v, k, Edit{'G', e.w, e.d + 1, e.e});
   if (out.find('E', at) == std::string::npos) return;
   out.resize(at);
-  Edit e{'E', single ? 16 : 25, single ? 8 : 16, single ? 2 : 3, 1};
-  edit_real(out, v, single ? Kind::Real : Kind::Double, e);
+  edit_real(out, v, k, e);
 }
 
 void edit_list_complex(std::string& out, std::complex<float> v) {
