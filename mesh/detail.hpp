@@ -1,6 +1,7 @@
 #pragma once
 // Helpers used only inside the mesh generator.
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "mesh/mesh.hpp"
@@ -12,6 +13,9 @@ namespace kelvo::mesh::detail {
 [[nodiscard]] inline bool within_limit(long long n) {
   return mesh_data.alloc_limit <= 0 || n <= mesh_data.alloc_limit;
 }
+
+// False when the testing seam takes the storage of the named step away.
+[[nodiscard]] inline bool step_may_allocate(std::string_view step) { return mesh_data.alloc_fail_step != step; }
 
 // Allocates a; false (and a left empty) when the storage cannot be had.
 template <class T, int R, class... B>
@@ -65,6 +69,10 @@ struct FsCounts {
   float xmax = 0.0f, xmin = 0.0f, L = 0.0f;
   int G = 0, W = 0, wake_sheets = 0;
 };
+
+// Title of the wet model: the file name without a leading point and without its last four
+// characters (the extension); empty when fewer than five characters remain.
+[[nodiscard]] std::string wet_title(const std::string& name);
 
 // Aspect-ratio test, orientation and copy of every wet hull part (marks deleted parts 1).
 [[nodiscard]] int prepare_wet_parts(PlnPatches& pln, const DefaultValues& d, const PatchGrid& wet,

@@ -259,15 +259,14 @@ int count_panels(const PlnPatches& pln, const DefaultValues& d, std::vector<Wate
 
 }  // namespace detail
 
-namespace {
-
-// Title of the wet model: the file name without a leading point and without its extension.
-std::string wet_title(const std::string& name) {
+std::string detail::wet_title(const std::string& name) {
   std::string s = name.substr(0, name.find_last_not_of(' ') + 1);
   if (!s.empty() && s[0] == '.') s.erase(0, 1);
   if (s.size() < 5) return "";
   return s.substr(0, s.size() - 4);
 }
+
+namespace {
 
 [[nodiscard]] bool ensure_block(MeshData& md) {
   if (!md.grid_x.empty()) return true;
@@ -283,7 +282,7 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
   model.wet = true;
   model.isym = pln.isym;
   model.placement = pl;
-  model.title = wet_title(tvg_name);
+  model.title = detail::wet_title(tvg_name);
   const int isym = pln.isym;
 
   detail::WetParts wp;
@@ -308,7 +307,18 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
   const Waterline& w1 = wl[0];
   const float DS1 = w1.spacing, SX1 = w1.x.front(), SY1 = w1.y.front();
   std::vector<float> cx, cy;
-  const int n_ext = static_cast<int>(std::floor((fc.xmax - SX1 + d.EXTEND * fc.L) / DS1));
+  // counts of boundary points are formed as reals and held to the table before they are used
+  auto count_of = [](float v, int& n) {
+    if (!(v < static_cast<float>(MAXL) + 1.0f)) return false;
+    n = static_cast<int>(std::floor(v));
+    return true;
+  };
+  auto too_many_boundary_points = [] {
+    lis_line("ERROR: Too many points on the inner boundary of the free surface; maximum allowed is", MAXL);
+    return ST_LIMIT;
+  };
+  int n_ext = 0;
+  if (!count_of((fc.xmax - SX1 + d.EXTEND * fc.L) / DS1, n_ext)) return too_many_boundary_points();
   if (n_ext > isym) {
     for (int k = 1; k <= n_ext; ++k) {
       cx.push_back(SX1 + static_cast<float>(n_ext - k + 1) * DS1);
@@ -322,7 +332,8 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
     float w = w1.width;
     if (nwl == 2 && isym == 0) w /= 2.0f;
     if (w / w1.length > 0.001f) {
-      const int n_st = static_cast<int>(std::floor(30.0f * w / w1.length + 3.0f));
+      int n_st = 0;
+      if (!count_of(30.0f * w / w1.length + 3.0f, n_st)) return too_many_boundary_points();
       const float x_last = cx.back(), y_end = w1.y.back();
       for (int k = 1; k <= n_st; ++k) {
         cx.push_back(x_last - static_cast<float>(k) * DS1);
@@ -334,7 +345,8 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
     const float x_last = cx.back(), y_last = cy.back();
     float D = x_last - fc.xmin;
     if (w1.wake == 0) D += d.EXTEND * fc.L;
-    const int n_aft = static_cast<int>(std::floor(D / DS1));
+    int n_aft = 0;
+    if (!count_of(D / DS1, n_aft)) return too_many_boundary_points();
     if (n_aft > isym) {
       for (int k = 1; k <= n_aft; ++k) {
         cx.push_back(x_last - static_cast<float>(k) * DS1);
@@ -344,10 +356,7 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
     }
   }
   int ni = static_cast<int>(cx.size());
-  if (ni > MAXL || (d.NWL > 0 && d.NWL + 1 > MAXL)) {
-    lis_line("ERROR: Too many points on the inner boundary of the free surface; maximum allowed is", MAXL);
-    return ST_LIMIT;
-  }
+  if (ni > MAXL || d.NWL + 1 > MAXL) return too_many_boundary_points();
   const float L_ref = cx.front() - cx.back();
   const float x_c = cx.front() - L_ref / 2.0f;
   const float y0 = SY1;
@@ -369,21 +378,27 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
 
   // Radial distribution: JM1 uniform steps d, then n_geo steps growing by 1.1 out to RAD.
   const float L2 = d.C_DIST * fc.L / L_ref;
+  auto too_many_ray_points = [] {
+    lis_line("ERROR: Too many grid lines along the rays of the free surface; maximum allowed is", MAXL);
+    return ST_LIMIT;
+  };
   float dstep;
   if (d.JM1 == 0) {
     dstep = std::max(DS1 / L_ref, 0.03f) * d.SCRAD;
-    d.JM1 = static_cast<int>(std::floor(L2 / dstep)) + 1;
+    int n = 0;
+    if (!(dstep > 0.0f) || !count_of(L2 / dstep, n)) return too_many_ray_points();
+    d.JM1 = n + 1;
   } else {
+    if (d.JM1 < 0 || d.JM1 >= MAXL) return too_many_ray_points();
     dstep = L2 / static_cast<float>(d.JM1);
   }
   const float one_minus_ratio = 1.0f - 1.1f;
-  const int n_geo =
-      static_cast<int>(std::floor(std::log(1.0f - one_minus_ratio * d.RAD / (1.1f * dstep)) / 0.0953102f)) + 1;
+  int n_geo = 0;
+  if (!count_of(std::log(1.0f - one_minus_ratio * d.RAD / (1.1f * dstep)) / 0.0953102f, n_geo))
+    return too_many_ray_points();
+  n_geo += 1;
   const int nj = d.JM1 + 1 + n_geo;
-  if (d.JM1 < 1 || n_geo < 0 || nj > MAXL) {
-    lis_line("ERROR: Too many grid lines along the rays of the free surface; maximum allowed is", MAXL);
-    return ST_LIMIT;
-  }
+  if (d.JM1 < 1 || n_geo < 1 || nj > MAXL) return too_many_ray_points();
   std::vector<float> P(ni, 0.0f), Q(nj);
   for (int j = 1; j <= nj; ++j) Q[j - 1] = -d.A * std::exp(-d.C * static_cast<float>(j - 1));
 

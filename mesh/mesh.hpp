@@ -123,8 +123,10 @@ struct MeshData {
   FArray<float, 2> grid_x, grid_y;
   // build_grid_boundary remembers the dimensional x of its last uniform ray points
   float ray_end_fwd = 0.0f, ray_end_aft = 0.0f;
-  // testing seam: when positive, a table of more elements than this counts as not allocatable
+  // testing seams: when positive, a table of more elements than this counts as not
+  // allocatable; a step named here finds no storage for its tables
   long long alloc_limit = 0;
+  std::string alloc_fail_step;
 };
 extern MeshData mesh_data;
 

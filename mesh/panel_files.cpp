@@ -210,7 +210,7 @@ int build_tvg_dry(PlnPatches& pln, const DefaultValues& d, const Placement& pl, 
     part.n1 = nx - 1;
     part.n2 = nz - 1;
     std::vector<float> x, y, z;
-    if (!detail::try_alloc(x, nn) || !detail::try_alloc(y, nn) || !detail::try_alloc(z, nn) ||
+    if (!detail::step_may_allocate("dry model") || !detail::try_alloc(x, nn) || !detail::try_alloc(y, nn) || !detail::try_alloc(z, nn) ||
         !detail::try_alloc(part.x, nn) || !detail::try_alloc(part.y, nn) || !detail::try_alloc(part.z, nn)) {
       dry.release();
       model = TvgModel{};

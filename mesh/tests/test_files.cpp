@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "mesh/detail.hpp"
 #include "mesh/mesh.hpp"
+#include "mesh/tests/hulls.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -56,6 +58,14 @@ class MeshFiles : public ::testing::Test {
   }
   fs::path dir_, old_;
 };
+
+fio::OpenSpec open_spec(const std::string& file, const std::string& status, const std::string& action) {
+  fio::OpenSpec spec;
+  spec.file = file;
+  spec.status = status;
+  spec.action = action;
+  return spec;
+}
 
 std::uint32_t bits(float f) {
   std::uint32_t u;
@@ -180,7 +190,7 @@ TEST_F(MeshFiles, PatchDescriptionIsReadInTwoPasses) {
              "patch one\n2\n2 9\n0 0 0\n0 1 1\n0\n"
              "patch two\n0\n"
              "patch three\n1\n3\n1 2 3\n4 5 6\n7 8 9 10\n");
-  ASSERT_EQ(fio::OPEN(UNIT_PLN, {"p.pln", "OLD", "READ"}), 0);
+  ASSERT_EQ(fio::OPEN(UNIT_PLN, open_spec("p.pln", "OLD", "READ")), 0);
   PlnPatches pln;
   ASSERT_EQ(readgeom(UNIT_LIS, UNIT_PLN, pln), 0);
   (void)fio::CLOSE(UNIT_PLN);
@@ -199,7 +209,7 @@ TEST_F(MeshFiles, PatchDescriptionIsReadInTwoPasses) {
 
   // a file that ends early is an error with a message, not a crash
   write_text("short.pln", "t\n1\n1\n1\n0 1\npatch\n1\n3\n0 0 0\n");
-  ASSERT_EQ(fio::OPEN(UNIT_PLN, {"short.pln", "OLD", "READ"}), 0);
+  ASSERT_EQ(fio::OPEN(UNIT_PLN, open_spec("short.pln", "OLD", "READ")), 0);
   EXPECT_EQ(readgeom(UNIT_LIS, UNIT_PLN, pln), ST_READ);
   (void)fio::CLOSE(UNIT_PLN);
 }
@@ -275,7 +285,7 @@ TEST_F(MeshFiles, ExampleRunsWriteAllFiles) {
     EXPECT_EQ(wet.placement.DX, 0.0f);
     EXPECT_GT(wet.placement.DZ, 0.0f);
     // geometry file header: half model mirrored, four-node panels
-    ASSERT_EQ(fio::OPEN(UNIT_GEO, {base + ".geo", "OLD", "READ"}), 0);
+    ASSERT_EQ(fio::OPEN(UNIT_GEO, open_spec(base + ".geo", "OLD", "READ")), 0);
     int ns = 0, nn = 0, np = 0, nl = 0;
     {
       fio::Reader h(UNIT_GEO, "(4I7)");
@@ -318,7 +328,7 @@ TEST_F(MeshFiles, PanelModelReaderAcceptsTheExampleModels) {
     dims.isym = 1;
     panel_model::Grid g;
     panel_model::allocate_grid(g, dims);
-    ASSERT_EQ(fio::OPEN(31, {std::string(c.name) + ".tvg", "OLD", "READ"}), 0);
+    ASSERT_EQ(fio::OPEN(31, open_spec(std::string(c.name) + ".tvg", "OLD", "READ")), 0);
     panel_model::TvgResult r;
     panel_model::READ_TVG(g, 31, 1.0f, r);
     (void)fio::CLOSE(31);
@@ -371,7 +381,7 @@ TEST_F(MeshFiles, FailedRunsEndWithAnErrorAndNonZeroStatus) {
     if (!c.pln.empty()) write_text("h.pln", c.pln);
     write_text("answers", "");
     mesh_data = MeshData{};
-    ASSERT_EQ(fio::OPEN(UNIT_STDIN, {"answers", "OLD", "READ"}), 0);
+    ASSERT_EQ(fio::OPEN(UNIT_STDIN, open_spec("answers", "OLD", "READ")), 0);
     MeshKeys keys;
     keys.MODE = c.mode;
     const int status = run(keys);
@@ -381,6 +391,124 @@ TEST_F(MeshFiles, FailedRunsEndWithAnErrorAndNonZeroStatus) {
     EXPECT_EQ(lis.find("FINISHED: SUCCESS"), std::string::npos) << c.what;
     fs::current_path(dir_);
   }
+}
+
+// The patch as pln-file text, x shifted by dx.
+std::string pln_text(const testing::Patch& p, int isym, float x_ap, float x_fp, float dx) {
+  std::string t = "generated\n1\n" + std::to_string(p.ptype) + "\n" + std::to_string(isym) + "\n" +
+                  fio::fstr("(2G16.8)", x_ap, x_fp) + "\nport\n" + std::to_string(p.curves.size()) + "\n";
+  for (const testing::Curve& c : p.curves) {
+    t += std::to_string(c.size()) + "\n";
+    for (const testing::Pt& q : c) t += fio::fstr("(3G16.8)", q.x + dx, q.y, q.z) + "\n";
+  }
+  return t;
+}
+
+TEST_F(MeshFiles, PlacementFromDraftsBaselineAndTranslation) {
+  struct Case {
+    const char* what;
+    std::string items;
+    bool key_given;
+    float key;
+    Placement expect;  // angles in radians
+  };
+  const float trim = std::atan(1.0f / 10.0f);
+  const std::vector<Case> cases = {
+      {"level drafts", "DRAFTA=2, DRAFTF=2", false, 0, {5, 0, 2, 0, 0, 0, false}},
+      {"baseline alone", "", true, 2, {5, 0, 2, 0, 0, 0, false}},
+      {"command line wins", "BASELINE=1", true, 2, {5, 0, 2, 0, 0, 0, false}},
+      {"namelist baseline", "BASELINE=1, DRAFTA=1, DRAFTF=1", false, 0, {5, 0, 2, 0, 0, 0, false}},
+      {"deeper at the bow: bow-down trim", "DRAFTA=1.5, DRAFTF=2.5", false, 0, {5, 0, 2, 0, trim, 0, false}},
+      {"translation as given", "USE_TRANSLATION=T, DX=1, DY=0.5, DZ=3", false, 0, {1, 0.5f, 3, 0, 0, 0, false}},
+      {"rotation first", "DRAFTA=2, DRAFTF=2, ROTATE_FIRST=T", false, 0, {5, 0, 2, 0, 0, 0, true}},
+  };
+  const std::string pln = pln_text(testing::wigley_patch(10.0f, 1.0f, 2.0f, 1.0f, 21, 7, 3), 1, 0.0f, 10.0f, 5.0f);
+  for (const Case& c : cases) {
+    fs::remove_all(dir_ / "case");
+    fs::create_directories(dir_ / "case");
+    fs::current_path(dir_ / "case");
+    write_text("h.pln", pln);
+    write_text("defaults.inp", "&DEFAULT_VALUES\n FILNAM='h.pln', FILPRE='h',\n NBX=20, NBZ=6,\n " + c.items + "\n/\n");
+    mesh_data = MeshData{};
+    MeshKeys keys;
+    keys.MODE = "BATCH";
+    keys.baseline_given = c.key_given;
+    keys.BASELINE = c.key;
+    ASSERT_EQ(run(keys), 0) << c.what << "\n" << read_text("kelvo_mesh.lis");
+    TvgModel m;
+    ASSERT_EQ(read_tvg_file(UNIT_TVG, "h.tvg", m), 0);
+    EXPECT_NEAR(m.placement.DX, c.expect.DX, 1e-5f) << c.what;
+    EXPECT_NEAR(m.placement.DY, c.expect.DY, 1e-5f) << c.what;
+    EXPECT_NEAR(m.placement.DZ, c.expect.DZ, 1e-5f) << c.what;
+    EXPECT_NEAR(m.placement.TRIM, c.expect.TRIM, 1e-6f) << c.what;
+    EXPECT_EQ(m.placement.ROTATE_FIRST, c.expect.ROTATE_FIRST) << c.what;
+    fs::current_path(dir_);
+  }
+}
+
+TEST_F(MeshFiles, DeletedPartsAreReportedInPatchOrder) {
+  // a long, shallow hull with 4 panels along it: its wet panels are far too flat, its dry
+  // panels (10 high) are not
+  write_text("h.pln", pln_text(testing::wigley_patch(100.0f, 2.0f, 0.3f, 20.0f, 11, 5, 3), 1, -50.0f, 50.0f, 0.0f));
+  write_text("defaults.inp", "&DEFAULT_VALUES\n FILNAM='h.pln', FILPRE='h',\n DRAFTA=0.3, DRAFTF=0.3,\n NBX=4, NBZ=12\n/\n");
+  MeshKeys keys;
+  keys.MODE = "BATCH";
+  ASSERT_EQ(run(keys), 0) << read_text("kelvo_mesh.lis");
+  const std::string lis = read_text("kelvo_mesh.lis");
+  const auto w = lis.find(" WARNING:\n Mesh on wetted area of part no.");
+  ASSERT_NE(w, std::string::npos) << lis;
+  EXPECT_NE(lis.find("has been deleted", w), std::string::npos);
+  EXPECT_EQ(lis.find("Mesh on dry area"), std::string::npos);
+  EXPECT_LT(w, lis.find("FINISHED: SUCCESS"));
+  // the wet model holds the free surface alone, the dry model the hull's dry part
+  TvgModel wet, dry;
+  ASSERT_EQ(read_tvg_file(UNIT_TVG, "h.tvg", wet), 0);
+  ASSERT_EQ(read_tvg_file(UNIT_TVG, "h_dry.tvg", dry), 0);
+  EXPECT_EQ(wet.parts.size(), 1u);
+  EXPECT_EQ(dry.parts.size(), 1u);
+}
+
+TEST_F(MeshFiles, DryModelWithoutStorageStopsTheRun) {
+  copy_example("wigley");
+  mesh_data = MeshData{};
+  mesh_data.alloc_fail_step = "dry model";
+  MeshKeys keys;
+  keys.MODE = "BATCH";
+  EXPECT_EQ(run(keys), 1);
+  const std::string lis = read_text("kelvo_mesh.lis");
+  EXPECT_NE(lis.find("ERROR: Mesh generation failed"), std::string::npos) << lis;
+  EXPECT_EQ(lis.find("FINISHED: SUCCESS"), std::string::npos);
+  EXPECT_FALSE(fs::exists("wigley_dry.tvg"));
+  EXPECT_FALSE(fs::exists("wigley.geo"));
+}
+
+TEST_F(MeshFiles, PromptsTakeAnswersOrKeepDefaults) {
+  write_text("answers", "12\nabc\n\n2.5\n  new.pln\n\n");
+  ASSERT_EQ(fio::OPEN(UNIT_STDIN, open_spec("answers", "OLD", "READ")), 0);
+  ASSERT_EQ(fio::OPEN(UNIT_LIS, open_spec("prompts", "REPLACE", "WRITE")), 0);
+  EXPECT_EQ(ask_int(UNIT_STDIN, UNIT_LIS, 3), 12);
+  EXPECT_EQ(ask_int(UNIT_STDIN, UNIT_LIS, 3), 3);  // not an integer
+  EXPECT_EQ(ask_int(UNIT_STDIN, UNIT_LIS, 3), 3);  // empty line
+  EXPECT_EQ(ask_real(UNIT_STDIN, UNIT_LIS, 1.0f), 2.5f);
+  const std::string long_name = std::string(56, 'n') + "tail.pln" + std::string(136, ' ');
+  std::string answer = ask_text(UNIT_STDIN, UNIT_LIS, long_name);
+  EXPECT_EQ(answer.substr(0, 10), "  new.pln ");  // as typed, not left-adjusted
+  EXPECT_EQ(answer.size(), 200u);
+  EXPECT_EQ(ask_text(UNIT_STDIN, UNIT_LIS, long_name), long_name);  // empty answer keeps it whole
+  bool at_end = false;
+  EXPECT_EQ(ask_int(UNIT_STDIN, UNIT_LIS, 7, &at_end), 7);
+  EXPECT_TRUE(at_end);
+  (void)fio::CLOSE(UNIT_LIS);
+  const std::string shown = read_text("prompts");
+  EXPECT_NE(shown.find("/default=" + std::string(56, 'n') + " .../"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("/default=         3/ "), std::string::npos) << shown;
+}
+
+TEST(MeshTitles, WetModelTitleFromTheFileName) {
+  for (auto [name, title] : std::vector<std::pair<std::string, std::string>>{
+           {"run1.tvg", "run1"}, {".hull.tvg", "hull"}, {"a.tvg", "a"}, {".tvg", ""}, {"abcd", ""},
+           {"dir/run.tvg   ", "dir/run"}})
+    EXPECT_EQ(detail::wet_title(name), title) << name;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -27,10 +28,11 @@ struct Chain {
 
 // Runs the meshing steps of the driver on a patch given in the patch frame, with the
 // waterline at z = T.
-Chain run_chain(const Patch& patch, float T, int nbx, int nbz) {
+Chain run_chain(const Patch& patch, float T, int nbx, int nbz, const std::function<void(DefaultValues&)>& items = {}) {
   Chain c;
   mesh_data = MeshData{};
   c.pln = make_pln({patch}, 1, -1.0f, 1.0f);
+  if (items) items(c.d);
   c.d.NBX.fill(nbx);
   c.d.NBZ.fill(nbz);
   c.pl.DZ = T;
@@ -251,6 +253,59 @@ TEST(MeshChain, UnbuiltLayoutsAreRefused) {
   PatchGrid wet;
   ASSERT_EQ(mesh_hull(c.pln, c.pl, c.d, wet), 0);
   EXPECT_EQ(mesh_fs(c.pln, c.d, c.pl, wet, c.deleted, "run.tvg", c.wet), ST_NOT_BUILT);
+}
+
+TEST(MeshChain, InnerBoundaryOptions) {
+  const Patch hull = testing::wigley_patch(2.0f, 0.2f, 0.125f, 0.1f, 41, 9, 4);
+  struct Case {
+    const char* what;
+    std::function<void(DefaultValues&)> items;
+    int along;  // panels of the free surface along the inner boundary
+  };
+  const std::vector<Case> cases = {
+      // 4 spacings ahead of the bow and behind the stern: floor(0.11 L / DS1) = 4 each
+      {"extension", [](DefaultValues& d) { d.EXTEND = 0.11f; }, 48},
+      {"redistributed", [](DefaultValues& d) { d.NWL = 20; }, 20},
+      {"given uniform part", [](DefaultValues& d) { d.JM1 = 5; }, 40},
+  };
+  for (const Case& cs : cases) {
+    const Chain c = run_chain(hull, 0.125f, 40, 12, cs.items);
+    ASSERT_EQ(c.status, 0) << cs.what;
+    const TvgPart& fs = c.wet.parts[0];
+    EXPECT_TRUE(fs.n1 == cs.along || fs.n2 == cs.along) << cs.what << ": " << fs.n1 << " x " << fs.n2;
+  }
+  const Chain c = run_chain(hull, 0.125f, 40, 12, [](DefaultValues& d) { d.JM1 = 5; });
+  EXPECT_EQ(c.d.JM1, 5);
+  // the extension keeps the free surface on the hull's waterline nodes
+  const Chain e = run_chain(hull, 0.125f, 40, 12, [](DefaultValues& d) { d.EXTEND = 0.11f; });
+  GeoModel g;
+  ASSERT_EQ(geo_from_tvg(e.wet, g), 0);
+  const auto fs_edges = edge_use(g, panels_of(e.wet, g, 3));
+  int met = 0;
+  for (const auto& [edge, n] : edge_use(g, panels_of(e.wet, g, 2)))
+    if (std::get<2>(edge.first) == 0 && std::get<2>(edge.second) == 0) met += fs_edges.count(edge) == 1 ? 1 : 0;
+  EXPECT_EQ(met, 80);
+}
+
+TEST(MeshChain, CountsBeyondTheTablesAreErrors) {
+  const Patch hull = testing::wigley_patch(2.0f, 0.2f, 0.125f, 0.1f, 21, 5, 2);
+  struct Case {
+    const char* what;
+    std::function<void(DefaultValues&)> items;
+  };
+  const std::vector<Case> cases = {
+      {"extension beyond the boundary table", [](DefaultValues& d) { d.EXTEND = 1e9f; }},
+      {"redistribution beyond the boundary table", [](DefaultValues& d) { d.NWL = 800; }},
+      {"uniform part beyond the ray table", [](DefaultValues& d) { d.SCRAD = 1e-20f; }},
+      {"given uniform part beyond the ray table", [](DefaultValues& d) { d.JM1 = 800; }},
+      {"outer radius beyond the ray table", [](DefaultValues& d) { d.RAD = 3e38f; }},
+  };
+  for (const Case& cs : cases) EXPECT_EQ(run_chain(hull, 0.125f, 20, 4, cs.items).status, ST_LIMIT) << cs.what;
+  // RAD = 0: a single geometric step
+  const Chain c = run_chain(hull, 0.125f, 20, 4, [](DefaultValues& d) { d.RAD = 0.0f; });
+  ASSERT_EQ(c.status, 0);
+  const TvgPart& fs = c.wet.parts[0];
+  EXPECT_EQ(fs.n1 + fs.n2 - 20, c.d.JM1 + 1);
 }
 
 }  // namespace
