@@ -79,15 +79,15 @@ void allocate_grid(Grid& g, const GridDims& d) {
   g.panel_corners.resize(12, ns);
   g.xct.resize(3, ns);
   g.nvec.resize(d.nmot, ns);
-  g.panel_frame.resize(3, 3, ns);
+  g.panel_frame.resize(9, ns);
   g.panel_corner_xi.resize(4, ns);
   g.panel_corner_eta.resize(4, ns);
   g.panel_side_length.resize(4, ns);
   g.panel_moments.resize(15, ns);
   for (auto* a : {&g.panel_len_u, &g.panel_len_v, &g.panel_shear, &g.panel_cos}) a->resize(ns);
-  g.panel_tangents.resize(3, 3, ns);
-  g.panel_tangents_inv.resize(3, 3, ns);
-  g.grid_tangents_inv.resize(3, 3, ns);
+  g.panel_tangents.resize(9, ns);
+  g.panel_tangents_inv.resize(9, ns);
+  g.grid_tangents_inv.resize(9, ns);
   g.spline_stencil.resize(9, ns);
   g.fs_edge_links.resize(6, ns);
   g.indom.resize(std::max(ns, 2L * d.ntot));
@@ -226,8 +226,8 @@ int PANEL_GEOMETRY(Grid& g, PanelFault& fault) {
       for (int d = 1; d <= 3; ++d) g.xct(d, k) = 0.0f;
       for (int c = 1; c <= 3; ++c)
         for (int r = 1; r <= 3; ++r) {
-          g.panel_frame(r, c, k) = 0.0f;
-          g.panel_tangents(r, c, k) = 0.0f;
+          g.panel_frame(m33(r, c), k) = 0.0f;
+          g.panel_tangents(m33(r, c), k) = 0.0f;
         }
       for (int m = 1; m <= g.nmot; ++m) g.nvec(m, k) = 0.0f;
       for (int e = 1; e <= 4; ++e) {
@@ -250,7 +250,7 @@ int PANEL_GEOMETRY(Grid& g, PanelFault& fault) {
     }
     for (int d = 1; d <= 3; ++d) g.xct(d, k) = centre[d - 1];
     for (int c = 1; c <= 3; ++c)
-      for (int r = 1; r <= 3; ++r) g.panel_frame(r, c, k) = frame[(r - 1) + 3 * (c - 1)];
+      for (int r = 1; r <= 3; ++r) g.panel_frame(m33(r, c), k) = frame[(r - 1) + 3 * (c - 1)];
     for (int e = 1; e <= 4; ++e) {
       g.panel_corner_xi(e, k) = local[e - 1];
       g.panel_corner_eta(e, k) = local[4 + e - 1];
@@ -286,10 +286,10 @@ int PANEL_GEOMETRY(Grid& g, PanelFault& fault) {
     mid_lines(corners, T1, T2);
     float a[9];
     for (int c = 1; c <= 3; ++c) {
-      g.panel_tangents(1, c, k) = T1[c - 1];
-      g.panel_tangents(2, c, k) = T2[c - 1];
-      g.panel_tangents(3, c, k) = n[c - 1];
-      for (int r = 1; r <= 3; ++r) a[(r - 1) + 3 * (c - 1)] = g.panel_tangents(r, c, k);
+      g.panel_tangents(m33(1, c), k) = T1[c - 1];
+      g.panel_tangents(m33(2, c), k) = T2[c - 1];
+      g.panel_tangents(m33(3, c), k) = n[c - 1];
+      for (int r = 1; r <= 3; ++r) a[(r - 1) + 3 * (c - 1)] = g.panel_tangents(m33(r, c), k);
     }
     float none[3] = {0, 0, 0};
     if (const int st = SOLVE_SMALL_LU(a, 3, 3, none, 0); st != 0) {
@@ -297,7 +297,7 @@ int PANEL_GEOMETRY(Grid& g, PanelFault& fault) {
       return 1;
     }
     for (int c = 1; c <= 3; ++c)
-      for (int r = 1; r <= 3; ++r) g.panel_tangents_inv(r, c, k) = a[(r - 1) + 3 * (c - 1)];
+      for (int r = 1; r <= 3; ++r) g.panel_tangents_inv(m33(r, c), k) = a[(r - 1) + 3 * (c - 1)];
   }
   return 0;
 }
@@ -343,7 +343,7 @@ int GRID_TANGENTS_INV(Grid& g, PanelFault& fault) {
           return 1;
         }
         for (int c = 1; c <= 3; ++c)
-          for (int r = 1; r <= 3; ++r) g.grid_tangents_inv(r, c, k) = a[(r - 1) + 3 * (c - 1)];
+          for (int r = 1; r <= 3; ++r) g.grid_tangents_inv(m33(r, c), k) = a[(r - 1) + 3 * (c - 1)];
       }
     }
   }

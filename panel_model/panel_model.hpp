@@ -60,15 +60,16 @@ struct Grid {
   FArray<float, 2> panel_corners;      // (12, slot): x1..x4, y1..y4, z1..z4
   FArray<float, 2> xct;                // (3, slot) collocation points
   FArray<float, 2> nvec;               // (nmot, slot) generalised normals
-  FArray<float, 3> panel_frame;        // (3, 3, slot): rows t1, t2, n
+  // 3 x 3 matrices per slot are stored column by column: element (r, c) at r + 3 (c - 1)
+  FArray<float, 2> panel_frame;        // (9, slot): rows t1, t2, n
   FArray<float, 2> panel_corner_xi;    // (4, slot)
   FArray<float, 2> panel_corner_eta;   // (4, slot)
   FArray<float, 2> panel_side_length;  // (4, slot)
   FArray<float, 2> panel_moments;      // (15, slot); first the area
   FArray<float, 1> panel_len_u, panel_len_v, panel_shear, panel_cos;  // (slot)
-  FArray<float, 3> panel_tangents;      // (3, 3, slot): rows T1, T2, n
-  FArray<float, 3> panel_tangents_inv;  // (3, 3, slot)
-  FArray<float, 3> grid_tangents_inv;   // (3, 3, slot)
+  FArray<float, 2> panel_tangents;      // (9, slot): rows T1, T2, n
+  FArray<float, 2> panel_tangents_inv;  // (9, slot)
+  FArray<float, 2> grid_tangents_inv;   // (9, slot)
   FArray<int, 2> spline_stencil;        // (9, slot)
   FArray<int, 2> fs_edge_links;         // (6, slot)
   FArray<int, 1> indom;                 // (slot)
@@ -91,6 +92,9 @@ extern Grid grid;  // the one instance of a run
 
 // Sizes every array of g for d (contents cleared, counts reset).
 void allocate_grid(Grid& g, const GridDims& d);
+
+// Position of element (r, c) of a 3 x 3 matrix stored column by column.
+constexpr int m33(int r, int c) { return r + 3 * (c - 1); }
 
 // Unknown offset of patch p: the sum of NP over the patches before it.
 [[nodiscard]] int unknown_offset(const Grid& g, int p);

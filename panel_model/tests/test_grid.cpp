@@ -132,9 +132,9 @@ TEST(PanelGeometry, UnitPanel) {
   EXPECT_FLOAT_EQ(g.xct(3, k), 0.0f);
   for (int r = 1; r <= 3; ++r)
     for (int c = 1; c <= 3; ++c) {
-      EXPECT_FLOAT_EQ(g.panel_frame(r, c, k), r == c ? 1.0f : 0.0f);
-      EXPECT_FLOAT_EQ(g.panel_tangents(r, c, k), r == c ? 1.0f : 0.0f);
-      EXPECT_FLOAT_EQ(g.panel_tangents_inv(r, c, k), r == c ? 1.0f : 0.0f);
+      EXPECT_FLOAT_EQ(g.panel_frame(pm::m33(r, c), k), r == c ? 1.0f : 0.0f);
+      EXPECT_FLOAT_EQ(g.panel_tangents(pm::m33(r, c), k), r == c ? 1.0f : 0.0f);
+      EXPECT_FLOAT_EQ(g.panel_tangents_inv(pm::m33(r, c), k), r == c ? 1.0f : 0.0f);
     }
   const float nvec[6] = {0, 0, 1, 0.5f, -0.5f, 0};
   for (int m = 1; m <= 6; ++m) EXPECT_FLOAT_EQ(g.nvec(m, k), nvec[m - 1]) << m;
@@ -183,14 +183,14 @@ TEST(PanelGeometry, GeneralPanelsAgainstQuadrature) {
     for (int r = 1; r <= 3; ++r)
       for (int s = 1; s <= 3; ++s) {
         float d = 0;
-        for (int col = 1; col <= 3; ++col) d += g.panel_frame(r, col, k) * g.panel_frame(s, col, k);
+        for (int col = 1; col <= 3; ++col) d += g.panel_frame(pm::m33(r, col), k) * g.panel_frame(pm::m33(s, col), k);
         EXPECT_NEAR(d, r == s ? 1.0f : 0.0f, 1e-6f);
       }
     // panel_tangents_inv inverts panel_tangents
     for (int r = 1; r <= 3; ++r)
       for (int s = 1; s <= 3; ++s) {
         float d = 0;
-        for (int m = 1; m <= 3; ++m) d += g.panel_tangents(r, m, k) * g.panel_tangents_inv(m, s, k);
+        for (int m = 1; m <= 3; ++m) d += g.panel_tangents(pm::m33(r, m), k) * g.panel_tangents_inv(pm::m33(m, s), k);
         EXPECT_NEAR(d, r == s ? 1.0f : 0.0f, 1e-5f);
       }
     // side lengths in the plane, and the cosine of the shear
@@ -264,7 +264,7 @@ TEST(GridTangentsInv, PlaneGridWithOneSidedEnds) {
   const float diag[3] = {2.0f, 0.5f, 1.0f};
   for (int k : {8, 9, 10, 11, 14, 17, 20, 23}) {
     for (int r = 1; r <= 3; ++r)
-      for (int c = 1; c <= 3; ++c) EXPECT_NEAR(g.grid_tangents_inv(r, c, k), r == c ? diag[r - 1] : 0.0f, 1e-6f) << k;
+      for (int c = 1; c <= 3; ++c) EXPECT_NEAR(g.grid_tangents_inv(pm::m33(r, c), k), r == c ? diag[r - 1] : 0.0f, 1e-6f) << k;
   }
 }
 
@@ -354,7 +354,7 @@ TEST(GridTangentsInv, SingleRowSheetDoesNotReachIntoTheNextSheet) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) {
       float s = 0;
-      for (int m = 0; m < 3; ++m) s += t[r][m] * g.grid_tangents_inv(m + 1, c + 1, k);
+      for (int m = 0; m < 3; ++m) s += t[r][m] * g.grid_tangents_inv(pm::m33(m + 1, c + 1), k);
       EXPECT_NEAR(s, r == c ? 1.0f : 0.0f, 1e-5f);
     }
 }
