@@ -20,6 +20,13 @@ char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned 
 bool name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
 std::string upper_of(std::string_view s) {
   std::string u(s);
   for (char& c : u) c = upper(c);
@@ -119,7 +126,7 @@ class NamelistReader {
       if (c != '&' && c != '$') continue;
       sc_.advance();
       const std::string name = take_name();
-      if (upper_of(name) != group_.name) continue;
+      if (!same_name(name, group_.name)) continue;
       const char after = sc_.peek();
       if (after == ' ' || after == '\t' || after == '\r' || after == '\n' || after == '/' || after == '!') return 0;
     }
@@ -220,8 +227,12 @@ class NamelistReader {
     const std::string name = take_name();
     const std::string uname = upper_of(name);
     const NmlVar* var = nullptr;
-    for (const NmlVar& v : group_.vars)
-      if (v.name == uname) var = &v;
+    for (const NmlVar& v : group_.vars) {
+      if (same_name(v.name, name)) {
+        var = &v;
+        break;
+      }
+    }
     if (var == nullptr) return fail(ERR_LIST_SYNTAX, "Cannot match namelist object name " + name);
 
     Walk w;
@@ -365,11 +376,15 @@ int write_namelist(int unit, const NmlGroup& group) {
     if (ios == 0) ios = detail::set_error(ERR_OPEN_REQUIRED, "Unit " + std::to_string(unit) + " cannot be written");
     return ios;
   }
-  if ((ios = ch->write_record("&" + group.name, true)) != 0) return ios;
+  std::string head(1, '&');
+  head += upper_of(group.name);
+  if ((ios = ch->write_record(head, true)) != 0) return ios;
   std::string rec;
   for (const NmlVar& v : group.vars) {
     if (!rec.empty() && (ios = ch->write_record(rec, true)) != 0) return ios;
-    rec = " " + v.name + "=";
+    rec.assign(1, ' ');
+    rec += upper_of(v.name);
+    rec += '=';
     // Runs of equal values are written once with a repeat count; a record takes six values
     // (five on the object's first record) and the next begins with a blank.
     int num = 1;

@@ -462,6 +462,28 @@ TEST(NmlRead, ErrorGivesLineTextAndMessage) {
   }
 }
 
+// Names of the description are matched without case too, and the echo writes them in upper
+// case as the runtime writes every name.
+TEST(NmlRead, DescriptionNamesWithoutCase) {
+  const fs::path dir = scratch_dir("nml_case");
+  int alpha = 0;
+  const NmlGroup nml{"Mixed", {nml_var("Alpha", alpha)}};
+  write_text(dir / "in.nml", "&MIXED alpha = 2 /\n");
+  OpenSpec spec;
+  spec.file = (dir / "in.nml").string();
+  spec.status = "OLD";
+  ASSERT_EQ(OPEN(37, spec), 0);
+  ASSERT_EQ(read_namelist(37, nml), 0) << last_iomsg();
+  EXPECT_EQ(alpha, 2);
+  ASSERT_EQ(CLOSE(37), 0);
+  spec.file = (dir / "out.nml").string();
+  spec.status = "REPLACE";
+  ASSERT_EQ(OPEN(37, spec), 0);
+  ASSERT_EQ(write_namelist(37, nml), 0);
+  ASSERT_EQ(CLOSE(37), 0);
+  EXPECT_EQ(read_text(dir / "out.nml"), "&MIXED\n ALPHA=2          ,\n /\n");
+}
+
 TEST(NmlRead, RandomTextNeverCrashes) {
   const fs::path dir = scratch_dir("nml_random");
   const char alphabet[] = "0123456789+-.eE*,/' \"()\n:TFtf_!&$=iaIAbxcl";
