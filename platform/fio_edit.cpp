@@ -35,14 +35,19 @@ bool put_field(std::string& out, int w, std::string_view body) {
 
 // Significant digits of a positive finite value: digits d1..dp and the exponent x with
 // value ~= d1.d2...dp * 10^x, correctly rounded to p digits (p >= 1).
+// Longest digit string an edit can ask for: the format parser bounds d by 700 and |k| by 300,
+// so a fixed-point text of the largest double has at most 309 + 300 + 700 + 2 characters.
+constexpr int kMaxDigits = 1400;
+
 struct Digits {
-  char d[800];
+  char d[kMaxDigits];
   int n = 0;
   int x = 0;
 };
 
 void significant(double v, int p, Digits& g) {
-  char buf[900];
+  char buf[kMaxDigits + 16];
+  if (p > kMaxDigits - 8) p = kMaxDigits - 8;
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, p - 1);
   // buf: d[.ddd]e[+-]xx
   g.n = 0;
@@ -131,7 +136,7 @@ void fixed_digits(double a, int d, int k, Digits& g) {
     return;
   }
   if (places >= 0) {
-    char buf[900];
+    char buf[2 * kMaxDigits];
     auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, places);
     g.n = 0;
     bool lead = true;
@@ -345,14 +350,15 @@ void edit_integer(std::string& out, long long v, const Edit& e) {
     u /= 10;
   }
   int m = e.d < 0 ? 1 : e.d;
-  if (m > 256) m = 256;
-  char body[300];
+  const int w = e.w < 0 ? 0 : e.w;
+  if (w > 0 && m > w) return put_stars(out, w);
+  if (m > kMaxDigits) m = kMaxDigits;
+  char body[kMaxDigits + 24];
   int len = 0;
   const char* sg = sign_text(v < 0, e.sign);
   while (*sg) body[len++] = *sg++;
   for (int i = nd; i < m; ++i) body[len++] = '0';
   while (nd > 0) body[len++] = dig[--nd];
-  const int w = e.w < 0 ? 0 : e.w;
   if (!put_field(out, w, std::string_view(body, static_cast<std::size_t>(len)))) put_stars(out, w);
 }
 
@@ -391,12 +397,14 @@ std::string_view normalise(std::string_view field, bool blank_zero, char* buf, s
   std::size_t i = 0;
   while (i < field.size() && is_blank(field[i])) ++i;
   std::size_t n = 0;
+  bool after_letter = false;  // blanks right after an exponent letter are skipped even under BZ
   for (; i < field.size() && n < cap; ++i) {
     const char c = field[i];
     if (is_blank(c)) {
-      if (blank_zero) buf[n++] = '0';
+      if (blank_zero && !after_letter) buf[n++] = '0';
     } else {
       buf[n++] = c;
+      after_letter = c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
     }
   }
   return {buf, n};
@@ -424,7 +432,10 @@ int read_integer_field(std::string_view field, const Edit& e, long long& v) {
   std::string_view s = normalise(field, e.blank_zero, buf, sizeof buf);
   std::size_t i = 0;
   bool neg = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    neg = s[i++] == '-';
+    if (i == s.size()) return ERR_INPUT_CONVERSION;  // a sign without digits
+  }
   unsigned long long u = 0;
   const unsigned long long limit = neg ? 9223372036854775808ULL : 9223372036854775807ULL;
   for (; i < s.size(); ++i) {
@@ -440,6 +451,18 @@ int read_integer_field(std::string_view field, const Edit& e, long long& v) {
 
 int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
   const bool single = kind == Kind::Real || kind == Kind::Complex;
+  {
+    // A sign followed by blanks only (or by nothing) reads as zero, whatever BN or BZ says.
+    std::size_t j = 0;
+    while (j < field.size() && is_blank(field[j])) ++j;
+    if (j < field.size() && (field[j] == '+' || field[j] == '-')) ++j;
+    while (j < field.size() && is_blank(field[j])) ++j;
+    if (j == field.size()) {
+      if (single) store<float>(v, 0.0f);
+      else store<double>(v, 0.0);
+      return 0;
+    }
+  }
   char buf[512];
   std::string_view s = normalise(field, e.blank_zero, buf, sizeof buf);
   auto put = [&](double x) {
@@ -503,7 +526,8 @@ int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
     if (i >= s.size()) return ERR_INPUT_CONVERSION;
     for (; i < s.size(); ++i) {
       if (s[i] < '0' || s[i] > '9') return ERR_INPUT_CONVERSION;
-      if (ex < 100000) ex = ex * 10 + (s[i] - '0');
+      ex = ex * 10 + (s[i] - '0');
+      if (ex > 9999) return ERR_INPUT_CONVERSION;  // exponents have at most four digits' worth
     }
     if (eneg) ex = -ex;
     has_exp = true;

@@ -111,6 +111,7 @@ class Parser {
       if (c == 'P') {
         if (!has_num) return fail("Expected P edit descriptor in format", start);
         ++i_;
+        if (num > 300) return fail("Scale factor out of range in format", start);
         t.op = Op::Scale;
         t.n = neg ? -num : num;
         f_.toks.push_back(t);
@@ -139,7 +140,7 @@ class Parser {
       if (c == 'H') {
         if (!has_num || num == 0) return fail("Unexpected element 'H' in format", start);
         ++i_;
-        if (i_ + static_cast<std::size_t>(num) > s_.size()) return fail("Unexpected end of format string");
+        if (i_ + static_cast<std::size_t>(num) > s_.size()) return fail("Unexpected end of format string", s_.size());
         t.op = Op::Lit;
         t.lit = static_cast<int>(f_.lits.size());
         t.lit_len = num;
@@ -301,6 +302,7 @@ class Parser {
       if (next_is('.')) {
         if (!next_is_digit()) return fail("Positive width required in format", i_), false;
         t.d = number();
+        if (t.d > 700) return fail("Too many digits after the decimal point in format", i_), false;
       }
       return true;
     }
@@ -309,6 +311,7 @@ class Parser {
     if (!next_is('.')) return fail("Period required in format", i_), false;
     if (!next_is_digit()) return fail("Nonnegative width required in format", i_), false;
     t.d = number();
+    if (t.d > 700) return fail("Too many digits after the decimal point in format", i_), false;
     if (c != 'F' && c != 'D') {
       // Ew.dEe: an E followed by digits is the exponent width; an E starting EN or ES is
       // the next descriptor.
@@ -870,6 +873,8 @@ class FormatIn final : public InEngine {
     }
     have_rec_ = true;
     pos_ = 0;
+    trim_end_ = rec_.size();
+    while (trim_end_ > 0 && rec_[trim_end_ - 1] == ' ') --trim_end_;
     return true;
   }
 
@@ -972,21 +977,20 @@ class FormatIn final : public InEngine {
       return;
     }
     std::size_t n = len == 0 ? v.size() : len;
-    int w = t->w;
-    if (w < 0 || (t->code == 'G' && w == 0)) {
-      if (n == 0) w = pos_ < rec_.size() ? static_cast<int>(rec_.size() - pos_) : 0;
-      else w = static_cast<int>(n);
-    }
-    std::string_view f = field(w);
-    if (err_ != 0) return;
-    if (n == 0) n = static_cast<std::size_t>(w);
-    // The field padded to w characters.
-    std::string full(f);
-    full.resize(static_cast<std::size_t>(w), ' ');
-    if (full.size() >= n) {
-      v.assign(full, full.size() - n, n);
+    // Trailing blanks of the record do not count: a field reaching past the last non-blank
+    // character is cut there (and the position moves only over what was read).
+    const std::size_t end = trim_end_;
+    const std::size_t avail = end > pos_ ? end - pos_ : 0;
+    std::size_t w = t->w < 0 || (t->code == 'G' && t->w == 0) ? (n == 0 ? avail : n)
+                                                               : static_cast<std::size_t>(t->w);
+    if (w > avail) w = avail;
+    const std::string_view f = std::string_view(rec_).substr(std::min(pos_, rec_.size()), w);
+    pos_ += w;
+    if (n == 0) n = w;
+    if (w >= n) {
+      v.assign(f.substr(w - n));
     } else {
-      v = full;
+      v.assign(f);
       v.resize(n, ' ');
     }
   }
@@ -1018,6 +1022,7 @@ class FormatIn final : public InEngine {
   std::string rec_;
   std::string_view last_field_;
   std::size_t pos_ = 0;
+  std::size_t trim_end_ = 0;  // the record without its trailing blanks
   bool have_rec_ = false;
   long item_no_ = 0;
   int err_ = 0;
