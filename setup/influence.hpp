@@ -153,6 +153,86 @@ void panvel(const float P[3], int k, const InfluenceGrid& grid, float& psi, floa
 void GETVEL(int isym, float x, float y, float z, int k, int jou, float depth, int lis);
 
 // ---------------------------------------------------------------------------------------------
+// Two-dimensional quadrature of f(u, v) over [u_lo, u_hi] x [v_lo, v_hi] in double precision.
+// The integrand reads everything but (u, v) from module state set by its caller.
+using Integrand = double (*)(double u, double v);
+using QuadRule = double (*)(Integrand f, double u_lo, double u_hi, double v_lo, double v_hi);
+using AcceptTest = bool (*)(Integrand f, double u_lo, double u_hi, double v_lo, double v_hi);
+
+// Rows of the Romberg table of dquad2. Row k evaluates 4^k points, so the table is bounded
+// where a non-converging integrand still ends within about a second of work.
+inline constexpr int kRombergRows = 12;
+// Bounds of the adaptive subdivision of dquad2s and dquad2r, so that an integrand that never
+// passes the criterion ends with flag -1 instead of refining for ever: a sub-rectangle this
+// many halvings deep is not split again, and after this many visited sub-rectangles every
+// remaining one is accepted as it stands.
+inline constexpr int kMaxSubdivisionLevel = 30;
+inline constexpr long kMaxSubrectangles = 1L << 18;
+
+// Romberg extrapolation of the midpoint rule. tol (optional, in/out): relative tolerance on
+// entry (absent: 2^-52), the last difference on return; levels: rows computed; flag: 0 on
+// convergence, -1 when the table was exhausted.
+double dquad2(Integrand f, double u_lo, double u_hi, double v_lo, double v_hi, double* tol = nullptr,
+              int* levels = nullptr, int* flag = nullptr);
+// Subdivision driven by an acceptance test, each accepted rectangle integrated by `rule`.
+double dquad2s(Integrand f, AcceptTest test, QuadRule rule, double u_lo, double u_hi, double v_lo, double v_hi,
+               int& flag);
+// Subdivision driven by the difference of two rules (relative tolerance tol).
+double dquad2r(Integrand f, QuadRule rule1, QuadRule rule2, double u_lo, double u_hi, double v_lo, double v_hi,
+               double tol, int& flag);
+// Tensor Gauss-Legendre rules with 4 x 4 and 5 x 5 points.
+double dgauss4(Integrand f, double u_lo, double u_hi, double v_lo, double v_hi);
+double dgauss5(Integrand f, double u_lo, double u_hi, double v_lo, double v_hi);
+
+// ---------------------------------------------------------------------------------------------
+// Integrals over one bilinear panel X(u, v) = x0 + a u + b v + d u v on [-1/2, 1/2]^2 through
+// the corners P1 (-1/2,-1/2), P2 (+1/2,-1/2), P3 (+1/2,+1/2), P4 (-1/2,+1/2): source 1/R and
+// normal dipole (R . N)/R^3 (N = X_u x X_v), unit strength or weighted by the nine basis
+// products. method: 1 Romberg, 2 test-driven subdivision, 3 two-rule subdivision, any other
+// value gives 0. flag: 0, or -1 when the integrator reached its limit.
+using Point3 = std::array<double, 3>;
+struct BilinearPanel {
+  Point3 x0{}, a{}, b{}, d{};
+  Point3 P{};          // field point
+  Point3 D{};          // direction (base-flow directional dipole only)
+  int k = 0;           // basis index 0..9
+  double alpha = 0.5;  // half-widths of the central region of the singular integrands
+  double beta = 0.5;
+};
+struct PanelIntegrationState {
+  BilinearPanel bilinear_panel;     // the influence kernels' panel
+  BilinearPanel bilinear_panel_bf;  // the base-flow kernels' panel
+};
+extern PanelIntegrationState panel_integration;
+
+void set_bilinear_panel(BilinearPanel& bp, const Point3& P, const Point3& P1, const Point3& P2, const Point3& P3,
+                        const Point3& P4);
+double bspl_basis(double u, double v);
+double src_integrand(double u, double v);
+double dip_integrand(double u, double v);
+double src_integrand_duffy(double u, double v);
+double dip_integrand_duffy(double u, double v);
+double src_integrand_bf(double u, double v);
+double gradx_integrand_bf(double u, double v);
+double grady_integrand_bf(double u, double v);
+double gradz_integrand_bf(double u, double v);
+double dirdip_integrand_bf(double u, double v);
+bool subrect_test(Integrand f, double u_lo, double u_hi, double v_lo, double v_hi);
+bool subrect_test_bf(Integrand f, double u_lo, double u_hi, double v_lo, double v_hi);
+double integrate_panel(int method, Integrand f, double u_lo, double u_hi, double v_lo, double v_hi, int& flag);
+// Base-flow codes: 0 Romberg, 1 test-driven, 2 two-rule subdivision.
+double integrate_panel_bf(int method, Integrand f, double u_lo, double u_hi, double v_lo, double v_hi, int& flag);
+
+void panel_const_ints(int method, const Point3& P, const Point3& P1, const Point3& P2, const Point3& P3,
+                      const Point3& P4, double& src, double& dip, int& flag);
+void panel_bspl_ints(int method, const Point3& P, const Point3& P1, const Point3& P2, const Point3& P3,
+                     const Point3& P4, double src[9], double dip[9], int& flag);
+void self_const_ints(int method, const Point3& P, const Point3& P1, const Point3& P2, const Point3& P3,
+                     const Point3& P4, double& src, double& dip, int& flag);
+void self_bspl_ints(int method, const Point3& P, const Point3& P1, const Point3& P2, const Point3& P3,
+                    const Point3& P4, double src[9], double dip[9], int& flag);
+
+// ---------------------------------------------------------------------------------------------
 // Input check of the influence method: INFMETH above 3 names no integrator. Writes the error
 // lines to the listing and returns 1; 0 when the value is usable.
 [[nodiscard]] int check_infmeth(int lis, int infmeth);
