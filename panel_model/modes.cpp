@@ -6,21 +6,17 @@ namespace kelvo::panel_model {
 
 ModesModule modes;
 
-namespace {
-// w(xi) by linear interpolation, extrapolating linearly beyond both ends.
-float shape_value(const ShapeRecord& s, float xi) {
-  const auto& x = s.x;
-  const auto& w = s.w;
-  const std::size_t n = x.size();
-  if (n == 0) return 0.0f;
-  if (n == 1) return w[0];
-  if (xi < x[0]) return w[0] + (xi - x[0]) * (w[1] - w[0]) / (x[1] - x[0]);
-  if (xi > x[n - 1]) return w[n - 1] + (xi - x[n - 1]) * (w[n - 1] - w[n - 2]) / (x[n - 1] - x[n - 2]);
-  std::size_t i = 1;
-  while (i < n - 1 && xi > x[i]) ++i;
-  return w[i - 1] + (xi - x[i - 1]) * (w[i] - w[i - 1]) / (x[i] - x[i - 1]);
+float FT_INTERPOLATE(const ShapeRecord& table, float x) {
+  const auto& t = table.x;
+  const auto& f = table.w;
+  const std::size_t n = t.size();
+  if (n < 2) return n == 1 ? f[0] : 0.0f;
+  if (x < t[0]) return f[0] + (x - t[0]) * (f[1] - f[0]) / (t[1] - t[0]);
+  if (x > t[n - 1]) return f[n - 1] + (x - t[n - 1]) * (f[n - 1] - f[n - 2]) / (t[n - 1] - t[n - 2]);
+  for (std::size_t i = 1; i < n; ++i)
+    if (x <= t[i]) return f[i - 1] + (x - t[i - 1]) * (f[i] - f[i - 1]) / (t[i] - t[i - 1]);
+  return 0.0f;  // x is not a number
 }
-}  // namespace
 
 std::array<float, 3> GET_MODE_VECTOR(int k, const float p[3]) {
   const float x = p[0], y = p[1], z = p[2];
@@ -37,7 +33,7 @@ std::array<float, 3> GET_MODE_VECTOR(int k, const float p[3]) {
   const std::size_t idx = static_cast<std::size_t>(k - 7);
   if (k < 7 || idx >= m.SHAPE_TABLE.size()) return {0, 0, 0};
   const float xi = m.Rs[0][0] * x + m.Rs[0][1] * y + m.Rs[0][2] * z + m.cs[0];
-  const float w = shape_value(m.SHAPE_TABLE[idx], xi);
+  const float w = FT_INTERPOLATE(m.SHAPE_TABLE[idx], xi);
   return {w * m.Rs[2][0], w * m.Rs[2][1], w * m.Rs[2][2]};
 }
 

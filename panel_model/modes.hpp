@@ -24,6 +24,10 @@ struct ModesModule {
 };
 extern ModesModule modes;
 
+// The table's value at x: linear interpolation, linear extrapolation from the first or last
+// two entries beyond the ends; a point on an abscissa takes the interval that ends there.
+[[nodiscard]] float FT_INTERPOLATE(const ShapeRecord& table, float x);
+
 // Displacement v of the body point p per unit amplitude of mode k (1..nmot): unit translations
 // for 1-3, unit rotations about the body axes through the origin for 4-6 (angle vector x p),
 // and (0, 0, w(xi)) of the shape frame turned back into the body frame for k >= 7.

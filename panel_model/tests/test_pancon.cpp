@@ -332,3 +332,49 @@ TEST(WriteConnectivityInfo, RecordsInTheirThreeForms) {
   EXPECT_NE(lines[at + 7].find("%u, %v  ="), std::string::npos);
   expect_line(lines[at + 8], "    xct(:,j)= ", {"5.50000000", "0.500000000", "0.00000000"});
 }
+
+TEST(FindConnectivity, HalfBoxFacesWithAFreeSurfaceSheet) {
+  fx::Model m;
+  m.isym = 1;
+  m.patches = fx::half_box(10, 1, 1, 5);  // bottom, side y = 1, ends x = 0 and x = 10
+  m.patches.push_back(fx::plane(5, 5, 3, 0, {0, 1, 0}, {2, 0, 0}, {0, 0.4, 0}));  // beside the side
+  pm::Grid g;
+  ASSERT_EQ(connect(g, m), 0);
+  const int side = 49, fs = 4 * 49;
+  for (int k = 2; k <= 6; ++k) {
+    // bottom edge on the centre plane: in the symmetry plane, no partner
+    const auto& centre = by_ieqn(k);
+    EXPECT_TRUE(centre.zero_y);
+    EXPECT_TRUE(centre.outer);
+    EXPECT_DOUBLE_EQ(centre.posy0[0], 2.0 * k - 3);
+    EXPECT_DOUBLE_EQ(centre.posy0[1], 0.0);
+    EXPECT_DOUBLE_EQ(centre.posy0[2], -1.0);
+    // bottom meets side along y = 1, z = -1: a pair of the same type
+    const auto& low = by_ieqn(k + 6 * 7);
+    EXPECT_FALSE(low.outer);
+    EXPECT_FALSE(low.zero_y);
+    EXPECT_EQ(low.jsheet, 2);
+    EXPECT_EQ(low.j, side + k + 7);
+    EXPECT_EQ(low.jedge, 2);
+    EXPECT_EQ(low.ktype, 1);
+    const auto& up = by_ieqn(side + k);
+    EXPECT_EQ(up.jsheet, 1);
+    EXPECT_EQ(up.j, k + 5 * 7);
+    EXPECT_EQ(up.jedge, 4);
+    EXPECT_EQ(up.ktype, 2);
+    // side meets the free surface along its waterline: partner kept, no continuity
+    const auto& wl = by_ieqn(side + k + 6 * 7);
+    EXPECT_TRUE(wl.outer);
+    EXPECT_EQ(wl.jsheet, 5);
+    EXPECT_EQ(wl.j_kp, 3);
+    EXPECT_EQ(wl.j, fs + k + 7);
+    const auto& fs_edge = by_ieqn(fs + k);
+    EXPECT_TRUE(fs_edge.outer);
+    EXPECT_EQ(fs_edge.jsheet, 2);
+    EXPECT_EQ(fs_edge.j_kp, 2);
+  }
+  // the bottom's ends meet the end faces
+  EXPECT_EQ(by_ieqn(1 + 7).jsheet, 3);
+  EXPECT_EQ(by_ieqn(7 + 7).jsheet, 4);
+  EXPECT_FALSE(by_ieqn(7 + 7).outer);
+}
