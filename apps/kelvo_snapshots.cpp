@@ -1,11 +1,12 @@
-#include <cstdio>
-
+#include "services/program.hpp"
 #include "services/startup.hpp"
 
 namespace {
-// Stands in for the program's main routine until it is built.
+// Stands in for the program's main routine until it is built: the common opening (listing and
+// banner), then one line saying what the program will do.
 void main_routine() {
-  std::puts("kelvo_snapshots: writes chosen instants of a solver run as a result interface file (not yet available in this build).");
+  kelvo::services::start_program("kelvo_snapshots");
+  kelvo::services::write_listing_line(" kelvo_snapshots: writes chosen instants of a solver run as a result interface file (not yet available in this build).");
 }
 }  // namespace
 

@@ -1,11 +1,12 @@
-#include <cstdio>
-
+#include "services/program.hpp"
 #include "services/startup.hpp"
 
 namespace {
-// Stands in for the program's main routine until it is built.
+// Stands in for the program's main routine until it is built: the common opening (listing and
+// banner), then one line saying what the program will do.
 void main_routine() {
-  std::puts("kelvo_stru: maps wave loads onto a structural finite-element model (not yet available in this build).");
+  kelvo::services::start_program("kelvo_stru");
+  kelvo::services::write_listing_line(" kelvo_stru: maps wave loads onto a structural finite-element model (not yet available in this build).");
 }
 }  // namespace
 
