@@ -378,3 +378,15 @@ TEST(FindConnectivity, HalfBoxFacesWithAFreeSurfaceSheet) {
   EXPECT_EQ(by_ieqn(7 + 7).jsheet, 4);
   EXPECT_FALSE(by_ieqn(7 + 7).outer);
 }
+
+TEST(FindConnectivity, EqualDistancesKeepTheFirstSheetMet) {
+  fx::Model m;
+  m.patches = {sheet(5, 5, 0, 0), sheet(5, 5, 5, 0), sheet(5, 5, 5, 0)};  // sheets 2 and 3 coincide
+  pm::Grid g;
+  ASSERT_EQ(connect(g, m), 0);
+  for (int l = 2; l <= 6; ++l) {
+    const auto& a = by_ieqn(7 + (l - 1) * 7);
+    EXPECT_EQ(a.jsheet, 2) << l;
+    EXPECT_EQ(a.j, 49 + 2 + (l - 1) * 7);
+  }
+}
