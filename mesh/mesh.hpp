@@ -90,7 +90,6 @@ struct PatchGrid {
 struct TvgPart {
   int n1 = 0, n2 = 0, ktype = 2, flag = 1;
   std::vector<float> x, y, z;
-  [[nodiscard]] float& node(int c, int i, int j);  // c = 1, 2, 3 for x, y, z; i, j from 1
 };
 
 // A panel model as it is written to and read from a .tvg file (Version 2.0 layout).

@@ -56,11 +56,6 @@ void report_io(const char* what, const std::string& name) {
 }
 }  // namespace
 
-float& TvgPart::node(int c, int i, int j) {
-  const std::size_t k = static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * (n1 + 1);
-  return c == 1 ? x[k] : (c == 2 ? y[k] : z[k]);
-}
-
 int write_tvg(int unit, const std::string& name, const TvgModel& m) {
   if (int s = open_for_writing(unit, name); s != 0) {
     report_io("Cannot open the panel-model file", name);

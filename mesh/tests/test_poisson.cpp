@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
 #include <vector>
 
 #include "mesh/mesh.hpp"
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
 
 namespace kelvo::mesh {
 namespace {
@@ -156,6 +161,32 @@ TEST(MeshSolvePoisson, MainBlockAroundAHullHasNoFoldedCell) {
   }
   // the forcing pulls the grid lines towards the hull
   EXPECT_LT(first_forced, 0.8f * first_plain);
+}
+
+TEST(MeshSolvePoisson, NaNInTheGridStopsTheRunWithAMessage) {
+  Block b;
+  const int ni = 4, nj = 4;
+  for (int i = 1; i <= ni; ++i)
+    for (int j = 1; j <= nj; ++j) {
+      b.X(i, j) = static_cast<float>(i);
+      b.Y(i, j) = static_cast<float>(j);
+    }
+  b.X(1, 2) = std::numeric_limits<float>::quiet_NaN();
+  fio::OpenSpec spec;
+  spec.file = "poisson_nan.lis";
+  spec.status = "REPLACE";
+  spec.action = "WRITE";
+  ASSERT_EQ(fio::OPEN(UNIT_LIS, spec), 0);
+  const int status = run_until_stop([&] {
+    solve_poisson(MAXL, ni, nj, b.X, b.Y, std::vector<float>(ni, 0.0f), std::vector<float>(nj, 0.0f));
+  });
+  EXPECT_EQ(status, 1);
+  std::ifstream in("poisson_nan.lis");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_NE(ss.str().find(" Convergence is not achieved when solving Poisson equations."), std::string::npos)
+      << ss.str();
+  EXPECT_NE(ss.str().find(" No. of iteration :   1  Error eps: "), std::string::npos) << ss.str();
 }
 
 }  // namespace
