@@ -514,11 +514,6 @@ void GetArgIntValue(std::string_view name, int& value, int& status) {
     return;
   }
   const ArgEntry& e = arg_store.entries[f];
-  if (e.type == ARG_INTEGER && !e.text) {
-    value = e.ival;
-    status = 0;
-    return;
-  }
   if (e.type == ARG_INTEGER) {
     value = e.ival;
     status = 0;

@@ -86,6 +86,15 @@ TEST(ProcessEntry, FillsTheStoreRunsTheMainRoutineAndReturnsItsStatus) {
 
   ks::arg_store = {};
   EXPECT_EQ(ks::run_program("KELVO_SETUP", 1, argv.data(), stop_with_six), 6);
+
+  // A NAME item replaces the stored name, not the window title.
+  std::vector<std::string> named{"kelvo_setup", "/NAME=OTHER"};
+  auto argv2 = argv_of(named);
+  ks::arg_store = {};
+  EXPECT_EQ(ks::run_program("KELVO_SETUP", 2, argv2.data(), [] {}), 0);
+  int st = 99;
+  EXPECT_EQ(value_of("NAME", st), "OTHER");
+  EXPECT_EQ(ks::startup_state.window_title, "KELVO_SETUP: Batch mode");
 }
 
 TEST(MessageBox, CaptionAndTextOnStderrWithoutWaiting) {
