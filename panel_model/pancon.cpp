@@ -295,11 +295,11 @@ void FREE_CONNECTIVITY() {
 }
 
 int WRITE_CONNECTIVITY_INFO(const FArray<float, 2>& xct) {
-  fio::OpenSpec spec;
-  spec.file = "connectivity.info";
-  spec.status = "REPLACE";
-  spec.form = "FORMATTED";
-  if (const int ios = fio::OPEN(INFO_UNIT, spec); ios != 0) return ios;
+  fio::OpenSpec opts;
+  opts.file = "connectivity.info";
+  opts.status = "REPLACE";
+  opts.form = "FORMATTED";
+  if (const int ios = fio::OPEN(INFO_UNIT, opts); ios != 0) return ios;
   int status = 0;
   auto line = [&](auto&&... items) {
     fio::Writer w(INFO_UNIT, "*");

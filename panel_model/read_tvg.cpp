@@ -271,12 +271,12 @@ void build_derived(Grid& g, TvgResult& r) {
 }
 
 bool open_old(int unit, std::string_view file, TvgFile& f) {
-  fio::OpenSpec spec;
-  spec.file = std::string(file);
-  spec.status = "OLD";
-  spec.action = "READ";
-  spec.form = "FORMATTED";
-  if (const int ios = fio::OPEN(unit, spec); ios != 0) {
+  fio::OpenSpec opts;
+  opts.file = std::string(file);
+  opts.status = "OLD";
+  opts.action = "READ";
+  opts.form = "FORMATTED";
+  if (const int ios = fio::OPEN(unit, opts); ios != 0) {
     f.fail(TVG_IO_ERROR, "ERROR: Cannot open the panel-model file '" + std::string(file) + "': " + fio::last_iomsg());
     return false;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "panel_model/panel_model.hpp"
+#include "panel_model/tests/tvg_fixture.hpp"
 #include "platform/fio.hpp"
 
 namespace pm = kelvo::panel_model;
@@ -217,15 +218,15 @@ TEST(SolveSmallLu, RefusesSingularAndOversizedSystems) {
 }
 
 TEST(SolveSmallLu, SingularMatrixLineInDebugLog) {
-  kelvo::fio::OpenSpec spec;
-  spec.file = "debug.log";
-  spec.status = "REPLACE";
-  ASSERT_EQ(kelvo::fio::OPEN(123, spec), 0) << kelvo::fio::last_iomsg();
+  kelvo::fio::OpenSpec opts;
+  opts.file = (panel_fixture::workdir() / "debug.log").string();
+  opts.status = "REPLACE";
+  ASSERT_EQ(kelvo::fio::OPEN(123, opts), 0) << kelvo::fio::last_iomsg();
   float a[9] = {1, 2, 0, 2, 4, 0, 0, 0, 1};  // rows 1 and 2 dependent
   float b[3] = {0, 0, 0};
   EXPECT_NE(pm::SOLVE_SMALL_LU(a, 3, 3, b, 0), 0);
   ASSERT_EQ(kelvo::fio::CLOSE(123), 0);
-  std::ifstream in("debug.log");
+  std::ifstream in(panel_fixture::workdir() / "debug.log");
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("Singular matrix, "), std::string::npos) << text.str();

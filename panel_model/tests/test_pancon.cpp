@@ -25,10 +25,10 @@ int connect(pm::Grid& g, const fx::Model& m) {
   pm::TvgResult r;
   EXPECT_EQ(fx::read_model(g, m, "conn.tvg", 1.0f, r), 0);
   EXPECT_EQ(r.tvg_status, 0) << (r.message.empty() ? "" : r.message[0]);
-  kelvo::fio::OpenSpec spec;
-  spec.file = (fx::workdir() / "conn.lis").string();
-  spec.status = "REPLACE";
-  EXPECT_EQ(kelvo::fio::OPEN(LIS, spec), 0);
+  kelvo::fio::OpenSpec opts;
+  opts.file = (fx::workdir() / "conn.lis").string();
+  opts.status = "REPLACE";
+  EXPECT_EQ(kelvo::fio::OPEN(LIS, opts), 0);
   const int st = pm::FIND_CONNECTIVITY(LIS, g.isym, g.npatch, g.indom, g.NP1, g.NP2, g.KP, g.panel_corners);
   EXPECT_EQ(kelvo::fio::CLOSE(LIS), 0);
   return st;
@@ -256,10 +256,10 @@ TEST(FindConnectivity, ChecksReportAndReturnAnError) {
         corners(5 + n, k) = (n == 0 || n == 3) ? 1.0f : 0.0f;
       }
     const auto file = fx::workdir() / "check.lis";
-    kelvo::fio::OpenSpec spec;
-    spec.file = file.string();
-    spec.status = "REPLACE";
-    ASSERT_EQ(kelvo::fio::OPEN(LIS, spec), 0);
+    kelvo::fio::OpenSpec opts;
+    opts.file = file.string();
+    opts.status = "REPLACE";
+    ASSERT_EQ(kelvo::fio::OPEN(LIS, opts), 0);
     EXPECT_EQ(pm::FIND_CONNECTIVITY(LIS, 0, npatch, indom, NP1, NP2, KP, corners), -1);
     ASSERT_EQ(kelvo::fio::CLOSE(LIS), 0);
     const auto lines = lines_of(fx::read_file(file));

@@ -34,10 +34,10 @@ std::string trimmed(std::string s) {
 
 std::string listing_of(const pm::TvgResult& r, int& stop) {
   const auto file = fx::workdir() / "report.lis";
-  kelvo::fio::OpenSpec spec;
-  spec.file = file.string();
-  spec.status = "REPLACE";
-  EXPECT_EQ(kelvo::fio::OPEN(61, spec), 0);
+  kelvo::fio::OpenSpec opts;
+  opts.file = file.string();
+  opts.status = "REPLACE";
+  EXPECT_EQ(kelvo::fio::OPEN(61, opts), 0);
   stop = pm::write_tvg_report(61, r);
   EXPECT_EQ(kelvo::fio::CLOSE(61), 0);
   return fx::read_file(file);
@@ -169,11 +169,11 @@ TEST(ReadTvg, StoredFilesInBothLayouts) {
     d.isym = 1;
     d.npan = 2 * 100;
     pm::allocate_grid(g, d);
-    kelvo::fio::OpenSpec spec;
-    spec.file = dir + "/half_box_v2.tvg";
-    spec.status = "OLD";
-    spec.action = "READ";
-    ASSERT_EQ(kelvo::fio::OPEN(32, spec), 0) << kelvo::fio::last_iomsg();
+    kelvo::fio::OpenSpec opts;
+    opts.file = dir + "/half_box_v2.tvg";
+    opts.status = "OLD";
+    opts.action = "READ";
+    ASSERT_EQ(kelvo::fio::OPEN(32, opts), 0) << kelvo::fio::last_iomsg();
     pm::TvgResult r;
     pm::READ_TVG(g, 32, 1.0f, r);
     ASSERT_EQ(r.tvg_status, 0) << (r.message.empty() ? "" : r.message[0]);
@@ -191,11 +191,11 @@ TEST(ReadTvg, StoredFilesInBothLayouts) {
     d.ntot = 49;
     d.npan = 25;
     pm::allocate_grid(g, d);
-    kelvo::fio::OpenSpec spec;
-    spec.file = dir + "/fs_sheet_old.tvg";
-    spec.status = "OLD";
-    spec.action = "READ";
-    ASSERT_EQ(kelvo::fio::OPEN(32, spec), 0);
+    kelvo::fio::OpenSpec opts;
+    opts.file = dir + "/fs_sheet_old.tvg";
+    opts.status = "OLD";
+    opts.action = "READ";
+    ASSERT_EQ(kelvo::fio::OPEN(32, opts), 0);
     pm::TvgResult r;
     pm::READ_TVG(g, 32, 100.0f, r);
     ASSERT_EQ(r.tvg_status, 0) << (r.message.empty() ? "" : r.message[0]);
@@ -245,10 +245,10 @@ TEST(ReadTvg, SmallPatchesAndPatchLimit) {
       pm::GridDims d = fx::dims_for(m);
       d.maxsh = maxsh;
       pm::allocate_grid(g, d);
-      kelvo::fio::OpenSpec spec;
-      spec.file = file.string();
-      spec.status = "OLD";
-      ASSERT_EQ(kelvo::fio::OPEN(33, spec), 0);
+      kelvo::fio::OpenSpec opts;
+      opts.file = file.string();
+      opts.status = "OLD";
+      ASSERT_EQ(kelvo::fio::OPEN(33, opts), 0);
       pm::READ_TVG(g, 33, 1.0f, r);
       (void)kelvo::fio::CLOSE(33);
       if (maxsh == 2) {
@@ -359,10 +359,10 @@ TEST(ReadTvg, MalformedFilesGiveAStatusAndAMessage) {
     fx::write(file, m);
     pm::Grid g;
     pm::allocate_grid(g, d);
-    kelvo::fio::OpenSpec spec;
-    spec.file = file.string();
-    spec.status = "OLD";
-    ASSERT_EQ(kelvo::fio::OPEN(34, spec), 0);
+    kelvo::fio::OpenSpec opts;
+    opts.file = file.string();
+    opts.status = "OLD";
+    ASSERT_EQ(kelvo::fio::OPEN(34, opts), 0);
     pm::TvgResult r;
     pm::READ_TVG(g, 34, 1.0f, r);
     (void)kelvo::fio::CLOSE(34);
@@ -384,10 +384,10 @@ TEST(ReadTvg, TruncatedFilesAreReadErrors) {
     fx::write_text(file, full.substr(0, cut));
     pm::Grid g;
     pm::allocate_grid(g, fx::dims_for(m));
-    kelvo::fio::OpenSpec spec;
-    spec.file = file.string();
-    spec.status = "OLD";
-    ASSERT_EQ(kelvo::fio::OPEN(35, spec), 0);
+    kelvo::fio::OpenSpec opts;
+    opts.file = file.string();
+    opts.status = "OLD";
+    ASSERT_EQ(kelvo::fio::OPEN(35, opts), 0);
     pm::TvgResult r;
     pm::READ_TVG(g, 35, 1.0f, r);
     EXPECT_TRUE(kelvo::fio::unit_is_open(35));  // left open on an error return
@@ -402,10 +402,10 @@ TEST(ReadTvg, TruncatedFilesAreReadErrors) {
   fx::write_text(fx::workdir() / "cut.tvg", bad);
   pm::Grid g;
   pm::allocate_grid(g, fx::dims_for(m));
-  kelvo::fio::OpenSpec spec;
-  spec.file = (fx::workdir() / "cut.tvg").string();
-  spec.status = "OLD";
-  ASSERT_EQ(kelvo::fio::OPEN(35, spec), 0);
+  kelvo::fio::OpenSpec opts;
+  opts.file = (fx::workdir() / "cut.tvg").string();
+  opts.status = "OLD";
+  ASSERT_EQ(kelvo::fio::OPEN(35, opts), 0);
   pm::TvgResult r;
   pm::READ_TVG(g, 35, 1.0f, r);
   (void)kelvo::fio::CLOSE(35);

@@ -33,10 +33,10 @@ pm::HydroSummary hydro(const fx::Model& m, int ilin = 0, int npan_dry = 0, pm::G
 template <class F>
 std::vector<std::string> listing(F&& write) {
   const auto file = fx::workdir() / "summary.lis";
-  kelvo::fio::OpenSpec spec;
-  spec.file = file.string();
-  spec.status = "REPLACE";
-  EXPECT_EQ(kelvo::fio::OPEN(64, spec), 0);
+  kelvo::fio::OpenSpec opts;
+  opts.file = file.string();
+  opts.status = "REPLACE";
+  EXPECT_EQ(kelvo::fio::OPEN(64, opts), 0);
   EXPECT_EQ(write(64), 0);
   EXPECT_EQ(kelvo::fio::CLOSE(64), 0);
   std::vector<std::string> v;
@@ -307,11 +307,11 @@ TEST(WriteMassRestoring, BlocksAndScaledMatrices) {
 TEST(SummaryWriters, FailedWriteIsReported) {
   const auto file = fx::workdir() / "readonly.lis";
   fx::write_text(file, "");
-  kelvo::fio::OpenSpec spec;
-  spec.file = file.string();
-  spec.status = "OLD";
-  spec.action = "READ";
-  ASSERT_EQ(kelvo::fio::OPEN(65, spec), 0);
+  kelvo::fio::OpenSpec opts;
+  opts.file = file.string();
+  opts.status = "OLD";
+  opts.action = "READ";
+  ASSERT_EQ(kelvo::fio::OPEN(65, opts), 0);
   pm::Grid g;
   testing::internal::CaptureStdout();
   const int st = pm::WRITE_GRID_INFO(65, g);

@@ -34,17 +34,17 @@ int build(pm::Grid& g, const fx::Model& m, const pm::GridDims* dims = nullptr) {
   EXPECT_EQ(r.tvg_status, 0) << (r.message.empty() ? "" : r.message[0]);
   if (dims != nullptr) {  // same model in arrays of other sizes
     pm::allocate_grid(g, *dims);
-    kelvo::fio::OpenSpec spec;
-    spec.file = (fx::workdir() / "geo.tvg").string();
-    spec.status = "OLD";
-    EXPECT_EQ(kelvo::fio::OPEN(31, spec), 0);
+    kelvo::fio::OpenSpec opts;
+    opts.file = (fx::workdir() / "geo.tvg").string();
+    opts.status = "OLD";
+    EXPECT_EQ(kelvo::fio::OPEN(31, opts), 0);
     pm::READ_TVG(g, 31, 1.0f, r);
     EXPECT_EQ(r.tvg_status, 0);
   }
-  kelvo::fio::OpenSpec spec;
-  spec.file = (fx::workdir() / "geo.lis").string();
-  spec.status = "REPLACE";
-  EXPECT_EQ(kelvo::fio::OPEN(63, spec), 0);
+  kelvo::fio::OpenSpec opts;
+  opts.file = (fx::workdir() / "geo.lis").string();
+  opts.status = "REPLACE";
+  EXPECT_EQ(kelvo::fio::OPEN(63, opts), 0);
   const int st = pm::TVG2GEO(g, MODE_IS_SYM, 63);
   EXPECT_EQ(kelvo::fio::CLOSE(63), 0);
   return st;
@@ -189,10 +189,10 @@ TEST(Tvg2Geo, ArraysTooSmallForTheMirrorHalfAreReported) {
 }
 
 TEST(Tvg2Geo, TraceLinesInDebugLog) {
-  kelvo::fio::OpenSpec spec;
-  spec.file = (fx::workdir() / "debug.log").string();
-  spec.status = "REPLACE";
-  ASSERT_EQ(kelvo::fio::OPEN(123, spec), 0);
+  kelvo::fio::OpenSpec opts;
+  opts.file = (fx::workdir() / "debug.log").string();
+  opts.status = "REPLACE";
+  ASSERT_EQ(kelvo::fio::OPEN(123, opts), 0);
   pm::Grid g;
   ASSERT_EQ(build(g, model(0)), 0);
   ASSERT_EQ(kelvo::fio::CLOSE(123), 0);

@@ -115,19 +115,23 @@ pm::GridDims dims_for(const Model& m, int nmot) {
 }
 
 std::filesystem::path workdir() {
+  // run outside CTest: a scratch folder of its own, never the source tree
   const char* w = std::getenv("KELVO_TEST_WORKDIR");
-  return w ? std::filesystem::path(w) : std::filesystem::current_path();
+  if (w != nullptr) return w;
+  const auto dir = std::filesystem::temp_directory_path() / "kelvo_panel_model_tests";
+  std::filesystem::create_directories(dir);
+  return dir;
 }
 
 int read_model(pm::Grid& g, const Model& m, const std::string& name, float alength, pm::TvgResult& r, int unit) {
   const auto file = workdir() / name;
   write(file, m);
   pm::allocate_grid(g, dims_for(m));
-  kelvo::fio::OpenSpec spec;
-  spec.file = file.string();
-  spec.status = "OLD";
-  spec.action = "READ";
-  if (const int ios = kelvo::fio::OPEN(unit, spec); ios != 0) return ios;
+  kelvo::fio::OpenSpec opts;
+  opts.file = file.string();
+  opts.status = "OLD";
+  opts.action = "READ";
+  if (const int ios = kelvo::fio::OPEN(unit, opts); ios != 0) return ios;
   pm::READ_TVG(g, unit, alength, r);
   (void)kelvo::fio::CLOSE(unit);
   return 0;
