@@ -2,6 +2,7 @@
 // file, and whole runs of the program on the shipped examples and on faulty inputs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -351,6 +352,49 @@ TEST_F(MeshFiles, PanelModelReaderAcceptsTheExampleModels) {
     EXPECT_NEAR(v / c.half_volume, 1.0, 0.01) << c.name;
     fs::current_path(dir_);
   }
+}
+
+TEST_F(MeshFiles, FortranListDirectedReaderReadsTheWetModel) {
+  copy_example("wigley");
+  MeshKeys keys;
+  keys.MODE = "BATCH";
+  ASSERT_EQ(run(keys), 0);
+  TvgModel m;
+  ASSERT_EQ(read_tvg_file(UNIT_TVG, "wigley.tvg", m), 0);
+  // the reader's report, one record per line
+  const std::string command = std::string(MESH_TVG_READER_F) + " wigley.tvg > fortran.out 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << read_text("fortran.out");
+  const std::vector<std::string> out = lines_of("fortran.out");
+  ASSERT_EQ(out.size(), 5 + m.parts.size() + 1) << read_text("fortran.out");
+  EXPECT_EQ(out[0], "version Version 2.0");
+  EXPECT_EQ(out[1], "title wigley");
+  EXPECT_EQ(out[2], "isym   1 o");  // the code between apostrophes is read as the character o
+  EXPECT_EQ(out[3], "parts      2");
+  for (std::size_t p = 0; p < m.parts.size(); ++p) {
+    // the part header reads as four integers: n1, n2, type and flag
+    int n1 = 0, n2 = 0, kt = 0, fl = 0;
+    double sx = 0, sy = 0, sz = 0;
+    fio::Reader r(std::string_view(out[5 + p]).substr(5), "*");
+    r >> n1 >> n2 >> kt >> fl >> sx >> sy >> sz;
+    ASSERT_EQ(r.finish(), 0) << out[5 + p];
+    const TvgPart& part = m.parts[p];
+    EXPECT_EQ(n1, part.n1);
+    EXPECT_EQ(n2, part.n2);
+    EXPECT_EQ(kt, part.ktype);
+    EXPECT_EQ(fl, part.flag);
+    // the same node values: sums in the same order agree to the last bit
+    double ex = 0, ey = 0, ez = 0;
+    for (std::size_t k = 0; k < part.x.size(); ++k) {
+      ex += part.x[k];
+      ey += part.y[k];
+      ez += part.z[k];
+    }
+    EXPECT_EQ(sx, ex);
+    EXPECT_EQ(sy, ey);
+    EXPECT_EQ(sz, ez);
+  }
+  // the last line "   0" reads as the count 0 of transom-edge records
+  EXPECT_EQ(out.back(), "tail      0     0");
 }
 
 TEST_F(MeshFiles, FailedRunsEndWithAnErrorAndNonZeroStatus) {
