@@ -14,6 +14,8 @@
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "services/args.hpp"
+#include "services/startup.hpp"
 
 namespace kelvo::mesh {
 namespace {
@@ -215,6 +217,17 @@ TEST_F(MeshFiles, PatchDescriptionIsReadInTwoPasses) {
   (void)fio::CLOSE(UNIT_PLN);
 }
 
+TEST_F(MeshFiles, PatchTablesWithoutStorageStopTheRun) {
+  write_text("p.pln", "t\n1\n1\n1\n0 1\npatch\n1\n3\n0 0 0\n0 1 1\n0 1 2\n");
+  ASSERT_EQ(fio::OPEN(UNIT_LIS, open_spec("lis", "REPLACE", "WRITE")), 0);
+  ASSERT_EQ(fio::OPEN(UNIT_PLN, open_spec("p.pln", "OLD", "READ")), 0);
+  mesh_data.alloc_limit = 2;
+  PlnPatches pln;
+  EXPECT_EQ(run_until_stop([&] { (void)readgeom(UNIT_LIS, UNIT_PLN, pln); }), 1);
+  const std::string lis = read_text("lis");
+  EXPECT_NE(lis.find(" ERROR: Unable to allocate arrays in readgeom\n Execution stopped"), std::string::npos) << lis;
+}
+
 TEST_F(MeshFiles, DefaultsFile) {
   write_text("d.inp",
              "&DEFAULT_VALUES\n FILNAM='hull.pln', TRIM=10.0, NBX=20, 30,\n MINWK=-4, ROTATE_FIRST=T\n/\n");
@@ -395,6 +408,23 @@ TEST_F(MeshFiles, FortranListDirectedReaderReadsTheWetModel) {
   }
   // the last line "   0" reads as the count 0 of transom-edge records
   EXPECT_EQ(out.back(), "tail      0     0");
+}
+
+TEST_F(MeshFiles, KeysComeFromTheArgumentStore) {
+  copy_example("wigley");
+  // the example's drafts left out: the baseline of the command line gives them
+  write_text("nodrafts.inp", "&DEFAULT_VALUES\n FILNAM='wigley.pln', FILPRE='keyed'\n/\n");
+  services::arg_store = {};
+  (void)services::ParseCommandLine(
+      "BENTRA_MESH",
+      {"BENTRA_MESH", services::compose_start_string("BENTRA_MESH", "/INPUT=nodrafts /MODE=batch /BASELINE=6.25")});
+  const int status = run_until_stop([] { MESH_MAIN(); });
+  services::arg_store = {};
+  ASSERT_EQ(status, 0) << read_text("kelvo_mesh.lis");
+  TvgModel m;
+  ASSERT_EQ(read_tvg_file(UNIT_TVG, "keyed.tvg", m), 0);
+  EXPECT_FLOAT_EQ(m.placement.DZ, 6.25f);
+  EXPECT_TRUE(fs::exists("keyed_dry.tvg"));
 }
 
 TEST_F(MeshFiles, FailedRunsEndWithAnErrorAndNonZeroStatus) {

@@ -1,6 +1,7 @@
 // Wet-part and dry-part meshing of hull patches.
 #include <gtest/gtest.h>
 
+#include "mesh/detail.hpp"
 #include "mesh/mesh.hpp"
 #include "mesh/tests/hulls.hpp"
 
@@ -206,6 +207,61 @@ TEST(MeshSheets, NoDryPartBelowTheRelativeHeightLimit) {
   EXPECT_EQ(mesh_sheets(pln, d, dry, has_dry), 0);
   EXPECT_FALSE(has_dry);
   EXPECT_FALSE(dry.allocated());
+}
+
+TEST(MeshOrientation, WetAndDryPartsAreTurnedByTheirSide) {
+  struct Case {
+    int code;
+    float z0, z1;           // heights of the two curves (bow at x = 1, stern at x = 0)
+    bool wet_reversed;      // node 1 of the wet part at the stern
+    bool dry_reversed;      // node 1 of the dry part at the stern
+    int code_after;         // after the free-surface and dry-model writers
+  };
+  const std::vector<Case> cases = {
+      {1, -1, 1, false, false, 1},   {-1, -1, 1, true, true, -1},  {10, -1, 1, false, false, 10},
+      {-10, -1, 1, true, true, -10}, {-1, -2, -1, true, false, 0},  // wholly wet: -2, turned, becomes 0
+      {-1, 0.5f, 2, false, true, 2},                                 // wholly dry: 4, turned, becomes 2
+      {2, 0.5f, 2, false, false, 2},
+  };
+  for (const Case& c : cases) {
+    PlnPatches pln = make_pln({Patch{c.code, {vertical(1, 1, c.z0, c.z1, 3), vertical(0, 1, c.z0, c.z1, 3)}}});
+    const DefaultValues d = sizes(2, 2);
+    PatchGrid wet, dry;
+    ASSERT_EQ(mesh_hull(pln, Placement{}, d, wet), 0);
+    bool has_dry = false;
+    ASSERT_EQ(mesh_sheets(pln, d, dry, has_dry), 0);
+    std::vector<int> deleted(1, 0);
+    detail::WetParts wp;
+    ASSERT_EQ(detail::prepare_wet_parts(pln, d, wet, deleted, wp), 0);
+    const bool wet_part = c.z0 < 0.0f && c.code != 2, dry_part = c.z1 > 0.0f;
+    ASSERT_EQ(wp.kept_part[1], wet_part) << "code " << c.code;
+    if (wet_part) {
+      EXPECT_EQ(wp.px[1][0] == 0.0f, c.wet_reversed) << "code " << c.code;
+    }
+    TvgModel model;
+    ASSERT_EQ(build_tvg_dry(pln, d, Placement{}, dry, deleted, "d_dry.tvg", model), 0);
+    ASSERT_EQ(model.parts.size(), dry_part ? 1u : 0u) << "code " << c.code;
+    if (dry_part) {
+      EXPECT_EQ(model.parts[0].x[0] == 0.0f, c.dry_reversed) << "code " << c.code;
+    }
+    EXPECT_EQ(pln.ptype(1), c.code_after) << "code " << c.code;
+    EXPECT_FALSE(dry.allocated());  // the dry grid is released after the dry model
+  }
+}
+
+TEST(MeshOrientation, FlatDryPartIsDroppedAndMarked) {
+  // 100 long, 1 high above the waterline, one panel along and two up: ratio about 0.005
+  PlnPatches pln = make_pln({Patch{1, {vertical(100, 1, -50, 1, 4), vertical(0, 1, -50, 1, 4)}}});
+  const DefaultValues d = sizes(1, 2);
+  PatchGrid wet, dry;
+  ASSERT_EQ(mesh_hull(pln, Placement{}, d, wet), 0);
+  bool has_dry = false;
+  ASSERT_EQ(mesh_sheets(pln, d, dry, has_dry), 0);
+  std::vector<int> deleted(1, 0);
+  TvgModel model;
+  ASSERT_EQ(build_tvg_dry(pln, d, Placement{}, dry, deleted, "d_dry.tvg", model), 0);
+  EXPECT_TRUE(model.parts.empty());
+  EXPECT_EQ(deleted[0], -1);
 }
 
 }  // namespace
