@@ -70,10 +70,7 @@ int QapStart(std::string_view program_name, std::string_view start_string, bool 
 int run_program(std::string_view name, int argc, char** argv, void (*main_routine)()) {
   const std::string start = compose_start_string(name, command_line_text(argc, argv));
   (void)QapStart(name, start, true);
-  return run_until_stop([&] {
-    main_routine();
-    STOP_PROGRAM(0);
-  });
+  return run_to_exit_status([&] { main_routine(); });
 }
 
 void ShowMessageBox(int kind, std::string_view text) {

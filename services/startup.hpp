@@ -27,8 +27,8 @@ int QapStart(std::string_view program_name, std::string_view start_string, bool 
 int Qapmain(std::string_view program_name, bool batch);
 
 // The process entry: composes the start string, fills the argument store, runs the main
-// routine and ends the run with status 0; returns the exit status (that of STOP_PROGRAM when a
-// routine stopped the run).
+// routine and returns the exit status: 0 for a complete run, else that of the stop (1 for a
+// stop with status 0, which ends a run that could not be completed).
 int run_program(std::string_view name, int argc, char** argv, void (*main_routine)());
 
 // Writes the caption of the kind and the text (cut after its last non-blank) to stderr and

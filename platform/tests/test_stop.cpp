@@ -22,3 +22,21 @@ TEST(StopProgram, UnwindsWithStatusAndRunsEndHooks) {
   EXPECT_EQ(hook_calls, 2);
 }
 }  // namespace
+
+namespace {
+TEST(StopProgram, ExitStatusOfARun) {
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    int exit_status;
+  };
+  const Case cases[] = {
+      {"returned", [] {}, 0},
+      {"normal end", [] { kelvo::END_PROGRAM(); }, 0},
+      {"stop with a status", [] { kelvo::STOP_PROGRAM(6); }, 6},
+      {"stop with status 0 is a failure", [] { kelvo::STOP_PROGRAM(0); }, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kelvo::run_to_exit_status(c.body), c.exit_status) << c.name;
+  EXPECT_EQ(kelvo::run_until_stop([] { kelvo::STOP_PROGRAM(0); }), 0);
+}
+}  // namespace
