@@ -64,6 +64,8 @@ struct InfluenceState {
   std::vector<float> lx, ly, lz;
   std::vector<double> dlx, dly, dlz;
   std::vector<int> near_list, mid_list, far_list;
+  // scratch of geticv / getic0: the six parameter moments of the four kernel sets per slot
+  std::vector<float> param_moments;
   // scratch of getic2b: the four distance-class lists live in the caller's work lists
 };
 extern InfluenceState influence_state;

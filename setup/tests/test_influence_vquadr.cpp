@@ -256,5 +256,79 @@ TEST(Vquadr, SolidAngleIdentityOnClosedCube) {
   }
 }
 
+// Far from a skewed panel the series approach the point source A / r and the point dipole
+// A z / r^3 at the area centroid (which the mean of the corners is not), with an error that
+// falls as (size / r)^2 relative.
+TEST(Vquadr, FarSeriesApproachThePointSource) {
+  TestGrid g = one_panel({1.2, 0.9, 0}, {1.0, -0.1, 0}, {0, 0, 0}, {0.1, 1.1, 0});
+  const double A = g.panel_moments(1, 5);
+  const Vec3 d = TestGrid::unit({0.4, -0.3, 0.8});
+  double prev[2] = {0, 0};
+  for (double r : {20.0, 40.0, 80.0}) {
+    Vec3 P{};
+    for (int c = 0; c < 3; ++c) {
+      P[c] = g.xct(c + 1, 5);
+      for (int q = 0; q < 3; ++q) P[c] += g.panel_frame(1 + q + 3 * c, 5) * r * d[q];
+    }
+    const auto out = row_at(g, float(P[0]), float(P[1]), float(P[2]));
+    const Vec3 l = local(g, 5, P);
+    const double cx = g.panel_moments(2, 5) / A, cy = g.panel_moments(6, 5) / A;  // M10 / A, M01 / A
+    const double rc = std::sqrt((l[0] - cx) * (l[0] - cx) + (l[1] - cy) * (l[1] - cy) + l[2] * l[2]);
+    const double e1 = std::fabs(out(5, 1) / (A / rc) - 1);
+    const double e7 = std::fabs(out(5, 7) / (A * l[2] / (rc * rc * rc)) - 1);
+    EXPECT_LT(e1, 2e-3) << r;
+    EXPECT_LT(e7, 5e-3) << r;
+    if (prev[0] > 0) {
+      EXPECT_NEAR(prev[0] / e1, 4.0, 0.5) << r;  // second-order approach
+      EXPECT_NEAR(prev[1] / e7, 4.0, 0.5) << r;
+    }
+    prev[0] = e1;
+    prev[1] = e7;
+  }
+}
+
+// A half model (the part y >= 0 of a closed box, open on y = 0) with the mirror sum: the solid
+// angles of direct plus mirror point add up to those of the whole closed box, and the
+// difference columns vanish for a point in the plane y = 0.
+TEST(Vquadr, MirrorSumsOfAHalfModelCloseTheSurface) {
+  TestGrid g;
+  const int n = 4;
+  const double h = 2.0 / n;
+  // x = +-1 faces (y in [0, 1]), z = +-1 faces, y = 1 face; outward normals
+  g.add_patch(n / 2, n, [=](int a, int b) { return Vec3{1.0, (a - 1) * h, (b - 1) * h - 1}; });
+  g.add_patch(n, n / 2, [=](int a, int b) { return Vec3{-1.0, (b - 1) * h, (a - 1) * h - 1}; });
+  g.add_patch(n, n / 2, [=](int a, int b) { return Vec3{(a - 1) * h - 1, (b - 1) * h, 1.0}; });
+  g.add_patch(n / 2, n, [=](int a, int b) { return Vec3{(b - 1) * h - 1, (a - 1) * h, -1.0}; });
+  g.add_patch(n, n, [=](int a, int b) { return Vec3{(b - 1) * h - 1, 1.0, (a - 1) * h - 1}; });
+  g.build();
+  for (int k = 1; k <= g.view.ntot; ++k) {
+    if (g.indom(k) == 0) continue;
+    double dotp = 0;
+    const double centre[3] = {0, 0.5, 0};
+    for (int c = 1; c <= 3; ++c) dotp += g.panel_frame(3 + 3 * (c - 1), k) * (g.xct(c, k) - centre[c - 1]);
+    ASSERT_GT(dotp, 0) << k;
+  }
+  const int N = g.view.ntot;
+  const int sw[3] = {1, 1, 1};
+  struct Case {
+    Vec3 p;
+    double expect;
+  } cases[] = {{{0.2, 0.3, -0.1}, -4 * M_PI}, {{0.5, -0.6, 0.4}, -4 * M_PI}, {{0.1, 0.0, 0.2}, -4 * M_PI},
+               {{0.3, 1.6, 0.2}, 0.0},        {{2.0, -0.5, 0.0}, 0.0}};
+  for (const auto& c : cases) {
+    FArray<float, 2> R1(N, 12), R2(N, 12), R3(N, 12), R4(N, 12);
+    geticv(6, 1, float(c.p[0]), float(c.p[1]), float(c.p[2]), g.view.npatch, N, R1, R2, R3, R4, sw);
+    double sum = 0, diff = 0;
+    for (int k = 1; k <= N; ++k) {
+      sum += R1(k, 7);
+      diff += std::fabs(R3(k, 7));
+    }
+    EXPECT_NEAR(sum, c.expect, 2e-3) << c.p[0] << " " << c.p[1] << " " << c.p[2];
+    if (c.p[1] == 0.0) {
+      EXPECT_EQ(diff, 0.0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::setup
