@@ -1,12 +1,12 @@
 #include "database/detail.hpp"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 
 #include "database/file_layer.hpp"
 #include "services/auxlib.hpp"
+#include "services/config.hpp"
+#include "services/files.hpp"
 #include "platform/fio.hpp"
 
 namespace kelvo::database::detail {
@@ -34,30 +34,15 @@ std::string fit(std::string_view s, std::size_t n) {
 }
 
 std::string scratch_prefix() {
-  // TMPDIR, the user name and the whole process id: two runs at the same time never share a
-  // prefix (the last digits of two process ids may well agree).
-  // Kept per process id, so that a forked child forms its own.
-  static long long owner = -1;
-  static std::string prefix;
-  const long long pid = static_cast<long long>(::getpid());
-  if (owner != pid) {
-    owner = pid;
-    std::string p;
-    if (const char* t = std::getenv("TMPDIR"); t != nullptr && *t != '\0') {
-      p = trim_right(t);
-      if (!p.empty() && p.back() != '/') p += '/';
-    }
-    const char* user = std::getenv("USER");
-    p += (user != nullptr && *user != '\0') ? std::string(user) : std::string("TMP");
-    p += std::to_string(pid);
-    prefix = p;
-  }
-  return prefix;
+  // TMPDIR, the user name and the whole process id: two runs at the same time never share it.
+  std::string prefix(80, ' ');
+  services::TEMP_DIRECTORY(prefix);
+  return trim_right(prefix);
 }
 
 void backup_rename(const std::string& name, const std::string& new_name) {
-  int errnum = 0, status = 0;
-  CIO_RENAME(name, new_name, errnum, status);
+  int status = 0;
+  services::RENAME_FILE(name, new_name, status);  // a failure shows in the open that follows
 }
 
 }  // namespace kelvo::database::detail

@@ -15,7 +15,7 @@ std::string system_error_text(int errnum);
 std::string io_status_text(int iostat);
 // s padded with blanks or cut to n characters.
 std::string fit(std::string_view s, std::size_t n);
-// Name prefix of scratch files: unique to this process.
+// Name prefix of scratch files (the temporary-file prefix): unique to this process.
 std::string scratch_prefix();
 // Renames an existing file to new_name before a file of its name is created anew.
 void backup_rename(const std::string& name, const std::string& new_name);

@@ -22,6 +22,7 @@ using testing::file_lines;
 using testing::fresh_dir;
 using testing::logged;
 using testing::PrintCapture;
+using testing::ShortTempDir;
 using testing::write_bytes;
 using Lines = std::vector<std::string>;
 
@@ -107,23 +108,22 @@ TEST_F(Catalogue, BlankNamesAreGeneratedFromTheUnit) {
 
   dhs.IPSWMD = -1;  // no traces
   istat = ST_SCRATCH;
-  ::setenv("TMPDIR", dir.string().c_str(), 1);
+  const ShortTempDir tmp("blank");
   ASSERT_EQ(ICAT00(39, 8, mxword, 12, "", istat, ORG_DIRECT), 0);
   EXPECT_EQ(istat, 5);
   EXPECT_TRUE(out->lines().empty());
   EXPECT_EQ(ICLS00(39), 0);
-  for (const auto& f : std::filesystem::directory_iterator(dir))
-    EXPECT_EQ(f.path().filename().string().find("SCR"), std::string::npos) << "scratch file left: " << f.path();
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "no scratch file is left";
 }
 
 TEST_F(Catalogue, ScratchNamesLieInTheTemporaryPrefix) {
-  ::setenv("TMPDIR", dir.string().c_str(), 1);
+  const ShortTempDir tmp("prefix");
   int mxword = 0, istat = ST_SCRATCH;
   ASSERT_EQ(ICAT00(20, 8, mxword, 12, "", istat, ORG_DIRECT), 0);
   const Lines traces = out->lines();
   ASSERT_FALSE(traces.empty());
   const std::string shown = traces[0].substr(std::string(" Direct file opened: ").size());
-  EXPECT_EQ(shown.substr(0, dir.string().size() + 1), dir.string() + "/");
+  EXPECT_EQ(shown.substr(0, tmp.path().string().size() + 1), tmp.path().string() + "/");
   EXPECT_EQ(shown.substr(shown.size() - 7), "SCR0012");
   EXPECT_NE(shown.find(std::to_string(::getpid())), std::string::npos) << "the whole process id names the run";
   std::vector<std::int32_t> w(8, 5);
@@ -295,7 +295,7 @@ TEST_F(Catalogue, SequentialFilesOpenThroughTheRuntime) {
 }
 
 TEST_F(Catalogue, ScratchAndNamedUnitsTakeTheNextEntry) {
-  ::setenv("TMPDIR", dir.string().c_str(), 1);
+  const ShortTempDir tmp("next");
   dhs.DHS_NEXT_INDU = 39;
   int unit = 14, mxword = 0;
   ASSERT_EQ(ISCR00(unit, 16, mxword), 0);
@@ -332,8 +332,7 @@ TEST_F(Catalogue, ScratchAndNamedUnitsTakeTheNextEntry) {
 TEST(ScratchNames, ConcurrentRunsNeverCollide) {
   // Two runs at once, each cataloguing the same scratch unit and holding it open while the
   // other one does the same.
-  const auto dir = fresh_dir("scratch_concurrent");
-  ::setenv("TMPDIR", dir.string().c_str(), 1);
+  const ShortTempDir tmp("runs");
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   std::vector<pid_t> kids;
@@ -351,7 +350,7 @@ TEST(ScratchNames, ConcurrentRunsNeverCollide) {
       if (::write(ready[1], &c, 1) != 1) rc = 2;
       ::usleep(200000);  // both scratch units are open now
       if (rc == 0) rc = IINP00(unit, 4, back, 0, unit) == 4 && back == mine ? 0 : 3;
-      if (rc == 0) (void)ICLS00(unit);
+      if (rc == 0 && k == 0) (void)ICLS00(unit);  // the second run ends without closing it
       ::_exit(rc == 0 ? 0 : 10 + (rc < 0 ? -rc : rc));
     }
     kids.push_back(pid);
@@ -362,7 +361,7 @@ TEST(ScratchNames, ConcurrentRunsNeverCollide) {
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 0) << "a run failed on its scratch unit";
   }
-  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path())) << "no scratch file outlives its run";
 }
 
 TEST_F(Catalogue, BackupRenameOfDatabaseFiles) {

@@ -1,6 +1,8 @@
 #pragma once
 // Scratch folder and small file helpers of the database tests.
 #include <cstdint>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,28 @@ inline std::filesystem::path fresh_dir(const std::string& name) {
   std::filesystem::create_directories(d);
   return d;
 }
+
+// A fresh folder with a short name for TMPDIR (the temporary-file prefix keeps 80 characters
+// of it), removed again at the end of the test.
+class ShortTempDir {
+ public:
+  explicit ShortTempDir(const std::string& tag)
+      : path_(std::filesystem::path("/tmp") / ("kdb" + std::to_string(::getpid()) + tag)) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+    ::setenv("TMPDIR", path_.c_str(), 1);
+  }
+  ~ShortTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ShortTempDir(const ShortTempDir&) = delete;
+  ShortTempDir& operator=(const ShortTempDir&) = delete;
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 inline std::vector<char> file_bytes(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
