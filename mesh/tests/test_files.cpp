@@ -427,6 +427,36 @@ TEST_F(MeshFiles, KeysComeFromTheArgumentStore) {
   EXPECT_TRUE(fs::exists("keyed_dry.tvg"));
 }
 
+TEST_F(MeshFiles, ProgramEntryRunsTheExample) {
+  // the way the program is started: process entry, start string, argument store, main routine
+  copy_example("wigley");
+  services::arg_store = {};
+  const char* argv[] = {"kelvo_mesh", "/INPUT=defaults.inp", "/MODE=BATCH"};
+  const int status = services::run_program("BENTRA_MESH", 3, const_cast<char**>(argv), [] { MESH_MAIN(); });
+  services::arg_store = {};
+  EXPECT_EQ(status, 0) << read_text("kelvo_mesh.lis");
+  EXPECT_EQ(lines_of("kelvo_mesh.lis").back(), " FINISHED: SUCCESS");
+  for (const char* f : {"wigley.tvg", "wigley.geo", "wigley_dry.tvg", "wigley_dry.geo"}) EXPECT_TRUE(fs::exists(f)) << f;
+}
+
+TEST_F(MeshFiles, HullBelowTheWaterlineHasNoDryFiles) {
+  copy_example("wigley");
+  // drafts beyond the deck (10.25 above the keel): the whole hull is wet
+  write_text("deep.inp", "&DEFAULT_VALUES\n FILNAM='wigley.pln', FILPRE='deep',\n DRAFTA=20, DRAFTF=20\n/\n");
+  MeshKeys keys;
+  keys.INPUT = "deep.inp";
+  keys.MODE = "BATCH";
+  ASSERT_EQ(run(keys), 0) << read_text("kelvo_mesh.lis");
+  EXPECT_TRUE(fs::exists("deep.tvg"));
+  EXPECT_TRUE(fs::exists("deep.geo"));
+  EXPECT_FALSE(fs::exists("deep_dry.tvg"));
+  EXPECT_FALSE(fs::exists("deep_dry.geo"));
+  TvgModel m;
+  ASSERT_EQ(read_tvg_file(UNIT_TVG, "deep.tvg", m), 0);
+  ASSERT_EQ(m.parts.size(), 2u);  // free surface and the wholly wet hull
+  for (float z : m.parts[1].z) EXPECT_LT(z, 0.0f);
+}
+
 TEST_F(MeshFiles, FailedRunsEndWithAnErrorAndNonZeroStatus) {
   struct Case {
     const char* what;
