@@ -1,7 +1,6 @@
 // The unit catalogue: cataloguing (ICAT00, ISCR00, INAM00), closing, committing, the
 // transfer counter, the backup rename of database files and the message line output.
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "database/detail.hpp"

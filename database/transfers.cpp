@@ -14,7 +14,6 @@ namespace kelvo::database {
 
 namespace {
 constexpr int kLineBuffer = 131;
-constexpr int kDiskFull = 28;  // ENOSPC
 
 // The detail line is logged as it is; its five leading blanks then become " *** " and it is
 // printed.
@@ -59,7 +58,7 @@ int direct_failure(bool write, int words, int handle, int address, int count, in
                           detail::icol(count, 10) + " Errno:" + detail::icol(errnum, 10));
   }
   second_line(detail::system_error_text(errnum), 126, false);
-  if (errnum == kDiskFull) {
+  if (errnum == ENOSPC) {  // no space left on the device
     dhs.IERR = -7;
     return -7;
   }
