@@ -9,12 +9,11 @@
 namespace kelvo::mesh {
 
 namespace {
-// The progress line (1X,' No. of iteration :',I4,'  Error eps: ',G11.4), its texts as items.
-constexpr const char* PROGRESS_FORMAT = "(1X,A,I4,A,G11.4)";
+constexpr const char* PROGRESS_FORMAT = "(1X,' No. of iteration :',I4,'  Error eps: ',G11.4)";
 
 void progress_line(int n, float e) {
   fio::Writer w(UNIT_LIS, PROGRESS_FORMAT);
-  w << " No. of iteration :" << n << "  Error eps: " << e;
+  w << n << e;
   (void)w.finish();
 }
 void empty_line() {
