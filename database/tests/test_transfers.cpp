@@ -248,6 +248,31 @@ TEST_F(Transfers, SequentialRecordsPositionAndExtent) {
   EXPECT_EQ(fio::CLOSE(42), 0);
 }
 
+TEST_F(Transfers, FailedBackspaceReport) {
+  int mxword = 0, istat = ST_NEW;
+  ASSERT_EQ(ICAT00(20, 4, mxword, 44, path("b.dat"), istat, ORG_SEQUENTIAL), 0);
+  // The unit is taken over for direct access behind the catalogue's back: it cannot backspace.
+  ASSERT_EQ(fio::CLOSE(44), 0);
+  fio::OpenSpec spec;
+  spec.file = path("other.dat");
+  spec.status = "NEW";
+  spec.access = "DIRECT";
+  spec.recl = 16;
+  ASSERT_EQ(fio::OPEN(44, spec), 0);
+  entry(20).IPOS = 9;
+  const int ios = fio::BACKSPACE(44);
+  ASSERT_GT(ios, 0);
+  EXPECT_EQ(ITPB00(20), -ios);
+  EXPECT_EQ(entry(20).IPOS, 9);
+  std::string reason(126, ' ');
+  services::IO_ERROR_TEXT(ios, reason);
+  const std::string text = (std::string(5, ' ') + reason).substr(0, 131);
+  const std::string detail = "     Error backspaceing unit:        44. Status is:" + std::string(10 - std::to_string(ios).size(), ' ') +
+                             std::to_string(ios);
+  EXPECT_EQ(out->lines(), concat({{"  ** ERROR **  Error detected in ITPB00"}, logged(detail), {detail}, logged(text), {text}}));
+  EXPECT_EQ(fio::CLOSE(44), 0);
+}
+
 TEST_F(Transfers, RuntimeDirectUnitsByRecordNumber) {
   fio::OpenSpec spec;
   spec.file = path("r.dat");
