@@ -1,5 +1,7 @@
 #include "input/get_namelist.hpp"
 
+#include "input/detail.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -12,32 +14,24 @@
 
 namespace kelvo::input {
 
+using detail::free_line;
+
+using detail::trim_right;
+using detail::assign_text;
+using detail::line;
+
 namespace {
 
 constexpr int kListing = 6;
 constexpr float kM = std::numeric_limits<float>::max();
 constexpr std::size_t kNameBuffer = 260;
 
-std::string_view trim_right(std::string_view s) {
-  const auto n = s.find_last_not_of(" \0", std::string_view::npos, 2);
-  return n == std::string_view::npos ? std::string_view{} : s.substr(0, n + 1);
-}
 
 bool is_zero_name(const std::string& s) { return trim_right(s) == "0"; }
 
 // A text padded with blanks or cut to its item's length.
-void assign_text(std::string& item, std::string_view value) {
-  const std::size_t len = item.size();
-  item.assign(value.substr(0, std::min(len, value.size())));
-  item.resize(len, ' ');
-}
 
-void line(int unit, std::string_view text) { (void)(fio::Writer(unit, "(A)") << text).finish(); }
 
-template <class T>
-void line_value(int unit, std::string_view text, T value) {
-  (void)(fio::Writer(unit, "*") << text << value).finish();
-}
 
 std::size_t element_count(const fio::NmlVar& v) {
   std::size_t n = 1;
@@ -88,7 +82,7 @@ void check_limits(const KelvoInp& inp) {
   };
   for (const auto& c : counts) {
     if (c.value > c.limit) {
-      line_value(kListing, c.text, c.limit);
+      free_line(kListing, c.text, c.limit);
       STOP_PROGRAM(0);
     }
   }
@@ -98,16 +92,16 @@ void check_limits(const KelvoInp& inp) {
   }
   if (inp.ITRANSFORM != 0 && inp.ITRANSFORM != 3) {
     line(kListing, "ERROR: Invalid option for itransform,");
-    line_value(kListing, "       itransform = ", inp.ITRANSFORM);
+    free_line(kListing, "       itransform = ", inp.ITRANSFORM);
     STOP_PROGRAM(0);
   }
   if (inp.IRESTYP != 1 && inp.IRESTYP != 3) {
     line(kListing, "ERROR: Invalid input value for IRESTYP,");
-    line_value(kListing, "       IRESTYP = ", inp.IRESTYP);
+    free_line(kListing, "       IRESTYP = ", inp.IRESTYP);
     STOP_PROGRAM(0);
   }
   if (inp.NPOSDLL > 10) {
-    line_value(kListing, "ERROR: The total number of locations for user defined dll is beyond the limit of ", 10);
+    free_line(kListing, "ERROR: The total number of locations for user defined dll is beyond the limit of ", 10);
     STOP_PROGRAM(0);
   }
   struct Held {
@@ -124,8 +118,8 @@ void check_limits(const KelvoInp& inp) {
   for (const auto& h : held) {
     if (h.value < 0 || h.value > h.limit) {
       line(kListing, "ERROR: Error detected in get_namelist");
-      line_value(kListing, std::string("       ") + h.name + " = ", h.value);
-      line_value(kListing, "       allowed range is 0 to", h.limit);
+      free_line(kListing, std::string("       ") + h.name + " = ", h.value);
+      free_line(kListing, "       allowed range is 0 to", h.limit);
       STOP_PROGRAM(0);
     }
   }
@@ -201,7 +195,7 @@ void write_echo(int log_unit, const fio::NmlGroup& group) {
   if (name.size() > kNameBuffer) name.resize(kNameBuffer);
   const std::size_t n = name.size();
   if (n > 258) {
-    line_value(kListing, "INFO: Too long file name of .log_nml2", static_cast<int>(n + 1));
+    free_line(kListing, "INFO: Too long file name of .log_nml2", static_cast<int>(n + 1));
     line(kListing, "      The detailed info of namelist will not be printed ");
     return;
   }
@@ -259,7 +253,7 @@ void write_echo(int log_unit, const fio::NmlGroup& group) {
   const std::string shown(trim_right(last_text));
   for (int unit : {log_unit, kListing}) {
     line(unit, "[get_namelist]");
-    line_value(unit, "ERROR: An error condition occured during reading line ", static_cast<int>(bad));
+    free_line(unit, "ERROR: An error condition occured during reading line ", static_cast<int>(bad));
     line(unit, shown);
   }
   STOP_PROGRAM(0);

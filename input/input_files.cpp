@@ -1,5 +1,7 @@
 #include "input/input_files.hpp"
 
+#include "input/detail.hpp"
+
 #include <chrono>
 #include <thread>
 
@@ -7,19 +9,17 @@
 
 namespace kelvo::input {
 
+using detail::trimmed;
+using detail::line;
+
 InputFilesModule input_files;
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-  const auto n = s.find_last_not_of(" \0", std::string_view::npos, 2);
-  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
 
-void line(int unit, std::string_view text) { (void)(fio::Writer(unit, "(A)") << text).finish(); }
 
 // Open failures that mean another process holds the file for the moment.
-bool is_busy(int iostat) { return iostat == fio::ERR_READ_ONLY_FILE || iostat == fio::ERR_UNIT_ALREADY_OPEN; }
+bool is_busy(int iostat) { return iostat == fio::ERR_READ_ONLY_FILE; }
 
 void sleep_for(int seconds) {
   if (input_files.sleep) {

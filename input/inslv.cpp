@@ -1,5 +1,7 @@
 #include "input/inslv.hpp"
 
+#include "input/detail.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -12,23 +14,16 @@
 
 namespace kelvo::input {
 
+using detail::trim_right;
+using detail::free_line;
+
 InslvModule inslv;
 
 namespace {
 constexpr float kM = std::numeric_limits<float>::max();
 constexpr int kDebugUnit = 123;
 
-std::string_view trim_right(std::string_view s) {
-  const auto n = s.find_last_not_of(" \0", std::string_view::npos, 2);
-  return n == std::string_view::npos ? std::string_view{} : s.substr(0, n + 1);
-}
 
-template <class... A>
-void free_line(int unit, const A&... a) {
-  fio::Writer w(unit, "*");
-  (w << ... << a);
-  (void)w.finish();
-}
 
 float to_radians(float deg) { return deg * 3.1415927f / 180.0f; }
 

@@ -1,9 +1,13 @@
 #include "input/mass_inp.hpp"
 
+#include "input/detail.hpp"
+
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 
 namespace kelvo::input {
+
+using detail::trimmed;
 
 MassModule mass_module;
 
@@ -12,10 +16,6 @@ constexpr int kUnit = 10;
 constexpr int kListing = 6;
 constexpr float kBig = 1.0e30f;
 
-std::string trimmed(std::string_view s) {
-  const auto n = s.find_last_not_of(" \0", std::string_view::npos, 2);
-  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
 void line(std::string_view text) { (void)(fio::Writer(kListing, "(A)") << text).finish(); }
 
 fio::NmlVar array_var(const char* name, FArray<float, 2>& a) { return fio::nml_var(name, a); }

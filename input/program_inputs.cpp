@@ -1,5 +1,7 @@
 #include "input/program_inputs.hpp"
 
+#include "input/detail.hpp"
+
 #include <string_view>
 
 #include "input/get_namelist.hpp"
@@ -9,16 +11,14 @@
 
 namespace kelvo::input {
 
+using detail::trim_right;
+using detail::given;
+
 ProgramInputsModule program_inputs;
 
 namespace {
 constexpr int kListing = 6;
 
-std::string_view trim_right(std::string_view s) {
-  const auto n = s.find_last_not_of(" \0", std::string_view::npos, 2);
-  return n == std::string_view::npos ? std::string_view{} : s.substr(0, n + 1);
-}
-bool given(const std::string& file) { return trim_right(file) != "0"; }
 void line(std::string_view text) { (void)(fio::Writer(kListing, "(A)") << text).finish(); }
 
 #define KELVO_COPY_TO(name) to.name = from.name;

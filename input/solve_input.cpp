@@ -1,5 +1,7 @@
 #include "input/solve_input.hpp"
 
+#include "input/detail.hpp"
+
 #include <cstdlib>
 #include <initializer_list>
 #include <string_view>
@@ -11,20 +13,16 @@
 
 namespace kelvo::input {
 
+using detail::free_line;
+
+using detail::trim_right;
+using detail::given;
+
 namespace {
 constexpr int kListing = 6;
 
-std::string_view trim_right(std::string_view s) {
-  const auto n = s.find_last_not_of(" \0", std::string_view::npos, 2);
-  return n == std::string_view::npos ? std::string_view{} : s.substr(0, n + 1);
-}
-bool given(const std::string& file) { return trim_right(file) != "0"; }
 void line(std::string_view text) { (void)(fio::Writer(kListing, "(A)") << text).finish(); }
 void blank() { line(""); }
-template <class T>
-void line_value(std::string_view text, T v) {
-  (void)(fio::Writer(kListing, "*") << text << v).finish();
-}
 [[noreturn]] void fail(std::initializer_list<std::string_view> lines) {
   for (auto l : lines) line(l);
   STOP_PROGRAM(0);
@@ -38,23 +36,23 @@ void check_wave_options(const KelvoInp& in) {
     line("ERROR: Stream function not allowed in infinite water depth.");
     line("       Please modify the water depth for example through Extra Parameter.");
     line("       Airy wave or Stokes 5 wave is suggested for deep water.");
-    line_value(option, iw);
+    free_line(kListing, option, iw);
     STOP_PROGRAM(0);
   }
   if (stream && in.NOMEGA > 1) {
     line("ERROR: Only a single wave for this wave model (Stream Function) is allowed.");
-    line_value(option, iw);
+    free_line(kListing, option, iw);
     STOP_PROGRAM(0);
   }
   if (stream && in.ILIN == 0) {
     line("ERROR: Only nonlinear option is allowed for this wave model (Stream Function).");
-    line_value(option, iw);
+    free_line(kListing, option, iw);
     STOP_PROGRAM(0);
   }
   if ((in.ILIN_SURF == 6 && !stream) || (in.ILIN_SURF == 5 && std::abs(iw) <= 5)) {
     line("ERROR: Only Stream Function is allowed for this free surface condition.");
-    line_value("       The current wave model is: iwave_model=", iw);
-    line_value("       The current fs condition is: ilin_surf=", in.ILIN_SURF);
+    free_line(kListing, "       The current wave model is: iwave_model=", iw);
+    free_line(kListing, "       The current fs condition is: ilin_surf=", in.ILIN_SURF);
     STOP_PROGRAM(0);
   }
   if (in.INFWADD == 1 && in.ILIN != 0) {
@@ -102,7 +100,7 @@ void check_wave_options(const KelvoInp& in) {
       if (!given(f.file)) continue;
       line("ERROR: Only airy wave, iwave_model=3, is allowed ");
       line(f.what);
-      line_value(option, iw);
+      free_line(kListing, option, iw);
       STOP_PROGRAM(0);
     }
   }
@@ -189,20 +187,20 @@ void check_required(const KelvoInp& in) {
                             Positive{"ALENGTH", in.ALENGTH}}) {
     if (!(p.value > 0.0f)) {
       line("ERROR: Error detected in GET_INPUT_SOLVE");
-      line_value(std::string("       ") + p.name + " must be given and positive; it is", p.value);
+      free_line(kListing, std::string("       ") + p.name + " must be given and positive; it is", p.value);
       STOP_PROGRAM(0);
     }
   }
   for (int i = 1; i <= in.NOMEGA; ++i) {
     if (in.PERIOD(i) == 0.0f) {
       line("ERROR: Error detected in GET_INPUT_SOLVE");
-      line_value("       PERIOD must be given and non-zero for wave component", i);
+      free_line(kListing, "       PERIOD must be given and non-zero for wave component", i);
       STOP_PROGRAM(0);
     }
   }
   if (in.ISTART != 0 && in.ISTART != 1) {
     line("ERROR: Error detected in GET_INPUT_SOLVE");
-    line_value("       ISTART must be 0 (new run) or 1 (restart); it is", in.ISTART);
+    free_line(kListing, "       ISTART must be 0 (new run) or 1 (restart); it is", in.ISTART);
     STOP_PROGRAM(0);
   }
 }

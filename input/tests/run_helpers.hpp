@@ -1,0 +1,62 @@
+#pragma once
+// Shared by the input tests: a scratch folder per case, a run that may stop, and the listing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+
+namespace kelvo::input::testing {
+
+inline std::string slurp(const std::filesystem::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+struct CaseRun {
+  int status = -1;        // -1: the body returned; otherwise the stop status
+  std::string listing;    // unit 6
+  std::string debug;      // unit 123
+};
+
+// Runs body in a fresh folder <workdir>/<name> with the listing on unit 6 and debug.log on
+// unit 123; files holds the inputs to write there first.
+inline CaseRun run_case(const std::string& name, const std::function<void()>& body,
+                        const std::vector<std::pair<std::string, std::string>>& files = {}) {
+  namespace fs = std::filesystem;
+  const char* w = std::getenv("KELVO_TEST_WORKDIR");
+  const fs::path dir = fs::path(w ? w : ".") / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  for (const auto& [f, text] : files) std::ofstream(f) << text;
+  CaseRun r;
+  bool returned = false;
+  const int s = kelvo::run_until_stop([&] {
+    fio::OpenSpec lis;
+    lis.file = "case.LIS";
+    lis.status = "REPLACE";
+    ASSERT_EQ(fio::OPEN(6, lis), 0);
+    fio::OpenSpec dbg;
+    dbg.file = "debug.log";
+    dbg.status = "REPLACE";
+    ASSERT_EQ(fio::OPEN(123, dbg), 0);
+    body();
+    returned = true;
+  });
+  r.status = returned ? -1 : s;
+  r.listing = slurp("case.LIS");
+  r.debug = slurp("debug.log");
+  fs::current_path(old);
+  return r;
+}
+
+}  // namespace kelvo::input::testing
