@@ -2,8 +2,8 @@
 // flat panel and their gradients, and the velocity record of the journal.
 //
 // Far from the panel the source potential is the Taylor series of the integral of 1/|P - Q|
-// in the panel's area moments (second order beyond 150 A, fourth order between 40 A and
-// 150 A); the dipole potential is the exact -d/dzeta of that truncated series and the
+// in the panel's area moments about the mean of its corners (second order beyond 150 A,
+// fourth order between 40 A and 150 A, the first-order term included); the dipole potential is the exact -d/dzeta of that truncated series and the
 // gradients are its exact derivatives. Near the panel both follow from closed-form side
 // integrals: phi = sum d_i Lambda_i - |zeta| Theta, psi = +-Theta, with Lambda_i the integral
 // of 1/r along side i and Theta the solid angle.
@@ -32,6 +32,9 @@ void series_terms(float x, float y, const float m[15], bool mid, SeriesTerm* t, 
   const float q2x = 2.0f * x * M(2, 0) + 2.0f * y * M(1, 1);
   const float q2y = 2.0f * x * M(1, 1) + 2.0f * y * M(0, 2);
   t[nt++] = {M(0, 0), 0.0f, 0.0f, 1};
+  // first order: (xi M10 + eta M01) / r^3. The origin is the mean of the corners, which is
+  // the area centroid only for a parallelogram; elsewhere the first moments do not vanish.
+  t[nt++] = {x * M(1, 0) + y * M(0, 1), M(1, 0), M(0, 1), 3};
   t[nt++] = {1.5f * q2, 1.5f * q2x, 1.5f * q2y, 5};
   t[nt++] = {-0.5f * (M(2, 0) + M(0, 2)), 0.0f, 0.0f, 3};
   if (!mid) return;
@@ -67,7 +70,7 @@ void inverse_powers(float r2, float* ir) {
 }
 
 void far_zone(float x, float y, float z, const float m[15], bool mid, int grad, PanelKernelOut& o) {
-  SeriesTerm t[9];
+  SeriesTerm t[10];
   int nt = 0;
   series_terms(x, y, m, mid, t, nt);
   float ir[14];

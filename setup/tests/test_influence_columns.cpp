@@ -267,6 +267,34 @@ TEST(Getic2b, EveryDistanceClassAgreesWithAdaptiveIntegration) {
   }
 }
 
+TEST(Getic2b, DegenerateElementAndPointsOnTheSymmetryPlane) {
+  // an element whose four corners coincide contributes nothing and raises nothing
+  TestGrid d;
+  d.add_patch(1, 1, [](int, int) { return Vec3{0.5, 0.5, -0.5}; });
+  d.add_patch(2, 1, [](int a, int b) { return Vec3{double(a - 1), double(b - 1), -0.5}; });
+  d.build();
+  Columns c(d.view.ntot);
+  getic2b(6, 1, 5, d.view.ntot, c.l1, c.l2, c.l3, c.l4, c.B1, c.B2, c.B3, c.B4, 2.0f);
+  for (float v : c.B1) EXPECT_EQ(v, 0.0f);
+  for (float v : c.B2) EXPECT_EQ(v, 0.0f);
+  for (float v : c.B4) EXPECT_EQ(v, 0.0f);
+  // a sheet whose collocation points include some on y = 0: their mirror is themselves
+  TestGrid g;
+  g.add_patch(3, 2, [](int a, int b) { return Vec3{0.5 * (a - 1), 0.5 * (b - 1) - 0.25, -0.3}; });
+  g.build();
+  Columns s(g.view.ntot);
+  getic2b(6, 1, 7, g.view.ntot, s.l1, s.l2, s.l3, s.l4, s.B1, s.B2, s.B3, s.B4, -1.0f);
+  int on_plane = 0;
+  for (int k = 1; k <= g.view.ntot; ++k) {
+    if (g.indom(k) == 0 || g.xct(2, k) != 0.0f) continue;
+    ++on_plane;
+    EXPECT_NEAR(s.B3(k, 1), 0.0f, 1e-6f * std::fabs(s.B1(k, 1))) << k;
+    EXPECT_NEAR(s.B3(k, 7), 0.0f, 1e-6f * std::fabs(s.B1(k, 1))) << k;
+    for (int col = 1; col <= 18; ++col) EXPECT_NEAR(s.B4(k, col), 0.0f, 1e-5f * std::fabs(s.B1(k, 1))) << k;
+  }
+  EXPECT_EQ(on_plane, 3);
+}
+
 TEST(Getic2b, DeepWaterHasNoImageAndFiniteDepthAddsIt) {
   TestGrid g = sheet_with_probes();
   const int N = g.view.ntot;

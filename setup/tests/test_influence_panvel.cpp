@@ -124,29 +124,37 @@ TEST(PanelKernel, NearZoneMatchesQuadrature) {
 // rule "n zeta / r^2 times each term of order R_n" would be wrong by (M20 + M02) zeta / r^5,
 // about 4e-3 relative at the zone boundary). Every output agrees with the quadrature to the
 // truncation of the series and is continuous across both zone limits.
+// Both a near-parallelogram and a trapezoid, whose first moments about the mean of its
+// corners do not vanish (the series keeps its first-order term).
 TEST(PanelKernel, FarAndMiddleZonesAreExactDerivativesOfTheSeries) {
-  TestGrid g = one_panel({0.6, 0.45, 0}, {0.5, -0.5, 0}, {-0.5, -0.45, 0}, {-0.4, 0.5, 0});
-  const double A = g.panel_moments(1, 5);
-  const Vec3 dirs[] = {{0, 0, 1}, {0.5, 0.3, 0.81}, {-0.7, 0.2, -0.68}, {0.6, -0.6, 0.53}};
-  for (double bound : {40.0, 150.0}) {
-    for (const Vec3& d0 : dirs) {
-      const Vec3 d = TestGrid::unit(d0);
-      PanelKernelOut side[2];
-      for (int s = 0; s < 2; ++s) {
-        const double r = std::sqrt(bound * A) * (s == 0 ? 1 - 2e-6 : 1 + 2e-6);
-        const Vec3 l{r * d[0], r * d[1], r * d[2]};
-        side[s] = kernel_at(g, 5, l[0], l[1], l[2]);
-        // fourth-order series beyond 40 A, second-order beyond 150 A
-        // the exact side sums lose about 5e-5 to cancellation in single precision at the outer
-        // edge of the near zone
-        const double rel = (bound == 40.0) ? 1e-4 : (s == 0 ? 1e-4 : 4e-4);
-        expect_matches(side[s], reference(g, 5, l[0], l[1], l[2], 8), rel, bound == 40 ? "40 A" : "150 A");
+  for (const bool trapezoid : {false, true}) {
+    TestGrid g = trapezoid ? one_panel({0.3, 0.5, 0}, {0.8, -0.5, 0}, {-0.8, -0.5, 0}, {-0.3, 0.5, 0})
+                           : one_panel({0.6, 0.45, 0}, {0.5, -0.5, 0}, {-0.5, -0.45, 0}, {-0.4, 0.5, 0});
+    if (trapezoid) {
+      EXPECT_GT(std::fabs(g.panel_moments(6, 5)), 0.05 * g.panel_moments(1, 5));  // M01
+    }
+    const double A = g.panel_moments(1, 5);
+    const Vec3 dirs[] = {{0, 0, 1}, {0.5, 0.3, 0.81}, {-0.7, 0.2, -0.68}, {0.6, -0.6, 0.53}};
+    for (double bound : {40.0, 150.0}) {
+      for (const Vec3& d0 : dirs) {
+        const Vec3 d = TestGrid::unit(d0);
+        PanelKernelOut side[2];
+        for (int s = 0; s < 2; ++s) {
+          const double r = std::sqrt(bound * A) * (s == 0 ? 1 - 2e-6 : 1 + 2e-6);
+          const Vec3 l{r * d[0], r * d[1], r * d[2]};
+          side[s] = kernel_at(g, 5, l[0], l[1], l[2]);
+          // fourth-order series beyond 40 A, second-order beyond 150 A
+          // the exact side sums lose about 5e-5 to cancellation in single precision at the outer
+          // edge of the near zone
+          const double rel = (bound == 40.0) ? 1e-4 : (s == 0 ? 1e-4 : 4e-4);
+          expect_matches(side[s], reference(g, 5, l[0], l[1], l[2], 8), rel, bound == 40 ? "40 A" : "150 A");
+        }
+        const double jump = bound == 40.0 ? 2e-4 : 1e-3;
+        EXPECT_NEAR(side[0].phi, side[1].phi, jump * std::fabs(side[0].phi));
+        EXPECT_NEAR(side[0].psi, side[1].psi, jump * std::fabs(side[0].psi) + 1e-7);
+        EXPECT_NEAR(side[0].dpsi_dzeta, side[1].dpsi_dzeta,
+                    jump * std::hypot(side[0].dpsi_dzeta, side[0].dpsi_dxi) + 1e-7);
       }
-      const double jump = bound == 40.0 ? 2e-4 : 1e-3;
-      EXPECT_NEAR(side[0].phi, side[1].phi, jump * std::fabs(side[0].phi));
-      EXPECT_NEAR(side[0].psi, side[1].psi, jump * std::fabs(side[0].psi) + 1e-7);
-      EXPECT_NEAR(side[0].dpsi_dzeta, side[1].dpsi_dzeta,
-                  jump * std::hypot(side[0].dpsi_dzeta, side[0].dpsi_dxi) + 1e-7);
     }
   }
   // far above the centre of a square: phi ~ A / r, psi ~ A / r^2, grad phi points down
