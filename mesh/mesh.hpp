@@ -189,13 +189,16 @@ void build_grid_boundary(const GridBoundary& g, const std::vector<float>& CX, co
 // Free surface: builds the wet panel model (free-surface blocks, then hull parts).
 [[nodiscard]] int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchGrid& wet,
                           std::vector<int>& deleted_parts, const std::string& tvg_name, TvgModel& model);
-// Dry model from dry_grid; releases dry_grid.
+// Dry model from dry_grid (shape test, orientation); releases dry_grid.
 [[nodiscard]] int build_tvg_dry(PlnPatches& pln, const DefaultValues& d, const Placement& pl, PatchGrid& dry,
                                 std::vector<int>& deleted_parts, const std::string& name, TvgModel& model);
 
 // ---------------------------------------------------------------------------------------------
 // Files.
 [[nodiscard]] int write_tvg(int unit, const std::string& name, const TvgModel& m);
+// The dry model of the hull written as name on unit: build_tvg_dry, then write_tvg.
+[[nodiscard]] int write_tvg_dry(int unit, const std::string& name, PlnPatches& pln, const DefaultValues& d,
+                                const Placement& pl, PatchGrid& dry, std::vector<int>& deleted_parts);
 [[nodiscard]] int read_tvg_file(int unit, const std::string& name, TvgModel& m);
 [[nodiscard]] int geo_from_tvg(const TvgModel& m, GeoModel& g);
 [[nodiscard]] int write_geo(int unit, const std::string& name, const GeoModel& g);

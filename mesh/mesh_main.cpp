@@ -53,10 +53,7 @@ int mesh_driver(MeshData& md) {
   st = write_tvg(UNIT_TVG, names.tvg, wet_model);
   if (st < 0) return st;
   if (has_dry) {
-    TvgModel dry_model;
-    st = build_tvg_dry(pln, d, pl, md.dry_grid, md.deleted_parts, names.dry_tvg, dry_model);
-    if (st < 0) return st;
-    st = write_tvg(UNIT_TVG, names.dry_tvg, dry_model);
+    st = write_tvg_dry(UNIT_TVG, names.dry_tvg, pln, d, pl, md.dry_grid, md.deleted_parts);
     if (st < 0) return st;
   }
   st = tvg2geo_mesh(UNIT_TVG, names.tvg, UNIT_GEO, names.geo);

@@ -251,6 +251,13 @@ int build_tvg_dry(PlnPatches& pln, const DefaultValues& d, const Placement& pl, 
   return 0;
 }
 
+int write_tvg_dry(int unit, const std::string& name, PlnPatches& pln, const DefaultValues& d, const Placement& pl,
+                  PatchGrid& dry, std::vector<int>& deleted_parts) {
+  TvgModel model;
+  if (int st = build_tvg_dry(pln, d, pl, dry, deleted_parts, name, model); st < 0) return st;
+  return write_tvg(unit, name, model);
+}
+
 // Sheets: every part, then with isym = 1 its mirror in y = 0 (mirror sheets after all others).
 // Node N(i, j) = b + (j-1)(n1+1) + i; panel (i, j) lists N(i+1,j), N(i,j), N(i,j+1), -N(i+1,j+1),
 // and a mirror panel N(i+1,j+1), N(i,j+1), N(i,j), -N(i+1,j), which keeps it outward.
