@@ -2,7 +2,7 @@
 // argument store.
 #include "mesh/mesh.hpp"
 #include "services/args.hpp"
-#include "services/stores.hpp"
+#include "services/program.hpp"
 
 namespace kelvo::mesh {
 
@@ -15,7 +15,12 @@ void MESH_MAIN() {
   status = 0;
   services::GetArgRealValue("BASELINE", keys.BASELINE, status);
   keys.baseline_given = status == 0;
-  services::put_key("OUTNAME", "kelvo_mesh.lis");
+  // identification, the listing "kelvo_mesh.lis" on unit 6 and the short banner; a failed
+  // start stops the run with status 1
+  keys.program_start = [] {
+    services::start_program("kelvo_mesh");
+    return true;
+  };
   MESH_MAIN(keys);
 }
 
