@@ -5,6 +5,7 @@
 // with ties to even at the last digit shown (std::to_chars with a precision does exactly
 // that). A single precision item is widened to double first, which keeps its value exactly,
 // so a float and the same value in double edit alike.
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 #include "platform/fio_detail.hpp"
 
@@ -33,8 +35,6 @@ bool put_field(std::string& out, int w, std::string_view body) {
   return true;
 }
 
-// Significant digits of a positive finite value: digits d1..dp and the exponent x with
-// value ~= d1.d2...dp * 10^x, correctly rounded to p digits (p >= 1).
 // Longest digit string an edit can ask for: the format parser bounds d by 700 and |k| by 300,
 // so a fixed-point text of the largest double has at most 309 + 300 + 700 + 2 characters.
 constexpr int kMaxDigits = 1400;
@@ -45,7 +45,155 @@ struct Digits {
   int x = 0;
 };
 
+// ---------------------------------------------------------------------------------------------
+// Exact rounding with 128-bit integers. A finite positive double is m * 2^e with an integer m;
+// v * 10^q is then m * 5^q * 2^(e+q) (q >= 0) or m * 2^(e-|q|) / 5^|q| (q < 0), and its
+// rounding to an integer, to nearest with ties to even, is exact integer arithmetic as long as
+// the numbers fit in 127 bits. This covers every single precision value and most doubles at
+// the precisions listings use; the rest goes through std::to_chars, which rounds the same way.
+using u128 = unsigned __int128;
+
+int bit_length(u128 x) {
+  const auto hi = static_cast<unsigned long long>(x >> 64);
+  if (hi != 0) return 128 - __builtin_clzll(hi);
+  const auto lo = static_cast<unsigned long long>(x);
+  return lo == 0 ? 0 : 64 - __builtin_clzll(lo);
+}
+
+struct Pow5 {
+  u128 p[56];
+  Pow5() {
+    p[0] = 1;
+    for (int i = 1; i < 56; ++i) p[i] = p[i - 1] * 5;
+  }
+};
+const Pow5 pow5;
+
+struct Pow10 {
+  u128 p[39];
+  Pow10() {
+    p[0] = 1;
+    for (int i = 1; i < 39; ++i) p[i] = p[i - 1] * 10;
+  }
+};
+const Pow10 pow10;
+
+// round(v * 10^q) into n; false when the integers would not fit (then nothing is said).
+bool round_scaled(double v, int q, u128& n) {
+  const auto bits = std::bit_cast<unsigned long long>(v);
+  const int be = static_cast<int>((bits >> 52) & 0x7ff);
+  unsigned long long m = bits & ((1ULL << 52) - 1);
+  int e;
+  if (be == 0) {
+    e = -1074;
+  } else {
+    m |= 1ULL << 52;
+    e = be - 1075;
+  }
+  if (m == 0) {
+    n = 0;
+    return true;
+  }
+  const int tz = __builtin_ctzll(m);
+  m >>= tz;
+  e += tz;
+  const int mbits = 64 - __builtin_clzll(m);
+  if (q >= 0) {
+    if (q > 55) return false;
+    const u128 p5 = pow5.p[q];
+    if (mbits + bit_length(p5) > 127) return false;
+    const u128 prod = static_cast<u128>(m) * p5;
+    const int sh = e + q;
+    if (sh >= 0) {
+      if (bit_length(prod) + sh > 127) return false;
+      n = prod << sh;
+      return true;
+    }
+    const int r = -sh;
+    if (r >= 127) {
+      n = 0;  // prod < 2^127 <= 2^(r-1): below one half
+      return true;
+    }
+    const u128 one = static_cast<u128>(1) << r;
+    u128 i = prod >> r;
+    const u128 rem = prod & (one - 1);
+    const u128 half = one >> 1;
+    if (rem > half || (rem == half && (i & 1) != 0)) ++i;
+    n = i;
+    return true;
+  }
+  const int aq = -q;
+  if (aq > 55) return false;
+  const u128 p5 = pow5.p[aq];
+  const int t = e - aq;  // v * 10^q = m * 2^t / 5^aq
+  u128 num, den;
+  if (t >= 0) {
+    if (mbits + t > 127) return false;
+    num = static_cast<u128>(m) << t;
+    den = p5;
+  } else {
+    if (bit_length(p5) + (-t) > 126) return false;
+    num = m;
+    den = p5 << (-t);
+  }
+  u128 i = num / den;
+  const u128 rem = num % den;
+  const u128 twice = rem << 1;
+  if (twice > den || (twice == den && (i & 1) != 0)) ++i;
+  n = i;
+  return true;
+}
+
+// Decimal digits of n (n > 0) into out; returns their count.
+int put_u128(u128 n, char* out) {
+  char tmp[48];
+  int k = 0;
+  while (n > 0xFFFFFFFFFFFFFFFFULL) {
+    tmp[k++] = static_cast<char>('0' + static_cast<int>(n % 10));
+    n /= 10;
+  }
+  auto lo = static_cast<unsigned long long>(n);
+  do {
+    tmp[k++] = static_cast<char>('0' + lo % 10);
+    lo /= 10;
+  } while (lo > 0);
+  for (int i = 0; i < k; ++i) out[i] = tmp[k - 1 - i];
+  return k;
+}
+
+// First guess of floor(log10(v)) for a positive finite v; may be one off either way.
+int decimal_exponent_guess(double v) {
+  int b2 = 0;
+  std::frexp(v, &b2);  // v in [2^(b2-1), 2^b2)
+  return static_cast<int>(std::floor((b2 - 1) * 0.30102999566398119521));
+}
+
+// p significant digits of v by exact integer rounding; false when out of reach.
+bool significant_fast(double v, int p, Digits& g) {
+  if (p < 1 || p > 38) return false;
+  int x = decimal_exponent_guess(v);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    u128 n = 0;
+    if (!round_scaled(v, p - 1 - x, n)) return false;
+    if (n >= pow10.p[p]) {
+      ++x;  // either the guess was low or the rounding carried into a new digit
+      continue;
+    }
+    if (n < pow10.p[p - 1]) {
+      --x;
+      continue;
+    }
+    g.n = put_u128(n, g.d);
+    g.x = x;
+    return true;
+  }
+  return false;
+}
+
+// Significant digits of a positive finite value: digits d1..dp and the exponent x with
+// value ~= d1.d2...dp * 10^x, correctly rounded to p digits (p >= 1).
 void significant(double v, int p, Digits& g) {
+  if (significant_fast(v, p, g)) return;
   char buf[kMaxDigits + 16];
   if (p > kMaxDigits - 8) p = kMaxDigits - 8;
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, p - 1);
@@ -135,6 +283,16 @@ void fixed_digits(double a, int d, int k, Digits& g) {
     g.d[0] = '0';
     return;
   }
+  u128 n = 0;
+  if (round_scaled(a, places, n)) {
+    if (n == 0) {
+      g.n = 1;
+      g.d[0] = '0';
+    } else {
+      g.n = put_u128(n, g.d);
+    }
+    return;
+  }
   if (places >= 0) {
     char buf[2 * kMaxDigits];
     auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, places);
@@ -170,32 +328,47 @@ void edit_f(std::string& out, double v, const Edit& e, int k, int trailing_blank
   const int d = e.d < 0 ? 0 : e.d;
   Digits g;
   fixed_digits(std::fabs(v), d, k, g);
-  std::string s = sign_text(std::signbit(v), e.sign);
+  const char* sign = sign_text(std::signbit(v), e.sign);
+  const int ns = sign[0] != '\0' ? 1 : 0;
+  // The number without its sign: integer digits (or a zero), the point, d decimals.
+  char body[kMaxDigits + 8];
+  int len = 0;
   const int ni = g.n - d;  // digits before the point
   // A zero before the point of a value below one may be left out for want of room (and is
   // left out by F0.d); with d == 0 it is the only digit and stays.
   bool optional_zero = false;
   if (ni > 0) {
-    s.append(g.d, static_cast<std::size_t>(ni));
+    std::memcpy(body, g.d, static_cast<std::size_t>(ni));
+    len = ni;
   } else {
     optional_zero = d > 0;
-    s += '0';
+    body[len++] = '0';
   }
-  s += '.';
-  for (int i = ni; i < 0; ++i) s += '0';
-  s.append(g.d + (ni > 0 ? ni : 0), static_cast<std::size_t>(ni > 0 ? d : g.n));
-  const std::size_t zero_at = s.size() - static_cast<std::size_t>(d) - 2;
+  body[len++] = '.';
+  for (int i = ni; i < 0; ++i) body[len++] = '0';
+  const int nf = ni > 0 ? d : g.n;
+  std::memcpy(body + len, g.d + (ni > 0 ? ni : 0), static_cast<std::size_t>(nf));
+  len += nf;
+  const char* text = body;
   if (e.w == 0) {
-    if (optional_zero && !keep_zero) s.erase(zero_at, 1);
-    out += s;
+    if (optional_zero && !keep_zero) {
+      ++text;
+      --len;
+    }
+    out.append(sign, static_cast<std::size_t>(ns));
+    out.append(text, static_cast<std::size_t>(len));
     out.append(static_cast<std::size_t>(trailing_blanks), ' ');
     return;
   }
   const int room = e.w - trailing_blanks;
-  if (static_cast<int>(s.size()) > room && optional_zero) s.erase(zero_at, 1);
-  if (room <= 0 || static_cast<int>(s.size()) > room) return put_stars(out, e.w);
-  out.append(static_cast<std::size_t>(room) - s.size(), ' ');
-  out += s;
+  if (ns + len > room && optional_zero) {
+    ++text;
+    --len;
+  }
+  if (room <= 0 || ns + len > room) return put_stars(out, e.w);
+  out.append(static_cast<std::size_t>(room - ns - len), ' ');
+  out.append(sign, static_cast<std::size_t>(ns));
+  out.append(text, static_cast<std::size_t>(len));
   out.append(static_cast<std::size_t>(trailing_blanks), ' ');
 }
 
@@ -269,13 +442,25 @@ void edit_e(std::string& out, double v, const Edit& e, char code, int k, int exp
 // smallest k with N < (1 - 0.5*10^-d) * 10^k. The runtime evaluates these bounds in the
 // arithmetic of the item's kind (powers of ten correctly rounded to it), which decides the
 // values next to a bound; the same arithmetic is used here.
+// Powers of ten 10^-60 .. 10^60 correctly rounded to T (infinity or zero beyond its range),
+// computed once.
 template <class T>
 T power_of_ten(int n) {
-  char buf[16] = {'1', 'e'};
-  auto r = std::to_chars(buf + 2, buf + sizeof buf, n);
-  T x = 0;
-  std::from_chars(buf, r.ptr, x);
-  return x;
+  struct Table {
+    T p[121];
+    Table() {
+      for (int i = -60; i <= 60; ++i) {
+        char buf[16] = {'1', 'e'};
+        auto r = std::to_chars(buf + 2, buf + sizeof buf, i);
+        T x = 0;
+        if (std::from_chars(buf, r.ptr, x).ec != std::errc())
+          x = i > 0 ? std::numeric_limits<T>::infinity() : static_cast<T>(0);
+        p[i + 60] = x;
+      }
+    }
+  };
+  static const Table table;
+  return table.p[n + 60];
 }
 
 template <class T>
@@ -298,7 +483,7 @@ struct GRanges {
 };
 
 int g_pick(double a, int d, Kind kind) {
-  if (d > 30) d = 30;
+  if (d > 50) d = 50;
   if (kind == Kind::Real) return GRanges<float>(d).pick(static_cast<float>(a));
   return GRanges<double>(d).pick(a);
 }
@@ -449,8 +634,112 @@ int read_integer_field(std::string_view field, const Edit& e, long long& v) {
   return 0;
 }
 
+namespace {
+
+// The common field "[blanks][sign]digits[.digits][exponent][blanks]" with at most 19 digits:
+// when the digits form an integer M that the kind holds exactly and the power of ten 10^x is
+// exact in it too, M * 10^x (or M / 10^-x) is one correctly rounded operation. Returns false
+// for anything else, which the general path below then reads.
+template <class T>
+bool read_real_fast(std::string_view f, const Edit& e, T& out) {
+  constexpr unsigned long long mant_limit = std::is_same_v<T, float> ? (1ULL << 24) : (1ULL << 53);
+  constexpr int exp_limit = std::is_same_v<T, float> ? 10 : 22;
+  static constexpr T powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = 0;
+  const std::size_t n = f.size();
+  while (i < n && f[i] == ' ') ++i;
+  bool neg = false;
+  if (i < n && (f[i] == '-' || f[i] == '+')) neg = f[i++] == '-';
+  unsigned long long m = 0;
+  int digits = 0, frac = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    const char c = f[i];
+    if (c >= '0' && c <= '9') {
+      if (m == 0 && c == '0') {
+        if (point) ++frac;
+        ++digits;
+        continue;
+      }
+      if (++digits > 19) return false;
+      m = m * 10 + static_cast<unsigned>(c - '0');
+      if (point) ++frac;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  int ex = 0;
+  bool has_exp = false;
+  if (i < n && f[i] != ' ') {
+    const char c = f[i];
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') ++i;
+    else if (c != '+' && c != '-') return false;
+    bool eneg = false;
+    if (i < n && (f[i] == '+' || f[i] == '-')) eneg = f[i++] == '-';
+    int nd = 0;
+    for (; i < n && f[i] >= '0' && f[i] <= '9'; ++i) {
+      ex = ex * 10 + (f[i] - '0');
+      if (++nd > 4) return false;
+    }
+    if (nd == 0) return false;
+    if (eneg) ex = -ex;
+    has_exp = true;
+  }
+  if (i < n) {
+    if (e.blank_zero) return false;
+    for (; i < n; ++i)
+      if (f[i] != ' ') return false;
+  }
+  int x = ex - frac;
+  if (!point && e.d > 0) x -= e.d;
+  if (!has_exp) x -= e.scale;
+  while (m >= mant_limit && m % 10 == 0) {
+    m /= 10;
+    ++x;
+  }
+  if (m >= mant_limit || x > exp_limit || x < -exp_limit) return false;
+  T r = static_cast<T>(m);
+  if (x > 0) r = r * powers[x];
+  else if (x < 0) r = r / powers[-x];
+  out = neg ? -r : r;
+  return true;
+}
+
+// Single precision through double: M * 10^x correctly rounded to double (M < 2^53, |x| <= 22)
+// and then to float is the correct float unless the double sits exactly on a midpoint
+// between two floats (the true value may then lie on either side), or outside the normal
+// float range; those go to the general path.
+bool read_float_via_double(std::string_view f, const Edit& e, float& out) {
+  double d = 0;
+  if (!read_real_fast(f, e, d)) return false;
+  const double a = std::fabs(d);
+  if (a == 0) {
+    out = static_cast<float>(d);
+    return true;
+  }
+  if (!(a >= static_cast<double>(std::numeric_limits<float>::min()) &&
+        a <= static_cast<double>(std::numeric_limits<float>::max())))
+    return false;
+  const auto bits = std::bit_cast<unsigned long long>(d);
+  if ((bits & ((1ULL << 29) - 1)) == (1ULL << 28)) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+}  // namespace
+
 int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
   const bool single = kind == Kind::Real || kind == Kind::Complex;
+  if (single) {
+    if (read_real_fast(field, e, *static_cast<float*>(v))) return 0;
+    if (read_float_via_double(field, e, *static_cast<float*>(v))) return 0;
+  } else if (read_real_fast(field, e, *static_cast<double*>(v))) {
+    return 0;
+  }
   {
     // A sign followed by blanks only (or by nothing) reads as zero, whatever BN or BZ says.
     std::size_t j = 0;

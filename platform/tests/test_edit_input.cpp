@@ -47,6 +47,8 @@ const std::vector<std::string> rounding_texts = {
     "1.00000005960464477539062",       // below the midpoint between 1 and the next float
     "1.000000059604644775390625",      // exactly the midpoint: ties to even
     "1.000000059604644775390625001",   // above it
+    "1.00000005960464478",             // nearest double is the midpoint; the text is above it
+    "1.00000005960464477",             // the same double; the text is below the midpoint
     "1.0000001788139343261718750",     // midpoint between 1+ulp and 1+2ulp: to even, up
     "3.4028235e38",  "3.40282357e38", "3.4028236e38", "3.5e38",  "1e-45", "7e-46", "7.1e-46",
     "1.4012984643e-45", "1.17549435e-38", "1.1754942e-38", "0.1000000000000000055511151231257827",
