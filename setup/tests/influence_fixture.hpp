@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/farray.hpp"
@@ -28,6 +29,26 @@ struct TestGrid {
   FArray<float, 1> panel_len_u, panel_len_v, panel_shear, panel_cos;
   FArray<int, 2> spline_stencil;
   InfluenceGrid view;
+
+  TestGrid() = default;
+  TestGrid(const TestGrid&) = delete;
+  TestGrid& operator=(const TestGrid&) = delete;
+  // A moved grid points its view (and the influence routines) at its own arrays.
+  TestGrid(TestGrid&& o) noexcept { *this = std::move(o); }
+  TestGrid& operator=(TestGrid&& o) noexcept {
+    patches = std::move(o.patches);
+    NP1 = std::move(o.NP1), NP2 = std::move(o.NP2), indom = std::move(o.indom);
+    xct = std::move(o.xct), panel_frame = std::move(o.panel_frame);
+    panel_corner_xi = std::move(o.panel_corner_xi), panel_corner_eta = std::move(o.panel_corner_eta);
+    panel_side_length = std::move(o.panel_side_length), panel_moments = std::move(o.panel_moments);
+    panel_corners = std::move(o.panel_corners), panel_ref = std::move(o.panel_ref);
+    panel_len_u = std::move(o.panel_len_u), panel_len_v = std::move(o.panel_len_v);
+    panel_shear = std::move(o.panel_shear), panel_cos = std::move(o.panel_cos);
+    spline_stencil = std::move(o.spline_stencil);
+    view = o.view;
+    if (view.indom != nullptr) bind();
+    return *this;
+  }
 
   void add_patch(int n1, int n2, std::function<Vec3(int, int)> node) { patches.push_back({n1, n2, std::move(node)}); }
 
@@ -82,6 +103,11 @@ struct TestGrid {
     }
     view.npatch = np;
     view.ntot = ntot;
+    bind();
+  }
+
+  // Points the view at this grid's arrays and attaches it to the influence routines.
+  void bind() {
     view.NP1 = &NP1;
     view.NP2 = &NP2;
     view.indom = &indom;
