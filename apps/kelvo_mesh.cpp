@@ -1,15 +1,6 @@
-#include "services/program.hpp"
+#include "mesh/mesh.hpp"
 #include "services/startup.hpp"
 
-namespace {
-// Stands in for the program's main routine until it is built: the common opening (listing and
-// banner), then one line saying what the program will do.
-void main_routine() {
-  kelvo::services::start_program("kelvo_mesh");
-  kelvo::services::write_listing_line(" kelvo_mesh: generates the panel model (.tvg, .geo, .FEM) of hull and free surface from a patch description (not yet available in this build).");
-}
-}  // namespace
-
 int main(int argc, char** argv) {
-  return kelvo::services::run_program("TORV_MESH", argc, argv, main_routine);
+  return kelvo::services::run_program("TORV_MESH", argc, argv, kelvo::mesh::MESH_MAIN);
 }
