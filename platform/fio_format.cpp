@@ -788,6 +788,20 @@ class FormatOut final : public OutEngine {
 
 // ---------------------------------------------------------------------------------------------
 // Input.
+
+// The rest of a record left by a non-advancing read, for the next read on the same channel.
+// It is taken only while the channel's last record is still that one (its line number).
+struct PendingRecord {
+  long line = 0;
+  std::string rec;
+  std::size_t pos = 0;
+};
+struct PendingRecords {
+  std::mutex lock;
+  std::unordered_map<const TextChannel*, PendingRecord> map;
+};
+PendingRecords pending_records;
+
 class FormatIn final : public InEngine {
  public:
   FormatIn(ChannelRef ch, const Format& f, bool advance) : ref_(std::move(ch)), f_(f), walk_(f), advance_(advance) {
@@ -798,6 +812,7 @@ class FormatIn final : public InEngine {
     } else if (!f.error.empty()) {
       err_ = set_error(ERR_FORMAT_SYNTAX, f.error + ref_.ch->where());
     }
+    if (ref_.ch != nullptr) take_pending();
   }
 
   void get(const Item& it) override {
@@ -861,6 +876,10 @@ class FormatIn final : public InEngine {
     walk_.next(false, *this, e);
     if (e != 0 && err_ == 0) err_ = e;
     if (err_ == 0 && !have_rec_) load();  // a READ without items still passes a record
+    if (err_ == 0 && !advance_ && have_rec_) {
+      std::lock_guard<std::mutex> g(pending_records.lock);
+      pending_records.map[ref_.ch] = PendingRecord{ref_.ch->line(), std::move(rec_), pos_};
+    }
     return err_;
   }
 
@@ -879,10 +898,35 @@ class FormatIn final : public InEngine {
   }
 
   // The next w characters of the record (blanks beyond its end).
+  void take_pending() {
+    std::lock_guard<std::mutex> g(pending_records.lock);
+    auto it = pending_records.map.find(ref_.ch);
+    if (it == pending_records.map.end()) return;
+    if (it->second.line == ref_.ch->line()) {
+      rec_ = std::move(it->second.rec);
+      pos_ = it->second.pos;
+      have_rec_ = true;
+      trim_end_ = rec_.size();
+      while (trim_end_ > 0 && rec_[trim_end_ - 1] == ' ') --trim_end_;
+    }
+    pending_records.map.erase(it);
+  }
+
+  // In a non-advancing read, a field that runs past the end of the record ends the record:
+  // the item gets what there was (blank-padded) and the statement reports the end of record.
+  void end_of_record_check(std::size_t end) {
+    if (!advance_ && end > rec_.size() && err_ == 0)
+      eor_pending_ = true;
+  }
+  void finish_item() {
+    if (eor_pending_ && err_ == 0) err_ = set_error(IOSTAT_EOR, "End of record" + ref_.ch->where());
+  }
+
   std::string_view field(int w) {
     if (!have_rec_ && !load()) return {};
     const std::size_t start = pos_;
     pos_ += static_cast<std::size_t>(w < 0 ? 0 : w);
+    end_of_record_check(pos_);
     if (start >= rec_.size()) return {};
     return std::string_view(rec_).substr(start, std::min(pos_, rec_.size()) - start);
   }
@@ -919,6 +963,7 @@ class FormatIn final : public InEngine {
       conversion_error("Bad value during integer read");
       return false;
     }
+    finish_item();
     return true;
   }
 
@@ -952,6 +997,7 @@ class FormatIn final : public InEngine {
     last_field_ = field(t->w);
     if (err_ != 0) return;
     if (read_real_field(last_field_, e, prec, v) != 0) conversion_error("Bad value during floating point read");
+    finish_item();
   }
 
   void get_logical(bool& v, Kind k) {
@@ -964,6 +1010,7 @@ class FormatIn final : public InEngine {
     last_field_ = field(t->w);
     if (err_ != 0) return;
     if (read_logical_field(last_field_, v) != 0) conversion_error("Bad logical value");
+    finish_item();
   }
 
   // Aw into a character variable of length len: w >= len keeps the rightmost len characters,
@@ -983,6 +1030,7 @@ class FormatIn final : public InEngine {
     const std::size_t avail = end > pos_ ? end - pos_ : 0;
     std::size_t w = t->w < 0 || (t->code == 'G' && t->w == 0) ? (n == 0 ? avail : n)
                                                                : static_cast<std::size_t>(t->w);
+    end_of_record_check(pos_ + w);
     if (w > avail) w = avail;
     const std::string_view f = std::string_view(rec_).substr(std::min(pos_, rec_.size()), w);
     pos_ += w;
@@ -993,6 +1041,7 @@ class FormatIn final : public InEngine {
       v.assign(f);
       v.resize(n, ' ');
     }
+    finish_item();
   }
 
   // What the walk asks of the engine.
@@ -1024,6 +1073,7 @@ class FormatIn final : public InEngine {
   std::size_t pos_ = 0;
   std::size_t trim_end_ = 0;  // the record without its trailing blanks
   bool have_rec_ = false;
+  bool eor_pending_ = false;
   long item_no_ = 0;
   int err_ = 0;
   bool finished_ = false;

@@ -2,7 +2,9 @@
 // the colon, slashes, sign and scale modes over several items.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <complex>
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
@@ -130,6 +132,110 @@ TEST(FormatVsGfortran, StatementsWithControlDescriptors) {
     }
     text += "\n";
     if (text != theirs[i]) diffs.push_back({statements[i].format, text, theirs[i]});
+  }
+  EXPECT_TRUE(diffs.empty()) << report(diffs);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input statements over several records: reversion, slashes, tabs, groups and mixed items.
+struct InputStatement {
+  std::string format;
+  std::vector<std::string> records;
+  std::string items;  // letters: i integer, r real, c character(4), l logical, each the next one
+};
+
+const std::vector<InputStatement> input_statements = {
+    {"(3I4)", {"   1   2   3"}, "iii"},
+    {"(2I3)", {" 1 2", " 3 4", " 5 6"}, "iiiii"},
+    {"(I3/I3)", {"  1", "  2"}, "ii"},
+    {"(T5,I2,T1,I3)", {"123456789"}, "ii"},
+    {"(2X,I2,TL3,I2,TR1,I1)", {"123456789"}, "iii"},
+    {"(F5.1,E10.3,G8.2)", {"  1.5 1.234E+01  3.25 "}, "rrr"},
+    {"(A4,1X,A2,A)", {"abcd efghij"}, "ccc"},
+    {"(L2,L3)", {" T.F."}, "ll"},
+    {"((I2))", {" 1 2", " 3"}, "iii"},
+    {"(BZ,I4,BN,I4)", {" 1 2 1 2"}, "ii"},
+    {"(2P,F8.2,F8.2)", {"   12345     1.5"}, "rr"},
+    {"(3I2)", {" 1 2", " 3"}, "iii"},
+    {"(I3)", {"  1"}, "ii"},
+    {"(I3,A)", {"  7rest of line"}, "ic"},
+    {"(I3)", {"abc"}, "i"},
+    {"(I2,2(I3,(I1)))", {" 1  2345  678", " 9 10 1"}, "iiiiii"},
+    {"(A,/,A2,A)", {"line one", "xyzw"}, "ccc"},
+    {"(2(F6.2,1X),L1)", {"  1.25 -2.50 T", " 9.875"}, "rrlr"},
+    {"(/)", {"skip", "  42"}, ""},
+    {"(I5)", {"   -3"}, "i"},
+};
+
+TEST(FormatVsGfortran, InputStatementsOverSeveralRecords) {
+  KELVO_NEED_GFORTRAN();
+  constexpr std::size_t reclen = 30;
+  std::string prog =
+      "program t\n  implicit none\n  integer :: i(6), ios\n  real :: r(6)\n  character(len=4) :: c(3)\n"
+      "  logical :: l(2)\n";
+  for (std::size_t k = 0; k < input_statements.size(); ++k)
+    prog += "  character(len=30) :: f" + std::to_string(k) + "(" +
+            std::to_string(input_statements[k].records.size()) + ")\n";
+  for (std::size_t k = 0; k < input_statements.size(); ++k) {
+    const InputStatement& s = input_statements[k];
+    for (std::size_t j = 0; j < s.records.size(); ++j)
+      prog += "  f" + std::to_string(k) + "(" + std::to_string(j + 1) + ") = " + f_chars(s.records[j]) + "\n";
+    prog += "  i = -1\n  r = -1.0\n  c = '####'\n  l = .false.\n";
+    prog += "  read(f" + std::to_string(k) + ", " + fortran_text(s.format) + ", iostat=ios)";
+    int ni = 0, nr = 0, nc = 0, nl = 0;
+    for (std::size_t j = 0; j < s.items.size(); ++j) {
+      prog += j ? ", " : " ";
+      switch (s.items[j]) {
+        case 'i': prog += "i(" + std::to_string(++ni) + ")"; break;
+        case 'r': prog += "r(" + std::to_string(++nr) + ")"; break;
+        case 'c': prog += "c(" + std::to_string(++nc) + ")"; break;
+        default: prog += "l(" + std::to_string(++nl) + ")"; break;
+      }
+    }
+    prog += "\n  write(*, '(I0,6(1X,I0),6(1X,I0),3(1X,\"[\",A,\"]\"),2(1X,L1))') "
+            "merge(0, merge(-1, 1, ios < 0), ios == 0), i, transfer(r, i), c, l\n";
+  }
+  prog += "end program\n";
+  std::string out;
+  ASSERT_EQ(run_fortran("input_statements", prog, out), "");
+  const std::vector<std::string> lines = split_lines(out);
+  ASSERT_EQ(lines.size(), input_statements.size());
+  std::vector<Diff> diffs;
+  for (std::size_t k = 0; k < input_statements.size(); ++k) {
+    const InputStatement& s = input_statements[k];
+    std::string text;
+    for (std::size_t j = 0; j < s.records.size(); ++j) {
+      std::string rec = s.records[j];
+      rec.resize(reclen, ' ');  // as the character array elements of the Fortran side
+      text += (j ? "\n" : "") + rec;
+    }
+    int iv[6];
+    float rv[6];
+    std::string cv[3];
+    bool lv[2] = {false, false};
+    for (int& x : iv) x = -1;
+    for (float& x : rv) x = -1.0f;
+    for (std::string& x : cv) x = "####";
+    int ios = 0;
+    {
+      Reader rd(text, s.format);
+      int ni = 0, nr = 0, nc = 0, nl = 0;
+      for (char item : s.items) {
+        switch (item) {
+          case 'i': rd >> iv[ni++]; break;
+          case 'r': rd >> rv[nr++]; break;
+          case 'c': rd >> chars(cv[nc++], 4); break;
+          default: rd >> lv[nl++]; break;
+        }
+      }
+      ios = rd.finish();
+    }
+    std::string ours = std::to_string(ios == 0 ? 0 : (ios < 0 ? -1 : 1));
+    for (int x : iv) ours += " " + std::to_string(x);
+    for (float x : rv) ours += " " + std::to_string(std::bit_cast<std::int32_t>(x));
+    for (const std::string& x : cv) ours += " [" + x + "]";
+    for (bool x : lv) ours += x ? " T" : " F";
+    if (ours != lines[k]) diffs.push_back({s.format + " items " + s.items, ours, lines[k]});
   }
   EXPECT_TRUE(diffs.empty()) << report(diffs);
 }

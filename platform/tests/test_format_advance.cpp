@@ -1,0 +1,117 @@
+// Non-advancing transfers on a unit: the '$' descriptor and ADVANCE='NO' keep the record
+// open for the next statement, on output and on input.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/fio.hpp"
+
+namespace {
+
+using namespace kelvo::fio;
+
+std::string work_file(const std::string& name) {
+  const char* w = std::getenv("KELVO_TEST_WORKDIR");
+  std::filesystem::path d = (w != nullptr && *w != '\0') ? w : std::filesystem::temp_directory_path();
+  return (d / name).string();
+}
+
+std::vector<std::string> lines_of(int unit) {
+  std::vector<std::string> v;
+  EXPECT_EQ(REWIND(unit), 0);
+  std::string l;
+  while (read_line(unit, l) == 0) v.push_back(l);
+  return v;
+}
+
+void open_new(int unit, const std::string& name) {
+  OpenSpec spec;
+  spec.file = work_file(name);
+  spec.status = "REPLACE";
+  ASSERT_EQ(OPEN(unit, spec), 0) << last_iomsg();
+}
+
+TEST(FormatAdvance, DollarAndAdvanceNoContinueTheRecord) {
+  open_new(31, "advance_out.txt");
+  {
+    Writer w(31, "(A,$)");
+    w << "abc";
+    ASSERT_EQ(w.finish(), 0) << last_iomsg();
+  }
+  {
+    Writer w(31, "(I3)");
+    w << 5;
+    ASSERT_EQ(w.finish(), 0);
+  }
+  {
+    Writer w(31, "(A)", IoOptions{0, false});
+    w << "x";
+    ASSERT_EQ(w.finish(), 0);
+  }
+  {
+    Writer w(31, "(A)");
+    w << "y";
+    ASSERT_EQ(w.finish(), 0);
+  }
+  {
+    // '$' inside a format that reverts: only the end of the statement keeps the record open.
+    Writer w(31, "(I2,$)");
+    w << std::vector<int>{1, 2};
+    ASSERT_EQ(w.finish(), 0);
+  }
+  {
+    Writer w(31, "(A)");
+    w << "|";
+    ASSERT_EQ(w.finish(), 0);
+  }
+  const std::vector<std::string> expect = {"abc  5", "xy", " 1", " 2|"};
+  EXPECT_EQ(lines_of(31), expect);
+  EXPECT_EQ(CLOSE(31, "DELETE"), 0);
+}
+
+TEST(FormatAdvance, NonAdvancingReadsWalkAlongOneRecord) {
+  open_new(32, "advance_in.txt");
+  for (const char* l : {"12345678", "ab", "next"}) ASSERT_EQ(write_line(32, l), 0);
+  ASSERT_EQ(REWIND(32), 0);
+  int a = 0, b = 0, c = 0;
+  {
+    Reader r(32, "(I3)", IoOptions{0, false});
+    r >> a;
+    ASSERT_EQ(r.finish(), 0) << last_iomsg();
+  }
+  {
+    Reader r(32, "(I2)", IoOptions{0, false});
+    r >> b;
+    ASSERT_EQ(r.finish(), 0);
+  }
+  {
+    Reader r(32, "(I3)");  // advancing: takes the rest and ends the record
+    r >> c;
+    ASSERT_EQ(r.finish(), 0);
+  }
+  EXPECT_EQ(a, 123);
+  EXPECT_EQ(b, 45);
+  EXPECT_EQ(c, 678);
+  // A field past the end of the record: the item is filled from what there was and the
+  // statement says end of record; the next read starts on the following record.
+  std::string s(5, '?');
+  {
+    Reader r(32, "(A5)", IoOptions{0, false});
+    r >> chars(s, 5);
+    EXPECT_EQ(r.finish(), IOSTAT_EOR);
+  }
+  EXPECT_EQ(s, "ab   ");
+  std::string t;
+  {
+    Reader r(32, "(A)");
+    r >> t;
+    ASSERT_EQ(r.finish(), 0);
+  }
+  EXPECT_EQ(t, "next");
+  EXPECT_EQ(CLOSE(32, "DELETE"), 0);
+}
+
+}  // namespace
