@@ -66,7 +66,8 @@ struct SubStack {
   }
   // An entry past the 28th stack position is accepted whatever its error (and flagged); so
   // are, flagged when they failed the criterion, an entry kMaxSubdivisionLevel halvings deep
-  // and every entry after the first kMaxSubrectangles splits.
+  // and every entry after the first kMaxSubrectangles splits (enough for a uniform refinement
+  // ten halvings deep).
   [[nodiscard]] static bool past_stack(int i) { return i > 28; }
   [[nodiscard]] bool too_deep(int i) const { return level[i] >= kMaxSubdivisionLevel; }
 };

@@ -169,7 +169,7 @@ inline constexpr int kRombergRows = 12;
 // many halvings deep is not split again, and after this many visited sub-rectangles every
 // remaining one is accepted as it stands.
 inline constexpr int kMaxSubdivisionLevel = 30;
-inline constexpr long kMaxSubrectangles = 1L << 18;
+inline constexpr long kMaxSubrectangles = 1L << 20;
 
 // Romberg extrapolation of the midpoint rule. tol (optional, in/out): relative tolerance on
 // entry (absent: 2^-52), the last difference on return; levels: rows computed; flag: 0 on

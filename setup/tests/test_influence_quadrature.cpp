@@ -84,17 +84,16 @@ TEST(Quadrature, SubdivisionByTest) {
   // always accepted: one Gauss rule over the whole rectangle
   EXPECT_DOUBLE_EQ(dquad2s(smooth_f, always, dgauss4, 0, 1, 0, 1, flag), dgauss4(smooth_f, 0, 1, 0, 1));
   EXPECT_EQ(flag, 0);
-  // never accepted: the subdivision ends at its limit with flag -1 and a finite, accurate sum
+  // never accepted: the subdivision ends at its limit with flag -1, and the rectangles it
+  // accepted cover the whole domain exactly once
   evaluations = 0;
-  const double s = dquad2s(smooth_f, never, dgauss4, 0, 1, 0, 1, flag);
+  const double s = dquad2s(constant_f, never, dgauss4, 0, 1, 0, 2, flag);
   EXPECT_EQ(flag, -1);
-  // every rule application covers a rectangle that was never split: at most one per split
-  // plus the three that a split leaves on the stack
+  EXPECT_NEAR(s, 2.5 * 2, 1e-9);
+  // every rule application covers a rectangle that was never split: at most three per split
+  // plus those left on the stack
   EXPECT_LE(evaluations, 16 * (3 * kMaxSubrectangles + 32));
-  double ref = 0;
-  for (int i = 0; i < 16; ++i)
-    for (int j = 0; j < 16; ++j) ref += dgauss5(smooth_f, i / 16.0, (i + 1) / 16.0, j / 16.0, (j + 1) / 16.0);
-  EXPECT_NEAR(s, ref, 1e-8 * ref);
+  EXPECT_GE(evaluations, 16 * kMaxSubrectangles);
 }
 
 TEST(Quadrature, SubdivisionByTwoRules) {
@@ -195,13 +194,21 @@ TEST(PanelInts, SelfIntegralsOfFlatRectangles) {
       EXPECT_NEAR(bs[2], bs[6], 1e-4 * bs[4]);
       EXPECT_NEAR(bs[1], bs[7], 1e-4 * bs[4]);
     }
-  // the self rule of the test-driven integrator can never accept the rectangle that holds
-  // the field point: it ends flagged, which is why the self panel takes the two-rule method
+}
+
+// The acceptance test of the test-driven integrator compares sub-rectangles with the distance
+// of the field point from the panel centre: for the panel's own centre it accepts nothing, so
+// the self panel is integrated with the two-rule subdivision (which the never-accepting case
+// of SubdivisionByTest shows would end flagged).
+TEST(PanelInts, AcceptanceTestNeverAcceptsAtThePanelCentre) {
   const Square s = square(1.0);
-  double src = 0, dip = 0;
-  int flag = 0;
-  self_const_ints(2, {0, 0, 0}, s.P1, s.P2, s.P3c, s.P4, src, dip, flag);
-  EXPECT_EQ(flag, -1);
+  set_bilinear_panel(panel_integration.bilinear_panel, {0, 0, 0}, s.P1, s.P2, s.P3c, s.P4);
+  for (double w : {0.5, 1e-3, 1e-9}) EXPECT_FALSE(subrect_test(src_integrand, -w, w, -w, w)) << w;
+  // elsewhere a rectangle is accepted once the point is more than four of its diagonals away
+  set_bilinear_panel(panel_integration.bilinear_panel, {0, 0, 2 * std::sqrt(2.0) + 1e-9}, s.P1, s.P2, s.P3c, s.P4);
+  EXPECT_FALSE(subrect_test(src_integrand, -0.5, 0.5, -0.5, 0.5));
+  set_bilinear_panel(panel_integration.bilinear_panel, {0, 0, 4 * std::sqrt(2.0) + 1e-9}, s.P1, s.P2, s.P3c, s.P4);
+  EXPECT_TRUE(subrect_test(src_integrand, -0.5, 0.5, -0.5, 0.5));
 }
 
 // A twisted panel against a plain tensor Gauss reference of the definitions.
