@@ -77,7 +77,8 @@ TEST_F(Programs, ListingNamesPerProgram) {
   EXPECT_TRUE(fs::exists(dir_ / "sub dir" / "run.LIS"));
   EXPECT_EQ(run(KELVO_SOLVE_PROGRAM, "").status, 0);
   EXPECT_TRUE(fs::exists(dir_ / "solve.LIS"));
-  EXPECT_EQ(run(KELVO_MESH_PROGRAM, "/INPUT=ignored").status, 0);
+  // the mesh generator finds no defaults file: a failed run, but its listing has the banner
+  EXPECT_EQ(run(KELVO_MESH_PROGRAM, "/INPUT=missing.inp /MODE=BATCH").status, 1);
   const auto mesh = lines(dir_ / "kelvo_mesh.lis");
   ASSERT_GT(mesh.size(), 20u);
   EXPECT_NE(mesh[17].find("B E N T R A _ M E S H"), std::string::npos);
