@@ -161,8 +161,9 @@ using Integrand = double (*)(double u, double v);
 using QuadRule = double (*)(Integrand f, double u_lo, double u_hi, double v_lo, double v_hi);
 using AcceptTest = bool (*)(Integrand f, double u_lo, double u_hi, double v_lo, double v_hi);
 
-// Rows of the Romberg table of dquad2. Row k evaluates 4^k points, so the table is bounded
-// where a non-converging integrand still ends within about a second of work.
+// Rows of the Romberg table of dquad2. Row k evaluates 4^k points (all rows together about
+// 5.6 million at this bound), so an integrand that does not converge ends flagged after a
+// bounded amount of work; a table of 20 rows would take some 3.7e11 evaluations.
 inline constexpr int kRombergRows = 12;
 // Bounds of the adaptive subdivision of dquad2s and dquad2r, so that an integrand that never
 // passes the criterion ends with flag -1 instead of refining for ever: a sub-rectangle this
