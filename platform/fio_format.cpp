@@ -170,7 +170,7 @@ class Parser {
       f_.toks.push_back(t);
       need_sep = true;
     }
-    if (i_ < s_.size()) return fail("Extraneous characters after the format", i_);
+    // Text after the closing parenthesis is ignored, as the runtime ignores it.
     f_.reversion = last_top_open >= 0 ? last_top_open : 0;
     for (const Tok& t : f_.toks)
       if (t.op == Op::Data) f_.has_data = true;

@@ -28,7 +28,7 @@ TEST(FormatErrors, MalformedFormatsGiveSyntaxErrorWithFormatAndPosition) {
       {"", 1},          {"I5", 1},         {"(", 2},            {"(I5", 4},        {"((I5)", 6},
       {"(I)", 3},       {"(I5.)", 5},      {"(F8)", 4},         {"(F8.)", 5},      {"(E12.4E)", 8},
       {"(Q)", 2},       {"(I5,Q)", 5},     {"(,I5)", 2},        {"(I5,,I5)", 5},   {"(0I5)", 2},
-      {"('abc)", 2},    {"(5Habc)", 8},    {"(T)", 3},          {"(T0)", 4},       {"(I5)x", 5},
+      {"('abc)", 2},    {"(5Habc)", 8},    {"(T)", 3},          {"(T0)", 4},       {"(I5.3.2)", 6},
       {"(-)", 2},       {"(P)", 2},        {"(2)", 3},          {"(L)", 3},        {"(3'a')", 2},
       {"(E12.800)", 9}, {"(400PE12.4)", 2}, {"(99999999999I5)", 2}, {"(G)", 3},    {"(-2I5)", 2},
   };
@@ -64,7 +64,9 @@ TEST(FormatErrors, WellFormedFormatsThatLookOdd) {
                                    {"( i 3 , 1 x , i 1 )", false, "  1 2"},
                                    {"(2HabI2)", false, "ab 1\nab 2"},
                                    {"(I2/I2)", false, " 1\n 2"},
-                                   {"(I2:I2)", false, " 1 2"}};
+                                   {"(I2:I2)", false, " 1 2"},
+                                   {"(I2,I2,)", false, " 1 2"},
+                                   {"  (I2,I2) and text after it", false, " 1 2"}};
   for (const Case& c : cases) {
     std::string text;
     Writer w(text, c.format);
