@@ -141,10 +141,9 @@ inline void far_series(T x, T y, T z, const MomentAt& M, T res[12]) {
   }
 }
 
-// Fourth-order series of columns 1 and 7 (middle class; the other columns as far_series).
+// Fourth-order series of columns 1 and 7 of the middle class into res[0] and res[6].
 template <class T, class MomentAt>
-inline void mid_series(T x, T y, T z, const MomentAt& M, T res[12]) {
-  far_series(x, y, z, M, res);
+inline void mid_columns(T x, T y, T z, const MomentAt& M, T res[12]) {
   const T k6 = T(0.16667f), k24 = T(0.041667f);
   const T r2 = x * x + y * y + z * z;
   const T ir2 = T(1) / r2;
@@ -160,6 +159,13 @@ inline void mid_series(T x, T y, T z, const MomentAt& M, T res[12]) {
                (x * x * x * y * M(3, 1) + x * y * y * y * M(1, 3)) * k6 + x * x * y * y * M(2, 2) / T(4);
   res[0] = M(0, 0) * ir1 + T1 * ir3 + T(3) * T2 * ir5 + T(15) * T3 * ir7 + T(105) * T4 * ir9;
   res[6] = z * (M(0, 0) * ir3 + T(3) * T1 * ir5 + T(15) * T2 * ir7 + T(105) * T3 * ir9 + T(945) * T4 * ir11);
+}
+
+// The middle class: columns 1 and 7 to fourth order, the other ten as in the far class.
+template <class T, class MomentAt>
+inline void mid_series(T x, T y, T z, const MomentAt& M, T res[12]) {
+  far_series(x, y, z, M, res);
+  mid_columns(x, y, z, M, res);
 }
 
 // Gather weights of the three stencil positions along one direction: value, slope and half

@@ -84,20 +84,19 @@ void vquadr_near(const float* lx, const float* ly, const float* lz, const PanelS
   }
 }
 
-template <bool Mid>
-void vquadr_series(const float* lx, const float* ly, const float* lz, const PanelSet& ps, const int* list,
-                   int count, FArray<float, 2>& out) {
+// The middle class differs from the far class only in columns 1 and 7, which the far pass
+// has written with the second-order series: only those two are rewritten here.
+void vquadr_mid(const float* lx, const float* ly, const float* lz, const PanelSet& ps, const int* list, int count,
+                FArray<float, 2>& out) {
   const auto ld = static_cast<std::size_t>(out.extent(1));
   float* o = out.data();
   for (int l = 0; l < count; ++l) {
     const int i = list[l];
     auto M = [&ps, i](int p, int q) { return ps.mom[detail::moment_index(p, q)][i]; };
     float res[12];
-    if constexpr (Mid)
-      detail::mid_series<float>(lx[i], ly[i], lz[i], M, res);
-    else
-      detail::far_series<float>(lx[i], ly[i], lz[i], M, res);
-    for (int c = 0; c < 12; ++c) o[c * ld + i] = res[c];
+    detail::mid_columns<float>(lx[i], ly[i], lz[i], M, res);
+    o[i] = res[0];
+    o[6 * ld + i] = res[6];
   }
 }
 
@@ -187,7 +186,7 @@ void vquadr(int lis, float x, float y, float z, int N, const PanelSet& ps, FArra
       ml[nm++] = i;
   }
   if (nn > 0) vquadr_near(lx, ly, lz, ps, nl, nn, out);
-  if (nm > 0) vquadr_series<true>(lx, ly, lz, ps, ml, nm, out);
+  if (nm > 0) vquadr_mid(lx, ly, lz, ps, ml, nm, out);
 }
 
 }  // namespace kelvo::setup
