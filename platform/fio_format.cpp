@@ -44,6 +44,9 @@ struct Format {
 
 // ---------------------------------------------------------------------------------------------
 // Parser.
+
+// Widths, positions and skips beyond this are refused rather than filling memory with blanks.
+constexpr int kMaxWidth = 1000000;
 class Parser {
  public:
   explicit Parser(Format& f) : f_(f), s_(f.text) {}
@@ -236,6 +239,7 @@ class Parser {
     switch (c) {
       case 'X':
         t.op = Op::Skip;
+        if (t.n > kMaxWidth) return fail("Position too large in format", start), false;
         return true;
       case 'T':
         if (c2 == 'L' || c2 == 'R') {
@@ -247,6 +251,7 @@ class Parser {
         if (has_num) return fail("Unexpected element in format", start), false;
         if (!next_is_digit()) return fail("Positive width required with T descriptor in format", i_), false;
         t.n = number();
+        if (t.n > kMaxWidth) return fail("Position too large in format", i_), false;
         if (t.n <= 0 && t.op == Op::Tab) return fail("Positive width required with T descriptor in format", i_), false;
         return true;
       case 'S':
@@ -281,6 +286,7 @@ class Parser {
     if (c == 'A' || c == 'L') {
       if (next_is_digit()) t.w = number();
       else if (c == 'L') return fail("Positive width required in format", i_), false;
+      if (t.w > kMaxWidth) return fail("Field width too large in format", i_), false;
       if (c == 'L' && t.w <= 0) return fail("Positive width required in format", i_), false;
       return true;
     }
@@ -291,6 +297,7 @@ class Parser {
              false;
     }
     t.w = number();
+    if (t.w > kMaxWidth) return fail("Field width too large in format", i_), false;
     if (c == 'I' || c == 'B' || c == 'O' || c == 'Z') {
       if (next_is('.')) {
         if (!next_is_digit()) return fail("Positive width required in format", i_), false;

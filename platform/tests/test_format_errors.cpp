@@ -2,7 +2,9 @@
 // and where, and the statement ignores the items after it. Never a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,6 +52,48 @@ TEST(FormatErrors, MalformedFormatsGiveSyntaxErrorWithFormatAndPosition) {
     EXPECT_EQ(r.finish(), ERR_FORMAT_SYNTAX) << c.format;
     EXPECT_EQ(n, -7);
   }
+}
+
+// Random texts made of format characters: every statement ends with a status of its own
+// kind (and a message when it failed), in both directions; the sanitizer build checks that
+// nothing reads or writes out of bounds on the way.
+TEST(FormatErrors, RandomFormatTextsNeverCrash) {
+  const std::string alphabet = "()()IFEDGALXTPSBNZ..,,/:$'\"-+H ";
+  std::mt19937 rng(20261231);
+  const std::vector<int> allowed = {0, IOSTAT_END, IOSTAT_EOR, ERR_FORMAT_SYNTAX, ERR_FORMAT_TYPE,
+                                    ERR_FORMAT_LOOP, ERR_INPUT_CONVERSION, ERR_RECORD_OVERFLOW};
+  int failures = 0;
+  for (int n = 0; n < 4000; ++n) {
+    std::string f = "(";
+    const int len = 1 + static_cast<int>(rng() % 14);
+    for (int k = 0; k < len; ++k) {
+      if (rng() % 4 == 0) f += std::to_string(rng() % 30);  // small numbers only
+      else f += alphabet[rng() % alphabet.size()];
+    }
+    if (rng() % 3 != 0) f += ')';
+    std::string text;
+    {
+      Writer w(text, f);
+      w << 1 << 2.5f << "ab" << true << -3.25;
+      const int ios = w.finish();
+      EXPECT_NE(std::find(allowed.begin(), allowed.end(), ios), allowed.end()) << f << " gave " << ios;
+      if (ios != 0) {
+        EXPECT_FALSE(last_iomsg().empty()) << f;
+        ++failures;
+      }
+    }
+    {
+      int i = 0;
+      float x = 0;
+      std::string s;
+      bool b = false;
+      Reader r("  1 2.5 ab T -3.25\n 7 8 9\n", f);
+      r >> i >> x >> s >> b;
+      const int ios = r.finish();
+      EXPECT_NE(std::find(allowed.begin(), allowed.end(), ios), allowed.end()) << f << " gave " << ios;
+    }
+  }
+  EXPECT_GT(failures, 0);  // the texts do reach the error paths
 }
 
 TEST(FormatErrors, WellFormedFormatsThatLookOdd) {
