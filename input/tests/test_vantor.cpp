@@ -2,6 +2,7 @@
 // checks, location files, and the tower-end and mooring-line forces of the auxiliary-force table.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -432,6 +433,47 @@ TEST(VantorForces, Refusals) {
     EXPECT_EQ(r.status, 0) << c.name;
     for (const auto& e : c.expected) EXPECT_NE(r.listing.find(e), std::string::npos) << c.name << "\n" << r.listing;
   }
+}
+
+// The data file as a Fortran program writes it with stream access: raw 4-byte reals, no markers.
+TEST(VantorForces, ReadsWhatGfortranWrites) {
+  if (std::system("gfortran --version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "gfortran is not on PATH: the exchange with gfortran is not tested";
+  const std::string prog =
+      "program w\n"
+      "  implicit none\n"
+      "  integer :: i, j, k\n"
+      "  real :: b(8)\n"
+      "  open(10, file='wtf.$76', access='stream', form='unformatted', status='replace')\n"
+      "  do i = 1, 3\n"
+      "    do j = 1, 2\n"
+      "      b = [(real(100 * i + 10 * j + k), k = 1, 8)]\n"
+      "      write(10) b\n"
+      "    end do\n"
+      "  end do\n"
+      "  close(10)\n"
+      "end program w\n";
+  ForceSet f;
+  f.nm = -1;
+  auto in = items();
+  assign_text(in->FILE_FAUX_VANTOR, "wtf");
+  Files files = force_headers(f);
+  files.push_back({"prog.f90", prog});
+  auto r = run_case("gfortran", [&] {
+    ASSERT_EQ(std::system("gfortran -o prog prog.f90 > build.log 2>&1 && ./prog > run.log 2>&1"), 0)
+        << kelvo::input::testing::slurp("build.log");
+    int count = 0, records = 0;
+    kelvo::input::READ_VANTOR_FORCES(*in, 6, 100, count, records);
+    ASSERT_EQ(count, 2);
+    ASSERT_EQ(records, 3);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 2; ++j)
+        for (int k = 1; k <= 3; ++k) {
+          EXPECT_EQ(AUX_FORCE_TABLE.faux_table(k, j, i), value(i, j, 4 + k));
+          EXPECT_EQ(AUX_FORCE_TABLE.faux_table(3 + k, j, i), value(i, j, k));
+        }
+  }, files);
+  EXPECT_EQ(r.status, -1) << r.listing;
 }
 
 // ---------------------------------------------------------------------------------------------
