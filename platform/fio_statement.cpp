@@ -29,6 +29,22 @@ std::unique_ptr<detail::InEngine> in_engine(ChannelRef ref, std::string_view for
   return detail::make_format_input(std::move(ref), format, advance);
 }
 
+// An internal input file holding its own copy of the text: the statement may be given a
+// temporary (Reader(line.substr(10), ...)), which would be gone before the items are read.
+class OwnedInternalInput final : public detail::TextChannel {
+ public:
+  explicit OwnedInternalInput(std::string_view text) : text_(text), in_(detail::internal_input(text_)) {}
+  int read_record(std::string& rec) override { return in_->read_record(rec); }
+  int write_record(std::string_view rec, bool advance) override { return in_->write_record(rec, advance); }
+  [[nodiscard]] std::size_t max_record() const override { return in_->max_record(); }
+  [[nodiscard]] std::string where() const override { return in_->where(); }
+  [[nodiscard]] long line() const override { return in_->line(); }
+
+ private:
+  std::string text_;  // before in_, which views it
+  std::unique_ptr<detail::TextChannel> in_;
+};
+
 template <class T>
 Item item_of(Kind k, const T* p, std::size_t n = 1, std::size_t len = 0) {
   return Item{k, const_cast<T*>(p), n, len};
@@ -102,7 +118,7 @@ Reader::Reader(int unit, std::string_view format, IoOptions opt) {
 
 Reader::Reader(std::string_view text, std::string_view format) {
   ChannelRef ref;
-  ref.owned = detail::internal_input(text);
+  ref.owned = std::make_unique<OwnedInternalInput>(text);
   ref.ch = ref.owned.get();
   engine_ = in_engine(std::move(ref), format, true);
 }

@@ -2,7 +2,10 @@
 // a table, one Fortran program per table.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <limits>
 #include <string>
 #include <vector>
@@ -163,6 +166,80 @@ TEST(FormatVsGfortran, IntegerLogicalAndCharacterItems) {
   for (std::size_t i = 0; i < ours.size(); ++i)
     if (ours[i] != lines[i]) diffs.push_back({what[i], ours[i], lines[i]});
   EXPECT_TRUE(diffs.empty()) << report(diffs);
+}
+
+// Random bit patterns (every exponent, random mantissas) through the formats listings use.
+TEST(FormatVsGfortran, RandomValuesEditAsGfortran) {
+  KELVO_NEED_GFORTRAN();
+  const std::vector<std::string> fmts = {"(E14.6)", "(F20.6)", "(G14.6)", "(ES15.7)", "(EN15.6)",
+                                         "(1PE14.6)", "(F0.3)", "(G0)", "(D25.16)", "(1PG15.8E3)"};
+  std::mt19937_64 rng(31122026);
+  std::vector<float> fv;
+  std::vector<double> dv;
+  while (fv.size() < 400) {
+    const float x = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+    if (std::isfinite(x)) fv.push_back(x);
+  }
+  while (dv.size() < 400) {
+    const double x = std::bit_cast<double>(static_cast<std::uint64_t>(rng()));
+    if (std::isfinite(x) && std::fabs(x) < 1e40 && std::fabs(x) > 1e-40) dv.push_back(x);
+  }
+  std::string prog = "program t\n  implicit none\n  integer :: i\n  real(4) :: r(" + std::to_string(fv.size()) +
+                     ")\n  real(8) :: d(" + std::to_string(dv.size()) + ")\n";
+  for (std::size_t i = 0; i < fv.size(); ++i) prog += "  r(" + std::to_string(i + 1) + ") = " + f_real(fv[i]) + "\n";
+  for (std::size_t i = 0; i < dv.size(); ++i) prog += "  d(" + std::to_string(i + 1) + ") = " + f_double(dv[i]) + "\n";
+  for (const auto& f : fmts) {
+    prog += "  do i = 1, size(r)\n    write(*, " + f_format(f) + ") r(i)\n  end do\n";
+    prog += "  do i = 1, size(d)\n    write(*, " + f_format(f) + ") d(i)\n  end do\n";
+  }
+  prog += "end program\n";
+  std::string out;
+  ASSERT_EQ(run_fortran("random", prog, out), "");
+  const std::vector<std::string> lines = split_lines(out);
+  ASSERT_EQ(lines.size(), fmts.size() * (fv.size() + dv.size()));
+  std::vector<Diff> diffs;
+  std::size_t li = 0;
+  for (const auto& f : fmts) {
+    for (float x : fv) {
+      const std::string ours = fstr(f, x);
+      if (ours != lines[li]) diffs.push_back({f + " of float " + std::to_string(x), ours, lines[li]});
+      ++li;
+    }
+    for (double x : dv) {
+      const std::string ours = fstr(f, x);
+      if (ours != lines[li]) diffs.push_back({f + " of double " + std::to_string(x), ours, lines[li]});
+      ++li;
+    }
+  }
+  EXPECT_TRUE(diffs.empty()) << report(diffs);
+}
+
+// What is written with enough digits reads back bit for bit: 9 significant digits for
+// single precision, 17 for double.
+TEST(FormatEdit, EnoughDigitsReadBackExactly) {
+  std::mt19937_64 rng(7);
+  int checked = 0;
+  for (int n = 0; n < 20000; ++n) {
+    const float x = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+    const double y = std::bit_cast<double>(static_cast<std::uint64_t>(rng()));
+    if (!std::isfinite(x) || !std::isfinite(y)) continue;
+    for (const char* f : {"(1P,E16.8E2)", "(ES16.8E2)", "(G16.9E2)"}) {
+      float back = 0;
+      Reader r(fstr(f, x), f);
+      r >> back;
+      ASSERT_EQ(r.finish(), 0) << f << " " << fstr(f, x) << ": " << last_iomsg();
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(back), std::bit_cast<std::uint32_t>(x)) << f << " " << fstr(f, x);
+    }
+    for (const char* f : {"(1P,E25.16E3)", "(ES25.16E3)", "(G25.17E3)"}) {
+      double back = 0;
+      Reader r(fstr(f, y), f);
+      r >> back;
+      ASSERT_EQ(r.finish(), 0) << f << " " << fstr(f, y) << ": " << last_iomsg();
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(y)) << f << " " << fstr(f, y);
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 10000);
 }
 
 // A float and the same value in double edit alike: the binary value is what is edited.
