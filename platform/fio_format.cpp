@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -351,15 +352,19 @@ class Parser {
 };
 
 // Parsed formats by text. Entries are never removed, so the pointers stay valid.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 struct FormatCache {
   std::mutex lock;
-  std::unordered_map<std::string, std::unique_ptr<Format>> map;
+  std::unordered_map<std::string, std::unique_ptr<Format>, TextHash, std::equal_to<>> map;
 };
 FormatCache format_cache;
 
 const Format& parsed_format(std::string_view text) {
   std::lock_guard<std::mutex> g(format_cache.lock);
-  auto it = format_cache.map.find(std::string(text));
+  auto it = format_cache.map.find(text);
   if (it != format_cache.map.end()) return *it->second;
   auto f = std::make_unique<Format>();
   f->text = std::string(text);
