@@ -15,8 +15,12 @@ inline std::string_view trim_right(std::string_view s) {
 }
 inline std::string trimmed(std::string_view s) { return std::string(trim_right(s)); }
 
-// A file-name item counts as given when it is not "0".
-inline bool given(std::string_view file) { return trim_right(file) != "0"; }
+// A file-name item counts as given when it is neither "0" nor blank (an item that the input
+// did not set and that has no default is blank: no file).
+inline bool given(std::string_view file) {
+  const std::string_view t = trim_right(file);
+  return !t.empty() && t != "0";
+}
 
 // A text padded with blanks or cut to the item's length.
 inline void assign_text(std::string& item, std::string_view value) {
@@ -32,7 +36,7 @@ inline void line(int unit, std::string_view text) { (void)(fio::Writer(unit, "(A
 template <class... A>
 void free_line(int unit, const A&... a) {
   fio::Writer w(unit, "*");
-  (w << ... << a);
+  if constexpr (sizeof...(A) > 0) (w << ... << a);
   (void)w.finish();
 }
 

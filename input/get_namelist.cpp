@@ -27,7 +27,7 @@ constexpr float kM = std::numeric_limits<float>::max();
 constexpr std::size_t kNameBuffer = 260;
 
 
-bool is_zero_name(const std::string& s) { return trim_right(s) == "0"; }
+bool is_zero_name(const std::string& s) { return !detail::given(s); }
 
 // A text padded with blanks or cut to its item's length.
 

@@ -83,6 +83,13 @@ void inslv_waves_and_span(InslvContext& c) {
     std::fputs("\n", stdout);
     STOP_PROGRAM(0);
   }
+  if (c.flex) {
+    // the flexible variant takes the initial angles into radians here, once
+    for (int i = 4; i <= 6; ++i) {
+      in.SDIS0(i) = to_radians(in.SDIS0(i));
+      in.SVEL0(i) = to_radians(in.SVEL0(i));
+    }
+  }
   m.motion_solved = in.MODE == 0 ? 1 : 0;
   m.ndof_aux = 0;
   for (int k = 1; k <= c.nmot; ++k)
@@ -128,7 +135,7 @@ void inslv_waves_and_span(InslvContext& c) {
     }
     in.TMAX = static_cast<float>(in.NO_OF_CYCLES) * 6.2831855f / w_min - in.TMAX;
   }
-  if (in.TIMWP1 > in.TMAX) {
+  if (!c.flex && in.TIMWP1 > in.TMAX) {
     free_line(c.listing, "ERROR: The starting time of animation is longer than                     tmax.");
     STOP_PROGRAM(0);
   }
@@ -201,8 +208,12 @@ void inslv_frame_and_points(InslvContext& c) {
 
   if (in.NAUXI > 0) {
     if (in.NAUXI > 100) {
-      free_line(c.listing, "ERROR: Too many locations of auxiliary                           forces/moments are given",
-                in.NAUXI);
+      if (c.flex) {
+        free_line(c.listing, "ERROR: Too many points for auxiliary force&moments given", in.NAUXI);
+      } else {
+        free_line(c.listing, "ERROR: Too many locations of auxiliary                           forces/moments are given",
+                  in.NAUXI);
+      }
       STOP_PROGRAM(0);
     }
     for (int i = 1; i <= in.NAUXI; ++i) {

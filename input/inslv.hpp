@@ -6,7 +6,9 @@
 // velocities / sqrt(g L), forces / (rho g L^3), moments / (rho g L^4), pressures / (rho g L),
 // masses / rho.
 #include <string>
+#include <vector>
 
+#include "input/body_mass.hpp"
 #include "input/kelvo_inp_items.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/farray.hpp"
@@ -32,6 +34,23 @@ struct InslvModule {
   int restart_unit = 0;
   int restart_step = 0;
   FArray<float, 2> dll_positions{{1, 3}, {1, 10}};
+  // damping, restoring and mass
+  FArray<float, 2> LINEAR_DAMPING{{1, 6}, {1, 6}};    // from ADD_DAMP, and DAMPCOF above 1
+  FArray<float, 2> LINEAR_RESTORING{{1, 6}, {1, 6}};  // from ADD_REST
+  FArray<float, 3> QUAD_DAMPING;                      // (nmot, nmot, nmot), from ADD_DAMP2
+  BodyMatrices body;                                  // body.mass: the mass matrix / rho
+  float displaced_volume = 0;
+  std::vector<float> gyration;  // nmot entries: radii of gyration and product radii, signed
+  // output steps and the working constants of the pressure terms
+  int anim_first_step = 1, anim_step_interval = 1;
+  int pressure_levels = 3;
+  float pressure_factor = 0.2f;
+  // rudders, propellers, springs
+  FArray<float, 2> rudder_input_pos{{1, 3}, {1, 100}};
+  FArray<float, 2> prop_input_pos{{1, 3}, {1, 6}};
+  int spring_flag = 0;
+  // run files
+  int slam_dump_unit = 0, slam_earth_unit = 0, waterline_unit = 0;
 };
 extern InslvModule inslv;
 
@@ -41,6 +60,8 @@ struct InslvContext {
   int listing = 6;
   KelvoInp& items;
   panel_model::MeshTransform frame;  // origin already / L, angles in radians
+  const FArray<float, 1>* gyration = nullptr;  // the input's radii of gyration (100 entries)
+  bool flex = false;  // the variant for a body with flexible modes
 };
 
 // A length in working units; the not-given marker (largest real, either sign) is kept as it is.
@@ -52,6 +73,19 @@ void inslv_waves_and_span(InslvContext& c);
 // The second group: VTF_TRANSFORM, centre of gravity, motion reference point, the restart
 // file's first record, relative-motion points and auxiliary-force locations in the model frame.
 void inslv_frame_and_points(InslvContext& c);
+
+// The third to sixth groups: damping, output steps, load cuts and mass (with the zero-mass
+// check); rudders, propellers and output points; output switches, working units and run files.
+void inslv_damping_and_mass(InslvContext& c);
+void inslv_rudders_and_points(InslvContext& c);
+void inslv_units_and_files(InslvContext& c);
+
+// The solver's input processing for a rigid body (nmot = 6), all groups in order. The mass
+// data step fills inslv.body, which the caller has sized with allocate_body_matrices.
+void INSLV_RIGID(InslvContext& c);
+// The variant for a body with flexible modes (nmot > 6): lengths stay in metres, so it takes
+// ALENGTH = 1 and refuses any other value.
+void INSLV_FLEX(InslvContext& c);
 
 // The linear dispersion relation k tanh(k h) = omega^2 / g by Newton's method (h <= 0: deep
 // water). Capped at 100 iterations.

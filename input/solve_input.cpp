@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "input/get_namelist.hpp"
+#include "input/inslv.hpp"
 #include "input/mass_inp.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -209,6 +210,12 @@ void check_required(const KelvoInp& in) {
 void GET_INPUT_SOLVE(int inp_unit, int log_unit, KelvoInp& inp, FArray<float, 1>& gyration,
                      FArray<float, 1>& extra) {
   get_namelist(inp_unit, log_unit, inp, extra);
+  // the additional linear damping and restoring, kept for the input processing
+  for (int j = 1; j <= 6; ++j)
+    for (int i = 1; i <= 6; ++i) {
+      inslv.LINEAR_DAMPING(i, j) = inp.ADD_DAMP(i, j);
+      inslv.LINEAR_RESTORING(i, j) = inp.ADD_REST(i, j);
+    }
 
   gyration.fill(0.0f);
   gyration(1) = inp.RGYR_X;

@@ -88,6 +88,16 @@ TEST(GetNamelist, DefaultsAndDerivedItems) {
   EXPECT_TRUE(fs::exists(fs::path(std::getenv("KELVO_TEST_WORKDIR")) / "defaults" / "case.log_nml2"));
 }
 
+TEST(GetNamelist, UnsetFileNamesMeanNoFile) {
+  // DETFRC and FILLD have no default: left unset they are blank, and blank is no file
+  ReaderRun r = run_reader("unset_names", "&KELVO_INP IFOUT(3) = 1, ILOUT(2) = 1 /\n");
+  ASSERT_TRUE(r.returned) << r.listing;
+  EXPECT_EQ(r.inp->FILEFRC.substr(0, 2), "0 ");
+  EXPECT_EQ(r.inp->IFOUT(3), 0);
+  EXPECT_EQ(r.inp->ILOUT(2), 0);
+  EXPECT_EQ(r.inp->DETFRC, std::string(200, ' '));
+}
+
 TEST(GetNamelist, ValuesSectionsRepeatsAndQuotes) {
   ReaderRun r = run_reader("values", "some title line\n&kelvo_inp\n sdis0 = 3*1.5, , 7.0\n XLOAD(1:3,2) = 9, 8, 7\n"
                                " FILEWP = 'it''s here' ! a comment\n ISPLINE(0) = 5 /\n");
