@@ -30,9 +30,11 @@ struct AuxForceTable {
   FArray<float, 1> faux_times;  // (1:nfaux_steps), working units
   // > 0: the vectors were given in the input frame (they are rotated into the model frame here)
   int faux_input_frame = 0;
-  // not 0: the forces stay out of the equations of motion and of the sectional loads
+  // not 0: the forces stay out of the equations of motion and of the sectional loads (the
+  // force summation's faux_exclude)
   int faux_rhs = 0;
-  // 0: three force components per point; > 0: forces and moments, the moments applied too
+  // 0: three force components per point; > 0: forces and moments, the moments applied too (the
+  // force summation's faux_add_moments)
   int faux_moments = 0;
 };
 extern AuxForceTable AUX_FORCE_TABLE;

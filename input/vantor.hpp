@@ -31,10 +31,12 @@ struct VantorHeader {
   int ndimens = 0;
   FArray<int, 1> dimens;  // dimens(1:ndimens)
   float tmin = 0, tstep = 0, tmax = 0;
-  [[nodiscard]] int values() const { return ndimens >= 1 ? dimens(1) : 0; }
+  // The extents as the DIMENS card gave them (none before it is read).
+  [[nodiscard]] int values() const { return n() >= 1 ? dimens(1) : 0; }
   // Nodes or lines per record: d(n-1); a header of two extents (values, times) has one block.
-  [[nodiscard]] int blocks() const { return ndimens >= 3 ? dimens(ndimens - 1) : (ndimens == 2 ? 1 : 0); }
-  [[nodiscard]] int records() const { return ndimens >= 1 ? dimens(ndimens) : 0; }
+  [[nodiscard]] int blocks() const { return n() >= 3 ? dimens(n() - 1) : (n() == 2 ? 1 : 0); }
+  [[nodiscard]] int records() const { return n() >= 1 ? dimens(n()) : 0; }
+  [[nodiscard]] int n() const { return static_cast<int>(dimens.extent(1)); }
 };
 
 struct VantorModule {
