@@ -640,12 +640,13 @@ namespace {
 // when the digits form an integer M that the kind holds exactly and the power of ten 10^x is
 // exact in it too, M * 10^x (or M / 10^-x) is one correctly rounded operation. Returns false
 // for anything else, which the general path below then reads.
-template <class T>
-bool read_real_fast(std::string_view f, const Edit& e, T& out) {
-  constexpr unsigned long long mant_limit = std::is_same_v<T, float> ? (1ULL << 24) : (1ULL << 53);
-  constexpr int exp_limit = std::is_same_v<T, float> ? 10 : 22;
-  static constexpr T powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+struct SimpleField {
+  bool neg = false;
+  unsigned long long m = 0;  // the digits as an integer
+  int x = 0;                 // value = m * 10^x
+};
+
+bool parse_simple(std::string_view f, const Edit& e, SimpleField& out) {
   std::size_t i = 0;
   const std::size_t n = f.size();
   while (i < n && f[i] == ' ') ++i;
@@ -697,6 +698,25 @@ bool read_real_fast(std::string_view f, const Edit& e, T& out) {
   int x = ex - frac;
   if (!point && e.d > 0) x -= e.d;
   if (!has_exp) x -= e.scale;
+  while (m >= (1ULL << 53) && m % 10 == 0) {
+    m /= 10;
+    ++x;
+  }
+  out.neg = neg;
+  out.m = m;
+  out.x = x;
+  return true;
+}
+
+// m * 10^x as one correctly rounded operation of T, when m and 10^|x| are exact in T.
+template <class T>
+bool exact_product(const SimpleField& sf, T& out) {
+  constexpr unsigned long long mant_limit = std::is_same_v<T, float> ? (1ULL << 24) : (1ULL << 53);
+  constexpr int exp_limit = std::is_same_v<T, float> ? 10 : 22;
+  static constexpr T powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  unsigned long long m = sf.m;
+  int x = sf.x;
   while (m >= mant_limit && m % 10 == 0) {
     m /= 10;
     ++x;
@@ -705,7 +725,7 @@ bool read_real_fast(std::string_view f, const Edit& e, T& out) {
   T r = static_cast<T>(m);
   if (x > 0) r = r * powers[x];
   else if (x < 0) r = r / powers[-x];
-  out = neg ? -r : r;
+  out = sf.neg ? -r : r;
   return true;
 }
 
@@ -713,9 +733,9 @@ bool read_real_fast(std::string_view f, const Edit& e, T& out) {
 // and then to float is the correct float unless the double sits exactly on a midpoint
 // between two floats (the true value may then lie on either side), or outside the normal
 // float range; those go to the general path.
-bool read_float_via_double(std::string_view f, const Edit& e, float& out) {
+bool float_via_double(const SimpleField& sf, float& out) {
   double d = 0;
-  if (!read_real_fast(f, e, d)) return false;
+  if (!exact_product(sf, d)) return false;
   const double a = std::fabs(d);
   if (a == 0) {
     out = static_cast<float>(d);
@@ -734,11 +754,14 @@ bool read_float_via_double(std::string_view f, const Edit& e, float& out) {
 
 int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
   const bool single = kind == Kind::Real || kind == Kind::Complex;
-  if (single) {
-    if (read_real_fast(field, e, *static_cast<float*>(v))) return 0;
-    if (read_float_via_double(field, e, *static_cast<float*>(v))) return 0;
-  } else if (read_real_fast(field, e, *static_cast<double*>(v))) {
-    return 0;
+  SimpleField sf;
+  if (parse_simple(field, e, sf)) {
+    if (single) {
+      float& f = *static_cast<float*>(v);
+      if (exact_product(sf, f) || float_via_double(sf, f)) return 0;
+    } else if (exact_product(sf, *static_cast<double*>(v))) {
+      return 0;
+    }
   }
   {
     // A sign followed by blanks only (or by nothing) reads as zero, whatever BN or BZ says.
@@ -780,11 +803,9 @@ int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
   int nm = 0;
   long exp10 = 0;
   bool point = false;
-  bool any_digit = false;
   for (; i < s.size(); ++i) {
     const char c = s[i];
     if (c >= '0' && c <= '9') {
-      any_digit = true;
       if (nm == 0 && c == '0') {
         if (point) --exp10;
         continue;
@@ -821,7 +842,6 @@ int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
     if (eneg) ex = -ex;
     has_exp = true;
   }
-  (void)any_digit;
   if (!point && e.d > 0) exp10 -= e.d;
   if (!has_exp) exp10 -= e.scale;
   exp10 += ex;

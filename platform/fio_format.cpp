@@ -651,18 +651,18 @@ class FormatOut final : public OutEngine {
       err_ = set_error(ERR_RECORD_OVERFLOW, "End of record: output longer than the record" + ref_.ch->where());
   }
 
-  const Tok* data(Kind k) {
+  // The data descriptor for the next item (element), after the controls before it.
+  const Tok* data() {
     ++item_no_;
     int e = 0;
     const Tok* t = walk_.next(true, *this, e);
     if (e != 0 && err_ == 0) err_ = e;
     if (t == nullptr || err_ != 0) return nullptr;
-    (void)k;
     return t;
   }
 
   void put_int(long long v, Kind k) {
-    const Tok* t = data(k);
+    const Tok* t = data();
     if (t == nullptr) return;
     if (!type_fits(t->code, Scalar::Int)) {
       err_ = type_error(*t, item_no_, k, ref_.ch);
@@ -706,7 +706,7 @@ class FormatOut final : public OutEngine {
   }
 
   void put_real(double v, Kind prec, Kind k) {
-    const Tok* t = data(k);
+    const Tok* t = data();
     if (t == nullptr) return;
     if (!type_fits(t->code, Scalar::Real)) {
       err_ = type_error(*t, item_no_, k, ref_.ch);
@@ -727,7 +727,7 @@ class FormatOut final : public OutEngine {
   }
 
   void put_logical(bool v, Kind k) {
-    const Tok* t = data(k);
+    const Tok* t = data();
     if (t == nullptr) return;
     if (!type_fits(t->code, Scalar::Logical)) {
       err_ = type_error(*t, item_no_, k, ref_.ch);
@@ -741,7 +741,7 @@ class FormatOut final : public OutEngine {
   }
 
   void put_chars(const std::string& str, std::size_t len, Kind k) {
-    const Tok* t = data(k);
+    const Tok* t = data();
     if (t == nullptr) return;
     if (!type_fits(t->code, Scalar::Char)) {
       err_ = type_error(*t, item_no_, k, ref_.ch);
