@@ -37,6 +37,14 @@ void rotate(const InslvContext& c, float& x, float& y, float& z) {
   panel_model::TRANSFORM_POINT(x, y, z, 0, 0, 0, f.angle_x, f.angle_y, f.angle_z, f.rotate_first);
 }
 
+// The flexible variant turns points and vectors only in the x-z plane, by the second angle:
+// points about the model origin (x and z shifted, y as it is), vectors without a shift.
+void rotate_xz_point(const InslvContext& c, float& x, float& z) {
+  const auto& f = c.frame;
+  panel_model::ROTATE_XY(x, z, f.x0, f.z0, f.angle_y);
+}
+void rotate_xz_vector(const InslvContext& c, float& x, float& z) { panel_model::ROTATE_XY(x, z, 0, 0, c.frame.angle_y); }
+
 [[noreturn]] void unreadable(int listing, const std::string& file) {
   free_line(listing, "ERROR: Error detected in inslv");
   free_line(listing, "       The auxiliary force file ", file, " cannot be read:");
@@ -137,7 +145,10 @@ void own_layout(InslvContext& c) {
     free_line(c.listing, "       The moment flag of the auxiliary force file ", file, " is negative:", t.faux_moments);
     STOP_PROGRAM(0);
   }
-  if (t.faux_moments != 0 && t.faux_input_frame > 0 && t.faux_rhs == 0) {
+  // Moments in the input frame cannot enter the equations of motion; the flexible variant
+  // accepts them only with prescribed motions.
+  const bool prescribed = given(in.FILEPMOT) || given(in.FILEPMOT_TAVI) || given(in.FILEPMOT_VANTOR);
+  if (t.faux_moments != 0 && t.faux_input_frame > 0 && (c.flex ? !prescribed : t.faux_rhs == 0)) {
     free_line(c.listing, "ERROR: Auxiliary moments given in input ", "system can not be used on RHS of ",
               "motion equation.");
     STOP_PROGRAM(0);
@@ -153,11 +164,22 @@ void own_layout(InslvContext& c) {
     for (int d = 1; d <= 3; ++d) t.faux_points(d, i) /= L;
   read_table(c.listing, unit, file, k, inslv.sqrt_g_over_l);
 
-  for (int i = 1; i <= t.nfaux; ++i) transform(c, t.faux_points(1, i), t.faux_points(2, i), t.faux_points(3, i));
+  for (int i = 1; i <= t.nfaux; ++i) {
+    if (c.flex) {
+      rotate_xz_point(c, t.faux_points(1, i), t.faux_points(3, i));
+    } else {
+      transform(c, t.faux_points(1, i), t.faux_points(2, i), t.faux_points(3, i));
+    }
+  }
   scale_values(in, t.faux_moments > 0);
   if (t.faux_input_frame > 0) {
     for (int r = 1; r <= t.nfaux_steps; ++r) {
       for (int i = 1; i <= t.nfaux; ++i) {
+        if (c.flex) {
+          rotate_xz_vector(c, t.faux_table(1, i, r), t.faux_table(3, i, r));
+          if (t.faux_moments > 0) rotate_xz_vector(c, t.faux_table(4, i, r), t.faux_table(6, i, r));
+          continue;
+        }
         rotate(c, t.faux_table(1, i, r), t.faux_table(2, i, r), t.faux_table(3, i, r));
         if (t.faux_moments > 0) rotate(c, t.faux_table(4, i, r), t.faux_table(5, i, r), t.faux_table(6, i, r));
       }
@@ -228,13 +250,14 @@ void tavi(InslvContext& c) {
   }
 
   bool from_file = false;
-  if (given(in.FILE_TAVIFORCELOCATIONS)) {
+  // The flexible variant takes the item always as a file name (so "0" is a missing file).
+  if (c.flex || given(in.FILE_TAVIFORCELOCATIONS)) {
     const std::string locations = trimmed(in.FILE_TAVIFORCELOCATIONS);
     if (fio::INQUIRE_FILE(locations).exists) {
       tavi_locations_file(c, locations);
       from_file = true;
     } else {
-      free_line(c.listing, "WARNING: Tavi prescribed auxiliary forces file is missing!");
+      if (!c.flex) free_line(c.listing, "WARNING: Tavi prescribed auxiliary forces file is missing!");
       free_line(c.listing, "WARNING: Tavi prescribed auxiliary forces");
       free_line(c.listing, "         needs to read the locations of  ");
       free_line(c.listing, "         the forces/moments from a file. ");
@@ -292,7 +315,8 @@ void inslv_aux_forces(InslvContext& c) {
     own_layout(c);
   } else if (given(in.FILE_FAUX_TAVI)) {
     tavi(c);
-  } else if (given(in.FILE_FAUX_VANTOR)) {
+  } else if (given(in.FILE_FAUX_VANTOR) && !c.flex) {
+    // the flexible variant takes no forces of the wind-turbine program
     vantor_files(c);
   }
 }
