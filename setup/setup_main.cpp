@@ -1,0 +1,564 @@
+// SETUP_MAIN: the run of kelvo_setup from the program start to "FINISHED: SUCCESS", the
+// pre-scan of the panel-model files and the store of the model placement.
+#include "setup/setup_main.hpp"
+
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <new>
+#include <sstream>
+
+#include "input/input_files.hpp"
+#include "input/kelvo_inp_items.hpp"
+#include "platform/file_helpers.hpp"
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+#include "services/args.hpp"
+#include "services/files.hpp"
+#include "services/program.hpp"
+#include "services/stores.hpp"
+#include "setup/seteqn.hpp"
+
+namespace kelvo::setup {
+
+SetupMainModule setup_main_state;
+
+namespace {
+
+namespace pm = kelvo::panel_model;
+
+constexpr int kMaxUserPoints = 10000;
+
+std::string trimmed(std::string_view s) {
+  const auto n = s.find_last_not_of(" \0", std::string_view::npos, 2);
+  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
+}
+
+template <class... T>
+void lis_line(const T&... items) {
+  fio::Writer w(jou_units.listing, "*");
+  (w << ... << items);
+  (void)w.finish();
+}
+
+// Message lines separated by '\n', one listing record each.
+void lis_lines(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lis_line(line);
+}
+
+[[noreturn]] void stop_run() { STOP_PROGRAM(1); }
+
+[[noreturn]] void stop_after_write_failure(int unit) {
+  lis_line("SETUP");
+  lis_line("ERROR: Not able to write data to unit: ", unit);
+  stop_run();
+}
+
+// A stage that the input asks for but this build does not provide.
+[[noreturn]] void stop_missing_stage(std::string_view what) {
+  lis_line("ERROR: " + std::string(what) + " is not available in this build of kelvo_setup.");
+  stop_run();
+}
+
+float cpu_seconds() { return static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC); }
+
+bool is_zero_name(const std::string& s) { return trimmed(s) == "0"; }
+
+bool is_old_status(const std::string& s) {
+  const std::string t = trimmed(s);
+  return t == "OLD" || t == "old";
+}
+
+// One panel-model file on the unit: header, then the patch records; every patch's node
+// records but those of the last are skipped.
+int scan_one(int unit, const std::string& name, int& npatch, long& ntot, int& isym, long& nnodes,
+             std::string& message) {
+  auto fail = [&](const std::string& what) {
+    message = "ERROR: Unable to read the panel-model file " + name + "\n       " + what;
+    return -1;
+  };
+  auto failed_read = [&]() { return fail(fio::last_iomsg()); };
+  std::string head;
+  {
+    fio::Reader r(unit, "(A)");
+    r >> fio::chars(head, 80);
+    if (r.finish() != 0) return failed_read();
+  }
+  const bool current = head.compare(0, 7, "Version") == 0 && head.size() >= 11 && head.compare(8, 3, "2.0") == 0;
+  if (current) {
+    std::string title;
+    fio::Reader r(unit, "(A)");
+    r >> fio::chars(title, 80);
+    if (r.finish() != 0) return failed_read();
+  }
+  {
+    std::string code;
+    fio::Reader r(unit, "*");
+    r >> isym >> fio::chars(code, 1);
+    if (r.finish() != 0) return failed_read();
+  }
+  {
+    fio::Reader r(unit, "*");
+    r >> npatch;
+    if (r.finish() != 0) return failed_read();
+  }
+  if (current) {
+    float placement[6];
+    {
+      fio::Reader r(unit, "*");
+      r >> std::span<float>(placement, 6);
+      if (r.finish() != 0) return failed_read();
+    }
+    bool order = false;
+    fio::Reader r(unit, "*");
+    r >> order;
+    if (r.finish() != 0) return failed_read();
+  }
+  if (npatch < 0) return fail("the patch count is " + std::to_string(npatch) + "; expected 0 or more");
+  for (int p = 1; p <= npatch; ++p) {
+    int n1 = 0, n2 = 0, kp = 0, mp = 0;
+    {
+      fio::Reader r(unit, "*");
+      r >> n1 >> n2 >> kp >> mp;
+      if (r.finish() != 0) return failed_read();
+    }
+    if (n1 < 1 || n2 < 1)
+      return fail("patch " + std::to_string(p) + " has " + std::to_string(n1) + " x " + std::to_string(n2) +
+                  " elements; expected at least 1 x 1");
+    const long nodes = static_cast<long>(n1 + 1) * (n2 + 1);
+    ntot += static_cast<long>(n1 + 2) * (n2 + 2);
+    nnodes += nodes;
+    if (ntot > std::numeric_limits<int>::max())
+      return fail("more than " + std::to_string(std::numeric_limits<int>::max()) + " unknowns");
+    if (p == npatch) break;
+    for (long k = 0; k < nodes; ++k) {
+      float x = 0, y = 0, z = 0;
+      fio::Reader r(unit, "*");
+      r >> x >> y >> z;
+      if (r.finish() != 0) return failed_read();
+    }
+  }
+  return 0;
+}
+
+// Smallest n >= 1 with n depth >= 5 extent (the kernel count of the finite-depth images).
+int kernel_count(float depth, float extent) {
+  const float target = 5.0f * extent;
+  if (!(target > depth)) return 1;
+  const double guess = std::ceil(static_cast<double>(target) / static_cast<double>(depth));
+  if (!(guess < 1e9)) return -1;
+  int n = std::max(1, static_cast<int>(guess) - 1);
+  while (static_cast<float>(n) * depth < target) ++n;
+  return n;
+}
+
+void open_input_file(const std::string& prefix) {
+  fio::OpenSpec spec;
+  spec.file = prefix;
+  spec.status = "OLD";
+  spec.action = "READ";
+  spec.form = "FORMATTED";
+  if (fio::OPEN(jou_units.input, spec) == 0) return;
+  int ios = 0;
+  services::OPEN_FILE(jou_units.input, "", prefix, ".inp", "OLD", "FORMATTED", ios);
+  if (ios != 0) {
+    lis_line("ERROR: Unable to open rundata file");
+    stop_run();
+  }
+}
+
+// Checks of the input items that the main flow relies on, before any work is done.
+void check_input(const input::SetupInput& in) {
+  SetupMainModule& st = setup_main_state;
+  if (!(in.ALENGTH > 0.0f) || !std::isfinite(in.ALENGTH)) {
+    lis_line("ERROR: Invalid length scale ALENGTH = ", in.ALENGTH);
+    lis_line("       Every length is divided by ALENGTH; expected a positive value.");
+    stop_run();
+  }
+  if (in.NOFFUDF < 0 || in.NOFFUDF > kMaxUserPoints) {
+    lis_line("ERROR: Invalid number of user off-body points NOFFUDF = ", in.NOFFUDF);
+    lis_line("       Expected 0 to ", kMaxUserPoints);
+    stop_run();
+  }
+  if (check_infmeth(jou_units.listing, in.INFMETH) != 0) stop_run();
+  if (in.INFORDER == 0 && !st.stages.assembly_elements)
+    stop_missing_stage("The equation assembly by element integration (INFORDER = 0)");
+  if (in.INFORDER != 0 && in.INFORDER != 1 && !st.stages.assembly_continuity)
+    stop_missing_stage("The equation assembly with sheet continuity (INFORDER other than 0 and 1)");
+  if (in.INFWADD == 1 && !st.stages.control_surface)
+    stop_missing_stage("The control surface of the added-resistance option (INFWADD = 1)");
+  if ((in.NOFFUDF > 0 || in.INFWADD > 0) &&
+      !(st.stages.offbody_points && st.stages.offbody_rows && st.stages.offbody_journal))
+    stop_missing_stage("The off-body kinematics (NOFFUDF > 0 or INFWADD > 0)");
+  if (in.B_FILTER && !st.stages.bspline_filter) stop_missing_stage("The B-spline filter of the free surface (B_FILTER)");
+}
+
+void allocate_model(int npatch, int ntot, long nnodes, bool mirrored) {
+  pm::GridDims d;
+  d.nmot = jou_units.nmot;
+  d.maxsh = mirrored ? 2 * npatch : npatch;
+  d.maxn = static_cast<int>((mirrored ? 2 : 1) * nnodes);
+  d.ntot = ntot;
+  d.isym = mirrored ? 1 : 0;
+  d.npan_dry = 0;
+  d.npan = (mirrored ? 2 : 1) * ntot;
+  try {
+    pm::allocate_grid(pm::grid, d);
+  } catch (const std::bad_alloc&) {
+    lis_line("ERROR: Insufficient memory for allocation of", " arrays.");
+    stop_run();
+  }
+  setup_main_state.maxsh = d.maxsh;
+}
+
+void read_model(const input::SetupInput& in) {
+  const std::string tvg = trimmed(in.FILE_TVG);
+  pm::TvgResult r;
+  if (is_zero_name(in.FILE_FS)) {
+    fio::OpenSpec spec;
+    spec.file = tvg;
+    spec.status = "OLD";
+    spec.action = "READ";
+    spec.form = "FORMATTED";
+    if (fio::OPEN(jou_units.tvg, spec) != 0) {
+      lis_line("ERROR: Unable to open mesh tvg file");
+      lis_line(in.FILE_TVG);
+      stop_run();
+    }
+    pm::READ_TVG(pm::grid, jou_units.tvg, in.ALENGTH, r);
+  } else {
+    pm::READ_TVG_PAIR(pm::grid, jou_units.tvg, tvg, trimmed(in.FILE_FS), in.ALENGTH, r);
+  }
+  (void)fio::CLOSE(jou_units.tvg);
+  if (pm::write_tvg_report(jou_units.listing, r) != 0) stop_run();
+  setup_main_state.ntail = r.tail_count;
+}
+
+// User off-body points: input length unit to the computation frame; a point within 0.001
+// (input length unit) of the calm-water plane is put on it.
+void place_user_points(input::SetupInput& in) {
+  const pm::MeshTransform& t = pm::grid.mesh_transform;
+  for (int i = 1; i <= in.NOFFUDF; ++i) {
+    in.XOFF(i) /= in.ALENGTH;
+    in.YOFF(i) /= in.ALENGTH;
+    in.ZOFF(i) /= in.ALENGTH;
+    pm::TRANSFORM_POINT(in.XOFF(i), in.YOFF(i), in.ZOFF(i), t.x0, t.y0, t.z0, t.angle_x, t.angle_y, t.angle_z,
+                        t.rotate_first);
+    if (std::fabs(in.ZOFF(i)) < 0.001f / in.ALENGTH) in.ZOFF(i) = 0.0f;
+  }
+}
+
+void open_journals(JournalGuard& guard) {
+  SetupMainModule& st = setup_main_state;
+  const input::SetupInput& in = *st.input;
+  const bool watch = !is_old_status(in.FILESTATUS);
+  const int units[5] = {jou_units.jou1, jou_units.jou1a, jou_units.jou2, jou_units.jou3, jou_units.jou4};
+  if (watch)
+    for (int u : units) guard.watch_unit(u);
+  int ierr = 0;
+  input::OPEN_JOU_FILES(jou_units.listing, units, in.FILEJOU, 1, in.FILESTATUS, ierr);
+  if (ierr < 0) {
+    lis_line("ERROR: Could not open jou-file");
+    stop_run();
+  }
+  if (st.noff <= 0) return;
+  const int off_units[5] = {jou_units.jou1off, jou_units.jou1aoff, jou_units.jou2off, jou_units.jou3off,
+                            jou_units.jouxoff};
+  if (watch)
+    for (int u : off_units) guard.watch_unit(u);
+  int ioff = 0;
+  input::OPEN_JOU_FILES_OFF(jou_units.listing, off_units, in.FILEJOU, in.FILESTATUS, ierr, ioff);
+  if (ierr < 0) {
+    lis_line("ERROR: Could not open offbody point jou-file");
+    stop_run();
+  }
+}
+
+void write_filter_files(JournalGuard& guard) {
+  SetupMainModule& st = setup_main_state;
+  const input::SetupInput& in = *st.input;
+  const pm::Grid& g = pm::grid;
+  const float t0 = cpu_seconds();
+  int nfs = 0;
+  for (int k = 1; k <= st.npatch; ++k)
+    if (g.KP(k) == 3) ++nfs;
+  if (nfs > MAX_FILTER_FILES) {
+    lis_line("ERROR: Too many free-surface sheets for the filter file names: ", nfs);
+    lis_line("       The names number the filters 05 to 99, so at most ", MAX_FILTER_FILES, " sheets fit.");
+    stop_run();
+  }
+  st.filter_files.clear();
+  int j = 0;
+  for (int k = 1; k <= st.npatch; ++k) {
+    if (g.KP(k) != 3) continue;
+    ++j;
+    const int unit = GET_FREE_UNIT();
+    const std::string name = filter_file_name(in.FILEJOU, j);
+    guard.watch_file(name);
+    st.filter_files.push_back(name);
+    st.stages.bspline_filter(jou_units.listing, static_cast<float>(in.H1), static_cast<float>(in.H2), g.NP1(k),
+                             g.NP2(k), -0.001f, unit, name);
+  }
+  if (write_filter_list(jou_units.jou2, st.filter_files) != 0) stop_after_write_failure(jou_units.jou2);
+  const float t1 = cpu_seconds();
+  lis_line("Cpu time used for creating b-spline filter", t1 - t0);
+}
+
+void close_journals() {
+  const SetupMainModule& st = setup_main_state;
+  std::vector<int> units = {jou_units.jou1, jou_units.jou1a, jou_units.jou2, jou_units.jou3, jou_units.jou4};
+  if (st.noff > 0)
+    units.insert(units.end(), {jou_units.jou1off, jou_units.jou1aoff, jou_units.jou2off, jou_units.jou3off,
+                               jou_units.jouxoff});
+  // A journal whose last records cannot be written out is not complete.
+  for (int u : units)
+    if (fio::CLOSE(u) != 0) stop_after_write_failure(u);
+}
+
+}  // namespace
+
+int scan_tvg_dims(int unit, std::string_view fs_file, int& npatch, int& ntot, int& isym, long& nnodes,
+                  std::string& message) {
+  npatch = ntot = 0;
+  nnodes = 0;
+  message.clear();
+  const std::string hull = fio::INQUIRE_UNIT(unit).name;
+  long sum = 0;
+  int nhull = 0;
+  const int hull_status = scan_one(unit, hull, nhull, sum, isym, nnodes, message);
+  (void)fio::CLOSE(unit);
+  if (hull_status != 0) return -1;
+  const std::string fs = trimmed(fs_file);
+  if (fs == "0") {
+    npatch = nhull;
+    ntot = static_cast<int>(sum);
+    return 0;
+  }
+  fio::OpenSpec spec;
+  spec.file = fs;
+  spec.status = "OLD";
+  spec.action = "READ";
+  spec.form = "FORMATTED";
+  if (fio::OPEN(unit, spec) != 0) {
+    message = "ERROR: Unable to open free-surface tvg file\n" + fs + "\n" + fio::last_iomsg();
+    return -1;
+  }
+  int nfs = 0;
+  if (scan_one(unit, fs, nfs, sum, isym, nnodes, message) != 0) return -1;
+  npatch = nhull + nfs;
+  ntot = static_cast<int>(sum);
+  return 0;
+}
+
+void set_mesh_transform(float x0, float y0, float z0, float angle1, float angle2, float angle3, bool order) {
+  setup_main_state.placement = {x0, y0, z0, angle1, angle2, angle3, order};
+}
+
+void transform_point(float p[3]) {
+  const ModelPlacement& m = setup_main_state.placement;
+  pm::TRANSFORM_POINT(p[0], p[1], p[2], m.x0, m.y0, m.z0, m.angle1, m.angle2, m.angle3, m.order);
+}
+
+void attach_influence_grid() {
+  SetupMainModule& st = setup_main_state;
+  pm::Grid& g = pm::grid;
+  // Reference length and area of every element, as the panel-velocity kernel scales them.
+  const long slots = static_cast<long>(g.xct.extent(2));
+  st.panel_ref.resize(2, slots);
+  for (long k = 1; k <= slots; ++k) {
+    st.panel_ref(1, k) = 1.0f;
+    st.panel_ref(2, k) = g.panel_moments(1, k);
+  }
+  InfluenceGrid& v = st.influence_view;
+  v = InfluenceGrid{};
+  v.npatch = g.npatch;
+  v.ntot = g.ntot;
+  v.NP1 = &g.NP1;
+  v.NP2 = &g.NP2;
+  v.indom = &g.indom;
+  v.xct = &g.xct;
+  v.panel_frame = &g.panel_frame;
+  v.panel_corner_xi = &g.panel_corner_xi;
+  v.panel_corner_eta = &g.panel_corner_eta;
+  v.panel_side_length = &g.panel_side_length;
+  v.panel_moments = &g.panel_moments;
+  v.panel_corners = &g.panel_corners;
+  v.panel_len_u = &g.panel_len_u;
+  v.panel_len_v = &g.panel_len_v;
+  v.panel_shear = &g.panel_shear;
+  v.panel_cos = &g.panel_cos;
+  v.spline_stencil = &g.spline_stencil;
+  v.panel_ref = &st.panel_ref;
+  influence_attach(v);
+}
+
+void SETUP_MAIN() {
+  SetupStages stages = std::move(setup_main_state.stages);
+  setup_main_state = SetupMainModule{};
+  setup_main_state.stages = std::move(stages);
+  SetupMainModule& st = setup_main_state;
+  const int lis = jou_units.listing;
+
+  // Program start: banner texts, standard units, file prefix, listing.
+  services::ProgramTexts texts;
+  services::PROGRAM_IDENT("kelvo_setup", texts);
+  int in_unit = jou_units.input, lis_unit = jou_units.listing;
+  services::STD_UNITS(1, in_unit, lis_unit);
+  std::string value;
+  int arg_status = 0;
+  services::GetArgValue("INPUT", value, arg_status, 200);
+  st.prefix = trimmed(value);
+  if (st.prefix.empty()) st.prefix = "setup";
+  services::put_key("OUTNAME", st.prefix + ".LIS");
+  int start_status = 0;
+  services::PROGRAM_START(texts, "SHORT", start_status);
+  if ((start_status & 1) == 0) {
+    services::PROGRAM_STOP(texts.id);
+    stop_run();
+  }
+
+  // Namelist input: a file named like the prefix is preferred to <prefix>.inp.
+  CHECK_INPUT_FILE(st.prefix + ".inp", lis);
+  open_input_file(st.prefix);
+  {
+    fio::OpenSpec spec;
+    spec.file = "setup_nml.log";
+    spec.status = "REPLACE";
+    spec.form = "FORMATTED";
+    if (fio::OPEN(jou_units.nml_log, spec) != 0) {
+      lis_line("ERROR: Unable to open file: ", "setup_nml.log");
+      stop_run();
+    }
+  }
+  input::SetupInput& in = st.input.emplace();
+  in.XOFF.fill(0.0f);
+  in.YOFF.fill(0.0f);
+  in.ZOFF.fill(0.0f);
+  input::GET_INPUT_SETUP(jou_units.input, jou_units.nml_log, in);
+  (void)fio::CLOSE(jou_units.nml_log);
+  check_input(in);
+  float& depth = input::namelist_module.SEA_DEPTH;
+  if (depth != 0.0f || std::isnan(depth)) depth /= in.ALENGTH;
+  st.sea_depth = depth;
+
+  // Sizes from the pre-scan, then the grid.
+  {
+    fio::OpenSpec spec;
+    spec.file = trimmed(in.FILE_TVG);
+    spec.status = "OLD";
+    spec.action = "READ";
+    spec.form = "FORMATTED";
+    if (fio::OPEN(jou_units.tvg, spec) != 0) {
+      lis_line("ERROR: Unable to open mesh tvg file");
+      lis_line(in.FILE_TVG);
+      stop_run();
+    }
+  }
+  long nnodes = 0;
+  std::string scan_message;
+  if (scan_tvg_dims(jou_units.tvg, in.FILE_FS, st.npatch, st.ntot, st.isym, nnodes, scan_message) != 0) {
+    (void)fio::CLOSE(jou_units.tvg);
+    lis_lines(scan_message);
+    stop_run();
+  }
+  (void)fio::CLOSE(jou_units.tvg);
+  if (st.ntot <= 0) {
+    lis_line("ERROR: The panel model " + trimmed(in.FILE_TVG) + " has no sheets, so there is no equation to set up.");
+    stop_run();
+  }
+  const bool mirrored = in.IFSBC == 3 && st.isym == 1;
+  allocate_model(st.npatch, st.ntot, nnodes, mirrored);
+  read_model(in);
+  pm::Grid& g = pm::grid;
+  st.npatch = g.npatch;
+  st.ntot = g.ntot;
+  st.isym = g.isym;
+  pm::COUNT_PANEL_TYPES(g, g.types);
+  attach_influence_grid();
+
+  // Model summary.
+  pm::STATIC(g, 0, 0, 0, st.hydro);
+  const float draught = st.hydro.draft;
+  if (in.NOFFUDF > 0) place_user_points(in);
+  if (pm::WRITE_GRID_INFO(lis, g) != 0) stop_run();
+  if (pm::WRITE_PRINCIPAL_PARTICULARS(lis, st.hydro, g.waterline_xmax - g.waterline_xmin, g.mesh_transform,
+                                      in.ALENGTH) != 0)
+    stop_run();
+
+  // Control surface and off-body points.
+  st.noff = 0;
+  st.nev = 0;
+  if (in.INFWADD == 1) {
+    if (in.CSNOELM(3) <= 1) {
+      const pm::MeshTransform& t = g.mesh_transform;
+      set_mesh_transform(t.x0, t.y0, t.z0, t.angle_x, t.angle_y, t.angle_z, t.rotate_first);
+    }
+    st.stages.control_surface(lis, in, draught);
+  }
+  if (in.NOFFUDF > 0 || in.INFWADD > 0)
+    st.stages.offbody_points(lis, in, g.waterline_xmax, g.waterline_xmin, st.noff, st.nev);
+
+  // Journals; until the run completes the guard removes every journal it opened.
+  JournalGuard guard;
+  open_journals(guard);
+
+  lis_line("Setting up the boundary integral equation ...");
+  if (in.INFORDER == 1) {
+    SeteqnArgs a;
+    a.lis = lis;
+    a.jou1 = jou_units.jou1;
+    a.jou1a = jou_units.jou1a;
+    a.jou2 = jou_units.jou2;
+    a.jou4 = jou_units.jou4;
+    a.isym = st.isym;
+    a.npatch = st.npatch;
+    a.ntot = st.ntot;
+    a.ispline = &in.ISPLINE(0);
+    a.infmeth = in.INFMETH;
+    a.infinvs = in.INFINVS;
+    a.sea_depth = st.sea_depth;
+    SETEQN(a);
+  } else if (in.INFORDER == 0) {
+    st.stages.assembly_elements(lis, in.INFBND, in.INFINVS);
+  } else {
+    st.stages.assembly_continuity(lis, in.INFBND, in.INFINVS);
+  }
+  if (st.nev > 0) {
+    lis_line("Setting up off-body kinematics ...");
+    st.stages.offbody_rows(lis);
+  }
+
+  lis_line("Solving for the base-flow...");
+  st.n_kernel = in.N_KERNEL;
+  if (st.sea_depth > 0.0f) {
+    if (st.n_kernel < 1) {
+      st.n_kernel = kernel_count(st.sea_depth, g.waterline_xmax - g.waterline_xmin);
+      if (st.n_kernel < 1) {
+        lis_line("ERROR: The water depth SEA_DEPTH is too small against the waterline length for the");
+        lis_line("       sea-bottom images: SEA_DEPTH / ALENGTH = ", st.sea_depth);
+        stop_run();
+      }
+      lis_line(" n_kernel", st.n_kernel);
+    }
+  } else {
+    st.n_kernel = 0;
+  }
+  in.N_KERNEL = st.n_kernel;
+  if (st.stages.base_flow) {
+    st.stages.base_flow(lis, in, st.n_kernel, st.sea_depth);
+  } else {
+    lis_line("WARNING: The base flow is not computed by this build of kelvo_setup;");
+    lis_line("         the base-flow journal " + journal_name(in.FILEJOU, ".jou3") + " stays empty.");
+  }
+  if (st.noff > 0) st.stages.offbody_journal(jou_units.jouxoff, in.INFWADD, st.isym);
+  if (in.B_FILTER) write_filter_files(guard);
+
+  close_journals();
+  guard.keep();
+  lis_line("Setup completed successfully.");
+  lis_line("FINISHED: SUCCESS");
+}
+
+}  // namespace kelvo::setup

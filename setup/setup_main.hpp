@@ -1,0 +1,93 @@
+#pragma once
+// The run of kelvo_setup: input and panel model, model summary, journal files, equation
+// assembly and factorisation, base flow, off-body kinematics and the B-spline filter files.
+//
+// The stages that other parts of the set-up program provide (control surface, off-body
+// points and rows, base flow, other assemblies, filter files) are called through
+// SetupStages; a stage that is not provided makes the run stop with a message naming it when
+// the input asks for it (the base flow, which every run asks for, is reported on the listing
+// and its journal .jou3 stays empty).
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "input/program_inputs.hpp"
+#include "panel_model/panel_model.hpp"
+#include "setup/influence.hpp"
+#include "setup/journals.hpp"
+
+namespace kelvo::setup {
+
+// The stages of the run that live outside the main flow, each called with the listing unit
+// first. Unset members are stages this build does not have.
+struct SetupStages {
+  // Control surface around the wet hull (INFWADD = 1): box method when CSNOELM(3) > 1,
+  // otherwise from horizontal cuts; draught in the units of the computation frame.
+  std::function<void(int lis, const input::SetupInput& in, float draught)> control_surface;
+  // Writes "xoffbody.lis" and reads it back into the off-body tables; returns NOFF and NEV.
+  std::function<void(int lis, const input::SetupInput& in, float xmax, float xmin, int& noff, int& nev)>
+      offbody_points;
+  // Equation assemblies of INFORDER = 0 (element integration) and other values (with sheet
+  // continuity), with the arguments of SETEQN and INFBND.
+  std::function<void(int lis, int infbnd, int infinvs)> assembly_elements;
+  std::function<void(int lis, int infbnd, int infinvs)> assembly_continuity;
+  // Off-body equation rows on the units of .jou1off, .jou1aoff, .jou2off and .jou4.
+  std::function<void(int lis)> offbody_rows;
+  // Base flow on .jou3 (and .jou3off, and .jou4 with IFSBC = 3) with the kernel count.
+  std::function<void(int lis, const input::SetupInput& in, int n_kernel, float sea_depth)> base_flow;
+  // Writes .jouxoff on its unit.
+  std::function<void(int unit, int infwadd, int isym)> offbody_journal;
+  // Builds the two-dimensional B-spline filter of one free-surface sheet of np1 x np2
+  // coefficients and writes it to the named file on unit (status replace, unformatted).
+  std::function<void(int lis, float h1, float h2, int np1, int np2, float eps, int unit, const std::string& file)>
+      bspline_filter;
+};
+
+// Stored copy of the model placement, read by the control surface from horizontal cuts.
+struct ModelPlacement {
+  float x0 = 0, y0 = 0, z0 = 0, angle1 = 0, angle2 = 0, angle3 = 0;
+  bool order = false;  // the order flag of the panel-model header
+};
+
+// Module data of the run.
+struct SetupMainModule {
+  // fixed once the input and the model are read
+  std::string prefix;              // file prefix of the run (INPUT argument, "setup" by default)
+  // the input items (built at the start of the run: their defaults come from the namelist
+  // reader's tables, which are not ready while static data is initialised)
+  std::optional<input::SetupInput> input;
+  float sea_depth = -1;            // nondimensional after the read
+  int npatch = 0, ntot = 0, isym = 0, maxsh = 0;
+  int ntail = 0;                   // trailing seven-integer records of the panel-model file
+  panel_model::HydroSummary hydro; // in the units of the computation frame
+  int noff = 0, nev = 0;
+  int n_kernel = 0;                // kernel count handed to the base flow
+  ModelPlacement placement;        // set_mesh_transform
+  std::vector<std::string> filter_files;
+  InfluenceGrid influence_view;    // the grid as the influence routines see it
+  FArray<float, 2> panel_ref;      // (2, slots): reference length 1 and element area
+  // the stages this build provides
+  SetupStages stages;
+};
+extern SetupMainModule setup_main_state;  // a test resets it with setup_main_state = {}
+
+// The whole run of kelvo_setup; returns after "FINISHED: SUCCESS", stops the run on any error.
+void SETUP_MAIN();
+
+// Pre-scan of the panel-model files on the unit, which must be open on the hull file: the
+// patch count of both files, the unknown count sum (n1 + 2)(n2 + 2), the symmetry flag (of the
+// free-surface file when one is named) and the node count sum (n1 + 1)(n2 + 1). Closes the
+// hull file; when fs_file is not "0" opens it on the same unit and leaves it open. Returns 0,
+// or -1 with message set when a file cannot be opened or read.
+[[nodiscard]] int scan_tvg_dims(int unit, std::string_view fs_file, int& npatch, int& ntot, int& isym, long& nnodes,
+                                std::string& message);
+
+void set_mesh_transform(float x0, float y0, float z0, float angle1, float angle2, float angle3, bool order);
+// Places p (frame of the panel-model file) into the computation frame with the stored placement.
+void transform_point(float p[3]);
+
+// The influence routines' view of panel_model::grid, attached (after the grid is read).
+void attach_influence_grid();
+
+}  // namespace kelvo::setup

@@ -1,0 +1,258 @@
+// The assembled and factorised systems: a known harmonic field (a dipole inside the hull, with
+// its sea-bottom image for finite depth) is reproduced from the journals for half and full
+// models, both problems, every form of .jou2 and the influence methods; the border rows and
+// the known-value rows of a single free-surface sheet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "setup/journals.hpp"
+#include "setup/seteqn.hpp"
+#include "setup/tests/setup_fixture.hpp"
+
+extern "C" void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda,
+                        const int* ipiv, float* b, const int* ldb, int* info, std::size_t len);
+
+namespace kelvo::setup::test {
+namespace {
+
+namespace pm = kelvo::panel_model;
+
+// Known value of every unknown for the field: phi_n on the hull elements, phi on the other
+// elements, 0 on border coefficients.
+std::vector<double> known_values(const Dipole& f) {
+  const pm::Grid& g = pm::grid;
+  std::vector<double> known(static_cast<std::size_t>(g.ntot), 0.0);
+  int off = 0;
+  for (int p = 1; p <= g.npatch; ++p) {
+    for (int k = off + 1; k <= off + g.NP(p); ++k) {
+      if (g.indom(k) == 0) continue;
+      const V3 x{g.xct(1, k), g.xct(2, k), g.xct(3, k)};
+      V3 grad{};
+      const double phi = f.phi(x, grad);
+      known[k - 1] = g.KP(p) == 2 ? grad[0] * g.nvec(1, k) + grad[1] * g.nvec(2, k) + grad[2] * g.nvec(3, k) : phi;
+    }
+    off += g.NP(p);
+  }
+  return known;
+}
+
+// The unknowns from the journals: right-hand side from the known-value rows, then the system.
+std::vector<double> solve(const std::vector<std::string>& rows, const Jou2System& sys, int infinvs,
+                          const std::vector<double>& known) {
+  const int n = static_cast<int>(known.size());
+  std::vector<double> x(static_cast<std::size_t>(n), 0.0);
+  if (infinvs < 0) {
+    for (int r = 1; r <= n; ++r)
+      for (int c = 1; c <= n; ++c) x[r - 1] += sys.matrix(r, c) * known[c - 1];
+    return x;
+  }
+  std::vector<float> b(static_cast<std::size_t>(n), 0.0f);
+  for (int r = 0; r < n; ++r) {
+    const auto row = values_of<float>(rows[r]);
+    double s = 0;
+    for (int c = 0; c < n; ++c) s += row[c] * known[c];
+    b[r] = static_cast<float>(s);
+  }
+  if (infinvs == 0) {
+    for (int r = 1; r <= n; ++r)
+      for (int c = 1; c <= n; ++c) x[r - 1] += sys.matrix(r, c) * b[c - 1];
+    return x;
+  }
+  int info = 0, one = 1;
+  sgetrs_("N", &n, &one, sys.matrix.data(), &n, sys.pivots.data(), b.data(), &n, &info, 1);
+  EXPECT_EQ(info, 0);
+  for (int r = 0; r < n; ++r) x[r] = b[r];
+  return x;
+}
+
+// Largest error of the sheet values at the collocation points against the field, relative
+// to the largest value, separately for the hull (phi) and the other sheets (phi_n).
+struct FieldError {
+  double hull = 0, fs = 0;
+};
+FieldError field_error(const Dipole& f, const std::vector<double>& x) {
+  const pm::Grid& g = pm::grid;
+  double eh = 0, mh = 0, ef = 0, mf = 0;
+  int off = 0;
+  for (int p = 1; p <= g.npatch; ++p) {
+    for (int k = off + 1; k <= off + g.NP(p); ++k) {
+      if (g.indom(k) == 0) continue;
+      double v = 0;
+      for (int m = 1; m <= 9; ++m) v += stencil_weights[m - 1] * x[g.spline_stencil(m, k) - 1];
+      const V3 P{g.xct(1, k), g.xct(2, k), g.xct(3, k)};
+      V3 grad{};
+      const double phi = f.phi(P, grad);
+      if (g.KP(p) == 2) {
+        eh = std::max(eh, std::fabs(v - phi));
+        mh = std::max(mh, std::fabs(phi));
+      } else {
+        const double dn = grad[0] * g.nvec(1, k) + grad[1] * g.nvec(2, k) + grad[2] * g.nvec(3, k);
+        ef = std::max(ef, std::fabs(v - dn));
+        mf = std::max(mf, std::fabs(dn));
+      }
+    }
+    off += g.NP(p);
+  }
+  return {eh / mh, ef / mf};
+}
+
+struct FieldCase {
+  const char* name;
+  bool half;
+  int infinvs;
+  int infmeth;
+  float sea_depth;  // <= 0: deep water
+};
+
+class DipoleField : public SetupRun, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(DipoleField, IsReproducedFromTheJournals) {
+  const FieldCase& c = GetParam();
+  const Box b;
+  write_model("hull", c.half ? half_model(b) : full_model(b));
+  std::string items = "INFINVS = " + std::to_string(c.infinvs) + ", INFMETH = " + std::to_string(c.infmeth);
+  if (c.sea_depth > 0) items += ", SEA_DEPTH = " + std::to_string(c.sea_depth);
+  write_input("run", "hull.tvg", items);
+  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  const int n = pm::grid.ntot;
+  const RecordFile j1 = read_records("run.jou1"), j1a = read_records("run.jou1a");
+  ASSERT_EQ(j1.records.size(), static_cast<std::size_t>(n));
+  fio::OpenSpec spec;
+  spec.file = "run.jou2";
+  spec.status = "OLD";
+  spec.form = "UNFORMATTED";
+  ASSERT_EQ(fio::OPEN(40, spec), 0);
+  Jou2Contents sys;
+  std::string message;
+  ASSERT_EQ(read_jou2(40, n, c.half ? 1 : 0, c.infinvs, false, sys, message), 0) << message;
+  (void)fio::CLOSE(40);
+
+  // the dipole sits in the middle of the box, half its depth down
+  const V3 s{1.0, c.half ? 0.0 : 0.1, -0.5};
+  const double depth = c.sea_depth > 0 ? c.sea_depth : -1.0;
+  struct Problem {
+    const char* what;
+    Dipole field;
+    const std::vector<std::string>* rows;
+    const Jou2System* system;
+  };
+  std::vector<Problem> problems;
+  if (c.half) {
+    // symmetric in y: a dipole along x; antisymmetric: a dipole along y
+    problems.push_back({"symmetric", Dipole{s, {1, 0, 0}, depth}, &j1.records, &sys.sym});
+    problems.push_back({"antisymmetric", Dipole{s, {0, 1, 0}, depth}, &j1a.records, &sys.anti});
+  } else {
+    problems.push_back({"full", Dipole{s, {1, 0.5, 0.3}, depth}, &j1.records, &sys.sym});
+  }
+  for (const Problem& p : problems) {
+    const std::vector<double> x = solve(*p.rows, *p.system, c.infinvs, known_values(p.field));
+    const FieldError e = field_error(p.field, x);
+    // the coarse model (elements of 0.1 to 0.25 lengths, 2 to 3 per dipole distance) keeps
+    // the hull potential within 3 % and the free-surface flux within 6 % of their largest values
+    EXPECT_LT(e.hull, 0.04) << p.what;
+    EXPECT_LT(e.fs, 0.07) << p.what;
+  }
+  if (c.sea_depth > 0) {
+    // the bottom matters: the deep-water field does not satisfy these equations
+    const Dipole deep{s, {1, 0, 0}, -1.0};
+    const FieldError e = field_error(deep, solve(j1.records, sys.sym, c.infinvs, known_values(deep)));
+    EXPECT_GT(std::max(e.hull, e.fs), 0.1);
+  }
+  if (c.half) {
+    // the check sees a wrong field: the antisymmetric field through the symmetric system
+    const Dipole wrong{s, {0, 1, 0}, depth};
+    const FieldError e = field_error(wrong, solve(j1.records, sys.sym, c.infinvs, known_values(wrong)));
+    EXPECT_GT(std::max(e.hull, e.fs), 0.3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seteqn, DipoleField,
+    ::testing::Values(FieldCase{"half_lu", true, 1, -1, 0}, FieldCase{"half_inverse", true, 0, -1, 0},
+                      FieldCase{"half_product", true, -1, -1, 0}, FieldCase{"full_lu", false, 1, -1, 0},
+                      FieldCase{"half_finite_depth", true, 1, -1, 1.5f},
+                      FieldCase{"half_scatter_influence", true, 1, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// A single free-surface sheet of 5 x 5 elements: 49 equations, 24 border rows.
+
+// A = P L U from the factors and pivots of sgetrf.
+FArray<double, 2> reconstruct(const Jou2System& s, int n) {
+  FArray<double, 2> a(n, n);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      double v = 0;
+      for (int k = 1; k <= std::min(i, j); ++k) v += (k == i ? 1.0 : s.matrix(i, k)) * s.matrix(k, j);
+      a(i, j) = v;
+    }
+  for (int k = n; k >= 1; --k) {
+    const int p = s.pivots[k - 1];
+    if (p == k) continue;
+    for (int j = 1; j <= n; ++j) std::swap(a(k, j), a(p, j));
+  }
+  return a;
+}
+
+class SingleSheet : public SetupRun {};
+
+TEST_F(SingleSheet, BorderRowsAreScaledSecondDifferencesWithoutKnownValues) {
+  panel_fixture::Model m;
+  m.isym = 0;
+  m.patches = {panel_fixture::plane(5, 5, 3, 0, {0, 0, 0}, {0.2, 0, 0}, {0, 0.2, 0})};
+  write_model("sheet", m);
+  write_input("run", "sheet.tvg", "");
+  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  const int n = 49, nj = 7;
+  ASSERT_EQ(pm::grid.ntot, n);
+  fio::OpenSpec spec;
+  spec.file = "run.jou2";
+  spec.status = "OLD";
+  spec.form = "UNFORMATTED";
+  ASSERT_EQ(fio::OPEN(40, spec), 0);
+  Jou2Contents sys;
+  std::string message;
+  ASSERT_EQ(read_jou2(40, n, 0, 1, false, sys, message), 0) << message;
+  const FArray<double, 2> a = reconstruct(sys.sym, n);
+  const RecordFile j1 = read_records("run.jou1");
+  ASSERT_EQ(j1.records.size(), 49u);
+  const double w = 1.0 / std::sqrt(6.0);
+  int border = 0;
+  for (int i = 1; i <= 7; ++i)
+    for (int j = 1; j <= 7; ++j) {
+      const int X = (i - 1) * nj + j;
+      const auto known = values_of<float>(j1.records[X - 1]);
+      int step = 0;
+      if (j == 1) step = 1;
+      else if (j == nj) step = -1;
+      else if (i == 1) step = nj;
+      else if (i == 7) step = -nj;
+      if (step == 0) {
+        // interior: the free term 2 pi sits in the known value of its own element only (the
+        // other elements of the plane sheet see it edge-on), negated and scaled
+        EXPECT_LT(known[X - 1], 0.0f) << X;
+        for (int c = 1; c <= n; ++c) {
+          if (c == X) continue;
+          EXPECT_LE(std::fabs(known[c - 1]), 1e-6f * std::fabs(known[X - 1])) << X << " " << c;
+        }
+        double norm = 0;
+        for (int c = 1; c <= n; ++c) norm += a(X, c) * a(X, c);
+        EXPECT_NEAR(norm, 1.0, 1e-5) << X;
+        continue;
+      }
+      ++border;
+      for (float v : known) ASSERT_EQ(v, 0.0f) << X;
+      for (int c = 1; c <= n; ++c) {
+        double expected = 0;
+        if (c == X || c == X + 2 * step) expected = w;
+        if (c == X + step) expected = -2 * w;
+        EXPECT_NEAR(a(X, c), expected, 1e-6) << "row " << X << " column " << c;
+      }
+    }
+  EXPECT_EQ(border, 24);
+}
+
+}  // namespace
+}  // namespace kelvo::setup::test

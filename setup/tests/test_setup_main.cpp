@@ -1,0 +1,465 @@
+// Whole runs of kelvo_setup: the journals' records in their order and sizes for half and full
+// models and every form of the systems, the listing, the failures and what they leave on
+// disk, the file prefix, the pre-scan, the kernel count, the mirrored sizing, the filter list
+// and records long enough to be split into subrecords.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "input/kelvo_inp_items.hpp"
+#include "platform/fio_unit.hpp"
+#include "setup/journals.hpp"
+#include "setup/tests/setup_fixture.hpp"
+
+namespace kelvo::setup::test {
+namespace {
+
+Box small_box() {
+  Box b;
+  b.nx = 5;
+  b.ny = 5;
+  b.nz = 5;
+  return b;
+}
+
+struct Counts {
+  int n = 0, interior = 0, body = 0;
+};
+Counts counts_of_grid() {
+  const auto& g = panel_model::grid;
+  Counts c;
+  c.n = g.ntot;
+  int off = 0;
+  for (int p = 1; p <= g.npatch; ++p) {
+    for (int k = off + 1; k <= off + g.NP(p); ++k) {
+      if (g.indom(k) == 0) continue;
+      ++c.interior;
+      if (g.KP(p) == 2 && g.MP(p) != 0) ++c.body;
+    }
+    off += g.NP(p);
+  }
+  return c;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& text) {
+  return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+bool has_text(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+const char* const journal_exts[] = {".jou1", ".jou1a", ".jou2", ".jou3", ".jou4"};
+const char* const offbody_exts[] = {".jou1off", ".jou1aoff", ".jou2off", ".jou3off", ".jouxoff"};
+
+class SetupMain : public SetupRun {};
+
+// ---------------------------------------------------------------------------------------------
+struct LayoutCase {
+  const char* name;
+  bool half;
+  int infinvs;
+};
+
+class JournalLayout : public SetupRun, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(JournalLayout, RecordsInOrderWithTheirLengths) {
+  const LayoutCase& c = GetParam();
+  write_model("hull", c.half ? half_model(small_box(), 5) : full_model(small_box(), 5));
+  write_input("run", "hull.tvg", "INFINVS = " + std::to_string(c.infinvs));
+  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  const Counts k = counts_of_grid();
+  ASSERT_GT(k.body, 0);
+  const std::size_t row = static_cast<std::size_t>(k.n) * 4, matrix = row * k.n;
+
+  const auto lis = lines_of("run.LIS");
+  ASSERT_FALSE(lis.empty());
+  EXPECT_EQ(lis.back(), " FINISHED: SUCCESS");
+  EXPECT_TRUE(has_line(lis, " Setup completed successfully."));
+  EXPECT_TRUE(has_line(lis, " Setting up the boundary integral equation ..."));
+  EXPECT_TRUE(has_text(lis, "Time spent on matrix factorization:"));
+  EXPECT_TRUE(has_text(lis, "GRID INFORMATION"));
+  EXPECT_FALSE(has_text(lis, "off-body"));
+
+  const RecordFile j1 = read_records("run.jou1"), j1a = read_records("run.jou1a"), j2 = read_records("run.jou2"),
+                   j3 = read_records("run.jou3"), j4 = read_records("run.jou4");
+  for (const RecordFile* f : {&j1, &j1a, &j2, &j3, &j4}) ASSERT_TRUE(f->ok);
+  ASSERT_EQ(j1.records.size(), static_cast<std::size_t>(k.n));
+  for (const auto& r : j1.records) EXPECT_EQ(r.size(), row);
+  if (c.half) {
+    ASSERT_EQ(j1a.records.size(), static_cast<std::size_t>(k.n));
+    for (const auto& r : j1a.records) EXPECT_EQ(r.size(), row);
+  } else {
+    EXPECT_TRUE(j1a.records.empty());
+  }
+  // .jou2: per system the matrix, and the pivots with LU factors
+  std::vector<std::size_t> expected;
+  for (int s = 0; s < (c.half ? 2 : 1); ++s) {
+    expected.push_back(matrix);
+    if (c.infinvs > 0) expected.push_back(row);
+  }
+  ASSERT_EQ(j2.records.size(), expected.size());
+  for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(j2.records[r].size(), expected[r]) << r;
+  if (c.infinvs > 0) {
+    for (std::size_t r = 1; r < expected.size(); r += 2)
+      for (int p : values_of<int>(j2.records[r])) ASSERT_TRUE(p >= 1 && p <= k.n) << p;
+  }
+  for (const auto& r : j2.records)
+    for (float v : values_of<float>(r)) ASSERT_TRUE(std::isfinite(v));
+  // no base flow in this build: .jou3 exists and is empty
+  EXPECT_TRUE(fs::exists("run.jou3"));
+  EXPECT_TRUE(j3.records.empty());
+  EXPECT_TRUE(has_text(lis, "WARNING: The base flow is not computed"));
+  // one velocity record per interior row and body column: 6 reals for a half model, 3 otherwise
+  EXPECT_EQ(j4.records.size(), static_cast<std::size_t>(k.interior) * k.body);
+  for (const auto& r : j4.records) ASSERT_EQ(r.size(), c.half ? 24u : 12u);
+  for (const char* e : offbody_exts) EXPECT_FALSE(fs::exists(std::string("run") + e)) << e;
+  EXPECT_FALSE(fs::exists("xoffbody.lis"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SetupMain, JournalLayout,
+                         ::testing::Values(LayoutCase{"half_lu", true, 1}, LayoutCase{"half_inverse", true, 0},
+                                           LayoutCase{"half_product", true, -1}, LayoutCase{"full_lu", false, 1},
+                                           LayoutCase{"full_inverse", false, 0},
+                                           LayoutCase{"full_product", false, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Failures: a message on the listing, a non-zero exit status, and no journal left behind.
+struct FailureCase {
+  const char* name;
+  const char* items;      // further input items
+  const char* expected;   // a listing line begins with it
+  bool bad_model = false; // the hull has a wet patch of 4 x 4 elements
+  bool no_input = false;  // no <prefix>.inp
+};
+
+class SetupFailure : public SetupRun, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SetupFailure, StopsWithItsMessageAndLeavesNoJournal) {
+  const FailureCase& c = GetParam();
+  Box b = small_box();
+  if (c.bad_model) b.nx = 4;
+  write_model("hull", half_model(b, 5));
+  if (!c.no_input) write_input("run", "hull.tvg", c.items);
+  EXPECT_NE(run_prefix("run"), 0);
+  const auto lis = lines_of("run.LIS");
+  EXPECT_TRUE(std::any_of(lis.begin(), lis.end(), [&](const std::string& l) { return l.rfind(c.expected, 0) == 0; }))
+      << read_text("run.LIS");
+  EXPECT_FALSE(has_text(lis, "FINISHED: SUCCESS"));
+  for (const char* e : journal_exts) EXPECT_FALSE(fs::exists(std::string("run") + e)) << e;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetupMain, SetupFailure,
+    ::testing::Values(
+        FailureCase{"no_input_file", "", "ERROR: The input file run.inp does not exist!!!", false, true},
+        FailureCase{"no_hull_file", "FILE_TVG = 'nothing.tvg'", " ERROR: Unable to open mesh tvg file"},
+        FailureCase{"no_free_surface_file", "FILE_FS = 'nothing_fs.tvg'", " ERROR: Unable to open free-surface tvg file"},
+        FailureCase{"wet_patch_too_small", "", "ERROR: Too few elements on some wet patches.", true},
+        FailureCase{"zero_length_scale", "ALENGTH = 0", " ERROR: Invalid length scale ALENGTH ="},
+        FailureCase{"influence_method", "INFMETH = 7", " ERROR: Invalid option for INFMETH, INFMETH ="},
+        FailureCase{"element_assembly", "INFORDER = 0", " ERROR: The equation assembly by element integration"},
+        FailureCase{"continuity_assembly", "INFORDER = 2", " ERROR: The equation assembly with sheet continuity"},
+        FailureCase{"offbody_points", "NOFFUDF = 2", " ERROR: The off-body kinematics"},
+        FailureCase{"control_surface", "INFWADD = 1", " ERROR: The control surface"},
+        FailureCase{"filters", "B_FILTER = T", " ERROR: The B-spline filter"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SetupMain, JournalThatExistsStopsTheOpeningAndOnlyOurFilesGo) {
+  write_model("hull", half_model(small_box(), 5));
+  write_input("run", "hull.tvg", "");
+  write_text("run.jou2", "an older journal");
+  EXPECT_NE(run_prefix("run"), 0);
+  EXPECT_TRUE(has_line(lines_of("run.LIS"), " ERROR: Could not open jou-file"));
+  // the two journals this run created are removed, the one it found is kept as it was
+  EXPECT_FALSE(fs::exists("run.jou1"));
+  EXPECT_FALSE(fs::exists("run.jou1a"));
+  EXPECT_EQ(read_text("run.jou2"), "an older journal");
+}
+
+TEST_F(SetupMain, StopAfterTheJournalsAreWrittenRemovesThemAndTheFilterFiles) {
+  write_model("hull", half_model(small_box(), 5));
+  write_input("run", "hull.tvg", "B_FILTER = T");
+  setup_main_state.stages.bspline_filter = [](int lis, float, float, int, int, float, int unit,
+                                              const std::string& file) {
+    fio::OpenSpec spec;
+    spec.file = file;
+    spec.status = "REPLACE";
+    spec.form = "UNFORMATTED";
+    ASSERT_EQ(fio::OPEN(unit, spec), 0);
+    (void)(fio::UWriter(unit) << 1).finish();
+    (void)fio::CLOSE(unit);
+    (void)(fio::Writer(lis, "*") << "[write_bspline_filter_2D]").finish();
+    STOP_PROGRAM(0);
+  };
+  EXPECT_NE(run_prefix("run"), 0);
+  EXPECT_TRUE(has_line(lines_of("run.LIS"), " [write_bspline_filter_2D]"));
+  for (const char* e : journal_exts) EXPECT_FALSE(fs::exists(std::string("run") + e)) << e;
+  EXPECT_FALSE(fs::exists("run.jou05"));
+}
+
+// ---------------------------------------------------------------------------------------------
+struct FilterCase {
+  const char* name;
+  int fs_sheets;  // 0, 1 or 2 free-surface sheets in the model
+};
+class FilterList : public SetupRun, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(FilterList, OneFilePerFreeSurfaceSheetAndTheirNamesEndTheMatrixJournal) {
+  const FilterCase& c = GetParam();
+  const Box b = small_box();
+  panel_fixture::Model m;
+  if (c.fs_sheets == 2) {
+    m = full_model(b, 5);
+  } else {
+    m = half_model(b, 5);
+    if (c.fs_sheets == 0) m.patches.pop_back();
+  }
+  write_model("hull", m);
+  write_input("run", "hull.tvg", "B_FILTER = T, H1 = 3, H2 = 4");
+  struct Call {
+    float h1, h2, eps;
+    int np1, np2, unit;
+    std::string file;
+  };
+  static std::vector<Call> calls;
+  calls.clear();
+  setup_main_state.stages.bspline_filter = [](int, float h1, float h2, int np1, int np2, float eps, int unit,
+                                              const std::string& file) {
+    calls.push_back({h1, h2, eps, np1, np2, unit, file});
+    fio::OpenSpec spec;
+    spec.file = file;
+    spec.status = "REPLACE";
+    spec.form = "UNFORMATTED";
+    ASSERT_EQ(fio::OPEN(unit, spec), 0);
+    (void)(fio::UWriter(unit) << np1 << np2).finish();
+    (void)fio::CLOSE(unit);
+  };
+  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  const auto lis = lines_of("run.LIS");
+  EXPECT_EQ(lis.back(), " FINISHED: SUCCESS");
+  EXPECT_TRUE(has_text(lis, "Cpu time used for creating b-spline filter"));
+
+  std::vector<std::string> names;
+  for (int j = 1; j <= c.fs_sheets; ++j) names.push_back(j == 1 ? "run.jou05" : "run.jou06");
+  ASSERT_EQ(calls.size(), names.size());
+  const auto& g = panel_model::grid;
+  int j = 0;
+  for (int p = 1; p <= g.npatch; ++p) {
+    if (g.KP(p) != 3) continue;
+    const Call& call = calls[j];
+    EXPECT_EQ(call.file, names[j]);
+    EXPECT_EQ(call.np1, g.NP1(p));
+    EXPECT_EQ(call.np2, g.NP2(p));
+    EXPECT_EQ(call.h1, 3.0f);
+    EXPECT_EQ(call.h2, 4.0f);
+    EXPECT_EQ(call.eps, -0.001f);
+    EXPECT_GE(call.unit, 130);
+    EXPECT_TRUE(fs::exists(call.file));
+    ++j;
+  }
+  const RecordFile j2 = read_records("run.jou2");
+  ASSERT_TRUE(j2.ok);
+  ASSERT_GE(j2.records.size(), 2u);
+  const std::string& count = j2.records[j2.records.size() - 2];
+  const std::string& list = j2.records.back();
+  ASSERT_EQ(count.size(), 4u);
+  EXPECT_EQ(values_of<int>(count)[0], c.fs_sheets);
+  ASSERT_EQ(list.size(), 200u * c.fs_sheets);
+  for (int i = 0; i < c.fs_sheets; ++i) {
+    std::string field = names[i];
+    field.resize(200, ' ');
+    EXPECT_EQ(list.substr(200 * i, 200), field);
+  }
+  // the systems come first: two systems of a half model, one of a full model, with pivots
+  EXPECT_EQ(j2.records.size(), (c.fs_sheets == 2 ? 2u : 4u) + 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SetupMain, FilterList,
+                         ::testing::Values(FilterCase{"no_sheet", 0}, FilterCase{"one_sheet", 1},
+                                           FilterCase{"two_sheets", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+TEST_F(SetupMain, WithoutInputArgumentThePrefixIsSetup) {
+  write_model("hull", half_model(small_box(), 5));
+  write_input("setup", "hull.tvg", "");
+  ASSERT_EQ(run({}), 0) << read_text("setup.LIS");
+  EXPECT_EQ(lines_of("setup.LIS").back(), " FINISHED: SUCCESS");
+  EXPECT_TRUE(fs::exists("setup.jou2"));
+  EXPECT_TRUE(fs::exists("setup_nml.log"));
+}
+
+TEST_F(SetupMain, AFileNamedLikeThePrefixIsReadBeforeThePrefixDotInp) {
+  write_model("hull", half_model(small_box(), 5));
+  write_input("run", "hull.tvg", "");
+  // the file without extension names another journal prefix; both files must exist
+  write_text("run", "&KELVO_INP\n FILE_TVG = 'hull.tvg', FILEJOU = 'other' /\n");
+  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  EXPECT_TRUE(fs::exists("other.jou2"));
+  EXPECT_FALSE(fs::exists("run.jou2"));
+  fs::remove("run.inp");
+  EXPECT_NE(run_prefix("run"), 0);
+  EXPECT_TRUE(has_line(lines_of("run.LIS"), "ERROR: The input file run.inp does not exist!!!"));
+}
+
+TEST_F(SetupMain, TooFewFreeSurfaceElementsWarnAndTheRunGoesOn) {
+  write_model("hull", half_model(small_box(), 3));
+  write_input("run", "hull.tvg", "");
+  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  const auto lis = lines_of("run.LIS");
+  EXPECT_TRUE(has_text(lis, "WARNING: Too few elements on some free surface patches."));
+  EXPECT_EQ(lis.back(), " FINISHED: SUCCESS");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The kernel count of the sea-bottom images: the smallest n with n depth >= 5 (waterline length).
+struct KernelCase {
+  const char* name;
+  const char* items;
+  float depth;     // nondimensional depth after the run
+  int n_kernel;
+  bool line;       // the listing shows " n_kernel"
+};
+class KernelCount : public SetupRun, public ::testing::WithParamInterface<KernelCase> {};
+
+TEST_P(KernelCount, FollowsTheDepthAndTheWaterline) {
+  const KernelCase& c = GetParam();
+  // a waterline of 2 length units, 1 in the computation frame with ALENGTH = 2
+  write_model("hull", half_model(small_box(), 5));
+  write_input("run", "hull.tvg", std::string("ALENGTH = 2, ") + c.items);
+  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  EXPECT_FLOAT_EQ(setup_main_state.sea_depth, c.depth);
+  EXPECT_EQ(setup_main_state.n_kernel, c.n_kernel);
+  EXPECT_EQ(has_text(lines_of("run.LIS"), " n_kernel"), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetupMain, KernelCount,
+    ::testing::Values(KernelCase{"deep_water", "", -0.5f, 0, false},
+                      KernelCase{"zero_depth", "SEA_DEPTH = 0", 0.0f, 0, false},
+                      KernelCase{"finite_depth", "SEA_DEPTH = 4", 2.0f, 3, true},
+                      KernelCase{"given_count", "SEA_DEPTH = 4, N_KERNEL = 4", 2.0f, 4, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SetupMain, MirroredSizingDoublesThePatchAndUnknownTablesOnly) {
+  write_model("hull", half_model(small_box(), 5));
+  for (int ifsbc : {1, 3}) {
+    write_input("run" + std::to_string(ifsbc), "hull.tvg", "IFSBC = " + std::to_string(ifsbc));
+    ASSERT_EQ(run_prefix("run" + std::to_string(ifsbc)), 0);
+    const auto& g = panel_model::grid;
+    const int npatch = 5;
+    const int factor = ifsbc == 3 ? 2 : 1;
+    EXPECT_EQ(g.npatch, npatch);
+    EXPECT_EQ(setup_main_state.maxsh, factor * npatch);
+    EXPECT_EQ(g.NP1.extent(1), factor * npatch);
+    EXPECT_EQ(g.nslot, factor * g.ntot);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+TEST_F(SetupMain, PreScanCountsBothLayoutsAndTheFreeSurfaceFile) {
+  const Box b = small_box();
+  panel_fixture::Model hull;
+  hull.isym = 1;
+  hull.patches = half_hull(b);
+  panel_fixture::Model fsm;
+  fsm.isym = 0;
+  fsm.current_layout = false;
+  fsm.patches = {fs_ring(b, 6, 8.0)};
+  panel_fixture::write("hull.tvg", hull);
+  panel_fixture::write("fs.tvg", fsm);
+  long hull_unknowns = 0, hull_nodes = 0;
+  for (const auto& p : hull.patches) {
+    hull_unknowns += (p.n1 + 2) * (p.n2 + 2);
+    hull_nodes += (p.n1 + 1) * (p.n2 + 1);
+  }
+  const auto& f = fsm.patches[0];
+  for (const char* fs_name : {"0", "fs.tvg"}) {
+    fio::OpenSpec spec;
+    spec.file = "hull.tvg";
+    spec.status = "OLD";
+    ASSERT_EQ(fio::OPEN(10, spec), 0);
+    int npatch = 0, ntot = 0, isym = -1;
+    long nodes = 0;
+    std::string message;
+    ASSERT_EQ(scan_tvg_dims(10, fs_name, npatch, ntot, isym, nodes, message), 0) << message;
+    const bool pair = std::string(fs_name) != "0";
+    EXPECT_EQ(npatch, pair ? 5 : 4);
+    EXPECT_EQ(ntot, hull_unknowns + (pair ? (f.n1 + 2) * (f.n2 + 2) : 0));
+    EXPECT_EQ(nodes, hull_nodes + (pair ? (f.n1 + 1) * (f.n2 + 1) : 0));
+    EXPECT_EQ(isym, pair ? 0 : 1);  // the free-surface file's flag wins
+    // the hull file is closed; the free-surface file is left open on the unit
+    EXPECT_EQ(fio::unit_is_open(10), pair);
+    (void)fio::CLOSE(10);
+  }
+  // a truncated file and a missing free-surface file end with a status and a message
+  write_text("short.tvg", read_text("hull.tvg").substr(0, 200));
+  fio::OpenSpec spec;
+  spec.file = "short.tvg";
+  spec.status = "OLD";
+  ASSERT_EQ(fio::OPEN(10, spec), 0);
+  int npatch = 0, ntot = 0, isym = 0;
+  long nodes = 0;
+  std::string message;
+  EXPECT_EQ(scan_tvg_dims(10, "0", npatch, ntot, isym, nodes, message), -1);
+  EXPECT_NE(message.find("short.tvg"), std::string::npos) << message;
+  spec.file = "hull.tvg";
+  ASSERT_EQ(fio::OPEN(10, spec), 0);
+  EXPECT_EQ(scan_tvg_dims(10, "missing.tvg", npatch, ntot, isym, nodes, message), -1);
+  EXPECT_NE(message.find("missing.tvg"), std::string::npos) << message;
+}
+
+TEST_F(SetupMain, HullAndFreeSurfaceFilesReadAsOneModel) {
+  const Box b = small_box();
+  panel_fixture::Model hull;
+  hull.isym = 1;
+  hull.patches = half_hull(b);
+  panel_fixture::Model fsm;
+  fsm.isym = 1;
+  fsm.patches = {fs_ring(b, 5, 8.0)};
+  panel_fixture::write("hull.tvg", hull);
+  panel_fixture::write("fs.tvg", fsm);
+  write_input("run", "hull.tvg", "FILE_FS = 'fs.tvg'");
+  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  EXPECT_EQ(panel_model::grid.npatch, 5);
+  EXPECT_EQ(panel_model::grid.KP(5), 3);
+  EXPECT_EQ(read_records("run.jou1").records.size(), static_cast<std::size_t>(panel_model::grid.ntot));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The N x N records of .jou2 split into subrecords when they exceed the subrecord limit (as
+// records of 2 GiB and more do), and hold the same values as one subrecord does.
+TEST_F(SetupMain, LongRecordsAreWrittenAsSubrecords) {
+  write_model("hull", half_model(small_box(), 5));
+  write_input("one", "hull.tvg", "");
+  write_input("split", "hull.tvg", "");
+  ASSERT_EQ(run_prefix("one"), 0);
+  fio::detail::set_max_subrecord_length(4000);
+  const int status = run_prefix("split");
+  fio::detail::set_max_subrecord_length(0);
+  ASSERT_EQ(status, 0) << read_text("split.LIS");
+  const RecordFile a = read_records("one.jou2"), b = read_records("split.jou2");
+  ASSERT_TRUE(a.ok);
+  ASSERT_TRUE(b.ok);
+  ASSERT_EQ(a.records.size(), b.records.size());
+  for (std::size_t r = 0; r < a.records.size(); ++r) {
+    EXPECT_EQ(a.subrecords[r], 1);
+    const std::size_t bytes = a.records[r].size();
+    EXPECT_EQ(b.subrecords[r], static_cast<int>((bytes + 3999) / 4000)) << r;
+    EXPECT_EQ(a.records[r], b.records[r]) << r;
+  }
+  // and the runtime reads the split records back
+  fio::OpenSpec spec;
+  spec.file = "split.jou2";
+  spec.status = "OLD";
+  spec.form = "UNFORMATTED";
+  ASSERT_EQ(fio::OPEN(40, spec), 0);
+  Jou2Contents back;
+  std::string message;
+  ASSERT_EQ(read_jou2(40, panel_model::grid.ntot, 1, 1, false, back, message), 0) << message;
+  EXPECT_EQ(std::memcmp(back.sym.matrix.data(), a.records[0].data(), a.records[0].size()), 0);
+}
+
+}  // namespace
+}  // namespace kelvo::setup::test
