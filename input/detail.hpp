@@ -46,4 +46,9 @@ void debug_line(int listing, std::string_view text);
 
 inline constexpr int kDebugUnit = 123;
 
+// The warning that the auxiliary-force locations are given by a file and by the items.
+void locations_given_twice_warning(int listing);
+// The error that they are given by neither; ends the run.
+[[noreturn]] void no_locations_error(int listing);
+
 }  // namespace kelvo::input::detail

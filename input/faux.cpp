@@ -188,16 +188,6 @@ void own_layout(InslvContext& c) {
   // the file stays open to the end of the run
 }
 
-void both_given_warning(int listing) {
-  free_line(listing, "WARNING: The locations of auxiliary ");
-  free_line(listing, "         forces/moments are either  ");
-  free_line(listing, "         defined by a file or by the  ");
-  free_line(listing, "         extra parameter of ");
-  free_line(listing, "         nauxi/xauxi/yauxi/zauxi ");
-  free_line(listing, "         When both options are present, ");
-  free_line(listing, "         information will be read ");
-  free_line(listing, "         through the file.");
-}
 
 // Points from the Tavi locations file: one record "index coordinate" per coordinate, x, y, z of
 // each point in turn, metres in the input frame (as XAUXI.. are given); stored / L in the model
@@ -205,7 +195,7 @@ void both_given_warning(int listing) {
 void tavi_locations_file(InslvContext& c, const std::string& file) {
   AuxForceTable& t = AUX_FORCE_TABLE;
   const KelvoInp& in = c.items;
-  if (in.NAUXI > 0) both_given_warning(c.listing);
+  if (in.NAUXI > 0) detail::locations_given_twice_warning(c.listing);
   const int unit = GET_FREE_UNIT();
   open_input(c.listing, unit, file);
   // every record up to the end of the file counts, also one that cannot be read as two reals
@@ -269,11 +259,7 @@ void tavi(InslvContext& c) {
   }
   if (!from_file) {
     if (in.NAUXI <= 0) {
-      free_line(c.listing, "ERROR: The locations of auxiliary forces");
-      free_line(c.listing, "       are neither defined by a file nor");
-      free_line(c.listing, "       defined by the extra parameter of");
-      free_line(c.listing, "       nauxi/xauxi/yauxi/zauxi ");
-      STOP_PROGRAM(0);
+      detail::no_locations_error(c.listing);
     }
     t.nfaux = in.NAUXI;  // at most 100, held by the previous step
     for (int i = 1; i <= t.nfaux; ++i) {

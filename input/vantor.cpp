@@ -435,16 +435,7 @@ void VANTOR_FORCE_LOCATIONS(const KelvoInp& in, int listing, int unit, float ale
   const std::string name = trimmed(in.FILE_VANTORLOCATIONS);
   const bool named = given(in.FILE_VANTORLOCATIONS);
   if (named && fio::INQUIRE_FILE(name).exists) {
-    if (in.NAUXI > 0) {
-      free_line(listing, "WARNING: The locations of auxiliary ");
-      free_line(listing, "         forces/moments are either  ");
-      free_line(listing, "         defined by a file or by the  ");
-      free_line(listing, "         extra parameter of ");
-      free_line(listing, "         nauxi/xauxi/yauxi/zauxi ");
-      free_line(listing, "         When both options are present, ");
-      free_line(listing, "         information will be read ");
-      free_line(listing, "         through the file.");
-    }
+    if (in.NAUXI > 0) detail::locations_given_twice_warning(listing);
     const bool with_motions = given(in.FILEPMOT_VANTOR);
     int motion_nodes = 0;
     if (with_motions) {
@@ -500,13 +491,7 @@ void VANTOR_FORCE_LOCATIONS(const KelvoInp& in, int listing, int unit, float ale
     free_line(listing, "         read through the extra parameter");
     free_line(listing, "         of nauxi and xauxi/yauxi/zauxi.");
   }
-  if (in.NAUXI == 0) {
-    free_line(listing, "ERROR: The locations of auxiliary forces");
-    free_line(listing, "       are neither defined by a file nor");
-    free_line(listing, "       defined by the extra parameter of");
-    free_line(listing, "       nauxi/xauxi/yauxi/zauxi ");
-    stop_run();
-  }
+  if (in.NAUXI == 0) detail::no_locations_error(listing);
   if (in.NAUXI != count) {
     free_line(listing, "ERROR: The number of input Vantor force locations");
     free_line(listing, "       is different from nauxi defined by the extra parameter ");
