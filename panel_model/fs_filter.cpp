@@ -1,0 +1,99 @@
+// Smoothing filters of the free-surface coefficients on a border-extended copy of the sheet,
+// and the spline values at the collocation points.
+#include "panel_model/fs_filter.hpp"
+
+#include <cstdlib>
+#include <utility>
+
+namespace kelvo::panel_model {
+
+namespace {
+
+// Weight of the offset class (a, b) = (|di|, |dj|) of the seven-point kernel, a <= b.
+constexpr float W7[4][4] = {
+    {0.49169123f, 0.16172567f, -0.07054423f, 0.013576069f},
+    {0.16172567f, 0.053194348f, -0.023203205f, 0.0044654016f},
+    {-0.07054423f, -0.023203205f, 0.010121164f, -0.001947794f},
+    {0.013576069f, 0.0044654016f, -0.001947794f, 0.00037484834f},
+};
+
+// The sheet with three border rows and columns on every side repeating the edge values:
+// coefficient (i, j) at E(i + 3, j + 3).
+FArray<float, 2> extend(int offset, int n1, int n2, const FArray<float, 1>& v) {
+  FArray<float, 2> E({1, n1 + 6}, {1, n2 + 6});
+  for (int j = 1; j <= n2; ++j)
+    for (int i = 1; i <= n1; ++i) E(i + 3, j + 3) = v(offset + i + (j - 1) * n1);
+  for (int j = 4; j <= n2 + 3; ++j)
+    for (int b = 1; b <= 3; ++b) {
+      E(b, j) = E(4, j);
+      E(n1 + 3 + b, j) = E(n1 + 3, j);
+    }
+  for (int i = 4; i <= n1 + 3; ++i)
+    for (int b = 1; b <= 3; ++b) {
+      E(i, b) = E(i, 4);
+      E(i, n2 + 3 + b) = E(i, n2 + 3);
+    }
+  for (int b = 1; b <= 3; ++b)
+    for (int a = 1; a <= 3; ++a) {
+      E(a, b) = E(4, 4);
+      E(n1 + 3 + a, b) = E(n1 + 3, 4);
+      E(a, n2 + 3 + b) = E(4, n2 + 3);
+      E(n1 + 3 + a, n2 + 3 + b) = E(n1 + 3, n2 + 3);
+    }
+  return E;
+}
+
+}  // namespace
+
+void SHEET_FILTER_7P(int offset, int np1, int np2, FArray<float, 1>& vector) {
+  const FArray<float, 2> E = extend(offset, np1, np2, vector);
+  for (int j = 1; j <= np2; ++j) {
+    for (int i = 1; i <= np1; ++i) {
+      // the terms of one weight class are summed before they are weighted
+      float cls[4][4] = {};
+      for (int dj = -3; dj <= 3; ++dj)
+        for (int di = -3; di <= 3; ++di) {
+          int a = std::abs(di), b = std::abs(dj);
+          if (a > b) std::swap(a, b);
+          cls[a][b] += E(i + 3 + di, j + 3 + dj);
+        }
+      float sum = 0.0f;
+      for (int a = 0; a <= 3; ++a)
+        for (int b = a; b <= 3; ++b) sum += W7[a][b] * cls[a][b];
+      vector(offset + i + (j - 1) * np1) = sum;
+    }
+  }
+}
+
+void SHEET_FILTER_3P(int offset, int np1, int np2, FArray<float, 1>& vector, float d) {
+  const float w[7] = {0.0f, 0.0f, d, 1.0f - 2.0f * d, d, 0.0f, 0.0f};
+  const FArray<float, 2> E = extend(offset, np1, np2, vector);
+  for (int j = 1; j <= np2; ++j) {
+    for (int i = 1; i <= np1; ++i) {
+      float sum = 0.0f;
+      for (int dj = -3; dj <= 3; ++dj) {
+        float inner = 0.0f;
+        for (int di = -3; di <= 3; ++di) inner += w[di + 3] * E(i + 3 + di, j + 3 + dj);
+        sum += w[dj + 3] * inner;
+      }
+      vector(offset + i + (j - 1) * np1) = sum;
+    }
+  }
+}
+
+void SPLINE_AT_COLLOCATION(int npatch, const FArray<int, 1>& NP1, const FArray<int, 1>& NP2,
+                           const FArray<int, 2>& spline_stencil, const FArray<int, 1>& indom,
+                           const FArray<float, 1>& coefficients, FArray<float, 1>& values) {
+  int ntot = 0;
+  for (int p = 1; p <= npatch; ++p) ntot += NP1(p) * NP2(p);
+  for (int k = 1; k <= ntot; ++k) {
+    if (indom(k) == 0) {
+      values(k) = 0.0f;
+      continue;
+    }
+    auto c = [&](int m) { return coefficients(spline_stencil(m, k)); };
+    values(k) = 6.0f * (c(2) + c(4) + c(6) + c(8)) + (c(1) + c(3) + 36.0f * c(5) + c(7) + c(9));
+  }
+}
+
+}  // namespace kelvo::panel_model

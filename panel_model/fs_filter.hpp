@@ -1,0 +1,22 @@
+#pragma once
+// Smoothing filters of the free-surface coefficients and the spline values at the collocation
+// points.
+#include "platform/farray.hpp"
+
+namespace kelvo::panel_model {
+
+// Separable seven-point low-pass filter of the span of one sheet (np1 x np2 coefficients after
+// offset entries of vector), with the edge values repeated outward: the one-dimensional
+// response is 1 at zero wave number and 0 for the alternating mode. vector is 1-based.
+void SHEET_FILTER_7P(int offset, int np1, int np2, FArray<float, 1>& vector);
+// Separable three-point filter with the weights d, 1 - 2d, d in each grid direction.
+void SHEET_FILTER_3P(int offset, int np1, int np2, FArray<float, 1>& vector, float d);
+
+// values(k) = 6 (c(s2) + c(s4) + c(s6) + c(s8)) + c(s1) + c(s3) + 36 c(s5) + c(s7) + c(s9) at every
+// unknown k with indom(k) != 0 (s = spline_stencil(:, k)), 0 at the border-ring unknowns: the
+// biquadratic spline (scaled by 64) at the collocation points.
+void SPLINE_AT_COLLOCATION(int npatch, const FArray<int, 1>& NP1, const FArray<int, 1>& NP2,
+                           const FArray<int, 2>& spline_stencil, const FArray<int, 1>& indom,
+                           const FArray<float, 1>& coefficients, FArray<float, 1>& values);
+
+}  // namespace kelvo::panel_model

@@ -1,0 +1,134 @@
+// Free-surface smoothing filters and the spline values at the collocation points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "panel_model/fs_filter.hpp"
+#include "panel_model/panel_model.hpp"
+
+namespace pm = kelvo::panel_model;
+using kelvo::FArray;
+
+namespace {
+
+// A vector of n entries, the sheet's np1 x np2 span after offset entries filled by f(i, j),
+// every other entry 100 + its index (so a change outside the span shows).
+FArray<float, 1> field(int n, int offset, int np1, int np2, float (*f)(int, int)) {
+  FArray<float, 1> v(n);
+  for (int k = 1; k <= n; ++k) v(k) = 100.0f + static_cast<float>(k);
+  for (int j = 1; j <= np2; ++j)
+    for (int i = 1; i <= np1; ++i) v(offset + i + (j - 1) * np1) = f(i, j);
+  return v;
+}
+
+float constant(int, int) { return 2.5f; }
+float alternating(int i, int) { return i % 2 == 0 ? 1.0f : -1.0f; }
+
+struct FilterCase {
+  const char* name;
+  bool seven;
+  float d;
+};
+
+}  // namespace
+
+TEST(SmoothingFilters, ConstantFieldPassesAndOnlyTheSheetSpanChanges) {
+  const FilterCase cases[] = {{"7P", true, 0}, {"3P d=0.01", false, 0.01f}, {"3P d=0.25", false, 0.25f}};
+  for (const auto& c : cases) {
+    const int offset = 5, np1 = 6, np2 = 5, n = offset + np1 * np2 + 4;
+    FArray<float, 1> v = field(n, offset, np1, np2, constant);
+    if (c.seven) pm::SHEET_FILTER_7P(offset, np1, np2, v);
+    else pm::SHEET_FILTER_3P(offset, np1, np2, v, c.d);
+    for (int k = 1; k <= n; ++k) {
+      if (k > offset && k <= offset + np1 * np2)
+        EXPECT_NEAR(v(k), 2.5f, 2.5f * 4e-6f) << c.name << " k=" << k;
+      else
+        EXPECT_EQ(v(k), 100.0f + static_cast<float>(k)) << c.name << " k=" << k;
+    }
+  }
+}
+
+TEST(SmoothingFilters, SevenPointRemovesTheAlternatingModeAwayFromTheEdges) {
+  const int np1 = 14, np2 = 5;
+  FArray<float, 1> v = field(np1 * np2, 0, np1, np2, alternating);
+  pm::SHEET_FILTER_7P(0, np1, np2, v);
+  for (int j = 1; j <= np2; ++j) {
+    for (int i = 4; i <= np1 - 3; ++i) EXPECT_NEAR(v(i + (j - 1) * np1), 0.0f, 2e-5f) << i << "," << j;
+    // the replicated border changes the sums next to the edges
+    EXPECT_GT(std::fabs(v(1 + (j - 1) * np1)), 0.05f);
+  }
+}
+
+TEST(SmoothingFilters, ThreePointScalesTheAlternatingModeByOneMinusFourD) {
+  for (float d : {0.0f, 0.01f, 0.1f, 0.25f}) {
+    const int np1 = 8, np2 = 4;
+    FArray<float, 1> v = field(np1 * np2, 0, np1, np2, alternating);
+    pm::SHEET_FILTER_3P(0, np1, np2, v, d);
+    for (int j = 1; j <= np2; ++j)
+      for (int i = 2; i <= np1 - 1; ++i)
+        EXPECT_NEAR(v(i + (j - 1) * np1), (1.0f - 4.0f * d) * alternating(i, j), 1e-6f) << d << " " << i;
+  }
+}
+
+TEST(SmoothingFilters, ThreePointWeightsOnASingleSpike) {
+  // d = 0.25: weights 1/4, 1/2, 1/4 per direction, so corners 1/16, edges 1/8, centre 1/4
+  const int np1 = 5, np2 = 5;
+  FArray<float, 1> v(np1 * np2);
+  v(3 + 2 * np1) = 1.0f;
+  pm::SHEET_FILTER_3P(0, np1, np2, v, 0.25f);
+  auto at = [&](int i, int j) { return v(i + (j - 1) * np1); };
+  EXPECT_FLOAT_EQ(at(3, 3), 0.25f);
+  EXPECT_FLOAT_EQ(at(2, 3), 0.125f);
+  EXPECT_FLOAT_EQ(at(3, 4), 0.125f);
+  EXPECT_FLOAT_EQ(at(2, 2), 0.0625f);
+  EXPECT_FLOAT_EQ(at(1, 1), 0.0f);
+}
+
+TEST(SmoothingFilters, SmallSheetUsesItsEdgeValuesAsBorder) {
+  // 3 x 3 sheet: each output is the kernel applied to the sheet extended by its edge values.
+  // A field that varies only along the first index stays a function of the first index, and
+  // the centre of a symmetric profile keeps the profile's symmetry.
+  const int np1 = 3, np2 = 3;
+  FArray<float, 1> v(np1 * np2);
+  const float row[3] = {1.0f, 4.0f, 1.0f};
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 3; ++i) v(i + (j - 1) * 3) = row[i - 1];
+  pm::SHEET_FILTER_7P(0, np1, np2, v);
+  // one-dimensional weights along the first index over the extended row 1 1 1 1 4 1 1 1 1
+  const double w[4] = {0.701207, 0.230639, -0.100604, 0.019361};
+  const double ext[9] = {1, 1, 1, 1, 4, 1, 1, 1, 1};
+  for (int i = 1; i <= 3; ++i) {
+    double s = 0;
+    for (int di = -3; di <= 3; ++di) s += w[std::abs(di)] * ext[i + 2 + di + 1 - 1];
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(v(i + (j - 1) * 3), s, 2e-5) << i << "," << j;
+  }
+}
+
+TEST(SplineAtCollocation, RingIsZeroAndEqualCoefficientsGive64) {
+  FArray<int, 1> NP1(2), NP2(2);
+  NP1(1) = 4;
+  NP2(1) = 3;
+  NP1(2) = 3;
+  NP2(2) = 3;
+  const int ntot = 12 + 9;
+  FArray<int, 2> stencil(9, ntot);
+  FArray<int, 1> indom(ntot);
+  pm::BUILD_SPLINE_STENCILS(2, NP1, NP2, ntot, stencil);
+  pm::BUILD_INDOM(2, NP1, NP2, indom);
+  FArray<float, 1> c(ntot), values(ntot);
+  for (int k = 1; k <= ntot; ++k) c(k) = k <= 12 ? 0.5f : -2.0f;
+  values.fill(99.0f);
+  pm::SPLINE_AT_COLLOCATION(2, NP1, NP2, stencil, indom, c, values);
+  for (int k = 1; k <= ntot; ++k) {
+    if (indom(k) == 0) EXPECT_EQ(values(k), 0.0f) << k;
+    else EXPECT_FLOAT_EQ(values(k), 64.0f * c(k)) << k;
+  }
+  // one coefficient 1 beside the collocation point of unknown 6 (i = 2, j = 2 of sheet 1):
+  // an edge neighbour weighs 6, a corner neighbour 1
+  c.fill(0.0f);
+  c(7) = 1.0f;   // (3, 2): edge neighbour of (2, 2)
+  c(11) = 1.0f;  // (3, 3): corner neighbour
+  pm::SPLINE_AT_COLLOCATION(2, NP1, NP2, stencil, indom, c, values);
+  EXPECT_FLOAT_EQ(values(6), 7.0f);
+  EXPECT_FLOAT_EQ(values(7), 36.0f + 6.0f);
+}
