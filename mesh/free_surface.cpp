@@ -273,6 +273,368 @@ namespace {
   return detail::try_alloc(md.grid_x, 3 * MAXL, MAXL) && detail::try_alloc(md.grid_y, 3 * MAXL, MAXL);
 }
 
+// A polyline of the free-surface plane (non-dimensional while the blocks are built).
+struct Line {
+  std::vector<float> x, y;
+  void add(float px, float py) {
+    x.push_back(px);
+    y.push_back(py);
+  }
+  [[nodiscard]] int size() const { return static_cast<int>(x.size()); }
+};
+
+// Redistributes the polyline to n_out points of equal chord length.
+void resample_line(Line& l, int n_out) {
+  const int n_in = l.size(), n = std::max(n_in, n_out);
+  std::vector<float> z(n, 0.0f), s(n), wx(n), wy(n), wz(n);
+  l.x.resize(n);
+  l.y.resize(n);
+  resample_curve(n_in, l.x.data(), l.y.data(), z.data(), n_out, s.data(), wx.data(), wy.data(), wz.data());
+  l.x.resize(n_out);
+  l.y.resize(n_out);
+}
+
+// A count formed as a real, held below the table size before it is converted.
+bool count_of(float v, int& n) {
+  if (!(v < static_cast<float>(3 * MAXL) + 1.0f)) return false;
+  n = static_cast<int>(std::floor(v));
+  return true;
+}
+
+int too_many(const char* what, int limit) {
+  lis_line(std::string("ERROR: Too many points ") + what + " of the free surface; maximum allowed is", limit);
+  return ST_LIMIT;
+}
+
+enum class NodeOrder { main_block, wake_block, gap_block };
+
+// The wake blocks written, for the transom-edge records: the first waterline of the pair (1-based),
+// the partner waterline (0 for a waterline alone), the block's place among the parts and the
+// y of the midpoints of its panel edges on the transom line, in written order.
+struct WakeBlock {
+  int first = 0, partner = 0, part = 0;
+  std::vector<float> mid;
+};
+
+// The blocks of the free surface in the frame x' = (x - x_c)/L_ref, y' = (y - y0)/L_ref of the
+// main block, each solved by the elliptic generator and appended to the model as it is done.
+struct FsBlocks {
+  FsBlocks(PlnPatches& pln_, DefaultValues& d_, TvgModel& model_, FArray<float, 2>& X_, FArray<float, 2>& Y_)
+      : pln(pln_), d(d_), model(model_), X(X_), Y(Y_) {}
+  PlnPatches& pln;
+  DefaultValues& d;
+  TvgModel& model;
+  FArray<float, 2>& X;
+  FArray<float, 2>& Y;
+  int isym = 0;
+  float L_ref = 1.0f, x_c = 0.0f, y0 = 0.0f;
+  std::vector<detail::Waterline> wl;  // non-dimensional copies
+  float xmax = 0.0f, xmin = 0.0f, L = 0.0f;
+  float dtheta = 0.0f, angle_fwd = 0.0f, angle_aft = 0.0f;
+  int nj_main = 0, n_geo = 0;
+  float dstep = 0.0f;
+  std::vector<float> P, Q;
+  Line fwd, aft;  // the free sides, inner end first
+  int k0_fwd = 0, k0_aft = 0;
+  std::vector<WakeBlock> wakes;
+
+  void main_forcing() {
+    for (int j = 1; j <= MAXL; ++j) Q[j - 1] = -d.A * std::exp(-d.C * static_cast<float>(j - 1));
+  }
+
+  // Writes block (ni, nj) as a free-surface part; X and Y take the dimensional values.
+  void write_block(NodeOrder order, int ni, int nj) {
+    TvgPart fs;
+    fs.ktype = 3;
+    fs.flag = 0;
+    fs.x.reserve(static_cast<std::size_t>(ni) * nj);
+    fs.y.reserve(static_cast<std::size_t>(ni) * nj);
+    auto put = [&](int i, int j) {
+      float x = X(i, j) * L_ref + x_c, y = Y(i, j) * L_ref + y0;
+      if (isym == 1 && y < 0.0f) y = 0.0f;
+      X(i, j) = x;
+      Y(i, j) = y;
+      fs.x.push_back(x);
+      fs.y.push_back(y);
+      fs.z.push_back(0.0f);
+    };
+    if (order == NodeOrder::wake_block || (order == NodeOrder::main_block && ni < nj)) {
+      fs.n1 = ni - 1;
+      fs.n2 = nj - 1;
+      for (int j = 1; j <= nj; ++j)
+        for (int i = ni; i >= 1; --i) put(i, j);
+    } else if (order == NodeOrder::main_block) {
+      fs.n1 = nj - 1;
+      fs.n2 = ni - 1;
+      for (int i = 1; i <= ni; ++i)
+        for (int j = 1; j <= nj; ++j) put(i, j);
+    } else {
+      fs.n1 = nj - 1;
+      fs.n2 = ni - 1;
+      for (int i = 1; i <= ni; ++i)
+        for (int j = nj; j >= 1; --j) put(i, j);
+    }
+    model.parts.push_back(std::move(fs));
+  }
+
+  [[nodiscard]] bool fits(int ni, int nj) const { return ni >= 2 && nj >= 2 && ni <= 3 * MAXL && nj <= MAXL; }
+
+  // Wake block behind the transom between P1 and P2, on the current aft side; its far side
+  // leaves along x at y_const, then on a ray in the direction `angle` of build_side_boundary.
+  int wake_block(int W, int k0, float angle, float p1x, float p1y, float p2x, float p2y, int first, int partner) {
+    const int ni = W + 1, nj = aft.size();
+    if (ni > MAXL) {
+      lis_line("ERROR: Too many panels across a transom wake of the free surface; maximum allowed is", MAXL - 1);
+      return ST_LIMIT;
+    }
+    if (!fits(ni, nj)) return too_many("on a side of a wake block", MAXL);
+    std::vector<float> Rx, Ry, Lx, Ly;
+    build_side_boundary(ni, nj, k0, angle, p1x, p2x, p2y, aft.x, aft.y, Rx, Ry, Lx, Ly);
+    for (int j = 1; j <= nj; ++j) {
+      X(1, j) = aft.x[j - 1];
+      Y(1, j) = aft.y[j - 1];
+      X(ni, j) = Rx[j - 1];
+      Y(ni, j) = Ry[j - 1];
+    }
+    for (int i = 1; i <= ni; ++i) {
+      const float t = static_cast<float>(i - 1) / static_cast<float>(ni - 1);
+      X(i, 1) = p1x + (p2x - p1x) * t;
+      Y(i, 1) = p1y + (p2y - p1y) * t;
+      X(i, nj) = Lx[i - 1];
+      Y(i, nj) = Ly[i - 1];
+    }
+    solve_poisson(MAXL, ni, nj, X, Y, P, Q);
+    write_block(NodeOrder::wake_block, ni, nj);
+    WakeBlock wb;
+    wb.first = first;
+    wb.partner = partner;
+    wb.part = static_cast<int>(model.parts.size());
+    for (int c = 1; c <= ni - 1; ++c) wb.mid.push_back(0.5f * (Y(ni - c + 1, 1) + Y(ni - c, 1)));
+    wakes.push_back(std::move(wb));
+    aft.x = Rx;
+    aft.y = Ry;
+    return 0;
+  }
+
+  // Gap block between waterline a = 2k (side 1) and waterline b = 2k + 1 (side 2).
+  int gap_block(int k, bool to_mirror) {
+    const detail::Waterline& a = wl[2 * k - 1];
+    const detail::Waterline& b = wl[2 * k];
+    const int G = a.gap;
+    angle_fwd -= dtheta * static_cast<float>(G);
+    angle_aft += dtheta * static_cast<float>(G);
+    const float tol = 1.0e-5f;
+    auto close = [&](float x1, float y1, float x2, float y2) { return std::hypot(x1 - x2, y1 - y2) < tol; };
+    // line A along the hull of pair k: from the inner end of the forward side along
+    // waterline a to the inner end of the aft side
+    Line la;
+    la.add(fwd.x[0], fwd.y[0]);
+    const int na = static_cast<int>(a.x.size());
+    for (int t = 0; t < na; ++t) {
+      if (t == 0 && close(a.x[t], a.y[t], fwd.x[0], fwd.y[0])) continue;
+      if (t == na - 1 && close(a.x[t], a.y[t], aft.x[0], aft.y[0])) continue;
+      la.add(a.x[t], a.y[t]);
+    }
+    if (wl[2 * k - 2].wake == 0 && (a.y.front() - a.y.back()) / a.length > 0.001f) {
+      int n = 0;
+      if (!count_of(30.0f * (a.y.front() - a.y.back()) / a.length + 3.0f, n)) return too_many("on a gap side", 3 * MAXL);
+      const float sx = a.x.back(), sy = a.y.back();
+      for (int t = 1; t <= n - 1; ++t) {
+        const float f = static_cast<float>(t) / static_cast<float>(n);
+        la.add(sx + (aft.x[0] - sx) * f, sy + (aft.y[0] - sy) * f);
+      }
+    }
+    la.add(aft.x[0], aft.y[0]);
+    const float far_y = -y0 / L_ref;  // the centre plane
+    Line s1, s2, f2, a2;
+    auto side_from = [&](const Line& fw, const Line& mid, const Line& af, Line& s) {
+      s = Line{};
+      for (int t = fw.size() - 1; t >= 1; --t) s.add(fw.x[t], fw.y[t]);
+      for (int t = 0; t < mid.size(); ++t) s.add(mid.x[t], mid.y[t]);
+      for (int t = 1; t < af.size(); ++t) s.add(af.x[t], af.y[t]);
+    };
+    if (to_mirror) {
+      if (d.NWL > 0) resample_line(la, d.NWL + 1);
+      side_from(fwd, la, aft, s1);
+      s2 = s1;
+      for (float& y : s2.y) y = far_y;
+    } else {
+      // line B: waterline b with the closure behind its stern
+      Line lb;
+      for (std::size_t t = 0; t < b.x.size(); ++t) lb.add(b.x[t], b.y[t]);
+      if (b.wake == 0 && (b.y.back() - b.y.front()) / b.length > 0.001f) {
+        int n = 0;
+        if (!count_of(30.0f * (b.y.back() - b.y.front()) / b.length + 3.0f, n)) return too_many("on a gap side", 3 * MAXL);
+        const float sx = b.x.back(), sy = b.y.back();
+        for (int t = 1; t <= n; ++t)
+          lb.add(sx - static_cast<float>(t) * b.spacing, sy - static_cast<float>(t) * b.width / static_cast<float>(n));
+      }
+      build_side_boundary(1, fwd.size(), k0_fwd, C0 - angle_fwd, fwd.x[0], lb.x.front(), lb.y.front(), fwd.x, fwd.y,
+                          f2.x, f2.y, s2.x, s2.y);
+      build_side_boundary(1, aft.size(), k0_aft, C0 - angle_aft, aft.x[0], lb.x.back(), lb.y.back(), aft.x, aft.y,
+                          a2.x, a2.y, s2.x, s2.y);
+      Line m1, m2;
+      if (d.NWL > 0) {
+        resample_line(la, d.NWL + 1);
+        resample_line(lb, d.NWL + 1);
+        m1 = la;
+        m2 = lb;
+      } else {
+        merge_gap_stations(la.x, la.y, lb.x, lb.y, 0.5f * std::min(a.spacing, b.spacing), m1.x, m1.y, m2.x, m2.y);
+      }
+      side_from(fwd, m1, aft, s1);
+      side_from(f2, m2, a2, s2);
+    }
+    const int ni = s1.size();
+    const int nj = to_mirror ? (G + 2) / 2 : G + 1;
+    if (!fits(ni, nj)) return too_many("on a gap block", 3 * MAXL);
+    for (int i = 1; i <= ni; ++i) {
+      X(i, 1) = s1.x[i - 1];
+      Y(i, 1) = s1.y[i - 1];
+      X(i, nj) = to_mirror ? s1.x[i - 1] : s2.x[i - 1];
+      Y(i, nj) = s2.y[i - 1];
+    }
+    for (int j = 2; j <= nj - 1; ++j) {
+      const float t = static_cast<float>(j - 1) / static_cast<float>(nj - 1);
+      for (int i : {1, ni}) {
+        X(i, j) = X(i, 1) + (X(i, nj) - X(i, 1)) * t;
+        Y(i, j) = Y(i, 1) + (Y(i, nj) - Y(i, 1)) * t;
+      }
+    }
+    for (int i = 1; i <= ni; ++i) {
+      P[i - 1] = 0.0f;
+      if (i <= MAXL) Q[i - 1] = 0.0f;
+    }
+    solve_poisson(MAXL, ni, nj, X, Y, P, Q);
+    write_block(NodeOrder::gap_block, ni, nj);
+    if (!to_mirror) {
+      fwd = f2;
+      aft = a2;
+    }
+    return 0;
+  }
+
+  // Closing block around the last waterline: built like the main block on its starboard side,
+  // from the aft ray round to the forward ray.
+  int closing_block() {
+    const int nwl = static_cast<int>(wl.size());
+    const detail::Waterline& c = wl[nwl - 1];
+    const detail::Waterline& pair = wl[(nwl % 2 == 1 ? nwl : nwl - 1) - 1];
+    const float sp = c.spacing;
+    Line in;
+    int n = 0;
+    if (!count_of((xmax - c.x.front() + d.EXTEND * L) / sp - 1.0f, n)) return too_many("on the inner boundary", MAXL);
+    if (n >= 2) {
+      for (int k = 1; k <= n; ++k) in.add(c.x.front() + static_cast<float>(n - k + 1) * sp, c.y.front());
+      in.x.front() -= sp / 2.0f;
+    }
+    for (std::size_t t = 0; t < c.x.size(); ++t) in.add(c.x[t], c.y[t]);
+    if (pair.wake == 0) {
+      // the closure runs from the starboard stern corner towards the centre of the stern
+      const float w = pair.width / 2.0f;
+      if (w / c.length > 0.001f) {
+        int n_st = 0;
+        if (!count_of(30.0f * w / c.length + 3.0f, n_st)) return too_many("on the inner boundary", MAXL);
+        const float x_last = in.x.back(), y_end = c.y.back();
+        for (int k = 1; k <= n_st; ++k)
+          in.add(x_last - static_cast<float>(k) * sp, y_end + static_cast<float>(k) * w / static_cast<float>(n_st));
+      }
+    }
+    {
+      const float x_last = in.x.back(), y_last = in.y.back();
+      float D = x_last - xmin;
+      if (pair.wake == 0) D += d.EXTEND * L;
+      int n_aft = 0;
+      if (!count_of(D / sp, n_aft)) return too_many("on the inner boundary", MAXL);
+      if (n_aft > isym) {
+        for (int k = 1; k <= n_aft; ++k) in.add(x_last - static_cast<float>(k) * sp, y_last);
+        in.x.back() += sp / 2.0f;
+      }
+    }
+    if (in.size() > MAXL || d.NWL + 1 > MAXL) return too_many("on the inner boundary", MAXL);
+    if (d.NWL > 0) resample_line(in, d.NWL + 1);
+    const int ni = in.size(), nj = nj_main;
+    if (!fits(ni, nj)) return too_many("on the inner boundary", MAXL);
+    GridBoundary gb;
+    gb.angle_fwd = angle_fwd - 2.0f * C0;
+    gb.angle_aft = angle_aft - 2.0f * C0;
+    gb.ni = ni;
+    gb.nj = nj;
+    gb.JM1 = d.JM1;
+    gb.n_geo = n_geo;
+    gb.d = dstep;
+    gb.ratio = 1.1f;
+    gb.sense = -1;
+    gb.x_c = x_c;
+    gb.L_ref = L_ref;
+    gb.fwd_y = in.y.front();
+    std::vector<float> FX, FY, AX, AY, OX, OY;
+    build_grid_boundary(gb, in.x, in.y, FX, FY, AX, AY, OX, OY);
+    main_forcing();
+    for (int i = 1; i <= ni; ++i) P[i - 1] = 0.0f;
+    for (int i = 1; i <= ni; ++i) {
+      X(i, 1) = in.x[ni - i];
+      Y(i, 1) = in.y[ni - i];
+      X(i, nj) = OX[ni - i];
+      Y(i, nj) = OY[ni - i];
+    }
+    for (int j = 2; j <= nj - 1; ++j) {
+      X(1, j) = AX[j - 1];
+      Y(1, j) = AY[j - 1];
+      X(ni, j) = FX[j - 1];
+      Y(ni, j) = FY[j - 1];
+    }
+    solve_poisson(MAXL, ni, nj, X, Y, P, Q);
+    write_block(NodeOrder::main_block, ni, nj);
+    return 0;
+  }
+};
+
+// Transom-edge records: every wake panel tied to the two hull coefficients next to the
+// transom edge of the hull part that carries it. Parts are counted as they are in the file.
+void transom_records(const FsBlocks& fb, const DefaultValues& d, const detail::WetParts& wp,
+                     const std::vector<int>& hull_part, TvgModel& model) {
+  std::vector<int> offset(model.parts.size() + 1, 0);  // coefficients before part k (1-based)
+  for (std::size_t k = 0; k < model.parts.size(); ++k)
+    offset[k + 1] = offset[k] + (model.parts[k].n1 + 2) * (model.parts[k].n2 + 2);
+  for (const WakeBlock& wb : fb.wakes) {
+    const int base = offset[wb.part - 1];
+    const int pa = fb.wl[wb.first - 1].last_patch;
+    const int pb = wb.partner > 0 ? fb.wl[wb.partner - 1].last_patch : 0;
+    auto ynode = [&](int p, int i, int j) { return wp.py[p][(i - 1) + (j - 1) * (d.NBX(p) + 1)]; };
+    for (int c = 1; c <= static_cast<int>(wb.mid.size()); ++c) {
+      const float v = wb.mid[c - 1];
+      int p = pa;
+      if (pb > 0 && pa > 0) {
+        const float y_corner = wp.dir[pa] == 1 ? ynode(pa, d.NBX(pa) + 1, d.NBZ(pa) + 1) : ynode(pa, 1, 1);
+        if (!(y_corner <= v)) p = pb;
+      }
+      if (p <= 0 || hull_part[p] == 0) continue;  // the hull part was not written
+      const int n1 = d.NBX(p), n2 = d.NBZ(p);
+      const int side = wp.dir[p] == 1 ? 1 : 3;
+      const int i = side == 1 ? n1 + 1 : 1;
+      std::vector<float> e(n2 + 1);
+      for (int j = 1; j <= n2; ++j) e[j] = 0.5f * (ynode(p, i, j) + ynode(p, i, j + 1));
+      const int start = side == 1 ? 1 : n2, end = side == 1 ? n2 : 1, step = side == 1 ? 1 : -1;
+      int ka = start, kb = start;
+      if (v > e[start]) {
+        ka = kb = start;
+      } else if (v < e[end]) {
+        ka = kb = end;
+      } else {
+        for (int r = start; r != end; r += step)
+          if (e[r] >= v && v >= e[r + step]) {
+            ka = r;
+            kb = r + step;
+          }
+      }
+      const int off = offset[hull_part[p] - 1];
+      auto coef = [&](int row) { return side == 1 ? off + (row + 1) * (n1 + 2) - 1 : off + row * (n1 + 2) + 2; };
+      model.transom_edges.push_back({base + 1 + c, hull_part[p], 4, coef(ka), coef(kb), side, side});
+    }
+  }
+}
+
 }  // namespace
 
 int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchGrid& wet,
@@ -292,33 +654,29 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
   detail::FsCounts fc;
   if (int st = detail::count_panels(pln, d, wl, fc); st < 0) return st;
   const int nwl = static_cast<int>(wl.size());
-
-  // This version meshes the free surface as one block: a half model of one hull side without
-  // wake. The further blocks (wakes behind transoms, gaps between hulls, the closing block of a
-  // full model) are not generated.
-  if (!(isym == 1 && nwl == 1 && fc.W == 0)) {
-    lis_line("ERROR: Free-surface blocks for full models, transom wakes and several hulls are not"
-             " generated by this version; waterlines:",
-             nwl);
-    return ST_NOT_BUILT;
+  // the closing block wraps the starboard side of the last hull: a full model needs it
+  if (isym == 0 && nwl % 2 == 1 && wl.back().last_patch != 0) {
+    lis_line("ERROR: The free surface of a full model needs the starboard waterline of every hull; "
+             "no starboard patch follows the port waterline of patch",
+             wl.back().last_patch);
+    return ST_GEOMETRY;
   }
 
   // Inner boundary: extension ahead of the bow, waterline 1, stern closure, extension aft.
   const Waterline& w1 = wl[0];
   const float DS1 = w1.spacing, SX1 = w1.x.front(), SY1 = w1.y.front();
   std::vector<float> cx, cy;
-  // counts of boundary points are formed as reals and held to the table before they are used
-  auto count_of = [](float v, int& n) {
-    if (!(v < static_cast<float>(MAXL) + 1.0f)) return false;
-    n = static_cast<int>(std::floor(v));
-    return true;
-  };
   auto too_many_boundary_points = [] {
     lis_line("ERROR: Too many points on the inner boundary of the free surface; maximum allowed is", MAXL);
     return ST_LIMIT;
   };
+  auto count_below = [](float v, int& n) {
+    if (!(v < static_cast<float>(MAXL) + 1.0f)) return false;
+    n = static_cast<int>(std::floor(v));
+    return true;
+  };
   int n_ext = 0;
-  if (!count_of((fc.xmax - SX1 + d.EXTEND * fc.L) / DS1, n_ext)) return too_many_boundary_points();
+  if (!count_below((fc.xmax - SX1 + d.EXTEND * fc.L) / DS1, n_ext)) return too_many_boundary_points();
   if (n_ext > isym) {
     for (int k = 1; k <= n_ext; ++k) {
       cx.push_back(SX1 + static_cast<float>(n_ext - k + 1) * DS1);
@@ -333,7 +691,7 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
     if (nwl == 2 && isym == 0) w /= 2.0f;
     if (w / w1.length > 0.001f) {
       int n_st = 0;
-      if (!count_of(30.0f * w / w1.length + 3.0f, n_st)) return too_many_boundary_points();
+      if (!count_below(30.0f * w / w1.length + 3.0f, n_st)) return too_many_boundary_points();
       const float x_last = cx.back(), y_end = w1.y.back();
       for (int k = 1; k <= n_st; ++k) {
         cx.push_back(x_last - static_cast<float>(k) * DS1);
@@ -341,18 +699,20 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
       }
     }
   }
+  int n_aft = 0;
   {
     const float x_last = cx.back(), y_last = cy.back();
     float D = x_last - fc.xmin;
     if (w1.wake == 0) D += d.EXTEND * fc.L;
-    int n_aft = 0;
-    if (!count_of(D / DS1, n_aft)) return too_many_boundary_points();
+    if (!count_below(D / DS1, n_aft)) return too_many_boundary_points();
     if (n_aft > isym) {
       for (int k = 1; k <= n_aft; ++k) {
         cx.push_back(x_last - static_cast<float>(k) * DS1);
         cy.push_back(y_last);
       }
       cx.back() += DS1 / 2.0f;
+    } else {
+      n_aft = 0;
     }
   }
   int ni = static_cast<int>(cx.size());
@@ -386,7 +746,7 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
   if (d.JM1 == 0) {
     dstep = std::max(DS1 / L_ref, 0.03f) * d.SCRAD;
     int n = 0;
-    if (!(dstep > 0.0f) || !count_of(L2 / dstep, n)) return too_many_ray_points();
+    if (!(dstep > 0.0f) || !count_below(L2 / dstep, n)) return too_many_ray_points();
     d.JM1 = n + 1;
   } else {
     if (d.JM1 < 0 || d.JM1 >= MAXL) return too_many_ray_points();
@@ -394,19 +754,44 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
   }
   const float one_minus_ratio = 1.0f - 1.1f;
   int n_geo = 0;
-  if (!count_of(std::log(1.0f - one_minus_ratio * d.RAD / (1.1f * dstep)) / 0.0953102f, n_geo))
+  if (!count_below(std::log(1.0f - one_minus_ratio * d.RAD / (1.1f * dstep)) / 0.0953102f, n_geo))
     return too_many_ray_points();
   n_geo += 1;
   const int nj = d.JM1 + 1 + n_geo;
   if (d.JM1 < 1 || n_geo < 1 || nj > MAXL) return too_many_ray_points();
-  std::vector<float> P(ni, 0.0f), Q(nj);
-  for (int j = 1; j <= nj; ++j) Q[j - 1] = -d.A * std::exp(-d.C * static_cast<float>(j - 1));
+
+  MeshData& md = mesh_data;
+  if (!ensure_block(md)) return ST_NO_MEMORY_FS;
+  FsBlocks fb{pln, d, model, md.grid_x, md.grid_y};
+  fb.isym = isym;
+  fb.L_ref = L_ref;
+  fb.x_c = x_c;
+  fb.y0 = y0;
+  fb.P.assign(3 * MAXL, 0.0f);
+  fb.Q.assign(MAXL, 0.0f);
+  fb.main_forcing();
+  fb.nj_main = nj;
+  fb.n_geo = n_geo;
+  fb.dstep = dstep;
+  fb.xmax = (fc.xmax - x_c) / L_ref;
+  fb.xmin = (fc.xmin - x_c) / L_ref;
+  fb.L = fc.L / L_ref;
+  fb.wl = wl;
+  for (Waterline& w : fb.wl) {
+    for (float& x : w.x) x = (x - x_c) / L_ref;
+    for (float& y : w.y) y = (y - y0) / L_ref;
+    w.length /= L_ref;
+    w.spacing /= L_ref;
+    w.width /= L_ref;
+  }
 
   const float D = static_cast<float>(fc.W + 2 * fc.G) / static_cast<float>(2 - isym) + static_cast<float>(ni_hull - 1);
-  const float dtheta = C0 / D;
+  fb.dtheta = C0 / D;
+  fb.angle_fwd = static_cast<float>(fc.G) * fb.dtheta / static_cast<float>(2 - isym);
+  fb.angle_aft = C0 - static_cast<float>(fc.G + fc.W) * fb.dtheta / static_cast<float>(2 - isym);
   GridBoundary gb;
-  gb.angle_fwd = static_cast<float>(fc.G) * dtheta / static_cast<float>(2 - isym);
-  gb.angle_aft = C0 - static_cast<float>(fc.G + fc.W) * dtheta / static_cast<float>(2 - isym);
+  gb.angle_fwd = fb.angle_fwd;
+  gb.angle_aft = fb.angle_aft;
   gb.ni = ni;
   gb.nj = nj;
   gb.JM1 = d.JM1;
@@ -419,8 +804,6 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
   std::vector<float> FX, FY, AX, AY, OX, OY;
   build_grid_boundary(gb, cx, cy, FX, FY, AX, AY, OX, OY);
 
-  MeshData& md = mesh_data;
-  if (!ensure_block(md)) return ST_NO_MEMORY_FS;
   FArray<float, 2>& X = md.grid_x;
   FArray<float, 2>& Y = md.grid_y;
   for (int i = 1; i <= ni; ++i) {
@@ -435,35 +818,66 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
     X(ni, j) = AX[j - 1];
     Y(ni, j) = AY[j - 1];
   }
-  solve_poisson(MAXL, ni, nj, X, Y, P, Q);
+  solve_poisson(MAXL, ni, nj, X, Y, fb.P, fb.Q);
+  fb.write_block(NodeOrder::main_block, ni, nj);
 
-  // The block as the first free-surface part, in dimensional coordinates.
-  TvgPart fs;
-  fs.ktype = 3;
-  fs.flag = 0;
-  auto put = [&](int i, int j) {
-    float x = X(i, j) * L_ref + x_c, y = Y(i, j) * L_ref + y0;
-    if (isym == 1 && y < 0.0f) y = 0.0f;
-    X(i, j) = x;
-    Y(i, j) = y;
-    fs.x.push_back(x);
-    fs.y.push_back(y);
-    fs.z.push_back(0.0f);
-  };
-  if (ni < nj) {
-    fs.n1 = ni - 1;
-    fs.n2 = nj - 1;
-    for (int j = 1; j <= nj; ++j)
-      for (int i = ni; i >= 1; --i) put(i, j);
-  } else {
-    fs.n1 = nj - 1;
-    fs.n2 = ni - 1;
-    for (int i = 1; i <= ni; ++i)
-      for (int j = 1; j <= nj; ++j) put(i, j);
+  // Free sides of the main block. Forward: from the bow of waterline 1 along the points ahead
+  // of it and out along the forward ray. Aft: from the transom corner along the extension
+  // behind the stern and out along the aft ray.
+  {
+    const Waterline& n1 = fb.wl[0];
+    const float lead_x = n1.x.front() + 0.5f * n1.spacing;
+    int lead = 0;
+    while (lead < ni - 1 && cx[lead] > lead_x) ++lead;
+    if (lead > 0) {
+      fb.fwd.add(n1.x.front(), n1.y.front());
+      for (int t = lead - 1; t >= 0; --t) fb.fwd.add(cx[t], cy[t]);
+      for (int j = 1; j < nj; ++j) fb.fwd.add(FX[j], FY[j]);
+    } else {
+      for (int j = 0; j < nj; ++j) fb.fwd.add(FX[j], FY[j]);
+    }
+    fb.k0_fwd = lead + d.JM1;
+    int m = 0;
+    while (m < n_aft && ni - 2 - m >= 0 && cx[ni - 2 - m] <= n1.x.back()) ++m;
+    for (int t = ni - 1 - m; t <= ni - 2; ++t) fb.aft.add(cx[t], cy[t]);
+    for (int j = 0; j < nj; ++j) fb.aft.add(AX[j], AY[j]);
+    fb.k0_aft = d.JM1 + m;
   }
-  model.parts.push_back(std::move(fs));
+
+  // Wake and gap blocks of the waterline pairs, then the closing or the half-wake block.
+  const bool pairs = nwl > 1 && !(d.MINREC == 0 && isym == 1);
+  if (pairs) {
+    for (int k = 1; 2 * k <= nwl; ++k) {
+      const Waterline& a = fb.wl[2 * k - 2];
+      const Waterline& b = fb.wl[2 * k - 1];
+      if (a.wake > 0) {
+        fb.angle_aft += static_cast<float>(a.wake) * fb.dtheta;
+        if (int st = fb.wake_block(a.wake, fb.k0_aft, C0 - fb.angle_aft, a.x.back(), a.y.back(), b.x.back(),
+                                   b.y.back(), 2 * k - 1, 2 * k);
+            st < 0)
+          return st;
+      }
+      if (2 * k == nwl || d.MINREC == 0) break;
+      const bool to_mirror = fc.mirror && 2 * k + 1 == nwl;
+      if (int st = fb.gap_block(k, to_mirror); st < 0) return st;
+    }
+  }
+  if (isym == 1) {
+    const Waterline& last = fb.wl[nwl - 1];
+    if (!fc.mirror && last.wake > 0) {
+      fb.angle_fwd = 0.0f;
+      // the far side runs along x from the stern at the y of the start of the waterline
+      if (int st = fb.wake_block(last.wake, d.JM1, 0.0f, last.x.back(), last.y.back(), last.x.back(),
+                                 last.y.front(), nwl, 0);
+          st < 0)
+        return st;
+    }
+  } else if (int st = fb.closing_block(); st < 0) {
+    return st;
+  }
 
   // Wet hull parts in patch order.
+  std::vector<int> hull_part(pln.npatch + 1, 0);
   for (int p = 1; p <= pln.npatch; ++p) {
     const int t = pln.ptype(p);
     if (t == 2 || t == 4 || deleted_parts[p - 1] != 0 || !wp.kept_part[p]) continue;
@@ -476,7 +890,9 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
     hp.y = wp.py[p];
     hp.z = wp.pz[p];
     model.parts.push_back(std::move(hp));
+    hull_part[p] = static_cast<int>(model.parts.size());
   }
+  if (d.KUTTA == 1) transom_records(fb, d, wp, hull_part, model);
   return 0;
 }
 

@@ -279,3 +279,110 @@ std::string ask_text(int in, int out, const std::string& def, bool* at_end) {
 }
 
 }  // namespace kelvo::mesh
+
+namespace kelvo::mesh {
+
+namespace {
+void question(int out, std::initializer_list<std::string_view> lines) {
+  for (std::string_view l : lines) {
+    fio::Writer w(out, "*");
+    w << l;
+    (void)w.finish();
+  }
+}
+}  // namespace
+
+void ask_defaults(int in, int out, int npatch, DefaultValues& d) {
+  question(out, {"Give prefix for output files"});
+  d.FILPRE = ask_text(in, out, d.FILPRE);
+  question(out, {"Give draft at aft perpendicular"});
+  d.DRAFTA = ask_real(in, out, d.DRAFTA);
+  question(out, {"Give draft at fore perpendicular"});
+  d.DRAFTF = ask_real(in, out, d.DRAFTF);
+  question(out, {"The vessel may be offset from this position", "This offset is described by a mean vertical",
+                 "displacement and a mean trim", "Give mean vertical displacement:",
+                 "(positive value is upward, i.e. reduced draft)"});
+  d.SINK = ask_real(in, out, d.SINK);
+  question(out, {"Give mean horizontal displacement:", "(positive value is translation towards port)"});
+  d.DY = ask_real(in, out, d.DY);
+  question(out, {"Give mean rotation around z-axis (in degrees):"});
+  d.ROTZ = ask_real(in, out, d.ROTZ * DEG) / DEG;
+  question(out, {"Give mean trim (in degrees):", "(positive value is bow down)"});
+  d.TRIM = ask_real(in, out, d.TRIM * DEG) / DEG;
+  question(out, {"Give mean heel (in degrees):", "(positive value is starbord side down)"});
+  d.HEEL = ask_real(in, out, d.HEEL * DEG) / DEG;
+  // the current order is offered, so that an empty answer keeps it
+  question(out, {"Give transformation order", "0 = translate first, 1 = rotate first"});
+  d.ROTATE_FIRST = ask_int(in, out, d.ROTATE_FIRST ? 1 : 0) == 1;
+  for (int i = 1; i <= std::min(npatch, MAXPATCH); ++i) {
+    {
+      fio::Writer w(out, "(A,I4)");
+      w << " Body part no." << i;
+      (void)w.finish();
+    }
+    const int prev_nbx = i > 1 ? d.NBX(i - 1) : 0, prev_nbz = i > 1 ? d.NBZ(i - 1) : 0;
+    question(out, {"Give no. of panels in longitudinal direction"});
+    d.NBX(i) = ask_int(in, out, d.NBX(i) != 0 ? d.NBX(i) : prev_nbx);
+    question(out, {"Give no. of panels in girthwise direction"});
+    d.NBZ(i) = ask_int(in, out, d.NBZ(i) != 0 ? d.NBZ(i) : prev_nbz);
+    question(out, {"Bow and stern curve handling", "Give 1 if these can intersect other curves",
+                   "Give 0 if intersection is not to be allowed"});
+    d.END_CURVE_METHOD(i) = ask_int(in, out, d.END_CURVE_METHOD(i));
+  }
+  question(out, {"Give minimum number of panels across wake sheet", "(if any) (positive number)", "      or ",
+                 "The number of panels you want to enforce", "(negative number)",
+                 "The absolute value of this number will be", "the number of panels"});
+  d.MINWK = ask_int(in, out, d.MINWK);
+  question(out, {"Give minimum number of panels across rectangular", "sheets (if any)"});
+  d.MINREC = ask_int(in, out, d.MINREC);
+  question(out, {"Give the extension of the waterline as fraction", "of ship length",
+                 "At the stern the waterline will be extended only", "if there is no transom"});
+  d.EXTEND = ask_real(in, out, d.EXTEND);
+  question(out, {"Give the aspect ratio for the radial grid", "A smaller value will give a denser grid ",
+                 "in the radial direction"});
+  d.SCRAD = ask_real(in, out, d.SCRAD);
+  question(out, {"Give outer radius of mesh/total ship length"});
+  d.RAD = ask_real(in, out, d.RAD);
+  question(out, {"Give parameters for the radial forcing term in", "the Poisson equation.", "The term is given by",
+                 "    q(j) = -a*exp(-c(j-1))", "Decreasing c or increasing a will move ",
+                 "the gridlines towards the vessel.", "Give a:"});
+  d.A = ask_real(in, out, d.A);
+  question(out, {"Give c:"});
+  d.C = ask_real(in, out, d.C);
+  question(out, {"Give minimum aspect ratio", "If the largest aspect ratio of any panel",
+                 "in a mesh part is smaller than this value", "the entire part will be deleted",
+                 "The aspect ratio is defined as the area", "divided by the maximum diagonal squared"});
+  d.MIN_ASPECT = ask_real(in, out, d.MIN_ASPECT);
+  question(out, {"Give number of elements along waterlines", "for free surface mesh",
+                 "Give 0 if free surface nodes are to match", "nodes on hull"});
+  d.NWL = ask_int(in, out, d.NWL);
+  question(out, {"Apply Kutta conditions to wake sheet?", "Yes: Give 1", "No:  Give 0"});
+  d.KUTTA = ask_int(in, out, d.KUTTA);
+}
+
+int put_defaults(int unit, const std::string& output, const DefaultValues& d) {
+  fio::OpenSpec spec;
+  spec.file = trimmed(output);
+  spec.status = "REPLACE";
+  spec.action = "WRITE";
+  spec.form = "FORMATTED";
+  if (fio::OPEN(unit, spec) != 0) {
+    lis_line("ERROR: Cannot save the answers to " + trimmed(output) + ": " + fio::last_iomsg());
+    return ST_WRITE;
+  }
+  // angles in degrees in the file; the names are kept whole
+  DefaultValues s = d;
+  s.HEEL *= DEG;
+  s.TRIM *= DEG;
+  s.ROTZ *= DEG;
+  fio::NmlGroup g = default_values_group(s);
+  g.vars.erase(std::remove_if(g.vars.begin(), g.vars.end(), [](const fio::NmlVar& v) { return v.name == "BASELINE"; }),
+               g.vars.end());
+  int ios = fio::write_namelist(unit, g);
+  if (ios != 0) lis_line("ERROR: Cannot save the answers to " + trimmed(output) + ": " + fio::last_iomsg());
+  const int cs = fio::CLOSE(unit);
+  if (ios == 0) ios = cs;
+  return ios == 0 ? 0 : ST_WRITE;
+}
+
+}  // namespace kelvo::mesh

@@ -32,7 +32,7 @@ inline constexpr int ST_NO_MEMORY_HULL = -1;   // mesh_hull / mesh_sheets storag
 inline constexpr int ST_NO_MEMORY_FS = -2;     // mesh_fs tables
 inline constexpr int ST_NO_MEMORY_FILE = -3;   // file writers and converters
 inline constexpr int ST_LIMIT = -4;            // a count beyond its table (message on the listing)
-inline constexpr int ST_NOT_BUILT = -5;        // a free-surface layout this version does not mesh
+inline constexpr int ST_GEOMETRY = -5;         // no free surface can be built around the hull (message)
 inline constexpr int ST_READ = -6;             // a file could not be read (message on the listing)
 inline constexpr int ST_WRITE = -7;            // a file could not be written (message on the listing)
 
@@ -153,6 +153,12 @@ void MESH_MAIN();
 [[nodiscard]] int ask_int(int in, int out, int def, bool* at_end = nullptr);
 [[nodiscard]] float ask_real(int in, int out, float def, bool* at_end = nullptr);
 [[nodiscard]] std::string ask_text(int in, int out, const std::string& def, bool* at_end = nullptr);
+// The interactive dialogue: asks for the parameters on out (the listing) and reads the answers
+// from in; an empty or unreadable answer keeps the value offered.
+void ask_defaults(int in, int out, int npatch, DefaultValues& d);
+// Saves the items of DEFAULT_VALUES except BASELINE as a namelist (angles in degrees, the file
+// names whole) on unit, opened on the file output; 0, or ST_WRITE with a message.
+[[nodiscard]] int put_defaults(int unit, const std::string& output, const DefaultValues& d);
 // Reads the pln-file open on unit into pln; 0, or negative after a read or allocation error
 // (the message is on the listing).
 [[nodiscard]] int readgeom(int lis, int unit, PlnPatches& pln);
@@ -180,11 +186,30 @@ struct GridBoundary {
   float d = 0.0f, ratio = 1.1f;
   int sense = 1;
   float x_c = 0.0f, L_ref = 1.0f;
+  // y of the uniform part of the forward ray: the y of the block's bow end (0 for the first
+  // block, whose frame starts there; the bow of the last hull for the closing block)
+  float fwd_y = 0.0f;
 };
 // Inner boundary CX, CY (ni points) in; rays F, A (nj points) and outer arc O (ni points) out.
 void build_grid_boundary(const GridBoundary& g, const std::vector<float>& CX, const std::vector<float>& CY,
                          std::vector<float>& FX, std::vector<float>& FY, std::vector<float>& AX,
                          std::vector<float>& AY, std::vector<float>& OX, std::vector<float>& OY);
+
+// Side R of a block that continues beside an existing side S (m points): its first k0+1 points
+// are those of S moved along x by shift2 - shift1, all at y_const; the others continue on a ray
+// from R(k0+1), x decreasing by cos(angle) D and y increasing by sin(angle) D, D the distance
+// from S(k0+1) to S(k). L: n_line points on the straight line from S(m) to R(m).
+void build_side_boundary(int n_line, int m, int k0, float angle, float shift1, float shift2, float y_const,
+                         const std::vector<float>& Sx, const std::vector<float>& Sy, std::vector<float>& Rx,
+                         std::vector<float>& Ry, std::vector<float>& Lx, std::vector<float>& Ly);
+// The two long sides of a block between two waterlines: the stations of line A (side 1) and of
+// line B (side 2), both ordered by decreasing x, merged into two lists of equal length. Points
+// of the two lines whose x lie within `near` of each other are paired; any other point is
+// paired with the point of the other line at its x (on that line's polyline, held to its ends).
+// The first and the last points of the two lines are paired with each other.
+void merge_gap_stations(const std::vector<float>& ax, const std::vector<float>& ay, const std::vector<float>& bx,
+                        const std::vector<float>& by, float near, std::vector<float>& s1x, std::vector<float>& s1y,
+                        std::vector<float>& s2x, std::vector<float>& s2y);
 
 // Free surface: builds the wet panel model (free-surface blocks, then hull parts).
 [[nodiscard]] int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchGrid& wet,
@@ -203,6 +228,14 @@ void build_grid_boundary(const GridBoundary& g, const std::vector<float>& CX, co
 [[nodiscard]] int geo_from_tvg(const TvgModel& m, GeoModel& g);
 [[nodiscard]] int write_geo(int unit, const std::string& name, const GeoModel& g);
 [[nodiscard]] int tvg2geo_mesh(int tvg_unit, const std::string& tvg_name, int geo_unit, const std::string& geo_name);
+// Finite-element interface files: the file "T<nnnn>.FEM" in the directory of the panel-model
+// file (the part of its name up to its last slash or backslash); write_fem maps the nodes of the parts
+// of one type back to the frame of the patch description with the placement pl.
+[[nodiscard]] std::string fem_file_name(const std::string& tvg_name, int file_number);
+[[nodiscard]] int write_fem(int tvg_unit, const std::string& tvg_name, int fem_unit, int part_type, int file_number,
+                            const Placement& pl);
+[[nodiscard]] int write_fem_hier(const std::string& tvg_name, int fem_unit, int file_number, int isym);
+[[nodiscard]] int write_fem_hier2(const std::string& tvg_name, int fem_unit, int file_number);
 // Output file names from FILPRE.
 struct OutputNames {
   std::string tvg, geo, dry_tvg, dry_geo;

@@ -31,7 +31,8 @@ std::string trimmed(const std::string& s) {
 
 // Placement: with USE_TRANSLATION false the origin is the midpoint of the perpendiculars at the
 // mean draft (DX = (x_ap + x_fp) / 2, DZ = -SINK); then wet part, dry part, free surface, the
-// panel models and their geometry files, stopping at the first step that fails.
+// panel models, their geometry files and the interface files, stopping at the first step that
+// fails.
 int mesh_driver(MeshData& md) {
   DefaultValues& d = md.d;
   PlnPatches& pln = md.pln;
@@ -62,7 +63,33 @@ int mesh_driver(MeshData& md) {
     st = tvg2geo_mesh(UNIT_TVG, names.dry_tvg, UNIT_GEO, names.dry_geo);
     if (st < 0) return st;
   }
-  return 0;
+
+  // Interface files, with the placement as the panel model records it.
+  TvgModel written;
+  st = read_tvg_file(UNIT_TVG, names.tvg, written);
+  if (st < 0) return st;
+  Placement back = written.placement;
+  d.DX = back.DX;
+  d.DY = back.DY;
+  d.DZ = back.DZ;
+  d.HEEL = back.HEEL;
+  d.TRIM = back.TRIM;
+  d.ROTZ = back.ROTZ;
+  d.ROTATE_FIRST = back.ROTATE_FIRST;
+  if (has_dry) {
+    st = write_fem(UNIT_TVG, names.dry_tvg, UNIT_GEO, 2, 7301, back);
+    if (st < 0) return st;
+  }
+  st = write_fem(UNIT_TVG, names.tvg, UNIT_GEO, 2, 7302, back);
+  if (st < 0) return st;
+  st = write_fem(UNIT_TVG, names.tvg, UNIT_GEO, 3, 7303, back);
+  if (st < 0) return st;
+  if (int s = write_fem_hier(names.tvg, UNIT_GEO, 7310, pln.isym); s < 0) return s;
+  if (int s = write_fem_hier2(names.tvg, UNIT_GEO, 7320); s < 0) return s;
+  // the free surface in the placed frame, shifted back in x only
+  d.TRIM = d.DY = d.DZ = d.HEEL = d.ROTZ = 0.0f;
+  const Placement x_only{d.DX, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, d.ROTATE_FIRST};
+  return write_fem(UNIT_TVG, names.tvg, UNIT_GEO, 3, 7373, x_only);
 }
 
 void MESH_MAIN(const MeshKeys& keys) {
@@ -128,6 +155,10 @@ void MESH_MAIN(const MeshKeys& keys) {
     STOP_PROGRAM(1);
   }
   md.deleted_parts.assign(static_cast<std::size_t>(std::max(pln.npatch, 0)), 0);
+  if (!batch) {
+    ask_defaults(UNIT_STDIN, UNIT_LIS, pln.npatch, d);
+    if (put_defaults(UNIT_DEFAULTS, output, d) != 0) STOP_PROGRAM(1);
+  }
 
   // Drafts and baseline become a vertical position and a trim (positive bow down).
   d.DRAFTA += d.BASELINE;

@@ -1,5 +1,6 @@
 // Elliptic grid generation of the free-surface blocks: the block boundaries of the main block
 // (build_grid_boundary) and the interior from the grid equations (solve_poisson).
+#include <algorithm>
 #include <cmath>
 
 #include "mesh/mesh.hpp"
@@ -114,12 +115,12 @@ void build_grid_boundary(const GridBoundary& g, const std::vector<float>& CX, co
   const float sf = step_to(CX[0], mesh_data.ray_end_fwd, 1.0f);
   const float sa = step_to(CX[ni - 1], mesh_data.ray_end_aft, -1.0f);
   FX[0] = CX[0];
-  FY[0] = 0.0f;
+  FY[0] = g.fwd_y;
   AX[0] = CX[ni - 1];
   AY[0] = CY[ni - 1];
   for (int k = 1; k <= g.JM1; ++k) {
     FX[k] = CX[0] + (first * sf + static_cast<float>(k - 1) * sf);
-    FY[k] = 0.0f;
+    FY[k] = g.fwd_y;
     AX[k] = CX[ni - 1] - (first * sa + static_cast<float>(k - 1) * sa);
     AY[k] = CY[ni - 1];
   }
@@ -149,6 +150,100 @@ void build_grid_boundary(const GridBoundary& g, const std::vector<float>& CX, co
     OX[i - 1] = r * std::cos(th);
     OY[i - 1] = r * std::sin(th);
   }
+}
+
+}  // namespace kelvo::mesh
+
+namespace kelvo::mesh {
+
+void build_side_boundary(int n_line, int m, int k0, float angle, float shift1, float shift2, float y_const,
+                         const std::vector<float>& Sx, const std::vector<float>& Sy, std::vector<float>& Rx,
+                         std::vector<float>& Ry, std::vector<float>& Lx, std::vector<float>& Ly) {
+  Rx.assign(m, 0.0f);
+  Ry.assign(m, 0.0f);
+  const int kp = std::min(k0 + 1, m);  // points moved parallel to x
+  for (int k = 1; k <= kp; ++k) {
+    Rx[k - 1] = Sx[k - 1] - shift1 + shift2;
+    Ry[k - 1] = y_const;
+  }
+  const float c = std::cos(angle), s = std::sin(angle);
+  for (int k = kp + 1; k <= m; ++k) {
+    const float dx = Sx[k - 1] - Sx[kp - 1], dy = Sy[k - 1] - Sy[kp - 1];
+    const float D = std::sqrt(dx * dx + dy * dy);
+    Rx[k - 1] = Rx[kp - 1] - c * D;
+    Ry[k - 1] = Ry[kp - 1] + s * D;
+  }
+  Lx.assign(n_line, 0.0f);
+  Ly.assign(n_line, 0.0f);
+  for (int i = 1; i <= n_line; ++i) {
+    const float t = n_line > 1 ? static_cast<float>(i - 1) / static_cast<float>(n_line - 1) : 0.0f;
+    Lx[i - 1] = Sx[m - 1] + (Rx[m - 1] - Sx[m - 1]) * t;
+    Ly[i - 1] = Sy[m - 1] + (Ry[m - 1] - Sy[m - 1]) * t;
+  }
+}
+
+namespace {
+// The point of the polyline (x decreasing along it) at abscissa xv, held to its ends.
+void point_at_x(const std::vector<float>& x, const std::vector<float>& y, float xv, float& px, float& py) {
+  const std::size_t n = x.size();
+  if (xv >= x.front()) {
+    px = x.front();
+    py = y.front();
+    return;
+  }
+  if (xv <= x.back()) {
+    px = x.back();
+    py = y.back();
+    return;
+  }
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    const float a = x[k], b = x[k + 1];
+    if ((xv <= a && xv >= b) || (xv >= a && xv <= b)) {
+      const float t = a != b ? (xv - a) / (b - a) : 0.0f;
+      px = xv;
+      py = y[k] + (y[k + 1] - y[k]) * t;
+      return;
+    }
+  }
+  px = x.back();
+  py = y.back();
+}
+}  // namespace
+
+void merge_gap_stations(const std::vector<float>& ax, const std::vector<float>& ay, const std::vector<float>& bx,
+                        const std::vector<float>& by, float near, std::vector<float>& s1x, std::vector<float>& s1y,
+                        std::vector<float>& s2x, std::vector<float>& s2y) {
+  s1x.clear();
+  s1y.clear();
+  s2x.clear();
+  s2y.clear();
+  auto emit = [&](float x1, float y1, float x2, float y2) {
+    s1x.push_back(x1);
+    s1y.push_back(y1);
+    s2x.push_back(x2);
+    s2y.push_back(y2);
+  };
+  const std::size_t na = ax.size(), nb = bx.size();
+  emit(ax.front(), ay.front(), bx.front(), by.front());
+  std::size_t i = 1, j = 1;
+  const std::size_t ia_end = na - 1, jb_end = nb - 1;  // the last points are paired at the end
+  while (i < ia_end || j < jb_end) {
+    float px = 0.0f, py = 0.0f;
+    if (i < ia_end && j < jb_end && std::fabs(ax[i] - bx[j]) < near) {
+      emit(ax[i], ay[i], bx[j], by[j]);
+      ++i;
+      ++j;
+    } else if (j >= jb_end || (i < ia_end && ax[i] > bx[j])) {
+      point_at_x(bx, by, ax[i], px, py);
+      emit(ax[i], ay[i], px, py);
+      ++i;
+    } else {
+      point_at_x(ax, ay, bx[j], px, py);
+      emit(px, py, bx[j], by[j]);
+      ++j;
+    }
+  }
+  if (na > 1 || nb > 1) emit(ax.back(), ay.back(), bx.back(), by.back());
 }
 
 }  // namespace kelvo::mesh

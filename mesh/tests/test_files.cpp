@@ -473,8 +473,9 @@ TEST_F(MeshFiles, FailedRunsEndWithAnErrorAndNonZeroStatus) {
       {"pln-file missing", defaults, "", "BATCH", "ERROR: Pln-file not found"},
       {"equal perpendiculars", defaults, "t\n1\n1\n1\n1 1\nside\n0\n", "BATCH", "ERROR: The aft and fore"},
       {"too many patches", defaults, many, "BATCH", "ERROR: Too many patches"},
-      {"full model not meshed", defaults, "t\n1\n1\n0\n-1 1\nside\n2\n3\n1 0 0\n1 1 1\n1 1 3\n3\n-1 0 0\n-1 1 1\n-1 1 3\n",
-       "BATCH", "ERROR: Mesh generation failed"},
+      {"full model without its starboard side", defaults,
+       "t\n1\n1\n0\n-1 1\nside\n2\n3\n1 0 0\n1 1 1\n1 1 3\n3\n-1 0 0\n-1 1 1\n-1 1 3\n", "BATCH",
+       "ERROR: The free surface of a full model needs the starboard waterline"},
       {"interactive, pln-file missing, input ended", defaults, "", "INTER", "ERROR: Pln-file not found"},
   };
   for (const Case& c : cases) {

@@ -241,18 +241,27 @@ TEST(MeshChain, BadlyShapedWetPartIsDeleted) {
   EXPECT_EQ(c.deleted[0], 1);
 }
 
-TEST(MeshChain, UnbuiltLayoutsAreRefused) {
-  // a full model (isym 0) needs the closing block: refused with a status, nothing half-built
-  Chain c;
-  mesh_data = MeshData{};
-  c.pln = make_pln({testing::wigley_patch(2.0f, 0.2f, 0.125f, 0.1f, 21, 5, 2)}, 0, -1.0f, 1.0f);
-  c.d.NBX.fill(20);
-  c.d.NBZ.fill(6);
-  c.pl.DZ = 0.125f;
-  c.deleted.assign(1, 0);
-  PatchGrid wet;
-  ASSERT_EQ(mesh_hull(c.pln, c.pl, c.d, wet), 0);
-  EXPECT_EQ(mesh_fs(c.pln, c.d, c.pl, wet, c.deleted, "run.tvg", c.wet), ST_NOT_BUILT);
+TEST(MeshChain, FullModelNeedsTheStarboardSide) {
+  // a full model (isym 0) of the port side alone has no starboard waterline to close the free
+  // surface around: refused with a status, nothing half-built; with its starboard side it is meshed
+  for (const bool both : {false, true}) {
+    Chain c;
+    mesh_data = MeshData{};
+    Patch port = testing::wigley_patch(2.0f, 0.2f, 0.125f, 0.1f, 21, 5, 2), stbd = port;
+    stbd.ptype = -1;
+    for (auto& cv : stbd.curves)
+      for (auto& q : cv) q.y = -q.y;
+    c.pln = both ? make_pln({port, stbd}, 0, -1.0f, 1.0f) : make_pln({port}, 0, -1.0f, 1.0f);
+    c.d.NBX.fill(20);
+    c.d.NBZ.fill(6);
+    c.pl.DZ = 0.125f;
+    c.deleted.assign(both ? 2 : 1, 0);
+    PatchGrid wet;
+    ASSERT_EQ(mesh_hull(c.pln, c.pl, c.d, wet), 0);
+    const int st = mesh_fs(c.pln, c.d, c.pl, wet, c.deleted, "run.tvg", c.wet);
+    EXPECT_EQ(st, both ? 0 : ST_GEOMETRY);
+    EXPECT_EQ(c.wet.parts.size(), both ? 4u : 0u);
+  }
 }
 
 TEST(MeshChain, InnerBoundaryOptions) {
