@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "input/kelvo_inp_items.hpp"
 #include "platform/fio_unit.hpp"
@@ -46,6 +47,40 @@ bool has_line(const std::vector<std::string>& lines, const std::string& text) {
 }
 bool has_text(const std::vector<std::string>& lines, const std::string& text) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+// What the Fortran reader reports for the journals of prefix, and what it must report: per
+// group of records the count and the sum of the values' bit patterns, and the end-of-file
+// status (-1) of a read past the last record.
+std::vector<std::string> fortran_report(const std::string& prefix, int n, int isym, int infinvs) {
+  const std::string command = std::string(SETUP_JOURNAL_READER_F) + " " + prefix + " " + std::to_string(n) + " " +
+                              std::to_string(isym) + " " + std::to_string(infinvs) + " > fortran.out 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << read_text("fortran.out");
+  return lines_of("fortran.out");
+}
+long long bit_sum(const std::string& rec) {
+  long long s = 0;
+  for (int v : values_of<int>(rec)) s += v;
+  return s;
+}
+std::vector<std::string> expected_report(const std::string& prefix, int n, int isym, int infinvs) {
+  std::vector<std::string> out;
+  long long t = 0;
+  for (const auto& r : read_records(prefix + ".jou1").records) t += bit_sum(r);
+  out.push_back("jou1 " + std::to_string(n) + " " + std::to_string(t) + " -1");
+  const auto j2 = read_records(prefix + ".jou2").records;
+  std::size_t r = 0;
+  for (int s = 1; s <= (isym ? 2 : 1); ++s) {
+    out.push_back("matrix " + std::to_string(s) + " " + std::to_string(bit_sum(j2.at(r++))));
+    if (infinvs > 0) {
+      const auto p = values_of<int>(j2.at(r++));
+      out.push_back("pivots " + std::to_string(s) + " " + std::to_string(bit_sum(j2.at(r - 1))) + " " +
+                    std::to_string(*std::min_element(p.begin(), p.end())) + " " +
+                    std::to_string(*std::max_element(p.begin(), p.end())));
+    }
+  }
+  out.push_back("end -1");
+  return out;
 }
 
 const char* const journal_exts[] = {".jou1", ".jou1a", ".jou2", ".jou3", ".jou4"};
@@ -114,6 +149,8 @@ TEST_P(JournalLayout, RecordsInOrderWithTheirLengths) {
   for (const auto& r : j4.records) ASSERT_EQ(r.size(), c.half ? 24u : 12u);
   for (const char* e : offbody_exts) EXPECT_FALSE(fs::exists(std::string("run") + e)) << e;
   EXPECT_FALSE(fs::exists("xoffbody.lis"));
+  // gfortran's runtime reads the equation journals record by record, to their end
+  EXPECT_EQ(fortran_report("run", k.n, c.half ? 1 : 0, c.infinvs), expected_report("run", k.n, c.half ? 1 : 0, c.infinvs));
 }
 
 INSTANTIATE_TEST_SUITE_P(SetupMain, JournalLayout,
@@ -449,7 +486,10 @@ TEST_F(SetupMain, LongRecordsAreWrittenAsSubrecords) {
     EXPECT_EQ(b.subrecords[r], static_cast<int>((bytes + 3999) / 4000)) << r;
     EXPECT_EQ(a.records[r], b.records[r]) << r;
   }
-  // and the runtime reads the split records back
+  // gfortran reads the split records as the whole ones
+  const int n = panel_model::grid.ntot;
+  EXPECT_EQ(fortran_report("split", n, 1, 1), expected_report("one", n, 1, 1));
+  // and so does our runtime
   fio::OpenSpec spec;
   spec.file = "split.jou2";
   spec.status = "OLD";
