@@ -1,0 +1,449 @@
+// BASEFL: the steady base flow and its mode derivatives, the dense solve, the flux weights and
+// the free-surface gradients.
+#include "setup/basefl.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <new>
+#include <string>
+
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+#include "setup/basis_flow.hpp"
+
+extern "C" {
+void sgetrf_(const int* m, const int* n, float* a, const int* lda, int* ipiv, int* info);
+void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda, const int* ipiv,
+             float* b, const int* ldb, int* info, std::size_t trans_len);
+}
+
+namespace kelvo::setup {
+
+namespace pm = panel_model;
+
+BaseflState basefl_state;
+
+namespace {
+
+template <class... T>
+void lis_line(int lis, const T&... items) {
+  fio::Writer w(lis, "*");
+  (w << ... << items);
+  (void)w.finish();
+}
+
+[[noreturn]] void stop_run() { STOP_PROGRAM(0); }
+
+[[noreturn]] void stop_after_write_failure(int lis, int unit) {
+  lis_line(lis, "BASEFL");
+  lis_line(lis, "ERROR: Not able to write data to unit: ", unit);
+  stop_run();
+}
+
+[[noreturn]] void stop_insufficient_memory(int lis) {
+  lis_line(lis, "ERROR: Insufficient memory for basefl arrays");
+  stop_run();
+}
+
+// Gives element N + k of every panel k the mirror image of its corners in y = 0, in reverse
+// order so that the normal keeps pointing into the hull, and copies the patch tables.
+void extend_by_mirror(pm::Grid& g, int npatch, int N) {
+  for (int p = 1; p <= npatch; ++p) {
+    g.NP1(npatch + p) = g.NP1(p);
+    g.NP2(npatch + p) = g.NP2(p);
+    g.NP(npatch + p) = g.NP(p);
+    g.KP(npatch + p) = g.KP(p);
+    g.MP(npatch + p) = g.MP(p);
+  }
+  for (int k = 1; k <= N; ++k) {
+    g.indom(N + k) = g.indom(k);
+    if (g.indom(k) == 0) {
+      for (int c = 1; c <= 12; ++c) g.panel_corners(c, N + k) = 0.0f;
+      continue;
+    }
+    for (int r = 1; r <= 4; ++r) {
+      g.panel_corners(r, N + k) = g.panel_corners(5 - r, k);
+      g.panel_corners(4 + r, N + k) = -g.panel_corners(4 + 5 - r, k);
+      g.panel_corners(8 + r, N + k) = g.panel_corners(8 + 5 - r, k);
+    }
+  }
+}
+
+void panel_geometry_or_stop(int lis, pm::Grid& g) {
+  pm::PanelFault fault;
+  if (pm::PANEL_GEOMETRY(g, fault) != 0) {
+    lis_line(lis, fault.message);
+    stop_run();
+  }
+}
+
+}  // namespace
+
+int check_infnmr(int lis, int infnmr) {
+  if (infnmr == 0 || infnmr == 1) return 0;
+  lis_line(lis, "ERROR: Invalid option for INFNMR, INFNMR = ", infnmr);
+  lis_line(lis, "       Expected 0 (base flow by quadrature of the hull panels) or 1 (by panel velocities)");
+  return 1;
+}
+
+std::vector<int> body_panel_list(const pm::Grid& g, int npatch) {
+  std::vector<int> list;
+  int off = 0;
+  for (int p = 1; p <= npatch; ++p) {
+    if (g.KP(p) == 2)
+      for (int k = off + 1; k <= off + g.NP(p); ++k)
+        if (g.indom(k) != 0) list.push_back(k);
+    off += g.NP(p);
+  }
+  return list;
+}
+
+InfluenceGrid base_flow_view(const pm::Grid& g, const FArray<float, 2>& panel_ref) {
+  InfluenceGrid v;
+  v.npatch = g.npatch;
+  v.ntot = g.ntot;
+  v.NP1 = &g.NP1;
+  v.NP2 = &g.NP2;
+  v.indom = &g.indom;
+  v.xct = &g.xct;
+  v.panel_frame = &g.panel_frame;
+  v.panel_corner_xi = &g.panel_corner_xi;
+  v.panel_corner_eta = &g.panel_corner_eta;
+  v.panel_side_length = &g.panel_side_length;
+  v.panel_moments = &g.panel_moments;
+  v.panel_corners = &g.panel_corners;
+  v.panel_len_u = &g.panel_len_u;
+  v.panel_len_v = &g.panel_len_v;
+  v.panel_shear = &g.panel_shear;
+  v.panel_cos = &g.panel_cos;
+  v.spline_stencil = &g.spline_stencil;
+  v.panel_ref = &panel_ref;
+  return v;
+}
+
+void sleqbf(int lis, int n, float* a, float* b) {
+  if (n < 1) return;
+  std::vector<int> ipiv;
+  try {
+    ipiv.resize(static_cast<std::size_t>(n));
+  } catch (const std::bad_alloc&) {
+    lis_line(lis, "ERROR: Insufficient memory for sleqbf");
+    stop_run();
+  }
+  int info = 0;
+  sgetrf_(&n, &n, a, &n, ipiv.data(), &info);
+  if (info != 0) {
+    lis_line(lis, "ERROR: Error decomposing matrix in sleqbf");
+    stop_run();
+  }
+  const int one = 1;
+  sgetrs_("N", &n, &one, a, &n, ipiv.data(), b, &n, &info, 1);
+  if (info != 0) {
+    lis_line(lis, "ERROR: Error in back substitution in sleqbf");
+    stop_run();
+  }
+}
+
+void bfflux(const pm::Grid& g, int npatch, int N, FArray<float, 1>& wflux, int ramp, int iflux_db) {
+  if (iflux_db == 1) {
+    for (int k = 1; k <= N; ++k) wflux(k) = 1.0f;
+    return;
+  }
+  for (int k = 1; k <= N; ++k) wflux(k) = 0.0f;
+  int off = 0;
+  for (int p = 1; p <= npatch; ++p) {
+    const int m1 = g.NP1(p), m2 = g.NP2(p);
+    if (g.KP(p) == 2 && m1 >= 3 && m2 >= 3) {
+      auto node = [&](int i, int j) { return off + i + (j - 1) * m1; };
+      const float xc[4] = {g.xct(1, node(2, 2)), g.xct(1, node(m1 - 1, 2)), g.xct(1, node(2, m2 - 1)),
+                           g.xct(1, node(m1 - 1, m2 - 1))};
+      float xmin = xc[0], xmax = xc[0];
+      for (float x : xc) {
+        xmin = std::fmin(xmin, x);
+        xmax = std::fmax(xmax, x);
+      }
+      const float h = (xmax - xmin) / 2.0f;
+      for (int j = 2; j <= m2 - 1; ++j)
+        for (int i = 2; i <= m1 - 1; ++i) {
+          const int k = node(i, j);
+          const float dx = g.xct(1, k) - xmin;
+          // a patch without x-extent has nothing to ramp over
+          if (ramp == 0 || dx >= h || h <= 0.0f) {
+            wflux(k) = 1.0f;
+          } else {
+            const float r = dx / h;
+            wflux(k) = 1.0f - std::exp(-4.6052f * r * r);
+          }
+        }
+    }
+    off += g.NP(p);
+  }
+}
+
+void bfgrad(const pm::Grid& g, int npatch, int N, const FArray<float, 1>& vx, const FArray<float, 1>& vy,
+            FArray<float, 1>& dvxdx, FArray<float, 1>& dvydy) {
+  for (int k = 1; k <= N; ++k) {
+    dvxdx(k) = 0.0f;
+    dvydy(k) = 0.0f;
+  }
+  int off = 0;
+  for (int p = 1; p <= npatch; ++p) {
+    const int m1 = g.NP1(p), m2 = g.NP2(p);
+    if (g.KP(p) == 3 && m1 >= 3 && m2 >= 3) {
+      for (int j = 2; j <= m2 - 1; ++j)
+        for (int i = 2; i <= m1 - 1; ++i) {
+          const int k = off + i + (j - 1) * m1;
+          auto d1 = [&](const FArray<float, 1>& f) {
+            if (i == 2) return f(k + 1) - f(k);
+            if (i == m1 - 1) return f(k) - f(k - 1);
+            return (f(k + 1) - f(k - 1)) / 2.0f;
+          };
+          auto d2 = [&](const FArray<float, 1>& f) {
+            if (j == 2) return f(k + m1) - f(k);
+            if (j == m2 - 1) return f(k) - f(k - m1);
+            return (f(k + m1) - f(k - m1)) / 2.0f;
+          };
+          // the gradient is the inverse tangent matrix times the differences along the two
+          // sheet indices (row 1 the x, row 2 the y derivative)
+          const auto& t = g.grid_tangents_inv;
+          dvxdx(k) = t(pm::m33(1, 1), k) * d1(vx) + t(pm::m33(1, 2), k) * d2(vx);
+          dvydy(k) = t(pm::m33(2, 1), k) * d1(vy) + t(pm::m33(2, 2), k) * d2(vy);
+        }
+    }
+    off += g.NP(p);
+  }
+}
+
+void BASEFL(const BaseflArgs& a) {
+  const int lis = a.lis;
+  if (check_infnmr(lis, a.infnmr) != 0) stop_run();
+  BaseflState& st = basefl_state;
+  pm::Grid& g = *a.grid;
+  const int N = a.N;
+  const bool mirrored = a.ifsbc == 3 && a.isym == 1;
+  st.body = body_panel_list(g, a.npatch);
+  const int nb = static_cast<int>(st.body.size());
+  const int Np = mirrored ? 2 * N : N;
+  const int nbp = mirrored ? 2 * nb : nb;
+  if (mirrored && (g.maxsh < 2 * a.npatch || g.xct.extent(2) < Np || g.indom.extent(1) < Np)) {
+    lis_line(lis, "ERROR: The model tables hold no room for the mirror half of the base-flow modes:");
+    lis_line(lis, "       patches ", g.maxsh, " for ", 2 * a.npatch, ", slots ", static_cast<int>(g.xct.extent(2)),
+             " for ", Np);
+    stop_run();
+  }
+
+  // 1. arrays
+  try {
+    st.dvxdx.resize(Bounds(N));
+    st.dvydy.resize(Bounds(N));
+    for (auto* v : {&st.phi, &st.vx, &st.vy, &st.vz, &st.wflux}) v->resize(Bounds(Np));
+    st.sigma.resize(Bounds(nbp));
+    st.A.resize(Bounds(static_cast<long>(nbp) * nbp));
+    if (a.noff > 0)
+      for (auto* v : {&st.phi_off, &st.vx_off, &st.vy_off, &st.vz_off}) v->resize(Bounds(a.noff));
+  } catch (const std::bad_alloc&) {
+    stop_insufficient_memory(lis);
+  }
+  st.view = base_flow_view(g, *a.panel_ref);
+  BasisFlowModel m;
+  m.lis = lis;
+  m.isym = a.isym;
+  m.npatch = a.npatch;
+  m.M = N;
+  m.grid = &g;
+  m.view = &st.view;
+  m.body = &st.body;
+  m.n_kernel = a.n_kernel;
+  m.sea_depth = a.sea_depth;
+  m.fluxes = a.fluxes;
+
+  // 2.-5. flux weights, system, solve, flow at the collocation points
+  bfflux(g, a.npatch, N, st.wflux, a.ntail != 0 ? 1 : 0, a.iflux_db);
+  if (a.infnmr == 1)
+    bfmatrix_n1(m, st.wflux, st.A.data(), st.sigma.data());
+  else
+    bfmatrix(m, st.wflux, st.A.data(), st.sigma.data());
+  sleqbf(lis, nb, st.A.data(), st.sigma.data());
+  if (a.infnmr == 1)
+    bfgrid_n1(m, st.sigma.data(), st.phi, st.vx, st.vy, st.vz);
+  else
+    fstgrd1(m, st.sigma.data(), st.phi, st.vx, st.vy, st.vz);
+  // 6. free-surface gradients
+  bfgrad(g, a.npatch, N, st.vx, st.vy, st.dvxdx, st.dvydy);
+  // 7. off-body points
+  if (a.noff > 0) {
+    for (auto* v : {&st.phi_off, &st.vx_off, &st.vy_off, &st.vz_off}) v->fill(0.0f);
+    FSTGRDOFF(m, st.sigma.data(), a.noff, *a.xyzoff, st.phi_off, st.vx_off, st.vy_off, st.vz_off);
+  }
+  // 8. steady records
+  if (write_jou3_record(a.jou3, N, st.phi, st.vx, st.vy, st.vz, st.dvxdx, st.dvydy, st.wflux) != 0)
+    stop_after_write_failure(lis, a.jou3);
+  if (a.noff > 0) {
+    if (write_jou3off_record(a.jou3off, a.noff, st.phi_off, st.vx_off, st.vy_off, st.vz_off) != 0)
+      stop_after_write_failure(lis, a.jou3off);
+    for (auto* v : {&st.phi_off, &st.vx_off, &st.vy_off, &st.vz_off}) *v = FArray<float, 1>();
+  }
+  if (a.ifsbc != 3) return;
+
+  // 9. mode derivatives on the full model
+  if (fio::REWIND(a.jou4) != 0) stop_after_write_failure(lis, a.jou4);
+  const int npatch0 = g.npatch, ntot0 = g.ntot;
+  int npatchp = a.npatch;
+  if (mirrored) {
+    extend_by_mirror(g, a.npatch, N);
+    npatchp = 2 * a.npatch;
+    g.npatch = npatchp;
+    g.ntot = Np;
+    panel_geometry_or_stop(lis, g);
+    st.body = body_panel_list(g, npatchp);
+  }
+  try {
+    st.saved_corners.resize(12, Np);
+  } catch (const std::bad_alloc&) {
+    lis_line(lis, "ERROR: Insufficient memory for ", "basefl arrays");
+    stop_run();
+  }
+  for (int k = 1; k <= Np; ++k)
+    for (int c = 1; c <= 12; ++c) st.saved_corners(c, k) = g.panel_corners(c, k);
+  g.ntot = Np;
+  g.npatch = npatchp;
+
+  ModeDriverArgs d;
+  d.lis = lis;
+  d.npatch = npatchp;
+  d.n = Np;
+  d.ntail = a.ntail;
+  d.iflux_db = a.iflux_db;
+  d.fluxes = a.fluxes;
+  d.mirror_npatch = mirrored ? a.npatch : 0;
+  d.infnmr = a.infnmr;
+  d.n_kernel = a.n_kernel;
+  d.sea_depth = a.sea_depth;
+  d.grid = &g;
+  d.panel_ref = a.panel_ref;
+  for (int l = 1; l <= a.nmot; ++l) {
+    if (l == 1 || l == 2 || l == 6) continue;
+    ModeStepFault fault;
+    if (mode_step(g, Np, l, st.saved_corners, st.step, fault) != 0) {
+      lis_line(lis, "");
+      lis_line(lis, "ERROR: Detected in mode_step: ");
+      lis_line(lis, "The collocation point of element ", fault.element, " lies above the calm-water plane:");
+      lis_line(lis, "x, y, z = ", fault.x, fault.y, fault.z);
+      lis_line(lis, "No step of mode ", l, " keeps it below z = 0; the base-flow modes need a hull below z = 0.001.");
+      lis_line(lis, "");
+      stop_run();
+    }
+    panel_geometry_or_stop(lis, g);
+    basefl_mode_driver(d);
+    lis_line(lis, " mode", l);
+    std::string message;
+    if (const int ios = basefl_mode_record(N, a.jou3, a.jou4, st.body, st.step, st.vx, st.vy, st.vz, message);
+        ios != 0) {
+      lis_line(lis, "BASEFL");
+      lis_line(lis, message.empty() ? fio::last_iomsg() : message);
+      stop_run();
+    }
+  }
+  // the tables keep the extended, displaced model; the counts are those of the model as read
+  g.npatch = npatch0;
+  g.ntot = ntot0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records.
+
+int write_jou3_record(int unit, int N, const FArray<float, 1>& phi, const FArray<float, 1>& vx,
+                      const FArray<float, 1>& vy, const FArray<float, 1>& vz, const FArray<float, 1>& dvxdx,
+                      const FArray<float, 1>& dvydy, const FArray<float, 1>& wflux) {
+  fio::UWriter w(unit);
+  for (int l = 1; l <= N; ++l) w << phi(l) << vx(l) << vy(l) << vz(l) << dvxdx(l) << dvydy(l) << wflux(l);
+  return w.finish();
+}
+
+namespace {
+// Reads one record of exactly n reals.
+int read_reals(int unit, std::vector<float>& v, std::size_t n, const char* what, std::string& message) {
+  v.assign(n, 0.0f);
+  fio::UReader r(unit);
+  if (n > 0) r >> v;
+  const long long rest = r.remaining();
+  const int ios = r.finish();
+  if (ios == fio::ERR_SHORT_RECORD) {
+    message = std::string("ERROR: The ") + what + " record holds fewer than " + std::to_string(n) + " values";
+    return -3;
+  }
+  if (ios != 0) {
+    message = std::string("ERROR: The ") + what + " record cannot be read: " + fio::last_iomsg();
+    return ios;
+  }
+  if (rest > 0) {
+    message = std::string("ERROR: The ") + what + " record holds " +
+              std::to_string((static_cast<long long>(n) * 4 + rest) / 4) + " values, expected " + std::to_string(n);
+    return -3;
+  }
+  return 0;
+}
+}  // namespace
+
+int read_jou3_record(int unit, int N, Jou3Record& r, std::string& message) {
+  std::vector<float> v;
+  const int ios = read_reals(unit, v, 7 * static_cast<std::size_t>(N), ".jou3 base-flow", message);
+  if (ios != 0) return ios;
+  for (auto* c : {&r.phi, &r.vx, &r.vy, &r.vz, &r.dvxdx, &r.dvydy, &r.wflux}) c->assign(N, 0.0f);
+  for (int l = 0; l < N; ++l) {
+    const float* p = &v[7 * static_cast<std::size_t>(l)];
+    r.phi[l] = p[0];
+    r.vx[l] = p[1];
+    r.vy[l] = p[2];
+    r.vz[l] = p[3];
+    r.dvxdx[l] = p[4];
+    r.dvydy[l] = p[5];
+    r.wflux[l] = p[6];
+  }
+  return 0;
+}
+
+int write_jou3off_record(int unit, int noff, const FArray<float, 1>& phi, const FArray<float, 1>& u,
+                         const FArray<float, 1>& v, const FArray<float, 1>& w) {
+  fio::UWriter out(unit);
+  for (int i = 1; i <= noff; ++i) out << phi(i) << u(i) << v(i) << w(i);
+  return out.finish();
+}
+
+int read_jou3off_record(int unit, int noff, std::vector<float>& phi, std::vector<float>& u, std::vector<float>& v,
+                        std::vector<float>& w, std::string& message) {
+  std::vector<float> all;
+  const int ios = read_reals(unit, all, 4 * static_cast<std::size_t>(noff), ".jou3off base-flow", message);
+  if (ios != 0) return ios;
+  for (auto* c : {&phi, &u, &v, &w}) c->assign(noff, 0.0f);
+  for (int i = 0; i < noff; ++i) {
+    phi[i] = all[4 * i];
+    u[i] = all[4 * i + 1];
+    v[i] = all[4 * i + 2];
+    w[i] = all[4 * i + 3];
+  }
+  return 0;
+}
+
+int write_mode_record(int unit, int N, const FArray<float, 1>& vx, const FArray<float, 1>& vy,
+                      const FArray<float, 1>& vz) {
+  fio::UWriter w(unit);
+  for (int i = 1; i <= N; ++i) w << vx(i) << vy(i) << vz(i);
+  return w.finish();
+}
+
+int read_mode_record(int unit, int N, std::vector<float>& dvx, std::vector<float>& dvy, std::vector<float>& dvz,
+                     std::string& message) {
+  std::vector<float> all;
+  const int ios = read_reals(unit, all, 3 * static_cast<std::size_t>(N), ".jou4 mode", message);
+  if (ios != 0) return ios;
+  for (auto* c : {&dvx, &dvy, &dvz}) c->assign(N, 0.0f);
+  for (int i = 0; i < N; ++i) {
+    dvx[i] = all[3 * i];
+    dvy[i] = all[3 * i + 1];
+    dvz[i] = all[3 * i + 2];
+  }
+  return 0;
+}
+
+}  // namespace kelvo::setup
