@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
+#include <fstream>
 
 #include "input/kelvo_inp_items.hpp"
 #include "platform/fio_unit.hpp"
@@ -235,6 +238,27 @@ TEST_F(SetupMain, StopAfterTheJournalsAreWrittenRemovesThemAndTheFilterFiles) {
   EXPECT_FALSE(fs::exists("run.jou05"));
 }
 
+// A journal that cannot be written (here: the file-size limit of the process) stops the run
+// with the writer's name and the unit, and the journals go.
+TEST_F(SetupMain, FailedJournalWriteStopsTheRunAndRemovesTheJournals) {
+  write_model("hull", half_model(small_box(), 5));
+  write_input("run", "hull.tvg", "");
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 256 * 1024;  // the listing fits, the 315 rows of .jou1 do not
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int status = run_prefix("run");
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_NE(status, 0);
+  const auto lis = lines_of("run.LIS");
+  EXPECT_TRUE(has_text(lis, "ERROR: Not able to write data to unit:")) << read_text("run.LIS");
+  EXPECT_FALSE(has_text(lis, "FINISHED: SUCCESS"));
+  for (const char* e : journal_exts) EXPECT_FALSE(fs::exists(std::string("run") + e)) << e;
+}
+
 // ---------------------------------------------------------------------------------------------
 struct FilterCase {
   const char* name;
@@ -316,6 +340,53 @@ INSTANTIATE_TEST_SUITE_P(SetupMain, FilterList,
                          ::testing::Values(FilterCase{"no_sheet", 0}, FilterCase{"one_sheet", 1},
                                            FilterCase{"two_sheets", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// The off-body stages as the main flow drives them: the user points reach them placed in the
+// computation frame (a point within 0.001 input length units of the calm-water plane on it),
+// the off-body journals are opened after "xoffbody.lis" exists, the rows run when there are
+// evaluation points, and every off-body journal is closed and kept at the end.
+TEST_F(SetupMain, OffBodyStagesGetPlacedPointsAndTheirJournals) {
+  write_model("hull", half_model(small_box(), 5));
+  write_input("run", "hull.tvg",
+              "ALENGTH = 2, NOFFUDF = 3, XOFF = 4, 1, 0, YOFF = 2, 0, 0, ZOFF = -0.0005, -0.002, 0.0009");
+  static std::vector<std::array<float, 3>> points;
+  static std::vector<std::string> order;
+  points.clear();
+  order.clear();
+  auto& stages = setup_main_state.stages;
+  stages.offbody_points = [](int, const input::SetupInput& in, float xmax, float xmin, int& noff, int& nev) {
+    order.push_back("points");
+    for (int i = 1; i <= in.NOFFUDF; ++i) points.push_back({in.XOFF(i), in.YOFF(i), in.ZOFF(i)});
+    EXPECT_FLOAT_EQ(xmax - xmin, 1.0f);  // the waterline in the computation frame
+    std::ofstream("xoffbody.lis") << "points\n";
+    noff = in.NOFFUDF;
+    nev = 2;
+  };
+  stages.offbody_rows = [](int) {
+    order.push_back("rows");
+    for (int u : {16, 17, 18}) ASSERT_EQ(write_real_record(u, std::vector<float>(3, 1.0f)), 0) << u;
+  };
+  stages.offbody_journal = [](int unit, int infwadd, int isym) {
+    order.push_back("journal");
+    EXPECT_EQ(unit, 20);
+    EXPECT_EQ(infwadd, 0);
+    EXPECT_EQ(isym, 1);
+    ASSERT_EQ(write_int_record(unit, std::vector<int>{3, 3}), 0);
+  };
+  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  const std::vector<std::array<float, 3>> expected = {{2.0f, 1.0f, 0.0f}, {0.5f, 0.0f, -0.001f}, {0.0f, 0.0f, 0.0f}};
+  ASSERT_EQ(points.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    for (int d = 0; d < 3; ++d) EXPECT_FLOAT_EQ(points[i][d], expected[i][d]) << i << " " << d;
+  EXPECT_EQ(order, (std::vector<std::string>{"points", "rows", "journal"}));
+  const auto lis = lines_of("run.LIS");
+  EXPECT_TRUE(has_line(lis, " Setting up off-body kinematics ..."));
+  EXPECT_EQ(lis.back(), " FINISHED: SUCCESS");
+  for (const char* e : offbody_exts) EXPECT_TRUE(fs::exists(std::string("run") + e)) << e;
+  EXPECT_EQ(read_records("run.jou1off").records.size(), 1u);
+  EXPECT_EQ(read_records("run.jouxoff").records.size(), 1u);
+}
 
 // ---------------------------------------------------------------------------------------------
 TEST_F(SetupMain, WithoutInputArgumentThePrefixIsSetup) {
