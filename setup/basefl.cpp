@@ -2,6 +2,7 @@
 // the free-surface gradients.
 #include "setup/basefl.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <new>
@@ -217,6 +218,15 @@ void bfgrad(const pm::Grid& g, int npatch, int N, const FArray<float, 1>& vx, co
 void BASEFL(const BaseflArgs& a) {
   const int lis = a.lis;
   if (check_infnmr(lis, a.infnmr) != 0) stop_run();
+  if (a.fluxes.n > 0) {
+    const long room = std::min({a.fluxes.k->extent(1), a.fluxes.i->extent(1), a.fluxes.j->extent(1),
+                                a.fluxes.f->extent(1)});
+    if (a.fluxes.n > room) {
+      lis_line(lis, "ERROR: Invalid number of prescribed panel fluxes NPANFLUX = ", a.fluxes.n);
+      lis_line(lis, "       Expected 0 to ", static_cast<int>(room));
+      stop_run();
+    }
+  }
   BaseflState& st = basefl_state;
   pm::Grid& g = *a.grid;
   const int N = a.N;

@@ -92,6 +92,8 @@ struct BaseflState {
   std::vector<int> body;                      // body-panel list of the current model
   float step = 0.05f;                         // mode step of the last mode_step
   InfluenceGrid view;                         // the grid as panvel reads it
+  // set by the off-body set-up: the coordinates (3, NOFF) of the off-body points
+  const FArray<float, 2>* offbody_xyz = nullptr;
 };
 extern BaseflState basefl_state;
 
