@@ -114,6 +114,9 @@ std::vector<Case> cases() {
         mirrored(shifted(transom(), -s), -s)},
        0, wake6, 5, 12},
       {"half catamaran", {shifted(wigley(), s), mirrored(shifted(wigley(), s), s)}, 1, {}, 2, 0},
+      {"full catamaran, redistributed waterlines",
+       {shifted(wigley(), s), mirrored(shifted(wigley(), s), s), shifted(wigley(), -s), mirrored(shifted(wigley(), -s), -s)},
+       0, [](DefaultValues& d) { d.NWL = 30; }, 3, 0},
   };
 }
 
@@ -218,8 +221,16 @@ TEST(MeshBlocks, BlocksShareTheirSidesAndMeetTheHull) {
       const bool far = std::hypot(a[0], a[1]) > 2.0 * L && std::hypot(b[0], b[1]) > 2.0 * L;
       const bool on_transom = std::fabs(a[0] - x_transom) < 1e-4 && std::fabs(b[0] - x_transom) < 1e-4;
       const bool hull_edge = e.hull.count(edge) == 1;
+      // redistributed waterlines: the edge lies along the waterline, within half a hull panel
+      auto near_waterline = [&](const std::array<double, 3>& q) {
+        for (const auto& [he, hn] : e.hull)
+          for (int h : {he.first, he.second})
+            if (std::fabs(at(h)[2]) < 1e-6 && std::hypot(at(h)[0] - q[0], at(h)[1] - q[1]) < 0.06) return true;
+        return false;
+      };
+      const bool along_waterline = m.d.NWL > 0 && near_waterline(a) && near_waterline(b);
       if (far) ++outer;
-      EXPECT_TRUE(far || on_transom || hull_edge || m.d.NWL > 0)
+      EXPECT_TRUE(far || on_transom || hull_edge || along_waterline)
           << c.what << ": free-surface edge open at (" << a[0] << ", " << a[1] << ") - (" << b[0] << ", " << b[1] << ")";
     }
     EXPECT_GT(outer, 0) << c.what;
@@ -342,6 +353,35 @@ TEST(MeshBlocks, TransomEdgeRecordsTieEveryWakePanelToItsHullEdge) {
       wake_coefs.insert(r[0]);
     }
     EXPECT_EQ(wake_coefs.size(), m.wet.transom_edges.size()) << c.what << ": a wake coefficient tied twice";
+    // across each wake (starboard corner first) the panels are tied to the starboard edge from
+    // its waterline rows towards the keel, then to the port edge from the keel up to its
+    // waterline rows; the two sides of a symmetric hull mirror each other
+    const auto& te = m.wet.transom_edges;
+    auto rows_of = [&](const std::array<int, 7>& r) {
+      const TvgPart& h = m.wet.parts[r[1] - 1];
+      const int ka = (r[3] - off[r[1] - 1] - 1) / (h.n1 + 2), kb = (r[4] - off[r[1] - 1] - 1) / (h.n1 + 2);
+      return std::pair{std::min(ka, kb), std::max(ka, kb)};
+    };
+    for (std::size_t w0 = 0; w0 < te.size(); w0 += 6) {
+      SCOPED_TRACE(c.what);
+      std::vector<int> sides;
+      std::vector<std::pair<int, int>> rows;
+      for (std::size_t q = w0; q < w0 + 6; ++q) {
+        sides.push_back(te[q][5]);
+        rows.push_back(rows_of(te[q]));
+      }
+      if (c.isym == 1) {
+        EXPECT_EQ(sides, std::vector<int>(6, 1));
+      } else {
+        EXPECT_EQ(sides, (std::vector<int>{3, 3, 3, 1, 1, 1}));
+        for (int q = 0; q < 3; ++q) EXPECT_EQ(rows[q], rows[5 - q]) << "panel " << q + 1;
+        EXPECT_LE(rows[0].first, rows[1].first);
+        EXPECT_LE(rows[1].first, rows[2].first);
+      }
+      EXPECT_GE(rows[3].first, rows[4].first);
+      EXPECT_GE(rows[4].first, rows[5].first);
+      EXPECT_LT(rows[5].first, rows[3].first);  // the edge is crossed, not one row for all
+    }
   }
 }
 
@@ -378,6 +418,80 @@ TEST(MeshBlocks, PanelModelReaderTakesEveryLayout) {
     EXPECT_EQ(r.tail_count, c.wake_panels) << c.what;
     for (const auto& rec : m.wet.transom_edges)
       for (int t = 1; t < 7; ++t) EXPECT_EQ(g.fs_edge_links(t, rec[0]), rec[t]) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::mesh
+
+namespace kelvo::mesh {
+namespace {
+
+TEST(MeshBlocks, WakeOfMorePanelsThanItsTableIsAnError) {
+  for (auto [minwk, status] : {std::pair{-798, 0}, std::pair{-800, ST_LIMIT}}) {
+    const Model m = run_model({transom(), mirrored(transom())}, 0, [minwk = minwk](DefaultValues& d) { d.MINWK = minwk; });
+    EXPECT_EQ(m.status, status) << minwk;
+    if (status == 0) {
+      ASSERT_EQ(m.wet.parts.size(), 5u);
+      EXPECT_EQ(m.wet.parts[1].n1, 798);
+      EXPECT_EQ(m.wet.transom_edges.size(), 798u);
+    }
+  }
+}
+
+TEST(MeshSideBoundary, ParallelPartThenRayWithTheSpacingOfTheSource) {
+  // source side: three points along -x, then a ray at 45 degrees
+  const float r = std::sqrt(0.5f);
+  const std::vector<float> Sx = {0.0f, -1.0f, -2.0f, -2.0f - r, -2.0f - 3.0f * r};
+  const std::vector<float> Sy = {0.0f, 0.0f, 0.0f, r, 3.0f * r};
+  std::vector<float> Rx, Ry, Lx, Ly;
+  const float angle = 0.3f;
+  build_side_boundary(5, 5, 2, angle, 0.0f, 0.5f, -1.0f, Sx, Sy, Rx, Ry, Lx, Ly);
+  ASSERT_EQ(Rx.size(), 5u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_FLOAT_EQ(Rx[k], Sx[k] + 0.5f);
+    EXPECT_FLOAT_EQ(Ry[k], -1.0f);
+  }
+  for (int k = 3; k < 5; ++k) {
+    const float D = std::hypot(Sx[k] - Sx[2], Sy[k] - Sy[2]);
+    EXPECT_NEAR(Rx[k], Rx[2] - std::cos(angle) * D, 1e-6f);
+    EXPECT_NEAR(Ry[k], Ry[2] + std::sin(angle) * D, 1e-6f);
+  }
+  ASSERT_EQ(Lx.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(Lx[i], Sx[4] + (Rx[4] - Sx[4]) * i / 4.0f, 1e-6f);
+    EXPECT_NEAR(Ly[i], Sy[4] + (Ry[4] - Sy[4]) * i / 4.0f, 1e-6f);
+  }
+}
+
+TEST(MeshGapStations, TwoLinesMergedIntoSidesOfEqualLength) {
+  struct Case {
+    const char* what;
+    std::vector<float> ax, bx;
+    float near;
+    std::vector<float> x1, x2;  // expected x of the stations of both sides
+  };
+  const std::vector<Case> cases = {
+      {"same stations", {3, 2, 1, 0}, {3, 2, 1, 0}, 0.25f, {3, 2, 1, 0}, {3, 2, 1, 0}},
+      {"near stations paired", {3, 2, 1, 0}, {3, 2.1f, 0.9f, 0}, 0.25f, {3, 2, 1, 0}, {3, 2.1f, 0.9f, 0}},
+      {"stations of both lines kept", {3, 2, 1, 0}, {3, 1.5f, 0}, 0.25f, {3, 2, 1.5f, 1, 0}, {3, 2, 1.5f, 1, 0}},
+      {"ends paired whatever their x", {3.2f, 2, 0.1f}, {3, 2, 0}, 0.25f, {3.2f, 2, 0.1f}, {3, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    // line A at y = 1, line B at y = x / 10 (so that a point on B is known by its x)
+    const std::vector<float> ay(c.ax.size(), 1.0f);
+    std::vector<float> by;
+    for (float x : c.bx) by.push_back(x / 10.0f);
+    std::vector<float> s1x, s1y, s2x, s2y;
+    merge_gap_stations(c.ax, ay, c.bx, by, c.near, s1x, s1y, s2x, s2y);
+    ASSERT_EQ(s1x.size(), c.x1.size()) << c.what;
+    ASSERT_EQ(s2x.size(), c.x1.size()) << c.what;
+    for (std::size_t k = 0; k < s1x.size(); ++k) {
+      EXPECT_FLOAT_EQ(s1x[k], c.x1[k]) << c.what << " " << k;
+      EXPECT_FLOAT_EQ(s2x[k], c.x2[k]) << c.what << " " << k;
+      EXPECT_FLOAT_EQ(s1y[k], 1.0f) << c.what;
+      EXPECT_NEAR(s2y[k], s2x[k] / 10.0f, 1e-6f) << c.what << ": side 2 off its line";
+    }
   }
 }
 

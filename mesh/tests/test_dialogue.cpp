@@ -327,6 +327,31 @@ TEST_F(MeshDialogue, InterfaceFilesSitBesideThePanelModel) {
   EXPECT_EQ(fem_file_name("a.tvg", 12), "T0012.FEM");
 }
 
+TEST_F(MeshDialogue, TransomExampleIsMeshedWithItsWakeAndRecords) {
+  for (const auto& e : fs::directory_iterator(fs::path(KELVO_SOURCE_DIR) / "examples" / "transom" / "input"))
+    fs::copy_file(e.path(), e.path().filename(), fs::copy_options::overwrite_existing);
+  MeshKeys keys;
+  keys.INPUT = "defaults.inp";
+  keys.MODE = "BATCH";
+  ASSERT_EQ(run_until_stop([&] { MESH_MAIN(keys); }), 0) << read_text("kelvo_mesh.lis");
+  TvgModel m;
+  ASSERT_EQ(read_tvg_file(UNIT_TVG, "transom.tvg", m), 0);
+  EXPECT_EQ(m.isym, 0);
+  ASSERT_EQ(m.parts.size(), 5u);
+  const std::vector<int> types = {3, 3, 3, 2, 2};
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(m.parts[k].ktype, types[k]) << k;
+  EXPECT_EQ(m.parts[1].n1, 4);  // the wake block: 4 panels across the transom
+  ASSERT_EQ(m.transom_edges.size(), 4u);
+  for (const auto& r : m.transom_edges) EXPECT_TRUE(r[1] == 4 || r[1] == 5) << r[1];
+  for (std::size_t k = 3; k < 5; ++k) {
+    EXPECT_EQ(m.parts[k].n1, 30);
+    EXPECT_EQ(m.parts[k].n2, 10);
+    for (float z : m.parts[k].z) EXPECT_LE(z, 1e-4f);
+  }
+  for (const char* f : {"transom.geo", "transom_dry.tvg", "transom_dry.geo", "T7301.FEM", "T7310.FEM"})
+    EXPECT_TRUE(fs::exists(f)) << f;
+}
+
 TEST_F(MeshDialogue, RunWritesTheInterfaceFiles) {
   write_text("batch.inp", "&DEFAULT_VALUES\n FILNAM='wigley.pln', FILPRE='out/w', DRAFTA=6.25, DRAFTF=6.25,\n"
                           " NBX=20, NBZ=6, TRIM=1.0\n/\n");
