@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <type_traits>
+#include <vector>
 
 #include "platform/fio_detail.hpp"
 
@@ -146,19 +147,32 @@ bool round_scaled(double v, int q, u128& n) {
 
 // Decimal digits of n (n > 0) into out; returns their count.
 int put_u128(u128 n, char* out) {
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char tmp[48];
-  int k = 0;
+  int k = 48;
   while (n > 0xFFFFFFFFFFFFFFFFULL) {
-    tmp[k++] = static_cast<char>('0' + static_cast<int>(n % 10));
+    tmp[--k] = static_cast<char>('0' + static_cast<int>(n % 10));
     n /= 10;
   }
   auto lo = static_cast<unsigned long long>(n);
-  do {
-    tmp[k++] = static_cast<char>('0' + lo % 10);
-    lo /= 10;
-  } while (lo > 0);
-  for (int i = 0; i < k; ++i) out[i] = tmp[k - 1 - i];
-  return k;
+  while (lo >= 100) {
+    const auto r = static_cast<unsigned>(lo % 100);
+    lo /= 100;
+    tmp[--k] = pairs[2 * r + 1];
+    tmp[--k] = pairs[2 * r];
+  }
+  if (lo >= 10) {
+    tmp[--k] = pairs[2 * lo + 1];
+    tmp[--k] = pairs[2 * lo];
+  } else {
+    tmp[--k] = static_cast<char>('0' + lo);
+  }
+  const int len = 48 - k;
+  std::memcpy(out, tmp + k, static_cast<std::size_t>(len));
+  return len;
 }
 
 // First guess of floor(log10(v)) for a positive finite v; may be one off either way.
@@ -211,9 +225,24 @@ void significant(double v, int p, Digits& g) {
   g.x = sgn * ex;
 }
 
+// A text being built on the stack (no allocation per edited value).
+struct Buf {
+  char c[kMaxDigits + 64];
+  int n = 0;
+  void put(char ch) { c[n++] = ch; }
+  void put(const char* p, int len) {
+    std::memcpy(c + n, p, static_cast<std::size_t>(len));
+    n += len;
+  }
+  void fill(char ch, int len) {
+    std::memset(c + n, ch, static_cast<std::size_t>(len));
+    n += len;
+  }
+};
+
 // Appends the exponent part of an E, D, EN or ES field: "E+xx" or "+xxx" without e, "E+x..x"
 // with e digits (e == 0: as many digits as needed). Returns false when it cannot be shown.
-bool put_exponent(std::string& s, int x, int e, char letter) {
+bool put_exponent(Buf& s, int x, int e, char letter) {
   const int ax = x < 0 ? -x : x;
   char dig[8];
   int nd = 0;
@@ -226,21 +255,22 @@ bool put_exponent(std::string& s, int x, int e, char letter) {
   if (e == 0 && ax == 0) return true;  // minimal width: a zero exponent is left out
   if (e < 0) {
     if (ax <= 99) {
-      s += letter;
-      s += sign;
-      if (nd < 2) s += '0';
+      s.put(letter);
+      s.put(sign);
+      if (nd < 2) s.put('0');
     } else if (ax <= 999) {
-      s += sign;
+      s.put(sign);
     } else {
       return false;
     }
   } else {
     if (e > 0 && nd > e) return false;
-    s += letter;
-    s += sign;
-    for (int i = nd; i < e; ++i) s += '0';
+    if (e > 64) return false;
+    s.put(letter);
+    s.put(sign);
+    if (e > nd) s.fill('0', e - nd);
   }
-  while (nd > 0) s += dig[--nd];
+  while (nd > 0) s.put(dig[--nd]);
   return true;
 }
 
@@ -377,8 +407,10 @@ void edit_e(std::string& out, double v, const Edit& e, char code, int k, int exp
   const int d = e.d < 0 ? 0 : e.d;
   const double a = std::fabs(v);
   Digits g;
-  std::string s = sign_text(std::signbit(v), e.sign);
-  bool optional_zero = false;
+  Buf s;
+  const char* sign = sign_text(std::signbit(v), e.sign);
+  if (*sign != '\0') s.put(*sign);
+  int zero_at = -1;  // the optional zero before the point of 0.ddd
   int shown_exp = 0;
   if (code == 'S' || code == 'N') {
     int before = 1;
@@ -402,9 +434,9 @@ void edit_e(std::string& out, double v, const Edit& e, char code, int k, int exp
       before = m + 1;
     }
     shown_exp = g.x - (before - 1);
-    s.append(g.d, static_cast<std::size_t>(before));
-    s += '.';
-    s.append(g.d + before, static_cast<std::size_t>(g.n - before));
+    s.put(g.d, before);
+    s.put('.');
+    s.put(g.d + before, g.n - before);
   } else {
     const int p = k > 0 ? d + 1 : d + k;
     if (p <= 0 || k >= d + 2) return put_stars(out, e.w);
@@ -417,24 +449,29 @@ void edit_e(std::string& out, double v, const Edit& e, char code, int k, int exp
     }
     shown_exp = g.x + 1 - k;
     if (k <= 0) {
-      s += "0.";
-      optional_zero = true;
-      s.append(static_cast<std::size_t>(-k), '0');
-      s.append(g.d, static_cast<std::size_t>(p));
+      zero_at = s.n;
+      s.put('0');
+      s.put('.');
+      s.fill('0', -k);
+      s.put(g.d, p);
     } else {
-      s.append(g.d, static_cast<std::size_t>(k));
-      s += '.';
-      s.append(g.d + k, static_cast<std::size_t>(p - k));
+      s.put(g.d, k);
+      s.put('.');
+      s.put(g.d + k, p - k);
     }
   }
   if (a == 0) shown_exp = 0;
   const char letter = code == 'D' ? 'D' : 'E';
   if (!put_exponent(s, shown_exp, exp_e, letter)) return put_stars(out, e.w);
-  if (e.w > 0 && static_cast<int>(s.size()) > e.w && optional_zero) {
-    const std::size_t z = s.find("0.");
-    s.erase(z, 1);
+  const char* text = s.c;
+  int len = s.n;
+  if (e.w > 0 && len > e.w && zero_at >= 0) {
+    // Leave out the zero: the sign (if any) moves up over it.
+    for (int i = zero_at; i > 0; --i) s.c[i] = s.c[i - 1];
+    ++text;
+    --len;
   }
-  if (!put_field(out, e.w, s)) put_stars(out, e.w);
+  if (!put_field(out, e.w, std::string_view(text, static_cast<std::size_t>(len)))) put_stars(out, e.w);
 }
 
 // The ranges of G editing. A value N goes to F editing when lower <= N < upper, with
@@ -482,10 +519,23 @@ struct GRanges {
   }
 };
 
+// The ranges for every d up to 50, built once per kind.
+template <class T>
+const GRanges<T>& g_ranges(int d) {
+  struct Table {
+    std::vector<GRanges<T>> r;
+    Table() {
+      for (int i = 0; i <= 50; ++i) r.emplace_back(i);
+    }
+  };
+  static const Table table;
+  return table.r[static_cast<std::size_t>(d)];
+}
+
 int g_pick(double a, int d, Kind kind) {
   if (d > 50) d = 50;
-  if (kind == Kind::Real) return GRanges<float>(d).pick(static_cast<float>(a));
-  return GRanges<double>(d).pick(a);
+  if (kind == Kind::Real) return g_ranges<float>(d).pick(static_cast<float>(a));
+  return g_ranges<double>(d).pick(a);
 }
 
 void edit_g(std::string& out, double v, Kind kind, const Edit& e) {
@@ -502,7 +552,8 @@ void edit_g(std::string& out, double v, Kind kind, const Edit& e) {
   const int d = f.d;
   const int n = exp_e < 0 ? 4 : exp_e + 2;
   const double a = kind == Kind::Real ? static_cast<double>(static_cast<float>(std::fabs(v))) : std::fabs(v);
-  std::string s;
+  std::string tmp;
+  std::string& s = g0 ? tmp : out;  // G0 is trimmed afterwards
   const int pick = a == 0 ? 1 : g_pick(a, d, kind);
   if (pick >= 0) {
     const int k = pick;
@@ -515,11 +566,9 @@ void edit_g(std::string& out, double v, Kind kind, const Edit& e) {
     edit_e(s, v, f, 'E', e.scale, exp_e);
   }
   if (g0) {
-    const auto b = s.find_first_not_of(' ');
-    const auto t = s.find_last_not_of(' ');
-    out.append(s, b, t - b + 1);
-  } else {
-    out += s;
+    const auto b = tmp.find_first_not_of(' ');
+    const auto t = tmp.find_last_not_of(' ');
+    out.append(tmp, b, t - b + 1);
   }
 }
 
