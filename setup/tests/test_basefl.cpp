@@ -341,5 +341,26 @@ TEST(BaseFlowMethod, OnlyZeroAndOneAreMethods) {
   u.close();
 }
 
+// A steady record that cannot be written stops the run with the routine and the unit named.
+TEST(BaseFlowJournal, FailedWriteStopsTheRun) {
+  basefl_state = {};
+  Model m;
+  test::build_model(m, test::hemisphere(4, true), 1, false);
+  RunUnits u;
+  u.open("readonly");
+  (void)fio::CLOSE(u.jou3);
+  fio::OpenSpec spec;
+  spec.file = (test::work_dir() / "readonly.jou3").string();
+  spec.status = "OLD";
+  spec.action = "READ";
+  spec.form = "UNFORMATTED";
+  ASSERT_EQ(fio::OPEN(u.jou3, spec), 0);
+  BaseflArgs a = test::run_args(m, u, 1);
+  EXPECT_THROW(BASEFL(a), ProgramStop);
+  u.close();
+  const std::string lis = test::read_text("readonly.lis");
+  EXPECT_NE(lis.find(" BASEFL\n ERROR: Not able to write data to unit:           62"), std::string::npos) << lis;
+}
+
 }  // namespace
 }  // namespace kelvo::setup
