@@ -17,6 +17,7 @@
 #include "services/files.hpp"
 #include "services/program.hpp"
 #include "services/stores.hpp"
+#include "setup/basefl_stage.hpp"
 #include "setup/seteqn.hpp"
 
 namespace kelvo::setup {
@@ -350,6 +351,12 @@ int scan_tvg_dims(int unit, std::string_view fs_file, int& npatch, int& ntot, in
   npatch = nhull + nfs;
   ntot = static_cast<int>(sum);
   return 0;
+}
+
+SetupStages provided_stages() {
+  SetupStages s;
+  s.base_flow = base_flow_stage;
+  return s;
 }
 
 void set_mesh_transform(float x0, float y0, float z0, float angle1, float angle2, float angle3, bool order) {

@@ -5,8 +5,8 @@
 // The stages that other parts of the set-up program provide (control surface, off-body
 // points and rows, base flow, other assemblies, filter files) are called through
 // SetupStages; a stage that is not provided makes the run stop with a message naming it when
-// the input asks for it (the base flow, which every run asks for, is reported on the listing
-// and its journal .jou3 stays empty).
+// the input asks for it (without the base flow, which every run asks for, the listing says
+// so and its journal .jou3 stays empty).
 #include <functional>
 #include <optional>
 #include <string>
@@ -44,6 +44,9 @@ struct SetupStages {
       bspline_filter;
 };
 
+// The stages this build provides (the base flow); the others are unset.
+SetupStages provided_stages();
+
 // Stored copy of the model placement, read by the control surface from horizontal cuts.
 struct ModelPlacement {
   float x0 = 0, y0 = 0, z0 = 0, angle1 = 0, angle2 = 0, angle3 = 0;
@@ -67,8 +70,8 @@ struct SetupMainModule {
   std::vector<std::string> filter_files;
   InfluenceGrid influence_view;    // the grid as the influence routines see it
   FArray<float, 2> panel_ref;      // (2, slots): reference length 1 and element area
-  // the stages this build provides
-  SetupStages stages;
+  // the stages of the run
+  SetupStages stages = provided_stages();
 };
 extern SetupMainModule setup_main_state;  // a test resets it with setup_main_state = {}
 

@@ -143,10 +143,10 @@ TEST_P(JournalLayout, RecordsInOrderWithTheirLengths) {
   }
   for (const auto& r : j2.records)
     for (float v : values_of<float>(r)) ASSERT_TRUE(std::isfinite(v));
-  // no base flow in this build: .jou3 exists and is empty
-  EXPECT_TRUE(fs::exists("run.jou3"));
-  EXPECT_TRUE(j3.records.empty());
-  EXPECT_TRUE(has_text(lis, "WARNING: The base flow is not computed"));
+  // the base flow: one record of 7 values per unknown
+  ASSERT_EQ(j3.records.size(), 1u);
+  EXPECT_EQ(j3.records[0].size(), 7u * row);
+  EXPECT_FALSE(has_text(lis, "WARNING: The base flow is not computed"));
   // one velocity record per interior row and body column: 6 reals for a half model, 3 otherwise
   EXPECT_EQ(j4.records.size(), static_cast<std::size_t>(k.interior) * k.body);
   for (const auto& r : j4.records) ASSERT_EQ(r.size(), c.half ? 24u : 12u);
@@ -162,6 +162,18 @@ INSTANTIATE_TEST_SUITE_P(SetupMain, JournalLayout,
                                            LayoutCase{"full_inverse", false, 0},
                                            LayoutCase{"full_product", false, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SetupMain, WithoutTheBaseFlowStageTheListingSaysSoAndItsJournalStaysEmpty) {
+  write_model("hull", half_model(small_box(), 5));
+  write_input("run", "hull.tvg", "");
+  setup_main_state.stages.base_flow = nullptr;
+  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  const auto lis = lines_of("run.LIS");
+  EXPECT_TRUE(has_text(lis, "WARNING: The base flow is not computed"));
+  EXPECT_EQ(lis.back(), " FINISHED: SUCCESS");
+  EXPECT_TRUE(fs::exists("run.jou3"));
+  EXPECT_TRUE(read_records("run.jou3").records.empty());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Failures: a message on the listing, a non-zero exit status, and no journal left behind.
@@ -355,6 +367,7 @@ TEST_F(SetupMain, OffBodyStagesGetPlacedPointsAndTheirJournals) {
   points.clear();
   order.clear();
   auto& stages = setup_main_state.stages;
+  stages.base_flow = nullptr;  // it would need the coordinates of real off-body points
   stages.offbody_points = [](int, const input::SetupInput& in, float xmax, float xmin, int& noff, int& nev) {
     order.push_back("points");
     for (int i = 1; i <= in.NOFFUDF; ++i) points.push_back({in.XOFF(i), in.YOFF(i), in.ZOFF(i)});
