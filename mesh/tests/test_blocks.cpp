@@ -114,6 +114,10 @@ std::vector<Case> cases() {
         mirrored(shifted(transom(), -s), -s)},
        0, wake6, 5, 12},
       {"half catamaran", {shifted(wigley(), s), mirrored(shifted(wigley(), s), s)}, 1, {}, 2, 0},
+      // a transom too narrow for a wake: the free surface closes diagonally behind it on both
+      // sides, round the dead water behind the transom
+      {"full transom hull without wake", {transom(), mirrored(transom())}, 0, [](DefaultValues& d) { d.MINWK = 100; },
+       2, 0},
       {"full catamaran, redistributed waterlines",
        {shifted(wigley(), s), mirrored(shifted(wigley(), s), s), shifted(wigley(), -s), mirrored(shifted(wigley(), -s), -s)},
        0, [](DefaultValues& d) { d.NWL = 30; }, 3, 0},
@@ -220,6 +224,13 @@ TEST(MeshBlocks, BlocksShareTheirSidesAndMeetTheHull) {
       const auto a = at(edge.first), b = at(edge.second);
       const bool far = std::hypot(a[0], a[1]) > 2.0 * L && std::hypot(b[0], b[1]) > 2.0 * L;
       const bool on_transom = std::fabs(a[0] - x_transom) < 1e-4 && std::fabs(b[0] - x_transom) < 1e-4;
+      // the dead water behind a transom without wake: a triangle of one transom half breadth
+      // behind each half of the transom
+      const double half_t = B / 2.0 * (1.0 - 0.49);
+      auto dead = [&](const std::array<double, 3>& q) {
+        return q[0] <= x_transom + 1e-4 && q[0] >= x_transom - 3.0 * L / 20.0 && std::fabs(q[1]) <= half_t + 1e-4;
+      };
+      const bool dead_water = std::string(c.what).find("without wake") != std::string::npos && dead(a) && dead(b);
       const bool hull_edge = e.hull.count(edge) == 1;
       // redistributed waterlines: the edge lies along the waterline, within half a hull panel
       auto near_waterline = [&](const std::array<double, 3>& q) {
@@ -230,7 +241,7 @@ TEST(MeshBlocks, BlocksShareTheirSidesAndMeetTheHull) {
       };
       const bool along_waterline = m.d.NWL > 0 && near_waterline(a) && near_waterline(b);
       if (far) ++outer;
-      EXPECT_TRUE(far || on_transom || hull_edge || along_waterline)
+      EXPECT_TRUE(far || on_transom || hull_edge || along_waterline || dead_water)
           << c.what << ": free-surface edge open at (" << a[0] << ", " << a[1] << ") - (" << b[0] << ", " << b[1] << ")";
     }
     EXPECT_GT(outer, 0) << c.what;

@@ -72,15 +72,15 @@ constexpr int QUESTIONS = 22;  // after the pln-file name, for a patch descripti
 
 TEST_F(MeshDialogue, EmptyAnswersKeepEveryValueOffered) {
   // a pln-file name longer than 80 characters, the order flag set, a baseline in the file
-  const std::string long_name = std::string(90, 'w') + ".pln";
+  const std::string long_name = std::string(90, 'w') + ".pln", long_prefix = "kept" + std::string(84, 'p');
   fs::copy_file("wigley.pln", long_name);
-  write_text("mine.inp", "&DEFAULT_VALUES\n FILNAM='" + long_name +
-                             "', FILPRE='kept',\n DRAFTA=6.25, DRAFTF=6.25, TRIM=10.0, ROTATE_FIRST=T, BASELINE=0.5,\n"
+  write_text("mine.inp", "&DEFAULT_VALUES\n FILNAM='" + long_name + "',\n FILPRE='" + long_prefix +
+                             "',\n DRAFTA=6.25, DRAFTF=6.25, TRIM=10.0, ROTATE_FIRST=T, BASELINE=0.5,\n"
                              " NBX=30, NBZ=8, MINWK=4, KUTTA=0, C_DIST=0.3\n/\n");
   ASSERT_EQ(run_interactive(lines(1 + QUESTIONS), "mine.inp"), 0) << read_text("kelvo_mesh.lis");
   const DefaultValues d = saved("mine.inp");
   EXPECT_EQ(d.FILNAM.substr(0, long_name.size() + 1), long_name + " ");  // saved whole
-  EXPECT_EQ(d.FILPRE.substr(0, 5), "kept ");
+  EXPECT_EQ(d.FILPRE.substr(0, long_prefix.size() + 1), long_prefix + " ");
   EXPECT_TRUE(d.ROTATE_FIRST);
   EXPECT_NEAR(d.TRIM * DEG, 10.0f, 1e-4f);  // degrees in the file, radians once read
   EXPECT_EQ(d.NBX(1), 30);
@@ -91,7 +91,7 @@ TEST_F(MeshDialogue, EmptyAnswersKeepEveryValueOffered) {
   EXPECT_FLOAT_EQ(d.DRAFTA, 6.25f);  // the drafts as given, before the baseline is added
   EXPECT_EQ(d.BASELINE, 0.0f);       // never saved
   EXPECT_EQ(read_text("mine.inp").find("BASELINE"), std::string::npos);
-  EXPECT_TRUE(fs::exists("kept.tvg"));
+  EXPECT_TRUE(fs::exists(long_prefix + ".tvg"));
 }
 
 TEST_F(MeshDialogue, AnswersReplaceTheDefaultsAndAreSaved) {
