@@ -502,19 +502,21 @@ T power_of_ten(int n) {
 
 template <class T>
 struct GRanges {
-  T lower, upper, step_factor;
+  T lower, upper;
+  T bound[51];  // bound[k] = (1 - 0.5*10^-d) * 10^k
   int d;
   explicit GRanges(int digits) : d(digits) {
     const T half = static_cast<T>(0.5);
     lower = power_of_ten<T>(-1) - half * power_of_ten<T>(-d - 1);
     upper = power_of_ten<T>(d) - half;
-    step_factor = static_cast<T>(1) - half * power_of_ten<T>(-d);
+    const T step_factor = static_cast<T>(1) - half * power_of_ten<T>(-d);
+    for (int k = 0; k <= d; ++k) bound[k] = step_factor * power_of_ten<T>(k);
   }
   // -1: E editing; else k.
   int pick(T a) const {
     if (a < lower || a >= upper) return -1;
     int k = 0;
-    while (k < d && a >= static_cast<T>(step_factor * power_of_ten<T>(k))) ++k;
+    while (k < d && a >= bound[k]) ++k;
     return k;
   }
 };
