@@ -235,7 +235,8 @@ void BASEFL(const BaseflArgs& a) {
   const int nb = static_cast<int>(st.body.size());
   const int Np = mirrored ? 2 * N : N;
   const int nbp = mirrored ? 2 * nb : nb;
-  if (mirrored && (g.maxsh < 2 * a.npatch || g.xct.extent(2) < Np || g.indom.extent(1) < Np)) {
+  if (mirrored && (g.maxsh < 2 * a.npatch || g.xct.extent(2) < Np || g.indom.extent(1) < Np ||
+                   a.panel_ref->extent(2) < Np)) {
     lis_line(lis, "ERROR: The model tables hold no room for the mirror half of the base-flow modes:");
     lis_line(lis, "       patches ", g.maxsh, " for ", 2 * a.npatch, ", slots ", static_cast<int>(g.xct.extent(2)),
              " for ", Np);

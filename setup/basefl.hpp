@@ -57,6 +57,7 @@ struct BasisFlowModel {
   // With a half model extended by its mirror image: the patch count of the half; a flux of
   // patch p then also applies to its mirror patch p + mirror_npatch. 0 otherwise.
   int mirror_npatch = 0;
+  bool report_fluxes = true;  // warn of flux entries that name no hull panel
 };
 
 // Arguments of BASEFL.

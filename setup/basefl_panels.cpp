@@ -82,6 +82,7 @@ void add_panel_fluxes(const BasisFlowModel& m, float* sigma) {
     const float f = (*m.fluxes.f)(e);
     const int r = panel_flux_row(m, e, false, row_of);
     if (r == 0) {
+      if (!m.report_fluxes) continue;
       fio::Writer w(m.lis, "*");
       w << "WARNING: Prescribed flux entry" << e << "(KPANFLUX, IPANFLUX, JPANFLUX =" << (*m.fluxes.k)(e)
         << (*m.fluxes.i)(e) << (*m.fluxes.j)(e) << ") names no hull panel; it is ignored.";

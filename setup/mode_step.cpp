@@ -104,6 +104,7 @@ void basefl_mode_driver(const ModeDriverArgs& a) {
   m.sea_depth = a.sea_depth;
   m.fluxes = a.fluxes;
   m.mirror_npatch = a.mirror_npatch;
+  m.report_fluxes = false;  // reported once by the steady solve
   const int nb = static_cast<int>(st.body.size());
   if (a.infnmr == 1) {
     bfmatrix_n1(m, st.wflux, st.A.data(), st.sigma.data());

@@ -254,7 +254,11 @@ struct ModeRun {
   std::vector<float> rec[3][3];           // modes 3, 4, 5; dvx, dvy, dvz per unknown
   std::string lis;
 };
-ModeRun mode_run(bool half, const char* tag) {
+struct Flux {
+  int k, i, j;
+  float f;
+};
+ModeRun mode_run(bool half, const char* tag, const std::vector<Flux>& fluxes = {}) {
   ModeRun r;
   Model m;
   test::build_model(m, test::hemisphere(6, half, 2), half ? 1 : 0, half);
@@ -270,6 +274,15 @@ ModeRun mode_run(bool half, const char* tag) {
   u.open(tag);
   BaseflArgs a = test::run_args(m, u, 1);
   a.ifsbc = 3;
+  FArray<int, 1> K(200), I(200), J(200);
+  FArray<float, 1> F(200);
+  for (std::size_t e = 0; e < fluxes.size(); ++e) {
+    K(e + 1) = fluxes[e].k;
+    I(e + 1) = fluxes[e].i;
+    J(e + 1) = fluxes[e].j;
+    F(e + 1) = fluxes[e].f;
+  }
+  a.fluxes = {static_cast<int>(fluxes.size()), &K, &I, &J, &F};
   BASEFL(a);
   EXPECT_EQ(g.ntot, N);  // the counts of the model as read
   EXPECT_EQ(fio::REWIND(u.jou4), 0);
@@ -283,38 +296,49 @@ ModeRun mode_run(bool half, const char* tag) {
   return r;
 }
 
+// A prescribed flux on a bottom panel of the half applies to its mirror panel as well: the
+// whole body gets it on both.
 TEST(ModeRecords, HalfModelGivesTheRecordsOfTheWholeBody) {
-  const ModeRun whole = mode_run(false, "modes_whole");
-  const ModeRun half = mode_run(true, "modes_half");
-  for (const std::string& lis : {whole.lis, half.lis}) {
-    const auto a3 = lis.find(" mode           3"), a4 = lis.find(" mode           4");
-    const auto a5 = lis.find(" mode           5");
-    EXPECT_NE(a3, std::string::npos) << lis;
-    EXPECT_LT(a3, a4);
-    EXPECT_LT(a4, a5);
-    EXPECT_NE(a5, std::string::npos);
-    EXPECT_EQ(lis.find(" mode           6"), std::string::npos);
-  }
-  for (int q = 0; q < 3; ++q) {
-    double scale = 0;
-    for (int c = 0; c < 3; ++c)
-      for (std::size_t k = 0; k < whole.xct.size(); ++k)
-        if (whole.hull[k]) scale = std::fmax(scale, std::fabs(whole.rec[q][c][k]));
-    ASSERT_GT(scale, 0.0);
-    int matched = 0;
-    for (std::size_t k = 0; k < half.xct.size(); ++k) {
-      if (!half.hull[k]) continue;
-      std::size_t w = whole.xct.size();
-      for (std::size_t j = 0; j < whole.xct.size(); ++j)
-        if (whole.hull[j] && std::fabs(whole.xct[j][0] - half.xct[k][0]) < 1e-5f &&
-            std::fabs(whole.xct[j][1] - half.xct[k][1]) < 1e-5f && std::fabs(whole.xct[j][2] - half.xct[k][2]) < 1e-5f)
-          w = j;
-      ASSERT_LT(w, whole.xct.size()) << k;
-      for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(half.rec[q][c][k], whole.rec[q][c][w], 2e-3 * scale) << "mode " << q + 3 << " unknown " << k + 1;
-      ++matched;
+  struct Case {
+    const char* tag;
+    std::vector<Flux> half, whole;
+  };
+  const Case cases[] = {{"modes", {}, {}},
+                        {"modes_flux", {{1, 2, 1, 0.3f}}, {{1, 2, 1 + 3, 0.3f}, {1, 2, 3 - 1 + 1, 0.3f}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const ModeRun whole = mode_run(false, (std::string(c.tag) + "_whole").c_str(), c.whole);
+    const ModeRun half = mode_run(true, (std::string(c.tag) + "_half").c_str(), c.half);
+    for (const std::string& lis : {whole.lis, half.lis}) {
+      const auto a3 = lis.find(" mode           3"), a4 = lis.find(" mode           4");
+      const auto a5 = lis.find(" mode           5");
+      EXPECT_NE(a3, std::string::npos) << lis;
+      EXPECT_LT(a3, a4);
+      EXPECT_LT(a4, a5);
+      EXPECT_NE(a5, std::string::npos);
+      EXPECT_EQ(lis.find(" mode           6"), std::string::npos);
     }
-    EXPECT_EQ(matched, 6 * 3 + 2 * 3 * 3 + 6 * 3);  // hull panels of the half
+    for (int q = 0; q < 3; ++q) {
+      double scale = 0;
+      for (int c = 0; c < 3; ++c)
+        for (std::size_t k = 0; k < whole.xct.size(); ++k)
+          if (whole.hull[k]) scale = std::fmax(scale, std::fabs(whole.rec[q][c][k]));
+      ASSERT_GT(scale, 0.0);
+      int matched = 0;
+      for (std::size_t k = 0; k < half.xct.size(); ++k) {
+        if (!half.hull[k]) continue;
+        std::size_t w = whole.xct.size();
+        for (std::size_t j = 0; j < whole.xct.size(); ++j)
+          if (whole.hull[j] && std::fabs(whole.xct[j][0] - half.xct[k][0]) < 1e-5f &&
+              std::fabs(whole.xct[j][1] - half.xct[k][1]) < 1e-5f && std::fabs(whole.xct[j][2] - half.xct[k][2]) < 1e-5f)
+            w = j;
+        ASSERT_LT(w, whole.xct.size()) << k;
+        for (int c = 0; c < 3; ++c)
+          EXPECT_NEAR(half.rec[q][c][k], whole.rec[q][c][w], 2e-3 * scale) << "mode " << q + 3 << " unknown " << k + 1;
+        ++matched;
+      }
+      EXPECT_EQ(matched, 6 * 3 + 2 * 3 * 3 + 6 * 3);  // hull panels of the half
+    }
   }
 }
 
