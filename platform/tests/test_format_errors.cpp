@@ -203,6 +203,26 @@ TEST(FormatErrors, OutputLongerThanTheInternalRecord) {
   EXPECT_EQ(w3.finish(), ERR_RECORD_OVERFLOW);
 }
 
+TEST(FormatErrors, OutputLongerThanTheUnitsRecordLength) {
+  OpenSpec spec;
+  spec.file = work_file("recl.txt").string();
+  spec.status = "REPLACE";
+  spec.recl = 10;
+  ASSERT_EQ(OPEN(22, spec), 0) << last_iomsg();
+  {
+    Writer w(22, "(I10)");
+    w << 1;
+    EXPECT_EQ(w.finish(), 0) << last_iomsg();
+  }
+  {
+    Writer w(22, "(I5,I6)");
+    w << 1 << 2;
+    EXPECT_EQ(w.finish(), ERR_RECORD_OVERFLOW);
+    EXPECT_NE(last_iomsg().find("recl.txt"), std::string::npos) << last_iomsg();
+  }
+  EXPECT_EQ(CLOSE(22, "DELETE"), 0);
+}
+
 TEST(FormatErrors, BadInputTextNamesTheFieldAndWhere) {
   struct Case {
     const char* format;
