@@ -173,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FieldCase{"half_lu", true, 1, -1, 0}, FieldCase{"half_inverse", true, 0, -1, 0},
                       FieldCase{"half_product", true, -1, -1, 0}, FieldCase{"full_lu", false, 1, -1, 0},
                       FieldCase{"half_finite_depth", true, 1, -1, 1.5f},
-                      FieldCase{"half_scatter_influence", true, 1, 0, 0}),
+                      FieldCase{"half_scatter_influence", true, 1, 0, 0},
+                      FieldCase{"half_panel_quadrature", true, 1, 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
