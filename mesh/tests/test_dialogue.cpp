@@ -2,6 +2,7 @@
 // the next run; and the finite-element interface files of the mesh.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -155,6 +156,19 @@ TEST_F(MeshDialogue, DefaultsFileWithExtensionIsSavedBackUnderItsOwnName) {
   EXPECT_EQ(d.NBZ(1), 9);
   EXPECT_EQ(d.FILPRE.substr(0, 7), "wigley ");
   EXPECT_EQ(read_text("defaultsext"), " NBZ=9\n");
+}
+
+TEST_F(MeshDialogue, ProgramReadsItsAnswersFromStandardInput) {
+  // the built program in the interactive mode (no MODE key), answers piped in
+  write_text("answers", "wigley.pln\npiped\n" + lines(QUESTIONS - 1));
+  const std::string cmd = std::string("\"") + KELVO_MESH_PROGRAM + "\" /INPUT=defaults.inp /OUTPUT=saved.inp < answers";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_EQ(rc, 0) << read_text("kelvo_mesh.lis");
+  EXPECT_TRUE(fs::exists("piped.tvg"));
+  EXPECT_EQ(saved("saved.inp").FILPRE.substr(0, 6), "piped ");
+  EXPECT_NE(read_text("kelvo_mesh.lis").find("Give prefix for output files"), std::string::npos);
+  // the defaults file that was read stays as it was
+  EXPECT_EQ(saved("defaults.inp").FILPRE.substr(0, 7), "wigley ");
 }
 
 TEST_F(MeshDialogue, PatchWithoutPanelCountIsOfferedThePreviousOne) {
