@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -360,6 +364,57 @@ TEST(BaseFlowJournal, FailedWriteStopsTheRun) {
   u.close();
   const std::string lis = test::read_text("readonly.lis");
   EXPECT_NE(lis.find(" BASEFL\n ERROR: Not able to write data to unit:           62"), std::string::npos) << lis;
+}
+
+// gfortran reads both base-flow journals as the solver's runtime does: the steady record with
+// its seven quantities per unknown and the three mode records, nothing after them.
+TEST(BaseFlowJournal, GfortranReadsTheSteadyAndModeRecords) {
+  basefl_state = {};
+  Model m;
+  test::build_model(m, test::hemisphere(4, true, 2), 1, true);
+  const int N = m.g->ntot;
+  RunUnits u;
+  u.open("fortran");
+  BaseflArgs a = test::run_args(m, u, 1);
+  a.ifsbc = 3;
+  BASEFL(a);
+  // the expected report, from the records as this runtime reads them
+  std::vector<std::string> expect;
+  auto bits = [](const std::vector<float>& v) {
+    long long s = 0;
+    for (float x : v) {
+      std::int32_t i;
+      std::memcpy(&i, &x, 4);
+      s += i;
+    }
+    return std::to_string(s);
+  };
+  Jou3Record r;
+  std::string msg;
+  ASSERT_EQ(fio::REWIND(u.jou3), 0);
+  ASSERT_EQ(read_jou3_record(u.jou3, N, r, msg), 0) << msg;
+  int q = 0;
+  for (const auto* c : {&r.phi, &r.vx, &r.vy, &r.vz, &r.dvxdx, &r.dvydy, &r.wflux})
+    expect.push_back("jou3 " + std::to_string(++q) + " " + bits(*c));
+  expect.push_back("jou3 end -1");
+  ASSERT_EQ(fio::REWIND(u.jou4), 0);
+  for (int mode = 1; mode <= 3; ++mode) {
+    std::vector<float> d[3];
+    ASSERT_EQ(read_mode_record(u.jou4, N, d[0], d[1], d[2], msg), 0) << msg;
+    for (int c = 0; c < 3; ++c)
+      expect.push_back("jou4 " + std::to_string(mode) + " " + std::to_string(c + 1) + " " + bits(d[c]));
+  }
+  expect.push_back("jou4 end -1");
+  u.close();
+  const std::string prefix = (test::work_dir() / "fortran").string();
+  const std::string out = (test::work_dir() / "fortran.out").string();
+  const std::string command =
+      std::string(BASEFL_JOURNAL_READER_F) + " " + prefix + " " + std::to_string(N) + " 3 > " + out + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << test::read_text("fortran.out");
+  std::vector<std::string> got;
+  std::istringstream in(test::read_text("fortran.out"));
+  for (std::string line; std::getline(in, line);) got.push_back(line);
+  EXPECT_EQ(got, expect);
 }
 
 }  // namespace
