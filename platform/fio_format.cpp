@@ -40,6 +40,7 @@ struct Format {
   std::string lits;
   int reversion = 0;       // token where reversion resumes
   bool has_data = false;
+  bool reversion_has_data = false;  // the part run again on reversion has a data descriptor
   std::string error;       // non-empty: the format is malformed
 };
 
@@ -109,7 +110,7 @@ class Parser {
         if (i_ >= s_.size()) return fail("Unexpected end of format string");
         c = up(s_[i_]);
       }
-      if ((neg || c == 'P') && !(c == 'P')) return fail("Expected P edit descriptor in format", start);
+      if (neg && c != 'P') return fail("Expected P edit descriptor in format", start);
       Tok t;
       t.pos = static_cast<int>(start) + 1;
       if (c == 'P') {
@@ -176,8 +177,11 @@ class Parser {
     }
     // Text after the closing parenthesis is ignored, as the runtime ignores it.
     f_.reversion = last_top_open >= 0 ? last_top_open : 0;
-    for (const Tok& t : f_.toks)
-      if (t.op == Op::Data) f_.has_data = true;
+    for (std::size_t k = 0; k < f_.toks.size(); ++k)
+      if (f_.toks[k].op == Op::Data) {
+        f_.has_data = true;
+        if (static_cast<int>(k) >= f_.reversion) f_.reversion_has_data = true;
+      }
   }
 
  private:
@@ -474,6 +478,11 @@ class Walker {
           if (!have_item) return nullptr;
           if (!f_.has_data) {
             err = set_error(ERR_FORMAT_LOOP, "Insufficient data descriptors in format '" + f_.text + "'");
+            return nullptr;
+          }
+          if (!f_.reversion_has_data) {
+            err = set_error(ERR_FORMAT_LOOP,
+                            "Insufficient data descriptors in format after reversion '" + f_.text + "'");
             return nullptr;
           }
           sink.next_record();

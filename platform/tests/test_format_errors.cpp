@@ -162,10 +162,11 @@ TEST(FormatErrors, ItemOfTheWrongTypeForItsDescriptor) {
 }
 
 TEST(FormatErrors, FormatWithoutDataDescriptorAndItemsLeft) {
-  for (const char* f : {"('abc')", "(1P)", "(/)", "(5X,'x',/)"}) {
+  // Also when only the part that reversion runs again lacks one: it would never end.
+  for (const char* f : {"('abc')", "(1P)", "(/)", "(5X,'x',/)", "(I5,(/))", "(I2,2('x',1X))"}) {
     std::string text;
     Writer w(text, f);
-    w << 1;
+    w << 1 << 2;
     EXPECT_EQ(w.finish(), ERR_FORMAT_LOOP) << f;
     EXPECT_NE(last_iomsg().find(f), std::string::npos) << last_iomsg();
   }
