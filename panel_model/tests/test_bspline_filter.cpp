@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -245,4 +247,47 @@ TEST(BsplineFilter, SetupProgramWording) {
   EXPECT_TRUE(o.stopped);
   EXPECT_TRUE(lc::has(o, " [create_bspline_filter_2D]\n")) << o.text;
   EXPECT_TRUE(lc::has(o, "ERROR: The requested filter is not implemented, hfac=          12")) << o.text;
+}
+
+namespace {
+
+long long bit_sum(const pm::BsplineFilter& f) {
+  long long s = 0;
+  auto bits = [](float v) {
+    std::int32_t b;
+    std::memcpy(&b, &v, 4);
+    return static_cast<long long>(b);
+  };
+  if (f.ityp == 1) {
+    for (float v : f.f) s += bits(v);
+  } else {
+    for (int k = 0; k < f.nnz; ++k) s += f.idx[k] + f.jdx[k] + bits(f.val[k]);
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(BsplineFilter, FortranRuntimeReadsWhatWeWriteAndWritesWhatWeRead) {
+  for (float eps : {-1.0f, 0.02f}) {
+    pm::BsplineFilter f = make(2, 2, 6, 5, eps);
+    pm::write_bspline_filter_2D(6, 41, "ours.jou05", f);
+    const std::string cmd = std::string(FILTER_FILE_F) + " ours.jou05 theirs.jou05 > fortran.out 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream out("fortran.out");
+    int ityp = 0, n = 0, nnz = 0, ios = 0;
+    long long total = 0;
+    out >> ityp >> n >> nnz >> total >> ios;
+    EXPECT_EQ(ityp, f.ityp);
+    EXPECT_EQ(n, f.n);
+    EXPECT_EQ(nnz, f.nnz);
+    EXPECT_EQ(total, bit_sum(f));
+    EXPECT_LT(ios, 0);  // the file ends after its last record
+    pm::BsplineFilter back;
+    pm::read_bspline_filter_2D(6, 41, "theirs.jou05", back);
+    EXPECT_EQ(back.ityp, f.ityp);
+    EXPECT_EQ(back.nnz, f.nnz);
+    EXPECT_EQ(bit_sum(back), bit_sum(f));
+    EXPECT_EQ(std::filesystem::file_size("theirs.jou05"), std::filesystem::file_size("ours.jou05"));
+  }
 }

@@ -9,6 +9,7 @@
 
 #include "panel_model/panel_model.hpp"
 #include "panel_model/tests/listing_capture.hpp"
+#include "panel_model/tests/tvg_fixture.hpp"
 #include "panel_model/waterline.hpp"
 
 namespace pm = kelvo::panel_model;
@@ -244,4 +245,48 @@ TEST(CalmWaterline, MissingOrShortFileStops) {
     EXPECT_TRUE(lc::has(o, "ERROR: Error detected in GET_WATERLINE_CALM_WATER")) << c.name;
     EXPECT_TRUE(lc::has(o, c.line)) << c.name << "\n" << o.text;
   }
+}
+
+TEST(Waterline, HalfBoxWithTheFreeSurfaceBesideIt) {
+  // wet half box 4 x 1 x 1 of 5 x 5 panels per face, mirrored in y = 0, and a free-surface sheet
+  // of 5 x 2 elements on y from 1 to 3 beside its side
+  panel_fixture::Model m;
+  m.isym = 1;
+  m.patches = panel_fixture::half_box(4, 1, 1, 5);
+  m.patches.push_back(panel_fixture::plane(5, 2, 3, 0, {0, 1, 0}, {0.8, 0, 0}, {0, 1, 0}));
+  pm::Grid g;
+  pm::TvgResult r;
+  ASSERT_EQ(panel_fixture::read_model(g, m, "box.tvg", 1.0f, r), 0);
+  ASSERT_EQ(r.tvg_status, 0);
+  ASSERT_EQ(pm::TVG2GEO(g, {true, false, true, false, true, false}, 6), 0);
+  pm::waterline = {};
+  const auto o = lc::run([&](int lu) { pm::MAKE_WATERLINE_Z0(lu, g.npatch, g); });
+  ASSERT_FALSE(o.stopped) << o.text;
+  const auto& wl = pm::waterline.wline;
+  ASSERT_EQ(wl.nseg, 2 * 3 * 5);  // side and both ends, both halves
+  const int n_node = 4 * 36 + 6 * 3;
+  float length = 0;
+  int side = 0;
+  for (const auto& sg : wl.seg) {
+    length += sg.length;
+    EXPECT_NEAR(sg.point[2], 0.0f, 1e-6f);
+    EXPECT_NEAR(sg.length, 0.8f * (std::fabs(std::fabs(sg.point[1]) - 1.0f) < 1e-6f ? 1.0f : 0.25f), 1e-6f);
+    if (std::fabs(std::fabs(sg.point[1]) - 1.0f) > 1e-6f) continue;
+    // along the side the border nodes of the free surface lie 0.4 ahead and behind
+    ++side;
+    const bool mirror = sg.point[1] < 0;
+    for (int node : {sg.node1, sg.node2}) {
+      EXPECT_GT(node, mirror ? n_node + 4 * 36 : 4 * 36);
+      EXPECT_LE(node, mirror ? 2 * n_node : n_node);
+      EXPECT_NEAR(std::fabs(g.grid_nodes(1, node) - sg.point[0]), 0.4f, 1e-5f);
+    }
+    EXPECT_NEAR(sg.weight1, 0.5f, 1e-6f);
+    EXPECT_NEAR(sg.weight2, 0.5f, 1e-6f);
+    // the nearest collocation point is that of the segment's own panel
+    EXPECT_NEAR(g.xct(1, sg.iunk), sg.point[0], 1e-5f);
+    EXPECT_EQ(g.body_point_index(sg.ilist), sg.iunk);
+    EXPECT_EQ(g.body_panel_index(sg.ilist), sg.ipanel);
+  }
+  EXPECT_EQ(side, 10);
+  EXPECT_NEAR(length, 2 * (4 + 1 + 1), 1e-4f);
 }
