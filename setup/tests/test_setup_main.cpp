@@ -229,6 +229,17 @@ TEST_F(SetupMain, JournalThatExistsStopsTheOpeningAndOnlyOurFilesGo) {
   EXPECT_EQ(read_text("run.jou2"), "an older journal");
 }
 
+// Journals opened with status OLD are the user's existing files, opened for reading: the
+// run cannot write them, stops, and leaves them as they were.
+TEST_F(SetupMain, JournalsOpenedOldAreNeverRemoved) {
+  write_model("hull", half_model(small_box(), 5));
+  write_input("run", "hull.tvg", "FILESTATUS = 'old'");
+  for (const char* e : journal_exts) write_text(std::string("run") + e, e);
+  EXPECT_NE(run_prefix("run"), 0);
+  EXPECT_TRUE(has_text(lines_of("run.LIS"), "ERROR: Not able to write data to unit:")) << read_text("run.LIS");
+  for (const char* e : journal_exts) EXPECT_EQ(read_text(std::string("run") + e), e) << e;
+}
+
 TEST_F(SetupMain, StopAfterTheJournalsAreWrittenRemovesThemAndTheFilterFiles) {
   write_model("hull", half_model(small_box(), 5));
   write_input("run", "hull.tvg", "B_FILTER = T");
