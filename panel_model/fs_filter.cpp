@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/file_helpers.hpp"
+
 namespace kelvo::panel_model {
 
 namespace {
@@ -93,6 +95,39 @@ void SPLINE_AT_COLLOCATION(int npatch, const FArray<int, 1>& NP1, const FArray<i
     }
     auto c = [&](int m) { return coefficients(spline_stencil(m, k)); };
     values(k) = 6.0f * (c(2) + c(4) + c(6) + c(8)) + (c(1) + c(3) + 36.0f * c(5) + c(7) + c(9));
+  }
+}
+
+namespace {
+int filter_unit(FreeSurfaceFilter& f) {
+  if (f.unit == 0) f.unit = GET_FREE_UNIT();
+  return f.unit;
+}
+}  // namespace
+
+void read_free_surface_filters(int lu, FreeSurfaceFilter& f) {
+  if (!f.b_filter || !f.mem_filter) return;
+  f.filters.assign(f.filter_files.size(), BsplineFilter{});
+  for (std::size_t j = 0; j < f.filter_files.size(); ++j)
+    read_bspline_filter_2D(lu, filter_unit(f), f.filter_files[j], f.filters[j]);
+}
+
+void filter_free_surface_sheet(int lu, FreeSurfaceFilter& f, int j, int offset, int np1, int np2,
+                               FArray<float, 1>& vector) {
+  if (f.b_filter) {
+    float* span = &vector(offset + 1);
+    if (f.mem_filter) {
+      apply_bspline_filter_2D(lu, f.filters.at(static_cast<std::size_t>(j - 1)), np1 * np2, span);
+    } else {
+      BsplineFilter one;
+      read_bspline_filter_2D(lu, filter_unit(f), f.filter_files.at(static_cast<std::size_t>(j - 1)), one);
+      apply_bspline_filter_2D(lu, one, np1 * np2, span);
+      destroy_bspline_filter_2D(lu, one);
+    }
+  } else if (f.filter_3p) {
+    SHEET_FILTER_3P(offset, np1, np2, vector, f.damp_filter);
+  } else {
+    SHEET_FILTER_7P(offset, np1, np2, vector);
   }
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 // Smoothing filters of the free-surface coefficients and the spline values at the collocation
 // points.
+#include <string>
+#include <vector>
+
+#include "panel_model/bspline_filter.hpp"
 #include "platform/farray.hpp"
 
 namespace kelvo::panel_model {
@@ -18,5 +22,27 @@ void SHEET_FILTER_3P(int offset, int np1, int np2, FArray<float, 1>& vector, flo
 void SPLINE_AT_COLLOCATION(int npatch, const FArray<int, 1>& NP1, const FArray<int, 1>& NP2,
                            const FArray<int, 2>& spline_stencil, const FArray<int, 1>& indom,
                            const FArray<float, 1>& coefficients, FArray<float, 1>& values);
+
+// The filter of the free-surface coefficients chosen for the run: the sheets' B-spline filters
+// (b_filter), else the three-point filter (filter_3p) with edge weight damp_filter, else the
+// seven-point filter.
+struct FreeSurfaceFilter {
+  bool b_filter = false;
+  bool mem_filter = true;     // the B-spline filters are read once and kept
+  bool filter_3p = false;
+  float damp_filter = 0.01f;
+  std::vector<std::string> filter_files;  // one per free-surface sheet, in patch order
+  std::vector<BsplineFilter> filters;     // read by read_free_surface_filters with mem_filter
+  int unit = 0;                           // unit of the filter files; 0: one from GET_FREE_UNIT
+};
+
+// With b_filter and mem_filter, reads every filter file once into f.filters.
+void read_free_surface_filters(int lu, FreeSurfaceFilter& f);
+
+// Smooths the span of the j-th free-surface sheet (np1 x np2 coefficients after offset entries
+// of vector) with the run's filter; without mem_filter the sheet's B-spline filter is read just
+// before and freed just after.
+void filter_free_surface_sheet(int lu, FreeSurfaceFilter& f, int j, int offset, int np1, int np2,
+                               FArray<float, 1>& vector);
 
 }  // namespace kelvo::panel_model

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "panel_model/fs_filter.hpp"
 #include "panel_model/panel_model.hpp"
@@ -131,4 +133,70 @@ TEST(SplineAtCollocation, RingIsZeroAndEqualCoefficientsGive64) {
   pm::SPLINE_AT_COLLOCATION(2, NP1, NP2, stencil, indom, c, values);
   EXPECT_FLOAT_EQ(values(6), 7.0f);
   EXPECT_FLOAT_EQ(values(7), 36.0f + 6.0f);
+}
+
+TEST(FreeSurfaceFilter, TheRunsChoiceOfFilterPerSheet) {
+  // two free-surface sheets of 5 x 4 and 4 x 4 coefficients after 7 other entries
+  const int np1[2] = {5, 4}, np2[2] = {4, 4}, offset[2] = {7, 27};
+  const int n = 27 + 16 + 3;
+  auto start = [&]() {
+    FArray<float, 1> v(n);
+    for (int k = 1; k <= n; ++k) v(k) = std::sin(0.7f * static_cast<float>(k)) + (k % 2 ? 0.3f : -0.3f);
+    return v;
+  };
+  pm::FreeSurfaceFilter b_mem;
+  b_mem.b_filter = true;
+  for (int j = 0; j < 2; ++j) {
+    pm::BsplineFilter f;
+    pm::create_bspline_filter_2D(6, 2, 2, np1[j], np2[j], -1.0f, f);
+    const std::string name = "fs.jou0" + std::to_string(5 + j);
+    pm::write_bspline_filter_2D(6, 51, name, f);
+    b_mem.filter_files.push_back(name);
+  }
+  pm::FreeSurfaceFilter b_file = b_mem;
+  b_file.mem_filter = false;
+  pm::read_free_surface_filters(6, b_mem);
+  ASSERT_EQ(b_mem.filters.size(), 2u);
+  pm::read_free_surface_filters(6, b_file);
+  EXPECT_TRUE(b_file.filters.empty());  // read at each use instead
+
+  struct Case {
+    const char* name;
+    pm::FreeSurfaceFilter* choice;
+    std::function<void(FArray<float, 1>&, int)> direct;
+  };
+  pm::FreeSurfaceFilter three;
+  three.filter_3p = true;
+  three.damp_filter = 0.1f;
+  pm::FreeSurfaceFilter seven;
+  const Case cases[] = {
+      {"B-spline, kept", &b_mem,
+       [&](FArray<float, 1>& v, int j) {
+         pm::apply_bspline_filter_2D(6, b_mem.filters[j], np1[j] * np2[j], &v(offset[j] + 1));
+       }},
+      {"B-spline, read at use", &b_file,
+       [&](FArray<float, 1>& v, int j) {
+         pm::apply_bspline_filter_2D(6, b_mem.filters[j], np1[j] * np2[j], &v(offset[j] + 1));
+       }},
+      {"three-point", &three,
+       [&](FArray<float, 1>& v, int j) { pm::SHEET_FILTER_3P(offset[j], np1[j], np2[j], v, 0.1f); }},
+      {"seven-point", &seven, [&](FArray<float, 1>& v, int j) { pm::SHEET_FILTER_7P(offset[j], np1[j], np2[j], v); }},
+  };
+  for (const auto& c : cases) {
+    FArray<float, 1> v = start(), want = start();
+    for (int j = 0; j < 2; ++j) {
+      pm::filter_free_surface_sheet(6, *c.choice, j + 1, offset[j], np1[j], np2[j], v);
+      c.direct(want, j);
+    }
+    int changed = 0;
+    const FArray<float, 1> before = start();
+    for (int k = 1; k <= n; ++k) {
+      EXPECT_EQ(v(k), want(k)) << c.name << " k=" << k;
+      changed += v(k) != before(k) ? 1 : 0;
+      if (k <= 7 || k > 43) {
+        EXPECT_EQ(v(k), before(k)) << c.name << " k=" << k;
+      }
+    }
+    EXPECT_GT(changed, 20) << c.name;
+  }
 }
