@@ -2,6 +2,7 @@
 // LU factorisation or inversion of the two dense systems (LAPACK sgetrf, sgetri, sgetrs).
 #include "setup/seteqn.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <new>

@@ -2,6 +2,7 @@
 // pre-scan of the panel-model files and the store of the model placement.
 #include "setup/setup_main.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <limits>
