@@ -1,7 +1,10 @@
 #pragma once
 // kelvo_mesh: meshes the wet and the dry part of every hull patch of a patch description,
-// generates the free surface around the waterline with elliptic grid generation, and writes
-// the panel-model files (.tvg) and their geometry files (.geo).
+// generates the free surface around the waterlines with elliptic grid generation (the block
+// round the port side, wake blocks behind transoms, gap blocks between hulls, the closing block
+// round the starboard side of a whole model or the half wake of a half model), and writes the
+// panel-model files (.tvg) with their transom-edge records, their geometry files (.geo) and the
+// finite-element interface files of the mesh (.FEM).
 #include <array>
 #include <functional>
 #include <string>

@@ -508,3 +508,34 @@ TEST(MeshGapStations, TwoLinesMergedIntoSidesOfEqualLength) {
 
 }  // namespace
 }  // namespace kelvo::mesh
+
+namespace kelvo::mesh {
+namespace {
+
+TEST(MeshBlocks, SubmergedBodyOfAFullModelHasAFreeSurfaceWithoutHoles) {
+  // no patch reaches the waterline: the free surface of a full model closes over the straight
+  // waterline between the perpendiculars, from both sides
+  Patch deep = testing::sphere_patch(0.3f, 11, 11);
+  for (auto& c : deep.curves)
+    for (auto& q : c) q.z -= 0.5f;
+  deep.ptype = 0;
+  const Model m = run_model({deep, mirrored(deep)}, 0);
+  ASSERT_EQ(m.status, 0);
+  EXPECT_EQ(m.d.NWL, 40);
+  ASSERT_EQ(m.wet.parts.size(), 4u);
+  Edges e = edges_of(m.wet);
+  int inner = 0;
+  for (const auto& [edge, n] : e.fs) {
+    const auto a = e.ids.pts[edge.first], b = e.ids.pts[edge.second];
+    if (std::fabs(a[1]) < 1e-6 && std::fabs(b[1]) < 1e-6 && std::fabs(a[0]) <= 1.0 && std::fabs(b[0]) <= 1.0) {
+      ++inner;
+      EXPECT_EQ(n, 2) << "waterline edge at x " << a[0];
+    } else if (n == 1) {
+      EXPECT_GT(std::hypot(a[0], a[1]), 2.0 * L) << a[0] << " " << a[1];
+    }
+  }
+  EXPECT_EQ(inner, 40);
+}
+
+}  // namespace
+}  // namespace kelvo::mesh
