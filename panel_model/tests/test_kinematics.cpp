@@ -36,9 +36,10 @@ const BodyPanel PANELS[7] = {
     {{2.5f, 0.5f, 0.5f}, {0, -1, 0}, 2.0f},
 };
 
-void build(pm::Grid& g, int nmot = 6) {
+void build(pm::Grid& g, int nmot = 6, int isym = 0) {
   pm::GridDims d;
   d.nmot = nmot;
+  d.isym = isym;
   d.maxsh = 2;
   d.maxn = NNODE + 4;
   d.ntot = NTOT;
@@ -47,6 +48,7 @@ void build(pm::Grid& g, int nmot = 6) {
   pm::allocate_grid(g, d);
   g.npatch = 2;
   g.ntot = NTOT;
+  g.isym = isym;
   for (int s = 1; s <= 2; ++s) {
     g.NP1(s) = 3;
     g.NP2(s) = 3;
@@ -55,7 +57,8 @@ void build(pm::Grid& g, int nmot = 6) {
     g.MP(s) = s == 1 ? 1 : 0;
   }
   pm::BUILD_INDOM(2, g.NP1, g.NP2, g.indom);
-  const int slot[7] = {5, 19, 20, 21, 22, 23, 24};
+  const int base = (isym == 1 ? 2 : 1) * NTOT;  // the dry slots follow the mirror half
+  const int slot[7] = {5, base + 1, base + 2, base + 3, base + 4, base + 5, base + 6};
   for (int k = 1; k <= 7; ++k) {
     const int p = slot[k - 1];
     g.body_point_index(k) = p;
@@ -217,4 +220,28 @@ TEST(BodyDisplacements, NonlinearRunMovesBodyAndTurnsTheFreeSurfaceByTheYaw) {
   EXPECT_NEAR(km.body_pos(2, 1), 23.0f, 1e-5f);
   EXPECT_NEAR(km.body_pos(3, 1), -2.0f, 1e-5f);
   EXPECT_EQ(km.xct_pos(3, 5), km.body_pos(3, 1));
+}
+
+TEST(BodyDisplacements, MirrorHalfOfAHalfModel) {
+  pm::Grid g;
+  build(g, 6, 1);
+  const int nslot = static_cast<int>(g.nslot);
+  pm::KinematicsModule km;
+  pm::allocate_kinematics(km, 6, nslot, NPAN, NNODE);
+  FArray<float, 2> sdis(5, 6);
+  const float x0[5] = {0, 0, 0, 0, 2.0f}, y0[5] = {0, 0, 0, 0, 0.0f};
+  const float eul[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  pm::BodyMotion m{&sdis, x0, y0, eul, 5};
+  // linear run: the mirror point p + ntot at (x + x0, -y, z)
+  pm::BODY_DISPLACEMENTS(6, 1, 6, m, 0, nslot, 2, NPAN, g, km);
+  EXPECT_FLOAT_EQ(km.xct_pos(1, 14 + NTOT), 6.0f);
+  EXPECT_FLOAT_EQ(km.xct_pos(2, 14 + NTOT), -2.0f);
+  EXPECT_FLOAT_EQ(km.xct_pos(2, 5 + NTOT), -0.5f);
+  // nonlinear run with a yaw of 90 degrees: the mirror free-surface point (4, -2, 0) turns to
+  // (2, 4, 0)
+  sdis(5, 6) = 3.1415925f / 2;
+  pm::BODY_DISPLACEMENTS(6, 1, 6, m, 3, nslot, 2, NPAN, g, km);
+  EXPECT_NEAR(km.xct_pos(1, 14 + NTOT), 2.0f + 2.0f, 1e-5f);
+  EXPECT_NEAR(km.xct_pos(2, 14 + NTOT), 4.0f, 1e-5f);
+  EXPECT_EQ(km.xct_pos(1, 5 + NTOT), 0.0f);  // body points move through the body list only
 }
