@@ -124,3 +124,12 @@ TEST(Initfil, NewRunOpensWithTheInputStatus) {
   EXPECT_TRUE(lc::has(o, " filestatus = NEW\n"));
   EXPECT_EQ(content("old.frc"), expected(3, ""));
 }
+
+TEST(Initfil, RestartFileThatCannotBeCreatedStops) {
+  int opened = -1;
+  const auto o = lc::run([&](int lu) { pm::INITFIL(lu, UNIT, "no_such_dir/run.frc", 1, 2, 4, opened, "REPLACE"); });
+  EXPECT_TRUE(o.stopped);
+  EXPECT_TRUE(lc::has(o, "ERROR: Error detected in INITFIL")) << o.text;
+  EXPECT_TRUE(lc::has(o, "Not able to create file no_such_dir/run.frc")) << o.text;
+  EXPECT_FALSE(lc::has(o, "## Warning")) << o.text;
+}
