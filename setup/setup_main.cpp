@@ -263,6 +263,7 @@ void open_journals(JournalGuard& guard) {
   input::OPEN_JOU_FILES(jou_units.listing, units, in.FILEJOU, 1, in.FILESTATUS, ierr);
   if (ierr < 0) {
     lis_line("ERROR: Could not open jou-file");
+    lis_line("       " + fio::last_iomsg());
     stop_run();
   }
   if (st.noff <= 0) return;
@@ -274,6 +275,7 @@ void open_journals(JournalGuard& guard) {
   input::OPEN_JOU_FILES_OFF(jou_units.listing, off_units, in.FILEJOU, in.FILESTATUS, ierr, ioff);
   if (ierr < 0) {
     lis_line("ERROR: Could not open offbody point jou-file");
+    lis_line("       " + fio::last_iomsg());
     stop_run();
   }
 }

@@ -222,7 +222,9 @@ TEST_F(SetupMain, JournalThatExistsStopsTheOpeningAndOnlyOurFilesGo) {
   write_input("run", "hull.tvg", "");
   write_text("run.jou2", "an older journal");
   EXPECT_NE(run_prefix("run"), 0);
-  EXPECT_TRUE(has_line(lines_of("run.LIS"), " ERROR: Could not open jou-file"));
+  const auto lis = lines_of("run.LIS");
+  EXPECT_TRUE(has_line(lis, " ERROR: Could not open jou-file"));
+  EXPECT_TRUE(has_text(lis, "run.jou2")) << read_text("run.LIS");  // the next line names the file
   // the two journals this run created are removed, the one it found is kept as it was
   EXPECT_FALSE(fs::exists("run.jou1"));
   EXPECT_FALSE(fs::exists("run.jou1a"));
