@@ -210,6 +210,40 @@ void point_at_x(const std::vector<float>& x, const std::vector<float>& y, float 
 }
 }  // namespace
 
+namespace {
+// A point of one line met by several stations of the other line (beyond the ends of a shorter
+// line) is spread into as many distinct stations along the line's neighbouring segment, so that
+// no panel edge of the block has zero length: a repeated last point towards the station before
+// it, any other repeated point towards the station after it.
+void spread_repeated(std::vector<float>& x, std::vector<float>& y) {
+  const int n = static_cast<int>(x.size());
+  auto same = [&](int a, int b) { return x[a] == x[b] && y[a] == y[b]; };
+  for (int s = 0; s < n;) {
+    int e = s;
+    while (e + 1 < n && same(s, e + 1)) ++e;
+    const int run = e - s + 1;
+    if (run > 1 && run < n) {
+      if (e == n - 1) {
+        const float px = x[s - 1], py = y[s - 1], qx = x[e], qy = y[e];
+        for (int t = 0; t < run - 1; ++t) {
+          const float f = static_cast<float>(t + 1) / static_cast<float>(run);
+          x[s + t] = px + (qx - px) * f;
+          y[s + t] = py + (qy - py) * f;
+        }
+      } else {
+        const float qx = x[s], qy = y[s], nx = x[e + 1], ny = y[e + 1];
+        for (int t = 1; t < run; ++t) {
+          const float f = static_cast<float>(t) / static_cast<float>(run);
+          x[s + t] = qx + (nx - qx) * f;
+          y[s + t] = qy + (ny - qy) * f;
+        }
+      }
+    }
+    s = e + 1;
+  }
+}
+}  // namespace
+
 void merge_gap_stations(const std::vector<float>& ax, const std::vector<float>& ay, const std::vector<float>& bx,
                         const std::vector<float>& by, float near, std::vector<float>& s1x, std::vector<float>& s1y,
                         std::vector<float>& s2x, std::vector<float>& s2y) {
@@ -244,6 +278,8 @@ void merge_gap_stations(const std::vector<float>& ax, const std::vector<float>& 
     }
   }
   if (na > 1 || nb > 1) emit(ax.back(), ay.back(), bx.back(), by.back());
+  spread_repeated(s1x, s1y);
+  spread_repeated(s2x, s2y);
 }
 
 }  // namespace kelvo::mesh

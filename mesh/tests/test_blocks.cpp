@@ -487,6 +487,10 @@ TEST(MeshGapStations, TwoLinesMergedIntoSidesOfEqualLength) {
       {"near stations paired", {3, 2, 1, 0}, {3, 2.1f, 0.9f, 0}, 0.25f, {3, 2, 1, 0}, {3, 2.1f, 0.9f, 0}},
       {"stations of both lines kept", {3, 2, 1, 0}, {3, 1.5f, 0}, 0.25f, {3, 2, 1.5f, 1, 0}, {3, 2, 1.5f, 1, 0}},
       {"ends paired whatever their x", {3.2f, 2, 0.1f}, {3, 2, 0}, 0.25f, {3.2f, 2, 0.1f}, {3, 2, 0}},
+      // line A goes on past the aft end of B: B's last segment takes the stations beyond it
+      {"past the end of B", {3, 2, 1, 0, -1}, {3, 2, 1.5f}, 0.25f, {3, 2, 1, 0, -1}, {3, 2, 11.0f / 6.0f, 5.0f / 3.0f, 1.5f}},
+      // and ahead of its forward end: B's first segment takes them
+      {"ahead of the start of B", {3, 2.5f, 2, 1}, {2, 1.5f, 1}, 0.2f, {3, 2.5f, 2, 1.5f, 1}, {2, 11.0f / 6.0f, 5.0f / 3.0f, 1.5f, 1}},
   };
   for (const Case& c : cases) {
     // line A at y = 1, line B at y = x / 10 (so that a point on B is known by its x)
