@@ -33,7 +33,9 @@ endfunction()
 
 # kelvo_test(<name> SOURCES ... DEPS ...)
 # One GoogleTest executable; its cases are registered with CTest one by one and run in the
-# test's own build folder, so that files a test writes never land in the sources.
+# test's own build folder, so that files a test writes never land in the sources. The cases of
+# one executable share that folder, so they never run at the same time (one lock per
+# executable); different executables run in parallel.
 function(kelvo_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -44,7 +46,7 @@ function(kelvo_test name)
   set(workdir ${CMAKE_CURRENT_BINARY_DIR}/${name}.work)
   file(MAKE_DIRECTORY ${workdir})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${workdir} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "KELVO_TEST_WORKDIR=${workdir}")
+    PROPERTIES ENVIRONMENT "KELVO_TEST_WORKDIR=${workdir}" RESOURCE_LOCK ${name})
 endfunction()
 
 # kelvo_program(<name> SOURCES ... DEPS ...)
