@@ -13,6 +13,7 @@
 #include "input/kelvo_inp_items.hpp"
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
+#include "panel_model/bspline_filter.hpp"
 #include "platform/stop.hpp"
 #include "services/args.hpp"
 #include "services/files.hpp"
@@ -195,6 +196,12 @@ void check_input(const input::SetupInput& in) {
       !(st.stages.offbody_points && st.stages.offbody_rows && st.stages.offbody_journal))
     stop_missing_stage("The off-body kinematics (NOFFUDF > 0 or INFWADD > 0)");
   if (in.B_FILTER && !st.stages.bspline_filter) stop_missing_stage("The B-spline filter of the free surface (B_FILTER)");
+  // The filters are built last: a refinement they cannot take is refused before the work.
+  if (in.B_FILTER && (in.H1 < 2 || in.H1 > 10 || in.H2 < 2 || in.H2 > 10)) {
+    lis_line("ERROR: The B-spline filter of the free surface (B_FILTER) needs H1 and H2 from 2 to 10;");
+    lis_line("       H1 = ", in.H1, ", H2 = ", in.H2);
+    stop_run();
+  }
 }
 
 void allocate_model(int npatch, int ntot, long nnodes, bool mirrored) {
@@ -302,8 +309,7 @@ void write_filter_files(JournalGuard& guard) {
     const std::string name = filter_file_name(in.FILEJOU, j);
     guard.watch_file(name);
     st.filter_files.push_back(name);
-    st.stages.bspline_filter(jou_units.listing, static_cast<float>(in.H1), static_cast<float>(in.H2), g.NP1(k),
-                             g.NP2(k), -0.001f, unit, name);
+    st.stages.bspline_filter(jou_units.listing, in.H1, in.H2, g.NP1(k), g.NP2(k), -0.001f, unit, name);
   }
   if (write_filter_list(jou_units.jou2, st.filter_files) != 0) stop_after_write_failure(jou_units.jou2);
   const float t1 = cpu_seconds();
@@ -356,9 +362,20 @@ int scan_tvg_dims(int unit, std::string_view fs_file, int& npatch, int& ntot, in
   return 0;
 }
 
+namespace {
+// The filter of one sheet, built and written with the set-up program's wording of the messages.
+void bspline_filter_stage(int lis, int h1, int h2, int np1, int np2, float eps, int unit, const std::string& file) {
+  pm::bspline_filter_messages.setup_wording = true;
+  pm::BsplineFilter filter;
+  pm::create_bspline_filter_2D(lis, h1, h2, np1, np2, eps, filter);
+  pm::write_bspline_filter_2D(lis, unit, file, filter);
+}
+}  // namespace
+
 SetupStages provided_stages() {
   SetupStages s;
   s.base_flow = base_flow_stage;
+  s.bspline_filter = bspline_filter_stage;
   return s;
 }
 

@@ -39,12 +39,13 @@ struct SetupStages {
   // Writes .jouxoff on its unit.
   std::function<void(int unit, int infwadd, int isym)> offbody_journal;
   // Builds the two-dimensional B-spline filter of one free-surface sheet of np1 x np2
-  // coefficients and writes it to the named file on unit (status replace, unformatted).
-  std::function<void(int lis, float h1, float h2, int np1, int np2, float eps, int unit, const std::string& file)>
+  // coefficients (coarse elements h1 and h2 times as long) and writes it to the named file on
+  // unit (status replace, unformatted).
+  std::function<void(int lis, int h1, int h2, int np1, int np2, float eps, int unit, const std::string& file)>
       bspline_filter;
 };
 
-// The stages this build provides (the base flow); the others are unset.
+// The stages this build provides (the base flow and the B-spline filters); the others are unset.
 SetupStages provided_stages();
 
 // Stored copy of the model placement, read by the control surface from horizontal cuts.

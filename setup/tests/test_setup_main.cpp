@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "input/kelvo_inp_items.hpp"
+#include "panel_model/bspline_filter.hpp"
 #include "platform/fio_unit.hpp"
 #include "setup/journals.hpp"
 #include "setup/tests/setup_fixture.hpp"
@@ -214,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"continuity_assembly", "INFORDER = 2", " ERROR: The equation assembly with sheet continuity"},
         FailureCase{"offbody_points", "NOFFUDF = 2", " ERROR: The off-body kinematics"},
         FailureCase{"control_surface", "INFWADD = 1", " ERROR: The control surface"},
-        FailureCase{"filters", "B_FILTER = T", " ERROR: The B-spline filter"}),
+        FailureCase{"filter_refinement", "B_FILTER = T, H1 = 2, H2 = 11",
+                    " ERROR: The B-spline filter of the free surface (B_FILTER) needs H1 and H2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SetupMain, JournalThatExistsStopsTheOpeningAndOnlyOurFilesGo) {
@@ -244,8 +246,8 @@ TEST_F(SetupMain, JournalsOpenedOldAreNeverRemoved) {
 
 TEST_F(SetupMain, StopAfterTheJournalsAreWrittenRemovesThemAndTheFilterFiles) {
   write_model("hull", half_model(small_box(), 5));
-  write_input("run", "hull.tvg", "B_FILTER = T");
-  setup_main_state.stages.bspline_filter = [](int lis, float, float, int, int, float, int unit,
+  write_input("run", "hull.tvg", "B_FILTER = T, H1 = 2, H2 = 2");
+  setup_main_state.stages.bspline_filter = [](int lis, int, int, int, int, float, int unit,
                                               const std::string& file) {
     fio::OpenSpec spec;
     spec.file = file;
@@ -304,13 +306,14 @@ TEST_P(FilterList, OneFilePerFreeSurfaceSheetAndTheirNamesEndTheMatrixJournal) {
   write_model("hull", m);
   write_input("run", "hull.tvg", "B_FILTER = T, H1 = 3, H2 = 4");
   struct Call {
-    float h1, h2, eps;
+    int h1, h2;
+    float eps;
     int np1, np2, unit;
     std::string file;
   };
   static std::vector<Call> calls;
   calls.clear();
-  setup_main_state.stages.bspline_filter = [](int, float h1, float h2, int np1, int np2, float eps, int unit,
+  setup_main_state.stages.bspline_filter = [](int, int h1, int h2, int np1, int np2, float eps, int unit,
                                               const std::string& file) {
     calls.push_back({h1, h2, eps, np1, np2, unit, file});
     fio::OpenSpec spec;
@@ -337,8 +340,8 @@ TEST_P(FilterList, OneFilePerFreeSurfaceSheetAndTheirNamesEndTheMatrixJournal) {
     EXPECT_EQ(call.file, names[j]);
     EXPECT_EQ(call.np1, g.NP1(p));
     EXPECT_EQ(call.np2, g.NP2(p));
-    EXPECT_EQ(call.h1, 3.0f);
-    EXPECT_EQ(call.h2, 4.0f);
+    EXPECT_EQ(call.h1, 3);
+    EXPECT_EQ(call.h2, 4);
     EXPECT_EQ(call.eps, -0.001f);
     EXPECT_GE(call.unit, 130);
     EXPECT_TRUE(fs::exists(call.file));
@@ -412,6 +415,26 @@ TEST_F(SetupMain, OffBodyStagesGetPlacedPointsAndTheirJournals) {
   for (const char* e : offbody_exts) EXPECT_TRUE(fs::exists(std::string("run") + e)) << e;
   EXPECT_EQ(read_records("run.jou1off").records.size(), 1u);
   EXPECT_EQ(read_records("run.jouxoff").records.size(), 1u);
+}
+
+// The filter stage of this build: one filter file per free-surface sheet that the filter
+// reader takes back, of the sheet's coefficient count.
+TEST_F(SetupMain, FilterFilesOfTheBuildReadBack) {
+  write_model("hull", full_model(small_box(), 5));
+  write_input("run", "hull.tvg", "B_FILTER = T, H1 = 2, H2 = 2");
+  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  const auto& g = panel_model::grid;
+  int j = 0;
+  for (int p = 1; p <= g.npatch; ++p) {
+    if (g.KP(p) != 3) continue;
+    const std::string name = filter_file_name("run", ++j);
+    panel_model::BsplineFilter f;
+    const int status = run_until_stop([&] { panel_model::read_bspline_filter_2D(6, 41, name, f); });
+    ASSERT_EQ(status, 0) << name;
+    EXPECT_EQ(f.n, g.NP(p)) << name;
+    EXPECT_EQ(f.ityp, 1) << name;  // dense, as the negative threshold asks
+  }
+  EXPECT_EQ(j, 2);
 }
 
 // ---------------------------------------------------------------------------------------------
