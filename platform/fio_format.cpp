@@ -49,6 +49,8 @@ struct Format {
 
 // Widths, positions and skips beyond this are refused rather than filling memory with blanks.
 constexpr int kMaxWidth = 1000000;
+// Steps of a format walk between two data items beyond which the statement is stopped.
+constexpr long kMaxSteps = 1L << 25;
 class Parser {
  public:
   explicit Parser(Format& f) : f_(f), s_(f.text) {}
@@ -420,8 +422,15 @@ class Walker {
       --rep_left_;
       return &f_.toks[static_cast<std::size_t>(cur_)];
     }
+    // Control descriptors between two items are few; a walk this long between items comes
+    // from repeat counts no listing needs, and is stopped rather than left to run for hours.
+    long steps = 0;
     for (;;) {
       if (sink.failed()) return nullptr;
+      if (++steps > kMaxSteps) {
+        err = set_error(ERR_FORMAT_LOOP, "Format runs too long without a data item '" + f_.text + "'");
+        return nullptr;
+      }
       const Tok& t = f_.toks[static_cast<std::size_t>(pc_)];
       switch (t.op) {
         case Op::Data:

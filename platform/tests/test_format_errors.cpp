@@ -177,6 +177,14 @@ TEST(FormatErrors, FormatWithoutDataDescriptorAndItemsLeft) {
   EXPECT_EQ(text, "abc");
 }
 
+TEST(FormatErrors, EndlessControlRunsAreStopped) {
+  // 10^12 skips before the end of the statement: stopped, not run.
+  std::string text;
+  Writer w(text, "(1000000(1000000(1X)))");
+  EXPECT_EQ(w.finish(), ERR_FORMAT_LOOP);
+  EXPECT_NE(last_iomsg().find("without a data item"), std::string::npos) << last_iomsg();
+}
+
 TEST(FormatErrors, ScaleFactorOutOfRangeForE) {
   for (const char* f : {"(-4PE12.4)", "(6PE12.4)", "(E10.0)", "(2PD12.0)"}) {
     std::string text;
