@@ -384,7 +384,7 @@ std::string fstr(std::string_view format, const A&... a) {
   std::string s;
   {
     Writer w(s, format);
-    (w << ... << a);
+    if constexpr (sizeof...(A) > 0) (w << ... << a);
     (void)w.finish();
   }
   return s;

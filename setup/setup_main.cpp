@@ -19,6 +19,7 @@
 #include "services/files.hpp"
 #include "services/program.hpp"
 #include "services/stores.hpp"
+#include "setup/basefl.hpp"
 #include "setup/basefl_stage.hpp"
 #include "setup/seteqn.hpp"
 
@@ -186,6 +187,7 @@ void check_input(const input::SetupInput& in) {
     stop_run();
   }
   if (check_infmeth(jou_units.listing, in.INFMETH) != 0) stop_run();
+  if (check_infnmr(jou_units.listing, in.INFNMR) != 0) stop_run();
   if (in.INFORDER == 0 && !st.stages.assembly_elements)
     stop_missing_stage("The equation assembly by element integration (INFORDER = 0)");
   if (in.INFORDER != 0 && in.INFORDER != 1 && !st.stages.assembly_continuity)
