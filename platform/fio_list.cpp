@@ -438,11 +438,19 @@ class ListOut final : public OutEngine {
 
   void put(const Item& it) override {
     if (iostat_ != 0) return;
+    // A record of many items is handed to the channel in pieces, so that it is never held
+    // whole; channels with a record limit check the record as one.
+    const bool stream = ref_.ch->max_record() == std::string::npos;
     for (std::size_t k = 0; k < it.count; ++k) {
+      if (stream && rec_.size() >= kPiece) {
+        iostat_ = ref_.ch->write_record(rec_, false);
+        rec_.clear();
+        if (iostat_ != 0) return;
+      }
       if (it.kind == Kind::Character) {
         // Character values follow each other without a blank; any other item before one is
         // separated by a blank, and the record begins with one.
-        if (rec_.empty() || !last_char_) rec_ += ' ';
+        if (!started_ || !last_char_) rec_ += ' ';
         const std::string& s = static_cast<const std::string*>(it.p)[k];
         if (it.len == 0) {
           rec_ += s;
@@ -450,10 +458,12 @@ class ListOut final : public OutEngine {
           rec_.append(s, 0, std::min(s.size(), it.len));
           if (s.size() < it.len) rec_.append(it.len - s.size(), ' ');
         }
+        started_ = true;
         last_char_ = true;
         continue;
       }
       rec_ += ' ';
+      started_ = true;
       last_char_ = false;
       switch (it.kind) {
         case Kind::Integer:
@@ -480,9 +490,11 @@ class ListOut final : public OutEngine {
   }
 
  private:
+  static constexpr std::size_t kPiece = 1 << 16;
   ChannelRef ref_;
   int iostat_ = 0;
   std::string rec_;
+  bool started_ = false;  // something of the record is written (or pending)
   bool last_char_ = false;
   bool done_ = false;
 };
