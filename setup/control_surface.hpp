@@ -81,13 +81,6 @@ extern ControlSurfaceModule control_surface;  // a test starts with control_surf
 void control_surface_stage(int lis, const input::SetupInput& in, float draught);
 
 // ---------------------------------------------------------------------------------------------
-// Shared geometry.
-
-// Squared area of the triangle of three horizontal points (x, y) by Heron's formula with the
-// side lengths a, b, c: s (s - a)(s - b)(s - c), s = (a + b + c) / 2; negative values give 0.
-[[nodiscard]] float tri_area_sq(const float p1[2], const float p2[2], const float p3[2]);
-
-// ---------------------------------------------------------------------------------------------
 // Box method.
 
 // Sizes the box around the collocation points of the wet-hull elements of panel_model::grid
@@ -182,5 +175,15 @@ void quadarea(const float P1[3], const float P2[3], const float P3[3], const flo
 // growth ratio) and the maximum draught T.
 void gencsmesh_new(int lis, const FArray<int, 1>& CSNOELM, const FArray<float, 1>& CSDIMFACTOR, int npatch,
                    float T);
+
+// Steps of gencsmesh_new.
+// Moves the chains of one level away from the hull by m = f cut_size(i): a free end a by +m
+// and a free end b by -m in x (the bow and stern ends of a half contour), a shared vertex by m
+// along minus the mean of the two segments' normals; a segment whose normals cancel with its
+// predecessor's is dropped from its group (seg_group = 0) and not moved.
+void offset_level_chains(float f, int nseg, const FArray<int, 2>& seg_link, const FArray<float, 2>& cut_nrm,
+                         const FArray<float, 1>& cut_size, FArray<float, 3>& cut_seg, FArray<int, 1>& seg_group);
+// One smoothing pass over a ring of n points (2, n).
+void smooth_ring(FArray<float, 2>& ring, int n, bool is_open);
 
 }  // namespace kelvo::setup

@@ -20,6 +20,7 @@ namespace {
 
 namespace pm = panel_model;
 using cs_detail::stop_with;
+using cs_detail::tri_area_sq;
 
 constexpr float kHalfPi = 1.5707964f;  // pi / 2 in single precision
 constexpr float kHuge = std::numeric_limits<float>::max();
@@ -125,14 +126,6 @@ void write_box_side_file(int lis, const ControlSurfaceBox& box, const BoxWork& w
 }
 
 }  // namespace
-
-float tri_area_sq(const float p1[2], const float p2[2], const float p3[2]) {
-  const float a = cs_detail::hypot2(p2[0] - p1[0], p2[1] - p1[1]);
-  const float b = cs_detail::hypot2(p3[0] - p2[0], p3[1] - p2[1]);
-  const float c = cs_detail::hypot2(p1[0] - p3[0], p1[1] - p3[1]);
-  const float s = (a + b + c) / 2;
-  return std::max(0.0f, s * (s - a) * (s - b) * (s - c));
-}
 
 void getcsdim(int lis, const FArray<float, 1>& CSDIMFACTOR) {
   const pm::Grid& g = pm::grid;

@@ -44,6 +44,33 @@ RingBox ring_box(const FArray<float, 2>& ring, int n) {
   return b;
 }
 
+}  // namespace
+
+void offset_level_chains(float f, int nseg, const FArray<int, 2>& seg_link, const FArray<float, 2>& cut_nrm,
+                         const FArray<float, 1>& cut_size, FArray<float, 3>& cut_seg, FArray<int, 1>& seg_group) {
+  for (int i = 1; i <= nseg; ++i) {
+    const int p = seg_link(1, i);
+    const float m = f * cut_size(i);
+    if (p == -1) {
+      cut_seg(1, 1, i) += m;
+    } else {
+      // the shared vertex moves along the mean of the two normals (which point into the hull)
+      const float vx = cut_nrm(1, p) + cut_nrm(1, i), vy = cut_nrm(2, p) + cut_nrm(2, i);
+      const float vl = cs_detail::hypot2(vx, vy);
+      if (vl < kTiny) {  // opposite normals: no direction to move in, the segment is dropped
+        seg_group(i) = 0;
+        continue;
+      }
+      const float ax = cut_seg(1, 1, i) - m * vx / vl, ay = cut_seg(2, 1, i) - m * vy / vl;
+      cut_seg(1, 1, i) = ax;
+      cut_seg(2, 1, i) = ay;
+      cut_seg(1, 2, p) = ax;
+      cut_seg(2, 2, p) = ay;
+    }
+    if (seg_link(2, i) == -1) cut_seg(1, 2, i) -= m;
+  }
+}
+
 // One smoothing pass: a point between two segments whose lengths differ by more than a factor
 // 2 moves to the mean of their midpoints; the first point (and the last of an open ring) stays,
 // and the extreme points keep the ring's extent in x.
@@ -78,8 +105,6 @@ void smooth_ring(FArray<float, 2>& ring, int n, bool is_open) {
   next(1, imax) = old.xmax;
   ring = std::move(next);
 }
-
-}  // namespace
 
 void gencsmesh_new(int lis, const FArray<int, 1>& CSNOELM, const FArray<float, 1>& CSDIMFACTOR, int npatch,
                    float T) {
@@ -132,7 +157,6 @@ void gencsmesh_new(int lis, const FArray<int, 1>& CSNOELM, const FArray<float, 1
   }
 
   // Level loop: cut, chain, offset away from the hull, merge into the loop store.
-  const float f = CSDIMFACTOR(1);
   int nseg1 = 0;
   for (int k = 1; k <= nlev + 1; ++k) {
     int nseg = 0, ngroup = 0;
@@ -140,27 +164,7 @@ void gencsmesh_new(int lis, const FArray<int, 1>& CSNOELM, const FArray<float, 1
     FArray<int, 1> seg_group(nseg), seg_order(nseg);
     FArray<int, 2> seg_link(2, nseg);
     cleanseg(lis, nseg, cut_nrm, cut_seg, ngroup, seg_group, seg_order, seg_link, z(k));
-    for (int i = 1; i <= nseg; ++i) {
-      const int p = seg_link(1, i);
-      const float m = f * cut_size(i);
-      if (p == -1) {
-        cut_seg(1, 1, i) += m;
-      } else {
-        // the shared vertex moves along the mean of the two normals (which point into the hull)
-        const float vx = cut_nrm(1, p) + cut_nrm(1, i), vy = cut_nrm(2, p) + cut_nrm(2, i);
-        const float vl = cs_detail::hypot2(vx, vy);
-        if (vl < kTiny) {
-          seg_group(i) = 0;
-          continue;
-        }
-        const float ax = cut_seg(1, 1, i) - m * vx / vl, ay = cut_seg(2, 1, i) - m * vy / vl;
-        cut_seg(1, 1, i) = ax;
-        cut_seg(2, 1, i) = ay;
-        cut_seg(1, 2, p) = ax;
-        cut_seg(2, 2, p) = ay;
-      }
-      if (seg_link(2, i) == -1) cut_seg(1, 2, i) -= m;
-    }
+    offset_level_chains(CSDIMFACTOR(1), nseg, seg_link, cut_nrm, cut_size, cut_seg, seg_group);
     if (k == 1) {
       nseg1 = nseg;
       for (int i = 1; i <= nseg; ++i) {

@@ -55,7 +55,7 @@ void cspointsgen(int lis, const char* header, Measure measure, int noelmhalfwl, 
       meas[v] = cs_detail::hypot2(x2 - x1, y2 - y1);
     } else {
       const float e1[2] = {x1, y1}, e2[2] = {x2, y2}, c[2] = {xc, yc};
-      const float a = std::sqrt(tri_area_sq(e1, e2, c));
+      const float a = std::sqrt(cs_detail::tri_area_sq(e1, e2, c));
       const float cross = (x2 - x1) * (yc - y2) - (y2 - y1) * (xc - x2);
       meas[v] = cross >= 0 ? a : -a;
     }
