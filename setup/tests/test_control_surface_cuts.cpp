@@ -374,6 +374,21 @@ TEST_F(CsLoops, MergeWalksAlongTheOuterParts) {
   mergecontours(loop, newcomer, 10, R, merged);
   EXPECT_EQ(merged, 0);
   EXPECT_TRUE(same(R, loop));
+
+  // a newcomer whose first segment crosses the loop's side x = 4: the walk runs from its start
+  // to the end of the crossed segment (4, 3) and on along the loop, closing back at (5, 2)
+  const FArray<float, 2> tip = contour({{5, 2}, {3, 2.5}, {3, 1}}, 1);
+  mergecontours(loop, tip, 100, R, merged);
+  ASSERT_EQ(merged, 1);
+  ASSERT_EQ(R.extent(2), 14);
+  EXPECT_EQ(R(1, 1), 5.0f);
+  EXPECT_EQ(R(2, 1), 2.0f);
+  EXPECT_EQ(R(3, 1), 4.0f);
+  EXPECT_EQ(R(4, 1), 3.0f);
+  for (int v = 2; v <= 14; ++v)
+    for (int c = 1; c <= 2; ++c) EXPECT_EQ(R(c, v), loop(c, v + 2)) << v;  // the loop from its fourth segment
+  EXPECT_EQ(R(3, 14), 5.0f);
+  EXPECT_EQ(R(4, 14), 2.0f);
 }
 
 // Store the groups of a level: cut arrays built from contours, group after group.
