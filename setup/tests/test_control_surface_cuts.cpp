@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -243,12 +244,22 @@ TEST_F(CsCuts, CleansegWeldsOrStops) {
     Level L = outlines(sq, {{0, 0}, {0, 1}, {0, 2}, {0, 3}});
     L.seg(1, 1, 2) += 0.3f;  // a gap of 0.3 > tol = 0.2 at (1.3, 0) ... lying on y = 0
     L.seg(2, 1, 2) += 0.5f;  // ... moved to (1.3, 0.5)
+    // the position is printed in the frame of the panel-model file: here shifted by 1 in x
+    setup_main_state.placement = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false};
     const auto o = chain_up(L, -0.25f);
     EXPECT_TRUE(o.stopped);
-    EXPECT_TRUE(listing_capture::has(
-        o, "\n ERROR: Detected in cleanseg:         \n Panels not connected, gap is too large at position (x,y,z) =\n ("))
-        << o.text;
-    EXPECT_TRUE(listing_capture::has(o, ")\n    \n")) << o.text;
+    const std::string head =
+        "\n ERROR: Detected in cleanseg:         \n Panels not connected, gap is too large at position (x,y,z) =\n (";
+    ASSERT_EQ(o.text.substr(0, head.size()), head) << o.text;
+    const std::size_t close = o.text.find(')', head.size());
+    ASSERT_NE(close, std::string::npos) << o.text;
+    std::istringstream pos(o.text.substr(head.size(), close - head.size()));
+    double x = 0, y = 0, z = 0;
+    pos >> x >> y >> z;
+    EXPECT_NEAR(x, 2.3, 1e-6);
+    EXPECT_NEAR(y, 0.5, 1e-6);
+    EXPECT_NEAR(z, -0.25, 1e-6);
+    EXPECT_EQ(o.text.substr(close), ")\n    \n");
   }
   {
     // an open contour whose free end lies 0.15 off the symmetry plane (tol 0.2): kept and put on y = 0
