@@ -64,12 +64,12 @@ struct SideFile {
 void write_box_side_file(int lis, const ControlSurfaceBox& box, const BoxWork& w, int nq, int nv, int nb,
                          int nquarter) {
   const int unit = GET_FREE_UNIT();
-  fio::OpenSpec spec;
-  spec.file = kSideFileName;
-  spec.status = "REPLACE";
-  spec.form = "FORMATTED";
+  fio::OpenSpec open_spec;
+  open_spec.file = kSideFileName;
+  open_spec.status = "REPLACE";
+  open_spec.form = "FORMATTED";
   const char* header = "ERROR: Detected in gencsmesh: ";
-  if (fio::OPEN(unit, spec) != 0)
+  if (fio::OPEN(unit, open_spec) != 0)
     stop_with(lis, header, {"  Cannot open the control-surface mesh file T7304.FEM", fio::last_iomsg()});
   const SideFile f{lis, unit, header};
   const float sx[4] = {1, -1, 1, -1}, sy[4] = {1, 1, -1, -1};

@@ -30,11 +30,11 @@ void write_t7304() {
   const int lis = jou_units.listing;
   const char* header = "ERROR: Detected in write_t7304: ";
   const int unit = GET_FREE_UNIT();
-  fio::OpenSpec spec;
-  spec.file = kSideFileName;
-  spec.status = "REPLACE";
-  spec.form = "FORMATTED";
-  if (fio::OPEN(unit, spec) != 0)
+  fio::OpenSpec open_spec;
+  open_spec.file = kSideFileName;
+  open_spec.status = "REPLACE";
+  open_spec.form = "FORMATTED";
+  if (fio::OPEN(unit, open_spec) != 0)
     cs_detail::stop_with(lis, header, {"  Cannot open the control-surface mesh file T7304.FEM", fio::last_iomsg()});
   auto card = [&](const char* name, const std::vector<float>& v) {
     if (write_fem_card(unit, name, v) != 0)

@@ -360,10 +360,10 @@ TEST_F(CsRings, ElementTablesCountAndFaceOutwards) {
 // Cards: name in 8 columns, four E16.8 values per line, continuation lines of 8 blanks, each
 // line 72 columns.
 TEST_F(CsRings, CardsAre72ColumnLines) {
-  fio::OpenSpec spec;
-  spec.file = "cards.txt";
-  spec.status = "REPLACE";
-  ASSERT_EQ(fio::OPEN(40, spec), 0);
+  fio::OpenSpec open_spec;
+  open_spec.file = "cards.txt";
+  open_spec.status = "REPLACE";
+  ASSERT_EQ(fio::OPEN(40, open_spec), 0);
   ASSERT_EQ(write_fem_card(40, "GNODE", {1, 1, 6, 123456}), 0);
   ASSERT_EQ(write_fem_card(40, "BEUSLO", {1, 3, 0, 0, 7, 1, 0, 1, -0.5f, 0, 0, 0}), 0);
   ASSERT_EQ(fio::CLOSE(40), 0);
