@@ -367,5 +367,31 @@ TEST_F(CsMesh, TwoHullsGiveTwoLoops) {
   }
 }
 
+// A model whose levels cut no hull panel (only a free-surface sheet): no loop, empty tables and
+// a side file of the three cards of an empty model.
+TEST_F(CsMesh, NoHullCutGivesAnEmptySurface) {
+  build_grid({free_surface()}, 0);
+  control_surface = {};
+  FArray<int, 1> noelm(3);
+  noelm(1) = 20;
+  noelm(2) = 5;
+  noelm(3) = 1;
+  FArray<float, 1> f(4);
+  f(1) = 0.5f;
+  f(2) = 1.5f;
+  f(3) = 1.5f;
+  f(4) = 1.2f;
+  const auto o = listing_capture::run([&](int lis) { gencsmesh_new(lis, noelm, f, pm::grid.npatch, 0.5f); });
+  ASSERT_FALSE(o.stopped) << o.text;
+  EXPECT_EQ(control_surface.nloop, 0);
+  EXPECT_EQ(control_surface.NCS1, 0);
+  EXPECT_EQ(control_surface.NCS2, 0);
+  const auto cards = read_cards("T7304.FEM");
+  ASSERT_EQ(cards.size(), 3u);
+  EXPECT_EQ(cards[0].name, "IDENT   ");
+  EXPECT_EQ(cards[1].name, "BNBCD   ");
+  EXPECT_EQ(cards[2].name, "IEND    ");
+}
+
 }  // namespace
 }  // namespace kelvo::setup::cs_test
