@@ -16,6 +16,7 @@
 #include "platform/stop.hpp"
 #include "setup/influence.hpp"
 #include "setup/journals.hpp"
+#include "setup/seteqn_rows.hpp"
 
 extern "C" {
 void sgetrf_(const int* m, const int* n, float* a, const int* lda, int* ipiv, int* info);
@@ -29,6 +30,9 @@ namespace kelvo::setup {
 namespace {
 
 namespace pm = kelvo::panel_model;
+using seteqn_rows::EquationRows;
+using seteqn_rows::InfluenceRows;
+using seteqn_rows::add_influence;
 
 // Rows assembled one after another are kept together and moved into the column-major matrix
 // a block at a time, so that the matrix is written column segment by column segment instead
@@ -89,10 +93,6 @@ struct RowBlock {
   }
 };
 
-struct InfluenceRows {
-  FArray<float, 2> elem_s, coef_s, elem_a, coef_a;  // (N, 12): components 1 and 7 are read
-};
-
 void influence_at(const SeteqnArgs& a, int x_eqn, float x, float y, float z, InfluenceRows& r) {
   if (a.infmeth < 0) {
     geticv(a.lis, a.isym, x, y, z, a.npatch, a.ntot, r.elem_s, r.coef_s, r.elem_a, r.coef_a, a.ispline);
@@ -100,66 +100,6 @@ void influence_at(const SeteqnArgs& a, int x_eqn, float x, float y, float z, Inf
     getic0(a.lis, a.isym, x, y, z, a.npatch, a.ntot, r.elem_s, r.coef_s, r.elem_a, r.coef_a, a.ispline);
   } else {
     getic2(a.lis, a.isym, a.infmeth, x_eqn, x, y, z, a.ntot, r.elem_s, r.coef_s, r.elem_a, r.coef_a);
-  }
-}
-
-// The rows of one equation: coefficients of the unknowns and of the known values.
-struct EquationRows {
-  float* row = nullptr;
-  float* known = nullptr;
-  float* row_a = nullptr;    // antisymmetric problem, half model only
-  float* known_a = nullptr;
-};
-
-// Adds the influence of every column at the current field point into the rows (the table of
-// the collocation equation: hull columns carry the dipole of the coefficient and the source
-// of the element, the other sheets the negated source of the coefficient and the dipole of
-// the element). With velocities, the body columns of flagged hull sheets append their
-// velocity records to .jou4 in column order.
-void add_influence(const SeteqnArgs& a, const InfluenceRows& r, EquationRows& e, bool velocities, float x, float y,
-                   float z) {
-  const pm::Grid& g = pm::grid;
-  const std::size_t n = static_cast<std::size_t>(a.ntot);
-  const float* es1 = r.elem_s.data();
-  const float* es7 = r.elem_s.data() + 6 * n;
-  const float* cs1 = r.coef_s.data();
-  const float* cs7 = r.coef_s.data() + 6 * n;
-  const bool anti = a.isym != 0;
-  const float* ea1 = anti ? r.elem_a.data() : nullptr;
-  const float* ea7 = anti ? r.elem_a.data() + 6 * n : nullptr;
-  const float* ca1 = anti ? r.coef_a.data() : nullptr;
-  const float* ca7 = anti ? r.coef_a.data() + 6 * n : nullptr;
-  int off = 0;
-  for (int q = 1; q <= a.npatch; ++q) {
-    const int first = off, last = off + g.NP(q);  // columns first+1 .. last (0-based first .. last-1)
-    if (g.KP(q) == 2) {
-      for (int c = first; c < last; ++c) {
-        e.row[c] += cs7[c];
-        e.known[c] -= es1[c];
-      }
-      if (anti) {
-        for (int c = first; c < last; ++c) {
-          e.row_a[c] += ca7[c];
-          e.known_a[c] -= ea1[c];
-        }
-      }
-      if (velocities && g.MP(q) != 0) {
-        for (int col = first + 1; col <= last; ++col)
-          if (g.indom(col) != 0) GETVEL(a.isym, x, y, z, col, a.jou4, a.sea_depth, a.lis);
-      }
-    } else {
-      for (int c = first; c < last; ++c) {
-        e.row[c] -= cs1[c];
-        e.known[c] += es7[c];
-      }
-      if (anti) {
-        for (int c = first; c < last; ++c) {
-          e.row_a[c] -= ca1[c];
-          e.known_a[c] += ea7[c];
-        }
-      }
-    }
-    off = last;
   }
 }
 
@@ -329,6 +269,57 @@ void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<i
 }
 
 }  // namespace
+
+namespace seteqn_rows {
+
+void add_influence(const SeteqnArgs& a, const InfluenceRows& r, EquationRows& e, bool velocities, float x, float y,
+                   float z) {
+  const panel_model::Grid& g = panel_model::grid;
+  const std::size_t n = static_cast<std::size_t>(a.ntot);
+  const float* es1 = r.elem_s.data();
+  const float* es7 = r.elem_s.data() + 6 * n;
+  const float* cs1 = r.coef_s.data();
+  const float* cs7 = r.coef_s.data() + 6 * n;
+  const bool anti = a.isym != 0;
+  const float* ea1 = anti ? r.elem_a.data() : nullptr;
+  const float* ea7 = anti ? r.elem_a.data() + 6 * n : nullptr;
+  const float* ca1 = anti ? r.coef_a.data() : nullptr;
+  const float* ca7 = anti ? r.coef_a.data() + 6 * n : nullptr;
+  int off = 0;
+  for (int q = 1; q <= a.npatch; ++q) {
+    const int first = off, last = off + g.NP(q);  // columns first+1 .. last (0-based first .. last-1)
+    if (g.KP(q) == 2) {
+      for (int c = first; c < last; ++c) {
+        e.row[c] += cs7[c];
+        e.known[c] -= es1[c];
+      }
+      if (anti) {
+        for (int c = first; c < last; ++c) {
+          e.row_a[c] += ca7[c];
+          e.known_a[c] -= ea1[c];
+        }
+      }
+      if (velocities && g.MP(q) != 0) {
+        for (int col = first + 1; col <= last; ++col)
+          if (g.indom(col) != 0) GETVEL(a.isym, x, y, z, col, a.jou4, a.sea_depth, a.lis);
+      }
+    } else {
+      for (int c = first; c < last; ++c) {
+        e.row[c] -= cs1[c];
+        e.known[c] += es7[c];
+      }
+      if (anti) {
+        for (int c = first; c < last; ++c) {
+          e.row_a[c] -= ca1[c];
+          e.known_a[c] += ea7[c];
+        }
+      }
+    }
+    off = last;
+  }
+}
+
+}  // namespace seteqn_rows
 
 void SETEQN(const SeteqnArgs& a) {
   const int n = a.ntot;

@@ -188,6 +188,14 @@ void check_input(const input::SetupInput& in) {
   }
   if (check_infmeth(jou_units.listing, in.INFMETH) != 0) stop_run();
   if (check_infnmr(jou_units.listing, in.INFNMR) != 0) stop_run();
+  // The border rows of the assemblies other than the default: 0 continuity and equality rows
+  // at the sheet boundaries, 1 the vanishing second difference along each sheet's border, 2
+  // reserved. Any other value would leave the border rows empty and the system singular.
+  if (in.INFBND < 0 || in.INFBND > 2) {
+    lis_line("ERROR: Invalid option for INFBND, INFBND = ", in.INFBND);
+    lis_line("       Expected 0, 1 or 2.");
+    stop_run();
+  }
   if (in.INFORDER == 0 && !st.stages.assembly_elements)
     stop_missing_stage("The equation assembly by element integration (INFORDER = 0)");
   if (in.INFORDER != 0 && in.INFORDER != 1 && !st.stages.assembly_continuity)

@@ -1,0 +1,30 @@
+#pragma once
+// Pieces of the collocation rows shared by the equation assemblies and the off-body rows: the
+// influence rows of one field point and their addition into the rows of the unknowns and of
+// the known values.
+#include "platform/farray.hpp"
+#include "setup/seteqn.hpp"
+
+namespace kelvo::setup::seteqn_rows {
+
+struct InfluenceRows {
+  FArray<float, 2> elem_s, coef_s, elem_a, coef_a;  // (N, 12): components 1 and 7 are read
+};
+
+// The rows of one equation: coefficients of the unknowns and of the known values.
+struct EquationRows {
+  float* row = nullptr;
+  float* known = nullptr;
+  float* row_a = nullptr;    // antisymmetric problem, half model only
+  float* known_a = nullptr;
+};
+
+// Adds the influence of every column at the current field point into the rows (hull columns
+// carry the dipole of the coefficient and the negated source of the element, the other sheets
+// the negated source of the coefficient and the dipole of the element). With velocities, the
+// body columns of flagged hull sheets append their velocity records at (x, y, z) to a.jou4 in
+// column order.
+void add_influence(const SeteqnArgs& a, const InfluenceRows& r, EquationRows& e, bool velocities, float x, float y,
+                   float z);
+
+}  // namespace kelvo::setup::seteqn_rows
