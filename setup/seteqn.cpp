@@ -115,15 +115,20 @@ void scale_row(float* row, float* known, std::size_t n) {
   }
 }
 
-// Assembles every equation; rows go to amat (amata), known-value rows to .jou1 (.jou1a).
+// Assembles every equation; rows go to amat (amata). Without rhs the rows are scaled and the
+// known-value rows written to .jou1 (.jou1a); with rhs (rhsa) the known-value rows go there
+// and nothing is scaled or written.
 void assemble(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& amat, FArray<float, 2>& amata,
-              std::vector<float>& brow, std::vector<float>& browa) {
+              std::vector<float>& brow, std::vector<float>& browa, FArray<float, 2>* rhs = nullptr,
+              FArray<float, 2>* rhsa = nullptr) {
   const pm::Grid& g = pm::grid;
   const bool anti = a.isym != 0;
   const std::size_t n = static_cast<std::size_t>(a.ntot);
-  RowBlock block, block_a;
+  RowBlock block, block_a, block_k, block_ka;
   block.allocate(a.ntot);
   if (anti) block_a.allocate(a.ntot);
+  if (rhs != nullptr) block_k.allocate(a.ntot);
+  if (rhsa != nullptr) block_ka.allocate(a.ntot);
   int x_eqn = 0;
   for (int p = 1; p <= a.npatch; ++p) {
     const int nj = g.NP1(p), ni = g.NP2(p);  // nj along the first (fast) direction
@@ -175,11 +180,15 @@ void assemble(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& amat, F
           }
         }
         for (std::size_t c = 0; c < n; ++c) e.known[c] = -e.known[c];
-        scale_row(e.row, e.known, n);
-        if (anti) {
+        if (anti)
           for (std::size_t c = 0; c < n; ++c) e.known_a[c] = -e.known_a[c];
-          scale_row(e.row_a, e.known_a, n);
+        if (rhs != nullptr) {
+          std::copy(brow.begin(), brow.end(), block_k.next(X, *rhs));
+          if (rhsa != nullptr) std::copy(browa.begin(), browa.end(), block_ka.next(X, *rhsa));
+          continue;
         }
+        scale_row(e.row, e.known, n);
+        if (anti) scale_row(e.row_a, e.known_a, n);
         if (write_real_record(a.jou1, brow) != 0) stop_after_write_failure(a.lis, a.jou1);
         if (anti && write_real_record(a.jou1a, browa) != 0) stop_after_write_failure(a.lis, a.jou1a);
       }
@@ -187,6 +196,8 @@ void assemble(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& amat, F
   }
   block.flush(amat);
   if (anti) block_a.flush(amata);
+  if (rhs != nullptr) block_k.flush(*rhs);
+  if (rhsa != nullptr) block_ka.flush(*rhsa);
 }
 
 // Reads the N known-value rows of unit back from its start into the rows of sd.
@@ -319,6 +330,30 @@ void add_influence(const SeteqnArgs& a, const InfluenceRows& r, EquationRows& e,
   }
 }
 
+void assemble_rows(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& amat, FArray<float, 2>& amata,
+                   FArray<float, 2>* rhs, FArray<float, 2>* rhsa) {
+  std::vector<float> brow, browa;
+  if (!allocated([&] {
+        brow.assign(static_cast<std::size_t>(a.ntot), 0.0f);
+        if (a.isym != 0) browa.assign(static_cast<std::size_t>(a.ntot), 0.0f);
+      })) {
+    msg(a.lis, "ERROR: Insufficient memory for arrays in", " seteqn.");
+    STOP_PROGRAM(1);
+  }
+  assemble(a, inf, amat, amata, brow, browa, rhs, rhsa);
+}
+
+void factorise_systems(const SeteqnArgs& a, FArray<float, 2>& amat, FArray<float, 2>& amata, FArray<float, 2>& sd) {
+  std::vector<int> ipvt;
+  if (!allocated([&] { ipvt.assign(static_cast<std::size_t>(a.ntot), 0); })) {
+    msg(a.lis, "ERROR: Insufficient memory for pivot arrays.");
+    STOP_PROGRAM(1);
+  }
+  factorise_and_write(a, amat, ipvt, sd, a.jou1, false);
+  amat = FArray<float, 2>();
+  if (a.isym > 0) factorise_and_write(a, amata, ipvt, sd, a.jou1a, true);
+}
+
 }  // namespace seteqn_rows
 
 void SETEQN(const SeteqnArgs& a) {
@@ -351,15 +386,8 @@ void SETEQN(const SeteqnArgs& a) {
   inf = InfluenceRows{};  // their memory is free for sd
   const float t2 = cpu_seconds();
 
-  std::vector<int> ipvt;
-  if (!allocated([&] { ipvt.assign(static_cast<std::size_t>(n), 0); })) {
-    msg(a.lis, "ERROR: Insufficient memory for pivot arrays.");
-    STOP_PROGRAM(1);
-  }
   FArray<float, 2> sd;
-  factorise_and_write(a, amat, ipvt, sd, a.jou1, false);
-  amat = FArray<float, 2>();
-  if (a.isym > 0) factorise_and_write(a, amata, ipvt, sd, a.jou1a, true);
+  seteqn_rows::factorise_systems(a, amat, amata, sd);
   const float t3 = cpu_seconds();
   msg(a.lis, "Time spent on matrix setup:         ", t1 - t0);
   msg(a.lis, "Time spent on matrix factorization: ", t3 - t2);

@@ -27,4 +27,15 @@ struct EquationRows {
 void add_influence(const SeteqnArgs& a, const InfluenceRows& r, EquationRows& e, bool velocities, float x, float y,
                    float z);
 
+// Assembles the equation of every unknown into amat (amata for a half model). Without rhs each
+// row is scaled by its 2-norm and the known-value rows are written to .jou1 (.jou1a); with rhs
+// (and rhsa for a half model) the known-value rows are kept there, unscaled, and nothing is
+// written, so that rows can still be rebuilt before scaling.
+void assemble_rows(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& amat, FArray<float, 2>& amata,
+                   FArray<float, 2>* rhs = nullptr, FArray<float, 2>* rhsa = nullptr);
+
+// Factorises the scaled systems and writes the form INFINVS asks for to .jou2, the symmetric
+// system first; sd is the work matrix of INFINVS < 0 (allocated when empty). amat is released.
+void factorise_systems(const SeteqnArgs& a, FArray<float, 2>& amat, FArray<float, 2>& amata, FArray<float, 2>& sd);
+
 }  // namespace kelvo::setup::seteqn_rows
