@@ -223,20 +223,39 @@ void read_known_rows(const SeteqnArgs& a, int unit, FArray<float, 2>& sd) {
 // Factorises m and writes the form INFINVS asks for to .jou2. known_unit: the journal of the
 // known-value rows of this system (read back for INFINVS < 0).
 void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<int>& ipvt, FArray<float, 2>& sd,
-                         int known_unit, bool anti) {
+                         int known_unit, bool anti, bool element_form) {
+  auto write_failed = [&](int unit) {
+    if (!element_form) stop_after_write_failure(a.lis, unit);
+    msg(a.lis, "SETEQN1");
+    msg(a.lis, "ERROR: Not able to write data to unit: ", unit);
+    STOP_PROGRAM(1);
+  };
+  auto not_inverted = [&]() {
+    if (element_form)
+      msg(a.lis, anti ? "error inversing amata in seteqn1." : "error inversing amat in seteqn1.");
+    else if (anti)
+      msg(a.lis, "ERROR: inversing amata", " in seteqn");
+    else
+      msg(a.lis, "ERROR: inversing amat in seteqn");
+    STOP_PROGRAM(1);
+  };
   const int n = a.ntot;
   int info = 0;
   sgetrf_(&n, &n, m.data(), &n, ipvt.data(), &info);
   if (info != 0) {
-    if (anti)
+    if (element_form && anti)
+      msg(a.lis, "ERROR: Error decomposing amata in seteqn1.", info);
+    else if (element_form)
+      msg(a.lis, "ERROR: Error decomposing amat in routine seteqn1.", info);
+    else if (anti)
       msg(a.lis, "ERROR: error decomposing amata ", "in routine seteqn.");
     else
       msg(a.lis, "ERROR: Error decomposing amat in routine", " seteqn.", info);
     STOP_PROGRAM(1);
   }
   if (a.infinvs > 0) {
-    if (write_matrix_record(a.jou2, m) != 0) stop_after_write_failure(a.lis, a.jou2);
-    if (write_int_record(a.jou2, ipvt) != 0) stop_after_write_failure(a.lis, a.jou2);
+    if (write_matrix_record(a.jou2, m) != 0) write_failed(a.jou2);
+    if (write_int_record(a.jou2, ipvt) != 0) write_failed(a.jou2);
     return;
   }
   if (a.infinvs == 0) {
@@ -251,14 +270,8 @@ void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<i
       work.assign(static_cast<std::size_t>(lwork), 0.0f);
     }
     sgetri_(&n, m.data(), &n, ipvt.data(), work.data(), &lwork, &info);
-    if (info != 0) {
-      if (anti)
-        msg(a.lis, "ERROR: inversing amata", " in seteqn");
-      else
-        msg(a.lis, "ERROR: inversing amat in seteqn");
-      STOP_PROGRAM(1);
-    }
-    if (write_matrix_record(a.jou2, m) != 0) stop_after_write_failure(a.lis, a.jou2);
+    if (info != 0) not_inverted();
+    if (write_matrix_record(a.jou2, m) != 0) write_failed(a.jou2);
     return;
   }
   // INFINVS < 0: inverse times the matrix of known-value rows, A^-1 S, solved from the factors
@@ -269,14 +282,8 @@ void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<i
   }
   read_known_rows(a, known_unit, sd);
   sgetrs_("N", &n, &n, m.data(), &n, ipvt.data(), sd.data(), &n, &info, 1);
-  if (info != 0) {
-    if (anti)
-      msg(a.lis, "ERROR: inversing amata", " in seteqn");
-    else
-      msg(a.lis, "ERROR: inversing amat in seteqn");
-    STOP_PROGRAM(1);
-  }
-  if (write_matrix_record(a.jou2, sd) != 0) stop_after_write_failure(a.lis, a.jou2);
+  if (info != 0) not_inverted();
+  if (write_matrix_record(a.jou2, sd) != 0) write_failed(a.jou2);
 }
 
 }  // namespace
@@ -343,15 +350,16 @@ void assemble_rows(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& am
   assemble(a, inf, amat, amata, brow, browa, rhs, rhsa);
 }
 
-void factorise_systems(const SeteqnArgs& a, FArray<float, 2>& amat, FArray<float, 2>& amata, FArray<float, 2>& sd) {
+void factorise_systems(const SeteqnArgs& a, FArray<float, 2>& amat, FArray<float, 2>& amata, FArray<float, 2>& sd,
+                       bool element_form) {
   std::vector<int> ipvt;
   if (!allocated([&] { ipvt.assign(static_cast<std::size_t>(a.ntot), 0); })) {
     msg(a.lis, "ERROR: Insufficient memory for pivot arrays.");
     STOP_PROGRAM(1);
   }
-  factorise_and_write(a, amat, ipvt, sd, a.jou1, false);
+  factorise_and_write(a, amat, ipvt, sd, a.jou1, false, element_form);
   amat = FArray<float, 2>();
-  if (a.isym > 0) factorise_and_write(a, amata, ipvt, sd, a.jou1a, true);
+  if (a.isym > 0) factorise_and_write(a, amata, ipvt, sd, a.jou1a, true, element_form);
 }
 
 }  // namespace seteqn_rows

@@ -34,6 +34,10 @@ void msg(int lis, const T&... items) {
 
 float cpu_seconds() { return static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC); }
 
+}  // namespace
+
+namespace seteqn_rows {
+
 // Divides row x of a and of rhs by the 2-norm of row x of a (sum in double, in column order,
 // as the default assembly scales its rows).
 void scale_rows(int n, FArray<float, 2>& a, FArray<float, 2>& rhs) {
@@ -49,20 +53,20 @@ void scale_rows(int n, FArray<float, 2>& a, FArray<float, 2>& rhs) {
   }
 }
 
-void write_rows(const SeteqnArgs& a, int unit, const FArray<float, 2>& rhs) {
+void write_rows(const SeteqnArgs& a, int unit, const FArray<float, 2>& rhs, const char* routine) {
   const int n = a.ntot;
   std::vector<float> row(static_cast<std::size_t>(n));
   for (int x = 1; x <= n; ++x) {
     for (int c = 1; c <= n; ++c) row[static_cast<std::size_t>(c - 1)] = rhs(x, c);
     if (write_real_record(unit, row) != 0) {
-      msg(a.lis, "SETEQN");
+      msg(a.lis, routine);
       msg(a.lis, "ERROR: Not able to write data to unit: ", unit);
       STOP_PROGRAM(1);
     }
   }
 }
 
-}  // namespace
+}  // namespace seteqn_rows
 
 void SETEQN2(const SeteqnArgs& a, int infbnd) {
   const pm::Grid& g = pm::grid;
@@ -107,10 +111,10 @@ void SETEQN2(const SeteqnArgs& a, int infbnd) {
     pm::SET_PARTNER_EQUATIONS(n, a.isym, amat, amata, rhsmat, rhsmata);
     pm::FREE_CONNECTIVITY();
   }
-  scale_rows(n, amat, rhsmat);
-  if (anti) scale_rows(n, amata, rhsmata);
-  write_rows(a, a.jou1, rhsmat);
-  if (anti) write_rows(a, a.jou1a, rhsmata);
+  seteqn_rows::scale_rows(n, amat, rhsmat);
+  if (anti) seteqn_rows::scale_rows(n, amata, rhsmata);
+  seteqn_rows::write_rows(a, a.jou1, rhsmat, "SETEQN");
+  if (anti) seteqn_rows::write_rows(a, a.jou1a, rhsmata, "SETEQN");
   const float t2 = cpu_seconds();
   rhsmata = FArray<float, 2>();
   seteqn_rows::factorise_systems(a, amat, amata, rhsmat);

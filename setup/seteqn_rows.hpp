@@ -36,6 +36,14 @@ void assemble_rows(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& am
 
 // Factorises the scaled systems and writes the form INFINVS asks for to .jou2, the symmetric
 // system first; sd is the work matrix of INFINVS < 0 (allocated when empty). amat is released.
-void factorise_systems(const SeteqnArgs& a, FArray<float, 2>& amat, FArray<float, 2>& amata, FArray<float, 2>& sd);
+// element_form: the messages name the assembly by element integration.
+void factorise_systems(const SeteqnArgs& a, FArray<float, 2>& amat, FArray<float, 2>& amata, FArray<float, 2>& sd,
+                       bool element_form = false);
+
+// Divides row x of a and of rhs by the 2-norm of row x of a, x = 1..N (sum in double, in column
+// order, as the default assembly scales its rows; a zero row stays as it is).
+void scale_rows(int n, FArray<float, 2>& a, FArray<float, 2>& rhs);
+// Writes the N rows of rhs as records of N reals to unit; a failed write names the routine.
+void write_rows(const SeteqnArgs& a, int unit, const FArray<float, 2>& rhs, const char* routine);
 
 }  // namespace kelvo::setup::seteqn_rows
