@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/fio.hpp"
+#include "setup/control_surface.hpp"
 #include "setup/journals.hpp"
 #include "setup/offbody.hpp"
 #include "setup/tests/setup_fixture.hpp"
@@ -364,6 +365,69 @@ TEST_P(OffbodyModels, MirroredPointsAndTheSymmetryPlaneEdge) {
 
 INSTANTIATE_TEST_SUITE_P(Offbody, OffbodyModels, ::testing::Values(ModelCase{"half", true}, ModelCase{"full", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelvo::setup::test
+
+namespace kelvo::setup::test {
+namespace {
+
+// With the added-resistance option the points of the control surface follow the user points
+// in the point file; their weights and normals end the point journal.
+TEST_F(OffbodyRun, ControlSurfacePointsFollowTheUserPoints) {
+  write_model("hull", half_model(Box{}));
+  write_input("run", "hull.tvg", "INFWADD = 1, NOFFUDF = 1, XOFF = 2.6, YOFF = 1.0, ZOFF = -0.6");
+  // the surface as the control-surface stage leaves it: two panels and one waterline segment
+  setup_main_state.stages.control_surface = [](int, const input::SetupInput&, float) {
+    ControlSurfaceModule& c = control_surface;
+    c = {};
+    c.NCS1 = 2;
+    c.NCS2 = 1;
+    c.cs_points.resize(3, 2);
+    c.cs_areas.resize(Bounds(2));
+    c.cs_normals.resize(3, 2);
+    const float p[2][3] = {{3.5f, 0.5f, -0.5f}, {1.0f, 2.0f, -2.5f}}, nrm[2][3] = {{1, 0, 0}, {0, 0.6f, -0.8f}};
+    for (int i = 1; i <= 2; ++i) {
+      c.cs_areas(i) = 0.1f * static_cast<float>(i);
+      for (int d = 1; d <= 3; ++d) {
+        c.cs_points(d, i) = p[i - 1][d - 1];
+        c.cs_normals(d, i) = nrm[i - 1][d - 1];
+      }
+    }
+    c.wl_points.resize(2, 1);
+    c.wl_lengths.resize(Bounds(1));
+    c.wl_normals.resize(2, 1);
+    c.wl_points(1, 1) = 1.0f;
+    c.wl_points(2, 1) = 2.5f;
+    c.wl_lengths(1) = 0.3f;
+    c.wl_normals(1, 1) = 0.0f;
+    c.wl_normals(2, 1) = 1.0f;
+  };
+  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  const OffbodyPointsModule& o = offbody_points;
+  EXPECT_EQ(lines_of("xoffbody.lis").size(), 5u);
+  ASSERT_EQ(o.NOFF, 4);
+  EXPECT_EQ(o.NOFFUDF, 1);
+  EXPECT_FLOAT_EQ(o.xyzoff(1, 3), 1.0f);
+  EXPECT_FLOAT_EQ(o.xyzoff(3, 4), 0.0f);  // the waterline point lies on the free surface
+  const int kinds[4] = {1, 1, 1, 2};
+  for (int m = 1; m <= 4; ++m) EXPECT_EQ(o.ioffkind(m), kinds[m - 1]) << m;
+  const auto lis = lines_of("run.LIS");
+  EXPECT_TRUE(has_line(lis, "          No. of offbody points in control surface:       3")) << read_text("run.LIS");
+
+  const RecordFile x = read_records("run.jouxoff");
+  ASSERT_TRUE(x.ok);
+  ASSERT_GE(x.records.size(), 6u);
+  const std::size_t e = x.records.size();
+  EXPECT_EQ(values_of<int>(x.records[0]), (std::vector<int>{4, 1}));
+  EXPECT_EQ(values_of<int>(x.records[e - 6]), (std::vector<int>{1}));  // INFWADD
+  EXPECT_EQ(values_of<int>(x.records[e - 5]), (std::vector<int>{2}));
+  EXPECT_EQ(values_of<float>(x.records[e - 4]), (std::vector<float>{0.1f, 1, 0, 0}));
+  EXPECT_EQ(values_of<float>(x.records[e - 3]), (std::vector<float>{0.2f, 0, 0.6f, -0.8f}));
+  EXPECT_EQ(values_of<int>(x.records[e - 2]), (std::vector<int>{1}));
+  EXPECT_EQ(values_of<float>(x.records[e - 1]), (std::vector<float>{0.3f, 0, 1}));
+  control_surface = {};
+}
 
 }  // namespace
 }  // namespace kelvo::setup::test
