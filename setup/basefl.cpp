@@ -99,7 +99,7 @@ std::vector<int> body_panel_list(const pm::Grid& g, int npatch) {
   return list;
 }
 
-InfluenceGrid base_flow_view(const pm::Grid& g, const FArray<float, 2>& panel_ref) {
+InfluenceGrid grid_influence_view(const pm::Grid& g, const FArray<float, 2>& panel_ref) {
   InfluenceGrid v;
   v.npatch = g.npatch;
   v.ntot = g.ntot;
@@ -255,7 +255,7 @@ void BASEFL(const BaseflArgs& a) {
   } catch (const std::bad_alloc&) {
     stop_insufficient_memory(lis);
   }
-  st.view = base_flow_view(g, *a.panel_ref);
+  st.view = grid_influence_view(g, *a.panel_ref);
   BasisFlowModel m;
   m.lis = lis;
   m.isym = a.isym;

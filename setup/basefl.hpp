@@ -109,8 +109,8 @@ void BASEFL(const BaseflArgs& a);
 // The body-panel list of patches 1..npatch: every unknown of a hull patch (type 2) whose
 // indom is set, in unknown order.
 std::vector<int> body_panel_list(const panel_model::Grid& g, int npatch);
-// The grid view of panvel over g, with the reference table panel_ref.
-InfluenceGrid base_flow_view(const panel_model::Grid& g, const FArray<float, 2>& panel_ref);
+// The influence routines' view of the grid g, with the reference table panel_ref.
+InfluenceGrid grid_influence_view(const panel_model::Grid& g, const FArray<float, 2>& panel_ref);
 
 // Solves the n x n system a x = b (a column by column, leading dimension n) by LU factors;
 // a is overwritten by them and b by x. A singular system stops the run.

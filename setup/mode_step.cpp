@@ -91,7 +91,7 @@ void basefl_mode_driver(const ModeDriverArgs& a) {
     ref(1, k) = 1.0f;
     ref(2, k) = g.panel_moments(1, k);
   }
-  st.view = base_flow_view(g, ref);
+  st.view = grid_influence_view(g, ref);
   BasisFlowModel m;
   m.lis = a.lis;
   m.isym = 0;  // the full model carries both halves itself

@@ -21,6 +21,10 @@
 #include "services/stores.hpp"
 #include "setup/basefl.hpp"
 #include "setup/basefl_stage.hpp"
+#include "setup/control_surface.hpp"
+#include "setup/offbody.hpp"
+#include "setup/seteqn1.hpp"
+#include "setup/seteqn2.hpp"
 #include "setup/seteqn.hpp"
 
 namespace kelvo::setup {
@@ -386,6 +390,12 @@ SetupStages provided_stages() {
   SetupStages s;
   s.base_flow = base_flow_stage;
   s.bspline_filter = bspline_filter_stage;
+  s.control_surface = control_surface_stage;
+  s.offbody_points = offbody_points_stage;
+  s.offbody_rows = offbody_rows_stage;
+  s.offbody_journal = offbody_journal_stage;
+  s.assembly_elements = assembly_elements_stage;
+  s.assembly_continuity = assembly_continuity_stage;
   return s;
 }
 
@@ -409,25 +419,7 @@ void attach_influence_grid() {
     st.panel_ref(2, k) = g.panel_moments(1, k);
   }
   InfluenceGrid& v = st.influence_view;
-  v = InfluenceGrid{};
-  v.npatch = g.npatch;
-  v.ntot = g.ntot;
-  v.NP1 = &g.NP1;
-  v.NP2 = &g.NP2;
-  v.indom = &g.indom;
-  v.xct = &g.xct;
-  v.panel_frame = &g.panel_frame;
-  v.panel_corner_xi = &g.panel_corner_xi;
-  v.panel_corner_eta = &g.panel_corner_eta;
-  v.panel_side_length = &g.panel_side_length;
-  v.panel_moments = &g.panel_moments;
-  v.panel_corners = &g.panel_corners;
-  v.panel_len_u = &g.panel_len_u;
-  v.panel_len_v = &g.panel_len_v;
-  v.panel_shear = &g.panel_shear;
-  v.panel_cos = &g.panel_cos;
-  v.spline_stencil = &g.spline_stencil;
-  v.panel_ref = &st.panel_ref;
+  v = grid_influence_view(g, st.panel_ref);
   influence_attach(v);
 }
 

@@ -47,7 +47,7 @@ TEST(BasisFlowMatrix, PanelsInOnePlaneGiveTwoPiTimesIdentity) {
                     false);
   std::vector<int> body = body_panel_list(*m.g, 1);
   ASSERT_EQ(body.size(), 4u);
-  InfluenceGrid view = base_flow_view(*m.g, m.panel_ref);
+  InfluenceGrid view = grid_influence_view(*m.g, m.panel_ref);
   BasisFlowModel bm;
   bm.grid = m.g;
   bm.view = &view;
@@ -123,7 +123,7 @@ TEST(BasisFlowMethods, NearFieldAgreesWithPanelVelocities) {
     test::build_model(m, p, c.isym, false);
     std::vector<int> body = body_panel_list(*m.g, 3);
     const int nb = static_cast<int>(body.size());
-    InfluenceGrid view = base_flow_view(*m.g, m.panel_ref);
+    InfluenceGrid view = grid_influence_view(*m.g, m.panel_ref);
     BasisFlowModel bm;
     bm.isym = c.isym;
     bm.grid = m.g;

@@ -184,6 +184,7 @@ struct FailureCase {
   const char* expected;   // a listing line begins with it
   bool bad_model = false; // the hull has a wet patch of 4 x 4 elements
   bool no_input = false;  // no <prefix>.inp
+  void (*without)(SetupStages&) = nullptr;  // a stage this run's build lacks
 };
 
 class SetupFailure : public SetupRun, public ::testing::WithParamInterface<FailureCase> {};
@@ -194,6 +195,7 @@ TEST_P(SetupFailure, StopsWithItsMessageAndLeavesNoJournal) {
   if (c.bad_model) b.nx = 4;
   write_model("hull", half_model(b, 5));
   if (!c.no_input) write_input("run", "hull.tvg", c.items);
+  if (c.without != nullptr) c.without(setup_main_state.stages);
   EXPECT_NE(run_prefix("run"), 0);
   const auto lis = lines_of("run.LIS");
   EXPECT_TRUE(std::any_of(lis.begin(), lis.end(), [&](const std::string& l) { return l.rfind(c.expected, 0) == 0; }))
@@ -211,10 +213,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"wet_patch_too_small", "", "ERROR: Too few elements on some wet patches.", true},
         FailureCase{"zero_length_scale", "ALENGTH = 0", " ERROR: Invalid length scale ALENGTH ="},
         FailureCase{"influence_method", "INFMETH = 7", " ERROR: Invalid option for INFMETH, INFMETH ="},
-        FailureCase{"element_assembly", "INFORDER = 0", " ERROR: The equation assembly by element integration"},
-        FailureCase{"continuity_assembly", "INFORDER = 2", " ERROR: The equation assembly with sheet continuity"},
-        FailureCase{"offbody_points", "NOFFUDF = 2", " ERROR: The off-body kinematics"},
-        FailureCase{"control_surface", "INFWADD = 1", " ERROR: The control surface"},
+        FailureCase{"element_assembly", "INFORDER = 0", " ERROR: The equation assembly by element integration",
+                    false, false, [](SetupStages& s) { s.assembly_elements = nullptr; }},
+        FailureCase{"continuity_assembly", "INFORDER = 2", " ERROR: The equation assembly with sheet continuity",
+                    false, false, [](SetupStages& s) { s.assembly_continuity = nullptr; }},
+        FailureCase{"offbody_points", "NOFFUDF = 2", " ERROR: The off-body kinematics", false, false,
+                    [](SetupStages& s) { s.offbody_points = nullptr; }},
+        FailureCase{"control_surface", "INFWADD = 1", " ERROR: The control surface", false, false,
+                    [](SetupStages& s) { s.control_surface = nullptr; }},
         FailureCase{"filter_refinement", "B_FILTER = T, H1 = 2, H2 = 11",
                     " ERROR: The B-spline filter of the free surface (B_FILTER) needs H1 and H2"}),
     [](const auto& info) { return std::string(info.param.name); });
