@@ -191,20 +191,7 @@ void SETEQN1(const SeteqnArgs& a, int infbnd) {
 }
 
 void assembly_elements_stage(int lis, int infbnd, int infinvs) {
-  const SetupMainModule& st = setup_main_state;
-  SeteqnArgs a;
-  a.lis = lis;
-  a.jou1 = jou_units.jou1;
-  a.jou1a = jou_units.jou1a;
-  a.jou2 = jou_units.jou2;
-  a.jou4 = jou_units.jou4;
-  a.isym = st.isym;
-  a.npatch = st.npatch;
-  a.ntot = st.ntot;
-  a.ispline = &st.input->ISPLINE(0);
-  a.infmeth = st.input->INFMETH;
-  a.infinvs = infinvs;
-  a.sea_depth = st.sea_depth;
+  SeteqnArgs a = run_seteqn_args(lis, infinvs);
   SETEQN1(a, infbnd);
 }
 

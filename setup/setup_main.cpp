@@ -386,6 +386,24 @@ void bspline_filter_stage(int lis, int h1, int h2, int np1, int np2, float eps, 
 }
 }  // namespace
 
+SeteqnArgs run_seteqn_args(int lis, int infinvs) {
+  const SetupMainModule& st = setup_main_state;
+  SeteqnArgs a;
+  a.lis = lis;
+  a.jou1 = jou_units.jou1;
+  a.jou1a = jou_units.jou1a;
+  a.jou2 = jou_units.jou2;
+  a.jou4 = jou_units.jou4;
+  a.isym = st.isym;
+  a.npatch = st.npatch;
+  a.ntot = st.ntot;
+  a.ispline = &st.input->ISPLINE(0);
+  a.infmeth = st.input->INFMETH;
+  a.infinvs = infinvs;
+  a.sea_depth = st.sea_depth;
+  return a;
+}
+
 SetupStages provided_stages() {
   SetupStages s;
   s.base_flow = base_flow_stage;
@@ -535,20 +553,7 @@ void SETUP_MAIN() {
 
   lis_line("Setting up the boundary integral equation ...");
   if (in.INFORDER == 1) {
-    SeteqnArgs a;
-    a.lis = lis;
-    a.jou1 = jou_units.jou1;
-    a.jou1a = jou_units.jou1a;
-    a.jou2 = jou_units.jou2;
-    a.jou4 = jou_units.jou4;
-    a.isym = st.isym;
-    a.npatch = st.npatch;
-    a.ntot = st.ntot;
-    a.ispline = &in.ISPLINE(0);
-    a.infmeth = in.INFMETH;
-    a.infinvs = in.INFINVS;
-    a.sea_depth = st.sea_depth;
-    SETEQN(a);
+    SETEQN(run_seteqn_args(lis, in.INFINVS));
   } else if (in.INFORDER == 0) {
     st.stages.assembly_elements(lis, in.INFBND, in.INFINVS);
   } else {

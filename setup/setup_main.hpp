@@ -16,6 +16,7 @@
 #include "panel_model/panel_model.hpp"
 #include "setup/influence.hpp"
 #include "setup/journals.hpp"
+#include "setup/seteqn.hpp"
 
 namespace kelvo::setup {
 
@@ -47,6 +48,10 @@ struct SetupStages {
 
 // The stages this build provides (the base flow and the B-spline filters); the others are unset.
 SetupStages provided_stages();
+
+// The arguments of an equation assembly for the run that SETUP_MAIN is making: its journal
+// units, model counts, influence items and depth, with the given INFINVS.
+SeteqnArgs run_seteqn_args(int lis, int infinvs);
 
 // Stored copy of the model placement, read by the control surface from horizontal cuts.
 struct ModelPlacement {
