@@ -5,6 +5,7 @@
 // unformatted sequential files (gfortran layout, subrecords included).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "services/startup.hpp"
 #include "services/stores.hpp"
 #include "setup/influence.hpp"
+#include "setup/seteqn.hpp"
 #include "setup/setup_main.hpp"
 
 // The dense factorisations of these small models are far quicker on one thread than with the
@@ -275,5 +277,57 @@ struct Dipole {
     return v;
   }
 };
+
+// Known value of every unknown for the field: phi_n on the hull elements, phi on the other
+// elements, 0 on border coefficients.
+inline std::vector<double> known_values(const Dipole& f) {
+  const panel_model::Grid& g = panel_model::grid;
+  std::vector<double> known(static_cast<std::size_t>(g.ntot), 0.0);
+  int off = 0;
+  for (int p = 1; p <= g.npatch; ++p) {
+    for (int k = off + 1; k <= off + g.NP(p); ++k) {
+      if (g.indom(k) == 0) continue;
+      const V3 x{g.xct(1, k), g.xct(2, k), g.xct(3, k)};
+      V3 grad{};
+      const double phi = f.phi(x, grad);
+      known[k - 1] = g.KP(p) == 2 ? grad[0] * g.nvec(1, k) + grad[1] * g.nvec(2, k) + grad[2] * g.nvec(3, k) : phi;
+    }
+    off += g.NP(p);
+  }
+  return known;
+}
+
+// Largest error of the sheet values at the collocation points against the field, relative
+// to the largest value, separately for the hull (phi) and the other sheets (phi_n); x holds
+// the solved unknowns.
+struct FieldError {
+  double hull = 0, fs = 0;
+};
+template <class X>
+FieldError sheet_field_error(const Dipole& f, const X& x) {
+  const panel_model::Grid& g = panel_model::grid;
+  double eh = 0, mh = 0, ef = 0, mf = 0;
+  int off = 0;
+  for (int p = 1; p <= g.npatch; ++p) {
+    for (int k = off + 1; k <= off + g.NP(p); ++k) {
+      if (g.indom(k) == 0) continue;
+      double v = 0;
+      for (int m = 1; m <= 9; ++m) v += stencil_weights[m - 1] * x[g.spline_stencil(m, k) - 1];
+      const V3 P{g.xct(1, k), g.xct(2, k), g.xct(3, k)};
+      V3 grad{};
+      const double phi = f.phi(P, grad);
+      if (g.KP(p) == 2) {
+        eh = std::max(eh, std::fabs(v - phi));
+        mh = std::max(mh, std::fabs(phi));
+      } else {
+        const double dn = grad[0] * g.nvec(1, k) + grad[1] * g.nvec(2, k) + grad[2] * g.nvec(3, k);
+        ef = std::max(ef, std::fabs(v - dn));
+        mf = std::max(mf, std::fabs(dn));
+      }
+    }
+    off += g.NP(p);
+  }
+  return {eh / mh, ef / mf};
+}
 
 }  // namespace kelvo::setup::test

@@ -19,24 +19,6 @@ namespace {
 
 namespace pm = kelvo::panel_model;
 
-// Known value of every unknown for the field: phi_n on the hull elements, phi on the other
-// elements, 0 on border coefficients.
-std::vector<double> known_values(const Dipole& f) {
-  const pm::Grid& g = pm::grid;
-  std::vector<double> known(static_cast<std::size_t>(g.ntot), 0.0);
-  int off = 0;
-  for (int p = 1; p <= g.npatch; ++p) {
-    for (int k = off + 1; k <= off + g.NP(p); ++k) {
-      if (g.indom(k) == 0) continue;
-      const V3 x{g.xct(1, k), g.xct(2, k), g.xct(3, k)};
-      V3 grad{};
-      const double phi = f.phi(x, grad);
-      known[k - 1] = g.KP(p) == 2 ? grad[0] * g.nvec(1, k) + grad[1] * g.nvec(2, k) + grad[2] * g.nvec(3, k) : phi;
-    }
-    off += g.NP(p);
-  }
-  return known;
-}
 
 // The unknowns from the journals: right-hand side from the known-value rows, then the system.
 std::vector<double> solve(const std::vector<std::string>& rows, const Jou2System& sys, int infinvs,
@@ -67,36 +49,6 @@ std::vector<double> solve(const std::vector<std::string>& rows, const Jou2System
   return x;
 }
 
-// Largest error of the sheet values at the collocation points against the field, relative
-// to the largest value, separately for the hull (phi) and the other sheets (phi_n).
-struct FieldError {
-  double hull = 0, fs = 0;
-};
-FieldError field_error(const Dipole& f, const std::vector<double>& x) {
-  const pm::Grid& g = pm::grid;
-  double eh = 0, mh = 0, ef = 0, mf = 0;
-  int off = 0;
-  for (int p = 1; p <= g.npatch; ++p) {
-    for (int k = off + 1; k <= off + g.NP(p); ++k) {
-      if (g.indom(k) == 0) continue;
-      double v = 0;
-      for (int m = 1; m <= 9; ++m) v += stencil_weights[m - 1] * x[g.spline_stencil(m, k) - 1];
-      const V3 P{g.xct(1, k), g.xct(2, k), g.xct(3, k)};
-      V3 grad{};
-      const double phi = f.phi(P, grad);
-      if (g.KP(p) == 2) {
-        eh = std::max(eh, std::fabs(v - phi));
-        mh = std::max(mh, std::fabs(phi));
-      } else {
-        const double dn = grad[0] * g.nvec(1, k) + grad[1] * g.nvec(2, k) + grad[2] * g.nvec(3, k);
-        ef = std::max(ef, std::fabs(v - dn));
-        mf = std::max(mf, std::fabs(dn));
-      }
-    }
-    off += g.NP(p);
-  }
-  return {eh / mh, ef / mf};
-}
 
 struct FieldCase {
   const char* name;
@@ -148,7 +100,7 @@ TEST_P(DipoleField, IsReproducedFromTheJournals) {
   }
   for (const Problem& p : problems) {
     const std::vector<double> x = solve(*p.rows, *p.system, c.infinvs, known_values(p.field));
-    const FieldError e = field_error(p.field, x);
+    const FieldError e = sheet_field_error(p.field, x);
     // the coarse model (elements of 0.1 to 0.25 lengths, 2 to 3 per dipole distance) keeps
     // the hull potential within 3 % and the free-surface flux within 6 % of their largest values
     EXPECT_LT(e.hull, 0.04) << p.what;
@@ -157,13 +109,13 @@ TEST_P(DipoleField, IsReproducedFromTheJournals) {
   if (c.sea_depth > 0) {
     // the bottom matters: the deep-water field does not satisfy these equations
     const Dipole deep{s, {1, 0, 0}, -1.0};
-    const FieldError e = field_error(deep, solve(j1.records, sys.sym, c.infinvs, known_values(deep)));
+    const FieldError e = sheet_field_error(deep, solve(j1.records, sys.sym, c.infinvs, known_values(deep)));
     EXPECT_GT(std::max(e.hull, e.fs), 0.1);
   }
   if (c.half) {
     // the check sees a wrong field: the antisymmetric field through the symmetric system
     const Dipole wrong{s, {0, 1, 0}, depth};
-    const FieldError e = field_error(wrong, solve(j1.records, sys.sym, c.infinvs, known_values(wrong)));
+    const FieldError e = sheet_field_error(wrong, solve(j1.records, sys.sym, c.infinvs, known_values(wrong)));
     EXPECT_GT(std::max(e.hull, e.fs), 0.3);
   }
 }

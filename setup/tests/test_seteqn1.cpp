@@ -27,22 +27,6 @@ class Seteqn1Run : public SetupRun {
   }
 };
 
-std::vector<double> known_values(const Dipole& f) {
-  const pm::Grid& g = pm::grid;
-  std::vector<double> known(static_cast<std::size_t>(g.ntot), 0.0);
-  int off = 0;
-  for (int p = 1; p <= g.npatch; ++p) {
-    for (int k = off + 1; k <= off + g.NP(p); ++k) {
-      if (g.indom(k) == 0) continue;
-      const V3 x{g.xct(1, k), g.xct(2, k), g.xct(3, k)};
-      V3 grad{};
-      const double phi = f.phi(x, grad);
-      known[k - 1] = g.KP(p) == 2 ? grad[0] * g.nvec(1, k) + grad[1] * g.nvec(2, k) + grad[2] * g.nvec(3, k) : phi;
-    }
-    off += g.NP(p);
-  }
-  return known;
-}
 
 // Largest errors of the hull potential and the free-surface flux from the solved unknowns,
 // relative to their largest values.
@@ -60,28 +44,8 @@ std::pair<double, double> field_error(const Dipole& f, const std::vector<std::st
   int info = 0, one = 1;
   sgetrs_("N", &n, &one, sys.matrix.data(), &n, sys.pivots.data(), b.data(), &n, &info, 1);
   EXPECT_EQ(info, 0);
-  double eh = 0, mh = 0, ef = 0, mf = 0;
-  int off = 0;
-  for (int p = 1; p <= g.npatch; ++p) {
-    for (int k = off + 1; k <= off + g.NP(p); ++k) {
-      if (g.indom(k) == 0) continue;
-      double v = 0;
-      for (int m = 1; m <= 9; ++m) v += stencil_weights[m - 1] * b[g.spline_stencil(m, k) - 1];
-      const V3 P{g.xct(1, k), g.xct(2, k), g.xct(3, k)};
-      V3 grad{};
-      const double phi = f.phi(P, grad);
-      if (g.KP(p) == 2) {
-        eh = std::max(eh, std::fabs(v - phi));
-        mh = std::max(mh, std::fabs(phi));
-      } else {
-        const double dn = grad[0] * g.nvec(1, k) + grad[1] * g.nvec(2, k) + grad[2] * g.nvec(3, k);
-        ef = std::max(ef, std::fabs(v - dn));
-        mf = std::max(mf, std::fabs(dn));
-      }
-    }
-    off += g.NP(p);
-  }
-  return {eh / mh, ef / mf};
+  const FieldError e = sheet_field_error(f, b);
+  return {e.hull, e.fs};
 }
 
 struct FieldCase {
