@@ -9,6 +9,7 @@
 
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
+#include "platform/tests/scratch_files.hpp"
 #include "platform/stop.hpp"
 
 namespace fs = std::filesystem;
@@ -16,20 +17,9 @@ using namespace kelvo;
 
 namespace {
 
-fs::path test_dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path d = fs::current_path() / (std::string(info->test_suite_name()) + "_" + info->name());
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using kelvo::fio::test_support::slurp;
+using kelvo::fio::test_support::spit;
+using kelvo::fio::test_support::test_dir;
 
 fio::OpenSpec text_file(const fs::path& p) {
   fio::OpenSpec s;

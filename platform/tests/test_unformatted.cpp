@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "platform/tests/scratch_files.hpp"
 #include "platform/fio_unit.hpp"
 
 namespace fs = std::filesystem;
@@ -20,25 +21,9 @@ using namespace kelvo::fio;
 
 namespace {
 
-fs::path test_dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path d = fs::current_path() / (std::string(info->test_suite_name()) + "_" + info->name());
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void spit(const fs::path& p, const std::string& bytes) {
-  std::ofstream f(p, std::ios::binary);
-  f << bytes;
-}
+using kelvo::fio::test_support::slurp;
+using kelvo::fio::test_support::spit;
+using kelvo::fio::test_support::test_dir;
 
 // The file as 4-byte little-endian integers.
 std::vector<std::int32_t> words(const fs::path& p) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/fio.hpp"
+#include "platform/tests/scratch_files.hpp"
 #include "platform/fio_detail.hpp"
 #include "platform/stop.hpp"
 
@@ -17,26 +18,9 @@ using namespace kelvo::fio;
 
 namespace {
 
-// A folder of the test's own: ctest may run the cases of this program side by side.
-fs::path test_dir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path d = fs::current_path() / (std::string(info->test_suite_name()) + "_" + info->name());
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void spit(const fs::path& p, const std::string& bytes) {
-  std::ofstream f(p, std::ios::binary);
-  f << bytes;
-}
+using kelvo::fio::test_support::slurp;
+using kelvo::fio::test_support::spit;
+using kelvo::fio::test_support::test_dir;
 
 OpenSpec spec_of(const fs::path& p, std::string status = "UNKNOWN") {
   OpenSpec s;
