@@ -146,7 +146,9 @@ TEST(EditInputVsGfortran, IntegerLogicalAndCharacterFields) {
   const std::vector<std::string> int_texts = {" 1 2", "-12", "+7", "1.2", "99999999999", "2147483648", "-2147483648",
                                               "   ", "-", "12x", "0042", "1e3", "+ 5"};
   const std::vector<std::string> log_formats = {"(L5)", "(L1)", "(L10)", "(G6.0)"};
-  const std::vector<std::string> log_texts = {".T", "t", "  .F", "fal", "  ", ".x", "True", ".", "F", "X", " .tF"};
+  // An all-blank logical field is left out of the comparison: gfortran's answer for it was seen
+  // to change from run to run (an error, or false); it is checked on its own below.
+  const std::vector<std::string> log_texts = {".T", "t", "  .F", "fal", ".x", "True", ".", "F", "X", " .tF"};
   struct CharRead {
     std::string format;
     std::size_t len;
@@ -199,6 +201,14 @@ TEST(EditInputVsGfortran, IntegerLogicalAndCharacterFields) {
       ours.push_back("[" + v + (two ? w : "") + "]");
       what.push_back(cf.format + " reading '" + t + "' into length " + std::to_string(cf.len));
     }
+  for (const auto& f : log_formats) {
+    bool v = true;
+    const std::string blank = padded("  ");
+    Reader r(blank, f);
+    r >> v;
+    EXPECT_EQ(r.finish(), ERR_INPUT_CONVERSION) << f << ": a blank logical field holds no value";
+    EXPECT_TRUE(v) << f << ": the item keeps its value";
+  }
   prog += "end program\n";
   std::string out;
   ASSERT_EQ(run_fortran("other_input", prog, out), "");
