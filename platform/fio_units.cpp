@@ -39,6 +39,10 @@ namespace detail {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+// Largest amount moved by one read or write call. A large record (a whole system matrix of
+// the set-up journals) goes to the file in pieces of this size: the kernel copies a piece
+// that fits the core's cache several times faster than one transfer of hundreds of megabytes.
+constexpr std::size_t kTransferChunk = 512 * 1024;
 
 std::string upper_trimmed(std::string_view s) {
   std::string r;
@@ -194,8 +198,9 @@ long long Unit::raw_read(void* p, std::size_t n, long long off) {
   char* c = static_cast<char*>(p);
   std::size_t got = 0;
   while (got < n) {
-    const ssize_t r = seekable ? ::pread(fd, c + got, n - got, off + static_cast<long long>(got))
-                               : ::read(fd, c + got, n - got);
+    const std::size_t k = std::min(n - got, kTransferChunk);
+    const ssize_t r = seekable ? ::pread(fd, c + got, k, off + static_cast<long long>(got))
+                               : ::read(fd, c + got, k);
     if (r < 0) {
       if (errno == EINTR) continue;
       return -system_error(errno, ERR_READ, "Read error");
@@ -211,8 +216,9 @@ int Unit::raw_write(const void* p, std::size_t n, long long off) {
   const char* c = static_cast<const char*>(p);
   std::size_t done = 0;
   while (done < n) {
-    const ssize_t r = seekable ? ::pwrite(fd, c + done, n - done, off + static_cast<long long>(done))
-                               : ::write(fd, c + done, n - done);
+    const std::size_t k = std::min(n - done, kTransferChunk);
+    const ssize_t r = seekable ? ::pwrite(fd, c + done, k, off + static_cast<long long>(done))
+                               : ::write(fd, c + done, k);
     if (r < 0) {
       if (errno == EINTR) continue;
       return system_error(errno, ERR_WRITE, "Write error");

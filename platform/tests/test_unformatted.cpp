@@ -137,6 +137,26 @@ TEST_F(Unformatted, SubrecordsLongerThanTheBuffer) {
   EXPECT_EQ(x, 5);
 }
 
+// A record far larger than one transfer to the file, starting at an odd offset, is moved in
+// several pieces and comes back whole.
+TEST_F(Unformatted, RecordOfManyTransfersAtAnOddOffset) {
+  const fs::path p = dir / "many.bin";
+  ASSERT_EQ(OPEN(18, unformatted(p, "REPLACE")), 0);
+  const char tag[3] = {'a', 'b', 'c'};
+  ASSERT_EQ(UWriter(18).bytes(tag, sizeof tag).finish(), 0);
+  const auto v = iota(700001);  // 2.8 MB, not a whole number of transfers
+  ASSERT_EQ((UWriter(18) << v).finish(), 0);
+  ASSERT_EQ(CLOSE(18), 0);
+  EXPECT_EQ(static_cast<long long>(fs::file_size(p)), 3 + 8 + 4 * 700001LL + 8);
+  ASSERT_EQ(OPEN(18, unformatted(p, "OLD")), 0);
+  char back_tag[3] = {};
+  ASSERT_EQ(UReader(18).bytes(back_tag, sizeof back_tag).finish(), 0);
+  std::vector<std::int32_t> back(v.size());
+  ASSERT_EQ((UReader(18) >> back).finish(), 0);
+  EXPECT_EQ(back, v);
+  ASSERT_EQ(CLOSE(18), 0);
+}
+
 TEST_F(Unformatted, RecordsReadInPartsSkipTheirRest) {
   const fs::path p = dir / "parts.bin";
   ASSERT_EQ(OPEN(11, unformatted(p, "REPLACE")), 0);
