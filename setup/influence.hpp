@@ -153,6 +153,9 @@ void panvel(const float P[3], int k, const InfluenceGrid& grid, float& psi, floa
 // Velocity of the unit source on the panel of slot k at (x, y, z), with mirror point and
 // sea-bottom image summed in (reflected as the image flows are), one record to the journal.
 void GETVEL(int isym, float x, float y, float z, int k, int jou, float depth, int lis);
+// The values of GETVEL's record without writing it: 6 with isym = 1 (symmetric and
+// antisymmetric velocity), else 3; returns their number.
+int getvel_values(int isym, float x, float y, float z, int k, float depth, float v[6]);
 
 // ---------------------------------------------------------------------------------------------
 // Two-dimensional quadrature of f(u, v) over [u_lo, u_hi] x [v_lo, v_hi] in double precision.

@@ -230,7 +230,7 @@ void velocity_at(float x, float y, float z, int k, float v[3]) {
 // system phi(P) + phi(Rz P) (Rz: z -> -z - 2 depth); their velocities are the gradients with
 // respect to P, so the mirror velocity enters with its y component reversed and the image
 // velocity with its z component reversed.
-void GETVEL(int isym, float x, float y, float z, int k, int jou, float depth, int lis) {
+int getvel_values(int isym, float x, float y, float z, int k, float depth, float v[6]) {
   float v0[3], vm[3] = {0, 0, 0}, vi[3] = {0, 0, 0}, vim[3] = {0, 0, 0};
   velocity_at(x, y, z, k, v0);
   const bool sym = isym == 1;
@@ -249,13 +249,20 @@ void GETVEL(int isym, float x, float y, float z, int k, int jou, float depth, in
       vim[2] = -vim[2];
     }
   }
-  fio::UWriter w(jou);
   if (sym) {
-    for (int c = 0; c < 3; ++c) w << (v0[c] + vm[c] + vi[c] + vim[c]);
-    for (int c = 0; c < 3; ++c) w << (v0[c] - vm[c] + vi[c] - vim[c]);
-  } else {
-    for (int c = 0; c < 3; ++c) w << (v0[c] + vi[c]);
+    for (int c = 0; c < 3; ++c) v[c] = v0[c] + vm[c] + vi[c] + vim[c];
+    for (int c = 0; c < 3; ++c) v[3 + c] = v0[c] - vm[c] + vi[c] - vim[c];
+    return 6;
   }
+  for (int c = 0; c < 3; ++c) v[c] = v0[c] + vi[c];
+  return 3;
+}
+
+void GETVEL(int isym, float x, float y, float z, int k, int jou, float depth, int lis) {
+  float v[6];
+  const int n = getvel_values(isym, x, y, z, k, depth, v);
+  fio::UWriter w(jou);
+  for (int c = 0; c < n; ++c) w << v[c];
   if (w.finish() > 0) {
     {
       fio::Writer(lis, "*") << "GETVEL";
