@@ -2,10 +2,12 @@
 // bilinear panels in double precision (INFMETH 1, 2 or 3 names the integrator), and the input
 // check of INFMETH.
 #include <array>
+#include <string>
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "setup/influence.hpp"
+#include "setup/influence_detail.hpp"
 
 namespace kelvo::setup {
 
@@ -27,30 +29,32 @@ int self_method_of(int infmeth) { return (infmeth == 1 || infmeth == 2) ? 3 : in
 
 [[noreturn]] void integration_failure(int lis, const char* routine, const std::array<Point3, 4>& P,
                                       const Point3& xf) {
-  {
-    fio::Writer w(lis, "*");
-    w << (std::string("ERROR: Error in panel integration detected in ") + routine + ":");
-    (void)w.finish();
-  }
-  const char* label[4] = {"x1 = ", "x2 = ", "x3 = ", "x4 = "};
-  for (int q = 0; q < 4; ++q) {
-    fio::Writer w(lis, "*");
-    w << label[q] << P[q][0] << P[q][1] << P[q][2];
-    (void)w.finish();
-  }
-  {
+  detail::write_listing([&] {
+    {
+      fio::Writer w(lis, "*");
+      w << (std::string("ERROR: Error in panel integration detected in ") + routine + ":");
+      (void)w.finish();
+    }
+    const char* label[4] = {"x1 = ", "x2 = ", "x3 = ", "x4 = "};
+    for (int q = 0; q < 4; ++q) {
+      fio::Writer w(lis, "*");
+      w << label[q] << P[q][0] << P[q][1] << P[q][2];
+      (void)w.finish();
+    }
     fio::Writer w(lis, "*");
     w << "xf = " << xf[0] << xf[1] << xf[2];
     (void)w.finish();
-  }
+  });
   STOP_PROGRAM(1);
 }
 
 void require_method(int lis, int infmeth) {
   if (check_infmeth(lis, infmeth) != 0 || infmeth < 1) {
-    fio::Writer w(lis, "*");
-    w << "ERROR: Panel-by-panel influence needs INFMETH 1, 2 or 3, INFMETH = " << infmeth;
-    (void)w.finish();
+    detail::write_listing([&] {
+      fio::Writer w(lis, "*");
+      w << "ERROR: Panel-by-panel influence needs INFMETH 1, 2 or 3, INFMETH = " << infmeth;
+      (void)w.finish();
+    });
     STOP_PROGRAM(1);
   }
 }
@@ -59,9 +63,11 @@ void require_method(int lis, int infmeth) {
 
 int check_infmeth(int lis, int infmeth) {
   if (infmeth <= 3) return 0;
-  fio::Writer w(lis, "*");
-  w << "ERROR: Invalid option for INFMETH, INFMETH = " << infmeth;
-  (void)w.finish();
+  detail::write_listing([&] {
+    fio::Writer w(lis, "*");
+    w << "ERROR: Invalid option for INFMETH, INFMETH = " << infmeth;
+    (void)w.finish();
+  });
   return 1;
 }
 

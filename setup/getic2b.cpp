@@ -9,6 +9,7 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "setup/influence.hpp"
+#include "setup/influence_detail.hpp"
 
 namespace kelvo::setup {
 
@@ -124,22 +125,22 @@ void list_kernel(int nside, int count, const FArray<int, 1>& list, int isym, con
 }
 
 [[noreturn]] void exact_failure(int lis, const std::array<Point3, 4>& P, const Point3& xf) {
-  {
-    fio::Writer w(lis, "*");
-    w << "ERROR: Error in panel integration detected in getic2b:";
-    (void)w.finish();
-  }
-  const char* label[4] = {"x1 = ", "x2 = ", "x3 = ", "x4 = "};
-  for (int q = 0; q < 4; ++q) {
-    fio::Writer w(lis, "*");
-    w << label[q] << P[q][0] << P[q][1] << P[q][2];
-    (void)w.finish();
-  }
-  {
+  detail::write_listing([&] {
+    {
+      fio::Writer w(lis, "*");
+      w << "ERROR: Error in panel integration detected in getic2b:";
+      (void)w.finish();
+    }
+    const char* label[4] = {"x1 = ", "x2 = ", "x3 = ", "x4 = "};
+    for (int q = 0; q < 4; ++q) {
+      fio::Writer w(lis, "*");
+      w << label[q] << P[q][0] << P[q][1] << P[q][2];
+      (void)w.finish();
+    }
     fio::Writer w(lis, "*");
     w << "xf = " << xf[0] << xf[1] << xf[2];
     (void)w.finish();
-  }
+  });
   STOP_PROGRAM(1);
 }
 

@@ -102,7 +102,7 @@ void panel_pass(int lis, int isym, float x, float y, float z, int N, FArray<floa
 }
 
 float* moment_storage(int N) {
-  auto& v = influence_state.param_moments;
+  auto& v = influence_scratch().param_moments;
   const std::size_t need = static_cast<std::size_t>(N) * 24;
   if (v.size() < need) v.resize(need);
   return v.data();

@@ -20,7 +20,7 @@ void grow(V& v, std::size_t n) {
 // Evaluation step: classify the slots by the source panel's area and fill every row.
 void vquadr2_eval(int n, const double* lx, const double* ly, const double* lz, const InfluenceGrid& g, int N,
                   FArray<float, 2>& out) {
-  InfluenceState& st = influence_state;
+  InfluenceScratch& st = influence_scratch();
   const double A = static_cast<double>((*g.panel_moments)(1, n));
   const double eps = static_cast<double>(1e-6f) * static_cast<double>(std::sqrt((*g.panel_moments)(1, n)));
   double xi[4], eta[4], d[4], mom[15];
@@ -70,7 +70,7 @@ void vquadr2_eval(int n, const double* lx, const double* ly, const double* lz, c
 }  // namespace
 
 void vquadr2(int lis, int sm, int N, const InfluenceGrid& g, FArray<float, 2>& out, float depth) {
-  InfluenceState& st = influence_state;
+  InfluenceScratch& st = influence_scratch();
   const std::size_t sz = N > 0 ? static_cast<std::size_t>(N) : 0;
   try {
     grow(st.dlx, sz);

@@ -9,8 +9,11 @@
 // times those of the unit biquadratic B-spline.
 //
 // The routines read the grid through an InfluenceGrid view that the set-up program attaches
-// once (influence_attach); they keep their work storage in the one module instance
-// `influence_state` and are not reentrant.
+// once (influence_attach, before any parallel use). What is fixed once attached lives in the
+// one module instance `influence_state`; every piece of work storage lives in a per-thread
+// InfluenceScratch (and the integrands' panel record in a per-thread PanelIntegrationState),
+// so that several threads may compute rows or columns at the same time, each with its own
+// output arrays. No result depends on what a workspace held before or on the thread.
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -54,21 +57,31 @@ struct PanelSet {
 };
 void build_panel_set(const InfluenceGrid& grid, PanelSet& set);
 
-// Module state of the influence routines: the attached grid and the work storage of every
-// routine, grown on demand and reused from call to call.
+// Module state of the influence routines: what is fixed once the grid is attached. Read only
+// afterwards, so any number of threads may read it.
 struct InfluenceState {
   // fixed once attached
   const InfluenceGrid* grid = nullptr;
   PanelSet panels;
-  // scratch of vquadr / vquadr2
-  std::vector<float> lx, ly, lz;
-  std::vector<double> dlx, dly, dlz;
-  std::vector<int> near_list, mid_list, far_list;
-  // scratch of geticv / getic0: the six parameter moments of the four kernel sets per slot
-  std::vector<float> param_moments;
-  // scratch of getic2b: the four distance-class lists live in the caller's work lists
 };
 extern InfluenceState influence_state;
+
+// Work storage of the influence routines, one per thread, grown on demand and reused from call
+// to call. Scratch only: every entry a routine reads it has written first in the same call.
+struct InfluenceScratch {
+  // vquadr: local coordinates of the field point and the distance class of every slot
+  std::vector<float> lx, ly, lz;
+  std::vector<int> slot_class;
+  // vquadr2: local coordinates in double precision
+  std::vector<double> dlx, dly, dlz;
+  // vquadr / vquadr2: slot lists of the near, middle and far class
+  std::vector<int> near_list, mid_list, far_list;
+  // geticv / getic0: the six parameter moments of the four kernel sets per slot
+  std::vector<float> param_moments;
+  // getic2b: the four distance-class lists live in the caller's work lists
+};
+// The calling thread's work storage.
+InfluenceScratch& influence_scratch();
 
 // Attaches the grid view (kept by pointer) and builds its structure-of-arrays copy.
 void influence_attach(const InfluenceGrid& grid);
@@ -159,7 +172,8 @@ int getvel_values(int isym, float x, float y, float z, int k, float depth, float
 
 // ---------------------------------------------------------------------------------------------
 // Two-dimensional quadrature of f(u, v) over [u_lo, u_hi] x [v_lo, v_hi] in double precision.
-// The integrand reads everything but (u, v) from module state set by its caller.
+// The integrand reads everything but (u, v) from the calling thread's panel record, set by its
+// caller.
 using Integrand = double (*)(double u, double v);
 using QuadRule = double (*)(Integrand f, double u_lo, double u_hi, double v_lo, double v_hi);
 using AcceptTest = bool (*)(Integrand f, double u_lo, double u_hi, double v_lo, double v_hi);
@@ -205,11 +219,13 @@ struct BilinearPanel {
   double alpha = 0.5;  // half-widths of the central region of the singular integrands
   double beta = 0.5;
 };
+// The panel records that the integrands read, one per thread (the integrands take only (u, v),
+// so the record of the panel being integrated is set beside them by the calling thread).
 struct PanelIntegrationState {
   BilinearPanel bilinear_panel;     // the influence kernels' panel
   BilinearPanel bilinear_panel_bf;  // the base-flow kernels' panel
 };
-extern PanelIntegrationState panel_integration;
+extern constinit thread_local PanelIntegrationState panel_integration;
 
 void set_bilinear_panel(BilinearPanel& bp, const Point3& P, const Point3& P1, const Point3& P2, const Point3& P3,
                         const Point3& P4);

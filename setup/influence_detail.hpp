@@ -2,9 +2,17 @@
 // Shared kernels of the panel-integral routines (vquadr in single precision, vquadr2 in
 // double precision): the exact edge sums of the near class and the multipole series of the
 // middle and far classes, written once for both precisions.
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string_view>
+
+namespace kelvo::setup {
+struct PanelSet;
+}
 
 namespace kelvo::setup::detail {
 
@@ -176,5 +184,89 @@ inline constexpr float gq[3] = {4.0f, -8.0f, 4.0f};
 
 // Writes one list-directed line of texts to the listing and stops the run.
 [[noreturn]] void stop_with_lines(int lis, std::string_view a, std::string_view b = {});
+// Runs `lines` (writes to the listing) as the only writer of the listing among the threads
+// of a parallel assembly. `lines` must not throw; a stop follows after it has returned.
+void write_listing(const std::function<void()>& lines);
+
+// ---------------------------------------------------------------------------------------------
+// Block kernels of vquadr. The near and middle classes are gathered from their slot lists in
+// blocks of kBlockLanes lanes (structure of arrays), computed branch-free over the lanes and
+// scattered back. Every operation is an elementwise IEEE operation and no value is summed
+// across lanes, so every lane's result depends on its own inputs alone: the same panel and
+// point give the same bits at any position of a list, in a full or a partial block, and in
+// each instruction-set variant of the kernels. Lanes whose result is discarded (a skipped
+// side, the untaken arm of a select, the padding of a partial block) compute on safe operands
+// so that no floating-point exception is raised.
+inline constexpr int kBlockLanes = 16;
+
+struct NearBlock {
+  alignas(64) float x[kBlockLanes], y[kBlockLanes], z[kBlockLanes];  // local field point
+  alignas(64) float area[kBlockLanes];                                 // M00
+  alignas(64) float xi[4][kBlockLanes], eta[4][kBlockLanes], d[4][kBlockLanes];
+  alignas(64) float res[12][kBlockLanes];  // out: the twelve integrals
+};
+// The twelve near-class integrals of every lane (as near_integrals with the underflow rule).
+void near_block(NearBlock& b);
+
+struct MidBlock {
+  alignas(64) float x[kBlockLanes], y[kBlockLanes], z[kBlockLanes];
+  alignas(64) float m[15][kBlockLanes];                     // moments in grid order
+  alignas(64) float col1[kBlockLanes], col7[kBlockLanes];  // out
+};
+// Columns 1 and 7 of the middle class of every lane (as mid_columns).
+void mid_block(MidBlock& b);
+
+// The near class (all twelve columns) and the middle class (columns 1 and 7) of the slots of
+// list[0..count-1] (0-based slots) at the local points lx, ly, lz, into out (column c of slot
+// i at out[c * ld + i]).
+void near_class(const float* lx, const float* ly, const float* lz, const PanelSet& ps, const int* list, int count,
+                float* out, std::size_t ld);
+void mid_class(const float* lx, const float* ly, const float* lz, const PanelSet& ps, const int* list, int count,
+               float* out, std::size_t ld);
+
+// c ? a : b by bit masks. The lane loops take their choices through it: a conditional
+// expression may be compiled as a branch (the compiler moves work into its arms or threads a
+// known arm through later choices), which keeps a loop from vectorising.
+inline float select_f(bool c, float a, float b) {
+  const std::uint32_t m = 0u - static_cast<std::uint32_t>(c);
+  return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & m) | (std::bit_cast<std::uint32_t>(b) & ~m));
+}
+
+// Natural logarithm of a positive finite float (normal or subnormal), branch-free so that lane
+// loops vectorise: the exponent and mantissa m in [0.5, 1) from the bits, m taken to
+// [sqrt(1/2), sqrt(2)) and t = m - 1, then ln(1 + t) = t - t^2 / 2 + t^3 P(t) with a degree-8
+// minimax polynomial P and ln 2 split into 0.693359375 - 2.12194440e-4 (about 1 ulp).
+inline float log_f(float x) {
+  const bool sub = x < FLT_MIN;
+  const float xs = x * select_f(sub, 33554432.0f, 1.0f);  // 2^25 brings a subnormal to the normal range
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(xs);
+  const float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f000000u);
+  const bool low = m < 0.70710678f;
+  const int e = static_cast<int>(bits >> 23) - 126 - 25 * static_cast<int>(sub) - static_cast<int>(low);
+  const float t = (m - 1.0f) + select_f(low, m, 0.0f);  // 2m - 1 or m - 1, both exact
+  const float t2 = t * t;
+  float y = ((((((((7.0376836292e-2f * t - 1.1514610310e-1f) * t + 1.1676998740e-1f) * t - 1.2420140846e-1f) * t +
+                 1.4249322787e-1f) * t - 1.6668057665e-1f) * t + 2.0000714765e-1f) * t - 2.4999993993e-1f) * t +
+             3.3333331174e-1f) * t * t2;
+  const float fe = static_cast<float>(e);
+  y += -2.12194440e-4f * fe;
+  y += -0.5f * t2;
+  float r = t + y;
+  r += 0.693359375f * fe;
+  return r;
+}
+
+// angle_of with selects instead of branches (the same value for the same operands); the
+// quotient's divisor is 1 when num and den are both 0, which gives the angle 0.
+inline float angle_sel(float num, float den) {
+  const float sgn = select_f(num < 0.0f, -1.0f, 1.0f);
+  const bool steep = std::fabs(num) > std::fabs(den);
+  const float a = select_f(steep, -den, num);
+  const float b0 = select_f(steep, num, den);
+  const float b = select_f(b0 == 0.0f, 1.0f, b0);
+  const float th = atn(a / b);
+  const float corr = select_f(steep, sgn * 1.5707963f, select_f(den < 0.0f, sgn * 3.1415927f, 0.0f));
+  return corr + th;
+}
 
 }  // namespace kelvo::setup::detail

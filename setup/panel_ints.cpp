@@ -8,7 +8,7 @@
 
 namespace kelvo::setup {
 
-PanelIntegrationState panel_integration;
+constinit thread_local PanelIntegrationState panel_integration;
 
 namespace {
 

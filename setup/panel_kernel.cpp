@@ -264,12 +264,14 @@ void GETVEL(int isym, float x, float y, float z, int k, int jou, float depth, in
   fio::UWriter w(jou);
   for (int c = 0; c < n; ++c) w << v[c];
   if (w.finish() > 0) {
-    {
-      fio::Writer(lis, "*") << "GETVEL";
-    }
-    fio::Writer m(lis, "*");
-    m << "ERROR: Not able to write data to unit: " << jou;
-    (void)m.finish();
+    detail::write_listing([&] {
+      {
+        fio::Writer(lis, "*") << "GETVEL";
+      }
+      fio::Writer m(lis, "*");
+      m << "ERROR: Not able to write data to unit: " << jou;
+      (void)m.finish();
+    });
     STOP_PROGRAM(1);
   }
 }

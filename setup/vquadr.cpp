@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <new>
 
 #include "platform/fio.hpp"
@@ -14,14 +15,26 @@ namespace kelvo::setup {
 
 InfluenceState influence_state;
 
+InfluenceScratch& influence_scratch() {
+  thread_local InfluenceScratch scratch;
+  return scratch;
+}
+
 namespace detail {
+void write_listing(const std::function<void()>& lines) {
+#ifdef _OPENMP
+#pragma omp critical(kelvo_listing)
+#endif
+  lines();
+}
+
 void stop_with_lines(int lis, std::string_view a, std::string_view b) {
-  {
+  write_listing([&] {
     fio::Writer w(lis, "*");
     w << a;
     if (!b.empty()) w << b;
     (void)w.finish();
-  }
+  });
   // A stop of the influence routines is a failed run: it must not exit with status 0.
   STOP_PROGRAM(1);
 }
@@ -61,6 +74,178 @@ void influence_attach(const InfluenceGrid& grid) {
   build_panel_set(grid, influence_state.panels);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Block kernels. Each is compiled for AVX-512, AVX2 and the baseline instruction set, the
+// variant chosen at load time from the processor. With -ffp-contract=off and elementwise IEEE
+// operations only (no sums across lanes, no reciprocal estimates), all variants give the same
+// bits: the choice changes the speed only.
+#define KELVO_LANE_VARIANTS __attribute__((target_clones("avx512f", "avx2", "default")))
+
+namespace detail {
+
+KELVO_LANE_VARIANTS
+void near_block(NearBlock& b) {
+  constexpr int W = kBlockLanes;
+  float z[W], eps[W];
+  float X[4][W], Y[4][W], p[4][W], R[4][W];
+  // In-plane rule: a point closer to the plane than eps is moved to z = +eps.
+  for (int l = 0; l < W; ++l) {
+    eps[l] = 1e-6f * std::sqrt(b.area[l]);
+    z[l] = select_f(eps[l] > std::fabs(b.z[l]), eps[l], b.z[l]);
+  }
+  for (int k = 0; k < 4; ++k)
+    for (int l = 0; l < W; ++l) {
+      X[k][l] = b.x[l] - b.xi[k][l];
+      Y[k][l] = b.y[l] - b.eta[k][l];
+      p[k][l] = z[l] * z[l] + X[k][l] * X[k][l];
+      const float r2 = p[k][l] + Y[k][l] * Y[k][l];
+      R[k][l] = select_f(r2 < FLT_MIN, 0.0f, std::sqrt(r2));
+    }
+  float Om[W] = {}, S0[W] = {}, Sa[W] = {}, Sh[W] = {}, So[W] = {}, Sv[W] = {}, Sm[W] = {}, Sk[W] = {},
+        Sl[W] = {}, Sj[W] = {}, Sg[W] = {}, Sf[W] = {};
+  for (int k = 0; k < 4; ++k) {
+    const int a = k, c = (k + 1) & 3;
+    for (int l = 0; l < W; ++l) {
+      // A side of length 1e-6 or less adds nothing; it is computed with the length 1.
+      const bool on = b.d[k][l] > 1e-6f;
+      const float dk = select_f(on, b.d[k][l], 1.0f);
+      const float Dxi = b.xi[c][l] - b.xi[a][l], Deta = b.eta[c][l] - b.eta[a][l];
+      const float cs = Dxi / dk, sn = Deta / dk;
+      const float Xa = X[a][l], Ya = Y[a][l], Xb = X[c][l], Yb = Y[c][l];
+      const float Ra = R[a][l], Rb = R[c][l], zl = z[l];
+      const float sa = Xa * cs + Ya * sn;
+      const float sb = Xb * cs + Yb * sn;
+      const float h = Xa * sn - Ya * cs;
+      const float q = h * h + zl * zl;
+      const float rs = Ra + Rb;
+      // L guard: the point on the side itself (a corner included) gives L = ln 1 = 0.
+      const float sum = rs + dk, dif = rs - dk;
+      const float L = log_f(sum / select_f(dif > 1e-12f, dif, sum));
+      const float dR = Rb - Ra;
+      const float dR3 = Rb * Rb * Rb - Ra * Ra * Ra;
+      const float J1 = (Ra * sa + (Ra * Ra - sa * sa) * L - sb * Rb) / 2.0f;
+      const float J2 = J1 - q * L;
+      const float J3 = dR3 / 3.0f - q * dR;
+      const float Dq = cs * h, Cq = -sn * h;
+      const float E1 = cs * dR + L * Cq;
+      const float E2 = sn * dR + L * Dq;
+      const float F1 = 3.0f * (sn * dR * Dq * Dq + Dq * J2 * sn * sn) + L * Dq * Dq * Dq + sn * sn * sn * J3;
+      const float F2 = 3.0f * (cs * dR * Cq * Cq + Cq * J2 * cs * cs) + L * Cq * Cq * Cq + cs * cs * cs * J3;
+      const float F3 = L * Cq * Dq * Dq + (2.0f * sn * Cq * Dq + cs * Dq * Dq) * dR + cs * sn * sn * J3 +
+                       (sn * sn * Cq + 2.0f * Dq * sn * cs) * J2;
+      const float F4 = L * Dq * Cq * Cq + (2.0f * cs * Cq * Dq + sn * Cq * Cq) * dR + sn * cs * cs * J3 +
+                       (cs * cs * Dq + 2.0f * Cq * sn * cs) * J2;
+      const float Ua = p[a][l] * Deta - Xa * Ya * Dxi;
+      const float Ub = p[c][l] * Deta - Xb * Yb * Dxi;
+      const float Va = zl * Ra * Dxi;
+      const float Vb = zl * Rb * Dxi;
+      const float th = angle_sel(Ua * Vb - Ub * Va, Ua * Ub + Va * Vb);
+      // Every term is finite, so the factor 0 of a skipped side adds exactly nothing.
+      const float w = select_f(on, 1.0f, 0.0f);
+      Om[l] += w * th;
+      S0[l] += w * (h * L);
+      Sa[l] += w * (J1 * sn);
+      Sh[l] += w * (J1 * cs);
+      So[l] += w * ((0.3333333f * cs * dR3 - h * J1 * sn) * cs);
+      Sv[l] += w * (F2 * sn - F4 * cs);
+      Sm[l] += w * (F3 * sn - F1 * cs);
+      Sk[l] += w * (L * cs);
+      Sl[l] += w * (L * sn);
+      Sj[l] += w * ((h * L * sn - dR * cs) * cs);
+      Sg[l] += w * (sn * E1);
+      Sf[l] += w * (cs * E2);
+    }
+  }
+  for (int l = 0; l < W; ++l) {
+    const float x = b.x[l], y = b.y[l], zl = z[l];
+    const bool inplane = eps[l] > std::fabs(b.z[l]);
+    const float I = S0[l] - zl * Om[l];
+    const float I_eta = Sh[l] + y * I;
+    const float I_xi = x * I - Sa[l];
+    b.res[0][l] = I;
+    b.res[1][l] = I_xi;
+    b.res[2][l] = I_eta;
+    b.res[5][l] = x * Sh[l] + So[l] + y * I_xi;
+    b.res[3][l] = -((Sg[l] + I) * zl * zl + Sv[l]) / 3.0f - x * x * I + 2.0f * x * I_xi;
+    b.res[4][l] = -((I - Sf[l]) * zl * zl + Sm[l]) / 3.0f - y * y * I + 2.0f * y * I_eta;
+    // Dipole columns; 0 in the panel plane (the principal value).
+    const float D_xi = Sl[l] * zl + Om[l] * x;
+    const float D_eta = Om[l] * y - Sk[l] * zl;
+    const float D_xieta = (D_xi - Om[l] * x) * y + x * D_eta + Sj[l] * zl;
+    const float D_xixi = zl * (Sg[l] + I) - Om[l] * x * x + 2.0f * x * D_xi;
+    const float D_etaeta = zl * (I - Sf[l]) - Om[l] * y * y + 2.0f * y * D_eta;
+    b.res[6][l] = select_f(inplane, 0.0f, Om[l]);
+    b.res[7][l] = select_f(inplane, 0.0f, D_xi);
+    b.res[8][l] = select_f(inplane, 0.0f, D_eta);
+    b.res[11][l] = select_f(inplane, 0.0f, D_xieta);
+    b.res[9][l] = select_f(inplane, 0.0f, D_xixi);
+    b.res[10][l] = select_f(inplane, 0.0f, D_etaeta);
+  }
+}
+
+KELVO_LANE_VARIANTS
+void mid_block(MidBlock& b) {
+  for (int l = 0; l < kBlockLanes; ++l) {
+    auto M = [&b, l](int p, int q) { return b.m[moment_index(p, q)][l]; };
+    float res[12];
+    mid_columns<float>(b.x[l], b.y[l], b.z[l], M, res);
+    b.col1[l] = res[0];
+    b.col7[l] = res[6];
+  }
+}
+
+// Lane l of a block takes list entry base + l; the padding lanes of a partial block repeat the
+// block's first slot (a real panel, so their discarded results are computed safely).
+void near_class(const float* lx, const float* ly, const float* lz, const PanelSet& ps, const int* list, int count,
+                float* out, std::size_t ld) {
+  NearBlock b;
+  for (int base = 0; base < count; base += kBlockLanes) {
+    const int n = std::min(kBlockLanes, count - base);
+    for (int l = 0; l < kBlockLanes; ++l) {
+      const auto i = static_cast<std::size_t>(list[base + (l < n ? l : 0)]);
+      b.x[l] = lx[i];
+      b.y[l] = ly[i];
+      b.z[l] = lz[i];
+      b.area[l] = ps.mom[0][i];
+      for (int c = 0; c < 4; ++c) {
+        b.xi[c][l] = ps.xi[c][i];
+        b.eta[c][l] = ps.eta[c][i];
+        b.d[c][l] = ps.side[c][i];
+      }
+    }
+    near_block(b);
+    for (int l = 0; l < n; ++l) {
+      const auto i = static_cast<std::size_t>(list[base + l]);
+      for (std::size_t c = 0; c < 12; ++c) out[c * ld + i] = b.res[c][l];
+    }
+  }
+}
+
+// The middle class differs from the far class only in columns 1 and 7, which the far pass
+// has written with the second-order series: only those two are rewritten here.
+void mid_class(const float* lx, const float* ly, const float* lz, const PanelSet& ps, const int* list, int count,
+               float* out, std::size_t ld) {
+  MidBlock b;
+  for (int base = 0; base < count; base += kBlockLanes) {
+    const int n = std::min(kBlockLanes, count - base);
+    for (int l = 0; l < kBlockLanes; ++l) {
+      const auto i = static_cast<std::size_t>(list[base + (l < n ? l : 0)]);
+      b.x[l] = lx[i];
+      b.y[l] = ly[i];
+      b.z[l] = lz[i];
+      for (int m = 0; m < 15; ++m) b.m[m][l] = ps.mom[m][i];
+    }
+    mid_block(b);
+    for (int l = 0; l < n; ++l) {
+      const auto i = static_cast<std::size_t>(list[base + l]);
+      out[i] = b.col1[l];
+      out[6 * ld + i] = b.col7[l];
+    }
+  }
+}
+
+}  // namespace detail
+
 namespace {
 
 void grow(std::vector<float>& v, std::size_t n) {
@@ -70,54 +255,33 @@ void grow(std::vector<int>& v, std::size_t n) {
   if (v.size() < n) v.resize(n);
 }
 
-void vquadr_near(const float* lx, const float* ly, const float* lz, const PanelSet& ps, const int* list,
-                 int count, FArray<float, 2>& out) {
-  for (int l = 0; l < count; ++l) {
-    const int i = list[l];
-    const float xi[4] = {ps.xi[0][i], ps.xi[1][i], ps.xi[2][i], ps.xi[3][i]};
-    const float eta[4] = {ps.eta[0][i], ps.eta[1][i], ps.eta[2][i], ps.eta[3][i]};
-    const float d[4] = {ps.side[0][i], ps.side[1][i], ps.side[2][i], ps.side[3][i]};
-    const float eps = 1e-6f * std::sqrt(ps.mom[0][i]);
-    float res[12];
-    detail::near_integrals<float>(lx[i], ly[i], lz[i], xi, eta, d, eps, true, res);
-    for (int c = 0; c < 12; ++c) out(i + 1, c + 1) = res[c];
-  }
-}
+// Pass 1 of vquadr over all slots: local coordinates, class code (0 near, 1 middle, 2 far, 3
+// no panel), the far-class series of every panel outside the near class (the middle class
+// keeps ten of its columns) and zeros for the slots without panel. Near slots get their
+// columns from the near kernel afterwards; here they compute with r^2 = 1 (discarded), so
+// that no 1/r overflows at a centroid.
+struct SlotPass {
+  float x, y, z;
+  int N;
+  const PanelSet* ps;
+  float *lx, *ly, *lz;
+  int* cls;
+  float* out;
+  std::size_t ld;
+};
 
-// The middle class differs from the far class only in columns 1 and 7, which the far pass
-// has written with the second-order series: only those two are rewritten here.
-void vquadr_mid(const float* lx, const float* ly, const float* lz, const PanelSet& ps, const int* list, int count,
-                FArray<float, 2>& out) {
-  const auto ld = static_cast<std::size_t>(out.extent(1));
-  float* o = out.data();
-  for (int l = 0; l < count; ++l) {
-    const int i = list[l];
-    auto M = [&ps, i](int p, int q) { return ps.mom[detail::moment_index(p, q)][i]; };
-    float res[12];
-    detail::mid_columns<float>(lx[i], ly[i], lz[i], M, res);
-    o[i] = res[0];
-    o[6 * ld + i] = res[6];
-  }
-}
-
-}  // namespace
-
-void vquadr(int lis, float x, float y, float z, int N, const PanelSet& ps, FArray<float, 2>& out) {
-  InfluenceState& st = influence_state;
-  const std::size_t n = N > 0 ? static_cast<std::size_t>(N) : 0;
-  try {
-    grow(st.lx, n);
-    grow(st.ly, n);
-    grow(st.lz, n);
-    grow(st.near_list, n);
-    grow(st.mid_list, n);
-  } catch (const std::bad_alloc&) {
-    detail::stop_with_lines(lis, "ERROR: Insufficient memory for ", "arrays in vquadr.");
-  }
-  if (N < 1) return;
-  float* __restrict lx = st.lx.data();
-  float* __restrict ly = st.ly.data();
-  float* __restrict lz = st.lz.data();
+KELVO_LANE_VARIANTS
+void slot_pass(const SlotPass& a) {
+  const PanelSet& ps = *a.ps;
+  const float x = a.x, y = a.y, z = a.z;
+  const int N = a.N;
+  float* __restrict lx = a.lx;
+  float* __restrict ly = a.ly;
+  float* __restrict lz = a.lz;
+  int* __restrict cls = a.cls;
+  float* __restrict o = a.out;
+  const std::size_t ld = a.ld;
+  const int* __restrict ind = ps.indom.data();
   const float* __restrict cx = ps.cx.data();
   const float* __restrict cy = ps.cy.data();
   const float* __restrict cz = ps.cz.data();
@@ -135,12 +299,8 @@ void vquadr(int lis, float x, float y, float z, int N, const PanelSet& ps, FArra
               *__restrict M12 = ps.mom[10].data(), *__restrict M22 = ps.mom[11].data(),
               *__restrict M03 = ps.mom[12].data(), *__restrict M13 = ps.mom[13].data(),
               *__restrict M04 = ps.mom[14].data();
-  float* __restrict o = out.data();
-  const auto ld = static_cast<std::size_t>(out.extent(1));
-  // Pass 1, one vectorised loop over all slots: local coordinates of the field point in every
-  // panel's frame and the far-class series, which most panels of a large model take. The
-  // near and middle classes and the slots without panel are overwritten below. The arrays
-  // are distinct (work storage, panel set, output), so no iteration depends on another.
+  // The arrays are distinct (work storage, panel set, output), so no iteration depends on
+  // another.
 #pragma GCC ivdep
   for (int i = 0; i < N; ++i) {
     const float dx = x - cx[i], dy = y - cy[i], dz = z - cz[i];
@@ -150,18 +310,24 @@ void vquadr(int lis, float x, float y, float z, int N, const PanelSet& ps, FArra
     lx[i] = px;
     ly[i] = py;
     lz[i] = pz;
-    float r2 = px * px + py * py + pz * pz;
-    // Keeps 1/r finite at a centroid (never far class, overwritten below); adds nothing to
-    // the squared distance of any panel that the far class takes.
-    r2 += FLT_MIN;
+    // Classes in increasing slot order, both comparisons strict.
+    const float r2c = px * px + py * py + pz * pz;
+    const bool panel = ind[i] != 0;
+    const bool nearc = r2c < 40.0f * M00[i];
+    const bool midc = r2c < 150.0f * M00[i];
+    cls[i] = !panel ? 3 : (nearc ? 0 : (midc ? 1 : 2));
+    const bool series = panel && !nearc && r2c > 0.0f;
+    const float r2 = series ? r2c : 1.0f;
     const float ir2 = 1.0f / r2;
     const float ir1 = std::sqrt(ir2);
     const float ir3 = ir1 * ir2, ir5 = ir3 * ir2, ir7 = ir5 * ir2;
     auto pair = [&](int c, float B0, float Bx, float By, float Bxx, float Byy, float Bxy) {
       const float T1 = px * Bx + py * By - (Bxx + Byy) / 2.0f;
       const float T2 = px * py * Bxy + (px * px * Bxx + py * py * Byy) / 2.0f;
-      o[c * ld + i] = B0 * ir1 + T1 * ir3 + 3.0f * T2 * ir5;
-      o[(c + 6) * ld + i] = pz * (B0 * ir3 + 3.0f * T1 * ir5 + 15.0f * T2 * ir7);
+      const float src = B0 * ir1 + T1 * ir3 + 3.0f * T2 * ir5;
+      const float dip = pz * (B0 * ir3 + 3.0f * T1 * ir5 + 15.0f * T2 * ir7);
+      o[c * ld + i] = panel ? src : 0.0f;
+      o[(c + 6) * ld + i] = panel ? dip : 0.0f;
     };
     pair(0, M00[i], M10[i], M01[i], M20[i], M02[i], M11[i]);
     pair(1, M10[i], M20[i], M11[i], M30[i], M12[i], M21[i]);
@@ -170,23 +336,41 @@ void vquadr(int lis, float x, float y, float z, int N, const PanelSet& ps, FArra
     pair(4, M02[i], M12[i], M03[i], M22[i], M04[i], M13[i]);
     pair(5, M11[i], M21[i], M12[i], M31[i], M13[i], M22[i]);
   }
-  // Pass 2: classes in increasing slot order (both comparisons strict).
+}
+
+}  // namespace
+
+void vquadr(int lis, float x, float y, float z, int N, const PanelSet& ps, FArray<float, 2>& out) {
+  InfluenceScratch& st = influence_scratch();
+  const std::size_t n = N > 0 ? static_cast<std::size_t>(N) : 0;
+  try {
+    grow(st.lx, n);
+    grow(st.ly, n);
+    grow(st.lz, n);
+    grow(st.slot_class, n);
+    grow(st.near_list, n);
+    grow(st.mid_list, n);
+  } catch (const std::bad_alloc&) {
+    detail::stop_with_lines(lis, "ERROR: Insufficient memory for ", "arrays in vquadr.");
+  }
+  if (N < 1) return;
+  float* o = out.data();
+  const auto ld = static_cast<std::size_t>(out.extent(1));
+  slot_pass({x, y, z, N, &ps, st.lx.data(), st.ly.data(), st.lz.data(), st.slot_class.data(), o, ld});
+  // Pass 2: the near and middle lists in increasing slot order.
   int nn = 0, nm = 0;
   int* nl = st.near_list.data();
   int* ml = st.mid_list.data();
+  const int* cls = st.slot_class.data();
   for (int i = 0; i < N; ++i) {
-    if (ps.indom[i] == 0) {
-      for (std::size_t c = 0; c < 12; ++c) o[c * ld + i] = 0.0f;
-      continue;
-    }
-    const float r2 = lx[i] * lx[i] + ly[i] * ly[i] + lz[i] * lz[i];
-    if (r2 < 40.0f * M00[i])
-      nl[nn++] = i;
-    else if (r2 < 150.0f * M00[i])
-      ml[nm++] = i;
+    const int c = cls[i];
+    nl[nn] = i;
+    nn += c == 0 ? 1 : 0;
+    ml[nm] = i;
+    nm += c == 1 ? 1 : 0;
   }
-  if (nn > 0) vquadr_near(lx, ly, lz, ps, nl, nn, out);
-  if (nm > 0) vquadr_mid(lx, ly, lz, ps, ml, nm, out);
+  if (nn > 0) detail::near_class(st.lx.data(), st.ly.data(), st.lz.data(), ps, nl, nn, o, ld);
+  if (nm > 0) detail::mid_class(st.lx.data(), st.ly.data(), st.lz.data(), ps, ml, nm, o, ld);
 }
 
 }  // namespace kelvo::setup

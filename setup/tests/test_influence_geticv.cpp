@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 #include "setup/influence.hpp"
 #include "setup/tests/influence_fixture.hpp"
@@ -246,6 +249,113 @@ TEST(Geticv, GatherAndScatterAgreeExceptSkewedSecondOrder) {
     else
       EXPECT_GT(maxdiff, 1e-3 * big) << c.shear;
   }
+}
+
+// ----- several threads at once -------------------------------------------------------------
+
+// A closed box of panels with a finite-depth sheet below it, so that every distance class
+// occurs, and field points on and off the surface.
+TestGrid threaded_box() {
+  TestGrid g;
+  const int n = 4;
+  const double h = 1.0 / n;
+  g.add_patch(2 * n, n, [=](int a, int b) { return Vec3{(a - 1) * h - 1, (b - 1) * h, 0.5}; });
+  g.add_patch(n, 2 * n, [=](int a, int b) { return Vec3{(b - 1) * h - 1, (a - 1) * h, -0.5}; });
+  g.add_patch(n, n, [=](int a, int b) { return Vec3{1.0, (a - 1) * h, (b - 1) * h - 0.5}; });
+  g.add_patch(n, n, [=](int a, int b) { return Vec3{-1.0, (b - 1) * h, (a - 1) * h - 0.5}; });
+  g.add_patch(2 * n, n, [=](int a, int b) { return Vec3{(b - 1) * h * 2 - 1, 1.0, (a - 1) * h * 0.5 - 0.5}; });
+  g.build();
+  return g;
+}
+
+std::vector<Vec3> threaded_points(const TestGrid& g) {
+  std::vector<Vec3> pts;
+  for (int k = 1; k <= g.view.ntot; ++k)
+    if (g.indom(k) != 0) pts.push_back({g.xct(1, k), g.xct(2, k), g.xct(3, k)});
+  for (int i = 0; i < 40; ++i) pts.push_back({-1.5 + 0.08 * i, 0.05 * i - 0.4, 0.9 - 0.045 * i});
+  return pts;
+}
+
+bool same_bits(const FArray<float, 2>& a, const FArray<float, 2>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// Rows computed by four threads at once (each with its own output arrays, the points dealt
+// out in turn) equal the rows of one thread bit for bit, for geticv and getic0, full and half
+// models. The serial rows are computed after other rows, the threaded ones in fresh work
+// storage, so a result that depended on what the storage held before would show.
+TEST(Geticv, RowsFromSeveralThreadsAtOnceEqualTheSerialRows) {
+  TestGrid g = threaded_box();
+  const int N = g.view.ntot;
+  const auto pts = threaded_points(g);
+  const int all[3] = {1, 1, 1};
+  struct Case {
+    Routine f;
+    int isym;
+    const char* name;
+  } cases[] = {{geticv, 1, "geticv half"}, {geticv, 0, "geticv full"}, {getic0, 1, "getic0 half"}};
+  for (const auto& c : cases) {
+    auto row = [&](std::size_t i) {
+      Rows r(N);
+      r.R1.fill(0.0f);
+      r.R2.fill(0.0f);
+      r.R3.fill(0.0f);
+      r.R4.fill(0.0f);
+      c.f(6, c.isym, float(pts[i][0]), float(pts[i][1]), float(pts[i][2]), g.view.npatch, N, r.R1, r.R2, r.R3, r.R4,
+          all);
+      return r;
+    };
+    std::vector<Rows> serial;
+    for (std::size_t i = 0; i < pts.size(); ++i) serial.push_back(row(pts.size() - 1 - i));
+    std::reverse(serial.begin(), serial.end());
+    const int nthreads = 4;
+    std::vector<std::vector<Rows>> mine(nthreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < nthreads; ++t)
+      threads.emplace_back([&, t] {
+        for (std::size_t i = std::size_t(t); i < pts.size(); i += nthreads) mine[t].push_back(row(i));
+      });
+    for (auto& th : threads) th.join();
+    int differ = 0;
+    for (int t = 0; t < nthreads; ++t)
+      for (std::size_t j = 0; j < mine[t].size(); ++j) {
+        const Rows& a = mine[t][j];
+        const Rows& b = serial[std::size_t(t) + j * nthreads];
+        if (!(same_bits(a.R1, b.R1) && same_bits(a.R2, b.R2) && same_bits(a.R3, b.R3) && same_bits(a.R4, b.R4)))
+          ++differ;
+      }
+    EXPECT_EQ(differ, 0) << c.name;
+  }
+}
+
+// The panel-by-panel quadrature keeps its integrands' panel record per thread: rows of getic2
+// from three threads at once equal the serial rows.
+TEST(Geticv, QuadratureRowsFromSeveralThreadsAtOnceEqualTheSerialRows) {
+  TestGrid g = flat_patch(2, 2, 0.5, 0.4, 0.15, -0.1);
+  const int N = g.view.ntot;
+  const std::vector<Vec3> pts = {{0.3, 0.2, 0.4}, {0.8, 0.6, -0.3}, {-0.4, 0.5, 0.2}, {1.2, -0.3, 0.6},
+                                 {0.5, 0.45, 0.1}, {0.1, 0.9, -0.5}};
+  auto row = [&](std::size_t i) {
+    Rows r(N);
+    getic2(6, 1, 3, 0, float(pts[i][0]), float(pts[i][1]), float(pts[i][2]), N, r.R1, r.R2, r.R3, r.R4);
+    return r;
+  };
+  std::vector<Rows> serial;
+  for (std::size_t i = 0; i < pts.size(); ++i) serial.push_back(row(i));
+  std::vector<std::vector<Rows>> mine(3);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t)
+    threads.emplace_back([&, t] {
+      for (std::size_t i = std::size_t(t); i < pts.size(); i += 3) mine[t].push_back(row(i));
+    });
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < 3; ++t)
+    for (std::size_t j = 0; j < mine[t].size(); ++j) {
+      const Rows& a = mine[t][j];
+      const Rows& b = serial[std::size_t(t) + j * 3];
+      EXPECT_TRUE(same_bits(a.R1, b.R1) && same_bits(a.R2, b.R2) && same_bits(a.R3, b.R3) && same_bits(a.R4, b.R4))
+          << "point " << t + j * 3;
+    }
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 // of the middle and far classes, class boundaries, and the solid-angle identity.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "setup/influence.hpp"
+#include "setup/influence_detail.hpp"
 #include "setup/tests/influence_fixture.hpp"
 
 namespace kelvo::setup {
@@ -327,6 +332,250 @@ TEST(Vquadr, MirrorSumsOfAHalfModelCloseTheSurface) {
     if (c.p[1] == 0.0) {
       EXPECT_EQ(diff, 0.0);
     }
+  }
+}
+
+// ----- block kernels of the near and middle classes ----------------------------------------
+
+// Our logarithm against the library's in double precision over every binade of the positive
+// finite floats, subnormals and the largest float included.
+TEST(VquadrBlocks, LogarithmIsWithinAnUlpOverTheWholeRange) {
+  double worst = 0;
+  std::uint32_t worst_bits = 0;
+  auto check = [&](std::uint32_t bits) {
+    float x;
+    std::memcpy(&x, &bits, 4);
+    const double ref = std::log(double(x));
+    const double got = detail::log_f(x);
+    // one ulp of the float nearest to the exact value (at least the smallest normal's)
+    const float rf = float(ref);
+    const double ulp = std::max(double(std::nextafter(std::fabs(rf), INFINITY) - std::fabs(rf)), 1e-45);
+    const double err = std::fabs(got - ref) / ulp;
+    if (err > worst) {
+      worst = err;
+      worst_bits = bits;
+    }
+  };
+  for (std::uint32_t b = 1; b < 0x7f800000u; b += 4099) check(b);
+  // every float in [1/2, 2), where the result crosses 0 and the reduction switches
+  for (std::uint32_t b = 0x3f000000u; b < 0x40000000u; b += 7) check(b);
+  for (std::uint32_t b : {1u, 2u, 0x007fffffu, 0x00800000u, 0x3f3504f3u, 0x3f3504f4u, 0x3f800000u, 0x3f800001u,
+                          0x3f7fffffu, 0x7f7fffffu})
+    check(b);
+  float x;
+  std::memcpy(&x, &worst_bits, 4);
+  EXPECT_LE(worst, 1.0) << "at " << x;
+  EXPECT_EQ(detail::log_f(1.0f), 0.0f);
+}
+
+// A small set of panels in the structure-of-arrays layout of vquadr (only what the near and
+// middle kernels read: corners, sides, moments), one slot per (panel, local point) case.
+struct BlockCase {
+  int shape;
+  float x, y, z;
+  const char* what;
+};
+
+struct Shapes {
+  // corners clockwise about +zeta, centroid near the origin
+  static constexpr int n = 4;
+  float xi[n][4] = {{0.5f, 0.5f, -0.5f, -0.5f},          // unit square
+                    {0.62f, 0.4f, -0.58f, -0.44f},       // skewed quadrilateral
+                    {0.3f, 0.55f, -0.45f, 0.3f},         // triangle: corners 1 and 4 coincide
+                    {2.0e-3f, 1.0e-3f, -2.2e-3f, -0.8e-3f}};  // a small panel
+  float eta[n][4] = {{0.5f, -0.5f, -0.5f, 0.5f},
+                     {0.47f, -0.52f, -0.43f, 0.48f},
+                     {0.6f, -0.4f, -0.2f, 0.6f},
+                     {1.5e-3f, -1.2e-3f, -1.0e-3f, 0.7e-3f}};
+};
+
+// Moments M(p, q) of a polygon (clockwise corners) by the side integrals, in double.
+double polygon_moment(const float* xi, const float* eta, int p, int q) {
+  static const double gx[5] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831,
+                               0.9061798459386640};
+  static const double gwt[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889, 0.4786286704993665,
+                                0.2369268850561891};
+  double s = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int r = (k + 1) & 3;
+    for (int g = 0; g < 5; ++g) {
+      const double t = 0.5 * (1 + gx[g]);
+      const double X = xi[k] + t * (xi[r] - xi[k]), Y = eta[k] + t * (eta[r] - eta[k]);
+      s += 0.5 * gwt[g] * std::pow(X, p + 1) * std::pow(Y, q) / (p + 1) * (double(eta[r]) - eta[k]);
+    }
+  }
+  return -s;
+}
+
+struct BlockSet {
+  PanelSet ps;
+  std::vector<float> lx, ly, lz;
+  explicit BlockSet(const std::vector<BlockCase>& cases) {
+    const Shapes sh;
+    const auto n = cases.size();
+    ps.n = int(n);
+    ps.indom.assign(n, 1);
+    for (auto& v : ps.xi) v.assign(n, 0.0f);
+    for (auto& v : ps.eta) v.assign(n, 0.0f);
+    for (auto& v : ps.side) v.assign(n, 0.0f);
+    for (auto& v : ps.mom) v.assign(n, 0.0f);
+    static const int pq[15][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {0, 1}, {1, 1}, {2, 1},
+                                  {3, 1}, {0, 2}, {1, 2}, {2, 2}, {0, 3}, {1, 3}, {0, 4}};
+    for (std::size_t i = 0; i < n; ++i) {
+      const int s = cases[i].shape;
+      for (int c = 0; c < 4; ++c) {
+        ps.xi[c][i] = sh.xi[s][c];
+        ps.eta[c][i] = sh.eta[s][c];
+        const int r = (c + 1) & 3;
+        ps.side[c][i] = float(std::hypot(double(sh.xi[s][r]) - sh.xi[s][c], double(sh.eta[s][r]) - sh.eta[s][c]));
+      }
+      for (int m = 0; m < 15; ++m) ps.mom[m][i] = float(polygon_moment(sh.xi[s], sh.eta[s], pq[m][0], pq[m][1]));
+      lx.push_back(cases[i].x);
+      ly.push_back(cases[i].y);
+      lz.push_back(cases[i].z);
+    }
+  }
+  // Runs a class kernel over `list`; returns the twelve columns of every slot (0 elsewhere).
+  using Kernel = void (*)(const float*, const float*, const float*, const PanelSet&, const int*, int, float*,
+                          std::size_t);
+  std::vector<float> run(Kernel k, const std::vector<int>& list) const {
+    const std::size_t ld = lx.size();
+    std::vector<float> out(12 * ld, 0.0f);
+    k(lx.data(), ly.data(), lz.data(), ps, list.data(), int(list.size()), out.data(), ld);
+    return out;
+  }
+};
+
+std::vector<BlockCase> near_cases() {
+  return {
+      {0, 0.1f, 0.2f, 0.3f, "above the square"},
+      {0, 0.1f, 0.2f, -0.3f, "below the square"},
+      {0, 0.21f, -0.13f, 0.0f, "in the plane, inside"},
+      {0, 0.0f, 0.0f, 0.0f, "at the centroid"},
+      {0, 1.3f, 0.5f, 0.0f, "in the plane on the line of a side, outside"},
+      {0, 0.5f, 0.1f, 1e-4f, "just above a side"},
+      {0, 0.5f, 0.1f, 0.0f, "in the plane on a side"},
+      {0, 0.5f, 0.5f, 0.0f, "at a corner"},
+      {0, 0.5f, 0.5f, 2e-3f, "just above a corner"},
+      {0, 0.5f, 0.5f, 0.8f, "above a corner"},
+      {0, 3.5f, -4.2f, 2.9f, "far in the near class"},
+      {0, 0.0f, 0.0f, 6.2f, "on the normal, near the class bound"},
+      {1, 0.05f, -0.1f, 0.12f, "skewed, close above"},
+      {1, -0.9f, 0.7f, -0.45f, "skewed, beside and below"},
+      {1, 0.62f, 0.47f, 0.0f, "skewed, at corner 1"},
+      {1, 0.3f, 0.2f, 1e-8f, "skewed, inside the in-plane band"},
+      {2, 0.3f, 0.3f, 0.25f, "triangle (a side of length 0)"},
+      {2, 1.0f, 0.8f, -0.3f, "triangle, below and outside"},
+      {2, 0.3f, 0.6f, 0.0f, "triangle, at the double corner"},
+      {3, 1e-4f, 2e-4f, 5e-4f, "small panel, close above"},
+      {3, 0.0f, 0.0f, 0.0f, "small panel, at its centroid"},
+      {3, 8e-3f, -6e-3f, 4e-3f, "small panel, far in the near class"},
+  };
+}
+
+// The block kernel agrees with the edge sums in double precision to a few float roundings of
+// the largest source column (and of the largest dipole column) of the case. Far out in the
+// near class and just above a side some columns are sums of large cancelling terms, which
+// the scalar edge sums in single precision lose as well: there the bound widens to twice the
+// error of those.
+TEST(VquadrBlocks, NearKernelAgreesWithTheEdgeSumsInDoublePrecision) {
+  const auto cases = near_cases();
+  const BlockSet set(cases);
+  std::vector<int> list(cases.size());
+  for (std::size_t i = 0; i < list.size(); ++i) list[i] = int(i);
+  const auto out = set.run(detail::near_class, list);
+  const std::size_t ld = cases.size();
+  int tight = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    double xi[4], eta[4], d[4], res[12];
+    float fxi[4], feta[4], fd[4], fres[12];
+    for (int k = 0; k < 4; ++k) {
+      xi[k] = fxi[k] = set.ps.xi[k][i];
+      eta[k] = feta[k] = set.ps.eta[k][i];
+      d[k] = fd[k] = set.ps.side[k][i];
+    }
+    const double eps = 1e-6 * std::sqrt(double(set.ps.mom[0][i]));
+    detail::near_integrals<double>(c.x, c.y, c.z, xi, eta, d, eps, true, res);
+    detail::near_integrals<float>(c.x, c.y, c.z, fxi, feta, fd, 1e-6f * std::sqrt(set.ps.mom[0][i]), true, fres);
+    double big[2] = {0, 0};
+    for (int col = 0; col < 12; ++col) big[col / 6] = std::max(big[col / 6], std::fabs(res[col]));
+    for (int col = 0; col < 12; ++col) {
+      const double got = out[col * ld + i];
+      ASSERT_TRUE(std::isfinite(got)) << c.what << " column " << col + 1;
+      const double single = std::fabs(double(fres[col]) - res[col]);
+      if (single <= 2e-6 * big[col / 6]) ++tight;
+      EXPECT_NEAR(got, res[col], 2e-6 * big[col / 6] + 2 * single) << c.what << " column " << col + 1;
+      if (big[col / 6] == 0) {
+        EXPECT_EQ(got, 0.0) << c.what << " column " << col + 1;
+      }
+    }
+  }
+  EXPECT_GT(tight, int(cases.size()) * 12 * 3 / 4);  // the wide bound is the exception
+}
+
+// Lanes are independent: a case gives the same bits alone in a block (15 padding lanes), at
+// every lane of a full block, in the second block of a list, and in a reversed list.
+TEST(VquadrBlocks, ResultsDoNotDependOnTheLaneOrTheBlock) {
+  auto cases = near_cases();
+  const int nreal = int(cases.size());
+  // filler cases to shift the real ones through every lane position
+  for (int f = 0; f < 2 * detail::kBlockLanes; ++f) cases.push_back({f % 3, 0.2f + 0.01f * f, -0.3f, 0.4f, "filler"});
+  const BlockSet set(cases);
+  const std::size_t ld = cases.size();
+  struct Kernel {
+    BlockSet::Kernel k;
+    int cols[12];
+    int ncols;
+    const char* name;
+  } kernels[] = {{detail::near_class, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 12, "near"},
+                 {detail::mid_class, {0, 6}, 2, "middle"}};
+  for (const auto& k : kernels) {
+    // reference: each case alone
+    std::vector<std::vector<float>> alone(nreal);
+    for (int i = 0; i < nreal; ++i) {
+      const auto out = set.run(k.k, {i});
+      for (int c = 0; c < k.ncols; ++c) alone[i].push_back(out[k.cols[c] * ld + i]);
+    }
+    auto same = [&](const std::vector<float>& out, int i, const char* how, int shift) {
+      for (int c = 0; c < k.ncols; ++c) {
+        const float v = out[k.cols[c] * ld + i];
+        EXPECT_EQ(std::memcmp(&v, &alone[i][c], 4), 0)
+            << k.name << " " << cases[i].what << " column " << k.cols[c] + 1 << " " << how << " " << shift;
+      }
+    };
+    for (int shift = 0; shift <= detail::kBlockLanes + 3; ++shift) {
+      std::vector<int> list;
+      for (int f = 0; f < shift; ++f) list.push_back(nreal + f);
+      for (int i = 0; i < nreal; ++i) list.push_back(i);
+      const auto out = set.run(k.k, list);
+      for (int i = 0; i < nreal; ++i) same(out, i, "after fillers", shift);
+    }
+    std::vector<int> rev;
+    for (int i = nreal - 1; i >= 0; --i) rev.push_back(i);
+    const auto out = set.run(k.k, rev);
+    for (int i = 0; i < nreal; ++i) same(out, i, "reversed", 0);
+  }
+}
+
+// The middle-class kernel gives the scalar fourth-order series bit for bit.
+TEST(VquadrBlocks, MiddleKernelIsTheScalarSeries) {
+  std::vector<BlockCase> cases;
+  for (int i = 0; i < 37; ++i) {
+    const float a = 0.37f * float(i), r = 7.0f + 0.13f * float(i);
+    cases.push_back({i % 3, r * std::cos(a), r * std::sin(a) * 0.6f, r * (0.8f - 0.04f * float(i)), "mid"});
+  }
+  const BlockSet set(cases);
+  std::vector<int> list(cases.size());
+  for (std::size_t i = 0; i < list.size(); ++i) list[i] = int(i);
+  const auto out = set.run(detail::mid_class, list);
+  const std::size_t ld = cases.size();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    auto M = [&](int p, int q) { return set.ps.mom[detail::moment_index(p, q)][i]; };
+    float res[12];
+    detail::mid_columns<float>(cases[i].x, cases[i].y, cases[i].z, M, res);
+    EXPECT_EQ(out[i], res[0]) << i;
+    EXPECT_EQ(out[6 * ld + i], res[6]) << i;
   }
 }
 
