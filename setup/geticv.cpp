@@ -1,6 +1,8 @@
 // geticv and getic0: the influence of every unknown of the B-spline sheets at one field point,
 // from the twelve panel integrals of vquadr (direct pass, mirror pass for half models) and
 // the fixed B-spline weights of the panels in each unknown's support.
+#include <cstring>
+
 #include "setup/influence.hpp"
 #include "setup/influence_detail.hpp"
 
@@ -32,9 +34,19 @@ struct GatherWeights {
   }
 };
 
+// Four floats in one short vector: the four kernel sets of one moment. The operations on it
+// are elementwise IEEE operations, each lane exactly what the scalar expression gives.
+using Sets4 = float __attribute__((vector_size(16)));
+inline Sets4 load4(const float* p) {
+  Sets4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store4(float* p, Sets4 v) { std::memcpy(p, &v, sizeof v); }
+
 // The parameter moments of every slot, for the kernel sets R1 source, R1 dipole and (with
-// anti) R3 source, R3 dipole, at pm[(slot - 1) * 24 + set * 6 + t] (the 24 values of a panel
-// together, as the gather reads them):
+// anti) R3 source, R3 dipole, at pm[(slot - 1) * 24 + t * 4 + set] (the 24 values of a panel
+// together, the four sets of one moment side by side); without anti the last two sets are 0:
 //   Iu = (Ixi + s Ieta) / h, Iv = Ieta / (g o), and the second-order moments either without
 //   shear (Ixixi / h^2, Ietaeta / o^2, Ixieta / (h o)) or through the full affine map
 //   ((Ixixi + 2 s Ixieta + s^2 Ietaeta) / h^2, Ietaeta / (g o)^2, (Ixieta + s Ietaeta) / (h g o)).
@@ -44,47 +56,49 @@ void param_moments(const InfluenceGrid& grid, const FArray<float, 2>& R1, const 
   const float* __restrict oo = grid.panel_len_v->data();
   const float* __restrict ss = grid.panel_shear->data();
   const float* __restrict gg = grid.panel_cos->data();
-  const auto ld = static_cast<std::size_t>(R1.extent(1));
+  const auto ld1 = static_cast<std::size_t>(R1.extent(1));
+  const auto ld3 = static_cast<std::size_t>(R3.extent(1));
   const auto n = static_cast<std::size_t>(N);
-  const int nsets = anti ? 4 : 2;
-  for (int set = 0; set < nsets; ++set) {
-    const float* __restrict R = (set < 2 ? R1 : R3).data() + static_cast<std::size_t>(set % 2 == 0 ? 0 : 6) * ld;
-    for (std::size_t k = 0; k < n; ++k) {
-      float* __restrict out = pm + k * 24 + static_cast<std::size_t>(set) * 6;
-      const float I = R[k], Ixi = R[ld + k], Ieta = R[2 * ld + k];
-      const float Ixixi = R[3 * ld + k], Ietaeta = R[4 * ld + k], Ixieta = R[5 * ld + k];
-      const float h = hh[k], o = oo[k], s = ss[k], g = gg[k];
-      // border slots carry g = 0; their moments are never read, but must not divide by 0
-      const float go = g * o + static_cast<float>(g * o == 0.0f);
-      out[0] = I;
-      out[1] = (Ixi + s * Ieta) / h;
-      out[2] = Ieta / go;
-      if (full_affine) {
-        out[3] = (Ixixi + 2.0f * s * Ixieta + s * s * Ietaeta) / (h * h);
-        out[4] = Ietaeta / (go * go);
-        out[5] = (Ixieta + s * Ietaeta) / (h * go);
-      } else {
-        out[3] = Ixixi / (h * h);
-        out[4] = Ietaeta / (o * o);
-        out[5] = Ixieta / (h * o);
-      }
+  // column c (0-based) of the four sets
+  const float* src[4] = {R1.data(), R1.data() + 6 * ld1, R3.data(), R3.data() + 6 * ld3};
+  auto column = [&](std::size_t k, std::size_t c) -> Sets4 {
+    const float a = src[0][c * ld1 + k], b = src[1][c * ld1 + k];
+    if (!anti) return Sets4{a, b, 0.0f, 0.0f};
+    return Sets4{a, b, src[2][c * ld3 + k], src[3][c * ld3 + k]};
+  };
+  for (std::size_t k = 0; k < n; ++k) {
+    float* __restrict out = pm + k * 24;
+    const Sets4 I = column(k, 0), Ixi = column(k, 1), Ieta = column(k, 2);
+    const Sets4 Ixixi = column(k, 3), Ietaeta = column(k, 4), Ixieta = column(k, 5);
+    const float s = ss[k], g = gg[k], o = oo[k];
+    // border slots may carry h = 0 and g = 0; their moments are never read, but must not
+    // divide by 0
+    const float h = hh[k] + static_cast<float>(hh[k] == 0.0f);
+    const float go = g * o + static_cast<float>(g * o == 0.0f);
+    const float os = o + static_cast<float>(o == 0.0f);
+    store4(out, I);
+    store4(out + 4, (Ixi + s * Ieta) / h);
+    store4(out + 8, Ieta / go);
+    if (full_affine) {
+      store4(out + 12, (Ixixi + 2.0f * s * Ixieta + s * s * Ietaeta) / (h * h));
+      store4(out + 16, Ietaeta / (go * go));
+      store4(out + 20, (Ixieta + s * Ietaeta) / (h * go));
+    } else {
+      store4(out + 12, Ixixi / (h * h));
+      store4(out + 16, Ietaeta / (os * os));
+      store4(out + 20, Ixieta / (h * os));
     }
   }
 }
 
-// Contribution of one kernel set of panel p: its moments m[0..5] weighted by w.
-inline float weighted(const float* w, const float* m) {
-  float c = w[0] * m[0];
-  c += w[1] * m[1];
-  c += w[2] * m[2];
-  c += w[3] * m[3];
-  c += w[4] * m[4];
-  c += w[5] * m[5];
-  return c;
+// Contributions of panel p (moments mp, 24 values) to the four kernel sets, with the weights
+// w: per set w0 m0 + w1 m1 + ... + w5 m5, summed in that order.
+inline Sets4 weighted4(const float* w, const float* mp) {
+  Sets4 acc = w[0] * load4(mp);
+  for (int t = 1; t < 6; ++t) acc += w[t] * load4(mp + 4 * t);
+  return acc;
 }
-inline const float* moments_at(const float* pm, int p, int set) {
-  return pm + static_cast<std::size_t>(p - 1) * 24 + static_cast<std::size_t>(set) * 6;
-}
+inline const float* moments_at(const float* pm, int p) { return pm + static_cast<std::size_t>(p - 1) * 24; }
 
 // Steps 1 and 2 shared by both routines: direct pass into R1, mirror pass into R2, then the
 // difference into R3 and the sum into R1.
@@ -94,11 +108,16 @@ void panel_pass(int lis, int isym, float x, float y, float z, int N, FArray<floa
   vquadr(lis, x, y, z, N, ps, R1);
   if (isym != 1) return;
   vquadr(lis, x, -y, z, N, ps, R2);
-  for (int col = 1; col <= 12; ++col)
-    for (int k = 1; k <= N; ++k) {
-      R3(k, col) = R1(k, col) - R2(k, col);
-      R1(k, col) = R1(k, col) + R2(k, col);
+  const auto n = static_cast<std::size_t>(N);
+  for (std::size_t c = 0; c < 12; ++c) {
+    float* __restrict r1 = R1.data() + c * static_cast<std::size_t>(R1.extent(1));
+    const float* __restrict r2 = R2.data() + c * static_cast<std::size_t>(R2.extent(1));
+    float* __restrict r3 = R3.data() + c * static_cast<std::size_t>(R3.extent(1));
+    for (std::size_t k = 0; k < n; ++k) {
+      r3[k] = r1[k] - r2[k];
+      r1[k] = r1[k] + r2[k];
     }
+  }
 }
 
 float* moment_storage(int N) {
@@ -122,22 +141,19 @@ void geticv(int lis, int isym, float x, float y, float z, int npatch, int N, FAr
   const GatherWeights W(ispline);
   const auto& stencil = *grid.spline_stencil;
   const auto& indom = *grid.indom;
-  const int nsets = anti ? 4 : 2;
   int m = 0;
   for (int ip = 1; ip <= npatch; ++ip) {
     const int np = (*grid.NP1)(ip) * (*grid.NP2)(ip);
     for (int l = 0; l < np; ++l) {
       ++m;
       if (m > N) return;
-      float acc[4][9] = {};
+      // one accumulator per stencil position and set, added up in position order
+      Sets4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
       for (int pos = 0; pos < 9; ++pos) {
         const int p = stencil(pos + 1, m);
-        if (p == 0 || indom(p) == 0) continue;
-        for (int s = 0; s < nsets; ++s) acc[s][pos] = weighted(W.w[pos], moments_at(pm, p, s));
+        const Sets4 none = {0.0f, 0.0f, 0.0f, 0.0f};
+        sum += (p != 0 && indom(p) != 0) ? weighted4(W.w[pos], moments_at(pm, p)) : none;
       }
-      float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-      for (int s = 0; s < nsets; ++s)
-        for (int pos = 0; pos < 9; ++pos) sum[s] += acc[s][pos];
       R2(m, 1) = sum[0];
       R2(m, 7) = sum[1];
       if (anti) {
@@ -180,12 +196,12 @@ void getic0(int lis, int isym, float x, float y, float z, int npatch, int N, FAr
           if (m == 0) continue;
           // The coefficient at offset (i-1, j-1) from the panel sees the panel at the mirrored
           // position (2-i, 2-j) of its own stencil.
-          const float* w = W.w[(2 - i) + 3 * (2 - j)];
-          R2(m, 1) += weighted(w, moments_at(pm, p, 0));
-          R2(m, 7) += weighted(w, moments_at(pm, p, 1));
+          const Sets4 acc = weighted4(W.w[(2 - i) + 3 * (2 - j)], moments_at(pm, p));
+          R2(m, 1) += acc[0];
+          R2(m, 7) += acc[1];
           if (anti) {
-            R4(m, 1) += weighted(w, moments_at(pm, p, 2));
-            R4(m, 7) += weighted(w, moments_at(pm, p, 3));
+            R4(m, 1) += acc[2];
+            R4(m, 7) += acc[3];
           }
         }
     }
