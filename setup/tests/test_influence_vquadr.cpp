@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cfenv>
 #include <vector>
 
 #include "setup/influence.hpp"
@@ -577,6 +578,48 @@ TEST(VquadrBlocks, MiddleKernelIsTheScalarSeries) {
     EXPECT_EQ(out[i], res[0]) << i;
     EXPECT_EQ(out[6 * ld + i], res[6]) << i;
   }
+}
+
+// The set-up and solver programs may run with halting on invalid operations, division by zero
+// and overflow: no lane of the class kernels (skipped sides, padding lanes, the untaken arm of
+// a choice) and no slot of the slot pass (a field point at a centroid, slots without panel)
+// may raise one. Field points at every centroid, on and next to the planes, at corners and
+// on sides of a cube whose slots fall into all three classes, with a degenerate triangle
+// added.
+TEST(VquadrBlocks, NoFloatingPointExceptionAnywhere) {
+  TestGrid g = cube(6, 2.0);
+  g.add_patch(1, 1, [](int a, int b) {  // corners 1 and 4 coincide
+    if (a == 2 && b == 2) return Vec3{3.2, 1.0, 0.0};
+    if (a == 2 && b == 1) return Vec3{4.0, 0.0, 0.0};
+    if (a == 1 && b == 1) return Vec3{3.0, 0.0, 0.0};
+    return Vec3{3.2, 1.0, 0.0};
+  });
+  g.build();
+  const int N = g.view.ntot;
+  std::vector<Vec3> pts;
+  for (int k = 1; k <= N; ++k)
+    if (g.indom(k) != 0) pts.push_back({g.xct(1, k), g.xct(2, k), g.xct(3, k)});
+  const Vec3 extra[] = {{1.0, 1.0, 1.0},  {1.0, 1.0 / 3, 0.2}, {1.0 + 1e-7, 0.1, 0.1}, {0.0, 0.0, 0.0},
+                        {3.2, 1.0, 0.0},  {3.5, 0.5, 0.0},     {3.5, 0.5, 1e-6},       {0.0, 0.0, 1e-30},
+                        {1e3, -2e3, 5e2}, {3.0, 0.0, 0.0}};
+  for (const Vec3& p : extra) pts.push_back(p);
+  FArray<float, 2> out(N, 12), R1(N, 12), R2(N, 12), R3(N, 12), R4(N, 12);
+  const int all[3] = {1, 1, 1};
+  int raised = 0;
+  for (const Vec3& p : pts) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    vquadr(6, float(p[0]), float(p[1]), float(p[2]), N, influence_state.panels, out);
+    geticv(6, 1, float(p[0]), float(p[1]), float(p[2]), g.view.npatch, N, R1, R2, R3, R4, all);
+    getic0(6, 1, float(p[0]), float(p[1]), float(p[2]), g.view.npatch, N, R1, R2, R3, R4, all);
+    if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0) {
+      ++raised;
+      ADD_FAILURE() << "exception at " << p[0] << " " << p[1] << " " << p[2] << ": invalid "
+                    << (std::fetestexcept(FE_INVALID) != 0) << " divide " << (std::fetestexcept(FE_DIVBYZERO) != 0)
+                    << " overflow " << (std::fetestexcept(FE_OVERFLOW) != 0);
+      if (raised > 5) break;
+    }
+  }
+  std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 }  // namespace
