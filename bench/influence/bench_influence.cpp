@@ -64,6 +64,21 @@ void panel_integrals(benchmark::State& st) {
   st.counters["integrals_per_s"] =
       benchmark::Counter(double(slots.size()) * double(st.iterations()), benchmark::Counter::kIsRate);
   st.counters["target_per_s"] = 5e7;
+  // shares of the near and middle classes over (up to) 200 field points spread over the model
+  double near = 0, mid = 0, pairs = 0;
+  const std::size_t stride = std::max<std::size_t>(1, slots.size() / 200);
+  for (std::size_t j = 0; j < slots.size(); j += stride) {
+    const int k = slots[j];
+    kelvo::setup::vquadr(6, g.xct(1, k), g.xct(2, k), g.xct(3, k), N, kelvo::setup::influence_state.panels, out);
+    const auto& cls = kelvo::setup::influence_scratch().slot_class;
+    for (int s : slots) {
+      near += cls[std::size_t(s - 1)] == 0 ? 1 : 0;
+      mid += cls[std::size_t(s - 1)] == 1 ? 1 : 0;
+    }
+    pairs += double(slots.size());
+  }
+  st.counters["near_share"] = near / pairs;
+  st.counters["mid_share"] = mid / pairs;
 }
 
 void influence_row(benchmark::State& st) {
