@@ -3,8 +3,10 @@
 #include "setup/seteqn.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <ctime>
+#include <exception>
 #include <new>
 #include <span>
 #include <string_view>
@@ -15,6 +17,10 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "setup/influence.hpp"
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 #include "setup/journals.hpp"
 #include "setup/seteqn_rows.hpp"
 
@@ -23,6 +29,9 @@ void sgetrf_(const int* m, const int* n, float* a, const int* lda, int* ipiv, in
 void sgetri_(const int* n, float* a, const int* lda, const int* ipiv, float* work, const int* lwork, int* info);
 void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda, const int* ipiv,
              float* b, const int* ldb, int* info, std::size_t trans_len);
+// OpenBLAS's own thread control; absent from other BLAS builds (weak: then left alone).
+void openblas_set_num_threads(int n) __attribute__((weak));
+int openblas_get_num_threads() __attribute__((weak));
 }
 
 namespace kelvo::setup {
@@ -34,10 +43,10 @@ using seteqn_rows::EquationRows;
 using seteqn_rows::InfluenceRows;
 using seteqn_rows::add_influence;
 
-// Rows assembled one after another are kept together and moved into the column-major matrix
-// a block at a time, so that the matrix is written column segment by column segment instead
-// of one element per column and row.
-constexpr int kRowBlock = 64;
+// Rows are computed a block of consecutive equations at a time (in parallel) and moved into the
+// column-major matrix a block at a time, so that the matrix is written column segment by column
+// segment instead of one element per column and row.
+constexpr int kRowBlock = 128;
 
 template <class... T>
 void msg(int lis, const T&... items) {
@@ -83,11 +92,19 @@ struct RowBlock {
     std::fill(r, r + n, 0.0f);
     return r;
   }
+  // Zeroed storage for the `rows_in_block` equations from x on (the block must be empty).
+  void start(int x, int rows_in_block) {
+    first = x;
+    count = rows_in_block;
+    std::fill(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(rows_in_block) * n, 0.0f);
+  }
   void flush(FArray<float, 2>& a) {
+    const int rows_in_block = count;
+#pragma omp parallel for schedule(static) if (n * rows_in_block >= 65536)
     for (long col = 1; col <= n; ++col) {
       float* dst = &a(first, col);
       const float* src = rows.data() + (col - 1);
-      for (int r = 0; r < count; ++r) dst[r] = src[static_cast<std::size_t>(r) * static_cast<std::size_t>(n)];
+      for (int r = 0; r < rows_in_block; ++r) dst[r] = src[static_cast<std::size_t>(r) * static_cast<std::size_t>(n)];
     }
     count = 0;
   }
@@ -115,89 +132,197 @@ void scale_row(float* row, float* known, std::size_t n) {
   }
 }
 
-// Assembles every equation; rows go to amat (amata). Without rhs the rows are scaled and the
-// known-value rows written to .jou1 (.jou1a); with rhs (rhsa) the known-value rows go there
-// and nothing is scaled or written.
-void assemble(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& amat, FArray<float, 2>& amata,
-              std::vector<float>& brow, std::vector<float>& browa, FArray<float, 2>* rhs = nullptr,
-              FArray<float, 2>* rhsa = nullptr) {
+// Where equation X stands in its sheet: row i, column j of a sheet of ni x nj coefficients.
+struct EquationPlace {
+  int X = 0, i = 0, j = 0, ni = 0, nj = 0, kp = 0;
+};
+
+std::vector<EquationPlace> equation_places(const SeteqnArgs& a) {
   const pm::Grid& g = pm::grid;
-  const bool anti = a.isym != 0;
-  const std::size_t n = static_cast<std::size_t>(a.ntot);
-  RowBlock block, block_a, block_k, block_ka;
-  block.allocate(a.ntot);
-  if (anti) block_a.allocate(a.ntot);
-  if (rhs != nullptr) block_k.allocate(a.ntot);
-  if (rhsa != nullptr) block_ka.allocate(a.ntot);
+  std::vector<EquationPlace> places;
+  places.reserve(static_cast<std::size_t>(a.ntot));
   int x_eqn = 0;
   for (int p = 1; p <= a.npatch; ++p) {
     const int nj = g.NP1(p), ni = g.NP2(p);  // nj along the first (fast) direction
-    const int kp = g.KP(p);
-    for (int i = 1; i <= ni; ++i) {
-      for (int j = 1; j <= nj; ++j) {
-        ++x_eqn;
-        const int X = x_eqn;
-        EquationRows e;
-        e.row = block.next(X, amat);
-        e.known = brow.data();
-        std::fill(brow.begin(), brow.end(), 0.0f);
-        if (anti) {
-          e.row_a = block_a.next(X, amata);
-          e.known_a = browa.data();
-          std::fill(browa.begin(), browa.end(), 0.0f);
-        }
-        // Border coefficients: vanishing second difference along the border (corners along j).
-        int step = 0;
-        if (j == 1) step = 1;
-        else if (j == nj) step = -1;
-        else if (i == 1) step = nj;
-        else if (i == ni) step = -nj;
-        if (step != 0) {
-          for (float* r : {e.row, e.row_a}) {
-            if (r == nullptr) continue;
-            r[X - 1] = 1.0f;
-            r[X - 1 + step] = -2.0f;
-            r[X - 1 + 2 * step] = 1.0f;
-          }
-        } else {
-          const float x = g.xct(1, X), y = g.xct(2, X), z = g.xct(3, X);
-          influence_at(a, X, x, y, z, inf);
-          add_influence(a, inf, e, true, x, y, z);
-          if (a.sea_depth > 0.0f) {
-            influence_at(a, X, x, y, -z - 2.0f * a.sea_depth, inf);
-            add_influence(a, inf, e, false, x, y, z);
-          }
-          if (kp == 2) {
-            for (int k = 1; k <= 9; ++k) {
-              const int col = g.spline_stencil(k, X);
-              if (col <= 0) continue;
-              e.row[col - 1] += free_term_weighted[k - 1];
-              if (anti) e.row_a[col - 1] += free_term_weighted[k - 1];
-            }
-          } else {
-            e.known[X - 1] += free_term;
-            if (anti) e.known_a[X - 1] += free_term;
-          }
-        }
-        for (std::size_t c = 0; c < n; ++c) e.known[c] = -e.known[c];
-        if (anti)
-          for (std::size_t c = 0; c < n; ++c) e.known_a[c] = -e.known_a[c];
-        if (rhs != nullptr) {
-          std::copy(brow.begin(), brow.end(), block_k.next(X, *rhs));
-          if (rhsa != nullptr) std::copy(browa.begin(), browa.end(), block_ka.next(X, *rhsa));
-          continue;
-        }
-        scale_row(e.row, e.known, n);
-        if (anti) scale_row(e.row_a, e.known_a, n);
-        if (write_real_record(a.jou1, brow) != 0) stop_after_write_failure(a.lis, a.jou1);
-        if (anti && write_real_record(a.jou1a, browa) != 0) stop_after_write_failure(a.lis, a.jou1a);
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) places.push_back({++x_eqn, i, j, ni, nj, g.KP(p)});
+  }
+  return places;
+}
+
+// The rows of one equation into zeroed storage; the velocity records of an interior
+// equation go to vel in column order. Reads only the grid and the thread's own influence rows,
+// so any thread computes the same rows.
+void build_equation(const SeteqnArgs& a, const EquationPlace& q, InfluenceRows& inf, EquationRows& e,
+                    std::vector<float>& vel) {
+  const pm::Grid& g = pm::grid;
+  const bool anti = a.isym != 0;
+  const std::size_t n = static_cast<std::size_t>(a.ntot);
+  const int X = q.X;
+  // Border coefficients: vanishing second difference along the border (corners along j).
+  int step = 0;
+  if (q.j == 1) step = 1;
+  else if (q.j == q.nj) step = -1;
+  else if (q.i == 1) step = q.nj;
+  else if (q.i == q.ni) step = -q.nj;
+  if (step != 0) {
+    for (float* r : {e.row, e.row_a}) {
+      if (r == nullptr) continue;
+      r[X - 1] = 1.0f;
+      r[X - 1 + step] = -2.0f;
+      r[X - 1 + 2 * step] = 1.0f;
+    }
+  } else {
+    const float x = g.xct(1, X), y = g.xct(2, X), z = g.xct(3, X);
+    influence_at(a, X, x, y, z, inf);
+    seteqn_rows::add_influence(a, inf, e, true, x, y, z, &vel);
+    if (a.sea_depth > 0.0f) {
+      influence_at(a, X, x, y, -z - 2.0f * a.sea_depth, inf);
+      add_influence(a, inf, e, false, x, y, z);
+    }
+    if (q.kp == 2) {
+      for (int k = 1; k <= 9; ++k) {
+        const int col = g.spline_stencil(k, X);
+        if (col <= 0) continue;
+        e.row[col - 1] += free_term_weighted[k - 1];
+        if (anti) e.row_a[col - 1] += free_term_weighted[k - 1];
       }
+    } else {
+      e.known[X - 1] += free_term;
+      if (anti) e.known_a[X - 1] += free_term;
     }
   }
-  block.flush(amat);
-  if (anti) block_a.flush(amata);
-  if (rhs != nullptr) block_k.flush(*rhs);
-  if (rhsa != nullptr) block_ka.flush(*rhsa);
+  for (std::size_t c = 0; c < n; ++c) e.known[c] = -e.known[c];
+  if (anti)
+    for (std::size_t c = 0; c < n; ++c) e.known_a[c] = -e.known_a[c];
+}
+
+// Number of velocity records an interior equation appends: one per panel of the flagged hull
+// sheets.
+std::size_t velocity_records_per_equation(const SeteqnArgs& a) {
+  const pm::Grid& g = pm::grid;
+  std::size_t count = 0;
+  int off = 0;
+  for (int q = 1; q <= a.npatch; ++q) {
+    if (g.KP(q) == 2 && g.MP(q) != 0)
+      for (int col = off + 1; col <= off + g.NP(q); ++col)
+        if (g.indom(col) != 0) ++count;
+    off += g.NP(q);
+  }
+  return count;
+}
+
+int worker_threads() {
+#ifdef _OPENMP
+  return std::max(1, omp_get_max_threads());
+#else
+  return 1;
+#endif
+}
+
+int this_worker() {
+#ifdef _OPENMP
+  return omp_get_thread_num();
+#else
+  return 0;
+#endif
+}
+
+void write_velocity_records(const SeteqnArgs& a, const std::vector<float>& vel) {
+  const std::size_t len = a.isym == 1 ? 6 : 3;
+  for (std::size_t k = 0; k + len <= vel.size(); k += len) {
+    fio::UWriter w(a.jou4);
+    w << std::span<const float>(vel.data() + k, len);
+    if (w.finish() > 0) {
+      msg(a.lis, "GETVEL");
+      msg(a.lis, "ERROR: Not able to write data to unit: ", a.jou4);
+      STOP_PROGRAM(1);
+    }
+  }
+}
+
+// Assembles every equation; rows go to amat (amata). Without rhs the rows are scaled and the
+// known-value rows written to .jou1 (.jou1a); with rhs (rhsa) the known-value rows go there
+// and nothing is scaled or written.
+//
+// The equations of a block are computed in parallel, each thread with its own influence rows;
+// the block's records are then written in equation order, so the journals are the same for
+// any number of threads. A stop inside the parallel loop is carried out after it, the stop of
+// the first failing equation of the block.
+void assemble(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& amat, FArray<float, 2>& amata,
+              FArray<float, 2>* rhs = nullptr, FArray<float, 2>* rhsa = nullptr) {
+  const bool anti = a.isym != 0;
+  const std::size_t n = static_cast<std::size_t>(a.ntot);
+  const std::vector<EquationPlace> places = equation_places(a);
+  const int threads = worker_threads();
+  const std::size_t vel_len = velocity_records_per_equation(a) * (a.isym == 1 ? 6 : 3);
+  RowBlock block, block_a, block_k, block_ka;
+  std::vector<InfluenceRows> own_rows;
+  std::vector<std::vector<float>> vel(kRowBlock);
+  if (!allocated([&] {
+        block.allocate(a.ntot);
+        if (anti) block_a.allocate(a.ntot);
+        block_k.allocate(a.ntot);
+        if (anti) block_ka.allocate(a.ntot);
+        for (auto& v : vel) v.reserve(vel_len);
+        own_rows.resize(static_cast<std::size_t>(threads - 1));
+        for (auto& r : own_rows)
+          for (auto* m : {&r.elem_s, &r.coef_s, &r.elem_a, &r.coef_a}) m->resize(a.ntot, 12);
+      })) {
+    msg(a.lis, "ERROR: Insufficient memory for arrays in", " seteqn.");
+    STOP_PROGRAM(1);
+  }
+  auto rows_of = [&](int t) -> InfluenceRows& { return t == 0 ? inf : own_rows[static_cast<std::size_t>(t - 1)]; };
+  std::vector<std::exception_ptr> failure(kRowBlock);
+  for (std::size_t first = 0; first < places.size(); first += kRowBlock) {
+    const int count = static_cast<int>(std::min<std::size_t>(kRowBlock, places.size() - first));
+    const int X0 = places[first].X;
+    block.start(X0, count);
+    if (anti) block_a.start(X0, count);
+    block_k.start(X0, count);
+    if (anti) block_ka.start(X0, count);
+    std::atomic<bool> failed{false};
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int r = 0; r < count; ++r) {
+      failure[static_cast<std::size_t>(r)] = nullptr;
+      vel[static_cast<std::size_t>(r)].clear();
+      if (failed.load(std::memory_order_relaxed)) continue;
+      try {
+        EquationRows e;
+        e.row = block.row(r);
+        e.known = block_k.row(r);
+        if (anti) {
+          e.row_a = block_a.row(r);
+          e.known_a = block_ka.row(r);
+        }
+        build_equation(a, places[first + static_cast<std::size_t>(r)], rows_of(this_worker()), e,
+                       vel[static_cast<std::size_t>(r)]);
+        if (rhs == nullptr) {
+          scale_row(e.row, e.known, n);
+          if (anti) scale_row(e.row_a, e.known_a, n);
+        }
+      } catch (const ProgramStop&) {
+        failure[static_cast<std::size_t>(r)] = std::current_exception();
+        failed.store(true, std::memory_order_relaxed);
+      }
+    }
+    for (int r = 0; r < count; ++r)
+      if (failure[static_cast<std::size_t>(r)]) std::rethrow_exception(failure[static_cast<std::size_t>(r)]);
+    for (int r = 0; r < count; ++r) {
+      write_velocity_records(a, vel[static_cast<std::size_t>(r)]);
+      if (rhs != nullptr) continue;
+      if (write_real_record(a.jou1, std::span<const float>(block_k.row(r), n)) != 0)
+        stop_after_write_failure(a.lis, a.jou1);
+      if (anti && write_real_record(a.jou1a, std::span<const float>(block_ka.row(r), n)) != 0)
+        stop_after_write_failure(a.lis, a.jou1a);
+    }
+    block.flush(amat);
+    if (anti) block_a.flush(amata);
+    if (rhs != nullptr) block_k.flush(*rhs);
+    if (rhsa != nullptr) block_ka.flush(*rhsa);
+    block_k.count = 0;
+    block_ka.count = 0;
+  }
 }
 
 // Reads the N known-value rows of unit back from its start into the rows of sd.
@@ -241,7 +366,7 @@ void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<i
   };
   const int n = a.ntot;
   int info = 0;
-  sgetrf_(&n, &n, m.data(), &n, ipvt.data(), &info);
+  info = lu_factorise(n, m.data(), ipvt.data());
   if (info != 0) {
     if (element_form && anti)
       msg(a.lis, "ERROR: Error decomposing amata in seteqn1.", info);
@@ -291,7 +416,7 @@ void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<i
 namespace seteqn_rows {
 
 void add_influence(const SeteqnArgs& a, const InfluenceRows& r, EquationRows& e, bool velocities, float x, float y,
-                   float z) {
+                   float z, std::vector<float>* velocity_values) {
   const panel_model::Grid& g = panel_model::grid;
   const std::size_t n = static_cast<std::size_t>(a.ntot);
   const float* es1 = r.elem_s.data();
@@ -318,8 +443,16 @@ void add_influence(const SeteqnArgs& a, const InfluenceRows& r, EquationRows& e,
         }
       }
       if (velocities && g.MP(q) != 0) {
-        for (int col = first + 1; col <= last; ++col)
-          if (g.indom(col) != 0) GETVEL(a.isym, x, y, z, col, a.jou4, a.sea_depth, a.lis);
+        for (int col = first + 1; col <= last; ++col) {
+          if (g.indom(col) == 0) continue;
+          if (velocity_values == nullptr) {
+            GETVEL(a.isym, x, y, z, col, a.jou4, a.sea_depth, a.lis);
+            continue;
+          }
+          float v[6];
+          const int m = getvel_values(a.isym, x, y, z, col, a.sea_depth, v);
+          velocity_values->insert(velocity_values->end(), v, v + m);
+        }
       }
     } else {
       for (int c = first; c < last; ++c) {
@@ -339,15 +472,7 @@ void add_influence(const SeteqnArgs& a, const InfluenceRows& r, EquationRows& e,
 
 void assemble_rows(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& amat, FArray<float, 2>& amata,
                    FArray<float, 2>* rhs, FArray<float, 2>* rhsa) {
-  std::vector<float> brow, browa;
-  if (!allocated([&] {
-        brow.assign(static_cast<std::size_t>(a.ntot), 0.0f);
-        if (a.isym != 0) browa.assign(static_cast<std::size_t>(a.ntot), 0.0f);
-      })) {
-    msg(a.lis, "ERROR: Insufficient memory for arrays in", " seteqn.");
-    STOP_PROGRAM(1);
-  }
-  assemble(a, inf, amat, amata, brow, browa, rhs, rhsa);
+  assemble(a, inf, amat, amata, rhs, rhsa);
 }
 
 void factorise_systems(const SeteqnArgs& a, FArray<float, 2>& amat, FArray<float, 2>& amata, FArray<float, 2>& sd,
@@ -364,15 +489,31 @@ void factorise_systems(const SeteqnArgs& a, FArray<float, 2>& amat, FArray<float
 
 }  // namespace seteqn_rows
 
+int lu_threads(int n) {
+  const int available = openblas_get_num_threads != nullptr ? openblas_get_num_threads() : 1;
+  return std::clamp(n / kUnknownsPerLuThread, 1, std::max(1, available));
+}
+
+int lu_factorise(int n, float* a, int* ipiv) {
+  int info = 0;
+  if (openblas_set_num_threads == nullptr || openblas_get_num_threads == nullptr) {
+    sgetrf_(&n, &n, a, &n, ipiv, &info);
+    return info;
+  }
+  const int saved = openblas_get_num_threads();
+  openblas_set_num_threads(lu_threads(n));
+  sgetrf_(&n, &n, a, &n, ipiv, &info);
+  openblas_set_num_threads(saved);
+  return info;
+}
+
 void SETEQN(const SeteqnArgs& a) {
   const int n = a.ntot;
   const bool anti = a.isym != 0;
   FArray<float, 2> amat, amata;
-  std::vector<float> brow, browa;
   InfluenceRows inf;
   if (!allocated([&] {
         amat.resize(n, n);
-        brow.assign(static_cast<std::size_t>(n), 0.0f);
         inf.elem_s.resize(n, 12);
         inf.coef_s.resize(n, 12);
         inf.elem_a.resize(n, 12);
@@ -381,15 +522,12 @@ void SETEQN(const SeteqnArgs& a) {
     msg(a.lis, "ERROR: Insufficient memory for arrays in", " seteqn.");
     STOP_PROGRAM(1);
   }
-  if (anti && !allocated([&] {
-        amata.resize(n, n);
-        browa.assign(static_cast<std::size_t>(n), 0.0f);
-      })) {
+  if (anti && !allocated([&] { amata.resize(n, n); })) {
     msg(a.lis, "ERROR: Insufficient memory for antisymm.", " data.");
     STOP_PROGRAM(1);
   }
   const float t0 = cpu_seconds();
-  assemble(a, inf, amat, amata, brow, browa);
+  assemble(a, inf, amat, amata);
   const float t1 = cpu_seconds();
   inf = InfluenceRows{};  // their memory is free for sd
   const float t2 = cpu_seconds();

@@ -31,6 +31,14 @@ struct SeteqnArgs {
 // listing and stops the run.
 void SETEQN(const SeteqnArgs& args);
 
+// LU factorisation of the n x n column-major matrix a with row pivots (LAPACK sgetrf; info as
+// it returns it). The multithreaded factorisation spends more time on its threads' waits for
+// one another than on arithmetic when each thread has fewer than some hundreds of unknowns: it
+// runs on one thread per kUnknownsPerLuThread unknowns, at most on all of the BLAS threads.
+inline constexpr int kUnknownsPerLuThread = 170;
+int lu_threads(int n);
+int lu_factorise(int n, float* a, int* ipiv);
+
 // The weights of the nine coefficients of a collocation point, in stencil order.
 inline constexpr float stencil_weights[9] = {1, 6, 1, 6, 36, 6, 1, 6, 1};
 // 2 pi and 2 pi times the stencil weights, as the free term adds them.

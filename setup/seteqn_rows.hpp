@@ -2,6 +2,8 @@
 // Pieces of the collocation rows shared by the equation assemblies and the off-body rows: the
 // influence rows of one field point and their addition into the rows of the unknowns and of
 // the known values.
+#include <vector>
+
 #include "platform/farray.hpp"
 #include "setup/seteqn.hpp"
 
@@ -23,9 +25,9 @@ struct EquationRows {
 // carry the dipole of the coefficient and the negated source of the element, the other sheets
 // the negated source of the coefficient and the dipole of the element). With velocities, the
 // body columns of flagged hull sheets append their velocity records at (x, y, z) to a.jou4 in
-// column order.
+// column order, or, with velocity_values, their values are appended there instead.
 void add_influence(const SeteqnArgs& a, const InfluenceRows& r, EquationRows& e, bool velocities, float x, float y,
-                   float z);
+                   float z, std::vector<float>* velocity_values = nullptr);
 
 // Assembles the equation of every unknown into amat (amata for a half model). Without rhs each
 // row is scaled by its 2-norm and the known-value rows are written to .jou1 (.jou1a); with rhs

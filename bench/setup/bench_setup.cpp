@@ -2,9 +2,11 @@
 //   lu_vs_gemm     the rate of the LU factorisation (sgetrf, 2/3 N^3 flops) against that of
 //                  sgemm (2 N^3) on the same machine and in the same process; limit 0.70
 //   journal_write  the rate at which an N x N system record reaches a local file; limit 1 GB/s
-//   assembly       SETEQN on a closed box of flat hull sheets: wall time of the rows and the
-//                  factorisation per unknown, and the peak memory against the two N x N systems
+//   assembly       SETEQN on a closed box of flat hull sheets: wall time of the rows (computed
+//                  on every OpenMP thread) and the factorisation per unknown, and the peak
+//                  memory against the two N x N systems
 #include <benchmark/benchmark.h>
+#include <omp.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -26,6 +28,7 @@ void sgetrf_(const int* m, const int* n, float* a, const int* lda, int* ipiv, in
 void sgemm_(const char* ta, const char* tb, const int* m, const int* n, const int* k, const float* alpha,
             const float* a, const int* lda, const float* b, const int* ldb, const float* beta, float* c,
             const int* ldc, std::size_t la, std::size_t lb);
+int openblas_get_num_threads();
 }
 
 namespace {
@@ -62,28 +65,50 @@ double peak_megabytes() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// Each routine is called once before it is timed (the thread pool and the pages of the
+// matrices are then ready); the figure is the best of a few calls, the quietest moments of a
+// shared machine. The factorisation is the one SETEQN runs (its thread count chosen by N);
+// lu_all_threads is sgetrf on every BLAS thread, for comparison.
 void lu_vs_gemm(benchmark::State& st) {
   const int n = static_cast<int>(st.range(0));
+  const int calls = n <= 4000 ? 5 : (n <= 10000 ? 2 : 1);
   FArray<float, 2> a(n, n), b(n, n), c(n, n), lu(n, n);
   fill_system(a, n, 1);
   fill_system(b, n, 2);
   std::vector<int> ipiv(static_cast<std::size_t>(n));
-  double t_lu = 0, t_mm = 0;
-  for (auto _ : st) {
-    std::copy(a.begin(), a.end(), lu.begin());  // each factorisation starts from the system
-    int info = 0;
-    t_lu += seconds([&] { sgetrf_(&n, &n, lu.data(), &n, ipiv.data(), &info); });
+  const int all_threads = openblas_get_num_threads();
+  int info = 0;
+  auto factorise = [&] { info = kelvo::setup::lu_factorise(n, lu.data(), ipiv.data()); };
+  auto factorise_all = [&] { sgetrf_(&n, &n, lu.data(), &n, ipiv.data(), &info); };
+  auto multiply = [&] {
     const float one = 1.0f, zero = 0.0f;
-    t_mm += seconds([&] { sgemm_("N", "N", &n, &n, &n, &one, a.data(), &n, b.data(), &n, &zero, c.data(), &n, 1, 1); });
+    sgemm_("N", "N", &n, &n, &n, &one, a.data(), &n, b.data(), &n, &zero, c.data(), &n, 1, 1);
+  };
+  auto best = [&](auto&& f, bool from_system) {
+    double t = 1e300;
+    for (int k = 0; k <= calls; ++k) {
+      if (from_system) std::copy(a.begin(), a.end(), lu.begin());
+      const double s = seconds(f);
+      if (k > 0) t = std::min(t, s);
+    }
+    return t;
+  };
+  double t_lu = 0, t_all = 0, t_mm = 0;
+  for (auto _ : st) {
+    t_lu = best(factorise, true);
+    if (info != 0) st.SkipWithError("singular test system");
+    t_all = best(factorise_all, true);
+    t_mm = best(multiply, false);
     benchmark::DoNotOptimize(lu.data());
     benchmark::DoNotOptimize(c.data());
-    if (info != 0) st.SkipWithError("singular test system");
   }
-  const double nn = n, it = static_cast<double>(st.iterations());
-  const double lu_rate = 2.0 * nn * nn * nn / 3.0 / (t_lu / it), mm_rate = 2.0 * nn * nn * nn / (t_mm / it);
-  st.counters["lu_gflops"] = lu_rate / 1e9;
-  st.counters["gemm_gflops"] = mm_rate / 1e9;
-  st.counters["ratio"] = lu_rate / mm_rate;
+  const double nn = n, flops_lu = 2.0 * nn * nn * nn / 3.0, flops_mm = 2.0 * nn * nn * nn;
+  st.counters["threads_lu"] = kelvo::setup::lu_threads(n);
+  st.counters["threads_all"] = all_threads;
+  st.counters["lu_gflops"] = flops_lu / t_lu / 1e9;
+  st.counters["lu_all_threads_gflops"] = flops_lu / t_all / 1e9;
+  st.counters["gemm_gflops"] = flops_mm / t_mm / 1e9;
+  st.counters["ratio"] = (flops_lu / t_lu) / (flops_mm / t_mm);
   st.counters["limit"] = 0.70;
 }
 BENCHMARK(lu_vs_gemm)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(20000)->Iterations(1)->Unit(benchmark::kSecond);
@@ -174,6 +199,7 @@ void assembly(benchmark::State& st) {
     for (int u : {11, 15, 12, 14}) (void)kelvo::fio::CLOSE(u, "DELETE");
   }
   st.counters["unknowns"] = n;
+  st.counters["threads"] = omp_get_max_threads();
   st.counters["s_per_1000_rows"] = t / static_cast<double>(st.iterations()) / n * 1000.0;
   st.counters["peak_MB"] = peak_megabytes();
   st.counters["system_MB"] = static_cast<double>(n) * n * 4 / 1048576.0;

@@ -4,6 +4,7 @@
 // input file; the run through the program entry; and an independent reader of the records of
 // unformatted sequential files (gfortran layout, subrecords included).
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -28,8 +29,9 @@
 #include "setup/seteqn.hpp"
 #include "setup/setup_main.hpp"
 
-// The dense factorisations of these small models are far quicker on one thread than with the
-// start-up and hand-over costs of the library's thread pool.
+// The dense factorisations and the assemblies of these small models are far quicker on one
+// thread than with the start-up and hand-over costs of the thread pools (a test that compares
+// thread counts sets its own).
 extern "C" void openblas_set_num_threads(int n);
 
 namespace kelvo::setup::test {
@@ -208,6 +210,7 @@ class SetupRun : public ::testing::Test {
     fs::current_path(dir_);
     reset();
     openblas_set_num_threads(1);
+    omp_set_num_threads(1);
   }
   void TearDown() override {
     fio::close_all_units();

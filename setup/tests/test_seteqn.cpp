@@ -4,6 +4,8 @@
 // the known-value rows of a single free-surface sheet.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -128,6 +130,54 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"half_scatter_influence", true, 1, 0, 0},
                       FieldCase{"half_panel_quadrature", true, 1, 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// The equations are computed in parallel: every journal is the same, byte for byte, for any
+// number of threads (a block of equations larger than a thread's share, several blocks, the
+// velocity records of the hull columns, the image rows of finite depth).
+
+struct ThreadCase {
+  const char* name;
+  bool half;
+  int infmeth;
+  float sea_depth;
+};
+
+class ThreadCount : public SetupRun, public ::testing::WithParamInterface<ThreadCase> {};
+
+TEST_P(ThreadCount, LeavesEveryJournalUnchanged) {
+  const ThreadCase& c = GetParam();
+  const Box b;
+  write_model("hull", c.half ? half_model(b, 5) : full_model(b, 5));
+  std::string items = "INFMETH = " + std::to_string(c.infmeth);
+  if (c.sea_depth > 0) items += ", SEA_DEPTH = " + std::to_string(c.sea_depth);
+  write_input("run", "hull.tvg", items);
+  const std::vector<std::string> files = {"run.jou1", "run.jou1a", "run.jou2", "run.jou3", "run.jou4"};
+  std::vector<std::string> serial;
+  for (int threads : {1, 3, 8}) {
+    omp_set_num_threads(threads);
+    for (const auto& f : files) fs::remove(f);  // the journals are new files of every run
+    ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+    std::vector<std::string> now;
+    for (const auto& f : files) now.push_back(fs::exists(f) ? read_text(f) : std::string("(none)"));
+    if (threads == 1) {
+      ASSERT_GT(pm::grid.ntot, 128) << "the model must fill more than one block of equations";
+      EXPECT_GT(now[4].size(), 1000u) << "velocity records expected";
+      serial = now;
+      continue;
+    }
+    for (std::size_t k = 0; k < files.size(); ++k)
+      EXPECT_TRUE(now[k] == serial[k]) << files[k] << " differs with " << threads << " threads";
+  }
+  omp_set_num_threads(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seteqn, ThreadCount,
+                         ::testing::Values(ThreadCase{"half_edge_sums", true, -1, 0},
+                                           ThreadCase{"half_finite_depth", true, -1, 1.5f},
+                                           ThreadCase{"full_scatter_influence", false, 0, 0},
+                                           ThreadCase{"half_panel_quadrature", true, 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // A single free-surface sheet of 5 x 5 elements: 49 equations, 24 border rows.
