@@ -358,5 +358,45 @@ TEST(Geticv, QuadratureRowsFromSeveralThreadsAtOnceEqualTheSerialRows) {
     }
 }
 
+// The column form in double precision keeps its local coordinates and class lists per thread
+// as well: the columns of geticv1 (half model, finite depth) for every source panel from
+// three threads at once equal the serial columns.
+TEST(Geticv, ColumnsFromSeveralThreadsAtOnceEqualTheSerialColumns) {
+  TestGrid g = threaded_box();
+  const int N = g.view.ntot;
+  const int all[3] = {1, 1, 1};
+  const float W[9] = {1, 6, 1, 6, 36, 6, 1, 6, 1};
+  std::vector<int> sources;
+  for (int k = 1; k <= N; ++k)
+    if (g.indom(k) != 0) sources.push_back(k);
+  struct Columns {
+    FArray<float, 2> B1, B2, B3, B4;
+    explicit Columns(int n) : B1(n, 12), B2(n, 18), B3(n, 12), B4(n, 18) {}
+  };
+  auto column = [&](std::size_t i) {
+    Columns c(N);
+    geticv1(6, 1, sources[i], g.view.npatch, N, c.B1, c.B2, c.B3, c.B4, all, W, 2.5f);
+    return c;
+  };
+  std::vector<Columns> serial;
+  for (std::size_t i = 0; i < sources.size(); ++i) serial.push_back(column(i));
+  std::vector<std::vector<Columns>> mine(3);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t)
+    threads.emplace_back([&, t] {
+      for (std::size_t i = std::size_t(t); i < sources.size(); i += 3) mine[t].push_back(column(i));
+    });
+  for (auto& th : threads) th.join();
+  int differ = 0;
+  for (int t = 0; t < 3; ++t)
+    for (std::size_t j = 0; j < mine[t].size(); ++j) {
+      const Columns& a = mine[t][j];
+      const Columns& b = serial[std::size_t(t) + j * 3];
+      if (!(same_bits(a.B1, b.B1) && same_bits(a.B2, b.B2) && same_bits(a.B3, b.B3) && same_bits(a.B4, b.B4)))
+        ++differ;
+    }
+  EXPECT_EQ(differ, 0);
+}
+
 }  // namespace
 }  // namespace kelvo::setup
