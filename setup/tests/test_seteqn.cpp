@@ -179,6 +179,51 @@ INSTANTIATE_TEST_SUITE_P(Seteqn, ThreadCount,
                                            ThreadCase{"half_panel_quadrature", true, 1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A stop inside the parallel rows (an equation whose collocation point the panel quadrature
+// cannot integrate from) is carried out after the loop: the run ends with status 1 and the
+// listing holds the quadrature's lines once.
+TEST_F(ThreadCount, StopInOneEquationEndsTheRunAfterTheParallelRows) {
+  panel_fixture::Model m;
+  m.isym = 0;
+  m.patches = {panel_fixture::plane(5, 5, 3, 0, {0, 0, 0}, {0.2, 0, 0}, {0, 0.2, 0})};
+  write_model("sheet", m);
+  write_input("run", "sheet.tvg", "INFMETH = 1");
+  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");  // reads the grid and attaches it
+  ASSERT_EQ(pm::grid.ntot, 49);
+  const int X = 3 * 7 + 4;  // an interior equation
+  pm::grid.xct(1, X) = std::nanf("");
+  auto open = [](int unit, const char* file, const char* form) {
+    fio::OpenSpec spec;
+    spec.file = file;
+    spec.status = "REPLACE";
+    spec.form = form;
+    ASSERT_EQ(fio::OPEN(unit, spec), 0);
+  };
+  open(23, "stop.lis", "FORMATTED");
+  for (int u : {11, 12, 14}) open(u, ("stop.u" + std::to_string(u)).c_str(), "UNFORMATTED");
+  SeteqnArgs a;
+  a.lis = 23;
+  a.npatch = 1;
+  a.ntot = 49;
+  const int ispline[3] = {1, 1, 1};
+  a.ispline = ispline;
+  a.infmeth = 1;
+  omp_set_num_threads(4);
+  int status = -1;
+  try {
+    SETEQN(a);
+  } catch (const ProgramStop& stop) {
+    status = stop.status;
+  }
+  omp_set_num_threads(1);
+  fio::close_all_units();
+  EXPECT_EQ(status, 1);
+  const auto lines = lines_of("stop.lis");
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], " ERROR: Error in panel integration detected in getic2:");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), lines[0]), 1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // A single free-surface sheet of 5 x 5 elements: 49 equations, 24 border rows.
 
