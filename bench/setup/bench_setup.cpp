@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "panel_model/panel_model.hpp"
@@ -59,7 +61,16 @@ fs::path scratch() {
   return d;
 }
 
+// The peak resident size since the last reset_peak() (the kernel's high-water mark of this
+// process, which "5" written to clear_refs resets), so that each case reports its own peak
+// and not that of the largest case before it.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 double peak_megabytes() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;  // kB
+  }
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_maxrss) / 1024.0;
@@ -176,6 +187,7 @@ void load_box(int unknowns) {
 }
 
 void assembly(benchmark::State& st) {
+  reset_peak();
   load_box(static_cast<int>(st.range(0)));
   const int n = kelvo::panel_model::grid.ntot;
   const int ispline[3] = {1, 1, 1};
