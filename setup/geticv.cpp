@@ -1,6 +1,9 @@
 // geticv and getic0: the influence of every unknown of the B-spline sheets at one field point,
 // from the twelve panel integrals of vquadr (direct pass, mirror pass for half models) and
 // the fixed B-spline weights of the panels in each unknown's support.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "setup/influence.hpp"
@@ -127,6 +130,128 @@ float* moment_storage(int N) {
   return v.data();
 }
 
+// The parameter moments of geticv (without shear) as 24 arrays over the slots: moment t of
+// set s of slot k (0-based) at P[(s * 6 + t) * S + margin + k]; the margins (and the two
+// antisymmetric sets without anti) are 0, so that a lane whose stencil position is empty reads
+// a finite value that it then discards. The same values as param_moments gives.
+struct GatherMoments {
+  float* P;
+  std::size_t S, margin;
+  const float* at(int set, int t) const { return P + static_cast<std::size_t>(set * 6 + t) * S + margin; }
+};
+
+GatherMoments gather_moments(const InfluenceGrid& grid, const FArray<float, 2>& R1, const FArray<float, 2>& R3,
+                             bool anti, int N) {
+  auto& v = influence_scratch().gather_moments;
+  const std::size_t margin = static_cast<std::size_t>(influence_state.max_np1) + 2;
+  const auto n = static_cast<std::size_t>(N);
+  const std::size_t S = n + 2 * margin;
+  if (v.size() < 24 * S) v.resize(24 * S);
+  const GatherMoments g{v.data(), S, margin};
+  const float* __restrict hh = grid.panel_len_u->data();
+  const float* __restrict oo = grid.panel_len_v->data();
+  const float* __restrict ss = grid.panel_shear->data();
+  const float* __restrict gg = grid.panel_cos->data();
+  const auto ld1 = static_cast<std::size_t>(R1.extent(1));
+  const auto ld3 = static_cast<std::size_t>(R3.extent(1));
+  const float* src[4] = {R1.data(), R1.data() + 6 * ld1, R3.data(), R3.data() + 6 * ld3};
+  const std::size_t ld[4] = {ld1, ld1, ld3, ld3};
+  for (int set = 0; set < 4; ++set) {
+    for (int t = 0; t < 6; ++t) {
+      float* a = g.P + static_cast<std::size_t>(set * 6 + t) * S;
+      for (std::size_t k = 0; k < margin; ++k) a[k] = a[margin + n + k] = 0.0f;
+      if (set >= 2 && !anti)
+        for (std::size_t k = 0; k < n; ++k) a[margin + k] = 0.0f;
+    }
+    if (set >= 2 && !anti) continue;
+    const float* __restrict R = src[set];
+    const std::size_t l = ld[set];
+    float* __restrict o0 = g.P + static_cast<std::size_t>(set * 6) * S + margin;
+    float* __restrict o1 = o0 + S;
+    float* __restrict o2 = o1 + S;
+    float* __restrict o3 = o2 + S;
+    float* __restrict o4 = o3 + S;
+    float* __restrict o5 = o4 + S;
+    for (std::size_t k = 0; k < n; ++k) {
+      const float I = R[k], Ixi = R[l + k], Ieta = R[2 * l + k];
+      const float Ixixi = R[3 * l + k], Ietaeta = R[4 * l + k], Ixieta = R[5 * l + k];
+      const float s = ss[k], gk = gg[k], o = oo[k];
+      const float h = hh[k] + static_cast<float>(hh[k] == 0.0f);
+      const float go = gk * o + static_cast<float>(gk * o == 0.0f);
+      const float os = o + static_cast<float>(o == 0.0f);
+      o0[k] = I;
+      o1[k] = (Ixi + s * Ieta) / h;
+      o2[k] = Ieta / go;
+      o3[k] = Ixixi / (h * h);
+      o4[k] = Ietaeta / (os * os);
+      o5[k] = Ixieta / (h * os);
+    }
+  }
+  return g;
+}
+
+// The gather of the unknowns m0 .. m0 + count - 1 (0-based) of one patch (np1 coefficients
+// along its first direction), the unknowns in lanes: position pos of unknown m is the slot
+// m + (i - 1) + (j - 1) np1 (pos = i + 3 j), taken where bit pos of its mask is set. Per set
+// and position the weighted moments in the order t = 0..5, the positions added in order: the
+// sums of the scalar gather.
+struct GatherRun {
+  GatherMoments pm;
+  const std::uint16_t* mask;
+  int m0, count, np1;
+  bool anti;
+  const float (*w)[6];
+  float *r2c1, *r2c7, *r4c1, *r4c7;  // column 1 and 7 of R2 and R4, 0-based slots
+};
+
+// Chunks of kChunk unknowns: per position and set one loop over the chunk's lanes, the sums
+// of the chunk kept in a small array meanwhile.
+constexpr int kChunk = 256;
+
+[[gnu::always_inline]] inline void gather_lanes(const GatherRun& g, int nsets) {
+  const std::ptrdiff_t S = static_cast<std::ptrdiff_t>(g.pm.S);
+  float* const out[4] = {g.r2c1, g.r2c7, g.r4c1, g.r4c7};
+  alignas(64) float sum[4][kChunk];
+  for (int base = 0; base < g.count; base += kChunk) {
+    const int n = std::min(kChunk, g.count - base);
+    const std::ptrdiff_t m = g.m0 + base;
+    for (int s = 0; s < nsets; ++s)
+      for (int l = 0; l < n; ++l) sum[s][l] = 0.0f;
+    const std::uint16_t* __restrict mask = g.mask + m;
+    for (int pos = 0; pos < 9; ++pos) {
+      const std::ptrdiff_t q = m + (pos % 3 - 1) + static_cast<std::ptrdiff_t>(pos / 3 - 1) * g.np1;
+      const float w0 = g.w[pos][0], w1 = g.w[pos][1], w2 = g.w[pos][2], w3 = g.w[pos][3], w4 = g.w[pos][4],
+                  w5 = g.w[pos][5];
+      for (int s = 0; s < nsets; ++s) {
+        const float* __restrict p0 = g.pm.P + g.pm.margin + static_cast<std::ptrdiff_t>(s * 6) * S + q;
+        const float* __restrict p1 = p0 + S;
+        const float* __restrict p2 = p1 + S;
+        const float* __restrict p3 = p2 + S;
+        const float* __restrict p4 = p3 + S;
+        const float* __restrict p5 = p4 + S;
+        float* __restrict acc_sum = sum[s];
+        for (int l = 0; l < n; ++l) {
+          float acc = w0 * p0[l];
+          acc += w1 * p1[l];
+          acc += w2 * p2[l];
+          acc += w3 * p3[l];
+          acc += w4 * p4[l];
+          acc += w5 * p5[l];
+          const bool on = ((static_cast<unsigned>(mask[l]) >> pos) & 1u) != 0;
+          acc_sum[l] += detail::select_f(on, acc, 0.0f);
+        }
+      }
+    }
+    for (int s = 0; s < nsets; ++s) {
+      float* __restrict o = out[s] + m;
+      for (int l = 0; l < n; ++l) o[l] = sum[s][l];
+    }
+  }
+}
+
+KELVO_LANE_VARIANTS
+void gather_run(const GatherRun& g) { gather_lanes(g, g.anti ? 4 : 2); }
+
 }  // namespace
 
 void geticv(int lis, int isym, float x, float y, float z, int npatch, int N, FArray<float, 2>& R1,
@@ -136,9 +261,27 @@ void geticv(int lis, int isym, float x, float y, float z, int npatch, int N, FAr
   if (N < 1) return;
   // Without symmetry R3 holds nothing meaningful: its antisymmetric sets are skipped.
   const bool anti = isym == 1;
+  const GatherWeights W(ispline);
+  const InfluenceState& st = influence_state;
+  if (st.regular_stencil && static_cast<int>(st.gather_mask.size()) >= N) {
+    // the unknowns of each patch in lanes
+    const GatherMoments pm = gather_moments(grid, R1, R3, anti, N);
+    const auto c1 = static_cast<std::size_t>(R2.extent(1)), c4 = static_cast<std::size_t>(R4.extent(1));
+    GatherRun run{pm, st.gather_mask.data(), 0, 0, 0, anti, W.w, R2.data(), R2.data() + 6 * c1, R4.data(),
+                  R4.data() + 6 * c4};
+    int m0 = 0;
+    for (int ip = 1; ip <= npatch && m0 < N; ++ip) {
+      const int np = (*grid.NP1)(ip) * (*grid.NP2)(ip);
+      run.m0 = m0;
+      run.count = std::min(np, N - m0);
+      run.np1 = (*grid.NP1)(ip);
+      gather_run(run);
+      m0 += np;
+    }
+    return;
+  }
   float* pm = moment_storage(N);
   param_moments(grid, R1, R3, anti, false, N, pm);
-  const GatherWeights W(ispline);
   const auto& stencil = *grid.spline_stencil;
   const auto& indom = *grid.indom;
   int m = 0;
@@ -152,7 +295,7 @@ void geticv(int lis, int isym, float x, float y, float z, int npatch, int N, FAr
       for (int pos = 0; pos < 9; ++pos) {
         const int p = stencil(pos + 1, m);
         const Sets4 none = {0.0f, 0.0f, 0.0f, 0.0f};
-        sum += (p != 0 && indom(p) != 0) ? weighted4(W.w[pos], moments_at(pm, p)) : none;
+        sum += (p != 0 && p <= N && indom(p) != 0) ? weighted4(W.w[pos], moments_at(pm, p)) : none;
       }
       R2(m, 1) = sum[0];
       R2(m, 7) = sum[1];

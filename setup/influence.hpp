@@ -16,6 +16,7 @@
 // output arrays. No result depends on what a workspace held before or on the thread.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/farray.hpp"
@@ -63,6 +64,12 @@ struct InfluenceState {
   // fixed once attached
   const InfluenceGrid* grid = nullptr;
   PanelSet panels;
+  // the gather of geticv: per slot (0-based) bit pos set where stencil position pos + 1 holds
+  // a panel; regular_stencil: every stencil entry is its slot's neighbour at the fixed offset
+  // (i - 2) + (j - 2) NP1 of its patch, so that the gather runs over whole patches in lanes
+  std::vector<std::uint16_t> gather_mask;
+  bool regular_stencil = false;
+  int max_np1 = 0;
 };
 extern InfluenceState influence_state;
 
@@ -78,6 +85,8 @@ struct InfluenceScratch {
   std::vector<int> near_list, mid_list, far_list;
   // geticv / getic0: the six parameter moments of the four kernel sets per slot
   std::vector<float> param_moments;
+  // geticv: the same as 24 arrays over the slots with zero margins (the lanes' layout)
+  std::vector<float> gather_moments;
   // getic2b: the four distance-class lists live in the caller's work lists
 };
 // The calling thread's work storage.

@@ -189,6 +189,13 @@ inline constexpr float gq[3] = {4.0f, -8.0f, 4.0f};
 void write_listing(const std::function<void()>& lines);
 
 // ---------------------------------------------------------------------------------------------
+// The lane loops (block kernels of vquadr, the slot pass, the gather of geticv) are compiled
+// for AVX-512, AVX2 and the baseline instruction set, the variant chosen at load time from the
+// processor. With -ffp-contract=off and elementwise IEEE operations only (no sums across
+// lanes, no reciprocal estimates), all variants give the same bits: the choice changes the
+// speed only.
+#define KELVO_LANE_VARIANTS __attribute__((target_clones("avx512f", "avx2", "default")))
+
 // Block kernels of vquadr. The near and middle classes are gathered from their slot lists in
 // blocks of kBlockLanes lanes (structure of arrays), computed branch-free over the lanes and
 // scattered back. Every operation is an elementwise IEEE operation and no value is summed

@@ -70,16 +70,36 @@ void build_panel_set(const InfluenceGrid& g, PanelSet& s) {
 }
 
 void influence_attach(const InfluenceGrid& grid) {
-  influence_state.grid = &grid;
-  build_panel_set(grid, influence_state.panels);
+  InfluenceState& st = influence_state;
+  st.grid = &grid;
+  build_panel_set(grid, st.panels);
+  // stencil positions holding a panel, and whether the stencils are the patches' neighbours
+  const int n = grid.ntot;
+  st.gather_mask.assign(static_cast<std::size_t>(n > 0 ? n : 0), 0);
+  st.regular_stencil = true;
+  st.max_np1 = 0;
+  int m = 0;
+  for (int ip = 1; ip <= grid.npatch; ++ip) {
+    const int np1 = (*grid.NP1)(ip);
+    st.max_np1 = std::max(st.max_np1, np1);
+    const int np = np1 * (*grid.NP2)(ip);
+    for (int l = 0; l < np && m < n; ++l) {
+      ++m;
+      std::uint16_t bits = 0;
+      for (int pos = 0; pos < 9; ++pos) {
+        const int p = (*grid.spline_stencil)(pos + 1, m);
+        if (p == 0) continue;
+        if (p != m + (pos % 3 - 1) + (pos / 3 - 1) * np1) st.regular_stencil = false;
+        if ((*grid.indom)(p) != 0) bits = static_cast<std::uint16_t>(bits | (1u << pos));
+      }
+      st.gather_mask[static_cast<std::size_t>(m - 1)] = bits;
+    }
+  }
+  if (m < n) st.regular_stencil = false;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Block kernels. Each is compiled for AVX-512, AVX2 and the baseline instruction set, the
-// variant chosen at load time from the processor. With -ffp-contract=off and elementwise IEEE
-// operations only (no sums across lanes, no reciprocal estimates), all variants give the same
-// bits: the choice changes the speed only.
-#define KELVO_LANE_VARIANTS __attribute__((target_clones("avx512f", "avx2", "default")))
+// Block kernels (each in the instruction-set variants of KELVO_LANE_VARIANTS).
 
 namespace detail {
 

@@ -398,5 +398,35 @@ TEST(Geticv, ColumnsFromSeveralThreadsAtOnceEqualTheSerialColumns) {
   EXPECT_EQ(differ, 0);
 }
 
+// The gather runs over whole patches in lanes when every stencil holds the patch neighbours
+// at fixed offsets (as the grid builds them), else unknown by unknown: both give the same bits,
+// full and half models, all term switches.
+TEST(Geticv, PatchLanesAndUnknownByUnknownGatherAgree) {
+  TestGrid g = threaded_box();
+  const int N = g.view.ntot;
+  ASSERT_TRUE(influence_state.regular_stencil);
+  const auto pts = threaded_points(g);
+  struct Case {
+    int isym;
+    std::array<int, 3> sw;
+  } cases[] = {{1, {1, 1, 1}}, {0, {1, 1, 1}}, {1, {1, 0, 1}}, {0, {0, 1, 0}}};
+  int differ = 0, compared = 0;
+  for (const auto& c : cases)
+    for (std::size_t i = 0; i < pts.size(); i += 7) {
+      Rows a(N), b(N);
+      influence_state.regular_stencil = true;
+      geticv(6, c.isym, float(pts[i][0]), float(pts[i][1]), float(pts[i][2]), g.view.npatch, N, a.R1, a.R2, a.R3,
+             a.R4, c.sw.data());
+      influence_state.regular_stencil = false;
+      geticv(6, c.isym, float(pts[i][0]), float(pts[i][1]), float(pts[i][2]), g.view.npatch, N, b.R1, b.R2, b.R3,
+             b.R4, c.sw.data());
+      influence_state.regular_stencil = true;
+      ++compared;
+      if (!(same_bits(a.R2, b.R2) && same_bits(a.R4, b.R4))) ++differ;
+    }
+  EXPECT_GT(compared, 20);
+  EXPECT_EQ(differ, 0);
+}
+
 }  // namespace
 }  // namespace kelvo::setup
