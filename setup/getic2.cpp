@@ -27,6 +27,20 @@ std::array<Point3, 4> kernel_corners(const InfluenceGrid& g, int k) {
 // methods (the test never accepts a rectangle that holds the field point).
 int self_method_of(int infmeth) { return (infmeth == 1 || infmeth == 2) ? 3 : infmeth; }
 
+void require_method(int lis, int infmeth) {
+  if (check_infmeth(lis, infmeth) != 0 || infmeth < 1) {
+    detail::write_listing([&] {
+      fio::Writer w(lis, "*");
+      w << "ERROR: Panel-by-panel influence needs INFMETH 1, 2 or 3, INFMETH = " << infmeth;
+      (void)w.finish();
+    });
+    STOP_PROGRAM(1);
+  }
+}
+
+}  // namespace
+
+namespace detail {
 [[noreturn]] void integration_failure(int lis, const char* routine, const std::array<Point3, 4>& P,
                                       const Point3& xf) {
   detail::write_listing([&] {
@@ -47,19 +61,7 @@ int self_method_of(int infmeth) { return (infmeth == 1 || infmeth == 2) ? 3 : in
   });
   STOP_PROGRAM(1);
 }
-
-void require_method(int lis, int infmeth) {
-  if (check_infmeth(lis, infmeth) != 0 || infmeth < 1) {
-    detail::write_listing([&] {
-      fio::Writer w(lis, "*");
-      w << "ERROR: Panel-by-panel influence needs INFMETH 1, 2 or 3, INFMETH = " << infmeth;
-      (void)w.finish();
-    });
-    STOP_PROGRAM(1);
-  }
-}
-
-}  // namespace
+}  // namespace detail
 
 int check_infmeth(int lis, int infmeth) {
   if (infmeth <= 3) return 0;
@@ -97,12 +99,12 @@ void getic2(int lis, int isym, int infmeth, int iself, float x, float y, float z
       self_const_ints(smeth, Pc, C[0], C[1], C[2], C[3], s, d, flag);
     else
       panel_const_ints(infmeth, P, C[0], C[1], C[2], C[3], s, d, flag);
-    if (flag != 0) integration_failure(lis, "getic2", C, Pc);
+    if (flag != 0) detail::integration_failure(lis, "getic2", C, Pc);
     R1(k, 1) = static_cast<float>(s);
     R1(k, 7) = static_cast<float>(d);
     if (isym > 0) {
       panel_const_ints(infmeth, Pm, C[0], C[1], C[2], C[3], sm, dm, flag);
-      if (flag != 0) integration_failure(lis, "getic2", C, Pm);
+      if (flag != 0) detail::integration_failure(lis, "getic2", C, Pm);
       R1(k, 1) = static_cast<float>(s + sm);
       R1(k, 7) = static_cast<float>(d + dm);
       R3(k, 1) = static_cast<float>(s - sm);
@@ -113,10 +115,10 @@ void getic2(int lis, int isym, int infmeth, int iself, float x, float y, float z
       self_bspl_ints(smeth, Pc, C[0], C[1], C[2], C[3], bs, bd, flag);
     else
       panel_bspl_ints(infmeth, P, C[0], C[1], C[2], C[3], bs, bd, flag);
-    if (flag != 0) integration_failure(lis, "getic2", C, Pc);
+    if (flag != 0) detail::integration_failure(lis, "getic2", C, Pc);
     if (isym > 0) {
       panel_bspl_ints(infmeth, Pm, C[0], C[1], C[2], C[3], bsm, bdm, flag);
-      if (flag != 0) integration_failure(lis, "getic2", C, Pm);
+      if (flag != 0) detail::integration_failure(lis, "getic2", C, Pm);
     }
     for (int j = 0; j < 9; ++j) {
       const int m = (*g.spline_stencil)(j + 1, k);
@@ -160,10 +162,10 @@ void getic2a(int lis, int isym, int infmeth, int s, int N, FArray<float, 2>& B1,
       self_const_ints(smeth, P, C[0], C[1], C[2], C[3], u, d, flag);
     else
       panel_const_ints(infmeth, P, C[0], C[1], C[2], C[3], u, d, flag);
-    if (flag != 0) integration_failure(lis, "getic2a", C, P);
+    if (flag != 0) detail::integration_failure(lis, "getic2a", C, P);
     if (isym > 0) {
       panel_const_ints(infmeth, Pm, C[0], C[1], C[2], C[3], um, dm, flag);
-      if (flag != 0) integration_failure(lis, "getic2a", C, Pm);
+      if (flag != 0) detail::integration_failure(lis, "getic2a", C, Pm);
       B3(i, 1) = static_cast<float>(u - um);
       B3(i, 7) = static_cast<float>(d - dm);
     }
@@ -174,10 +176,10 @@ void getic2a(int lis, int isym, int infmeth, int s, int N, FArray<float, 2>& B1,
       self_bspl_ints(smeth, P, C[0], C[1], C[2], C[3], bs, bd, flag);
     else
       panel_bspl_ints(infmeth, P, C[0], C[1], C[2], C[3], bs, bd, flag);
-    if (flag != 0) integration_failure(lis, "getic2a", C, P);
+    if (flag != 0) detail::integration_failure(lis, "getic2a", C, P);
     if (isym > 0) {
       panel_bspl_ints(infmeth, Pm, C[0], C[1], C[2], C[3], bsm, bdm, flag);
-      if (flag != 0) integration_failure(lis, "getic2a", C, Pm);
+      if (flag != 0) detail::integration_failure(lis, "getic2a", C, Pm);
     }
     for (int j = 0; j < 9; ++j) {
       B2(i, j + 1) = static_cast<float>(bs[j] + bsm[j]);

@@ -124,26 +124,6 @@ void list_kernel(int nside, int count, const FArray<int, 1>& list, int isym, con
     }
 }
 
-[[noreturn]] void exact_failure(int lis, const std::array<Point3, 4>& P, const Point3& xf) {
-  detail::write_listing([&] {
-    {
-      fio::Writer w(lis, "*");
-      w << "ERROR: Error in panel integration detected in getic2b:";
-      (void)w.finish();
-    }
-    const char* label[4] = {"x1 = ", "x2 = ", "x3 = ", "x4 = "};
-    for (int q = 0; q < 4; ++q) {
-      fio::Writer w(lis, "*");
-      w << label[q] << P[q][0] << P[q][1] << P[q][2];
-      (void)w.finish();
-    }
-    fio::Writer w(lis, "*");
-    w << "xf = " << xf[0] << xf[1] << xf[2];
-    (void)w.finish();
-  });
-  STOP_PROGRAM(1);
-}
-
 }  // namespace
 
 void getic2b_sub64(int count, const FArray<int, 1>& list, int, int isym, const FArray<float, 2>& xct,
@@ -261,9 +241,9 @@ void getic2b(int lis, int isym, int ipan, int N, FArray<int, 1>& list1, FArray<i
         double gs = 0, gd = 0, bs[9], bd[9];
         int flag = 0;
         panel_const_ints(3, v.f[q], K1, K2, K3, K4, gs, gd, flag);
-        if (flag != 0) exact_failure(lis, K, v.f[q]);
+        if (flag != 0) detail::integration_failure(lis, "getic2b", K, v.f[q]);
         panel_bspl_ints(3, v.f[q], K1, K2, K3, K4, bs, bd, flag);
-        if (flag != 0) exact_failure(lis, K, v.f[q]);
+        if (flag != 0) detail::integration_failure(lis, "getic2b", K, v.f[q]);
         add_to(B1, j, 1, gs);
         add_to(B1, j, 7, gd);
         for (int k = 0; k < 9; ++k) {

@@ -2,6 +2,7 @@
 // Shared kernels of the panel-integral routines (vquadr in single precision, vquadr2 in
 // double precision): the exact edge sums of the near class and the multipole series of the
 // middle and far classes, written once for both precisions.
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -187,6 +188,11 @@ inline constexpr float gq[3] = {4.0f, -8.0f, 4.0f};
 // Runs `lines` (writes to the listing) as the only writer of the listing among the threads
 // of a parallel assembly. `lines` must not throw; a stop follows after it has returned.
 void write_listing(const std::function<void()>& lines);
+
+// Writes the lines of a failed panel integration (the routine, the four corners and the field
+// point) to the listing and stops the run.
+[[noreturn]] void integration_failure(int lis, const char* routine, const std::array<std::array<double, 3>, 4>& P,
+                                      const std::array<double, 3>& xf);
 
 // ---------------------------------------------------------------------------------------------
 // The lane loops (block kernels of vquadr, the slot pass, the gather of geticv) are compiled
