@@ -26,6 +26,7 @@
 #include "services/startup.hpp"
 #include "services/stores.hpp"
 #include "setup/influence.hpp"
+#include "setup/journals.hpp"
 #include "setup/seteqn.hpp"
 #include "setup/setup_main.hpp"
 
@@ -33,6 +34,8 @@
 // thread than with the start-up and hand-over costs of the thread pools (a test that compares
 // thread counts sets its own).
 extern "C" void openblas_set_num_threads(int n);
+extern "C" void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda,
+                        const int* ipiv, float* b, const int* ldb, int* info, std::size_t len);
 
 namespace kelvo::setup::test {
 
@@ -298,6 +301,45 @@ inline std::vector<double> known_values(const Dipole& f) {
     off += g.NP(p);
   }
   return known;
+}
+
+// The right-hand side of the equations from their known-value rows (records of .jou1) and the
+// known values of the unknowns, summed in double.
+inline std::vector<float> rows_times(const std::vector<std::string>& rows, const std::vector<double>& known) {
+  const std::size_t n = known.size();
+  std::vector<float> b(n);
+  for (std::size_t r = 0; r < n; ++r) {
+    const auto row = values_of<float>(rows[r]);
+    double s = 0;
+    for (std::size_t c = 0; c < n; ++c) s += row[c] * known[c];
+    b[r] = static_cast<float>(s);
+  }
+  return b;
+}
+
+// Solves in place with the factors and pivots of a system of .jou2; returns sgetrs's info.
+inline int lu_solve(const Jou2System& sys, std::vector<float>& b) {
+  const int n = static_cast<int>(b.size());
+  int info = 0, one = 1;
+  sgetrs_("N", &n, &one, sys.matrix.data(), &n, sys.pivots.data(), b.data(), &n, &info, 1);
+  return info;
+}
+
+// A = P L U from the factors and pivots of sgetrf.
+inline FArray<double, 2> reconstruct(const Jou2System& s, int n) {
+  FArray<double, 2> a(n, n);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      double v = 0;
+      for (int k = 1; k <= std::min(i, j); ++k) v += (k == i ? 1.0 : s.matrix(i, k)) * s.matrix(k, j);
+      a(i, j) = v;
+    }
+  for (int k = n; k >= 1; --k) {
+    const int p = s.pivots[k - 1];
+    if (p == k) continue;
+    for (int j = 1; j <= n; ++j) std::swap(a(k, j), a(p, j));
+  }
+  return a;
 }
 
 // Largest error of the sheet values at the collocation points against the field, relative

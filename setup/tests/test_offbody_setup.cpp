@@ -13,9 +13,6 @@
 #include "setup/offbody.hpp"
 #include "setup/tests/setup_fixture.hpp"
 
-extern "C" void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda,
-                        const int* ipiv, float* b, const int* ldb, int* info, std::size_t len);
-
 namespace kelvo::setup::test {
 namespace {
 
@@ -212,28 +209,9 @@ RowPotential potential_from_rows(const Dipole& f, const std::vector<std::string>
                                  std::size_t arow_first, std::size_t arow_step) {
   const pm::Grid& g = pm::grid;
   const int n = g.ntot;
-  std::vector<double> known(static_cast<std::size_t>(n), 0.0);
-  int off = 0;
-  for (int p = 1; p <= g.npatch; ++p) {
-    for (int k = off + 1; k <= off + g.NP(p); ++k) {
-      if (g.indom(k) == 0) continue;
-      const V3 x{g.xct(1, k), g.xct(2, k), g.xct(3, k)};
-      V3 grad{};
-      const double phi = f.phi(x, grad);
-      known[k - 1] = g.KP(p) == 2 ? grad[0] * g.nvec(1, k) + grad[1] * g.nvec(2, k) + grad[2] * g.nvec(3, k) : phi;
-    }
-    off += g.NP(p);
-  }
-  std::vector<float> b(static_cast<std::size_t>(n));
-  for (int r = 0; r < n; ++r) {
-    const auto row = values_of<float>(known_rows[r]);
-    double s = 0;
-    for (int c = 0; c < n; ++c) s += row[c] * known[c];
-    b[r] = static_cast<float>(s);
-  }
-  int info = 0, one = 1;
-  sgetrs_("N", &n, &one, sys.matrix.data(), &n, sys.pivots.data(), b.data(), &n, &info, 1);
-  EXPECT_EQ(info, 0);
+  const std::vector<double> known = known_values(f);
+  std::vector<float> b = rows_times(known_rows, known);
+  EXPECT_EQ(lu_solve(sys, b), 0);
   RowPotential out;
   const OffbodyPointsModule& o = offbody_points;
   for (int p = 1; p <= o.NEV; ++p) {

@@ -13,14 +13,10 @@
 #include "setup/seteqn.hpp"
 #include "setup/tests/setup_fixture.hpp"
 
-extern "C" void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda,
-                        const int* ipiv, float* b, const int* ldb, int* info, std::size_t len);
-
 namespace kelvo::setup::test {
 namespace {
 
 namespace pm = kelvo::panel_model;
-
 
 // The unknowns from the journals: right-hand side from the known-value rows, then the system.
 std::vector<double> solve(const std::vector<std::string>& rows, const Jou2System& sys, int infinvs,
@@ -32,21 +28,13 @@ std::vector<double> solve(const std::vector<std::string>& rows, const Jou2System
       for (int c = 1; c <= n; ++c) x[r - 1] += sys.matrix(r, c) * known[c - 1];
     return x;
   }
-  std::vector<float> b(static_cast<std::size_t>(n), 0.0f);
-  for (int r = 0; r < n; ++r) {
-    const auto row = values_of<float>(rows[r]);
-    double s = 0;
-    for (int c = 0; c < n; ++c) s += row[c] * known[c];
-    b[r] = static_cast<float>(s);
-  }
+  std::vector<float> b = rows_times(rows, known);
   if (infinvs == 0) {
     for (int r = 1; r <= n; ++r)
       for (int c = 1; c <= n; ++c) x[r - 1] += sys.matrix(r, c) * b[c - 1];
     return x;
   }
-  int info = 0, one = 1;
-  sgetrs_("N", &n, &one, sys.matrix.data(), &n, sys.pivots.data(), b.data(), &n, &info, 1);
-  EXPECT_EQ(info, 0);
+  EXPECT_EQ(lu_solve(sys, b), 0);
   for (int r = 0; r < n; ++r) x[r] = b[r];
   return x;
 }
@@ -226,23 +214,6 @@ TEST_F(ThreadCount, StopInOneEquationEndsTheRunAfterTheParallelRows) {
 
 // ---------------------------------------------------------------------------------------------
 // A single free-surface sheet of 5 x 5 elements: 49 equations, 24 border rows.
-
-// A = P L U from the factors and pivots of sgetrf.
-FArray<double, 2> reconstruct(const Jou2System& s, int n) {
-  FArray<double, 2> a(n, n);
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) {
-      double v = 0;
-      for (int k = 1; k <= std::min(i, j); ++k) v += (k == i ? 1.0 : s.matrix(i, k)) * s.matrix(k, j);
-      a(i, j) = v;
-    }
-  for (int k = n; k >= 1; --k) {
-    const int p = s.pivots[k - 1];
-    if (p == k) continue;
-    for (int j = 1; j <= n; ++j) std::swap(a(k, j), a(p, j));
-  }
-  return a;
-}
 
 class SingleSheet : public SetupRun {};
 

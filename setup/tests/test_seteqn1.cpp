@@ -11,9 +11,6 @@
 #include "setup/seteqn1.hpp"
 #include "setup/tests/setup_fixture.hpp"
 
-extern "C" void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda,
-                        const int* ipiv, float* b, const int* ldb, int* info, std::size_t len);
-
 namespace kelvo::setup::test {
 namespace {
 
@@ -27,23 +24,11 @@ class Seteqn1Run : public SetupRun {
   }
 };
 
-
 // Largest errors of the hull potential and the free-surface flux from the solved unknowns,
 // relative to their largest values.
 std::pair<double, double> field_error(const Dipole& f, const std::vector<std::string>& rows, const Jou2System& sys) {
-  const pm::Grid& g = pm::grid;
-  const int n = g.ntot;
-  const std::vector<double> known = known_values(f);
-  std::vector<float> b(static_cast<std::size_t>(n));
-  for (int r = 0; r < n; ++r) {
-    const auto row = values_of<float>(rows[r]);
-    double s = 0;
-    for (int c = 0; c < n; ++c) s += row[c] * known[c];
-    b[r] = static_cast<float>(s);
-  }
-  int info = 0, one = 1;
-  sgetrs_("N", &n, &one, sys.matrix.data(), &n, sys.pivots.data(), b.data(), &n, &info, 1);
-  EXPECT_EQ(info, 0);
+  std::vector<float> b = rows_times(rows, known_values(f));
+  EXPECT_EQ(lu_solve(sys, b), 0);
   const FieldError e = sheet_field_error(f, b);
   return {e.hull, e.fs};
 }

@@ -12,9 +12,6 @@
 #include "setup/seteqn2.hpp"
 #include "setup/tests/setup_fixture.hpp"
 
-extern "C" void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda,
-                        const int* ipiv, float* b, const int* ldb, int* info, std::size_t len);
-
 namespace kelvo::setup::test {
 namespace {
 
@@ -59,23 +56,6 @@ INSTANTIATE_TEST_SUITE_P(Seteqn2, Seteqn2Same,
                          ::testing::Values(SameCase{"half_lu", true, 1, "SEA_DEPTH = -1"},
                                            SameCase{"full_product_finite_depth", false, -1, "SEA_DEPTH = 1.5"}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// A = P L U from the factors and pivots of sgetrf.
-FArray<double, 2> reconstruct(const Jou2System& s, int n) {
-  FArray<double, 2> a(n, n);
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) {
-      double v = 0;
-      for (int k = 1; k <= std::min(i, j); ++k) v += (k == i ? 1.0 : s.matrix(i, k)) * s.matrix(k, j);
-      a(i, j) = v;
-    }
-  for (int k = n; k >= 1; --k) {
-    const int p = s.pivots[k - 1];
-    if (p == k) continue;
-    for (int j = 1; j <= n; ++j) std::swap(a(k, j), a(p, j));
-  }
-  return a;
-}
 
 TEST_F(Seteqn2Run, ContinuityRowsJoinTheSheets) {
   write_model("hull", half_model(Box{}, 5));
@@ -122,30 +102,10 @@ TEST_F(Seteqn2Run, ContinuityRowsJoinTheSheets) {
 
   // and the system still carries the field of a dipole inside the hull
   const Dipole f{{1.0, 0.0, -0.5}, {1, 0, 0}, -1};
-  std::vector<double> known(static_cast<std::size_t>(n), 0.0);
-  int off = 0;
-  for (int p = 1; p <= g.npatch; ++p) {
-    for (int k = off + 1; k <= off + g.NP(p); ++k) {
-      if (g.indom(k) == 0) continue;
-      const V3 x{g.xct(1, k), g.xct(2, k), g.xct(3, k)};
-      V3 grad{};
-      const double phi = f.phi(x, grad);
-      known[k - 1] = g.KP(p) == 2 ? grad[0] * g.nvec(1, k) + grad[1] * g.nvec(2, k) + grad[2] * g.nvec(3, k) : phi;
-    }
-    off += g.NP(p);
-  }
-  std::vector<float> b(static_cast<std::size_t>(n));
-  for (int r = 0; r < n; ++r) {
-    const auto row = values_of<float>(j1.records[r]);
-    double s = 0;
-    for (int c = 0; c < n; ++c) s += row[c] * known[c];
-    b[r] = static_cast<float>(s);
-  }
-  int info = 0, one = 1;
-  sgetrs_("N", &n, &one, sys.sym.matrix.data(), &n, sys.sym.pivots.data(), b.data(), &n, &info, 1);
-  ASSERT_EQ(info, 0);
+  std::vector<float> b = rows_times(j1.records, known_values(f));
+  ASSERT_EQ(lu_solve(sys.sym, b), 0);
   double err = 0, big = 0;
-  off = 0;
+  int off = 0;
   for (int p = 1; p <= g.npatch; ++p) {
     for (int k = off + 1; k <= off + g.NP(p); ++k) {
       if (g.indom(k) == 0 || g.KP(p) != 2) continue;
