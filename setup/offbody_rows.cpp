@@ -15,12 +15,7 @@
 namespace kelvo::setup {
 
 namespace {
-template <class... T>
-void msg(int lis, const T&... items) {
-  fio::Writer w(lis, "*");
-  (w << ... << items);
-  (void)w.finish();
-}
+using seteqn_rows::msg;
 }  // namespace
 
 void SETEQNOFF(const SeteqnoffArgs& a) {

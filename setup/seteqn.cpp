@@ -48,12 +48,8 @@ using seteqn_rows::add_influence;
 // segment instead of one element per column and row.
 constexpr int kRowBlock = 128;
 
-template <class... T>
-void msg(int lis, const T&... items) {
-  fio::Writer w(lis, "*");
-  (w << ... << items);
-  (void)w.finish();
-}
+using seteqn_rows::cpu_seconds;
+using seteqn_rows::msg;
 
 [[noreturn]] void stop_after_write_failure(int lis, int unit) {
   msg(lis, "SETEQN");
@@ -70,8 +66,6 @@ template <class F>
     return false;
   }
 }
-
-float cpu_seconds() { return static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC); }
 
 struct RowBlock {
   long n = 0;

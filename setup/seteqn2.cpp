@@ -25,14 +25,8 @@ namespace {
 
 namespace pm = kelvo::panel_model;
 
-template <class... T>
-void msg(int lis, const T&... items) {
-  fio::Writer w(lis, "*");
-  (w << ... << items);
-  (void)w.finish();
-}
-
-float cpu_seconds() { return static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC); }
+using seteqn_rows::cpu_seconds;
+using seteqn_rows::msg;
 
 }  // namespace
 

@@ -2,12 +2,25 @@
 // Pieces of the collocation rows shared by the equation assemblies and the off-body rows: the
 // influence rows of one field point and their addition into the rows of the unknowns and of
 // the known values.
+#include <ctime>
 #include <vector>
 
 #include "platform/farray.hpp"
+#include "platform/fio.hpp"
 #include "setup/seteqn.hpp"
 
 namespace kelvo::setup::seteqn_rows {
+
+// One list-directed line of the items on the listing.
+template <class... T>
+void msg(int lis, const T&... items) {
+  fio::Writer w(lis, "*");
+  (w << ... << items);
+  (void)w.finish();
+}
+
+// Processor time of the run in seconds, for the timing lines of the assemblies.
+inline float cpu_seconds() { return static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC); }
 
 struct InfluenceRows {
   FArray<float, 2> elem_s, coef_s, elem_a, coef_a;  // (N, 12): components 1 and 7 are read
