@@ -39,7 +39,6 @@ std::vector<double> solve(const std::vector<std::string>& rows, const Jou2System
   return x;
 }
 
-
 struct FieldCase {
   const char* name;
   bool half;
