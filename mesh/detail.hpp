@@ -1,6 +1,8 @@
 #pragma once
 // Helpers used only inside the mesh generator.
+#include <cmath>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,33 +16,67 @@ namespace kelvo::mesh::detail {
   return mesh_data.alloc_limit <= 0 || n <= mesh_data.alloc_limit;
 }
 
-// False when the testing seam takes the storage of the named step away.
-[[nodiscard]] inline bool step_may_allocate(std::string_view step) { return mesh_data.alloc_fail_step != step; }
+// Writes the error line "Not enough storage for <what>: <n> values of <size> bytes".
+void report_no_storage(std::string_view what, long long n, std::size_t size);
+// False (with the message naming what) when the testing seam takes the storage of the named
+// step away.
+[[nodiscard]] inline bool step_may_allocate(std::string_view step, std::string_view what) {
+  if (mesh_data.alloc_fail_step != step) return true;
+  report_no_storage(what, 0, 0);
+  return false;
+}
 
-// Allocates a; false (and a left empty) when the storage cannot be had.
+// Bytes of storage the run may use: the smallest of the process's address-space and data
+// limits and the machine's physical memory, or the testing seam of MeshData.
+[[nodiscard]] double storage_limit();
+// A real as a message shows it: seven significant digits, "nan", "inf" or "-inf".
+[[nodiscard]] std::string value_text(float v);
+// "1.5 MB", "2.25 GB": a size for a message.
+[[nodiscard]] std::string size_text(double bytes);
+
+// Allocates a, the table named what; false (a left empty, the table named on the listing)
+// when the storage cannot be had.
 template <class T, int R, class... B>
-[[nodiscard]] bool try_alloc(FArray<T, R>& a, B... b) {
+[[nodiscard]] bool try_alloc(std::string_view what, FArray<T, R>& a, B... b) {
   long long n = 1;
   ((n *= Bounds(b).extent()), ...);
-  if (!within_limit(n)) return false;
-  try {
-    a.resize(b...);
-  } catch (const std::bad_alloc&) {
-    a = FArray<T, R>{};
-    return false;
+  bool ok = within_limit(n);
+  if (ok) {
+    try {
+      a.resize(b...);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
   }
-  return true;
+  if (!ok) {
+    a = FArray<T, R>{};
+    report_no_storage(what, n, sizeof(T));
+  }
+  return ok;
 }
 template <class T>
-[[nodiscard]] bool try_alloc(std::vector<T>& v, long long n) {
+[[nodiscard]] bool try_alloc(std::string_view what, std::vector<T>& v, long long n) {
   if (n < 0) n = 0;
-  if (!within_limit(n)) return false;
-  try {
-    v.assign(static_cast<std::size_t>(n), T{});
-  } catch (const std::bad_alloc&) {
-    v.clear();
-    return false;
+  bool ok = within_limit(n);
+  if (ok) {
+    try {
+      v.assign(static_cast<std::size_t>(n), T{});
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
   }
+  if (!ok) {
+    v.clear();
+    report_no_storage(what, n, sizeof(T));
+  }
+  return ok;
+}
+
+// A count formed as a real: false when v is not below limit (or not a number); else n is its
+// floor, held at -1 for every value below 0 so that the conversion cannot overflow.
+[[nodiscard]] inline bool count_below(float v, float limit, int& n) {
+  if (!(v < limit)) return false;
+  n = v < 0.0f ? -1 : static_cast<int>(std::floor(v));
   return true;
 }
 
@@ -51,6 +87,7 @@ struct WetParts {
   std::vector<std::vector<float>> px, py, pz;  // index p (1-based); empty when not kept
   std::vector<int> dir;
   std::vector<bool> kept_part;
+  std::vector<float> ratio;  // largest panel aspect ratio of the wet part of each patch
   int kept = 0;
   float zmin = 0.0f;
 };

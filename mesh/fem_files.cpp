@@ -49,15 +49,18 @@ int open_fem(int unit, const std::string& name) {
   spec.action = "WRITE";
   spec.form = "FORMATTED";
   if (fio::OPEN(unit, spec) != 0) {
-    lis_line("ERROR: Cannot open the interface file " + name + ": " + fio::last_iomsg());
+    err_line("ERROR: Cannot open the interface file " + name + ": " + fio::last_iomsg());
     return ST_WRITE;
   }
+  mesh_data.written.push_back(name);
   return 0;
 }
 
+// Closes the file; a failed write, or a close that cannot write the last buffered records
+// (a full disk), is reported with the system's reason.
 int close_fem(FemWriter& w, const std::string& name) {
-  if (w.ios != 0) lis_line("ERROR: Cannot write the interface file " + name + ": " + fio::last_iomsg());
   w.take(fio::CLOSE(w.unit));
+  if (w.ios != 0) err_line("ERROR: Cannot write the interface file " + name + ": " + fio::last_iomsg());
   return w.ios == 0 ? 0 : ST_WRITE;
 }
 

@@ -24,6 +24,7 @@ int prepare_wet_parts(PlnPatches& pln, const DefaultValues& d, const PatchGrid& 
   wp.pz.resize(np + 1);
   wp.dir.assign(np + 1, 0);
   wp.kept_part.assign(np + 1, false);
+  wp.ratio.assign(np + 1, 0.0f);
   wp.zmin = 0.0f;
   std::vector<float> x, y, z;
   for (int p = 1; p <= np; ++p) {
@@ -32,8 +33,9 @@ int prepare_wet_parts(PlnPatches& pln, const DefaultValues& d, const PatchGrid& 
     // a patch that received no wet grid (no curve below the plane) has no wet part
     if (!wet.allocated() || p >= static_cast<int>(wet.meshed.size()) || !wet.meshed[p]) continue;
     const int nx = d.NBX(p) + 1, nz = d.NBZ(p) + 1;
-    if (!try_alloc(x, static_cast<long long>(nx) * nz) || !try_alloc(y, static_cast<long long>(nx) * nz) ||
-        !try_alloc(z, static_cast<long long>(nx) * nz))
+    const long long nn = static_cast<long long>(nx) * nz;
+    if (!try_alloc("the wet part of a patch (x)", x, nn) || !try_alloc("the wet part of a patch (y)", y, nn) ||
+        !try_alloc("the wet part of a patch (z)", z, nn))
       return ST_NO_MEMORY_FS;
     for (int j = 1; j <= nz; ++j)
       for (int i = 1; i <= nx; ++i) {
@@ -44,6 +46,7 @@ int prepare_wet_parts(PlnPatches& pln, const DefaultValues& d, const PatchGrid& 
         wp.zmin = std::min(wp.zmin, z[k]);
       }
     const float ratio = grid_aspect_ratio(x.data(), y.data(), z.data(), nx - 1, nz - 1);
+    wp.ratio[p] = ratio;
     if (!(d.MIN_ASPECT <= ratio)) {
       deleted_parts[p - 1] = 1;
       continue;
@@ -64,8 +67,9 @@ int prepare_wet_parts(PlnPatches& pln, const DefaultValues& d, const PatchGrid& 
       reverse = true;
       code = 0;
     }
-    if (!try_alloc(wp.px[p], static_cast<long long>(nx) * nz) || !try_alloc(wp.py[p], static_cast<long long>(nx) * nz) ||
-        !try_alloc(wp.pz[p], static_cast<long long>(nx) * nz))
+    if (!try_alloc("the oriented wet part of a patch (x)", wp.px[p], nn) ||
+        !try_alloc("the oriented wet part of a patch (y)", wp.py[p], nn) ||
+        !try_alloc("the oriented wet part of a patch (z)", wp.pz[p], nn))
       return ST_NO_MEMORY_FS;
     for (int j = 0; j < nz; ++j)
       for (int i = 0; i < nx; ++i) {
@@ -81,6 +85,12 @@ int prepare_wet_parts(PlnPatches& pln, const DefaultValues& d, const PatchGrid& 
 }
 
 namespace {
+// A waterline of n points does not fit its table: the run stops.
+[[noreturn]] void waterline_too_long(double n) {
+  err_line("ERROR: MAXL too small, must be at least", static_cast<long long>(std::min(n, 1.0e18)));
+  STOP_PROGRAM(1);
+}
+
 bool waterline_patch(const PlnPatches& pln, const WetParts& wp, const std::vector<int>& deleted, int p) {
   const int t = pln.ptype(p);
   return (t == 1 || t == -1) && deleted[p - 1] == 0 && wp.kept_part[p];
@@ -93,14 +103,14 @@ int assemble_waterlines(const PlnPatches& pln, DefaultValues& d, const WetParts&
   wl.clear();
   const float tol = 1.0e-5f * std::fabs(wp.zmin);
   // sort key: x of the forward end of the waterline row, truncated
-  std::vector<int> key(np + 1, 0);
+  std::vector<float> key(np + 1, 0.0f);
   for (int p = 1; p <= np; ++p) {
     if (!waterline_patch(pln, wp, deleted_parts, p)) continue;
     const int nx = d.NBX(p) + 1, nz = d.NBZ(p) + 1;
     int place;  // 0-based
     if (pln.ptype(p) == 1) place = wp.dir[p] == 0 ? nx * nz - 1 : 0;
     else place = wp.dir[p] == 0 ? nx - 1 : (nz - 1) * nx;
-    key[p] = static_cast<int>(wp.px[p][place]);
+    key[p] = std::trunc(wp.px[p][place]);
   }
   std::vector<int> ord(np + 1);
   for (int i = 1; i <= np; ++i) ord[i] = i;
@@ -120,14 +130,14 @@ int assemble_waterlines(const PlnPatches& pln, DefaultValues& d, const WetParts&
     if (!waterline_patch(pln, wp, deleted_parts, p)) continue;
     const int t = pln.ptype(p);
     if (t == -1 && wl.empty()) {
-      lis_line(
+      err_line(
           "ERROR: All the patches making up the port waterline must be first. Please check the type and ordering "
           "of the relevant patches.");
       STOP_PROGRAM(1);
     }
     if (t != prev_type) {
       if (static_cast<int>(wl.size()) == MAXWL) {
-        lis_line("ERROR: Too many waterlines in the free-surface mesh, maximum allowed is", MAXWL);
+        err_line("ERROR: Too many waterlines in the free-surface mesh, maximum allowed is", MAXWL);
         return ST_LIMIT;
       }
       wl.emplace_back();
@@ -154,7 +164,9 @@ int assemble_waterlines(const PlnPatches& pln, DefaultValues& d, const WetParts&
       const float lx = w.x[n - 1] - w.x[n - 2], ly = w.y[n - 1] - w.y[n - 2];
       const float last = std::sqrt(lx * lx + ly * ly);
       const float gap = std::sqrt(gx * gx + gy * gy);
-      const int ni = last > 0.0f ? static_cast<int>(std::floor(gap / last)) : 0;
+      int ni = 0;
+      if (last > 0.0f && !count_below(gap / last, static_cast<float>(MAXL) + 1.0f, ni))
+        waterline_too_long(static_cast<double>(n) + std::floor(static_cast<double>(gap) / last));
       if (ni >= 1) {
         const float px0 = w.x[n - 1], py0 = w.y[n - 1];
         for (int t2 = 1; t2 <= ni; ++t2) {
@@ -172,12 +184,7 @@ int assemble_waterlines(const PlnPatches& pln, DefaultValues& d, const WetParts&
         w.y.push_back(wp.py[p][k]);
       }
     w.last_patch = p;
-    if (static_cast<int>(w.x.size()) > MAXL) {
-      fio::Writer msg(UNIT_LIS, "*");
-      msg << "ERROR: MAXL too small, must be at least" << static_cast<int>(w.x.size());
-      (void)msg.finish();
-      STOP_PROGRAM(1);
-    }
+    if (static_cast<int>(w.x.size()) > MAXL) waterline_too_long(static_cast<double>(w.x.size()));
   }
   if (wl.empty()) {
     if (d.NWL == 0) d.NWL = 40;
@@ -190,7 +197,7 @@ int assemble_waterlines(const PlnPatches& pln, DefaultValues& d, const WetParts&
   }
   for (const Waterline& w : wl)
     if (w.intervals() < 1) {
-      lis_line("ERROR: A waterline of the free-surface mesh has fewer than two points; waterline patch",
+      err_line("ERROR: A waterline of the free-surface mesh has fewer than two points; waterline patch",
                w.last_patch);
       return ST_LIMIT;
     }
@@ -202,7 +209,7 @@ int count_panels(const PlnPatches& pln, const DefaultValues& d, std::vector<Wate
   fc = FsCounts{};
   if (isym == 1 && wl.size() % 2 == 0) {
     if (static_cast<int>(wl.size()) == MAXWL) {
-      lis_line("ERROR: Too many waterlines in the free-surface mesh, maximum allowed is", MAXWL);
+      err_line("ERROR: Too many waterlines in the free-surface mesh, maximum allowed is", MAXWL);
       return ST_LIMIT;
     }
     Waterline m = wl.back();
@@ -225,7 +232,14 @@ int count_panels(const PlnPatches& pln, const DefaultValues& d, std::vector<Wate
     for (int k = 1; 2 * k + 1 <= nwl; ++k) {
       Waterline& a = W(2 * k);
       const Waterline& b = W(2 * k + 1);
-      int n = static_cast<int>(std::floor((a.y.front() - b.y.front()) / std::max(a.spacing, 0.03f * a.length)));
+      int n = 0;
+      if (!count_below((a.y.front() - b.y.front()) / std::max(a.spacing, 0.03f * a.length),
+                       static_cast<float>(MAXL), n)) {
+        err_line("ERROR: Too many panels across the gap after waterline " + std::to_string(2 * k) +
+                     " of the free surface; maximum allowed is",
+                 MAXL - 1);
+        return ST_LIMIT;
+      }
       if (fc.mirror && 2 * k + 1 == nwl) {
         n = (n / 2) * 2;
         n = std::max(n, 2 * d.MINREC);
@@ -246,7 +260,13 @@ int count_panels(const PlnPatches& pln, const DefaultValues& d, std::vector<Wate
     if (d.MINWK < 0) {
       if (a.width > 0.2f * a.spacing) wake = pair ? ((-d.MINWK + 1) / 2) * 2 : -d.MINWK;
     } else {
-      const int m = static_cast<int>(std::lround(a.width / a.spacing));
+      int m = 0;
+      if (!count_below(std::round(a.width / a.spacing), static_cast<float>(MAXL), m)) {
+        err_line("ERROR: Too many panels across the transom of waterline " + std::to_string(2 * k - 1) +
+                     " of the free surface; maximum allowed is",
+                 MAXL - 1);
+        return ST_LIMIT;
+      }
       if (pair) wake = m < d.MINWK ? 0 : ((m + 1) / 2) * 2 + 2;
       else wake = (m < (d.MINWK + 1) / 2 || fc.mirror) ? 0 : m + 1;
     }
@@ -270,7 +290,8 @@ namespace {
 
 [[nodiscard]] bool ensure_block(MeshData& md) {
   if (!md.grid_x.empty()) return true;
-  return detail::try_alloc(md.grid_x, 3 * MAXL, MAXL) && detail::try_alloc(md.grid_y, 3 * MAXL, MAXL);
+  return detail::try_alloc("the free-surface grid block (x)", md.grid_x, 3 * MAXL, MAXL) &&
+         detail::try_alloc("the free-surface grid block (y)", md.grid_y, 3 * MAXL, MAXL);
 }
 
 // A polyline of the free-surface plane (non-dimensional while the blocks are built).
@@ -295,14 +316,10 @@ void resample_line(Line& l, int n_out) {
 }
 
 // A count formed as a real, held below the table size before it is converted.
-bool count_of(float v, int& n) {
-  if (!(v < static_cast<float>(3 * MAXL) + 1.0f)) return false;
-  n = static_cast<int>(std::floor(v));
-  return true;
-}
+bool count_of(float v, int& n) { return detail::count_below(v, static_cast<float>(3 * MAXL) + 1.0f, n); }
 
 int too_many(const char* what, int limit) {
-  lis_line(std::string("ERROR: Too many points ") + what + " of the free surface; maximum allowed is", limit);
+  err_line(std::string("ERROR: Too many points ") + what + " of the free surface; maximum allowed is", limit);
   return ST_LIMIT;
 }
 
@@ -384,7 +401,7 @@ struct FsBlocks {
   int wake_block(int W, int k0, float angle, float p1x, float p1y, float p2x, float p2y, int first, int partner) {
     const int ni = W + 1, nj = aft.size();
     if (ni > MAXL) {
-      lis_line("ERROR: Too many panels across a transom wake of the free surface; maximum allowed is", MAXL - 1);
+      err_line("ERROR: Too many panels across a transom wake of the free surface; maximum allowed is", MAXL - 1);
       return ST_LIMIT;
     }
     if (!fits(ni, nj)) return too_many("on a side of a wake block", MAXL);
@@ -635,6 +652,33 @@ void transom_records(const FsBlocks& fb, const DefaultValues& d, const detail::W
   }
 }
 
+// A wet model without a hull part is refused, naming why: the wet parts that were deleted, or
+// the hull lying wholly above the still-water plane.
+int no_wet_hull(const PlnPatches& pln, const DefaultValues& d, const detail::WetParts& wp,
+                const std::vector<int>& deleted_parts, const std::string& tvg_name) {
+  err_line("ERROR: The panel model " + tvg_name.substr(0, tvg_name.find_last_not_of(' ') + 1) +
+           " would hold no wet hull panel");
+  bool deleted = false;
+  for (int p = 1; p <= pln.npatch; ++p) {
+    if (deleted_parts[p - 1] != 1) continue;
+    deleted = true;
+    const float r = wp.ratio[p];
+    err_line("Mesh on wetted area of part no. " + std::to_string(p) + " has been deleted: " +
+             (r < 0.0f ? std::string("it has a panel of next to no area")
+                       : "its largest panel aspect ratio " + detail::value_text(r) + " is below MIN_ASPECT = " +
+                             detail::value_text(d.MIN_ASPECT)));
+  }
+  if (!deleted) {
+    float zmin = std::numeric_limits<float>::infinity();
+    for (int p = 1; p <= pln.npatch; ++p)
+      for (int k = 1; k <= pln.ncurves(p); ++k)
+        for (int j = 1; j <= pln.npts(k, p); ++j) zmin = std::min(zmin, pln.z(j, k, p));
+    err_line("No part of the hull lies below the still-water plane: its lowest point is at z = " +
+             detail::value_text(zmin) + " after the placement (DRAFTA, DRAFTF, BASELINE and SINK)");
+  }
+  return ST_GEOMETRY;
+}
+
 }  // namespace
 
 int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchGrid& wet,
@@ -649,6 +693,7 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
 
   detail::WetParts wp;
   if (int st = detail::prepare_wet_parts(pln, d, wet, deleted_parts, wp); st < 0) return st;
+  if (wp.kept == 0) return no_wet_hull(pln, d, wp, deleted_parts, tvg_name);
   std::vector<Waterline> wl;
   if (int st = detail::assemble_waterlines(pln, d, wp, deleted_parts, wl); st < 0) return st;
   detail::FsCounts fc;
@@ -656,7 +701,7 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
   const int nwl = static_cast<int>(wl.size());
   // the closing block wraps the starboard side of the last hull: a full model needs it
   if (isym == 0 && nwl % 2 == 1 && wl.back().last_patch != 0) {
-    lis_line("ERROR: The free surface of a full model needs the starboard waterline of every hull; "
+    err_line("ERROR: The free surface of a full model needs the starboard waterline of every hull; "
              "no starboard patch follows the port waterline of patch",
              wl.back().last_patch);
     return ST_GEOMETRY;
@@ -667,14 +712,10 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
   const float DS1 = w1.spacing, SX1 = w1.x.front(), SY1 = w1.y.front();
   std::vector<float> cx, cy;
   auto too_many_boundary_points = [] {
-    lis_line("ERROR: Too many points on the inner boundary of the free surface; maximum allowed is", MAXL);
+    err_line("ERROR: Too many points on the inner boundary of the free surface; maximum allowed is", MAXL);
     return ST_LIMIT;
   };
-  auto count_below = [](float v, int& n) {
-    if (!(v < static_cast<float>(MAXL) + 1.0f)) return false;
-    n = static_cast<int>(std::floor(v));
-    return true;
-  };
+  auto count_below = [](float v, int& n) { return detail::count_below(v, static_cast<float>(MAXL) + 1.0f, n); };
   int n_ext = 0;
   if (!count_below((fc.xmax - SX1 + d.EXTEND * fc.L) / DS1, n_ext)) return too_many_boundary_points();
   if (n_ext > isym) {
@@ -739,7 +780,7 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
   // Radial distribution: JM1 uniform steps d, then n_geo steps growing by 1.1 out to RAD.
   const float L2 = d.C_DIST * fc.L / L_ref;
   auto too_many_ray_points = [] {
-    lis_line("ERROR: Too many grid lines along the rays of the free surface; maximum allowed is", MAXL);
+    err_line("ERROR: Too many grid lines along the rays of the free surface; maximum allowed is", MAXL);
     return ST_LIMIT;
   };
   float dstep;

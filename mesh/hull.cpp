@@ -26,11 +26,14 @@ struct HullWork {
   std::vector<int> count, final_count;   // per curve, 1-based
   [[nodiscard]] bool allocate(int L_, int maxcurv2) {
     L = L_;
-    return detail::try_alloc(cx, L, L) && detail::try_alloc(cy, L, L) && detail::try_alloc(cz, L, L) &&
-           detail::try_alloc(bx, L) && detail::try_alloc(by, L) && detail::try_alloc(bz, L) &&
-           detail::try_alloc(s, L) && detail::try_alloc(wx, L) && detail::try_alloc(wy, L) &&
-           detail::try_alloc(wz, L) && detail::try_alloc(count, maxcurv2 + 1) &&
-           detail::try_alloc(final_count, maxcurv2 + 1);
+    const char* column = "the curve columns of the hull meshing";
+    const char* row = "a node row of the hull meshing";
+    const char* counts = "the point counts of the hull meshing";
+    return detail::try_alloc(column, cx, L, L) && detail::try_alloc(column, cy, L, L) &&
+           detail::try_alloc(column, cz, L, L) && detail::try_alloc(row, bx, L) && detail::try_alloc(row, by, L) &&
+           detail::try_alloc(row, bz, L) && detail::try_alloc(row, s, L) && detail::try_alloc(row, wx, L) &&
+           detail::try_alloc(row, wy, L) && detail::try_alloc(row, wz, L) &&
+           detail::try_alloc(counts, count, maxcurv2 + 1) && detail::try_alloc(counts, final_count, maxcurv2 + 1);
   }
   // Redistributes the first n_in nodes of column j to n_out nodes.
   void resample_column(int j, int n_in, int n_out) {
@@ -62,11 +65,11 @@ PatchSizes patch_sizes(const PlnPatches& pln, const DefaultValues& d) {
   return ps;
 }
 
-[[nodiscard]] bool allocate_grid(PatchGrid& g, const PatchSizes& ps, int npatch) {
+[[nodiscard]] bool allocate_grid(PatchGrid& g, const PatchSizes& ps, int npatch, const char* what) {
   g = PatchGrid{};
-  if (!(detail::try_alloc(g.X, ps.maxnx, ps.maxnz, std::max(npatch, 0)) &&
-        detail::try_alloc(g.Y, ps.maxnx, ps.maxnz, std::max(npatch, 0)) &&
-        detail::try_alloc(g.Z, ps.maxnx, ps.maxnz, std::max(npatch, 0)))) {
+  if (!(detail::try_alloc(what, g.X, ps.maxnx, ps.maxnz, std::max(npatch, 0)) &&
+        detail::try_alloc(what, g.Y, ps.maxnx, ps.maxnz, std::max(npatch, 0)) &&
+        detail::try_alloc(what, g.Z, ps.maxnx, ps.maxnz, std::max(npatch, 0)))) {
     g = PatchGrid{};
     return false;
   }
@@ -246,7 +249,7 @@ PatchResult mesh_patch_side(bool wet, const PlnPatches& pln, int p, int nx, int 
 int mesh_hull(PlnPatches& pln, const Placement& pl, const DefaultValues& d, PatchGrid& wet) {
   const PatchSizes ps = patch_sizes(pln, d);
   HullWork w;
-  if (!w.allocate(ps.L, pln.maxcurv2) || !allocate_grid(wet, ps, pln.npatch)) {
+  if (!w.allocate(ps.L, pln.maxcurv2) || !allocate_grid(wet, ps, pln.npatch, "the node grids of the wet hull")) {
     wet = PatchGrid{};
     return ST_NO_MEMORY_HULL;
   }
@@ -284,7 +287,7 @@ int mesh_sheets(const PlnPatches& pln, const DefaultValues& d, PatchGrid& dry, b
   }
   const PatchSizes ps = patch_sizes(pln, d);
   HullWork w;
-  if (!w.allocate(ps.L, pln.maxcurv2) || !allocate_grid(dry, ps, pln.npatch)) {
+  if (!w.allocate(ps.L, pln.maxcurv2) || !allocate_grid(dry, ps, pln.npatch, "the node grids of the dry hull")) {
     dry = PatchGrid{};
     return ST_NO_MEMORY_HULL;
   }

@@ -1,6 +1,7 @@
 // Input of the mesh generator: the patch description (pln-file), the defaults file with the
 // namelist group DEFAULT_VALUES, and the prompts of the interactive mode.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "mesh/detail.hpp"
@@ -23,9 +24,12 @@ bool PlnPatches::allocate(int npatch_, int maxpts_, int maxcurv2_) {
   npatch = npatch_;
   maxpts = maxpts_;
   maxcurv2 = maxcurv2_;
-  return detail::try_alloc(ptype, np) && detail::try_alloc(ncurves, np) && detail::try_alloc(npts, maxcurv2, np) &&
-         detail::try_alloc(x, std::max(maxpts, 0), maxcurv2, np) && detail::try_alloc(y, std::max(maxpts, 0), maxcurv2, np) &&
-         detail::try_alloc(z, std::max(maxpts, 0), maxcurv2, np);
+  const int mp = std::max(maxpts, 0);
+  return detail::try_alloc("the patch types", ptype, np) && detail::try_alloc("the curve counts", ncurves, np) &&
+         detail::try_alloc("the point counts", npts, maxcurv2, np) &&
+         detail::try_alloc("the patch points (x)", x, mp, maxcurv2, np) &&
+         detail::try_alloc("the patch points (y)", y, mp, maxcurv2, np) &&
+         detail::try_alloc("the patch points (z)", z, mp, maxcurv2, np);
 }
 
 namespace {
@@ -43,6 +47,7 @@ struct PlnPass {
   PlnPatches& pln;
   int ios = 0;
   int npatch = 0, maxpts = 0, maxcurves = 0;
+  bool too_many_patches = false;  // more type codes than the storage the run may use
   std::vector<int> ptype_buf;
 
   bool ok(int s) {
@@ -63,6 +68,10 @@ struct PlnPass {
   }
   bool run() {
     if (!title() || !values(npatch)) return false;
+    if (static_cast<double>(npatch) * sizeof(int) > detail::storage_limit()) {
+      too_many_patches = true;
+      return false;
+    }
     ptype_buf.assign(std::max(npatch, 0), 0);
     if (npatch > 0) {
       fio::Reader r(unit, "*");
@@ -105,25 +114,45 @@ struct PlnPass {
 
 }  // namespace
 
+namespace {
+[[noreturn]] void stop_without_tables() {
+  err_line("ERROR: Unable to allocate arrays in readgeom");
+  err_line("Execution stopped");
+  STOP_PROGRAM(1);
+}
+
+// The storage of the patch tables from the counts of the first pass, before any is allocated.
+[[nodiscard]] bool pln_storage_fits(const PlnPass& sizes) {
+  const double np = std::max(sizes.npatch, 0), curves = static_cast<double>(sizes.maxcurves) + 2.0;
+  const double bytes = sizeof(int) * (2.0 * np + curves * np) + sizeof(float) * 3.0 * std::max(sizes.maxpts, 0) * curves * np;
+  const double limit = detail::storage_limit();
+  if (!sizes.too_many_patches && bytes <= limit) return true;
+  err_line("ERROR: The patch tables of " + std::to_string(sizes.npatch) + " patches" +
+           (sizes.too_many_patches ? std::string()
+                                   : " of up to " + std::to_string(sizes.maxcurves) + " curves of up to " +
+                                         std::to_string(sizes.maxpts) + " points need " + detail::size_text(bytes)) +
+           "; the run may use " + detail::size_text(limit));
+  return false;
+}
+}  // namespace
+
 int readgeom(int /*lis*/, int unit, PlnPatches& pln) {
   pln = PlnPatches{};
   PlnPass sizes{unit, false, pln};
-  if (!sizes.run()) {
-    lis_line("ERROR: Cannot read the pln-file: " + fio::last_iomsg());
+  const bool read = sizes.run();
+  if (!pln_storage_fits(sizes)) stop_without_tables();
+  if (!read) {
+    err_line("ERROR: Cannot read the pln-file: " + fio::last_iomsg());
     return ST_READ;
   }
-  if (!pln.allocate(sizes.npatch, sizes.maxpts, sizes.maxcurves + 2)) {
-    lis_line("ERROR: Unable to allocate arrays in readgeom");
-    lis_line("Execution stopped");
-    STOP_PROGRAM(1);
-  }
+  if (!pln.allocate(sizes.npatch, sizes.maxpts, sizes.maxcurves + 2)) stop_without_tables();
   if (fio::REWIND(unit) != 0) {
-    lis_line("ERROR: Cannot read the pln-file: " + fio::last_iomsg());
+    err_line("ERROR: Cannot read the pln-file: " + fio::last_iomsg());
     return ST_READ;
   }
   PlnPass values{unit, true, pln};
   if (!values.run()) {
-    lis_line("ERROR: Cannot read the pln-file: " + fio::last_iomsg());
+    err_line("ERROR: Cannot read the pln-file: " + fio::last_iomsg());
     return ST_READ;
   }
   return 0;
@@ -163,7 +192,10 @@ int open_old(int unit, const std::string& name) {
   std::string line;
   for (;;) {
     ios = fio::read_line(defaults_unit, line);
-    if (ios != 0) return defaults_unit;
+    if (ios != 0) {
+      (void)fio::CLOSE(ext_unit);
+      return defaults_unit;
+    }
     line = line.substr(0, 60);
     const auto b = line.find_first_not_of(' ');
     if (b != std::string::npos && line[b] == '/') break;
@@ -197,7 +229,7 @@ int get_defaults(std::string_view input, std::string& output, std::string_view e
     int ios = 0;
     unit = merge_extension(UNIT_DEFAULTS, UNIT_EXT, ios);
     if (ios != 0) {
-      lis_line("ERROR: Cannot merge the extension file " + trimmed(ext_name) + ": " + fio::last_iomsg());
+      err_line("ERROR: Cannot merge the extension file " + trimmed(ext_name) + ": " + fio::last_iomsg());
       (void)fio::CLOSE(UNIT_DEFAULTS);
       return 1;
     }
@@ -367,7 +399,7 @@ int put_defaults(int unit, const std::string& output, const DefaultValues& d) {
   spec.action = "WRITE";
   spec.form = "FORMATTED";
   if (fio::OPEN(unit, spec) != 0) {
-    lis_line("ERROR: Cannot save the answers to " + trimmed(output) + ": " + fio::last_iomsg());
+    err_line("ERROR: Cannot save the answers to " + trimmed(output) + ": " + fio::last_iomsg());
     return ST_WRITE;
   }
   // angles in degrees in the file; the names are kept whole
@@ -379,10 +411,97 @@ int put_defaults(int unit, const std::string& output, const DefaultValues& d) {
   g.vars.erase(std::remove_if(g.vars.begin(), g.vars.end(), [](const fio::NmlVar& v) { return v.name == "BASELINE"; }),
                g.vars.end());
   int ios = fio::write_namelist(unit, g);
-  if (ios != 0) lis_line("ERROR: Cannot save the answers to " + trimmed(output) + ": " + fio::last_iomsg());
   const int cs = fio::CLOSE(unit);
   if (ios == 0) ios = cs;
+  if (ios != 0) err_line("ERROR: Cannot save the answers to " + trimmed(output) + ": " + fio::last_iomsg());
   return ios == 0 ? 0 : ST_WRITE;
+}
+
+}  // namespace kelvo::mesh
+
+namespace kelvo::mesh {
+
+namespace {
+// The items refused, each on its own error line: "ERROR: <item> = <value> in DEFAULT_VALUES;
+// <what it must be>".
+struct Refusals {
+  int count = 0;
+  void add(const std::string& item, const std::string& value, const std::string& limit) {
+    err_line("ERROR: " + item + " = " + value + " in DEFAULT_VALUES; " + limit);
+    ++count;
+  }
+  void finite(const std::string& item, float v) {
+    if (!std::isfinite(v)) add(item, detail::value_text(v), "it must be a finite number");
+  }
+  void positive(const std::string& item, float v) {
+    if (!(std::isfinite(v) && v > 0.0f)) add(item, detail::value_text(v), "it must be a finite number above 0");
+  }
+  void not_negative(const std::string& item, float v) {
+    if (!(std::isfinite(v) && v >= 0.0f)) add(item, detail::value_text(v), "it must be a finite number, 0 or above");
+  }
+  void within(const std::string& item, int v, int lo, int hi) {
+    if (v < lo || v > hi)
+      add(item, std::to_string(v), "it must be from " + std::to_string(lo) + " to " + std::to_string(hi));
+  }
+};
+}  // namespace
+
+int check_defaults(const DefaultValues& d, int npatch) {
+  Refusals r;
+  const std::string prefix = trimmed(d.FILPRE);
+  if (prefix.empty() || prefix.back() == '/' || prefix.back() == '\\') {
+    err_line("ERROR: FILPRE = '" + prefix + "' in DEFAULT_VALUES; it must end in a file name, which the output files " +
+             "take with .tvg, .geo, _dry.tvg and _dry.geo appended");
+    ++r.count;
+  }
+  for (auto [item, v] : {std::pair<const char*, float>{"DRAFTA", d.DRAFTA}, {"DRAFTF", d.DRAFTF}, {"SINK", d.SINK},
+                         {"DX", d.DX}, {"DY", d.DY}, {"DZ", d.DZ}, {"HEEL", d.HEEL * DEG}, {"TRIM", d.TRIM * DEG},
+                         {"ROTZ", d.ROTZ * DEG}, {"A", d.A}, {"C", d.C}, {"MIN_ASPECT", d.MIN_ASPECT},
+                         {"BASELINE", d.BASELINE}})
+    r.finite(item, v);
+  for (int i = 1; i <= MAXPATCH; ++i) {
+    r.finite("NBXRATIO(" + std::to_string(i) + ")", d.NBXRATIO(i));
+    r.finite("NBZRATIO(" + std::to_string(i) + ")", d.NBZRATIO(i));
+  }
+  r.positive("RAD", d.RAD);
+  r.positive("SCRAD", d.SCRAD);
+  r.positive("C_DIST", d.C_DIST);
+  r.not_negative("EXTEND", d.EXTEND);
+  // a row or a column of a patch grid, a wake or a gap block, the waterline and the rays of the
+  // free surface each hold at most MAXL points
+  for (int p = 1; p <= std::min(npatch, MAXPATCH); ++p) {
+    r.within("NBX(" + std::to_string(p) + ")", d.NBX(p), 1, MAXL - 1);
+    r.within("NBZ(" + std::to_string(p) + ")", d.NBZ(p), 1, MAXL - 1);
+  }
+  r.within("MINWK", d.MINWK, -(MAXL - 1), MAXL - 1);
+  r.within("MINREC", d.MINREC, 0, MAXL - 1);
+  r.within("NWL", d.NWL, 0, MAXL - 1);
+  r.within("JM1", d.JM1, 0, MAXL - 1);
+  return r.count == 0 ? 0 : ST_LIMIT;
+}
+
+int check_pln(const PlnPatches& pln, const std::string& file) {
+  if (pln.isym != 0 && pln.isym != 1) {
+    err_line("ERROR: isym = " + std::to_string(pln.isym) + " in the pln-file " + file +
+             "; it must be 0 (a whole hull) or 1 (one side of a hull symmetric about y = 0)");
+    return ST_GEOMETRY;
+  }
+  if (!std::isfinite(pln.x_ap) || !std::isfinite(pln.x_fp)) {
+    err_line("ERROR: The perpendiculars x_ap = " + detail::value_text(pln.x_ap) + ", x_fp = " +
+             detail::value_text(pln.x_fp) + " in the pln-file " + file + "; they must be finite numbers");
+    return ST_GEOMETRY;
+  }
+  for (int p = 1; p <= pln.npatch; ++p)
+    for (int k = 1; k <= pln.ncurves(p); ++k)
+      for (int j = 1; j <= pln.npts(k, p); ++j) {
+        const float x = pln.x(j, k, p), y = pln.y(j, k, p), z = pln.z(j, k, p);
+        if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) continue;
+        err_line("ERROR: Point " + std::to_string(j) + " of curve " + std::to_string(k) + " of patch " +
+                 std::to_string(p) + " in the pln-file " + file + " is (" + detail::value_text(x) + ", " +
+                 detail::value_text(y) + ", " + detail::value_text(z) + "); its coordinates must be finite numbers");
+        return ST_GEOMETRY;
+      }
+  return 0;
 }
 
 }  // namespace kelvo::mesh

@@ -119,8 +119,10 @@ struct MeshData {
   PlnPatches pln;
   // results of the meshing steps
   PatchGrid wet_grid, dry_grid;
-  std::vector<int> deleted_parts;  // 1 wet part deleted, -1 dry part deleted
+  std::vector<int> deleted_parts;  // 1 wet part deleted, -1 dry part deleted, 2 both
   int mesh_status = 0;
+  // files the run has opened for writing, removed again when the run fails
+  std::vector<std::string> written;
   // scratch of the elliptic generator: the block of the free surface (3 MAXL x MAXL)
   FArray<float, 2> grid_x, grid_y;
   // build_grid_boundary remembers the dimensional x of its last uniform ray points
@@ -129,6 +131,9 @@ struct MeshData {
   // allocatable; a step named here finds no storage for its tables
   long long alloc_limit = 0;
   std::string alloc_fail_step;
+  // testing seam: when positive, the bytes of storage the run may use (else the limits of the
+  // process and the machine's memory)
+  double storage_limit = 0.0;
 };
 extern MeshData mesh_data;
 
@@ -138,6 +143,8 @@ struct MeshKeys {
   std::string INPUT, OUTPUT, MODE;
   bool baseline_given = false;
   float BASELINE = 0.0f;
+  // the text of a BASELINE key that is not a number (it is ignored with a warning)
+  std::string baseline_refused;
   // Starts the program (banner and listing "kelvo_mesh.lis" on unit 6); returns true on
   // success. When empty, MESH_MAIN opens the listing itself.
   std::function<bool()> program_start;
@@ -165,6 +172,13 @@ void ask_defaults(int in, int out, int npatch, DefaultValues& d);
 // Reads the pln-file open on unit into pln; 0, or negative after a read or allocation error
 // (the message is on the listing).
 [[nodiscard]] int readgeom(int lis, int unit, PlnPatches& pln);
+// Range checks of the parameters for a patch description of npatch patches: every real item
+// finite, every count within its table, the lengths and ratios of the free surface above 0 and
+// an output prefix that names files. Writes one error line per item refused; 0 or ST_LIMIT.
+[[nodiscard]] int check_defaults(const DefaultValues& d, int npatch);
+// The symmetry flag (0 or 1), the perpendiculars and every point of the patch tables finite;
+// 0, or ST_GEOMETRY with the message on the listing.
+[[nodiscard]] int check_pln(const PlnPatches& pln, const std::string& file);
 
 // ---------------------------------------------------------------------------------------------
 // Geometry helpers.
@@ -249,5 +263,11 @@ struct OutputNames {
 // Writes one free-format listing line: a blank, then the items.
 void lis_line(std::string_view text);
 void lis_line(std::string_view text, long long number);
+// A line of an error message: on the listing as lis_line writes it and on stderr, so that it
+// is seen when the listing cannot be written (a full disk).
+void err_line(std::string_view text);
+void err_line(std::string_view text, long long number);
+// Removes the files named in mesh_data.written (a failed run leaves no partial output).
+void remove_written_files();
 
 }  // namespace kelvo::mesh

@@ -1,7 +1,10 @@
 // Program control of kelvo_mesh and the mesh driver: parameters and patch description in,
 // placement of the vessel, wet and dry meshing, the panel models and their geometry files out.
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
+#include "mesh/detail.hpp"
 #include "mesh/mesh.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -23,9 +26,67 @@ void lis_line(std::string_view text, long long number) {
 }
 
 namespace {
+// The line as the listing shows it (a leading blank), on stderr.
+void to_stderr(std::string_view text, const std::string& number = "") {
+  std::string line(" ");
+  line += text;
+  if (!number.empty()) line += " " + number;
+  line += '\n';
+  std::fflush(stdout);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+}  // namespace
+
+void err_line(std::string_view text) {
+  lis_line(text);
+  to_stderr(text);
+}
+
+void err_line(std::string_view text, long long number) {
+  lis_line(text, number);
+  to_stderr(text, std::to_string(number));
+}
+
+void remove_written_files() {
+  std::vector<std::string>& written = mesh_data.written;
+  std::string removed;
+  for (const std::string& f : written) {
+    std::error_code ec;
+    if (std::filesystem::remove(f, ec)) removed += " " + f;
+  }
+  written.clear();
+  if (!removed.empty()) lis_line("The files written by this run have been removed:" + removed);
+}
+
+namespace {
 std::string trimmed(const std::string& s) {
   const auto e = s.find_last_not_of(' ');
   return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+}  // namespace
+
+namespace {
+// Storage the meshing holds at its peak, estimated from the counts before anything is
+// allocated: four node grids of the largest patch size over all patches (the wet and the dry
+// grid, the oriented wet parts and the panel model), three reals per node, the work tables of
+// the hull meshing and the free-surface block. False, with the counts and the sizes on the
+// listing, when that is more than the run may use.
+[[nodiscard]] bool mesh_storage_fits(const PlnPatches& pln, const DefaultValues& d) {
+  int maxnx = 1, maxnz = 1;
+  for (int p = 1; p <= std::min(pln.npatch, MAXPATCH); ++p) {
+    maxnx = std::max(maxnx, d.NBX(p) + 1);
+    maxnz = std::max(maxnz, d.NBZ(p) + 1);
+  }
+  const double L = std::max({pln.maxcurv2, pln.maxpts, maxnx, maxnz});
+  const double reals = 4.0 * 3.0 * maxnx * maxnz * std::max(pln.npatch, 0) + 3.0 * L * L + 7.0 * L +
+                       2.0 * 3.0 * MAXL * MAXL;
+  const double bytes = reals * sizeof(float), limit = detail::storage_limit();
+  if (bytes <= limit) return true;
+  err_line("ERROR: The mesh needs about " + detail::size_text(bytes) + " of storage for " +
+           std::to_string(pln.npatch) + " patches of up to NBX = " + std::to_string(maxnx - 1) + " by NBZ = " +
+           std::to_string(maxnz - 1) + " panels; the run may use " + detail::size_text(limit));
+  return false;
 }
 }  // namespace
 
@@ -41,6 +102,7 @@ int mesh_driver(MeshData& md) {
     d.DZ = -d.SINK;
   }
   const Placement pl{d.DX, d.DY, d.DZ, d.HEEL, d.TRIM, d.ROTZ, d.ROTATE_FIRST};
+  if (!mesh_storage_fits(pln, d)) return ST_NO_MEMORY_HULL;
   int st = mesh_hull(pln, pl, d, md.wet_grid);
   if (st < 0) return st;
   bool has_dry = false;
@@ -103,6 +165,11 @@ void MESH_MAIN(const MeshKeys& keys) {
     spec.action = "WRITE";
     if (fio::OPEN(UNIT_LIS, spec) != 0) STOP_PROGRAM(1);
   }
+  if (!keys.baseline_refused.empty()) {
+    lis_line("WARNING:");
+    lis_line("The argument /BASELINE=" + trimmed(keys.baseline_refused) +
+             " is not a number; it is ignored and BASELINE is taken from the defaults file");
+  }
   std::string input = trimmed(keys.INPUT), ext_name;
   if (input.empty()) {
     input = "defaults";
@@ -124,7 +191,7 @@ void MESH_MAIN(const MeshKeys& keys) {
     lis_line("Give name of pln-file (including extension):");
     d.FILNAM = ask_text(UNIT_STDIN, UNIT_LIS, d.FILNAM);
   } else if (md.mesh_status != 0) {
-    lis_line("ERROR: Error reading defaults file");
+    err_line("ERROR: Error reading defaults file");
     STOP_PROGRAM(1);
   }
   for (;;) {
@@ -134,14 +201,14 @@ void MESH_MAIN(const MeshKeys& keys) {
     spec.action = "READ";
     if (fio::OPEN(UNIT_PLN, spec) == 0) break;
     if (batch) {
-      lis_line("ERROR: Pln-file not found");
+      err_line("ERROR: Pln-file not found");
       STOP_PROGRAM(1);
     }
     lis_line("Give name of pln-file:");
     bool at_end = false;
     d.FILNAM = ask_text(UNIT_STDIN, UNIT_LIS, d.FILNAM, &at_end);
     if (at_end) {
-      lis_line("ERROR: Pln-file not found, and standard input has ended");
+      err_line("ERROR: Pln-file not found, and standard input has ended");
       STOP_PROGRAM(1);
     }
   }
@@ -150,39 +217,47 @@ void MESH_MAIN(const MeshKeys& keys) {
   if (rs != 0) STOP_PROGRAM(1);
   PlnPatches& pln = md.pln;
   if (pln.npatch > MAXPATCH) {
-    lis_line("ERROR: Too many patches");
-    lis_line("Maximum allowed is", MAXPATCH);
+    err_line("ERROR: Too many patches");
+    err_line("Maximum allowed is", MAXPATCH);
     STOP_PROGRAM(1);
   }
+  if (check_pln(pln, trimmed(d.FILNAM)) != 0) STOP_PROGRAM(1);
   md.deleted_parts.assign(static_cast<std::size_t>(std::max(pln.npatch, 0)), 0);
   if (!batch) {
     ask_defaults(UNIT_STDIN, UNIT_LIS, pln.npatch, d);
     if (put_defaults(UNIT_DEFAULTS, output, d) != 0) STOP_PROGRAM(1);
   }
+  if (check_defaults(d, pln.npatch) != 0) STOP_PROGRAM(1);
 
   // Drafts and baseline become a vertical position and a trim (positive bow down).
   d.DRAFTA += d.BASELINE;
   d.DRAFTF += d.BASELINE;
   if (pln.x_fp == pln.x_ap) {
-    fio::Writer w(UNIT_LIS, "*");
-    w << "ERROR: The aft and fore perpendiculars of the pln-file " + trimmed(d.FILNAM) +
-             " are at the same x (they must differ to give the trim); x =" << pln.x_ap;
-    (void)w.finish();
+    err_line("ERROR: The aft and fore perpendiculars of the pln-file " + trimmed(d.FILNAM) +
+             " are at the same x (they must differ to give the trim); x = " + detail::value_text(pln.x_ap));
     STOP_PROGRAM(1);
   }
   d.TRIM += std::atan((d.DRAFTF - d.DRAFTA) / (pln.x_fp - pln.x_ap));
   d.SINK -= (d.DRAFTA + d.DRAFTF) / 2.0f;
+  if (!std::isfinite(d.TRIM) || !std::isfinite(d.SINK)) {
+    err_line("ERROR: The drafts DRAFTA = " + detail::value_text(d.DRAFTA) + " and DRAFTF = " +
+             detail::value_text(d.DRAFTF) + " (BASELINE included) give no finite trim and sink");
+    STOP_PROGRAM(1);
+  }
 
   md.mesh_status = mesh_driver(md);
   if (md.mesh_status < 0) {
-    lis_line("ERROR: Mesh generation failed, status", md.mesh_status);
+    err_line("ERROR: Mesh generation failed, status", md.mesh_status);
+    remove_written_files();
     STOP_PROGRAM(1);
   }
+  md.written.clear();
   for (int i = 1; i <= pln.npatch; ++i) {
     const int v = md.deleted_parts[i - 1];
-    if (v == 1 || v == -1) {
+    for (int side : {1, -1}) {
+      if (v != side && v != 2) continue;
       lis_line("WARNING:");
-      lis_line(v == 1 ? "Mesh on wetted area of part no." : "Mesh on dry area of part no.", i);
+      lis_line(side == 1 ? "Mesh on wetted area of part no." : "Mesh on dry area of part no.", i);
       lis_line("has been deleted");
     }
   }

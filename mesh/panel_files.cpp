@@ -39,7 +39,9 @@ int open_for_writing(int unit, const std::string& name) {
   spec.status = "REPLACE";
   spec.action = "WRITE";
   spec.form = "FORMATTED";
-  return fio::OPEN(unit, spec);
+  const int ios = fio::OPEN(unit, spec);
+  if (ios == 0) mesh_data.written.push_back(spec.file);
+  return ios;
 }
 
 int open_for_reading(int unit, const std::string& name) {
@@ -52,7 +54,7 @@ int open_for_reading(int unit, const std::string& name) {
 }
 
 void report_io(const char* what, const std::string& name) {
-  lis_line(std::string("ERROR: ") + what + " " + trimmed(name) + ": " + fio::last_iomsg());
+  err_line(std::string("ERROR: ") + what + " " + trimmed(name) + ": " + fio::last_iomsg());
 }
 }  // namespace
 
@@ -110,8 +112,8 @@ int write_tvg(int unit, const std::string& name, const TvgModel& m) {
       }
     }
   }
+  st.take(fio::CLOSE(unit));  // a full disk may show only when the last records are written
   if (st.ios != 0) report_io("Cannot write the panel-model file", name);
-  st.take(fio::CLOSE(unit));
   return st.ios == 0 ? 0 : ST_WRITE;
 }
 
@@ -153,12 +155,25 @@ int read_tvg_file(int unit, const std::string& name, TvgModel& m) {
   for (int k = 0; k < nparts && st.ios == 0; ++k) {
     TvgPart part;
     { fio::Reader r(unit, "*"); r >> part.n1 >> part.n2 >> part.ktype >> part.flag; st.take(r.finish()); }
-    if (st.ios != 0 || part.n1 < 0 || part.n2 < 0) {
-      st.take(fio::ERR_READ);
-      break;
+    if (st.ios != 0) break;
+    if (part.n1 < 0 || part.n2 < 0) {
+      err_line("ERROR: Negative panel count in the part header at line " + std::to_string(fio::line_number(unit)) +
+               " of the panel-model file " + trimmed(name));
+      (void)fio::CLOSE(unit);
+      return ST_READ;
     }
-    const long long nn = static_cast<long long>(part.n1 + 1) * (part.n2 + 1);
-    if (!detail::try_alloc(part.x, nn) || !detail::try_alloc(part.y, nn) || !detail::try_alloc(part.z, nn)) {
+    const long long nn = (static_cast<long long>(part.n1) + 1) * (static_cast<long long>(part.n2) + 1);
+    if (3.0 * static_cast<double>(nn) * sizeof(float) > detail::storage_limit()) {
+      err_line("ERROR: The part header at line " + std::to_string(fio::line_number(unit)) +
+               " of the panel-model file " + trimmed(name) + " gives " + std::to_string(part.n1) + " by " +
+               std::to_string(part.n2) + " panels, more than the storage the run may use (" +
+               detail::size_text(detail::storage_limit()) + ")");
+      (void)fio::CLOSE(unit);
+      return ST_NO_MEMORY_FILE;
+    }
+    if (!detail::try_alloc("the nodes of a part of " + trimmed(name), part.x, nn) ||
+        !detail::try_alloc("the nodes of a part of " + trimmed(name), part.y, nn) ||
+        !detail::try_alloc("the nodes of a part of " + trimmed(name), part.z, nn)) {
       (void)fio::CLOSE(unit);
       return ST_NO_MEMORY_FILE;
     }
@@ -170,10 +185,20 @@ int read_tvg_file(int unit, const std::string& name, TvgModel& m) {
     m.parts.push_back(std::move(part));
   }
   if (st.ios == 0 && m.wet) {
+    // the transom-edge list: a file that ends after its last part has none; a count line that
+    // is there must be a count, followed by that many records
     int count = 0;
     fio::Reader r(unit, "*");
     r >> count;
-    if (r.finish() == 0) {
+    const int cs = r.finish();
+    if (cs != fio::IOSTAT_END) {
+      st.take(cs);
+      if (st.ios == 0 && count < 0) {
+        err_line("ERROR: Negative count of transom-edge records, " + std::to_string(count) + ", at line " +
+                 std::to_string(fio::line_number(unit)) + " of the panel-model file " + trimmed(name));
+        (void)fio::CLOSE(unit);
+        return ST_READ;
+      }
       for (int k = 0; k < count && st.ios == 0; ++k) {
         std::array<int, 7> rec{};
         fio::Reader rr(unit, TRANSOM_FORMAT);
@@ -205,8 +230,10 @@ int build_tvg_dry(PlnPatches& pln, const DefaultValues& d, const Placement& pl, 
     part.n1 = nx - 1;
     part.n2 = nz - 1;
     std::vector<float> x, y, z;
-    if (!detail::step_may_allocate("dry model") || !detail::try_alloc(x, nn) || !detail::try_alloc(y, nn) || !detail::try_alloc(z, nn) ||
-        !detail::try_alloc(part.x, nn) || !detail::try_alloc(part.y, nn) || !detail::try_alloc(part.z, nn)) {
+    const char* what = "the dry part of a patch";
+    if (!detail::step_may_allocate("dry model", what) || !detail::try_alloc(what, x, nn) ||
+        !detail::try_alloc(what, y, nn) || !detail::try_alloc(what, z, nn) || !detail::try_alloc(what, part.x, nn) ||
+        !detail::try_alloc(what, part.y, nn) || !detail::try_alloc(what, part.z, nn)) {
       dry.release();
       model = TvgModel{};
       return ST_NO_MEMORY_FILE;
@@ -220,7 +247,7 @@ int build_tvg_dry(PlnPatches& pln, const DefaultValues& d, const Placement& pl, 
       }
     const float r = grid_aspect_ratio(x.data(), y.data(), z.data(), nx - 1, nz - 1);
     if (d.MIN_ASPECT > r) {
-      deleted_parts[p - 1] = -1;
+      deleted_parts[p - 1] = deleted_parts[p - 1] == 1 ? 2 : -1;  // the wet part's mark is kept
       continue;
     }
     float s_first = 0.0f, s_last = 0.0f;
@@ -273,9 +300,10 @@ int geo_from_tvg(const TvgModel& m, GeoModel& g) {
   }
   nn *= copies;
   npan *= copies;
-  if (!detail::try_alloc(g.xyz, 3 * nn) || !detail::try_alloc(g.panel_nodes, 4 * npan) ||
-      !detail::try_alloc(g.sheet_first, static_cast<long long>(np) * copies) ||
-      !detail::try_alloc(g.sheet_last, static_cast<long long>(np) * copies)) {
+  if (!detail::try_alloc("the nodes of the geometry file", g.xyz, 3 * nn) ||
+      !detail::try_alloc("the panels of the geometry file", g.panel_nodes, 4 * npan) ||
+      !detail::try_alloc("the sheets of the geometry file", g.sheet_first, static_cast<long long>(np) * copies) ||
+      !detail::try_alloc("the sheets of the geometry file", g.sheet_last, static_cast<long long>(np) * copies)) {
     g = GeoModel{};
     return ST_NO_MEMORY_FILE;
   }
@@ -341,8 +369,8 @@ int write_geo(int unit, const std::string& name, const GeoModel& g) {
     w << g.panel_nodes;
     st.take(w.finish());
   }
-  if (st.ios != 0) report_io("Cannot write the geometry file", name);
   st.take(fio::CLOSE(unit));
+  if (st.ios != 0) report_io("Cannot write the geometry file", name);
   return st.ios == 0 ? 0 : ST_WRITE;
 }
 
