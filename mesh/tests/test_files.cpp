@@ -468,8 +468,61 @@ TEST_F(MeshFiles, FailedRunsEndWithAnErrorAndNonZeroStatus) {
   for (int p = 0; p < 251; ++p) many += "1 ";
   many += "\n1\n-1 1\n";
   for (int p = 0; p < 251; ++p) many += "patch\n0\n";
+  auto with = [&](const std::string& items) {
+    return "&DEFAULT_VALUES\n FILNAM='h.pln', FILPRE='h', DRAFTA=2, DRAFTF=2, NBX=4, NBZ=4,\n " + items + "\n/\n";
+  };
+  auto pln_with = [&](const std::string& from, const std::string& to) {
+    std::string t = good_pln;
+    return t.replace(t.find(from), from.size(), to);
+  };
   const std::vector<Case> cases = {
       {"defaults file missing", "", good_pln, "BATCH", "ERROR: Error reading defaults file"},
+      // every real item finite, every count within its table, the lengths of the free surface
+      // above 0 (HEEL in degrees as the file gives it)
+      {"NBX 0", with("NBX=0"), good_pln, "BATCH", "ERROR: NBX(1) = 0 in DEFAULT_VALUES; it must be from 1 to 799"},
+      {"NBX negative", with("NBX=-3"), good_pln, "BATCH", "ERROR: NBX(1) = -3 in DEFAULT_VALUES"},
+      {"NBX beyond the point tables", with("NBX=800"), good_pln, "BATCH", "ERROR: NBX(1) = 800 in DEFAULT_VALUES"},
+      {"NBZ 0", with("NBZ=0"), good_pln, "BATCH", "ERROR: NBZ(1) = 0 in DEFAULT_VALUES; it must be from 1 to 799"},
+      {"NBX and NBZ 30000", with("NBX=30000, NBZ=30000"), good_pln, "BATCH", "ERROR: NBZ(1) = 30000 in DEFAULT_VALUES"},
+      {"DRAFTA NaN", with("DRAFTA=NaN"), good_pln, "BATCH",
+       "ERROR: DRAFTA = nan in DEFAULT_VALUES; it must be a finite number"},
+      {"DRAFTF Inf", with("DRAFTF=Inf"), good_pln, "BATCH", "ERROR: DRAFTF = inf in DEFAULT_VALUES"},
+      {"DRAFTA -Inf", with("DRAFTA=-Inf"), good_pln, "BATCH", "ERROR: DRAFTA = -inf in DEFAULT_VALUES"},
+      {"HEEL NaN", with("HEEL=NaN"), good_pln, "BATCH", "ERROR: HEEL = nan in DEFAULT_VALUES"},
+      {"BASELINE Inf", with("BASELINE=Inf"), good_pln, "BATCH", "ERROR: BASELINE = inf in DEFAULT_VALUES"},
+      {"NBXRATIO NaN", with("NBXRATIO(3)=NaN"), good_pln, "BATCH", "ERROR: NBXRATIO(3) = nan in DEFAULT_VALUES"},
+      {"RAD NaN", with("RAD=NaN"), good_pln, "BATCH", "ERROR: RAD = nan in DEFAULT_VALUES; it must be a finite number above 0"},
+      {"RAD Inf", with("RAD=Inf"), good_pln, "BATCH", "ERROR: RAD = inf in DEFAULT_VALUES"},
+      {"RAD negative", with("RAD=-1"), good_pln, "BATCH", "ERROR: RAD = -1 in DEFAULT_VALUES"},
+      {"EXTEND NaN", with("EXTEND=NaN"), good_pln, "BATCH", "ERROR: EXTEND = nan in DEFAULT_VALUES"},
+      {"EXTEND negative", with("EXTEND=-0.1"), good_pln, "BATCH",
+       "ERROR: EXTEND = -0.1 in DEFAULT_VALUES; it must be a finite number, 0 or above"},
+      {"EXTEND far below 0", with("EXTEND=-1e12"), good_pln, "BATCH", "ERROR: EXTEND = -1e+12 in DEFAULT_VALUES"},
+      {"SCRAD 0", with("SCRAD=0"), good_pln, "BATCH", "ERROR: SCRAD = 0 in DEFAULT_VALUES"},
+      {"C_DIST negative", with("C_DIST=-0.2"), good_pln, "BATCH", "ERROR: C_DIST = -0.2 in DEFAULT_VALUES"},
+      {"MINWK beyond a wake block", with("MINWK=-800"), good_pln, "BATCH",
+       "ERROR: MINWK = -800 in DEFAULT_VALUES; it must be from -799 to 799"},
+      {"MINREC negative", with("MINREC=-1"), good_pln, "BATCH", "ERROR: MINREC = -1 in DEFAULT_VALUES"},
+      {"NWL beyond a waterline", with("NWL=800"), good_pln, "BATCH", "ERROR: NWL = 800 in DEFAULT_VALUES"},
+      {"JM1 negative", with("JM1=-1"), good_pln, "BATCH", "ERROR: JM1 = -1 in DEFAULT_VALUES"},
+      {"FILPRE blank", with("FILPRE=' '"), good_pln, "BATCH", "ERROR: FILPRE = '' in DEFAULT_VALUES"},
+      {"FILPRE a folder", with("FILPRE='out/'"), good_pln, "BATCH", "ERROR: FILPRE = 'out/' in DEFAULT_VALUES"},
+      // an answer of the interactive mode is held to the same limits
+      {"interactive draft NaN", with(""), good_pln, "INTER", "ERROR: DRAFTA = nan in DEFAULT_VALUES"},
+      // the patch description
+      {"symmetry flag 2", defaults, pln_with("t\n1\n1\n1\n", "t\n1\n1\n2\n"), "BATCH",
+       "ERROR: isym = 2 in the pln-file h.pln; it must be 0"},
+      {"point not a number", defaults, pln_with("1 1 1\n", "1 NaN 1\n"), "BATCH",
+       "ERROR: Point 2 of curve 1 of patch 1 in the pln-file h.pln is (1, nan, 1)"},
+      {"perpendicular not finite", defaults, pln_with("-1 1\n", "-1 Inf\n"), "BATCH",
+       "ERROR: The perpendiculars x_ap = -1, x_fp = inf in the pln-file h.pln"},
+      // a wet model without hull panels
+      {"hull above the water", with("DRAFTA=-1, DRAFTF=-1"), good_pln, "BATCH",
+       "No part of the hull lies below the still-water plane: its lowest point is at z = 1 after the placement"},
+      {"draft beyond the hull's depth", with("DRAFTA=1e30"), good_pln, "BATCH",
+       "ERROR: The panel model h.tvg would hold no wet hull panel"},
+      {"whole wet hull deleted", with("MIN_ASPECT=0.9"), good_pln, "BATCH",
+       "Mesh on wetted area of part no. 1 has been deleted: its largest panel aspect ratio"},
       {"pln-file missing", defaults, "", "BATCH", "ERROR: Pln-file not found"},
       {"equal perpendiculars", defaults, "t\n1\n1\n1\n1 1\nside\n0\n", "BATCH", "ERROR: The aft and fore"},
       {"too many patches", defaults, many, "BATCH", "ERROR: Too many patches"},
@@ -484,7 +537,7 @@ TEST_F(MeshFiles, FailedRunsEndWithAnErrorAndNonZeroStatus) {
     fs::current_path(dir_ / "case");
     if (!c.defaults.empty()) write_text("defaults.inp", c.defaults);
     if (!c.pln.empty()) write_text("h.pln", c.pln);
-    write_text("answers", "");
+    write_text("answers", c.mode == "INTER" ? "\n\nNaN\n" + std::string(20, '\n') : "");
     mesh_data = MeshData{};
     ASSERT_EQ(fio::OPEN(UNIT_STDIN, open_spec("answers", "OLD", "READ")), 0);
     MeshKeys keys;
@@ -494,6 +547,8 @@ TEST_F(MeshFiles, FailedRunsEndWithAnErrorAndNonZeroStatus) {
     EXPECT_EQ(status, 1) << c.what << "\n" << lis;
     EXPECT_NE(lis.find(c.message), std::string::npos) << c.what << "\n" << lis;
     EXPECT_EQ(lis.find("FINISHED: SUCCESS"), std::string::npos) << c.what;
+    for (const auto& e : fs::directory_iterator("."))
+      for (const char* ext : {".tvg", ".geo", ".FEM"}) EXPECT_NE(e.path().extension(), ext) << c.what << " " << e.path();
     fs::current_path(dir_);
   }
 }
@@ -551,26 +606,88 @@ TEST_F(MeshFiles, PlacementFromDraftsBaselineAndTranslation) {
   }
 }
 
+// The patches as pln-file text.
+std::string pln_text(const std::vector<testing::Patch>& patches, int isym, float x_ap, float x_fp) {
+  std::string t = "generated\n" + std::to_string(patches.size()) + "\n";
+  for (const testing::Patch& p : patches) t += std::to_string(p.ptype) + " ";
+  t += "\n" + std::to_string(isym) + "\n" + fio::fstr("(2G16.8)", x_ap, x_fp) + "\n";
+  for (const testing::Patch& p : patches) {
+    t += "port\n" + std::to_string(p.curves.size()) + "\n";
+    for (const testing::Curve& c : p.curves) {
+      t += std::to_string(c.size()) + "\n";
+      for (const testing::Pt& q : c) t += fio::fstr("(3G16.8)", q.x, q.y, q.z) + "\n";
+    }
+  }
+  return t;
+}
+
+testing::Patch shifted(testing::Patch p, float dy, float dz) {
+  for (testing::Curve& c : p.curves)
+    for (testing::Pt& q : c) {
+      q.y += dy;
+      q.z += dz;
+    }
+  return p;
+}
+
 TEST_F(MeshFiles, DeletedPartsAreReportedInPatchOrder) {
-  // a long, shallow hull with 4 panels along it: its wet panels are far too flat, its dry
-  // panels (10 high) are not
-  write_text("h.pln", pln_text(testing::wigley_patch(100.0f, 2.0f, 0.3f, 20.0f, 11, 5, 3), 1, -50.0f, 50.0f, 0.0f));
-  write_text("defaults.inp", "&DEFAULT_VALUES\n FILNAM='h.pln', FILPRE='h',\n DRAFTA=0.3, DRAFTF=0.3,\n NBX=4, NBZ=12\n/\n");
-  MeshKeys keys;
-  keys.MODE = "BATCH";
-  ASSERT_EQ(run(keys), 0) << read_text("kelvo_mesh.lis");
-  const std::string lis = read_text("kelvo_mesh.lis");
-  const auto w = lis.find(" WARNING:\n Mesh on wetted area of part no.");
-  ASSERT_NE(w, std::string::npos) << lis;
-  EXPECT_NE(lis.find("has been deleted", w), std::string::npos);
-  EXPECT_EQ(lis.find("Mesh on dry area"), std::string::npos);
-  EXPECT_LT(w, lis.find("FINISHED: SUCCESS"));
-  // the wet model holds the free surface alone, the dry model the hull's dry part
-  TvgModel wet, dry;
-  ASSERT_EQ(read_tvg_file(UNIT_TVG, "h.tvg", wet), 0);
-  ASSERT_EQ(read_tvg_file(UNIT_TVG, "h_dry.tvg", dry), 0);
-  EXPECT_EQ(wet.parts.size(), 1u);
-  EXPECT_EQ(dry.parts.size(), 1u);
+  // a long, shallow hull with 4 panels along it: its wet panels (and with a low freeboard its
+  // dry panels too) are far too flat; beside it a Wigley hull whose panels are not
+  const testing::Patch flat_tall = testing::wigley_patch(100.0f, 2.0f, 0.3f, 20.0f, 11, 5, 3);
+  const testing::Patch flat_low = shifted(testing::wigley_patch(100.0f, 2.0f, 0.3f, 0.3f, 11, 5, 3), 30.0f, 1.7f);
+  const testing::Patch wigley = testing::wigley_patch(10.0f, 1.0f, 2.0f, 1.0f, 21, 7, 3);
+  struct Case {
+    const char* what;
+    std::vector<testing::Patch> patches;
+    float draft;
+    std::string counts;
+    int status;
+    std::vector<std::string> lines;  // in this order on the listing
+    std::size_t wet_parts, dry_parts;
+  };
+  const std::vector<Case> cases = {
+      // the only hull's wet part deleted: no panel model without a hull, the part named
+      {"wet part of the only hull", {flat_tall}, 0.3f, "NBX=4, NBZ=12", 1,
+       {" ERROR: The panel model h.tvg would hold no wet hull panel",
+        " Mesh on wetted area of part no. 1 has been deleted: its largest panel aspect ratio"},
+       0, 0},
+      // both parts of the second patch deleted: both marks reported, wet before dry
+      {"wet and dry part of the second patch", {wigley, flat_low}, 2.0f, "NBX=20, 4, NBZ=6, 12", 0,
+       {" WARNING:\n Mesh on wetted area of part no.", "has been deleted", " WARNING:\n Mesh on dry area of part no.",
+        "has been deleted", " FINISHED: SUCCESS"},
+       2, 1},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_ / "case");
+    fs::create_directories(dir_ / "case");
+    fs::current_path(dir_ / "case");
+    write_text("h.pln", pln_text(c.patches, 1, -50.0f, 50.0f));
+    write_text("defaults.inp", "&DEFAULT_VALUES\n FILNAM='h.pln', FILPRE='h',\n DRAFTA=" + std::to_string(c.draft) +
+                                   ", DRAFTF=" + std::to_string(c.draft) + ",\n " + c.counts + "\n/\n");
+    mesh_data = MeshData{};
+    MeshKeys keys;
+    keys.MODE = "BATCH";
+    EXPECT_EQ(run(keys), c.status) << c.what << "\n" << read_text("kelvo_mesh.lis");
+    const std::string lis = read_text("kelvo_mesh.lis");
+    std::size_t at = 0;
+    for (const std::string& l : c.lines) {
+      at = lis.find(l, at);
+      ASSERT_NE(at, std::string::npos) << c.what << ": " << l << "\n" << lis;
+      at += l.size();
+    }
+    if (c.status == 0) {
+      TvgModel wet, dry;
+      ASSERT_EQ(read_tvg_file(UNIT_TVG, "h.tvg", wet), 0);
+      ASSERT_EQ(read_tvg_file(UNIT_TVG, "h_dry.tvg", dry), 0);
+      EXPECT_EQ(wet.parts.size(), c.wet_parts) << c.what;
+      EXPECT_EQ(dry.parts.size(), c.dry_parts) << c.what;
+      EXPECT_EQ(lis.find(" 1\n has been deleted"), std::string::npos) << c.what;  // the first patch is kept
+    } else {
+      EXPECT_FALSE(fs::exists("h.tvg")) << c.what;
+      EXPECT_FALSE(fs::exists("h_dry.tvg")) << c.what;
+    }
+    fs::current_path(dir_);
+  }
 }
 
 TEST_F(MeshFiles, DryModelWithoutStorageStopsTheRun) {
