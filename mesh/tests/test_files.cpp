@@ -2,6 +2,11 @@
 // file, and whole runs of the program on the shipped examples and on faulty inputs.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -226,6 +231,8 @@ TEST_F(MeshFiles, PatchTablesWithoutStorageStopTheRun) {
   EXPECT_EQ(run_until_stop([&] { (void)readgeom(UNIT_LIS, UNIT_PLN, pln); }), 1);
   const std::string lis = read_text("lis");
   EXPECT_NE(lis.find(" ERROR: Unable to allocate arrays in readgeom\n Execution stopped"), std::string::npos) << lis;
+  // the table that could not be had, named before
+  EXPECT_NE(lis.find(" ERROR: Not enough storage for the point counts: 3 values of 4 bytes"), std::string::npos) << lis;
 }
 
 TEST_F(MeshFiles, DefaultsFile) {
@@ -262,6 +269,13 @@ TEST_F(MeshFiles, DefaultsFile) {
   EXPECT_EQ(d.NBX(2), 30);
   EXPECT_EQ(d.MINREC, 3);
   EXPECT_EQ(read_text("d.inp"), before);
+
+  // a defaults file without its closing "/" cannot take the extension's lines: refused, and
+  // both files are closed again
+  write_text("open.inp", "&DEFAULT_VALUES\n NBX=3\n");
+  EXPECT_EQ(get_defaults("open.inp", out, "ext", d), 1);
+  EXPECT_FALSE(fio::unit_is_open(UNIT_EXT));
+  EXPECT_FALSE(fio::unit_is_open(UNIT_DEFAULTS));
 }
 
 struct RunExpect {
@@ -698,9 +712,11 @@ TEST_F(MeshFiles, DryModelWithoutStorageStopsTheRun) {
   keys.MODE = "BATCH";
   EXPECT_EQ(run(keys), 1);
   const std::string lis = read_text("kelvo_mesh.lis");
+  EXPECT_NE(lis.find("ERROR: Not enough storage for the dry part of a patch"), std::string::npos) << lis;
   EXPECT_NE(lis.find("ERROR: Mesh generation failed"), std::string::npos) << lis;
   EXPECT_EQ(lis.find("FINISHED: SUCCESS"), std::string::npos);
   EXPECT_FALSE(fs::exists("wigley_dry.tvg"));
+  EXPECT_FALSE(fs::exists("wigley.tvg"));  // written before the dry model failed, removed
   EXPECT_FALSE(fs::exists("wigley.geo"));
 }
 
@@ -724,6 +740,212 @@ TEST_F(MeshFiles, PromptsTakeAnswersOrKeepDefaults) {
   const std::string shown = read_text("prompts");
   EXPECT_NE(shown.find("/default=" + std::string(56, 'n') + " .../"), std::string::npos) << shown;
   EXPECT_NE(shown.find("/default=         3/ "), std::string::npos) << shown;
+}
+
+// Exit status of a command run through the shell.
+int shell(const std::string& command) {
+  const int rc = std::system(command.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// A file that cannot be written whole (here: the process's file-size limit, under which the
+// listing stays) ends the run naming the file and the system's reason, on the listing and on
+// stderr; the files the run wrote are removed, the files it did not reach are left alone.
+TEST_F(MeshFiles, FullDiskNamesTheFileAndRemovesWhatTheRunWrote) {
+  copy_example("wigley");
+  write_text("T7320.FEM", "older run\n");
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 500 * 1024;  // the panel models, .geo files and T7301, T7302 fit, T7303 does not
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  MeshKeys keys;
+  keys.MODE = "BATCH";
+  ::testing::internal::CaptureStderr();
+  const int status = run(keys);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(status, 1);
+  const std::string lis = read_text("kelvo_mesh.lis");
+  const std::string message = "ERROR: Cannot write the interface file T7303.FEM: ";
+  EXPECT_NE(lis.find(message), std::string::npos) << lis;
+  EXPECT_NE(lis.find(std::strerror(EFBIG)), std::string::npos) << lis;
+  EXPECT_NE(err.find(message), std::string::npos) << err;
+  EXPECT_NE(err.find("ERROR: Mesh generation failed"), std::string::npos) << err;
+  for (const char* f : {"wigley.tvg", "wigley.geo", "wigley_dry.tvg", "wigley_dry.geo", "T7301.FEM", "T7302.FEM",
+                        "T7303.FEM"})
+    EXPECT_FALSE(fs::exists(f)) << f;
+  EXPECT_EQ(read_text("T7320.FEM"), "older run\n");
+  EXPECT_TRUE(fs::exists("defaults.inp"));
+}
+
+TEST_F(MeshFiles, ProgramOnAFullDiskSaysWhyOnStderr) {
+  copy_example("wigley");
+  const int rc = shell(std::string("trap '' XFSZ; ulimit -f 1000; exec \"") + KELVO_MESH_PROGRAM +
+                       "\" /INPUT=defaults.inp /MODE=BATCH > out 2> err");
+  EXPECT_EQ(rc, 1);
+  const std::string err = read_text("err");
+  EXPECT_NE(err.find("ERROR: Cannot write the interface file T7303.FEM: "), std::string::npos) << err;
+  EXPECT_NE(err.find(std::strerror(EFBIG)), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists("wigley.tvg"));
+  EXPECT_FALSE(fs::exists("T7303.FEM"));
+}
+
+// The storage of the patch tables and of the meshing is estimated from the counts and refused,
+// with the counts and the sizes, before anything is allocated.
+TEST_F(MeshFiles, StorageIsEstimatedFromTheCountsBeforeAllocating) {
+  struct Case {
+    const char* what;
+    std::string pln;
+    std::vector<std::string> lines;  // in this order on the listing
+  };
+  const std::string example_pln = read_text(fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input" / "wigley.pln");
+  const std::vector<Case> cases = {
+      {"patch types", "t\n2000000000\n",
+       {" ERROR: The patch tables of 2000000000 patches; the run may use 15 MB",
+        " ERROR: Unable to allocate arrays in readgeom\n Execution stopped"}},
+      {"points of a curve", "t\n1\n1\n1\n-1 1\nside\n1\n2000000000\n1 0 0\n",
+       {" ERROR: The patch tables of 1 patches of up to 1 curves of up to 2000000000 points need ",
+        "; the run may use 15 MB",
+        " ERROR: Unable to allocate arrays in readgeom"}},
+      {"node grids", example_pln,
+       {" ERROR: The mesh needs about ", " of storage for 1 patches of up to NBX = 40 by NBZ = 12 panels; the run may use 15 MB",
+        " ERROR: Mesh generation failed, status"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_ / "case");
+    fs::create_directories(dir_ / "case");
+    fs::current_path(dir_ / "case");
+    write_text("h.pln", c.pln);
+    write_text("defaults.inp",
+               "&DEFAULT_VALUES\n FILNAM='h.pln', FILPRE='h', DRAFTA=6.25, DRAFTF=6.25, NBX=40, NBZ=12\n/\n");
+    mesh_data = MeshData{};
+    mesh_data.storage_limit = 15.0e6;  // less than the free-surface block alone
+    MeshKeys keys;
+    keys.MODE = "BATCH";
+    EXPECT_EQ(run(keys), 1) << c.what;
+    const std::string lis = read_text("kelvo_mesh.lis");
+    std::size_t at = 0;
+    for (const std::string& l : c.lines) {
+      at = lis.find(l, at);
+      ASSERT_NE(at, std::string::npos) << c.what << ": " << l << "\n" << lis;
+    }
+    EXPECT_FALSE(fs::exists("h.tvg")) << c.what;
+    fs::current_path(dir_);
+  }
+  // the same counts with the storage they need are meshed
+  fs::current_path(dir_ / "case");
+  mesh_data = MeshData{};
+  mesh_data.storage_limit = 17.0e6;
+  MeshKeys keys;
+  keys.MODE = "BATCH";
+  EXPECT_EQ(run(keys), 0) << read_text("kelvo_mesh.lis");
+  fs::current_path(dir_);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(MeshFiles, ProgramUnderAnAddressSpaceLimitRefusesTooLargeAMesh) {
+  // 250 patches of 799 by 799 panels need far more than 2 GB; the process may use 2 GB
+  std::string pln = "t\n250\n";
+  for (int p = 0; p < 250; ++p) pln += "1 ";
+  pln += "\n1\n-1 1\n";
+  for (int p = 0; p < 250; ++p) pln += "patch\n0\n";
+  write_text("h.pln", pln);
+  write_text("defaults.inp", "&DEFAULT_VALUES\n FILNAM='h.pln', FILPRE='h', NBX=250*799, NBZ=250*799\n/\n");
+  const int rc = shell(std::string("ulimit -v 2000000; exec \"") + KELVO_MESH_PROGRAM +
+                       "\" /INPUT=defaults.inp /MODE=BATCH > out 2> err");
+  EXPECT_EQ(rc, 1);
+  const std::string err = read_text("err");
+  EXPECT_NE(err.find("ERROR: The mesh needs about "), std::string::npos) << err;
+  EXPECT_NE(err.find(" of storage for 250 patches of up to NBX = 799 by NBZ = 799 panels; the run may use 2.05 GB"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("Not enough storage"), std::string::npos) << err;  // refused before allocating
+}
+#endif
+
+TEST_F(MeshFiles, BaselineKeyThatIsNotANumberIsNamed) {
+  copy_example("wigley");
+  struct Case {
+    const char* value;
+    bool warned;
+    float DZ;  // the example's drafts 6.25, with the key's baseline when it is taken
+  };
+  for (const Case& c : {Case{"0,5", true, 6.25f}, Case{"0.5x", true, 6.25f}, Case{"0.5", false, 6.75f}}) {
+    services::arg_store = {};
+    (void)services::ParseCommandLine(
+        "BENTRA_MESH",
+        {"BENTRA_MESH", services::compose_start_string("BENTRA_MESH", std::string("/INPUT=defaults /MODE=batch /BASELINE=") +
+                                                                          c.value)});
+    mesh_data = MeshData{};
+    const int status = run_until_stop([] { MESH_MAIN(); });
+    services::arg_store = {};
+    const std::string lis = read_text("kelvo_mesh.lis");
+    ASSERT_EQ(status, 0) << c.value << "\n" << lis;
+    const std::string warning = std::string(" WARNING:\n The argument /BASELINE=") + c.value +
+                                " is not a number; it is ignored and BASELINE is taken from the defaults file";
+    EXPECT_EQ(lis.find(warning) != std::string::npos, c.warned) << c.value << "\n" << lis;
+    TvgModel m;
+    ASSERT_EQ(read_tvg_file(UNIT_TVG, "wigley.tvg", m), 0);
+    EXPECT_FLOAT_EQ(m.placement.DZ, c.DZ) << c.value;
+  }
+}
+
+TEST_F(MeshFiles, ProgramTakesItsSectionOfTheArgumentFile) {
+  // the program entry passes the program's name, which selects its section of the argument file
+  copy_example("wigley");
+  write_text("sectioned.inp", "&DEFAULT_VALUES\n FILNAM='wigley.pln', FILPRE='sectioned', DRAFTA=6.25, DRAFTF=6.25\n/\n");
+  write_text("args", "[KELVO_SETUP]\n/INPUT=defaults.inp\n[BENTRA_MESH]\n/INPUT=sectioned.inp\n/MODE=BATCH\n");
+  EXPECT_EQ(shell(std::string("\"") + KELVO_MESH_PROGRAM + "\" /ARGFILE=args < /dev/null > out 2>&1"), 0)
+      << read_text("out");
+  EXPECT_TRUE(fs::exists("sectioned.tvg"));
+  EXPECT_FALSE(fs::exists("wigley.tvg"));
+}
+
+// The transom-edge list of a wet model: a file that ends after its last part has none; a count
+// or a record that is there but damaged is an error naming the file and the line.
+TEST_F(MeshFiles, DamagedTransomTailIsAnErrorNamingTheLine) {
+  TvgModel m = edge_model();
+  m.transom_edges = {{6, 2, 4, 10, 11, 1, 1}, {7, 2, 4, 11, 12, 1, 1}};
+  ASSERT_EQ(write_tvg(UNIT_TVG, "t.tvg", m), 0);
+  const std::vector<std::string> l = lines_of("t.tvg");
+  const std::size_t n = l.size(), count_line = n - 2;  // 1-based line of the count
+  struct Case {
+    const char* what;
+    std::size_t keep;                // lines kept from the file
+    std::vector<std::string> tail;   // lines added after them
+    int status;
+    std::size_t edges;
+    std::string message;
+  };
+  const std::string at_count = "line " + std::to_string(count_line);
+  const std::vector<Case> cases = {
+      {"as written", n, {}, 0, 2, ""},
+      {"no list after the last part", n - 3, {}, 0, 0, ""},
+      {"count not a number", n - 3, {"two"}, ST_READ, 0, at_count},
+      {"negative count", n - 3, {"  -2"}, ST_READ, 0, "Negative count of transom-edge records, -2, at " + at_count},
+      {"fewer records than the count", n - 1, {}, ST_READ, 0, "bad.tvg"},
+      {"record not integers", n - 1, {"   edge"}, ST_READ, 0, "line " + std::to_string(n)},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (std::size_t k = 0; k < c.keep; ++k) text += l[k] + "\n";
+    for (const std::string& t : c.tail) text += t + "\n";
+    write_text("bad.tvg", text);
+    ASSERT_EQ(fio::OPEN(UNIT_LIS, open_spec("lis", "REPLACE", "WRITE")), 0);
+    TvgModel back;
+    EXPECT_EQ(read_tvg_file(UNIT_TVG, "bad.tvg", back), c.status) << c.what;
+    (void)fio::CLOSE(UNIT_LIS);
+    if (c.status == 0) {
+      EXPECT_EQ(back.transom_edges.size(), c.edges) << c.what;
+      continue;
+    }
+    const std::string lis = read_text("lis");
+    EXPECT_NE(lis.find("bad.tvg"), std::string::npos) << c.what << "\n" << lis;
+    EXPECT_NE(lis.find(c.message), std::string::npos) << c.what << "\n" << lis;
+  }
 }
 
 TEST(MeshTitles, WetModelTitleFromTheFileName) {
