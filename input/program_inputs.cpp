@@ -69,6 +69,13 @@ StruInput::StruInput() { copy_out(fresh_defaults(), *this); }
 
 void GET_INPUT_SETUP(int inp_unit, int log_unit, SetupInput& in) {
   copy_out(read_group(inp_unit, log_unit, in), in);
+  // the journals are named <FILEJOU>.jou1 ...: a prefix without a file name would hide them
+  const std::string_view jou = trim_right(in.FILEJOU);
+  if (jou.empty() || jou.back() == '/' || jou.back() == '\\') {
+    line("ERROR: FILEJOU = '" + std::string(jou) + "' in KELVO_INP; it must end in a file name, which the journal " +
+         "files take with .jou1, .jou2, ... appended");
+    STOP_PROGRAM(0);
+  }
 }
 
 void GET_INPUT_FOURIER(int inp_unit, int log_unit, FourierInput& in) {

@@ -107,7 +107,7 @@ TEST(ProgramInputs, FourierRefusesWaveModelNineAndReadsTheMassFile) {
 
 TEST(ProgramInputs, SetupAndStruHandBackTheirItems) {
   SetupInput s;
-  Outcome o = run("setup", "&KELVO_INP FILE_TVG = 'hull.tvg', INFMETH = 2, ISPLINE(2) = 0 /\n",
+  Outcome o = run("setup", "&KELVO_INP FILE_TVG = 'hull.tvg', FILEJOU = 'run', INFMETH = 2, ISPLINE(2) = 0 /\n",
                   [&] { GET_INPUT_SETUP(20, 21, s); });
   EXPECT_TRUE(o.returned);
   EXPECT_EQ(head(s.FILE_TVG, 9), "hull.tvg ");
@@ -115,6 +115,16 @@ TEST(ProgramInputs, SetupAndStruHandBackTheirItems) {
   EXPECT_EQ(s.ISPLINE(0), 1);
   EXPECT_EQ(s.ISPLINE(2), 0);
   EXPECT_EQ(head(s.FILESTATUS, 4), "new ");
+
+  // a journal prefix that names no file is refused, naming the item
+  for (const char* prefix : {"", "out/", "C:\\runs\\"}) {
+    SetupInput bad;
+    o = run("setup_filejou", std::string("&KELVO_INP FILE_TVG = 'hull.tvg', FILEJOU = '") + prefix + "' /\n",
+            [&] { GET_INPUT_SETUP(20, 21, bad); });
+    EXPECT_FALSE(o.returned) << prefix;
+    EXPECT_NE(o.listing.find(std::string("ERROR: FILEJOU = '") + prefix + "' in KELVO_INP"), std::string::npos)
+        << o.listing;
+  }
 
   StruInput t;
   o = run("stru", "&KELVO_INP NOMEGA = 0 /\n", [&] { GET_INPUT_STRU(20, 21, t); });
