@@ -15,11 +15,10 @@ void MESH_MAIN() {
   status = 0;
   services::GetArgRealValue("BASELINE", keys.BASELINE, status);
   keys.baseline_given = status == 0;
-  if (status != 0 && status != 2) {
+  if (status == -1) {
     // given, but not a number as a whole ("0,5", "0.5x"): named on the listing, not used
     int text_status = 0;
     services::GetArgValue("BASELINE", keys.baseline_refused, text_status, 80);
-    if (keys.baseline_refused.find_first_not_of(' ') == std::string::npos) keys.baseline_refused = "(no value)";
   }
   // identification, the listing "kelvo_mesh.lis" on unit 6 and the short banner; a failed
   // start stops the run with status 1

@@ -88,6 +88,34 @@ namespace {
            std::to_string(maxnz - 1) + " panels; the run may use " + detail::size_text(limit));
   return false;
 }
+
+// The placed points keep the hull's shape in single precision only while the shifts stay
+// within a thousand times the larger of the hull's size and its largest coordinate; a shift
+// beyond (a draft of 1e30, say) is refused, naming it.
+[[nodiscard]] bool placement_keeps_shape(const PlnPatches& pln, const Placement& pl) {
+  float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY}, size = 0.0f;
+  for (int p = 1; p <= pln.npatch; ++p)
+    for (int k = 1; k <= pln.ncurves(p); ++k)
+      for (int j = 1; j <= pln.npts(k, p); ++j) {
+        const float c[3] = {pln.x(j, k, p), pln.y(j, k, p), pln.z(j, k, p)};
+        for (int a = 0; a < 3; ++a) {
+          lo[a] = std::min(lo[a], c[a]);
+          hi[a] = std::max(hi[a], c[a]);
+          size = std::max(size, std::fabs(c[a]));
+        }
+      }
+  for (int a = 0; a < 3; ++a)
+    if (hi[a] >= lo[a]) size = std::max(size, hi[a] - lo[a]);
+  if (!(size > 0.0f)) return true;
+  for (auto [name, v] : {std::pair<const char*, float>{"DX", pl.DX}, {"DY", pl.DY}, {"DZ", pl.DZ}}) {
+    if (std::fabs(v) <= 1000.0f * size) continue;
+    err_line(std::string("ERROR: The placement moves the hull by ") + name + " = " + detail::value_text(v) +
+             ", more than 1000 times its size " + detail::value_text(size) +
+             ", which single precision cannot hold; check DRAFTA, DRAFTF, BASELINE, SINK and the translation");
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 // Placement: with USE_TRANSLATION false the origin is the midpoint of the perpendiculars at the
@@ -102,6 +130,7 @@ int mesh_driver(MeshData& md) {
     d.DZ = -d.SINK;
   }
   const Placement pl{d.DX, d.DY, d.DZ, d.HEEL, d.TRIM, d.ROTZ, d.ROTATE_FIRST};
+  if (!placement_keeps_shape(pln, pl)) return ST_GEOMETRY;
   if (!mesh_storage_fits(pln, d)) return ST_NO_MEMORY_HULL;
   int st = mesh_hull(pln, pl, d, md.wet_grid);
   if (st < 0) return st;

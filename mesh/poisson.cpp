@@ -22,11 +22,6 @@ void empty_line() {
   w << "";
   (void)w.finish();
 }
-void text_line(std::string_view t) {
-  fio::Writer w(UNIT_LIS, "(A)");
-  w << t;
-  (void)w.finish();
-}
 }  // namespace
 
 // Thompson grid equations with forcing, by point over-relaxation (omega 1.2) in Gauss-Seidel
@@ -73,10 +68,10 @@ void solve_poisson(int /*maxl*/, int ni, int nj, FArray<float, 2>& X, FArray<flo
         if (std::fabs(dx) > std::fabs(e)) e = dx;
         if (std::fabs(dy) > std::fabs(e)) e = dy;
         if (std::isnan(X(i, j)) || std::isnan(Y(i, j))) {
-          text_line(" ERROR: ");
-          text_line(" Convergence is not achieved when solving Poisson equations.");
+          err_line("ERROR: ");
+          err_line("Convergence is not achieved when solving Poisson equations.");
           progress_line(n, e);
-          text_line(" Please modify the input parameters.");
+          err_line("Please modify the input parameters.");
           STOP_PROGRAM(1);
         }
       }

@@ -534,7 +534,9 @@ TEST_F(MeshFiles, FailedRunsEndWithAnErrorAndNonZeroStatus) {
       {"hull above the water", with("DRAFTA=-1, DRAFTF=-1"), good_pln, "BATCH",
        "No part of the hull lies below the still-water plane: its lowest point is at z = 1 after the placement"},
       {"draft beyond the hull's depth", with("DRAFTA=1e30"), good_pln, "BATCH",
-       "ERROR: The panel model h.tvg would hold no wet hull panel"},
+       "ERROR: The placement moves the hull by DZ = 5e+29, more than 1000 times its size 3,"},
+      {"translation beyond the hull's size", with("USE_TRANSLATION=T, DZ=4000"), good_pln, "BATCH",
+       "ERROR: The placement moves the hull by DZ = 4000, more than 1000 times its size 3,"},
       {"whole wet hull deleted", with("MIN_ASPECT=0.9"), good_pln, "BATCH",
        "Mesh on wetted area of part no. 1 has been deleted: its largest panel aspect ratio"},
       {"pln-file missing", defaults, "", "BATCH", "ERROR: Pln-file not found"},
@@ -873,23 +875,26 @@ TEST_F(MeshFiles, BaselineKeyThatIsNotANumberIsNamed) {
     bool warned;
     float DZ;  // the example's drafts 6.25, with the key's baseline when it is taken
   };
-  for (const Case& c : {Case{"0,5", true, 6.25f}, Case{"0.5x", true, 6.25f}, Case{"0.5", false, 6.75f}}) {
+  for (const Case& c : {Case{"0,5", true, 6.25f}, Case{"0.5x", true, 6.25f}, Case{"0.5", false, 6.75f},
+                        Case{nullptr, false, 6.25f}}) {
     services::arg_store = {};
-    (void)services::ParseCommandLine(
-        "BENTRA_MESH",
-        {"BENTRA_MESH", services::compose_start_string("BENTRA_MESH", std::string("/INPUT=defaults /MODE=batch /BASELINE=") +
-                                                                          c.value)});
+    const std::string keys = std::string("/INPUT=defaults /MODE=batch") + (c.value ? std::string(" /BASELINE=") + c.value : "");
+    (void)services::ParseCommandLine("BENTRA_MESH",
+                                     {"BENTRA_MESH", services::compose_start_string("BENTRA_MESH", keys)});
     mesh_data = MeshData{};
     const int status = run_until_stop([] { MESH_MAIN(); });
     services::arg_store = {};
     const std::string lis = read_text("kelvo_mesh.lis");
-    ASSERT_EQ(status, 0) << c.value << "\n" << lis;
-    const std::string warning = std::string(" WARNING:\n The argument /BASELINE=") + c.value +
-                                " is not a number; it is ignored and BASELINE is taken from the defaults file";
-    EXPECT_EQ(lis.find(warning) != std::string::npos, c.warned) << c.value << "\n" << lis;
+    ASSERT_EQ(status, 0) << keys << "\n" << lis;
+    EXPECT_EQ(lis.find(" WARNING:") != std::string::npos, c.warned) << keys << "\n" << lis;
+    if (c.warned) {
+      const std::string warning = std::string(" WARNING:\n The argument /BASELINE=") + c.value +
+                                  " is not a number; it is ignored and BASELINE is taken from the defaults file";
+      EXPECT_NE(lis.find(warning), std::string::npos) << keys << "\n" << lis;
+    }
     TvgModel m;
     ASSERT_EQ(read_tvg_file(UNIT_TVG, "wigley.tvg", m), 0);
-    EXPECT_FLOAT_EQ(m.placement.DZ, c.DZ) << c.value;
+    EXPECT_FLOAT_EQ(m.placement.DZ, c.DZ) << keys;
   }
 }
 
