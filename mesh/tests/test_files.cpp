@@ -898,6 +898,40 @@ TEST_F(MeshFiles, BaselineKeyThatIsNotANumberIsNamed) {
   }
 }
 
+// The built program on the Wigley example with one item changed: a refused run exits 1 with
+// the reason on stderr and leaves no panel model.
+TEST_F(MeshFiles, ProgramRefusesWhatCannotGiveAPanelModel) {
+  copy_example("wigley");
+  struct Case {
+    std::string items, message;
+  };
+  const std::vector<Case> cases = {
+      {"NBX=0", "ERROR: NBX(1) = 0 in DEFAULT_VALUES; it must be from 1 to 799"},
+      {"NBZ=0", "ERROR: NBZ(1) = 0 in DEFAULT_VALUES"},
+      {"DRAFTA=NaN", "ERROR: DRAFTA = nan in DEFAULT_VALUES"},
+      {"HEEL=NaN", "ERROR: HEEL = nan in DEFAULT_VALUES"},
+      {"RAD=-1", "ERROR: RAD = -1 in DEFAULT_VALUES"},
+      {"EXTEND=-1e12", "ERROR: EXTEND = -1e+12 in DEFAULT_VALUES"},
+      {"FILPRE=' '", "ERROR: FILPRE = '' in DEFAULT_VALUES"},
+      {"DRAFTA=1e30", "ERROR: The placement moves the hull by DZ = "},
+      {"DRAFTA=-5, DRAFTF=-5", "No part of the hull lies below the still-water plane"},
+      {"MIN_ASPECT=0.9", "Mesh on wetted area of part no. 1 has been deleted: its largest panel aspect ratio"},
+  };
+  const std::string base = read_text("defaults.inp");
+  for (const Case& c : cases) {
+    std::string text = base;
+    text.insert(text.rfind('/'), " " + c.items + "\n");
+    write_text("changed.inp", text);
+    const int rc = shell(std::string("\"") + KELVO_MESH_PROGRAM + "\" /INPUT=changed.inp /MODE=BATCH > out 2> err");
+    EXPECT_EQ(rc, 1) << c.items;
+    const std::string err = read_text("err");
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.items << "\n" << err;
+    EXPECT_EQ(read_text("kelvo_mesh.lis").find("FINISHED: SUCCESS"), std::string::npos) << c.items;
+    EXPECT_FALSE(fs::exists("wigley.tvg")) << c.items;
+    EXPECT_FALSE(fs::exists(".tvg")) << c.items;
+  }
+}
+
 TEST_F(MeshFiles, ProgramTakesItsSectionOfTheArgumentFile) {
   // the program entry passes the program's name, which selects its section of the argument file
   copy_example("wigley");
