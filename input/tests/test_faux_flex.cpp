@@ -29,6 +29,19 @@ std::unique_ptr<KelvoInp> items() {
   return in;
 }
 
+// The model frame of the location tests: an origin (1, 2, 3), turns about x and z that the
+// flexible variant does not use, and the second angle a2.
+kelvo::panel_model::MeshTransform frame_turned_by(float a2) {
+  kelvo::panel_model::MeshTransform f;
+  f.x0 = 1.0f;
+  f.y0 = 2.0f;
+  f.z0 = 3.0f;
+  f.angle_x = 0.4f;
+  f.angle_y = a2;
+  f.angle_z = 0.9f;
+  return f;
+}
+
 void run_flex(KelvoInp& in, const kelvo::panel_model::MeshTransform& f = {}) {
   InslvContext c{7, 6, in, f};
   c.flex = true;
@@ -38,12 +51,7 @@ void run_flex(KelvoInp& in, const kelvo::panel_model::MeshTransform& f = {}) {
 TEST(FlexAuxForces, LocationsTurnInTheXzPlaneOnly) {
   auto in = items();
   assign_text(in->FILE_FAUX, "f.dat");
-  kelvo::panel_model::MeshTransform f;
-  f.x0 = 1.0f;
-  f.y0 = 2.0f;
-  f.z0 = 3.0f;
-  f.angle_x = 0.4f;  // no effect here
-  f.angle_z = 0.9f;
+  const kelvo::panel_model::MeshTransform f = frame_turned_by(0.0f);
   auto r = run_case("flex_points", [&] { run_flex(*in, f); }, {{"f.dat", "1\n4 5 6\n0 0 0\n0.0 1 2 3\n"}});
   EXPECT_EQ(r.status, -1) << r.listing;
   EXPECT_FLOAT_EQ(AUX_FORCE_TABLE.faux_points(1, 1), 3.0f);
@@ -59,13 +67,7 @@ TEST(FlexAuxForces, LocationsAndForcesTurnByTheSecondAngleAtAnyAngle) {
   for (const double a2 : {0.5, -1.2, 2.8}) {
     auto in = items();
     assign_text(in->FILE_FAUX, "f.dat");
-    kelvo::panel_model::MeshTransform f;
-    f.x0 = 1.0f;
-    f.y0 = 2.0f;
-    f.z0 = 3.0f;
-    f.angle_x = 0.4f;  // no effect here
-    f.angle_y = static_cast<float>(a2);
-    f.angle_z = 0.9f;  // no effect here
+    const kelvo::panel_model::MeshTransform f = frame_turned_by(static_cast<float>(a2));
     auto r = run_case("flex_turn", [&] { run_flex(*in, f); },
                       {{"f.dat", "2\n4 5 6\n-7 0.5 2\n1 0 0\n0.0 1 2 3 -4 5 6\n"}});
     ASSERT_EQ(r.status, -1) << r.listing;

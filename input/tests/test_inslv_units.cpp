@@ -22,19 +22,10 @@ constexpr double L = 50.0, G = 9.81, RHO = 1025.0;
 constexpr double PI = 3.1415927;  // the constant of the input processing
 
 std::unique_ptr<KelvoInp> items() {
-  auto in = std::make_unique<KelvoInp>();
-  set_kelvo_inp_defaults(*in);
+  auto in = kelvo::input::testing::solver_items();
   in->ALENGTH = static_cast<float>(L);
   in->GRAV = static_cast<float>(G);
   in->DENSITY = static_cast<float>(RHO);
-  in->TSTEP = 0.1f;
-  in->TMAX = 100.0f;
-  in->LOUTGLO = false;
-  namelist_module = {};
-  namelist_module.SEA_DEPTH = -1.0f;
-  inslv = {};
-  mass_module = {};
-  allocate_body_matrices(inslv.body, 6, 0, 0, 0);
   return in;
 }
 

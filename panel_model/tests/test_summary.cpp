@@ -45,6 +45,19 @@ std::vector<std::string> listing(F&& write) {
   return v;
 }
 
+// The input of the solver's block on the given matrices; the other fields at their defaults.
+pm::MassRestoringInput on_matrices(const kelvo::FArray<float, 2>& mass, const kelvo::FArray<float, 2>& ca,
+                                   const kelvo::FArray<float, 2>& cb, const kelvo::FArray<float, 2>& k1,
+                                   const kelvo::FArray<float, 2>& k2) {
+  pm::MassRestoringInput in;
+  in.mass_matrix = &mass;
+  in.ca = &ca;
+  in.cb = &cb;
+  in.k1 = &k1;
+  in.k2 = &k2;
+  return in;
+}
+
 std::string value_line(const std::string& label, const std::string& value) {
   return std::string(18, ' ') + label + value;
 }
@@ -211,7 +224,7 @@ TEST(WriteMassRestoring, BlocksAndScaledMatrices) {
   cb(5, 5) = 10;
   cb(7, 7) = 3;  // beyond the rigid modes: not written
   k1(4, 4) = 0.25f;
-  pm::MassRestoringInput in;
+  pm::MassRestoringInput in = on_matrices(mass, ca, cb, k1, k2);
   in.nmot = n;
   in.density = 1025.9f;
   in.gravity = 9.81f;
@@ -221,11 +234,6 @@ TEST(WriteMassRestoring, BlocksAndScaledMatrices) {
   in.radii[0] = 0.5f;
   in.radii[1] = 1.25f;
   in.radii[2] = 1.25f;
-  in.mass_matrix = &mass;
-  in.ca = &ca;
-  in.cb = &cb;
-  in.k1 = &k1;
-  in.k2 = &k2;
   in.waterline_xmax = 5;
   in.waterline_xmin = 0;
   in.alength = 2;
@@ -349,16 +357,11 @@ TEST(WriteMassRestoring, MetacentricHeightsAndRestoringTakeEveryStiffnessTerm) {
     k2(4, 4) = float(c.k2_44);
     k2(5, 5) = float(c.k2_55);
     k2(4, 6) = float(c.k2_46);
-    pm::MassRestoringInput in;
+    pm::MassRestoringInput in = on_matrices(mass, ca, cb, k1, k2);
     in.density = float(rho);
     in.gravity = float(g);
     in.mass = float(c.volume);
     in.zg = float(c.zg);
-    in.mass_matrix = &mass;
-    in.ca = &ca;
-    in.cb = &cb;
-    in.k1 = &k1;
-    in.k2 = &k2;
     in.waterline_xmax = 5;
     in.alength = float(L);
     pm::HydroSummary h{5, 0.5f, 1, float(c.volume), 11, 2.5f, 0, -0.25f};
