@@ -35,10 +35,10 @@ std::string quoted(std::string_view name) {
 
 // One row (1..nmot) of a matrix whose element (i, k) is at(i, k).
 template <class At>
-void write_row(int unit, int nmot, At at) {
+[[nodiscard]] int write_row(int unit, int nmot, At at) {
   fio::Writer w(unit, kRowFormat);
   for (int k = 1; k <= nmot; ++k) w << at(k);
-  (void)w.finish();
+  return w.finish();
 }
 
 struct CutGroup {
@@ -215,14 +215,18 @@ void READ_BODY_MATRICES(int unit, int listing, int nmot, int n1, int n2, int n3,
       }
 }
 
-void WRITE_BODY_MATRICES(int unit, int nmot, int n1, int n2, int n3, const BodyMatrices& b) {
+int WRITE_BODY_MATRICES(int unit, int nmot, int n1, int n2, int n3, const BodyMatrices& b) {
+  int ios = 0;
+  const auto take = [&](int st) {
+    if (ios == 0) ios = st;
+  };
   const std::pair<const char*, const FArray<float, 2>*> globals[3] = {
       {"Global body mass matrix...", &b.mass},
       {"Global body damping matrix...", &b.damping},
       {"Global body stiffness matrix...", &b.stiffness}};
   for (const auto& [t, a] : globals) {
-    line(unit, t);
-    for (int i = 1; i <= nmot; ++i) write_row(unit, nmot, [&](int k) { return (*a)(i, k); });
+    take((fio::Writer(unit, "(A)") << t).finish());
+    for (int i = 1; i <= nmot && ios == 0; ++i) take(write_row(unit, nmot, [&](int k) { return (*a)(i, k); }));
   }
   const struct {
     char axis;
@@ -233,12 +237,13 @@ void WRITE_BODY_MATRICES(int unit, int nmot, int n1, int n2, int n3, const BodyM
                  {'z', n3, {&b.z_mass, &b.z_damping, &b.z_stiffness}}};
   const char* kinds[3] = {"Body mass matrix for ", "Body damping matrix for ", "Body stiffness matrix for "};
   for (const auto& g : groups)
-    for (int j = 1; j <= g.n; ++j)
+    for (int j = 1; j <= g.n && ios == 0; ++j)
       for (int q = 0; q < 3; ++q) {
-        (void)(fio::Writer(unit, kCutTitleFormat) << std::string(kinds[q]) + g.axis + "-load cut " << j << "...")
-            .finish();
-        for (int i = 1; i <= 6; ++i) write_row(unit, nmot, [&](int k) { return (*g.a[q])(i, k, j); });
+        take((fio::Writer(unit, kCutTitleFormat) << std::string(kinds[q]) + g.axis + "-load cut " << j << "...")
+                 .finish());
+        for (int i = 1; i <= 6 && ios == 0; ++i) take(write_row(unit, nmot, [&](int k) { return (*g.a[q])(i, k, j); }));
       }
+  return ios;
 }
 
 void FILEMODE_OUT(const FilemodeOut& a) {
@@ -270,12 +275,16 @@ void FILEMODE_OUT(const FilemodeOut& a) {
     put("Files defining flexible shapes...");
     for (int k = 0; k < a.nflex + a.nflexa; ++k) put(quoted(a.shape_files.at(static_cast<std::size_t>(k))));
   }
-  if (ios != 0) {
+  if (ios == 0) ios = WRITE_BODY_MATRICES(a.unit, nmot, c.NLOAD1, c.NLOAD2, c.NLOAD3, *a.matrices);
+  // the data may reach the file only when the unit is closed: its status counts as the writes'
+  const std::string reason = ios != 0 ? fio::last_iomsg() : std::string();
+  const int closed = fio::CLOSE(a.unit);
+  if (ios != 0 || closed != 0) {
     line(a.listing, "ERROR: Error detected in FILEMODE_OUT:");
     line(a.listing, "Not able to write to: " + trimmed(a.file));
+    line(a.listing, ios != 0 ? reason : fio::last_iomsg());
     STOP_PROGRAM(0);
   }
-  WRITE_BODY_MATRICES(a.unit, nmot, c.NLOAD1, c.NLOAD2, c.NLOAD3, *a.matrices);
 }
 
 // ---------------------------------------------------------------------------------------------

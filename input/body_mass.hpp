@@ -46,9 +46,11 @@ std::string RUN_CHECKSUM(std::string_view file_tvg, std::string_view file_drygeo
 
 // The matrix section of the mode/matrix file, read from / written at the current position.
 void READ_BODY_MATRICES(int unit, int listing, int nmot, int nload1, int nload2, int nload3, BodyMatrices& b);
-void WRITE_BODY_MATRICES(int unit, int nmot, int nload1, int nload2, int nload3, const BodyMatrices& b);
+// Returns 0, or the status of the first write that failed (nothing is written after it).
+[[nodiscard]] int WRITE_BODY_MATRICES(int unit, int nmot, int nload1, int nload2, int nload3, const BodyMatrices& b);
 
-// Writes a whole mode/matrix file (as the matrix program does).
+// Writes a whole mode/matrix file (as the matrix program does) and closes its unit; a failed
+// write or close writes its lines to the listing and stops the run.
 struct FilemodeOut {
   int listing = 6;
   int unit = 0;

@@ -2,6 +2,8 @@
 
 #include "input/detail.hpp"
 
+#include <cmath>
+#include <string>
 #include <string_view>
 
 #include "input/get_namelist.hpp"
@@ -52,6 +54,39 @@ KelvoInp& read_group(int inp_unit, int log_unit, const Sub& in) {
   return items;
 }
 
+// The name of element i (0-based, column-major) of an item: NAME, NAME(3) or NAME(2,5).
+std::string element_name(const fio::NmlVar& v, std::size_t i) {
+  if (v.bounds.empty()) return v.name;
+  std::string index;
+  for (std::size_t d = 0; d < v.bounds.size(); ++d) {
+    const auto extent = static_cast<std::size_t>(v.bounds[d].extent());
+    if (d > 0) index.push_back(',');
+    index.append(std::to_string(v.bounds[d].lo + static_cast<long>(i % extent)));
+    i /= extent;
+  }
+  return v.name + "(" + index + ")";
+}
+
+// Every real item of the group must be a number: a NaN or an infinity would pass every range
+// check and end in journals of non-finite values. The first such element stops the run.
+void refuse_non_finite_items(KelvoInp& items, std::string_view routine) {
+  for (const ItemRow& row : kelvo_inp_table(items)) {
+    const fio::NmlVar& v = row.var;
+    if (v.kind != fio::Kind::Real && v.kind != fio::Kind::Double) continue;
+    std::size_t n = 1;
+    for (const auto& b : v.bounds) n *= static_cast<std::size_t>(b.extent());
+    for (std::size_t i = 0; i < n; ++i) {
+      const double x = v.kind == fio::Kind::Real ? static_cast<const float*>(v.data)[i]
+                                                 : static_cast<const double*>(v.data)[i];
+      if (std::isfinite(x)) continue;
+      line("ERROR: Error detected in " + std::string(routine));
+      line("       " + element_name(v, i) + " = " + (std::isnan(x) ? "NaN" : x > 0 ? "+Infinity" : "-Infinity"));
+      line("       every real input item must be a finite number");
+      STOP_PROGRAM(0);
+    }
+  }
+}
+
 const KelvoInp& fresh_defaults() {
   static const KelvoInp d = [] {
     KelvoInp k;
@@ -68,7 +103,9 @@ LoadsInput::LoadsInput() { copy_out(fresh_defaults(), *this); }
 StruInput::StruInput() { copy_out(fresh_defaults(), *this); }
 
 void GET_INPUT_SETUP(int inp_unit, int log_unit, SetupInput& in) {
-  copy_out(read_group(inp_unit, log_unit, in), in);
+  KelvoInp& items = read_group(inp_unit, log_unit, in);
+  refuse_non_finite_items(items, "GET_INPUT_SETUP");
+  copy_out(items, in);
   // the journals are named <FILEJOU>.jou1 ...: a prefix without a file name would hide them
   const std::string_view jou = trim_right(in.FILEJOU);
   if (jou.empty() || jou.back() == '/' || jou.back() == '\\') {

@@ -3,6 +3,7 @@
 #include "panel_model/bspline_filter.hpp"
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <new>
@@ -77,6 +78,15 @@ float weight(const std::vector<float>& w, int k) {
        {{"ERROR: Not able to allocate space for matrix, size = ", n}});
 }
 
+[[noreturn]] void fail_count(int lu, const char* routine, int np1, int np2) {
+  const std::string size = std::to_string(np1) + " x " + std::to_string(np2);
+  fail(lu, routine,
+       {{std::string("ERROR: Error detected in '") + routine + "'", {}},
+        {"The filter of a sheet of " + size + " splines has more entries than the filter file can count", {}},
+        {"Largest count = ", INT_MAX}},
+       {{"ERROR: The filter of a sheet of " + size + " splines has more entries than the filter file can count", {}}});
+}
+
 [[noreturn]] void fail_ityp(int lu, const char* routine, int ityp) {
   fail(lu, routine, {{std::string("ERROR: Error detected in '") + routine + "'", {}}, {"Unknown ityp: ", ityp}},
        {{"ERROR: Unknown ityp: ", ityp}});
@@ -100,6 +110,12 @@ void create_bspline_filter_2D(int lu, int h1, int h2, int np1, int np2, float ep
             {"hfac = ", h}},
            {{"ERROR: The requested filter is not implemented, hfac=", h}});
   }
+  // The filter file counts the entries of a filter in one 4-byte integer: the dense form holds
+  // N * N of them, so a sheet whose dense filter that count cannot hold is refused before any
+  // allocation (the sparse form counts only the entries it keeps, checked as they are kept).
+  const long long n_splines = static_cast<long long>(np1) * np2;
+  if (np1 < 1 || np2 < 1 || n_splines > INT_MAX || (eps < 0.0f && n_splines * n_splines > INT_MAX))
+    fail_count(lu, R, np1, np2);
   const int nc1 = (np1 + h1 - 3) / h1 + 2, nc2 = (np2 + h2 - 3) / h2 + 2;
   const int N = np1 * np2, Nc = nc1 * nc2;
   const auto& w1 = bspline_refinement_weights(h1);
@@ -177,6 +193,7 @@ void create_bspline_filter_2D(int lu, int h1, int h2, int np1, int np2, float ep
     for (int m = l; m <= N; ++m) {
       const float v = col[m - 1];
       if (!(std::fabs(v) > eps)) continue;
+      if (fmat.nnz == INT_MAX) fail_count(lu, R, np1, np2);
       try {
         fmat.idx.push_back(m);
         fmat.jdx.push_back(l);

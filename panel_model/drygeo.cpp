@@ -115,17 +115,28 @@ int TRIANGLE_PANEL_GEOMETRY(const float c[9], float centroid[3], float normal[3]
 
 void READRYGEO(Grid& g, const ReadrygeoArgs& a, ReadrygeoResult& r) {
   r = ReadrygeoResult{};
+  const fio::Inquiry file = fio::INQUIRE_UNIT(a.unit);
+  const auto at_line = [&](long line) { return "       in file '" + file.name + "', line " + std::to_string(line); };
   int nsheet2 = 0, nnodes_dry = 0, npan_dry = 0, nconn = 0;
   {
     fio::Reader rd(a.unit, "*");
     rd >> nsheet2 >> nnodes_dry >> npan_dry >> nconn;
     if (rd.finish() != 0) stop_read(a, "counts");
   }
+  const long count_line = fio::line_number(a.unit);
+  const std::string counts = "       sheets = " + std::to_string(nsheet2) + ", nodes = " + std::to_string(nnodes_dry) +
+                             ", panels = " + std::to_string(npan_dry) + ", panel list = " + std::to_string(nconn);
   if (nsheet2 < 0 || nnodes_dry < 0 || npan_dry < 0 || nconn < 0) {
     (void)fio::CLOSE(a.unit);
-    stop_with(a.lu, {"ERROR: Negative count in the dry-part geometry file:",
-                     "       sheets = " + std::to_string(nsheet2) + ", nodes = " + std::to_string(nnodes_dry) +
-                         ", panels = " + std::to_string(npan_dry) + ", panel list = " + std::to_string(nconn)});
+    stop_with(a.lu, {"ERROR: Negative count in the dry-part geometry file:", counts, at_line(count_line)});
+  }
+  // Counts checked before anything is sized from them: the panel list holds 3 or 4 entries per
+  // panel, and every number of the sheet list takes at least two characters of the file.
+  if (static_cast<long long>(nconn) > 4LL * npan_dry || (file.size >= 0 && 4LL * nsheet2 > file.size)) {
+    (void)fio::CLOSE(a.unit);
+    stop_with(a.lu, {"ERROR: Counts of the dry-part geometry file that its panels or its size cannot hold:", counts,
+                     "       (at most 4 list entries per panel; " + std::to_string(file.size) + " bytes in the file)",
+                     at_line(count_line)});
   }
   if (g.maxn < g.nnode_wet + nnodes_dry) {
     (void)fio::CLOSE(a.unit);
@@ -157,11 +168,14 @@ void READRYGEO(Grid& g, const ReadrygeoArgs& a, ReadrygeoResult& r) {
   for (int j = g.nnode_wet + 1; j <= g.nnode_wet + nnodes_dry; ++j)
     for (int d = 1; d <= 3; ++d) g.grid_nodes(d, j) /= a.alength;
   std::vector<int> dry_connectivity(static_cast<std::size_t>(nconn));
+  const long list_first = fio::line_number(a.unit) + 1;
   {
     fio::Reader rd(a.unit, "*");
     rd >> dry_connectivity;
     if (rd.finish() != 0) stop_read(a, "panel list");
   }
+  const std::string list_lines = "       in file '" + file.name + "', panel list on lines " +
+                                 std::to_string(list_first) + " to " + std::to_string(fio::line_number(a.unit));
   (void)fio::CLOSE(a.unit);
 
   // panel list: node numbers, the last of each panel negated
@@ -174,18 +188,21 @@ void READRYGEO(Grid& g, const ReadrygeoArgs& a, ReadrygeoResult& r) {
     if (node < 1 || node > nnodes_dry)
       stop_with(a.lu, {"ERROR: Node number out of range in the dry-part panel list:",
                        "       entry " + std::to_string(i) + " = " + std::to_string(m) + ", the file has " +
-                           std::to_string(nnodes_dry) + " nodes"});
+                           std::to_string(nnodes_dry) + " nodes",
+                       list_lines});
+    // an entry of a panel beyond the count would be stored beyond the dry panels
+    if (closed >= npan_dry)
+      stop_with(a.lu, {"ERROR: More panels in the dry-part panel list than its count:",
+                       "       entry " + std::to_string(i) + " belongs to panel " + std::to_string(closed + 1) +
+                           ", the file gives " + std::to_string(npan_dry) + " panels",
+                       list_lines});
     if (m > 0) {
-      if (q >= 3) stop_with(a.lu, {"ERROR: Too many nodes per panel."});
+      if (q >= 3) stop_with(a.lu, {"ERROR: Too many nodes per panel.", list_lines});
       store(4L * g.nelem + w + 1, g.nnode_wet + m);
       ++w;
       ++q;
       continue;
     }
-    if (closed >= npan_dry)
-      stop_with(a.lu, {"ERROR: More panels in the dry-part panel list than its count:",
-                       "       panel " + std::to_string(closed + 1) + " closes at entry " + std::to_string(i) +
-                           ", the file gives " + std::to_string(npan_dry) + " panels"});
     if (q == 3) {
       store(4L * g.nelem + w + 1, g.nnode_wet + node);
       w += 1;
@@ -194,7 +211,7 @@ void READRYGEO(Grid& g, const ReadrygeoArgs& a, ReadrygeoResult& r) {
       store(4L * g.nelem + w + 2, g.nnode_wet + node);
       w += 2;
     } else {
-      stop_with(a.lu, {"ERROR: Too many nodes per panel."});
+      stop_with(a.lu, {"ERROR: Too many nodes per panel.", list_lines});
     }
     q = 0;
     ++closed;
@@ -202,7 +219,8 @@ void READRYGEO(Grid& g, const ReadrygeoArgs& a, ReadrygeoResult& r) {
   if (q != 0 || closed != npan_dry)
     stop_with(a.lu, {"ERROR: The dry-part panel list does not close its panels:",
                      "       " + std::to_string(closed) + " panels closed, " + std::to_string(q) +
-                         " nodes left open; the file gives " + std::to_string(npan_dry) + " panels"});
+                         " nodes left open; the file gives " + std::to_string(npan_dry) + " panels",
+                     list_lines});
   r.npan_dry_read = npan_dry;
   r.nnodes_dry_read = nnodes_dry;
   r.nsheet2 = nsheet2;

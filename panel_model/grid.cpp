@@ -1,6 +1,7 @@
 // Spline-sheet grid: allocation, coefficient stencils, in-domain flags, per-panel geometry
 // (frame, local corners, side lengths, area moments, tangent matrices) and panel-type lists.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -298,6 +299,35 @@ int PANEL_GEOMETRY(Grid& g, PanelFault& fault) {
     }
     for (int c = 1; c <= 3; ++c)
       for (int r = 1; r <= 3; ++r) g.panel_tangents_inv(m33(r, c), k) = a[(r - 1) + 3 * (c - 1)];
+  }
+  return 0;
+}
+
+int check_hull_panel_areas(const Grid& g, PanelFault& fault) {
+  int off = 0;
+  for (int p = 1; p <= g.npatch; ++p) {
+    if (g.KP(p) == 2) {
+      for (int k = off + 1; k <= off + g.NP(p); ++k) {
+        if (g.indom(k) != 1) continue;
+        // The area of a flat quadrilateral is |T1 x T2|; with corners known to single
+        // precision it is only known to within the rounding of the corners times the lengths
+        // of the mid-lines, and an area within that bound is no area.
+        float c = 0.0f, t1 = 0.0f, t2 = 0.0f;
+        for (int m = 1; m <= 12; ++m) c = std::max(c, std::fabs(g.panel_corners(m, k)));
+        for (int d = 1; d <= 3; ++d) {
+          t1 += g.panel_tangents(m33(1, d), k) * g.panel_tangents(m33(1, d), k);
+          t2 += g.panel_tangents(m33(2, d), k) * g.panel_tangents(m33(2, d), k);
+        }
+        const float noise = 16.0f * FLT_EPSILON * c * (std::sqrt(t1) + std::sqrt(t2));
+        const float area = g.panel_moments(1, k);
+        if (!(std::fabs(area) > noise)) {
+          fault = make_fault(g, k, "it has no area (" + fio::fstr("(1P,E10.3)", area) +
+                                       "): its corners coincide or lie on one line.");
+          return 1;
+        }
+      }
+    }
+    off += g.NP(p);
   }
   return 0;
 }

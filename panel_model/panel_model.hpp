@@ -153,6 +153,9 @@ struct PanelFault {
 // Geometry of every panel 1..ntot from panel_corners. Returns 0, or 1 with fault set for a
 // degenerate panel (no normal, zero mid-line, singular tangent matrix).
 [[nodiscard]] int PANEL_GEOMETRY(Grid& g, PanelFault& fault);
+// 1 with fault set for the first panel of a hull sheet whose area is zero to within the
+// rounding of its corners (coincident or collinear corners), else 0. Runs after PANEL_GEOMETRY.
+[[nodiscard]] int check_hull_panel_areas(const Grid& g, PanelFault& fault);
 // Inverse tangent matrices from the collocation points; 1 with fault set when singular.
 [[nodiscard]] int GRID_TANGENTS_INV(Grid& g, PanelFault& fault);
 void COUNT_PANEL_TYPES(const Grid& g, PanelTypes& t);
@@ -168,7 +171,7 @@ inline constexpr int TVG_TOO_MANY_SHEETS = 1;
 inline constexpr int TVG_IO_ERROR = 2;      // open, read or early end of file
 inline constexpr int TVG_TOO_LARGE = 3;     // more nodes or unknowns than allocated
 inline constexpr int TVG_TOO_FEW_ELEMENTS = 4;
-inline constexpr int TVG_BAD_VALUE = 5;     // patch type or tail record out of range
+inline constexpr int TVG_BAD_VALUE = 5;     // a value out of range, or records that do not match a count
 inline constexpr int TVG_DEGENERATE = 6;    // a panel without frame or a singular tangent matrix
 
 struct TvgResult {
@@ -176,6 +179,7 @@ struct TvgResult {
   int fs_small_patch = 0;
   int tail_count = 0;
   std::vector<std::string> message;  // listing lines of statuses 2, 3, 5 and 6
+  std::vector<std::string> warnings;  // listing lines of remarks that do not stop the run
 };
 
 // Reads the panel model on the open unit (positioned at its start) into g, divides lengths

@@ -2,7 +2,10 @@
 // patches with their node records, and the optional tail of free-surface edge links, read
 // into the spline-sheet grid. Lengths are divided by the reference length.
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "panel_model/detail.hpp"
 #include "panel_model/panel_model.hpp"
@@ -57,6 +60,9 @@ class TvgFile {
         rd >> x0 >> y0 >> z0 >> ax >> ay >> az;
         if (!ok(rd.finish())) return false;
       }
+      if (!finite_fields("the placement", {{"x0", x0}, {"y0", y0}, {"z0", z0}, {"angle_x", ax}, {"angle_y", ay},
+                                           {"angle_z", az}}))
+        return false;
       bool rotate_first = false;
       {
         fio::Reader rd(unit_, "*");
@@ -71,6 +77,7 @@ class TvgFile {
       fio::Reader rd(unit_, "*");
       rd >> h.npatch >> z0 >> ay >> x0;
       if (!ok(rd.finish())) return false;
+      if (!finite_fields("the placement", {{"z0", z0}, {"angle_y", ay}, {"x0", x0}})) return false;
       h.t = {x0 / alength_, 0.0f, z0 / alength_, 0.0f, radians(ay), 0.0f, false};
     }
     return true;
@@ -108,8 +115,9 @@ class TvgFile {
           return false;
         }
       }
-      const long nodes = static_cast<long>(n1 + 1) * (n2 + 1);
-      const long unknowns = static_cast<long>(n1 + 2) * (n2 + 2);
+      // widened before any addition: counts near the int limit must reach the size check
+      const long nodes = (static_cast<long>(n1) + 1) * (static_cast<long>(n2) + 1);
+      const long unknowns = (static_cast<long>(n1) + 2) * (static_cast<long>(n2) + 2);
       if (node_off_ + nodes > g_.maxn || g_.ntot + unknowns > g_.ntot_max) {
         fail(TVG_TOO_LARGE, "ERROR: The panel model is larger than its arrays" + where() + ": patch " +
                                 std::to_string(p) + " ends at node " + std::to_string(node_off_ + nodes) +
@@ -123,6 +131,9 @@ class TvgFile {
         fio::Reader rd(unit_, "*");
         rd >> x >> y >> z;
         if (!ok(rd.finish())) return false;
+        if (!finite_fields("node " + std::to_string(n - node_off_) + " of patch " + std::to_string(p),
+                           {{"x", x}, {"y", y}, {"z", z}}))
+          return false;
         g_.grid_nodes(1, n) = x / alength_;
         g_.grid_nodes(2, n) = y / alength_;
         g_.grid_nodes(3, n) = z / alength_;
@@ -159,16 +170,18 @@ class TvgFile {
     return true;
   }
 
-  // Optional tail: a count, then records k, f1..f6. npatch: patches of the whole model.
+  // Optional tail: a count alone on its line, then records k, f1..f6. npatch: patches of the
+  // whole model. What follows the last record read is checked by check_rest.
   bool read_tail(int npatch) {
     for (int k = 1; k <= g_.ntot; ++k) g_.fs_edge_links(1, k) = 0;
     r_.tail_count = 0;
+    std::string line;
+    if (!next_text_line(line)) return r_.tvg_status == TVG_OK;  // end of file: no tail
     int count = 0;
-    {
-      fio::Reader rd(unit_, "*");
-      rd >> count;
-      if (rd.finish() != 0) return true;  // no tail
-    }
+    if (!count_line(line, count))
+      return check_rest(line, "node record",
+                        "expected the edge-link count alone on its line, or the end of the file; the patch sizes "
+                        "may not match the node records");
     if (count < 0) {
       fail(TVG_BAD_VALUE, "ERROR: Invalid count of edge-link records in the panel-model file" + where() + ": " +
                               std::to_string(count) + "; expected 0 or more.");
@@ -204,7 +217,9 @@ class TvgFile {
       for (int m = 0; m < 6; ++m) g_.fs_edge_links(m + 1, k) = f[m];
       r_.tail_count = n;
     }
-    return true;
+    if (!next_text_line(line)) return r_.tvg_status == TVG_OK;
+    return check_rest(line, count > 0 ? "edge-link record" : "edge-link count",
+                      "the edge-link count " + std::to_string(count) + " does not match the records");
   }
 
   void fail(int status, std::string line) {
@@ -213,11 +228,89 @@ class TvgFile {
   }
 
  private:
+  // The next line that holds more than blanks; false at the end of the file (or after a read
+  // error, with the status set).
+  bool next_text_line(std::string& line) {
+    for (;;) {
+      const int ios = fio::read_line(unit_, line);
+      if (ios == fio::IOSTAT_END) return false;
+      if (!ok(ios)) return false;
+      if (line.find_first_not_of(" \t\r") != std::string::npos) return true;
+    }
+  }
+
+  // A line that begins like a number is data of the model; any other text is a remark.
+  static bool is_data(const std::string& line) {
+    const auto b = line.find_first_not_of(" \t");
+    return b != std::string::npos && std::string_view("0123456789+-.").find(line[b]) != std::string_view::npos;
+  }
+
+  // The count of the edge-link records: one integer alone on its line.
+  static bool count_line(const std::string& line, int& count) {
+    std::size_t tokens = 0;
+    for (std::size_t i = 0; i < line.size();) {
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == ',' || line[i] == '\r')) ++i;
+      if (i == line.size()) break;
+      ++tokens;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ',' && line[i] != '\r') ++i;
+    }
+    if (tokens != 1 || !is_data(line)) return false;
+    fio::Reader rd(line, "*");
+    rd >> count;
+    return rd.finish() == 0;
+  }
+
+  // line: the first non-blank line after the last record read. Data there (a record too many,
+  // which shifts every later one) means that a count of the file does not match its records:
+  // an error. Text is a remark after the end of the model: a warning naming its line.
+  bool check_rest(std::string line, const char* last, const std::string& why) {
+    bool warned = false;
+    do {
+      if (is_data(line)) {
+        fail(TVG_BAD_VALUE, "ERROR: Unexpected data after the last " + std::string(last) +
+                                " in the panel-model file" + where() + ": '" + shown(line) + "'; " + why + ".");
+        return false;
+      }
+      if (!warned) {
+        r_.warnings.push_back("WARNING: Text after the end of the panel model is ignored" + where() + ":");
+        r_.warnings.push_back("         '" + shown(line) + "'");
+        warned = true;
+      }
+    } while (next_text_line(line));
+    return r_.tvg_status == TVG_OK;
+  }
+
+  static std::string shown(const std::string& line) {
+    const auto b = line.find_first_not_of(" \t");
+    std::string t = line.substr(b, line.find_last_not_of(" \t\r") + 1 - b);
+    if (t.size() > 60) t = t.substr(0, 57) + "...";
+    return t;
+  }
+
+  // Every value read must be a finite number: a NaN or an infinity in the model file would
+  // only show later as a failed factorisation.
+  bool finite_fields(const std::string& what, std::initializer_list<std::pair<const char*, float>> fields) {
+    for (const auto& [name, v] : fields) {
+      if (std::isfinite(v)) continue;
+      fail(TVG_BAD_VALUE, "ERROR: Invalid value in the panel-model file" + where() + ": " + name + " of " + what +
+                              " is " + (std::isnan(v) ? "NaN" : v > 0 ? "+Infinity" : "-Infinity") +
+                              "; expected a finite number.");
+      return false;
+    }
+    return true;
+  }
+
   bool read_isym(Header& h) {
     h.mesh_code.clear();
     fio::Reader rd(unit_, "*");
     rd >> h.isym >> fio::chars(h.mesh_code, 1);
-    return ok(rd.finish());
+    if (!ok(rd.finish())) return false;
+    if (h.isym != 0 && h.isym != 1) {
+      fail(TVG_BAD_VALUE, "ERROR: Invalid symmetry flag in the panel-model file" + where() + ": isym = " +
+                              std::to_string(h.isym) + "; expected 0 (full model) or 1 (half model).");
+      return false;
+    }
+    return true;
   }
 
   bool ok(int ios) {
@@ -262,7 +355,7 @@ void build_derived(Grid& g, TvgResult& r) {
   BUILD_SPLINE_STENCILS(g.npatch, g.NP1, g.NP2, g.ntot, g.spline_stencil);
   BUILD_INDOM(g.npatch, g.NP1, g.NP2, g.indom);
   PanelFault fault;
-  if (PANEL_GEOMETRY(g, fault) != 0 || GRID_TANGENTS_INV(g, fault) != 0) {
+  if (PANEL_GEOMETRY(g, fault) != 0 || check_hull_panel_areas(g, fault) != 0 || GRID_TANGENTS_INV(g, fault) != 0) {
     r.tvg_status = TVG_DEGENERATE;
     r.message.push_back(fault.message);
     return;
@@ -356,6 +449,7 @@ int write_tvg_report(int unit, const TvgResult& r) {
     lines.emplace_back("         The recommended minimum element number is 5.");
     lines.emplace_back(39, ' ');
   }
+  lines.insert(lines.end(), r.warnings.begin(), r.warnings.end());
   switch (r.tvg_status) {
     case TVG_OK:
       break;

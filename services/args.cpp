@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "services/text.hpp"
 
@@ -412,7 +413,7 @@ int ReadArgFile(std::string_view program_name) {
   const auto file = GetKnownArg("ARGFILE", status);
   if (status == -99) return -99;
   if (status != 0 || !file) return -1;
-  std::FILE* f = std::fopen(file->c_str(), "r");
+  std::ifstream f(*file);
   if (!f) {
     if (arg_store.report_level == 2) print_out("Arg. file : " + *file + " not found\n");
     return -1;
@@ -421,9 +422,9 @@ int ReadArgFile(std::string_view program_name) {
   arg_store.replace = false;
   int failed = 0;
   bool taken = false;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, f)) {
-    std::string line(buf);
+  // Each line is taken whole, however long: a long path must not become two arguments.
+  std::string line;
+  while (std::getline(f, line)) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     std::size_t b = 0;
     while (b < line.size() && is_space(line[b])) ++b;
@@ -446,7 +447,6 @@ int ReadArgFile(std::string_view program_name) {
       }
     }
   }
-  std::fclose(f);
   arg_store.replace = true;
   return failed;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -102,28 +103,36 @@ void INT_TO_TEXT(int value, std::string_view option, std::string& text, int widt
   }
 }
 
-float TEXT_TO_REAL(std::string_view text, int& status) {
+namespace {
+// The text up to its last non-blank character read as one number in a field of its own width
+// with no implied decimals, into a real of type T. An all-blank text is 0 with status 0; a
+// text without a digit is status -3; a read error gives the I/O error number.
+template <class T>
+T text_to_number(std::string_view text, int& status) {
   status = 0;
-  const std::string_view t = text.substr(0, text.find_last_not_of(' ') == std::string_view::npos
-                                                  ? 0
-                                                  : text.find_last_not_of(' ') + 1);
-  if (t.empty()) return 0.0f;
+  const std::size_t last = text.find_last_not_of(' ');
+  const std::string_view t = text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+  if (t.empty()) return T(0);
   if (t.find_first_of("0123456789") == std::string_view::npos) {
     status = -3;
-    return 0.0f;
+    return T(0);
   }
-  float v = 0.0f;
+  T v = 0;
   fio::Reader r(t, "(F" + std::to_string(t.size()) + ".0)");
   r >> v;
   status = r.finish();
-  return status == 0 ? v : 0.0f;
+  return status == 0 ? v : T(0);
 }
+}  // namespace
 
+float TEXT_TO_REAL(std::string_view text, int& status) { return text_to_number<float>(text, status); }
+
+// Read in double precision, which holds every integer up to 2^53 exactly, so that each value
+// within the range of int comes back as it was written.
 int TEXT_TO_INT(std::string_view text, int& status) {
-  const float v = TEXT_TO_REAL(text, status);
+  const double d = text_to_number<double>(text, status);
   if (status != 0) return 0;
-  const double d = v;
-  if (d > 2147483647.0 || d < -2147483647.0) {
+  if (!(std::fabs(d) <= 2147483647.0)) {
     status = -1;
     return d < 0 ? -2147483647 : 2147483647;
   }

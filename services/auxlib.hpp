@@ -35,8 +35,9 @@ void INT_TO_TEXT(int value, std::string_view option, std::string& text, int widt
 // A number read from the text as one real field of its own width. status 0, -3 without any
 // digit, else the I/O error number of the read.
 float TEXT_TO_REAL(std::string_view text, int& status);
-// As TEXT_TO_REAL, then the integer part: status -2 when a fraction was cut, -1 (and
-// +-2147483647) when the magnitude is too large.
+// The text read as TEXT_TO_REAL reads it, but in double precision, then its integer part, exact
+// for every value of int: status -2 when a fraction was cut, -1 (and +-2147483647) when the
+// magnitude is above 2147483647.
 int TEXT_TO_INT(std::string_view text, int& status);
 
 void DATE_DIGITS(std::string& text);     // yyyymmdd

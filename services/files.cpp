@@ -112,7 +112,9 @@ void OPEN_FILE(int unit, std::string_view prefix, std::string_view name, std::st
   } else if (st == "UNKNOWN") {
     spec.status = "UNKNOWN";
   } else {
-    return;  // not a status word: nothing is opened
+    // Not a status word: nothing is opened, and the caller learns it as a failed open.
+    ios = fio::ERR_KEYWORD_VALUE;
+    return;
   }
   if ((st == "NEW" || st == "PRINT") && !file.empty()) {
     int rs = 0;

@@ -13,7 +13,8 @@ std::string FILE_NAME(std::string_view prefix, std::string_view name, std::strin
                       std::size_t len = FILE_NAME_LEN);
 
 // status: OLD READ APPEND NEW PRINT SCRATCH UNKNOWN (upper case); form: FORMATTED, UNFORMATTED
-// or IEEE-UNFORMATTED, optionally "=" and a record length. ios: 0 or the I/O error number.
+// or IEEE-UNFORMATTED, optionally "=" and a record length. ios: 0 or the I/O error number; a
+// status word outside the list opens nothing and gives fio::ERR_KEYWORD_VALUE.
 // NEW and PRINT first rename an existing file to its name + ".bak"; when that fails the run
 // stops with status 1 after one line on stderr naming the file and the reason.
 void OPEN_FILE(int unit, std::string_view prefix, std::string_view name, std::string_view extension,

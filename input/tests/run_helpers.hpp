@@ -5,9 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "input/get_namelist.hpp"
+#include "input/inslv.hpp"
+#include "input/mass_inp.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 
@@ -57,6 +61,24 @@ inline CaseRun run_case(const std::string& name, const std::function<void()>& bo
   r.debug = slurp("debug.log");
   fs::current_path(old);
   return r;
+}
+
+// The items of a solver input at their defaults, with g, rho and a simulation span, and the
+// modules of the input processing fresh: a rigid body (nmot 6) without load cuts.
+inline std::unique_ptr<KelvoInp> solver_items() {
+  auto in = std::make_unique<KelvoInp>();
+  set_kelvo_inp_defaults(*in);
+  in->GRAV = 9.81f;
+  in->DENSITY = 1025.0f;
+  in->TSTEP = 0.1f;
+  in->TMAX = 100.0f;
+  in->LOUTGLO = false;
+  namelist_module = {};
+  namelist_module.SEA_DEPTH = -1.0f;
+  inslv = {};
+  mass_module = {};
+  allocate_body_matrices(inslv.body, 6, 0, 0, 0);
+  return in;
 }
 
 }  // namespace kelvo::input::testing

@@ -70,7 +70,7 @@ TEST(BodyMatrices, SectionRoundTripAndLayout) {
       w.file = "m.txt";
       w.status = "REPLACE";
       ASSERT_EQ(fio::OPEN(30, w), 0);
-      WRITE_BODY_MATRICES(30, nmot, 2, 0, 1, a);
+      ASSERT_EQ(WRITE_BODY_MATRICES(30, nmot, 2, 0, 1, a), 0);
       ASSERT_EQ(fio::REWIND(30), 0);
       READ_BODY_MATRICES(30, 6, nmot, 2, 0, 1, b);
       std::string line;
@@ -93,7 +93,7 @@ TEST(BodyMatrices, SectionRoundTripAndLayout) {
     w.file = "m.txt";
     w.status = "REPLACE";
     ASSERT_EQ(fio::OPEN(30, w), 0);
-    WRITE_BODY_MATRICES(30, 6, 1, 0, 0, a);
+    ASSERT_EQ(WRITE_BODY_MATRICES(30, 6, 1, 0, 0, a), 0);
   });
   EXPECT_NE(kelvo::input::testing::slurp(std::filesystem::path(std::getenv("KELVO_TEST_WORKDIR")) / "title" / "m.txt")
                 .find("Body mass matrix for x-load cut   1...\n   0.000000E+00"),
@@ -256,6 +256,48 @@ TEST(MassData, ModeFileIsReadAndItsCheckSumCompared) {
   EXPECT_NE(t.listing.find("ERROR: Error detected in MASSDATA_INP:\nUnexpected end of file while reading: ship.mtx"),
             std::string::npos)
       << t.listing;
+}
+
+TEST(MassData, ModeFileWriterClosesItsUnitAndReportsAFailedWrite) {
+  ModeFileCase k;
+  FilemodeOut out;
+  out.unit = 31;
+  out.file = "ship.mtx";
+  out.file_tvg = "hull.tvg";
+  out.file_drygeo = "0";
+  out.cuts = &k.cuts.data;
+  out.matrices = &k.written;
+  auto ok = run_case("mode_out", [&] {
+    FILEMODE_OUT(out);
+    EXPECT_FALSE(fio::unit_is_open(31));
+  });
+  EXPECT_EQ(ok.status, -1) << ok.listing;
+  // a device that takes no data: every byte written fails, at the latest when the unit is
+  // closed (opened as an existing file, so that nothing replaces it)
+  if (std::filesystem::exists("/dev/full")) {
+    out.file = "/dev/full";
+    out.status = "OLD";
+    auto full = run_case("mode_out_full", [&] { FILEMODE_OUT(out); });
+    EXPECT_EQ(full.status, 0);
+    EXPECT_NE(full.listing.find("ERROR: Error detected in FILEMODE_OUT:\nNot able to write to: /dev/full\n"),
+              std::string::npos)
+        << full.listing;
+    EXPECT_FALSE(fio::unit_is_open(31));
+  }
+  // the section writer hands back the failed write's status
+  auto section = run_case("section_full", [&] {
+    if (!std::filesystem::exists("/dev/full")) return;
+    fio::OpenSpec w;
+    w.file = "/dev/full";
+    w.status = "OLD";
+    w.action = "WRITE";
+    ASSERT_EQ(fio::OPEN(30, w), 0);
+    BodyMatrices big;
+    allocate_body_matrices(big, 106, 99, 0, 0);  // more than any buffer holds
+    EXPECT_NE(WRITE_BODY_MATRICES(30, 106, 99, 0, 0, big), 0);
+    (void)fio::CLOSE(30);
+  });
+  EXPECT_EQ(section.status, -1) << section.listing;
 }
 
 TEST(MassData, ItemsAndPointMassSources) {

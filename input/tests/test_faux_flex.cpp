@@ -2,6 +2,7 @@
 // the input frame only with prescribed motions, no forces of the wind-turbine program.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,19 @@ std::unique_ptr<KelvoInp> items() {
   return in;
 }
 
+// The model frame of the location tests: an origin (1, 2, 3), turns about x and z that the
+// flexible variant does not use, and the second angle a2.
+kelvo::panel_model::MeshTransform frame_turned_by(float a2) {
+  kelvo::panel_model::MeshTransform f;
+  f.x0 = 1.0f;
+  f.y0 = 2.0f;
+  f.z0 = 3.0f;
+  f.angle_x = 0.4f;
+  f.angle_y = a2;
+  f.angle_z = 0.9f;
+  return f;
+}
+
 void run_flex(KelvoInp& in, const kelvo::panel_model::MeshTransform& f = {}) {
   InslvContext c{7, 6, in, f};
   c.flex = true;
@@ -37,17 +51,39 @@ void run_flex(KelvoInp& in, const kelvo::panel_model::MeshTransform& f = {}) {
 TEST(FlexAuxForces, LocationsTurnInTheXzPlaneOnly) {
   auto in = items();
   assign_text(in->FILE_FAUX, "f.dat");
-  kelvo::panel_model::MeshTransform f;
-  f.x0 = 1.0f;
-  f.y0 = 2.0f;
-  f.z0 = 3.0f;
-  f.angle_x = 0.4f;  // no effect here
-  f.angle_z = 0.9f;
+  const kelvo::panel_model::MeshTransform f = frame_turned_by(0.0f);
   auto r = run_case("flex_points", [&] { run_flex(*in, f); }, {{"f.dat", "1\n4 5 6\n0 0 0\n0.0 1 2 3\n"}});
   EXPECT_EQ(r.status, -1) << r.listing;
   EXPECT_FLOAT_EQ(AUX_FORCE_TABLE.faux_points(1, 1), 3.0f);
   EXPECT_FLOAT_EQ(AUX_FORCE_TABLE.faux_points(2, 1), 5.0f);
   EXPECT_FLOAT_EQ(AUX_FORCE_TABLE.faux_points(3, 1), 3.0f);
+}
+
+TEST(FlexAuxForces, LocationsAndForcesTurnByTheSecondAngleAtAnyAngle) {
+  // x' = (x - x0) cos a2 + (z - z0) sin a2, z' = (z - z0) cos a2 - (x - x0) sin a2, y kept;
+  // forces given in the input frame turn the same way, without the shift
+  const double points[2][3] = {{4, 5, 6}, {-7, 0.5, 2}};
+  const double forces[2][3] = {{1, 2, 3}, {-4, 5, 6}};
+  for (const double a2 : {0.5, -1.2, 2.8}) {
+    auto in = items();
+    assign_text(in->FILE_FAUX, "f.dat");
+    const kelvo::panel_model::MeshTransform f = frame_turned_by(static_cast<float>(a2));
+    auto r = run_case("flex_turn", [&] { run_flex(*in, f); },
+                      {{"f.dat", "2\n4 5 6\n-7 0.5 2\n1 0 0\n0.0 1 2 3 -4 5 6\n"}});
+    ASSERT_EQ(r.status, -1) << r.listing;
+    const double c = std::cos(a2), s = std::sin(a2), unit = 1025.0 * 9.81;
+    for (int i = 1; i <= 2; ++i) {
+      const double* p = points[i - 1];
+      const double* q = forces[i - 1];
+      const double expected_point[3] = {(p[0] - 1) * c + (p[2] - 3) * s, p[1], (p[2] - 3) * c - (p[0] - 1) * s};
+      const double expected_force[3] = {q[0] * c + q[2] * s, q[1], q[2] * c - q[0] * s};
+      for (int d = 1; d <= 3; ++d) {
+        EXPECT_NEAR(AUX_FORCE_TABLE.faux_points(d, i), expected_point[d - 1], 2e-6 * 10) << a2 << ": point " << i << "," << d;
+        EXPECT_NEAR(AUX_FORCE_TABLE.faux_table(d, i, 1) * unit, expected_force[d - 1], 2e-6 * 10)
+            << a2 << ": force " << i << "," << d;
+      }
+    }
+  }
 }
 
 TEST(FlexAuxForces, MomentsInTheInputFrameNeedPrescribedMotions) {

@@ -168,4 +168,45 @@ TEST_F(InputFiles, JournalSets) {
   kelvo::input::OPEN_JOU_FILES(kMsg, units, long_prefix, 0, "REPLACE", ierr);
   EXPECT_EQ(input_files.jou_names[1], long_prefix + ".j");
 }
+TEST_F(InputFiles, OffBodySetIsSignalledByEitherFile) {
+  // which of the two files exist; whether the set is then taken (and, with all five journals
+  // present and status old, opened)
+  struct Case {
+    const char* name;
+    bool listing, journal;  // "xoffbody.lis", "<prefix>.jouxoff"
+    int ioff;
+  };
+  const Case cases[] = {{"neither", false, false, 0},
+                        {"listing only", true, false, 1},
+                        {"journal only", false, true, 1},
+                        {"both", true, true, 1}};
+  const int units[5] = {71, 72, 73, 74, 75};
+  const char* ext[5] = {".jou1off", ".jou1aoff", ".jou2off", ".jou3off", ".jouxoff"};
+  for (const Case& c : cases) {
+    for (const char* e : ext) fs::remove(std::string("run") + e);
+    fs::remove("xoffbody.lis");
+    fs::remove("other.jouxoff");
+    for (int k = 0; k < 4; ++k) touch(std::string("run") + ext[k]);
+    touch("other.jouxoff");  // the journal of another prefix signals nothing
+    if (c.listing) touch("xoffbody.lis");
+    if (c.journal) touch("run.jouxoff");
+    int ierr = 9, ioff = 9;
+    bool opened[5] = {};
+    const int status = stop_status([&] {
+      kelvo::input::OPEN_JOU_FILES_OFF(kMsg, units, "run", "old", ierr, ioff);
+      for (int k = 0; k < 5; ++k) opened[k] = fio::unit_is_open(units[k]);
+    });
+    EXPECT_EQ(ioff, c.ioff) << c.name;
+    // the listing alone signals a set whose .jouxoff is missing: the run ends naming it
+    const bool missing = c.ioff == 1 && !c.journal;
+    EXPECT_EQ(status, missing ? 0 : -1) << c.name;
+    if (status == -1) {
+      EXPECT_EQ(ierr, 0) << c.name;
+      for (int k = 0; k < 5; ++k) EXPECT_EQ(opened[k], c.ioff == 1) << c.name << " " << ext[k];
+    } else {
+      EXPECT_NE(messages().find("does not exist!!!\nrun.jouxoff\n"), std::string::npos) << c.name << messages();
+    }
+    for (int u : units) (void)fio::CLOSE(u);
+  }
+}
 }  // namespace

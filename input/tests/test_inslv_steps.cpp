@@ -14,21 +14,7 @@ using namespace kelvo::input;
 using kelvo::input::testing::run_case;
 constexpr float M = std::numeric_limits<float>::max();
 
-std::unique_ptr<KelvoInp> items() {
-  auto in = std::make_unique<KelvoInp>();
-  set_kelvo_inp_defaults(*in);
-  in->GRAV = 9.81f;
-  in->DENSITY = 1025.0f;
-  in->TSTEP = 0.1f;
-  in->TMAX = 100.0f;
-  in->LOUTGLO = false;
-  namelist_module = {};
-  namelist_module.SEA_DEPTH = -1.0f;
-  inslv = {};
-  mass_module = {};
-  allocate_body_matrices(inslv.body, 6, 0, 0, 0);
-  return in;
-}
+std::unique_ptr<KelvoInp> items() { return kelvo::input::testing::solver_items(); }
 
 
 TEST(InslvSteps, DampingOutputStepsAndMass) {

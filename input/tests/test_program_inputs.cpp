@@ -82,6 +82,38 @@ TEST(ProgramInputs, AuxiliaryForceFileOfTheLoadTransfer) {
   }
 }
 
+TEST(ProgramInputs, SetupRefusesNonFiniteRealItemsNamingTheElement) {
+  struct Case {
+    const char* name;
+    const char* items;
+    const char* named;  // the line naming the element; empty: the items are accepted
+  };
+  const Case cases[] = {
+      {"alength_nan", "ALENGTH = NaN", "       ALENGTH = NaN"},
+      {"xoff_inf", "NOFFUDF = 3, XOFF = 1, 2, Inf", "       XOFF(3) = +Infinity"},
+      {"diffgrid_nan", "DIFFGRIDSIZE = 0.5, NaN", "       DIFFGRIDSIZE(2) = NaN"},
+      {"sea_depth_minf", "SEA_DEPTH = -Infinity", "       SEA_DEPTH = -Infinity"},
+      {"load_cut_nan", "XLOAD1(2,5) = NaN", "       XLOAD1(2,5) = NaN"},
+      {"damping_inf", "ADD_DAMP2(1,2,3) = -Inf", "       ADD_DAMP2(1,2,3) = -Infinity"},
+      {"finite", "ALENGTH = 3.4E38, XOFF = -1E-38, SEA_DEPTH = -1", ""},
+  };
+  for (const Case& c : cases) {
+    SetupInput in;
+    Outcome o = run(std::string("nonfinite_") + c.name, std::string("&KELVO_INP ") + c.items + " /\n",
+                    [&] { GET_INPUT_SETUP(20, 21, in); });
+    if (*c.named == '\0') {
+      EXPECT_TRUE(o.returned) << c.name << o.listing;
+      EXPECT_EQ(in.ALENGTH, 3.4e38f);
+      continue;
+    }
+    EXPECT_FALSE(o.returned) << c.name;
+    EXPECT_NE(o.listing.find(std::string("ERROR: Error detected in GET_INPUT_SETUP\n") + c.named +
+                             "\n       every real input item must be a finite number\n"),
+              std::string::npos)
+        << c.name << "\n" << o.listing;
+  }
+}
+
 TEST(ProgramInputs, FourierRefusesWaveModelNineAndReadsTheMassFile) {
   FourierInput in;
   Outcome o = run("iwave9", "&KELVO_INP IWAVE_MODEL = 9, LOUTGLO = F /\n", [&] { GET_INPUT_FOURIER(20, 21, in); });

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+
 #include "input/shapes.hpp"
+#include "panel_model/modes.hpp"
 #include "run_helpers.hpp"
 
 namespace {
@@ -29,6 +33,36 @@ TEST(Shapes, FrameIsSetWithoutFlexibleModes) {
   EXPECT_NEAR(modes.Rs[0][1], 1.0f, 1e-6f);  // cos(theta) sin(psi)
   EXPECT_EQ(modes.cs[2], 3.0f);
   modes = {};
+}
+
+TEST(Shapes, FrameOfThreeTurnsAndTheModeVectorItGives) {
+  // M for roll phi, pitch theta, yaw psi (the body axes, yaw first), against double precision;
+  // the mode vector of z(x) = x / 10 at a body point p is M^T (0, 0, x' / 10), x' = (M p + T)_1
+  struct Case {
+    double phi, theta, psi;
+  };
+  const Case cases[] = {{0.0, 0.4, 0.0}, {0.0, -0.4, 0.0}, {0.3, -0.5, 0.2}, {-0.7, 1.1, 2.0}};
+  const double T[3] = {1.5, -2.0, 0.25};
+  const float p[3] = {12.0f, -3.0f, 2.0f};
+  for (const Case& c : cases) {
+    const double cf = std::cos(c.phi), sf = std::sin(c.phi), ct = std::cos(c.theta), st = std::sin(c.theta);
+    const double cp = std::cos(c.psi), sp = std::sin(c.psi);
+    const double M[3][3] = {{ct * cp, ct * sp, -st},
+                            {sf * st * cp - cf * sp, sf * st * sp + cf * cp, sf * ct},
+                            {cf * st * cp + sf * sp, cf * st * sp - sf * cp, cf * ct}};
+    std::array<float, 3> v{};
+    auto r = run_case("frame", [&] {
+      kelvo::input::GET_SHAPES(6, 40, 7, {"m7.shp"}, float(T[0]), float(T[1]), float(T[2]), float(c.phi),
+                               float(c.theta), float(c.psi));
+      v = kelvo::panel_model::GET_MODE_VECTOR(7, p);
+    }, {{"m7.shp", "z(x)\n-100 -10\n100 10\n"}});
+    ASSERT_EQ(r.status, -1) << r.listing;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(modes.Rs[i][j], M[i][j], 1e-6) << c.theta << ": M(" << i + 1 << "," << j + 1 << ")";
+    const double x1 = M[0][0] * p[0] + M[0][1] * p[1] + M[0][2] * p[2] + T[0];
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], M[2][i] * x1 / 10.0, 1e-5) << c.theta << ": v" << i + 1;
+    modes = {};
+  }
 }
 
 TEST(Shapes, Refusals) {

@@ -214,6 +214,12 @@ TEST(BsplineFilter, FailuresWriteTheirLinesAndStop) {
        {"hfac =           11"}},
       {"h1 = 0 first", [](int lu) { pm::BsplineFilter f; pm::create_bspline_filter_2D(lu, 0, 11, 5, 5, -1, f); },
        {"hfac =            0"}},
+      // the dense filter of 46341 splines has 46341^2 entries, more than a 4-byte count holds:
+      // refused before anything is allocated
+      {"dense filter beyond the count", [](int lu) { pm::BsplineFilter f; pm::create_bspline_filter_2D(lu, 2, 2, 46341, 1, -1, f); },
+       {"The filter of a sheet of 46341 x 1 splines has more entries than the filter file can count"}},
+      {"sheet beyond the count", [](int lu) { pm::BsplineFilter f; pm::create_bspline_filter_2D(lu, 2, 2, 65536, 32768, 0.5f, f); },
+       {"The filter of a sheet of 65536 x 32768 splines"}},
       {"missing file", [](int lu) { pm::BsplineFilter f; pm::read_bspline_filter_2D(lu, 42, "none.jou05  ", f); },
        {"ERROR: Error detected in 'read_bspline_filter_2D'", "Not able to open input file: none.jou05"}},
       {"short file", [](int lu) { pm::BsplineFilter f; pm::read_bspline_filter_2D(lu, 42, "short.jou05", f); },

@@ -466,3 +466,166 @@ TEST(ReadTvgPair, HullThenFreeSurfaceFile) {
   ASSERT_EQ(r.message.size(), 1u);
   EXPECT_NE(r.message[0].find("missing.tvg"), std::string::npos) << r.message[0];
 }
+
+namespace {
+
+// The lines of a file's text, and the text of lines.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> v;
+  std::size_t b = 0;
+  for (std::size_t e; (e = text.find('\n', b)) != std::string::npos; b = e + 1) v.push_back(text.substr(b, e - b));
+  return v;
+}
+std::string text_of(const std::vector<std::string>& v) {
+  std::string s;
+  for (const auto& l : v) s += l + "\n";
+  return s;
+}
+
+struct ReadOutcome {
+  pm::TvgResult r;
+  std::string listing;
+  int stop = -1;
+};
+
+ReadOutcome read_text(const std::string& text, const fx::Model& sized_as) {
+  const auto file = fx::workdir() / "damaged.tvg";
+  fx::write_text(file, text);
+  ReadOutcome o;
+  pm::Grid g;
+  pm::allocate_grid(g, fx::dims_for(sized_as));
+  kelvo::fio::OpenSpec opts;
+  opts.file = file.string();
+  opts.status = "OLD";
+  EXPECT_EQ(kelvo::fio::OPEN(36, opts), 0);
+  pm::READ_TVG(g, 36, 1.0f, o.r);
+  (void)kelvo::fio::CLOSE(36);
+  o.listing = listing_of(o.r, o.stop);
+  return o;
+}
+
+}  // namespace
+
+TEST(ReadTvg, DamagedValuesAndLeftoverLinesNameTheFileAndTheLine) {
+  // hull box (4 patches of 5 x 5 elements, 36 nodes each) and one free-surface sheet with a
+  // tail of two records
+  fx::Model m = box_model();
+  m.patches.push_back(fs_sheet(5, 5));
+  m.tail = true;
+  m.tail_records = {{196 + 9, 1, 4, 13, 20, 1, 1}, {196 + 10, 1, 4, 14, 21, 1, 1}};
+  const std::vector<std::string> base = lines_of(fx::text(m));
+  const int first_node = 8;                      // line of node 1 of patch 1
+  const int last_node = 6 + 5 * 37;              // line of the last node of patch 5
+  const int count_line = last_node + 1;          // the edge-link count
+  const int n = static_cast<int>(base.size());   // the last edge-link record
+  ASSERT_EQ(base[count_line - 1], "   2");
+  ASSERT_EQ(n, count_line + 2);
+
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::string>&)> damage;
+    int status;
+    std::vector<std::string> fragments;  // parts of the listing
+  };
+  const auto line_no = [](int l) { return "line " + std::to_string(l) + ")"; };
+  const Case cases[] = {
+      {"NaN coordinate", [&](auto& v) { v[first_node + 2 - 1] = " nan 0 0"; }, pm::TVG_BAD_VALUE,
+       {"x of node 3 of patch 1 is NaN", line_no(first_node + 2), "damaged.tvg"}},
+      {"infinite coordinate", [&](auto& v) { v[first_node + 37 - 1] = " 1 2 -Inf"; }, pm::TVG_BAD_VALUE,
+       {"z of node 1 of patch 2 is -Infinity", line_no(first_node + 37)}},
+      {"infinite placement", [&](auto& v) { v[5 - 1] = " 0 0 0 0 Infinity 0"; }, pm::TVG_BAD_VALUE,
+       {"angle_y of the placement is +Infinity", line_no(5)}},
+      {"symmetry flag 7", [&](auto& v) { v[3 - 1] = "  7   'o'"; }, pm::TVG_BAD_VALUE,
+       {"isym = 7; expected 0 (full model) or 1 (half model)", line_no(3)}},
+      {"symmetry flag -1", [&](auto& v) { v[3 - 1] = " -1   'o'"; }, pm::TVG_BAD_VALUE, {"isym = -1"}},
+      {"node line given twice",
+       [&](auto& v) { v.insert(v.begin() + last_node - 3, v[last_node - 4]); }, pm::TVG_BAD_VALUE,
+       {"Unexpected data after the last node record", line_no(count_line), "patch sizes may not match"}},
+      {"edge-link record given twice", [&](auto& v) { v.push_back(v[n - 1]); }, pm::TVG_BAD_VALUE,
+       {"Unexpected data after the last edge-link record", line_no(n + 1), "edge-link count 2 does not match"}},
+      {"damaged edge-link count", [&](auto& v) { v[count_line - 1] = "   2x"; }, pm::TVG_BAD_VALUE,
+       {"after the last node record", "'2x'", line_no(count_line)}},
+      {"edge-link record unreadable", [&](auto& v) { v[n - 1] = " 206 1 4 x4 21 1 1"; }, pm::TVG_IO_ERROR,
+       {"Reading the panel-model file failed: read error", "line " + std::to_string(n)}},
+      {"edge-link records cut short", [&](auto& v) { v.pop_back(); }, pm::TVG_IO_ERROR,
+       {"Reading the panel-model file failed: end of file"}},
+      {"patch counts at the int limit",
+       [&](auto& v) { v[7 - 1] = " 2147483647 2147483647   2   1"; }, pm::TVG_TOO_LARGE,
+       {"patch 1 ends at node " + std::to_string((2147483647L + 1) * (2147483647L + 1)) + " and unknown " +
+        std::to_string((2147483647L + 2) * (2147483647L + 2))}},
+      {"remark after the model", [&](auto& v) { v.insert(v.end(), {"", "end of hull model", "42"}); },
+       pm::TVG_BAD_VALUE, {"'42'"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> v = base;
+    c.damage(v);
+    const ReadOutcome o = read_text(text_of(v), m);
+    EXPECT_EQ(o.r.tvg_status, c.status) << c.name << "\n" << o.listing;
+    EXPECT_EQ(o.stop, 1) << c.name;
+    EXPECT_NE(o.listing.find("ERROR: "), std::string::npos) << c.name << "\n" << o.listing;
+    for (const auto& f : c.fragments) EXPECT_NE(o.listing.find(f), std::string::npos) << c.name << ": " << f << "\n" << o.listing;
+  }
+
+  // Blank lines after the model are nothing; text is a remark, with a warning naming its line.
+  std::vector<std::string> v = base;
+  v.insert(v.end(), {"", "   ", "end of hull model", "written by hand"});
+  ReadOutcome o = read_text(text_of(v), m);
+  EXPECT_EQ(o.r.tvg_status, pm::TVG_OK) << o.listing;
+  EXPECT_EQ(o.r.tail_count, 2);
+  EXPECT_EQ(o.stop, 0);
+  EXPECT_NE(o.listing.find("WARNING: Text after the end of the panel model is ignored"), std::string::npos) << o.listing;
+  EXPECT_NE(o.listing.find(line_no(n + 3) + ":\n         'end of hull model'\n"), std::string::npos) << o.listing;
+  EXPECT_EQ(o.listing.find("written by hand"), std::string::npos) << "one warning for the remark";
+  v = base;
+  v.insert(v.end(), {"", "  "});
+  o = read_text(text_of(v), m);
+  EXPECT_EQ(o.r.tvg_status, pm::TVG_OK);
+  EXPECT_EQ(o.listing, "");
+  // a model without a tail ends after its last node record
+  fx::Model no_tail = m;
+  no_tail.tail = false;
+  o = read_text(fx::text(no_tail), m);
+  EXPECT_EQ(o.r.tvg_status, pm::TVG_OK) << o.listing;
+  EXPECT_EQ(o.r.tail_count, 0);
+}
+
+TEST(ReadTvg, HullPanelWithoutAreaIsDegenerate) {
+  // element (1, 1) of a slanted hull sheet: corners 3 and 4 (nodes (1, 1) and (1, 2)) moved
+  // onto the line of corners 1 and 2 leave it without area, with or without a pair of equal
+  // corners; corner 3 moved onto corner 2 alone leaves a triangle, which is a panel
+  struct Case {
+    const char* name;
+    bool move3, move4;
+    double t3, t4;  // corners 3 and 4 at node(2, 1) + t dv
+    int status;
+  };
+  const Case cases[] = {{"four corners on a line", true, true, -0.25, 0.5, pm::TVG_DEGENERATE},
+                        {"corner 4 on corner 1, all on a line", true, true, -0.25, 1.0, pm::TVG_DEGENERATE},
+                        {"corner 3 on corner 2, all on a line", true, true, 0.0, 0.5, pm::TVG_DEGENERATE},
+                        {"two pairs of equal corners", true, true, 0.0, 1.0, pm::TVG_DEGENERATE},
+                        {"triangle", true, false, 0.0, 0.0, pm::TVG_OK},
+                        {"proper panel", false, false, 0.0, 0.0, pm::TVG_OK}};
+  for (const Case& c : cases) {
+    fx::Model m;
+    const std::array<double, 3> o{0.1, 0.2, -1.3}, du{0.7, 0.0, 0.0}, dv{0.31, 0.93, 0.17};
+    fx::Patch p = fx::plane(5, 5, 2, 1, o, du, dv);
+    const auto base = p.node;
+    p.node = [=](int a, int b) {
+      auto at = [&](double t) {
+        return std::array<double, 3>{o[0] + du[0] + t * dv[0], o[1] + du[1] + t * dv[1], o[2] + du[2] + t * dv[2]};
+      };
+      if (c.move3 && a == 1 && b == 1) return at(c.t3);
+      if (c.move4 && a == 1 && b == 2) return at(c.t4);
+      return base(a, b);
+    };
+    m.patches = {p};
+    pm::Grid g;
+    pm::TvgResult r;
+    ASSERT_EQ(fx::read_model(g, m, "area.tvg", 1.0f, r), 0);
+    EXPECT_EQ(r.tvg_status, c.status) << c.name << (r.message.empty() ? "" : r.message[0]);
+    if (c.status == pm::TVG_DEGENERATE) {
+      ASSERT_EQ(r.message.size(), 1u) << c.name;
+      EXPECT_EQ(r.message[0].rfind("ERROR: Degenerate panel 1 (element 1, 1) of sheet 1", 0), 0u) << r.message[0];
+    }
+  }
+}

@@ -45,6 +45,19 @@ std::vector<std::string> listing(F&& write) {
   return v;
 }
 
+// The input of the solver's block on the given matrices; the other fields at their defaults.
+pm::MassRestoringInput on_matrices(const kelvo::FArray<float, 2>& mass, const kelvo::FArray<float, 2>& ca,
+                                   const kelvo::FArray<float, 2>& cb, const kelvo::FArray<float, 2>& k1,
+                                   const kelvo::FArray<float, 2>& k2) {
+  pm::MassRestoringInput in;
+  in.mass_matrix = &mass;
+  in.ca = &ca;
+  in.cb = &cb;
+  in.k1 = &k1;
+  in.k2 = &k2;
+  return in;
+}
+
 std::string value_line(const std::string& label, const std::string& value) {
   return std::string(18, ' ') + label + value;
 }
@@ -211,7 +224,7 @@ TEST(WriteMassRestoring, BlocksAndScaledMatrices) {
   cb(5, 5) = 10;
   cb(7, 7) = 3;  // beyond the rigid modes: not written
   k1(4, 4) = 0.25f;
-  pm::MassRestoringInput in;
+  pm::MassRestoringInput in = on_matrices(mass, ca, cb, k1, k2);
   in.nmot = n;
   in.density = 1025.9f;
   in.gravity = 9.81f;
@@ -221,11 +234,6 @@ TEST(WriteMassRestoring, BlocksAndScaledMatrices) {
   in.radii[0] = 0.5f;
   in.radii[1] = 1.25f;
   in.radii[2] = 1.25f;
-  in.mass_matrix = &mass;
-  in.ca = &ca;
-  in.cb = &cb;
-  in.k1 = &k1;
-  in.k2 = &k2;
   in.waterline_xmax = 5;
   in.waterline_xmin = 0;
   in.alength = 2;
@@ -320,4 +328,57 @@ TEST(SummaryWriters, FailedWriteIsReported) {
   EXPECT_EQ(st, -1);
   EXPECT_NE(out.find("ERROR: Not able to write into file."), std::string::npos) << out;
   (void)kelvo::fio::CLOSE(65);
+}
+
+TEST(WriteMassRestoring, MetacentricHeightsAndRestoringTakeEveryStiffnessTerm) {
+  // GM = (Cb + K1 + K2) / volume - zg for roll (4, 4) and pitch (5, 5), and the restoring block
+  // rho g (Ca + Cb + K1 + K2) L^4 there, against double precision
+  struct Case {
+    double cb44, k1_44, k2_44, cb55, k1_55, k2_55, k2_46, zg, volume;
+  };
+  const Case cases[] = {{0.5, 0.25, 0.8, 10, 0, -3, 0.6, 0.1, 2.5},
+                        {0, 0, 1.5, 0, 0, 4, -0.2, -0.2, 1.25},
+                        {0.3, -0.1, -0.9, 2, 1, 0.5, 0, 0.05, 0.8}};
+  const double L = 2, rho = 1025, g = 9.81;
+  const auto number_after = [](const std::vector<std::string>& lines, const std::string& start, int field) {
+    for (const auto& l : lines)
+      if (l.rfind(start, 0) == 0) return std::stod(l.substr(start.size() + 12 * field, 12));
+    ADD_FAILURE() << "no line " << start;
+    return 0.0;
+  };
+  for (const Case& c : cases) {
+    kelvo::FArray<float, 2> mass(6, 6), ca(6, 6), cb(6, 6), k1(6, 6), k2(6, 6);
+    mass.fill(1.0f);
+    cb(3, 3) = 2;
+    cb(4, 4) = float(c.cb44);
+    cb(5, 5) = float(c.cb55);
+    k1(4, 4) = float(c.k1_44);
+    k1(5, 5) = float(c.k1_55);
+    k2(4, 4) = float(c.k2_44);
+    k2(5, 5) = float(c.k2_55);
+    k2(4, 6) = float(c.k2_46);
+    pm::MassRestoringInput in = on_matrices(mass, ca, cb, k1, k2);
+    in.density = float(rho);
+    in.gravity = float(g);
+    in.mass = float(c.volume);
+    in.zg = float(c.zg);
+    in.waterline_xmax = 5;
+    in.alength = float(L);
+    pm::HydroSummary h{5, 0.5f, 1, float(c.volume), 11, 2.5f, 0, -0.25f};
+    const auto lines = listing([&](int u) { return pm::WRITE_MASS_RESTORING(u, h, in); });
+    const double roll = ((c.cb44 + c.k1_44 + c.k2_44) / c.volume - c.zg) * L;
+    const double pitch = ((c.cb55 + c.k1_55 + c.k2_55) / c.volume - c.zg) * L;
+    const auto near = [](double v, double e) { return std::fabs(v - e) <= 5e-4 * std::fabs(e) + 1e-30; };
+    EXPECT_TRUE(near(number_after(lines, std::string(18, ' ') + "Metacentric height    (L)  :", 0), roll)) << roll;
+    EXPECT_TRUE(near(number_after(lines, std::string(18, ' ') + "                      (L)  :", 0), pitch)) << pitch;
+    // the restoring rows follow their marker line: entries (4, 4), (5, 5) and (4, 6)
+    std::size_t r0 = 0;
+    while (r0 < lines.size() && lines[r0] != " #########  Restoring matrix ###########") ++r0;
+    ASSERT_LT(r0 + 6, lines.size());
+    const auto entry = [&](int i, int j) { return std::stod(lines[r0 + i].substr(12 * (j - 1), 12)); };
+    const double L4 = L * L * L * L;
+    EXPECT_TRUE(near(entry(4, 4), rho * g * (c.cb44 + c.k1_44 + c.k2_44) * L4)) << entry(4, 4);
+    EXPECT_TRUE(near(entry(5, 5), rho * g * (c.cb55 + c.k1_55 + c.k2_55) * L4)) << entry(5, 5);
+    EXPECT_TRUE(near(entry(4, 6), rho * g * c.k2_46 * L4)) << entry(4, 6);
+  }
 }

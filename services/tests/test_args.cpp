@@ -310,6 +310,20 @@ TEST(ArgumentFile, SectionsAddButNeverReplace) {
   EXPECT_EQ(entry("OTHERKEY"), nullptr);
   EXPECT_TRUE(ks::arg_store.replace);
 
+  // A line longer than 255 characters is one line: its long value stays whole and the item
+  // after it is an item of its own, not the tail of the value.
+  const std::string long_path = "models/" + std::string(300, 'd') + "/hull";
+  {
+    std::ofstream f(file);
+    f << "[kelvo_solve]\n/INPUT=\"" << long_path << "\" /LATE=" << std::string(240, '7') << "\n";
+  }
+  EXPECT_EQ(start_with("/ARGFILE=\"" + file.string() + "\"", &errors), "");
+  EXPECT_EQ(errors, 0);
+  ASSERT_NE(entry("INPUT-FILE"), nullptr);
+  EXPECT_EQ(entry("INPUT-FILE")->text, long_path);
+  ASSERT_NE(entry("LATE"), nullptr);
+  EXPECT_EQ(entry("LATE")->text, std::string(240, '7'));
+
   // A missing file is silent at report level 1 and verbose at level 2.
   EXPECT_EQ(start_with("/ARGFILE=nowhere.txt"), "");
   EXPECT_EQ(start_with("/ARGINFO=ALL /ARGFILE=nowhere.txt"),

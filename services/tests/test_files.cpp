@@ -83,11 +83,15 @@ TEST(OpenFile, StatusWordsAndForms) {
   ks::OPEN_FILE(42, "", (d / "missing").string(), "", "READ", "FORMATTED", ios);
   EXPECT_EQ(ios, fio::ERR_FILE_NOT_FOUND);
 
-  ios = 1234;
-  ks::OPEN_FILE(42, "", name, "", "new", "FORMATTED", ios);  // lower case is no status word
-  EXPECT_EQ(ios, 1234);
-  EXPECT_FALSE(fio::unit_is_open(42));
-  EXPECT_FALSE(fs::exists(name + ".bak"));
+  // a word that is no status word (lower case, misspelt, blank) is a failed open, whatever
+  // the caller's status held before
+  for (const char* word : {"new", "NEWW", "REPLACE", ""}) {
+    ios = 0;
+    ks::OPEN_FILE(42, "", name, "", word, "FORMATTED", ios);
+    EXPECT_EQ(ios, fio::ERR_KEYWORD_VALUE) << "'" << word << "'";
+    EXPECT_FALSE(fio::unit_is_open(42)) << word;
+    EXPECT_FALSE(fs::exists(name + ".bak")) << word;
+  }
 
   struct F {
     const char* form;
