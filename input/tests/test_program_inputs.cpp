@@ -95,7 +95,7 @@ TEST(ProgramInputs, SetupRefusesNonFiniteRealItemsNamingTheElement) {
       {"sea_depth_minf", "SEA_DEPTH = -Infinity", "       SEA_DEPTH = -Infinity"},
       {"load_cut_nan", "XLOAD1(2,5) = NaN", "       XLOAD1(2,5) = NaN"},
       {"damping_inf", "ADD_DAMP2(1,2,3) = -Inf", "       ADD_DAMP2(1,2,3) = -Infinity"},
-      {"finite", "ALENGTH = 3.4E38, XOFF = -1E-38, SEA_DEPTH = -1", ""},
+      {"finite", "FILEJOU = 'run', ALENGTH = 3.4E38, XOFF = -1E-38, SEA_DEPTH = -1", ""},
   };
   for (const Case& c : cases) {
     SetupInput in;
