@@ -42,7 +42,7 @@ inline constexpr float kRoundMagic = 12582912.0f;
   // quadrant 0: ( s,  c); 1: ( c, -s); 2: (-s, -c); 3: (-c,  s)
   const std::uint32_t sneg = (q & 2u) << 30;
   const std::uint32_t cneg = ((q + 1u) & 2u) << 30;
-  s = std::bit_cast<float>(std::bit_cast<std::uint32_t>(s0) ^ sneg);
+  s = select_f(x == 0.0f, x, std::bit_cast<float>(std::bit_cast<std::uint32_t>(s0) ^ sneg));  // sin(-0) = -0
   c = std::bit_cast<float>(std::bit_cast<std::uint32_t>(c0) ^ cneg);
 }
 
