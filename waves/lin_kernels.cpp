@@ -12,11 +12,17 @@ using detail::kQuantities;
 
 namespace {
 
+// The per-list values of the kernels' callers, one store per thread.
+detail::Prepared& kernel_store() {
+  thread_local detail::Prepared store;
+  return store;
+}
+
 // The sums of want at (x, y, z) and t, with the depth and the WAVE_Z rule of the solver input.
 void sums_at(Form form, unsigned want, const lin_components& L, float x, float y, float z, float t,
              float (&out)[kQuantities]) {
   const float d = detail::sea_depth();
-  const detail::Prepared& pre = detail::prepare(L, d);
+  const detail::Prepared& pre = detail::prepare(kernel_store(), L, d);
   detail::lin_sum(form, want, L, pre, d, detail::SumPoint{x, y, detail::depth_height(z), t}, out);
 }
 
@@ -121,7 +127,7 @@ void iwave_lin_surf(int iflag, int npts, std::span<const float> pts, float t, co
   for (int i = 0; i < npts; ++i) s1[i] = s2[i] = s3[i] = s4[i] = 0.0f;
   if (L.n <= 0 || npts <= 0) return;
   const float d = detail::sea_depth();
-  const detail::Prepared& pre = detail::prepare(L, d);  // read by every thread below
+  const detail::Prepared& pre = detail::prepare(kernel_store(), L, d);  // read by every thread below
   const Form form = iflag == 0 ? Form::full : Form::split;
   const unsigned want = iflag == 0 ? detail::kEx | detail::kEy : detail::kEx | detail::kEy | detail::kExA | detail::kEyA;
 #pragma omp parallel for schedule(static) if (npts >= 64)

@@ -158,8 +158,7 @@ void by_depth(Form form, const lin_components& L, const Prepared& pre, float d, 
 
 }  // namespace
 
-const Prepared& prepare(const lin_components& L, float d) {
-  thread_local Prepared pre;
+const Prepared& prepare(Prepared& pre, const lin_components& L, float d) {
   const int n = std::max(L.n, 0);
   if (!same_bits(pre.beta_key, L.beta_rad, n)) {
     pre.beta_key.assign(L.beta_rad, L.beta_rad + n);

@@ -42,9 +42,10 @@ struct Prepared {
   std::vector<float> two_kd, inv_sinh, inv_cosh;  // 2 k d, (1 - e^{-2kd})^-1, (1 + e^{-2kd})^-1
 };
 
-// The prepared values of L for the depth d (d > 0: the finite-depth terms as well), in the
-// calling thread's own store.
-const Prepared& prepare(const lin_components& L, float d);
+// The prepared values of L for the depth d (d > 0: the finite-depth terms as well), kept in
+// store (one store per caller and thread, so that lists of different callers do not evict
+// each other).
+const Prepared& prepare(Prepared& store, const lin_components& L, float d);
 
 struct SumPoint {
   float x = 0, y = 0, zs = 0, t = 0;  // zs: the height the depth factors take

@@ -127,6 +127,20 @@ inline Field part(const std::vector<Comp>& cs, double x, double y, double z, dou
   return f;
 }
 
+// The velocity potential: sum (a omega / k) Ch sin(theta) (deep water: (a / omega) e^{k z*} sin(theta)).
+inline double potential(const std::vector<Comp>& cs, double x, double y, double z, double t, double d, bool wave_z,
+                        bool magnitudes = false) {
+  const double zs = (wave_z && z > 0) ? 0.0 : z;
+  double phi = 0;
+  for (const Comp& c : cs) {
+    const double th = c.k * (x * std::cos(c.beta) + y * std::sin(c.beta)) - c.omega * t + c.phase;
+    const Depth D = depth_factors(c.k, zs, d);
+    const double f = (d <= 0 ? c.amp / c.omega : c.amp * c.omega / c.k) * D.ch;
+    phi += magnitudes ? std::fabs(f) : f * std::sin(th);
+  }
+  return phi;
+}
+
 // Sets the two items the kernels read.
 inline void set_sea(float depth, bool wave_z) {
   kelvo::input::namelist_module.SEA_DEPTH = depth;
