@@ -18,12 +18,9 @@ detail::Prepared& kernel_store() {
   return store;
 }
 
-// The sums of want at (x, y, z) and t, with the depth and the WAVE_Z rule of the solver input.
 void sums_at(Form form, unsigned want, const lin_components& L, float x, float y, float z, float t,
              float (&out)[kQuantities]) {
-  const float d = detail::sea_depth();
-  const detail::Prepared& pre = detail::prepare(kernel_store(), L, d);
-  detail::lin_sum(form, want, L, pre, d, detail::SumPoint{x, y, detail::depth_height(z), t}, out);
+  detail::sums_at(kernel_store(), form, want, L, x, y, z, t, out);
 }
 
 Form form_of(int iflag) { return iflag == 0 ? Form::full : Form::symmetric; }

@@ -10,9 +10,6 @@
 namespace kelvo::waves::detail {
 namespace {
 
-// Every variant computes the same elementwise operations, so the choice changes the speed only.
-#define KELVO_WAVE_VARIANTS __attribute__((target_clones("avx512f", "avx2", "default")))
-
 // Components per lane block; each lane keeps its own partial sums, added up in lane order at
 // the end, so a point's sums do not depend on where or in which thread it is computed.
 constexpr int kLanes = 16;
@@ -198,6 +195,12 @@ void lin_sum(Form form, unsigned want, const lin_components& L, const Prepared& 
     case kAx | kAy | kAz: return by_depth<kAx | kAy | kAz>(form, L, pre, d, p, out);
     default: std::abort();  // every kernel asks for one of the sets above
   }
+}
+
+void sums_at(Prepared& store, Form form, unsigned want, const lin_components& L, float x, float y, float z, float t,
+             float (&out)[kQuantities]) {
+  const float d = sea_depth();
+  lin_sum(form, want, L, prepare(store, L, d), d, SumPoint{x, y, depth_height(z), t}, out);
 }
 
 float depth_height(float z) { return (input::namelist_module.WAVE_Z && z > 0.0f) ? 0.0f : z; }

@@ -56,6 +56,11 @@ struct SumPoint {
 void lin_sum(Form form, unsigned want, const lin_components& L, const Prepared& pre, float d, const SumPoint& p,
              float (&out)[kQuantities]);
 
+// lin_sum at (x, y, z) and t with SEA_DEPTH and the WAVE_Z rule of the solver input, the
+// per-list values kept in store.
+void sums_at(Prepared& store, Form form, unsigned want, const lin_components& L, float x, float y, float z, float t,
+             float (&out)[kQuantities]);
+
 // The height the depth factors take under the WAVE_Z rule.
 [[nodiscard]] float depth_height(float z);
 // SEA_DEPTH of the solver input.

@@ -6,6 +6,11 @@
 #include <bit>
 #include <cstdint>
 
+// The lane loops are compiled for these instruction sets and the best one is chosen when the
+// program starts; every variant computes the same elementwise operations, so the choice changes
+// the speed only.
+#define KELVO_WAVE_VARIANTS __attribute__((target_clones("avx512f", "avx2", "default")))
+
 namespace kelvo::waves::detail {
 
 // c ? a : b by bit masks, so that a lane loop needs no branch.

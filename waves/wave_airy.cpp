@@ -16,8 +16,6 @@ namespace {
 using detail::exp_f;
 using detail::sincos_f;
 
-#define KELVO_WAVE_VARIANTS __attribute__((target_clones("avx512f", "avx2", "default")))
-
 // The quantities of a point sum, one bit each; a quantity's sum sits at its bit position.
 enum AiryQuantity : unsigned {
   qEta = 1u << 0,

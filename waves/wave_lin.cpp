@@ -114,10 +114,8 @@ void iwave_vel_lin(float (&vel)[3], const float (&p)[3], float t) {
 void iwave_acc_lin(float (&acc)[3], const float (&p)[3], float t) {
   const lin_components L = lin_wave_state.components();
   float s[detail::kQuantities];
-  const float d = detail::sea_depth();
   thread_local detail::Prepared store;
-  detail::lin_sum(detail::Form::full, detail::kAx | detail::kAy | detail::kAz, L, detail::prepare(store, L, d), d,
-                  detail::SumPoint{p[0], p[1], detail::depth_height(p[2]), t}, s);
+  detail::sums_at(store, detail::Form::full, detail::kAx | detail::kAy | detail::kAz, L, p[0], p[1], p[2], t, s);
   acc[0] = s[10], acc[1] = s[11], acc[2] = s[12];
 }
 

@@ -3,9 +3,11 @@
 // central difference of the velocity, large depths and the empty model.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <vector>
 
+#include "platform/fpe.hpp"
 #include "waves/lin_kernels.hpp"
 #include "waves/tests/airy_reference.hpp"
 #include "waves/wave_airy.hpp"
@@ -159,6 +161,8 @@ TEST(AiryModel, LargeDepthGivesTheDeepWaterField) {
   w::iwave_ramp_airy(0, 0.0f, 1.0f);
   const float p[3] = {0.8f, 0.3f, -0.6f};
   float deep[8], fin[8];
+  kelvo::set_my_ieee_modes(true, true, true);
+  std::feclearexcept(FE_ALL_EXCEPT);
   for (const bool finite : {false, true}) {
     airy_ref::set_sea(finite ? d : -1.0f, true);
     w::iwave_update_airy(1.3f);
@@ -167,6 +171,8 @@ TEST(AiryModel, LargeDepthGivesTheDeepWaterField) {
     w::iwave_dphidt_airy(p, v[1], *reinterpret_cast<float(*)[3]>(v + 2));
     w::iwave_acc_airy(p, *reinterpret_cast<float(*)[3]>(v + 5));
   }
+  EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_OVERFLOW | FE_DIVBYZERO), 0);
+  kelvo::set_my_ieee_modes(false, false, false);
   const Field m = airy_ref::full(comps, p[0], p[1], p[2], 1.3, -1.0, true, true);
   const double scale[8] = {m.u, m.phit, m.u, m.v, m.w, m.ax, m.ay, m.az};
   for (int i = 0; i < 8; ++i) {
