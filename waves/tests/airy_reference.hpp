@@ -2,6 +2,8 @@
 // Closed-form sums of linear wave components in double precision, the reference of the kernel
 // and wave-model tests: every quantity straight from cos, sin, cosh, sinh and exp of the
 // component's phase and depth, and the parts of the field from the mirror at (x, -y).
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <vector>
 
@@ -139,6 +141,18 @@ inline double potential(const std::vector<Comp>& cs, double x, double y, double 
     phi += magnitudes ? std::fabs(f) : f * std::sin(th);
   }
   return phi;
+}
+
+// Checks an acceleration against the central difference (v(t + h) - v(t - h)) / 2h of the
+// velocity, velocity(t, v) giving v at time t, within 2e-3 of the acceleration's magnitudes
+// (the difference's truncation and the rounding of the single-precision velocities).
+template <class Velocity>
+void expect_time_derivative(const float (&acc)[3], Velocity&& velocity, float t, float h, const Field& magnitudes) {
+  float vp[3], vm[3];
+  velocity(t + h, vp);
+  velocity(t - h, vm);
+  const double scale[3] = {magnitudes.ax, magnitudes.ay, magnitudes.az};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(acc[i], (vp[i] - vm[i]) / (2 * h), 2e-3 * scale[i]) << "component " << i;
 }
 
 // Sets the two items the kernels read.

@@ -138,17 +138,15 @@ TEST(AiryModel, AccelerationIsTheTimeDerivativeOfTheVelocity) {
     const auto comps = airy_ref::spread(17, depth, 8);
     set_up(comps);
     w::iwave_ramp_airy(0, 0.0f, 1.0f);
-    const float p[3] = {0.4f, -0.9f, -0.3f}, t = 1.7f, h = 1.0f / 64;
-    float vp[3], vm[3], acc[3];
-    w::iwave_update_airy(t + h);
-    w::iwave_vel_airy(p, vp);
-    w::iwave_update_airy(t - h);
-    w::iwave_vel_airy(p, vm);
+    SCOPED_TRACE(depth);
+    const float p[3] = {0.4f, -0.9f, -0.3f}, t = 1.7f;
+    float acc[3];
     w::iwave_update_airy(t);
     w::iwave_acc_airy(p, acc);
-    const Field m = airy_ref::full(comps, p[0], p[1], p[2], t, depth, true, true);
-    const double scale[3] = {m.ax, m.ay, m.az};
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(acc[i], (vp[i] - vm[i]) / (2 * h), 2e-3 * scale[i]) << depth << " " << i;
+    airy_ref::expect_time_derivative(acc, [&](float ti, float (&v)[3]) {
+      w::iwave_update_airy(ti);
+      w::iwave_vel_airy(p, v);
+    }, t, 1.0f / 64, airy_ref::full(comps, p[0], p[1], p[2], t, depth, true, true));
   }
 }
 

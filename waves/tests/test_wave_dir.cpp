@@ -143,17 +143,14 @@ TEST(DirWaveModel, AccelerationIsTheTimeDerivativeOfTheVelocity) {
   const auto comps = components(sys, static_cast<float>(9.81));
   airy_ref::set_sea(-1.0f, true);
   w::iwave_ramp_dir(0, 0.0f, 1.0f);
-  const float p[3] = {0.7f, -0.4f, -0.25f}, t = 3.1f, h = 1.0f / 64;
-  float vp[3], vm[3], acc[3];
-  w::iwave_update_dir(t + h);
-  w::iwave_vel_dir(vp, p);
-  w::iwave_update_dir(t - h);
-  w::iwave_vel_dir(vm, p);
+  const float p[3] = {0.7f, -0.4f, -0.25f}, t = 3.1f;
+  float acc[3];
   w::iwave_update_dir(t);
   w::iwave_acc_dir(acc, p);
-  const Field m = airy_ref::full(comps, p[0], p[1], p[2], t, -1.0, true, true);
-  const double scale[3] = {m.ax, m.ay, m.az};
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(acc[i], (vp[i] - vm[i]) / (2 * h), 2e-3 * scale[i]) << i;
+  airy_ref::expect_time_derivative(acc, [&](float ti, float (&v)[3]) {
+    w::iwave_update_dir(ti);
+    w::iwave_vel_dir(v, p);
+  }, t, 1.0f / 64, airy_ref::full(comps, p[0], p[1], p[2], t, -1.0, true, true));
 }
 
 TEST(DirWaveModel, OppositeHeadingsMakeAStandingWave) {

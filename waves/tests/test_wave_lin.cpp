@@ -103,14 +103,12 @@ TEST(LinWaveModel, AccelerationIsTheTimeDerivativeOfTheVelocity) {
     set_up_from_lists(in, 15);
     w::iwave_ramp_lin(0, 0.0f, 1.0f);
     for (const float z : {-0.5f, 0.0f, 0.5f}) {
-      const float p[3] = {-0.3f, 0.8f, z}, t = 1.9f, h = 1.0f / 64;
-      float vp[3], vm[3], acc[3];
-      w::iwave_vel_lin(vp, p, t + h);
-      w::iwave_vel_lin(vm, p, t - h);
+      SCOPED_TRACE(::testing::Message() << "depth " << depth << " z " << z);
+      const float p[3] = {-0.3f, 0.8f, z}, t = 1.9f;
+      float acc[3];
       w::iwave_acc_lin(acc, p, t);
-      const Field m = airy_ref::full(comps, p[0], p[1], z, t, depth, true, true);
-      const double scale[3] = {m.ax, m.ay, m.az};
-      for (int i = 0; i < 3; ++i) EXPECT_NEAR(acc[i], (vp[i] - vm[i]) / (2 * h), 2e-3 * scale[i]) << i;
+      airy_ref::expect_time_derivative(acc, [&](float ti, float (&v)[3]) { w::iwave_vel_lin(v, p, ti); }, t, 1.0f / 64,
+                                       airy_ref::full(comps, p[0], p[1], z, t, depth, true, true));
     }
     // above the surface with WAVE_Z: the acceleration at z = 0; at z = 0: a_z = -sum a omega^2 cos
     float a0[3], a1[3];
