@@ -1,0 +1,210 @@
+#include "waves/lin_sum.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "input/kelvo_inp_items.hpp"
+#include "waves/vmath.hpp"
+
+namespace kelvo::waves::detail {
+namespace {
+
+// Components per lane block; each lane keeps its own partial sums, added up in lane order at
+// the end, so a point's sums do not depend on where or in which thread it is computed.
+constexpr int kLanes = 16;
+
+constexpr unsigned kDepthQuantities = kPhit | kU | kV | kW | kGx | kGy | kGz | kAx | kAy | kAz;
+
+bool same_bits(const std::vector<float>& key, const float* v, int n) {
+  return key.size() == static_cast<std::size_t>(n) &&
+         (n == 0 || std::memcmp(key.data(), v, sizeof(float) * static_cast<std::size_t>(n)) == 0);
+}
+
+struct Lanes {  // component arrays from one lane block on
+  const float *om, *a, *ph, *k, *cb, *sb, *tkd, *is, *ic;
+};
+
+struct alignas(64) Acc {
+  float s[kQuantities][kLanes] = {};
+};
+
+template <Form F, bool Fin, unsigned Want>
+[[gnu::always_inline]] inline void block(const Lanes& c, const SumPoint& p, Acc& acc) {
+  for (int l = 0; l < kLanes; ++l) {
+    const float cb = c.cb[l], sb = c.sb[l], k = c.k[l], a = c.a[l], om = c.om[l];
+    float ce, se, co, so;     // C and S of the quantities even and odd in y
+    float ce2 = 0, se2 = 0;   // split form: the antisymmetric C and S of the even quantities
+    float co2 = 0, so2 = 0;   // and of the odd ones
+    if constexpr (F == Form::full) {
+      const float th = (k * (p.x * cb + p.y * sb) - c.om[l] * p.t) + c.ph[l];
+      float s, cc;
+      sincos_f(th, s, cc);
+      ce = co = cc;
+      se = so = s;
+    } else {
+      const float thx = (k * p.x * cb - om * p.t) + c.ph[l];
+      const float thy = k * p.y * sb;
+      float sx, cx, sy, cy;
+      sincos_f(thx, sx, cx);
+      sincos_f(thy, sy, cy);
+      const float cc = cx * cy, sc = sx * cy, ss = -(sx * sy), cs = cx * sy;
+      if constexpr (F == Form::antisymmetric) {
+        ce = ss, se = cs, co = cc, so = sc;
+      } else {
+        ce = cc, se = sc, co = ss, so = cs;
+        ce2 = ss, se2 = cs, co2 = cc, so2 = sc;
+      }
+    }
+    float ch = 1, sh = 1, ct = 1, st = 1;
+    if constexpr ((Want & kDepthQuantities) != 0) {
+      const float e1 = exp_f(k * p.zs);
+      if constexpr (Fin) {
+        const float e2 = exp_f(-(k * p.zs) - c.tkd[l]);
+        const float sum = e1 + e2, dif = e1 - e2;
+        ch = sum * c.is[l];
+        sh = dif * c.is[l];
+        ct = sum * c.ic[l];
+        st = dif * c.ic[l];
+      } else {
+        ch = sh = ct = st = e1;
+      }
+    }
+    (void)ce2, (void)se2, (void)co2, (void)so2, (void)ct, (void)st, (void)ch, (void)sh, (void)om;
+    if constexpr (Want & kEta) acc.s[0][l] += a * ce;
+    if constexpr (Want & kPhit) acc.s[1][l] -= a * ct * ce;
+    if constexpr (Want & kU) acc.s[2][l] += om * a * ch * cb * ce;
+    if constexpr (Want & kV) acc.s[3][l] += om * a * ch * sb * co;
+    if constexpr (Want & kW) acc.s[4][l] += om * a * sh * se;
+    if constexpr (Want & kEx) acc.s[5][l] -= a * k * cb * se;
+    if constexpr (Want & kEy) acc.s[6][l] -= a * k * sb * so;
+    if constexpr (Want & kGx) acc.s[7][l] += a * k * ct * cb * se;
+    if constexpr (Want & kGy) acc.s[8][l] += a * k * ct * sb * so;
+    if constexpr (Want & kGz) acc.s[9][l] -= a * k * st * ce;
+    if constexpr (Want & kAx) acc.s[10][l] += om * om * a * ch * cb * se;
+    if constexpr (Want & kAy) acc.s[11][l] += om * om * a * ch * sb * so;
+    if constexpr (Want & kAz) acc.s[12][l] -= om * om * a * sh * ce;
+    if constexpr (Want & kExA) acc.s[13][l] -= a * k * cb * se2;
+    if constexpr (Want & kEyA) acc.s[14][l] -= a * k * sb * so2;
+  }
+}
+
+template <Form F, bool Fin, unsigned Want>
+KELVO_WAVE_VARIANTS void sum_entry(const lin_components& L, const Prepared& pre, const SumPoint& p,
+                                   float (&out)[kQuantities]) {
+  Acc acc;
+  const int n = L.n;
+  const float* tkd = Fin ? pre.two_kd.data() : nullptr;
+  const float* is = Fin ? pre.inv_sinh.data() : nullptr;
+  const float* ic = Fin ? pre.inv_cosh.data() : nullptr;
+  int j0 = 0;
+  for (; j0 + kLanes <= n; j0 += kLanes) {
+    const Lanes c{L.omega + j0, L.amp + j0, L.phase_rad + j0, L.wavenum + j0, pre.cos_beta.data() + j0,
+                  pre.sin_beta.data() + j0, Fin ? tkd + j0 : nullptr, Fin ? is + j0 : nullptr,
+                  Fin ? ic + j0 : nullptr};
+    block<F, Fin, Want>(c, p, acc);
+  }
+  if (j0 < n) {
+    // The last components in a block of their own, the free lanes holding a component of zero
+    // amplitude with factors that keep every value finite.
+    alignas(64) float om[kLanes] = {}, a[kLanes] = {}, ph[kLanes] = {}, k[kLanes] = {}, cb[kLanes] = {},
+                      sb[kLanes] = {}, t2[kLanes] = {}, s1[kLanes], c1[kLanes];
+    std::fill(s1, s1 + kLanes, 1.0f);
+    std::fill(c1, c1 + kLanes, 1.0f);
+    const int m = n - j0;
+    std::copy_n(L.omega + j0, m, om);
+    std::copy_n(L.amp + j0, m, a);
+    std::copy_n(L.phase_rad + j0, m, ph);
+    std::copy_n(L.wavenum + j0, m, k);
+    std::copy_n(pre.cos_beta.data() + j0, m, cb);
+    std::copy_n(pre.sin_beta.data() + j0, m, sb);
+    if constexpr (Fin) {
+      std::copy_n(tkd + j0, m, t2);
+      std::copy_n(is + j0, m, s1);
+      std::copy_n(ic + j0, m, c1);
+    }
+    block<F, Fin, Want>(Lanes{om, a, ph, k, cb, sb, t2, s1, c1}, p, acc);
+  }
+  for (int q = 0; q < kQuantities; ++q) {
+    float s = 0;
+    for (int l = 0; l < kLanes; ++l) s += acc.s[q][l];
+    out[q] = s;
+  }
+}
+
+template <unsigned Want, bool Fin>
+void by_form(Form form, const lin_components& L, const Prepared& pre, const SumPoint& p, float (&out)[kQuantities]) {
+  switch (form) {
+    case Form::full: return sum_entry<Form::full, Fin, Want>(L, pre, p, out);
+    case Form::antisymmetric: return sum_entry<Form::antisymmetric, Fin, Want>(L, pre, p, out);
+    case Form::split:
+      if constexpr ((Want & (kExA | kEyA)) != 0) return sum_entry<Form::split, Fin, Want>(L, pre, p, out);
+      [[fallthrough]];
+    case Form::symmetric: return sum_entry<Form::symmetric, Fin, Want>(L, pre, p, out);
+  }
+}
+
+template <unsigned Want>
+void by_depth(Form form, const lin_components& L, const Prepared& pre, float d, const SumPoint& p,
+              float (&out)[kQuantities]) {
+  if constexpr ((Want & kDepthQuantities) != 0) {
+    if (d > 0) return by_form<Want, true>(form, L, pre, p, out);
+  }
+  by_form<Want, false>(form, L, pre, p, out);
+}
+
+}  // namespace
+
+const Prepared& prepare(Prepared& pre, const lin_components& L, float d) {
+  const int n = std::max(L.n, 0);
+  if (!same_bits(pre.beta_key, L.beta_rad, n)) {
+    pre.beta_key.assign(L.beta_rad, L.beta_rad + n);
+    pre.cos_beta.resize(static_cast<std::size_t>(n));
+    pre.sin_beta.resize(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) sincos_f(L.beta_rad[j], pre.sin_beta[j], pre.cos_beta[j]);
+  }
+  if (d > 0 && (pre.depth_key != d || !same_bits(pre.k_key, L.wavenum, n))) {
+    pre.k_key.assign(L.wavenum, L.wavenum + n);
+    pre.depth_key = d;
+    pre.two_kd.resize(static_cast<std::size_t>(n));
+    pre.inv_sinh.resize(static_cast<std::size_t>(n));
+    pre.inv_cosh.resize(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j) {
+      const float kd = L.wavenum[j] * d;
+      const float q = exp_f(-2.0f * kd);
+      pre.two_kd[j] = 2.0f * kd;
+      pre.inv_sinh[j] = 1.0f / (1.0f - q);
+      pre.inv_cosh[j] = 1.0f / (1.0f + q);
+    }
+  }
+  return pre;
+}
+
+void lin_sum(Form form, unsigned want, const lin_components& L, const Prepared& pre, float d, const SumPoint& p,
+             float (&out)[kQuantities]) {
+  std::fill(out, out + kQuantities, 0.0f);
+  if (L.n <= 0) return;
+  switch (want) {
+    case kEta: return by_depth<kEta>(form, L, pre, d, p, out);
+    case kU | kV | kW: return by_depth<kU | kV | kW>(form, L, pre, d, p, out);
+    case kPhit | kU | kV | kW: return by_depth<kPhit | kU | kV | kW>(form, L, pre, d, p, out);
+    case kEta | kU | kV | kW: return by_depth<kEta | kU | kV | kW>(form, L, pre, d, p, out);
+    case kEx | kEy: return by_depth<kEx | kEy>(form, L, pre, d, p, out);
+    case kEx | kEy | kExA | kEyA: return by_depth<kEx | kEy | kExA | kEyA>(form, L, pre, d, p, out);
+    case kGx | kGy | kGz: return by_depth<kGx | kGy | kGz>(form, L, pre, d, p, out);
+    case kAx | kAy | kAz: return by_depth<kAx | kAy | kAz>(form, L, pre, d, p, out);
+    default: std::abort();  // every kernel asks for one of the sets above
+  }
+}
+
+void sums_at(Prepared& store, Form form, unsigned want, const lin_components& L, float x, float y, float z, float t,
+             float (&out)[kQuantities]) {
+  const float d = sea_depth();
+  lin_sum(form, want, L, prepare(store, L, d), d, SumPoint{x, y, depth_height(z), t}, out);
+}
+
+float depth_height(float z) { return (input::namelist_module.WAVE_Z && z > 0.0f) ? 0.0f : z; }
+
+float sea_depth() { return input::namelist_module.SEA_DEPTH; }
+
+}  // namespace kelvo::waves::detail

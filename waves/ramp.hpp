@@ -1,0 +1,25 @@
+#pragma once
+// The ramp of the incident wave: factor 0.5 (1 - cos(pi t / T)) with pi = 3.1415927 while the
+// flag is 1 and t < T, else 1. The linear models keep it applied to their amplitudes.
+#include <cmath>
+
+#include "platform/farray.hpp"
+
+namespace kelvo::waves::detail {
+
+// amp = f * amp_full while the ramp runs, else an exact copy of amp_full; when amp_full was
+// never set up, amp is released.
+template <class T, int R>
+void apply_ramp(int flag, float t, float t_ramp, const FArray<T, R>& amp_full, bool amp_full_set, FArray<T, R>& amp) {
+  if (flag == 1 && t < t_ramp) {
+    const float f = 0.5f * (1.0f - std::cos(3.1415927f * t / t_ramp));
+    amp = amp_full;
+    for (T& a : amp) a = f * a;
+  } else if (amp_full_set) {
+    amp = amp_full;
+  } else {
+    amp = FArray<T, R>();
+  }
+}
+
+}  // namespace kelvo::waves::detail
