@@ -123,8 +123,9 @@ class ModelScan {
   void close() { (void)fio::CLOSE(unit_); }
 
   [[noreturn]] void bad(const std::string& why) {
-    arraydim_error(lis_, {"ERROR: Invalid panel-model file '" + file_ + "' (line " +
-                          std::to_string(fio::line_number(unit_)) + "): " + why + "."});
+    const std::string line = std::to_string(fio::line_number(unit_));
+    close();
+    arraydim_error(lis_, {"ERROR: Invalid panel-model file '" + file_ + "' (line " + line + "): " + why + "."});
   }
 
  private:
@@ -135,8 +136,9 @@ class ModelScan {
   }
   void check(int ios) {
     if (ios == 0) return;
-    arraydim_error(lis_, {"ERROR: Not able to read the panel-model file '" + file_ + "': " +
-                          std::string(ios == fio::IOSTAT_END ? "end of file, " : "") + fio::last_iomsg()});
+    const std::string why = std::string(ios == fio::IOSTAT_END ? "end of file, " : "") + fio::last_iomsg();
+    close();
+    arraydim_error(lis_, {"ERROR: Not able to read the panel-model file '" + file_ + "': " + why});
   }
 
   int lis_, unit_;
