@@ -211,6 +211,32 @@ TEST_F(ArraysTest, EveryWorkingArrayStartsAtZero) {
   EXPECT_EQ(q(2, 6, 6), table(2, 6, 6));
 }
 
+// The input phase hands the items on as they are: here they leave out the known-value rows and
+// give one auxiliary degree of freedom and a y-cut block.
+TEST_F(ArraysTest, ArgumentsFromTheInputItems) {
+  pf::write("hull.tvg", model({hull_sheet(5, 6)}, 0));
+  input::KelvoInp inp;
+  inp.FILE_TVG = "hull.tvg";
+  inp.FILE_FS = "0";
+  inp.FILE_DRYGEO = "0";
+  inp.FILE_MTX = "0";
+  inp.DETFRC = "0";
+  inp.ANIMTYPE = "vtf";
+  inp.MFFB.fill(1);
+  inp.MFFB(4) = 0;
+  inp.INFINVS = -1;
+  inp.IFSBC = 0;
+  inp.NLOAD2 = 2;
+  ASSERT_FALSE(run(arraydim_args(inp)).out.stopped);
+  const SolverArraysModule& m = arrays;
+  EXPECT_EQ(m.ndof_aux, 1);
+  EXPECT_EQ(m.ndof, 7);
+  EXPECT_FALSE(m.has("bvp_rows"));
+  EXPECT_FALSE(m.has("ipvta"));
+  EXPECT_TRUE(m.has("cut_loads_y"));
+  EXPECT_FALSE(m.has("cut_loads_x"));
+}
+
 // The limit below is passed by every array but the dense system matrix (56 x 56 reals).
 TEST_F(ArraysTest, FailedAllocationReportsAndStopsWithTheArraysBeforeIt) {
   arrays.max_array_bytes = 4 * kN * kN - 1;
