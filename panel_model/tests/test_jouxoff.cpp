@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -150,6 +151,14 @@ int read_file(const std::string& file, const pm::JouxoffExpect& e, pm::JouxoffDa
   return st;
 }
 
+pm::JouxoffExpect expect(int isym, int infwadd, int ntot = kNtot) {
+  pm::JouxoffExpect e;
+  e.isym = isym;
+  e.infwadd = infwadd;
+  e.ntot = ntot;
+  return e;
+}
+
 class JouxoffFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -171,10 +180,7 @@ TEST_F(JouxoffFile, RoundTripKeepsEveryBit) {
       write_file("t.jouxoff", d, mirrored);
       pm::JouxoffData back;
       std::string msg;
-      pm::JouxoffExpect e;
-      e.isym = mirrored ? 1 : 0;
-      e.infwadd = cs;
-      e.ntot = kNtot;
+      const pm::JouxoffExpect e = expect(mirrored ? 1 : 0, cs);
       ASSERT_EQ(read_file("t.jouxoff", e, back, msg), pm::JOUXOFF_OK) << msg;
       pm::JouxoffData want = d;
       if (!mirrored) want.user_mirror.fill(0);  // not in the file of a full model
@@ -189,9 +195,7 @@ TEST_F(JouxoffFile, ControlSurfaceOfAnotherOptionIsNotRead) {
   write_file("t.jouxoff", sample(false, 2), false);
   pm::JouxoffData back;
   std::string msg;
-  pm::JouxoffExpect e;
-  e.infwadd = 1;
-  e.ntot = kNtot;
+  const pm::JouxoffExpect e = expect(0, 1);
   ASSERT_EQ(read_file("t.jouxoff", e, back, msg), pm::JOUXOFF_OK) << msg;
   EXPECT_EQ(back.cs_flag, 2);
   EXPECT_EQ(back.NCS1, 0);
@@ -257,10 +261,7 @@ TEST_F(JouxoffFile, ShortDamagedAndStaleFilesAreRefused) {
     panel_fixture::write_text("bad.jouxoff", bytes);
     pm::JouxoffData back;
     std::string msg;
-    pm::JouxoffExpect e;
-    e.isym = 1;
-    e.infwadd = 1;
-    e.ntot = c.ntot;
+    const pm::JouxoffExpect e = expect(1, 1, c.ntot);
     EXPECT_EQ(read_file("bad.jouxoff", e, back, msg), pm::JOUXOFF_BAD);
     EXPECT_EQ(msg.rfind("ERROR: Off-body point file 'bad.jouxoff', record ", 0), 0u) << msg;
     EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
@@ -285,8 +286,7 @@ TEST_F(JouxoffFile, RecordsOfAnotherLengthAreRefused) {
     panel_fixture::write_text("bad.jouxoff", bytes.substr(0, at) + rec + bytes.substr(at + 8 + len));
     pm::JouxoffData back;
     std::string msg;
-    pm::JouxoffExpect e;
-    e.ntot = kNtot;
+    const pm::JouxoffExpect e = expect(0, 0);
     EXPECT_EQ(read_file("bad.jouxoff", e, back, msg), pm::JOUXOFF_BAD);
     EXPECT_NE(msg.find(extra > 0 ? "record 2: the off-body point record is longer than 24 bytes"
                                  : "record 2: the off-body point record is shorter than 24 bytes"),
@@ -295,14 +295,33 @@ TEST_F(JouxoffFile, RecordsOfAnotherLengthAreRefused) {
   }
 }
 
+// gfortran's runtime reads the file record for record and writes the same bytes again.
+TEST_F(JouxoffFile, GfortranReadsAndWritesTheSameRecords) {
+  for (const bool mirrored : {true, false}) {
+    SCOPED_TRACE(mirrored ? "half model" : "full model");
+    const pm::JouxoffData d = sample(mirrored, 1);
+    const std::string ours = file_bytes(d, mirrored);
+    const std::string cmd = std::string(JOUXOFF_FILE_F) + " src.jouxoff theirs.jouxoff " + (mirrored ? "1" : "0") +
+                            " 1 > fortran.out 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream out("fortran.out");
+    std::vector<int> v(9);
+    for (int& x : v) out >> x;
+    EXPECT_EQ(std::vector<int>(v.begin(), v.begin() + 8),
+              std::vector<int>({d.NOFF, d.NOFFUDF, d.NEV, d.NINT, d.NC, d.cs_flag, d.NCS1, d.NCS2}));
+    EXPECT_LT(v[8], 0);  // the file ends after its last record
+    std::ifstream in("theirs.jouxoff", std::ios::binary);
+    std::stringstream theirs;
+    theirs << in.rdbuf();
+    EXPECT_EQ(theirs.str(), ours);
+  }
+}
+
 TEST_F(JouxoffFile, TablesLargerThanTheLimitAreNoMemory) {
   write_file("t.jouxoff", sample(true, 1), true);
   pm::JouxoffData back;
   std::string msg;
-  pm::JouxoffExpect e;
-  e.isym = 1;
-  e.infwadd = 1;
-  e.ntot = kNtot;
+  pm::JouxoffExpect e = expect(1, 1);
   e.max_array_bytes = 3 * 4 * 30;  // the 35 evaluation points do not fit
   EXPECT_EQ(read_file("t.jouxoff", e, back, msg), pm::JOUXOFF_NO_MEMORY);
 }
