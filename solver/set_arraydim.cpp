@@ -351,7 +351,7 @@ void SET_ARRAYDIM(const SetArraydimArgs& a) {
   }
   allocate_first_group(a, m, alloc);
   allocate_second_group(a, m, alloc);
-  zero_working_arrays(a, m);
+  zero_working_arrays(m);
   m.memflow_file_existed = 0;
 }
 
