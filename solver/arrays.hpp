@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "input/kelvo_inp_items.hpp"
 #include "panel_model/fs_filter.hpp"
 #include "panel_model/jouxoff.hpp"
 #include "panel_model/neighbourhood.hpp"
@@ -305,10 +304,6 @@ struct OffBodyArraysModule {
   [[nodiscard]] bool has(std::string_view name) const;
 };
 extern OffBodyArraysModule offbody_arrays;  // a test starts with offbody_arrays = {}
-
-// The arguments as the input phase passes them: the units 6, 10, 16, 17, the program word
-// "solve" and the items of inp.
-[[nodiscard]] SetArraydimArgs arraydim_args(const input::KelvoInp& inp);
 
 // Scans the panel-model files, the dry-part geometry and the mode/matrix file header for their
 // sizes, writes the counts to debug.log (unit 123), checks the program name and allocates every

@@ -7,7 +7,6 @@
 
 #include "input/inslv.hpp"
 #include "input/input_files.hpp"
-#include "input/kelvo_inp_items.hpp"
 #include "panel_model/drygeo.hpp"
 #include "panel_model/kinematics.hpp"
 #include "panel_model/panel_model.hpp"
@@ -299,33 +298,6 @@ void model_count_lines(int lis, const SolverArraysModule& m) {
 }
 
 }  // namespace
-
-SetArraydimArgs arraydim_args(const input::KelvoInp& inp) {
-  SetArraydimArgs a;
-  a.FILE_TVG = inp.FILE_TVG;
-  a.FILE_FS = inp.FILE_FS;
-  a.FILE_DRYGEO = inp.FILE_DRYGEO;
-  a.FILE_MTX = inp.FILE_MTX;
-  a.MFFB = &inp.MFFB;
-  a.SPLINES = inp.SPLINES;
-  a.NLOAD1 = inp.NLOAD1;
-  a.NLOAD2 = inp.NLOAD2;
-  a.NLOAD3 = inp.NLOAD3;
-  a.ILIN = inp.ILIN;
-  a.NREL = inp.NREL;
-  a.INFINVS = inp.INFINVS;
-  a.IFSBC = inp.IFSBC;
-  a.DETFRC = inp.DETFRC;
-  a.B_FILTER = inp.B_FILTER;
-  a.GEOPRESS = inp.GEOPRESS;
-  a.STRIP_LOAD = inp.STRIP_LOAD;
-  a.NSTRIPS = inp.NSTRIPS;
-  a.INCLUDE_GREENWATER = inp.INCLUDE_GREENWATER;
-  a.MANOEUVRE = inp.MANOEUVRE;
-  a.NSTATION_MAN = inp.NSTATION_MAN;
-  a.ANIMTYPE = inp.ANIMTYPE;
-  return a;
-}
 
 void SET_ARRAYDIM(const SetArraydimArgs& a) {
   SolverArraysModule& m = arrays;

@@ -211,23 +211,21 @@ TEST_F(ArraysTest, EveryWorkingArrayStartsAtZero) {
   EXPECT_EQ(q(2, 6, 6), table(2, 6, 6));
 }
 
-// The input phase hands the items on as they are: here they leave out the known-value rows and
-// give one auxiliary degree of freedom and a y-cut block.
-TEST_F(ArraysTest, ArgumentsFromTheInputItems) {
+// Items as the input holds them (blank-padded names, the 100 mode flags): no known-value rows,
+// one auxiliary degree of freedom and a y-cut block.
+TEST_F(ArraysTest, ItemsAsTheInputHoldsThem) {
   pf::write("hull.tvg", model({hull_sheet(5, 6)}, 0));
   input::KelvoInp inp;
-  inp.FILE_TVG = "hull.tvg";
-  inp.FILE_FS = "0";
-  inp.FILE_DRYGEO = "0";
-  inp.FILE_MTX = "0";
-  inp.DETFRC = "0";
-  inp.ANIMTYPE = "vtf";
   inp.MFFB.fill(1);
   inp.MFFB(4) = 0;
-  inp.INFINVS = -1;
-  inp.IFSBC = 0;
-  inp.NLOAD2 = 2;
-  ASSERT_FALSE(run(arraydim_args(inp)).out.stopped);
+  SetArraydimArgs a;
+  a.FILE_TVG = "hull.tvg" + std::string(192, ' ');
+  a.FILE_FS = a.FILE_DRYGEO = a.FILE_MTX = a.DETFRC = "0" + std::string(199, ' ');
+  a.MFFB = &inp.MFFB;
+  a.INFINVS = -1;
+  a.IFSBC = 0;
+  a.NLOAD2 = 2;
+  ASSERT_FALSE(run(a).out.stopped);
   const SolverArraysModule& m = arrays;
   EXPECT_EQ(m.ndof_aux, 1);
   EXPECT_EQ(m.ndof, 7);
