@@ -71,8 +71,12 @@ TEST_F(ArraysTest, MatrixArraysFollowTheJournalOptionsAndTheSymmetry) {
     const long na = c.isym == 1 ? kN : 1;
     EXPECT_EQ(m.ntota, na);
     EXPECT_EQ(shape(m.bvp_fact_a), std::vector<long>({1, na, 1, na}));
-    if (c.rows_a) EXPECT_EQ(shape(m.bvp_rows_a), std::vector<long>({1, na, 1, na}));
-    if (c.ipvtaa) EXPECT_EQ(shape(m.ipvtaa), std::vector<long>({1, na}));
+    if (c.rows_a) {
+      EXPECT_EQ(shape(m.bvp_rows_a), std::vector<long>({1, na, 1, na}));
+    }
+    if (c.ipvtaa) {
+      EXPECT_EQ(shape(m.ipvtaa), std::vector<long>({1, na}));
+    }
     for (const FArray<float, 1>* v : {&m.bvp_known_a, &m.bvp_sol_a}) EXPECT_EQ(shape(*v), std::vector<long>({1, na}));
     EXPECT_EQ(shape(m.phi_val_a), std::vector<long>({1, 5, 1, na}));
     for (const FArray<float, 2>* h :
@@ -122,7 +126,7 @@ TEST_F(ArraysTest, OptionalGroupsExistOnlyWhenAskedFor) {
          a.NLOAD1 = 3;
          a.NLOAD2 = 0;
          a.NLOAD3 = 2;
-         a.ANIMTYPE = "0";
+         a.ANIMTYPE.assign(1, '0');
        },
        {"detfrc_table", "cut_loads_x", "cut_loads_kind_x", "cut_loads_z", "cut_loads_kind_z"},
        {"cut_loads_y", "cut_loads_kind_y", "anim_values"}},
@@ -159,13 +163,17 @@ TEST_F(ArraysTest, OptionalGroupsExistOnlyWhenAskedFor) {
       EXPECT_TRUE(input::inslv.body.y_mass.empty());
       EXPECT_TRUE(all_zero(input::inslv.body.x_mass) && all_zero(input::inslv.body.z_damping));
     }
-    if (m.has("man_station1")) EXPECT_TRUE(m.man_station1.empty());
+    if (m.has("man_station1")) {
+      EXPECT_TRUE(m.man_station1.empty());
+    }
     if (m.has("dry_rec5")) {  // no dry panels: the panel arrays are empty, the matrices full
       EXPECT_TRUE(m.dry_rec5.empty());
       EXPECT_EQ(shape(m.dry_pterm_matrix), std::vector<long>({1, 6, 1, 6}));
       EXPECT_EQ(shape(m.pan_disp_prev), std::vector<long>({1, 3, 1, 30}));
     }
-    if (m.has("anim_values")) EXPECT_EQ(shape(m.anim_values), std::vector<long>({1, kN, 1, 1}));
+    if (m.has("anim_values")) {
+      EXPECT_EQ(shape(m.anim_values), std::vector<long>({1, kN, 1, 1}));
+    }
   }
 }
 
