@@ -232,7 +232,10 @@ TEST_F(JouxoffFile, ShortDamagedAndStaleFilesAreRefused) {
       {"stale: a corner beyond the model", nullptr, 0, 20,
        "a corner unknown of the interpolation table of entry 2 is 21, expected 1 to 20"},
       {"negative point count", [](pm::JouxoffData& d) { d.NOFF = -1; }, 0, kNtot, "NOFF is -1, expected 0 or more"},
-      {"more user points than points", [](pm::JouxoffData& d) { d.NOFFUDF = 6; }, 0, kNtot,
+      {"more user points than points", [](pm::JouxoffData& d) {
+         d.NOFFUDF = 6;
+         d.user_mirror.resize(6);
+       }, 0, kNtot,
        "NOFFUDF of entry 1 is 6, expected 0 to 5"},
       {"point type 4", [](pm::JouxoffData& d) { d.tables.off_type(2) = 4; }, 0, kNtot,
        "the point type of entry 2 is 4, expected 1 to 3"},
