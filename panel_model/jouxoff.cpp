@@ -120,8 +120,9 @@ class JouxoffReader {
   // An index value at entry `entry` of `what`, expected in lo..hi.
   bool index(const char* what, int entry, int value, int lo, int hi) {
     if (value >= lo && value <= hi) return true;
-    return bad(std::string(what) + " of entry " + std::to_string(entry) + " is " + std::to_string(value) +
-               ", expected " + std::to_string(lo) + " to " + std::to_string(hi));
+    const std::string range =
+        hi < lo ? "the table it indexes is too short for any" : "expected " + std::to_string(lo) + " to " + std::to_string(hi);
+    return bad(std::string(what) + " of entry " + std::to_string(entry) + " is " + std::to_string(value) + ", " + range);
   }
 
   template <class T, class... B>

@@ -241,6 +241,13 @@ TEST_F(JouxoffFile, ShortDamagedAndStaleFilesAreRefused) {
        "the point type of entry 2 is 4, expected 1 to 3"},
       {"evaluation block past the end", [](pm::JouxoffData& d) { d.tables.off_index(1) = 30; }, 0, kNtot,
        "the first evaluation point of the off-body point of entry 1 is 30, expected 1 to 29"},
+      {"no evaluation points for a point evaluated directly",
+       [](pm::JouxoffData& d) {
+         d.NEV = 0;
+         d.NC = 0;
+       },
+       0, kNtot,
+       "the first evaluation point of the off-body point of entry 1 is 1, the table it indexes is too short for any"},
       {"interpolation record past the end", [](pm::JouxoffData& d) { d.tables.off_elem(3) = 3; }, 0, kNtot,
        "the interpolation record of the off-body point of entry 3 is 3, expected 1 to 2"},
       {"sub-point past the end", [](pm::JouxoffData& d) { d.tables.oel_sub(3, 2) = 3; }, 0, kNtot,
