@@ -54,7 +54,7 @@ class Programs : public testing::Test {
 
 TEST_F(Programs, ListingWithBannerAndBackupAfterASecondRun) {
   Outcome r = run(KELVO_SOLVE_PROGRAM, "/INPUT=case1");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
   const auto first = lines(dir_ / "case1.LIS");
   ASSERT_GT(first.size(), 34u);
@@ -64,18 +64,46 @@ TEST_F(Programs, ListingWithBannerAndBackupAfterASecondRun) {
 
   std::ofstream(dir_ / "case1.LIS", std::ios::app) << "marker of the first run\n";
   r = run(KELVO_SOLVE_PROGRAM, "/INPUT=case1");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   const auto backup = lines(dir_ / "case1.LIS.bak");
   ASSERT_FALSE(backup.empty());
   EXPECT_EQ(backup.back(), "marker of the first run");
   EXPECT_EQ(lines(dir_ / "case1.LIS").size(), first.size());
 }
 
+// A program that cannot do its job yet writes its banner and its one line, then ends as a
+// failed run: a script that chains the programs must not read success from it.
+TEST_F(Programs, ProgramsNotYetAvailableEndWithStatusOne) {
+  struct Case {
+    const char* program;
+    const char* listing;  // for /INPUT=run (the snapshot program has a fixed name)
+    const char* banner;
+    const char* line;     // the start of the listing's last line
+  };
+  const Case cases[] = {
+      {KELVO_SOLVE_PROGRAM, "run.LIS", "K E L V O _ S O L V E", " kelvo_solve:"},
+      {KELVO_FOURIER_PROGRAM, "run.LIS", "K E L V O _ F O U R I E R", " kelvo_fourier:"},
+      {KELVO_SNAPSHOTS_PROGRAM, "Kelvo_snapshots.lis", "K E L V O _ S N A P S H O T S", " kelvo_snapshots:"},
+      {KELVO_STRU_PROGRAM, "run.LIS", "K E L V O _ S T R U", " kelvo_stru:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    fs::remove(dir_ / c.listing);
+    const Outcome r = run(c.program, "/INPUT=run");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    const auto listing = lines(dir_ / c.listing);
+    ASSERT_GT(listing.size(), 20u);
+    EXPECT_NE(listing[17].find(c.banner), std::string::npos) << listing[17];
+    EXPECT_EQ(listing.back().rfind(c.line, 0), 0u) << listing.back();
+  }
+}
+
 TEST_F(Programs, ListingNamesPerProgram) {
   fs::create_directories(dir_ / "sub dir");
-  EXPECT_EQ(run(KELVO_SOLVE_PROGRAM, "'/INPUT=sub dir/run'").status, 0);
+  EXPECT_EQ(run(KELVO_SOLVE_PROGRAM, "'/INPUT=sub dir/run'").status, 1);
   EXPECT_TRUE(fs::exists(dir_ / "sub dir" / "run.LIS"));
-  EXPECT_EQ(run(KELVO_SOLVE_PROGRAM, "").status, 0);
+  EXPECT_EQ(run(KELVO_SOLVE_PROGRAM, "").status, 1);
   EXPECT_TRUE(fs::exists(dir_ / "solve.LIS"));
   // the mesh generator finds no defaults file: a failed run, but its listing has the banner
   EXPECT_EQ(run(KELVO_MESH_PROGRAM, "/INPUT=missing.inp /MODE=BATCH").status, 1);
