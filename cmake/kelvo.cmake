@@ -9,7 +9,10 @@ add_library(kelvo_options INTERFACE)
 target_compile_options(kelvo_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:${KELVO_WARNINGS} ${KELVO_FP_FLAGS}>)
 if(KELVO_SANITIZE)
-  set(KELVO_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # GCC's "undefined" group leaves out float-cast-overflow: a float or double converted to an
+  # integer type that cannot hold it (NaN, Inf, 1e12 to int) is undefined and must stop a test too.
+  set(KELVO_SAN_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined,float-cast-overflow)
   target_compile_options(kelvo_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:${KELVO_SAN_FLAGS}>)
   target_compile_definitions(kelvo_options INTERFACE KELVO_BOUNDS_CHECK=1)
   target_link_options(kelvo_options INTERFACE ${KELVO_SAN_FLAGS})
