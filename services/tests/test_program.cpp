@@ -30,16 +30,19 @@ class Programs : public testing::Test {
     fs::create_directories(dir_ / "install");
     fs::create_directories(dir_ / "profile");
   }
-  // Runs the program in the test's folder with a fixed command line of the test's own.
-  Outcome run(const std::string& program, const std::string& args) {
-    const std::string cmd = "cd '" + dir_.string() + "' && KELVO_INSTALL='" + (dir_ / "install").string() +
+  // Runs the program in the test's folder (or in `in`) with a fixed command line of the test's
+  // own, with the environment settings `env` ("NAME=value ...").
+  Outcome run(const std::string& program, const std::string& args, const fs::path& in = {},
+              const std::string& env = "") {
+    const fs::path where = in.empty() ? dir_ : in;
+    const std::string cmd = "cd '" + where.string() + "' && " + env + " KELVO_INSTALL='" + (dir_ / "install").string() +
                             "' KELVO_PROFILE_DIR='" + (dir_ / "profile").string() + "' '" + program + "' " + args +
                             " > out.txt 2> err.txt";
     const int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, text(dir_ / "err.txt")};
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, text(where / "err.txt")};
   }
   static std::string text(const fs::path& p) {
-    std::ifstream in(p);
+    std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   static std::vector<std::string> lines(const fs::path& p) {
@@ -133,4 +136,50 @@ TEST_F(Programs, ListingThatCannotBeOpenedEndsWithStatusOne) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.substr(0, 36), "RENAME FILE as .BAK FAILED: held.LIS") << r.err;
   EXPECT_EQ(text(dir_ / "held.LIS"), "old\n");
+}
+
+// The journals of the set-up and the thread counts: the assembly gives the same .jou1, .jou1a
+// and .jou4 for any number of threads, and the factorisations (.jou2 of the equations, .jou3
+// of the base flow) depend on the BLAS thread count alone, never on the OpenMP count.
+TEST_F(Programs, SetupJournalsFollowOnlyTheirOwnThreadCount) {
+  const fs::path example = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
+  const fs::path model = dir_ / "model";
+  fs::create_directories(model);
+  for (const char* f : {"wigley.pln", "setup.inp", "defaults.inp"}) fs::copy_file(example / f, model / f);
+  ASSERT_EQ(run(KELVO_MESH_PROGRAM, "/INPUT=defaults.inp /MODE=BATCH", model).status, 0);
+
+  const char* journals[] = {"wigley.jou1", "wigley.jou1a", "wigley.jou2", "wigley.jou3", "wigley.jou4"};
+  auto journals_of = [&](const std::string& env) {
+    const fs::path d = dir_ / ("run" + std::to_string(std::hash<std::string>{}(env) % 100000));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    for (const char* f : {"wigley.tvg", "wigley.geo", "setup.inp"}) fs::copy_file(model / f, d / f);
+    const Outcome r = run(KELVO_SETUP_PROGRAM, "/INPUT=setup", d, "env -u OMP_NUM_THREADS -u OPENBLAS_NUM_THREADS " + env);
+    EXPECT_EQ(r.status, 0) << env << ": " << r.err;
+    std::vector<std::string> bytes;
+    for (const char* j : journals) bytes.push_back(text(d / j));
+    return bytes;
+  };
+  struct Case {
+    std::string env_a, env_b;
+    bool same[5];  // .jou1 .jou1a .jou2 .jou3 .jou4
+  };
+  const Case cases[] = {
+      // OpenBLAS unset: it follows OMP_NUM_THREADS, but the base flow's system is too small for
+      // a second BLAS thread, so only the equations' factors may differ
+      {"OMP_NUM_THREADS=1", "OMP_NUM_THREADS=6", {true, true, false, true, true}},
+      // the BLAS count fixed: every journal the same
+      {"OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=2", "OMP_NUM_THREADS=6 OPENBLAS_NUM_THREADS=2",
+       {true, true, true, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env_a + " against " + c.env_b);
+    const auto a = journals_of(c.env_a), b = journals_of(c.env_b);
+    for (int j = 0; j < 5; ++j) {
+      EXPECT_FALSE(a[j].empty()) << journals[j];
+      if (c.same[j]) {
+        EXPECT_TRUE(a[j] == b[j]) << journals[j] << " differs";
+      }
+    }
+  }
 }
