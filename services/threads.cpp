@@ -2,6 +2,7 @@
 #include "services/threads.hpp"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,6 +44,14 @@ ThreadCounts plan_thread_counts(int cpus, const char* omp_num_threads, const cha
 
 ThreadCounts thread_counts() {
   return plan_thread_counts(usable_cpus(), std::getenv("OMP_NUM_THREADS"), std::getenv("OPENBLAS_NUM_THREADS"));
+}
+
+void use_passive_parallel_waits(char** argv) {
+  if (std::getenv("OMP_WAIT_POLICY") != nullptr || argv == nullptr || argv[0] == nullptr) return;
+  if (setenv("OMP_WAIT_POLICY", "PASSIVE", 1) != 0) return;
+  execv("/proc/self/exe", argv);
+  // Not started anew: the program runs on as it is, with the runtime's own policy.
+  unsetenv("OMP_WAIT_POLICY");
 }
 
 }  // namespace kelvo::services

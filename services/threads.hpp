@@ -30,4 +30,13 @@ ThreadCounts plan_thread_counts(int cpus, const char* omp_num_threads, const cha
 // The same for this process (its affinity mask and environment).
 ThreadCounts thread_counts();
 
+// Starts the program anew (the same executable, arguments and process) with
+// OMP_WAIT_POLICY=PASSIVE when the environment sets no wait policy; returns only when it does
+// set one, or when the program cannot be started anew. The OpenMP runtime reads its wait policy
+// once, when it is loaded: by default the threads of a parallel loop spin at every end of a loop
+// and while the program does other work, which takes the CPUs from every other program (four
+// set-ups side by side took three times the time of the same four one after another). Passive
+// threads sleep instead, and cost nothing here: a loop's rows take far longer than a wake-up.
+void use_passive_parallel_waits(char** argv);
+
 }  // namespace kelvo::services

@@ -38,7 +38,7 @@ void SETEQN(const SeteqnArgs& args);
 // CPUs (its threads wait by spinning): it runs on one thread per kUnknownsPerLuThread unknowns,
 // at most on the BLAS threads the process may take (services::thread_counts), on one thread
 // inside a parallel loop. Its factors depend on that count and on nothing else.
-inline constexpr int kUnknownsPerLuThread = 500;
+inline constexpr int kUnknownsPerLuThread = 1000;
 int lu_threads(int n);
 int lu_factorise(int n, float* a, int* ipiv);
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -181,5 +182,38 @@ TEST_F(Programs, SetupJournalsFollowOnlyTheirOwnThreadCount) {
         EXPECT_TRUE(a[j] == b[j]) << journals[j] << " differs";
       }
     }
+  }
+}
+
+// The set-up program's parallel loops wait passively unless the environment sets a policy: the
+// program then starts itself anew with OMP_WAIT_POLICY=PASSIVE (with OMP_DISPLAY_ENV the OpenMP
+// runtime shows on stderr, once per start, the policy it took). The command line reaches the
+// started program unchanged: its listing is named by /INPUT.
+TEST_F(Programs, SetupThreadsWaitPassivelyUnlessAPolicyIsSet) {
+  struct Case {
+    std::string env;
+    int starts;
+    const char* policy;  // as the runtime of the last start shows it
+  };
+  const Case cases[] = {
+      {"env -u OMP_WAIT_POLICY", 2, "OMP_WAIT_POLICY = 'PASSIVE'"},
+      {"OMP_WAIT_POLICY=ACTIVE", 1, "OMP_WAIT_POLICY = 'ACTIVE'"},
+      {"OMP_WAIT_POLICY=passive", 1, "OMP_WAIT_POLICY = 'PASSIVE'"},
+  };
+  fs::create_directories(dir_ / "a b");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    fs::remove(dir_ / "a b" / "run.LIS");
+    const Outcome r = run(KELVO_SETUP_PROGRAM, "'/INPUT=a b/run'", {}, c.env + " OMP_DISPLAY_ENV=TRUE");
+    EXPECT_EQ(r.status, 1);  // there is no input file
+    int starts = 0;
+    for (std::size_t p = r.err.find("OPENMP DISPLAY ENVIRONMENT BEGIN"); p != std::string::npos;
+         p = r.err.find("OPENMP DISPLAY ENVIRONMENT BEGIN", p + 1))
+      ++starts;
+    EXPECT_EQ(starts, c.starts) << r.err;
+    const std::size_t last = r.err.rfind("OMP_WAIT_POLICY = ");
+    ASSERT_NE(last, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.compare(last, std::strlen(c.policy), c.policy), 0) << r.err.substr(last, 40);
+    EXPECT_TRUE(fs::exists(dir_ / "a b" / "run.LIS"));
   }
 }

@@ -83,3 +83,4 @@ TEST(ThreadCounts, ThisProcessFollowsItsMaskAndEnvironment) {
   EXPECT_EQ(limited.loops, 1);
   EXPECT_EQ(limited.blas, 1);
 }
+
