@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,29 +21,53 @@ std::string text_of(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+bool name_char(char c) { return (c >= 'a' && c <= 'z') || c == '_'; }
+
+// The name of lower-case letters and '_' that starts at text[at].
+std::string name_at(const std::string& text, std::size_t at) {
+  std::size_t e = at;
+  while (e < text.size() && name_char(text[e])) ++e;
+  return text.substr(at, e - at);
+}
+
+// The text between the '(' that ends `head` and its ')', for every `head` in text.
+std::vector<std::string> call_bodies(const std::string& text, const std::string& head) {
+  std::vector<std::string> bodies;
+  for (std::size_t p = text.find(head); p != std::string::npos; p = text.find(head, p + 1)) {
+    if (p > 0 && name_char(text[p - 1])) continue;
+    const std::size_t open = p + head.size();
+    const std::size_t close = text.find(')', open);
+    if (close == std::string::npos) break;
+    bodies.push_back(text.substr(open, close - open));
+  }
+  return bodies;
+}
+
 // The library folders in the order the top-level CMakeLists.txt adds them.
 std::vector<std::string> folder_order() {
-  const std::string top = text_of(source_dir / "CMakeLists.txt");
-  const std::regex add(R"(add_subdirectory\(([a-z_]+)\))");
   std::vector<std::string> order;
-  for (std::sregex_iterator m(top.begin(), top.end(), add), end; m != end; ++m) {
-    const std::string folder = (*m)[1];
-    if (text_of(source_dir / folder / "CMakeLists.txt").find("kelvo_library(" + folder) != std::string::npos)
-      order.push_back(folder);
+  for (const std::string& body : call_bodies(text_of(source_dir / "CMakeLists.txt"), "add_subdirectory(")) {
+    const std::string folder = name_at(body, 0);
+    if (folder != body) continue;  // cmake/tests and the like
+    const std::string lists = text_of(source_dir / folder / "CMakeLists.txt");
+    if (!call_bodies(lists, "kelvo_library(" + folder).empty()) order.push_back(folder);
   }
   return order;
 }
 
 // Folders (other than its own) that the library sources of `folder` include.
 std::set<std::string> included_folders(const std::string& folder, const std::set<std::string>& folders) {
-  const std::regex inc(R"(#include\s+"([a-z_]+)/)");
+  const std::string inc = "#include \"";
   std::set<std::string> used;
   for (const auto& e : fs::directory_iterator(source_dir / folder)) {
     const std::string ext = e.path().extension().string();
     if (!e.is_regular_file() || (ext != ".cpp" && ext != ".hpp")) continue;
     const std::string t = text_of(e.path());
-    for (std::sregex_iterator m(t.begin(), t.end(), inc), end; m != end; ++m)
-      if ((*m)[1] != folder && folders.count((*m)[1])) used.insert((*m)[1]);
+    for (std::size_t p = t.find(inc); p != std::string::npos; p = t.find(inc, p + 1)) {
+      const std::string name = name_at(t, p + inc.size());
+      if (t.compare(p + inc.size() + name.size(), 1, "/") == 0 && name != folder && folders.count(name))
+        used.insert(name);
+    }
   }
   return used;
 }
@@ -54,14 +76,18 @@ std::set<std::string> included_folders(const std::string& folder, const std::set
 // kelvo_library(...) call and in target_link_libraries(kelvo_<folder> ...).
 std::set<std::string> declared_folders(const std::string& folder, const std::set<std::string>& folders) {
   const std::string t = text_of(source_dir / folder / "CMakeLists.txt");
-  const std::regex call("(kelvo_library\\(" + folder + "\\b|target_link_libraries\\(kelvo_" + folder +
-                        "\\b)[^)]*\\)");
-  const std::regex lib(R"(\bkelvo_([a-z_]+))");
+  std::vector<std::string> bodies = call_bodies(t, "kelvo_library(");
+  for (const std::string& b : call_bodies(t, "target_link_libraries(")) bodies.push_back(b);
   std::set<std::string> declared;
-  for (std::sregex_iterator c(t.begin(), t.end(), call), end; c != end; ++c) {
-    const std::string body = c->str().substr(c->str().find('(') + 1);
-    for (std::sregex_iterator m(body.begin(), body.end(), lib), e2; m != e2; ++m)
-      if ((*m)[1] != folder && folders.count((*m)[1])) declared.insert((*m)[1]);
+  for (const std::string& body : bodies) {
+    // only the calls for this folder's library
+    const std::string first = name_at(body, 0);
+    if (first != folder && first != "kelvo_" + folder) continue;
+    for (std::size_t p = body.find("kelvo_"); p != std::string::npos; p = body.find("kelvo_", p + 1)) {
+      if (p > 0 && name_char(body[p - 1])) continue;
+      const std::string name = name_at(body, p + 6);
+      if (name != folder && folders.count(name)) declared.insert(name);
+    }
   }
   return declared;
 }
