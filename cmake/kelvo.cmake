@@ -9,7 +9,10 @@ add_library(kelvo_options INTERFACE)
 target_compile_options(kelvo_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:${KELVO_WARNINGS} ${KELVO_FP_FLAGS}>)
 if(KELVO_SANITIZE)
-  set(KELVO_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # GCC's "undefined" group leaves out float-cast-overflow: a float or double converted to an
+  # integer type that cannot hold it (NaN, Inf, 1e12 to int) is undefined and must stop a test too.
+  set(KELVO_SAN_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined,float-cast-overflow)
   target_compile_options(kelvo_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:${KELVO_SAN_FLAGS}>)
   target_compile_definitions(kelvo_options INTERFACE KELVO_BOUNDS_CHECK=1)
   target_link_options(kelvo_options INTERFACE ${KELVO_SAN_FLAGS})
@@ -58,4 +61,35 @@ function(kelvo_program name)
   target_link_libraries(${name}_program PRIVATE kelvo_options ${ARG_DEPS})
   set_target_properties(${name}_program PROPERTIES OUTPUT_NAME ${name}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endfunction()
+
+# kelvo_reference_run(<case> STEPS <program>... COMPARE <file>...)
+# The CTest case reference_run_<case>: runs the programs in chain order on a copy of
+# examples/<case>/input/ in the build tree (the sources are never written) and compares the named
+# files of the run with examples/<case>/reference/ (kelvo_compare_reference). The target
+# reference_refresh_<case>, built only by name, writes a run's records and summary numbers into
+# the reference: a refreshed reference is a commit of its own that says why the numbers moved.
+function(kelvo_reference_run case)
+  cmake_parse_arguments(ARG "" "" "STEPS;COMPARE" ${ARGN})
+  set(programs)
+  foreach(step ${ARG_STEPS})
+    list(APPEND programs "$<TARGET_FILE:${step}_program>")
+  endforeach()
+  list(JOIN ARG_STEPS "|" steps)
+  list(JOIN programs "|" programs)
+  list(JOIN ARG_COMPARE "|" compare)
+  set(script_args -DCASE_DIR=${CMAKE_SOURCE_DIR}/examples/${case} "-DSTEPS=${steps}" "-DPROGRAMS=${programs}"
+      "-DCOMPARE=${compare}" -DCOMPARATOR=$<TARGET_FILE:kelvo_compare_reference>)
+  add_test(NAME reference_run_${case}
+    COMMAND ${CMAKE_COMMAND} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${case}.run ${script_args}
+            -P ${CMAKE_SOURCE_DIR}/cmake/reference_run.cmake)
+  # Two threads each, so that the reference runs leave the CPUs to the other tests.
+  set_tests_properties(reference_run_${case} PROPERTIES ENVIRONMENT "OMP_NUM_THREADS=2;OPENBLAS_NUM_THREADS=2")
+  add_custom_target(reference_refresh_${case}
+    COMMAND ${CMAKE_COMMAND} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/${case}.refresh ${script_args} -DREFRESH=ON
+            -P ${CMAKE_SOURCE_DIR}/cmake/reference_run.cmake
+    DEPENDS kelvo_compare_reference VERBATIM)
+  foreach(step ${ARG_STEPS})
+    add_dependencies(reference_refresh_${case} ${step}_program)
+  endforeach()
 endfunction()

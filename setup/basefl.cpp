@@ -11,9 +11,9 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "setup/basis_flow.hpp"
+#include "setup/seteqn.hpp"
 
 extern "C" {
-void sgetrf_(const int* m, const int* n, float* a, const int* lda, int* ipiv, int* info);
 void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda, const int* ipiv,
              float* b, const int* ldb, int* info, std::size_t trans_len);
 }
@@ -131,8 +131,7 @@ void sleqbf(int lis, int n, float* a, float* b) {
     lis_line(lis, "ERROR: Insufficient memory for sleqbf");
     stop_run();
   }
-  int info = 0;
-  sgetrf_(&n, &n, a, &n, ipiv.data(), &info);
+  int info = lu_factorise(n, a, ipiv.data());
   if (info != 0) {
     lis_line(lis, "ERROR: Error decomposing matrix in sleqbf");
     stop_run();

@@ -16,6 +16,7 @@
 #include "platform/farray.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "services/threads.hpp"
 #include "setup/influence.hpp"
 
 #ifdef _OPENMP
@@ -206,9 +207,11 @@ std::size_t velocity_records_per_equation(const SeteqnArgs& a) {
   return count;
 }
 
+// The threads of the assembly: the OpenMP count (OMP_NUM_THREADS or a caller's
+// omp_set_num_threads), at most the CPUs the process may use.
 int worker_threads() {
 #ifdef _OPENMP
-  return std::max(1, omp_get_max_threads());
+  return std::clamp(omp_get_max_threads(), 1, services::usable_cpus());
 #else
   return 1;
 #endif
@@ -484,8 +487,15 @@ void factorise_systems(const SeteqnArgs& a, FArray<float, 2>& amat, FArray<float
 }  // namespace seteqn_rows
 
 int lu_threads(int n) {
-  const int available = openblas_get_num_threads != nullptr ? openblas_get_num_threads() : 1;
-  return std::clamp(n / kUnknownsPerLuThread, 1, std::max(1, available));
+#ifdef _OPENMP
+  // Inside a parallel loop every CPU already has its thread.
+  if (omp_in_parallel()) return 1;
+#endif
+  // OpenBLAS's own count (its environment or a caller's openblas_set_num_threads), at most the
+  // BLAS threads this process may take.
+  const int own = openblas_get_num_threads != nullptr ? openblas_get_num_threads() : 1;
+  const int allowed = std::clamp(own, 1, services::thread_counts().blas);
+  return std::clamp(n / kUnknownsPerLuThread, 1, allowed);
 }
 
 int lu_factorise(int n, float* a, int* ipiv) {

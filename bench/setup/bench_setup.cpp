@@ -1,13 +1,21 @@
 // The set-up program's costs for 10^3 to 2 x 10^4 unknowns:
 //   lu_vs_gemm     the rate of the LU factorisation (sgetrf, 2/3 N^3 flops) against that of
-//                  sgemm (2 N^3) on the same machine and in the same process; limit 0.70
+//                  sgemm (2 N^3) on as many threads, on the same machine and in the same
+//                  process; limit 0.70
 //   journal_write  the rate at which an N x N system record reaches a local file; limit 1 GB/s
 //   assembly       SETEQN on a closed box of flat hull sheets: wall time of the rows (computed
 //                  on every OpenMP thread) and the factorisation per unknown, and the peak
 //                  memory against the two N x N systems
+//   side_by_side   four set-ups of the Wigley example at once, with the default thread counts,
+//                  against the same four one after another on one thread each, as naval
+//                  architects run headings and loading cases on a shared machine: the wall
+//                  time of the four at once over that of the four in a row; limit 1
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -15,12 +23,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "panel_model/panel_model.hpp"
 #include "panel_model/tests/tvg_fixture.hpp"
 #include "platform/farray.hpp"
 #include "platform/fio.hpp"
+#include "services/threads.hpp"
 #include "setup/journals.hpp"
 #include "setup/seteqn.hpp"
 #include "setup/setup_main.hpp"
@@ -31,6 +41,7 @@ void sgemm_(const char* ta, const char* tb, const int* m, const int* n, const in
             const float* a, const int* lda, const float* b, const int* ldb, const float* beta, float* c,
             const int* ldc, std::size_t la, std::size_t lb);
 int openblas_get_num_threads();
+void openblas_set_num_threads(int n);
 }
 
 namespace {
@@ -77,8 +88,11 @@ double peak_megabytes() {
 }
 
 // Each routine is called once before it is timed (the thread pool and the pages of the
-// matrices are then ready); the figure is the best of a few calls, the quietest moments of a
-// shared machine. The factorisation is the one SETEQN runs (its thread count chosen by N);
+// matrices are then ready). The calls are interleaved (factorisation, sgemm, factorisation on
+// every BLAS thread, ...), so that a change of the machine's load falls on all of them alike;
+// each figure is the best of its calls, the quietest moments of a shared machine. The
+// factorisation is the one SETEQN runs (lu_factorise, its thread count chosen by N) and sgemm
+// runs on the same number of threads, so the ratio measures the factorisation alone;
 // lu_all_threads is sgetrf on every BLAS thread, for comparison.
 void lu_vs_gemm(benchmark::State& st) {
   const int n = static_cast<int>(st.range(0));
@@ -88,33 +102,37 @@ void lu_vs_gemm(benchmark::State& st) {
   fill_system(b, n, 2);
   std::vector<int> ipiv(static_cast<std::size_t>(n));
   const int all_threads = openblas_get_num_threads();
+  const int lu_threads = kelvo::setup::lu_threads(n);
   int info = 0;
   auto factorise = [&] { info = kelvo::setup::lu_factorise(n, lu.data(), ipiv.data()); };
   auto factorise_all = [&] { sgetrf_(&n, &n, lu.data(), &n, ipiv.data(), &info); };
   auto multiply = [&] {
     const float one = 1.0f, zero = 0.0f;
+    openblas_set_num_threads(lu_threads);
     sgemm_("N", "N", &n, &n, &n, &one, a.data(), &n, b.data(), &n, &zero, c.data(), &n, 1, 1);
+    openblas_set_num_threads(all_threads);
   };
-  auto best = [&](auto&& f, bool from_system) {
-    double t = 1e300;
-    for (int k = 0; k <= calls; ++k) {
-      if (from_system) std::copy(a.begin(), a.end(), lu.begin());
-      const double s = seconds(f);
-      if (k > 0) t = std::min(t, s);
-    }
-    return t;
-  };
+  auto restore = [&] { std::copy(a.begin(), a.end(), lu.begin()); };
   double t_lu = 0, t_all = 0, t_mm = 0;
   for (auto _ : st) {
-    t_lu = best(factorise, true);
-    if (info != 0) st.SkipWithError("singular test system");
-    t_all = best(factorise_all, true);
-    t_mm = best(multiply, false);
+    t_lu = t_all = t_mm = 1e300;
+    for (int k = 0; k <= calls; ++k) {
+      restore();
+      const double s_lu = seconds(factorise);
+      if (info != 0) st.SkipWithError("singular test system");
+      const double s_mm = seconds(multiply);
+      restore();
+      const double s_all = seconds(factorise_all);
+      if (k == 0) continue;
+      t_lu = std::min(t_lu, s_lu);
+      t_mm = std::min(t_mm, s_mm);
+      t_all = std::min(t_all, s_all);
+    }
     benchmark::DoNotOptimize(lu.data());
     benchmark::DoNotOptimize(c.data());
   }
   const double nn = n, flops_lu = 2.0 * nn * nn * nn / 3.0, flops_mm = 2.0 * nn * nn * nn;
-  st.counters["threads_lu"] = kelvo::setup::lu_threads(n);
+  st.counters["threads_lu"] = lu_threads;
   st.counters["threads_all"] = all_threads;
   st.counters["lu_gflops"] = flops_lu / t_lu / 1e9;
   st.counters["lu_all_threads_gflops"] = flops_lu / t_all / 1e9;
@@ -217,5 +235,81 @@ void assembly(benchmark::State& st) {
   st.counters["system_MB"] = static_cast<double>(n) * n * 4 / 1048576.0;
 }
 BENCHMARK(assembly)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(20000)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+namespace {
+
+// Starts `program /INPUT=setup` in dir with the environment of this process less the thread
+// settings, plus `extra` ("NAME=value" entries); returns the child's process id.
+pid_t start_setup(const fs::path& dir, const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view v(*e);
+    if (v.rfind("OMP_NUM_THREADS=", 0) == 0 || v.rfind("OPENBLAS_NUM_THREADS=", 0) == 0) continue;
+    env.emplace_back(v);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = KELVO_SETUP_PROGRAM, arg = "/INPUT=setup";
+  char* argv[] = {program.data(), arg.data(), nullptr};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = ::open("/dev/null", O_WRONLY);
+    if (out >= 0) {
+      dup2(out, 1);
+      dup2(out, 2);
+    }
+    if (chdir(dir.c_str()) == 0) execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+[[nodiscard]] bool finished_well(pid_t pid) {
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void side_by_side(benchmark::State& st) {
+  const fs::path base = scratch() / "side_by_side";
+  fs::remove_all(base);
+  const fs::path model = base / "model";
+  fs::create_directories(model);
+  fs::copy(fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input", model);
+  const std::string mesh = std::string("cd '") + model.string() + "' && '" + KELVO_MESH_PROGRAM +
+                           "' /INPUT=defaults.inp /MODE=BATCH > /dev/null 2>&1";
+  if (std::system(mesh.c_str()) != 0) {
+    st.SkipWithError("the mesh of the Wigley example failed");
+    return;
+  }
+  std::vector<fs::path> runs;
+  for (int k = 1; k <= 4; ++k) {
+    runs.push_back(base / ("run" + std::to_string(k)));
+    fs::copy(model, runs.back());
+  }
+  double t_at_once = 0, t_in_a_row = 0;
+  bool ok = true;
+  for (auto _ : st) {
+    t_in_a_row += seconds([&] {
+      for (const auto& r : runs) ok = finished_well(start_setup(r, {"OMP_NUM_THREADS=1", "OPENBLAS_NUM_THREADS=1"})) && ok;
+    });
+    t_at_once += seconds([&] {
+      std::vector<pid_t> pids;
+      for (const auto& r : runs) pids.push_back(start_setup(r, {}));
+      for (pid_t p : pids) ok = finished_well(p) && ok;
+    });
+  }
+  if (!ok) st.SkipWithError("a set-up run failed");
+  fs::remove_all(base);
+  st.counters["cpus"] = kelvo::services::usable_cpus();
+  st.counters["at_once_s"] = t_at_once / static_cast<double>(st.iterations());
+  st.counters["in_a_row_s"] = t_in_a_row / static_cast<double>(st.iterations());
+  st.counters["ratio"] = t_at_once / t_in_a_row;
+  st.counters["limit"] = 1.0;
+}
+BENCHMARK(side_by_side)->Iterations(2)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,16 +31,19 @@ class Programs : public testing::Test {
     fs::create_directories(dir_ / "install");
     fs::create_directories(dir_ / "profile");
   }
-  // Runs the program in the test's folder with a fixed command line of the test's own.
-  Outcome run(const std::string& program, const std::string& args) {
-    const std::string cmd = "cd '" + dir_.string() + "' && KELVO_INSTALL='" + (dir_ / "install").string() +
+  // Runs the program in the test's folder (or in `in`) with a fixed command line of the test's
+  // own, with the environment settings `env` ("NAME=value ...").
+  Outcome run(const std::string& program, const std::string& args, const fs::path& in = {},
+              const std::string& env = "") {
+    const fs::path where = in.empty() ? dir_ : in;
+    const std::string cmd = "cd '" + where.string() + "' && " + env + " KELVO_INSTALL='" + (dir_ / "install").string() +
                             "' KELVO_PROFILE_DIR='" + (dir_ / "profile").string() + "' '" + program + "' " + args +
                             " > out.txt 2> err.txt";
     const int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, text(dir_ / "err.txt")};
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, text(where / "err.txt")};
   }
   static std::string text(const fs::path& p) {
-    std::ifstream in(p);
+    std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   static std::vector<std::string> lines(const fs::path& p) {
@@ -54,7 +58,7 @@ class Programs : public testing::Test {
 
 TEST_F(Programs, ListingWithBannerAndBackupAfterASecondRun) {
   Outcome r = run(KELVO_SOLVE_PROGRAM, "/INPUT=case1");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
   const auto first = lines(dir_ / "case1.LIS");
   ASSERT_GT(first.size(), 34u);
@@ -64,18 +68,46 @@ TEST_F(Programs, ListingWithBannerAndBackupAfterASecondRun) {
 
   std::ofstream(dir_ / "case1.LIS", std::ios::app) << "marker of the first run\n";
   r = run(KELVO_SOLVE_PROGRAM, "/INPUT=case1");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   const auto backup = lines(dir_ / "case1.LIS.bak");
   ASSERT_FALSE(backup.empty());
   EXPECT_EQ(backup.back(), "marker of the first run");
   EXPECT_EQ(lines(dir_ / "case1.LIS").size(), first.size());
 }
 
+// A program that cannot do its job yet writes its banner and its one line, then ends as a
+// failed run: a script that chains the programs must not read success from it.
+TEST_F(Programs, ProgramsNotYetAvailableEndWithStatusOne) {
+  struct Case {
+    const char* program;
+    const char* listing;  // for /INPUT=run (the snapshot program has a fixed name)
+    const char* banner;
+    const char* line;     // the start of the listing's last line
+  };
+  const Case cases[] = {
+      {KELVO_SOLVE_PROGRAM, "run.LIS", "K E L V O _ S O L V E", " kelvo_solve:"},
+      {KELVO_FOURIER_PROGRAM, "run.LIS", "K E L V O _ F O U R I E R", " kelvo_fourier:"},
+      {KELVO_SNAPSHOTS_PROGRAM, "Kelvo_snapshots.lis", "K E L V O _ S N A P S H O T S", " kelvo_snapshots:"},
+      {KELVO_STRU_PROGRAM, "run.LIS", "K E L V O _ S T R U", " kelvo_stru:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    fs::remove(dir_ / c.listing);
+    const Outcome r = run(c.program, "/INPUT=run");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    const auto listing = lines(dir_ / c.listing);
+    ASSERT_GT(listing.size(), 20u);
+    EXPECT_NE(listing[17].find(c.banner), std::string::npos) << listing[17];
+    EXPECT_EQ(listing.back().rfind(c.line, 0), 0u) << listing.back();
+  }
+}
+
 TEST_F(Programs, ListingNamesPerProgram) {
   fs::create_directories(dir_ / "sub dir");
-  EXPECT_EQ(run(KELVO_SOLVE_PROGRAM, "'/INPUT=sub dir/run'").status, 0);
+  EXPECT_EQ(run(KELVO_SOLVE_PROGRAM, "'/INPUT=sub dir/run'").status, 1);
   EXPECT_TRUE(fs::exists(dir_ / "sub dir" / "run.LIS"));
-  EXPECT_EQ(run(KELVO_SOLVE_PROGRAM, "").status, 0);
+  EXPECT_EQ(run(KELVO_SOLVE_PROGRAM, "").status, 1);
   EXPECT_TRUE(fs::exists(dir_ / "solve.LIS"));
   // the mesh generator finds no defaults file: a failed run, but its listing has the banner
   EXPECT_EQ(run(KELVO_MESH_PROGRAM, "/INPUT=missing.inp /MODE=BATCH").status, 1);
@@ -105,4 +137,83 @@ TEST_F(Programs, ListingThatCannotBeOpenedEndsWithStatusOne) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.substr(0, 36), "RENAME FILE as .BAK FAILED: held.LIS") << r.err;
   EXPECT_EQ(text(dir_ / "held.LIS"), "old\n");
+}
+
+// The journals of the set-up and the thread counts: the assembly gives the same .jou1, .jou1a
+// and .jou4 for any number of threads, and the factorisations (.jou2 of the equations, .jou3
+// of the base flow) depend on the BLAS thread count alone, never on the OpenMP count.
+TEST_F(Programs, SetupJournalsFollowOnlyTheirOwnThreadCount) {
+  const fs::path example = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
+  const fs::path model = dir_ / "model";
+  fs::create_directories(model);
+  for (const char* f : {"wigley.pln", "setup.inp", "defaults.inp"}) fs::copy_file(example / f, model / f);
+  ASSERT_EQ(run(KELVO_MESH_PROGRAM, "/INPUT=defaults.inp /MODE=BATCH", model).status, 0);
+
+  const char* journals[] = {"wigley.jou1", "wigley.jou1a", "wigley.jou2", "wigley.jou3", "wigley.jou4"};
+  auto journals_of = [&](const std::string& env) {
+    const fs::path d = dir_ / ("run" + std::to_string(std::hash<std::string>{}(env) % 100000));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    for (const char* f : {"wigley.tvg", "wigley.geo", "setup.inp"}) fs::copy_file(model / f, d / f);
+    const Outcome r = run(KELVO_SETUP_PROGRAM, "/INPUT=setup", d, "env -u OMP_NUM_THREADS -u OPENBLAS_NUM_THREADS " + env);
+    EXPECT_EQ(r.status, 0) << env << ": " << r.err;
+    std::vector<std::string> bytes;
+    for (const char* j : journals) bytes.push_back(text(d / j));
+    return bytes;
+  };
+  struct Case {
+    std::string env_a, env_b;
+    bool same[5];  // .jou1 .jou1a .jou2 .jou3 .jou4
+  };
+  const Case cases[] = {
+      // OpenBLAS unset: it follows OMP_NUM_THREADS, but the base flow's system is too small for
+      // a second BLAS thread, so only the equations' factors may differ
+      {"OMP_NUM_THREADS=1", "OMP_NUM_THREADS=6", {true, true, false, true, true}},
+      // the BLAS count fixed: every journal the same
+      {"OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=2", "OMP_NUM_THREADS=6 OPENBLAS_NUM_THREADS=2",
+       {true, true, true, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env_a + " against " + c.env_b);
+    const auto a = journals_of(c.env_a), b = journals_of(c.env_b);
+    for (int j = 0; j < 5; ++j) {
+      EXPECT_FALSE(a[j].empty()) << journals[j];
+      if (c.same[j]) {
+        EXPECT_TRUE(a[j] == b[j]) << journals[j] << " differs";
+      }
+    }
+  }
+}
+
+// The set-up program's parallel loops wait passively unless the environment sets a policy: the
+// program then starts itself anew with OMP_WAIT_POLICY=PASSIVE (with OMP_DISPLAY_ENV the OpenMP
+// runtime shows on stderr, once per start, the policy it took). The command line reaches the
+// started program unchanged: its listing is named by /INPUT.
+TEST_F(Programs, SetupThreadsWaitPassivelyUnlessAPolicyIsSet) {
+  struct Case {
+    std::string env;
+    int starts;
+    const char* policy;  // as the runtime of the last start shows it
+  };
+  const Case cases[] = {
+      {"env -u OMP_WAIT_POLICY", 2, "OMP_WAIT_POLICY = 'PASSIVE'"},
+      {"OMP_WAIT_POLICY=ACTIVE", 1, "OMP_WAIT_POLICY = 'ACTIVE'"},
+      {"OMP_WAIT_POLICY=passive", 1, "OMP_WAIT_POLICY = 'PASSIVE'"},
+  };
+  fs::create_directories(dir_ / "a b");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    fs::remove(dir_ / "a b" / "run.LIS");
+    const Outcome r = run(KELVO_SETUP_PROGRAM, "'/INPUT=a b/run'", {}, c.env + " OMP_DISPLAY_ENV=TRUE");
+    EXPECT_EQ(r.status, 1);  // there is no input file
+    int starts = 0;
+    for (std::size_t p = r.err.find("OPENMP DISPLAY ENVIRONMENT BEGIN"); p != std::string::npos;
+         p = r.err.find("OPENMP DISPLAY ENVIRONMENT BEGIN", p + 1))
+      ++starts;
+    EXPECT_EQ(starts, c.starts) << r.err;
+    const std::size_t last = r.err.rfind("OMP_WAIT_POLICY = ");
+    ASSERT_NE(last, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.compare(last, std::strlen(c.policy), c.policy), 0) << r.err.substr(last, 40);
+    EXPECT_TRUE(fs::exists(dir_ / "a b" / "run.LIS"));
+  }
 }

@@ -1,0 +1,42 @@
+#pragma once
+// Thread counts of the two pools a program may run: the OpenMP threads of its own parallel loops
+// and the BLAS threads inside one LAPACK call. Both follow the CPUs the process may use (its
+// affinity mask, which `taskset` and batch schedulers set) and the limits of its environment,
+// and neither ever exceeds those CPUs. The pools take turns: no LAPACK call runs inside a
+// parallel loop on more than its own thread, so the two never hold more threads than CPUs.
+namespace kelvo::services {
+
+struct ThreadCounts {
+  int cpus = 1;   // CPUs of the affinity mask
+  int loops = 1;  // OpenMP threads of the program's parallel loops
+  int blas = 1;   // most BLAS threads one LAPACK call may take
+};
+
+// The CPUs the process may run on (the CPUs of its affinity mask), at least 1.
+int usable_cpus();
+
+// A thread count set in the environment: the leading positive integer of text ("4" and "4,2"
+// give 4); 0 when text is null, blank or not a positive integer (the setting is then ignored,
+// as the OpenMP and OpenBLAS runtimes ignore it).
+int thread_count_setting(const char* text);
+
+// The thread counts of a process that may use `cpus` CPUs, with OMP_NUM_THREADS and
+// OPENBLAS_NUM_THREADS as given (null when unset):
+//   loops = OMP_NUM_THREADS, else cpus;
+//   blas  = OPENBLAS_NUM_THREADS, else OMP_NUM_THREADS, else cpus (OpenBLAS's own order);
+// each at most cpus.
+ThreadCounts plan_thread_counts(int cpus, const char* omp_num_threads, const char* openblas_num_threads);
+
+// The same for this process (its affinity mask and environment).
+ThreadCounts thread_counts();
+
+// Starts the program anew (the same executable, arguments and process) with
+// OMP_WAIT_POLICY=PASSIVE when the environment sets no wait policy; returns only when it does
+// set one, or when the program cannot be started anew. The OpenMP runtime reads its wait policy
+// once, when it is loaded: by default the threads of a parallel loop spin at every end of a loop
+// and while the program does other work, which takes the CPUs from every other program (four
+// set-ups side by side took three times the time of the same four one after another). Passive
+// threads sleep instead, and cost nothing here: a loop's rows take far longer than a wake-up.
+void use_passive_parallel_waits(char** argv);
+
+}  // namespace kelvo::services
