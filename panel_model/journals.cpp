@@ -1,6 +1,11 @@
 // Journal file names and the record writers and readers of the equation journals.
 #include "panel_model/journals.hpp"
 
+#include <unistd.h>
+
+#include <cmath>
+#include <new>
+
 #include "platform/fio.hpp"
 
 namespace kelvo::panel_model {
@@ -27,6 +32,11 @@ int read_exact(int unit, void* p, std::size_t bytes, std::string& message, std::
   }
   return 0;
 }
+// Bytes of physical memory, 0 when the system does not say.
+double physical_memory() {
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  return pages > 0 && page > 0 ? static_cast<double>(pages) * static_cast<double>(page) : 0.0;
+}
 }  // namespace
 
 std::string journal_name(std::string_view prefix, std::string_view extension) {
@@ -39,7 +49,14 @@ std::string filter_file_name(std::string_view prefix, int j) {
   return journal_name(prefix, ".jou") + fio::fstr("(I2.2)", number);
 }
 
+bool all_finite(std::span<const float> values) {
+  for (float v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
 int write_real_record(int unit, std::span<const float> values) {
+  if (!all_finite(values)) return JOU_NOT_FINITE;
   fio::UWriter w(unit);
   w << values;
   return w.finish();
@@ -52,6 +69,7 @@ int write_int_record(int unit, std::span<const int> values) {
 }
 
 int write_matrix_record(int unit, const FArray<float, 2>& a) {
+  if (!all_finite(std::span<const float>(a.data(), a.size()))) return JOU_NOT_FINITE;
   fio::UWriter w(unit);
   w << a;
   return w.finish();
@@ -79,9 +97,25 @@ int read_real_record(int unit, std::span<float> values) {
 
 int read_jou2(int unit, int n, int isym, int infinvs, bool with_filters, Jou2Contents& out, std::string& message) {
   out = Jou2Contents{};
+  if (n < 1 || n > MAX_JOU2_UNKNOWNS) {
+    message = "unknown count " + std::to_string(n) + " outside 1.." + std::to_string(MAX_JOU2_UNKNOWNS);
+    return -3;
+  }
   const auto nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  const double bytes = static_cast<double>(nn) * sizeof(float) * (isym != 0 ? 2.0 : 1.0);
+  if (const double memory = physical_memory(); memory > 0 && bytes > memory) {
+    message = "the systems of " + std::to_string(n) + " unknowns need " + std::to_string(bytes / 1e9) +
+              " GB, more than the " + std::to_string(memory / 1e9) + " GB of memory of this machine";
+    return -3;
+  }
   auto read_system = [&](Jou2System& s, const char* what) {
-    s.matrix.resize(n, n);
+    try {
+      s.matrix.resize(n, n);
+    } catch (const std::bad_alloc&) {
+      message = std::string(what) + ": not enough memory for " + std::to_string(n) + " x " + std::to_string(n) +
+                " reals";
+      return fio::ERR_NO_MEMORY;
+    }
     if (int ios = read_exact(unit, s.matrix.data(), nn * sizeof(float), message, what); ios != 0) return ios;
     if (infinvs <= 0) return 0;
     s.pivots.assign(static_cast<std::size_t>(n), 0);
@@ -102,8 +136,8 @@ int read_jou2(int unit, int n, int isym, int infinvs, bool with_filters, Jou2Con
   if (!with_filters) return 0;
   int nf = 0;
   if (int ios = read_exact(unit, &nf, sizeof nf, message, "filter count"); ios != 0) return ios;
-  if (nf < 0) {
-    message = "filter count: " + std::to_string(nf);
+  if (nf < 0 || nf > MAX_FILTER_FILES) {
+    message = "filter count: " + std::to_string(nf) + " outside 0.." + std::to_string(MAX_FILTER_FILES);
     return -3;
   }
   std::string names(static_cast<std::size_t>(nf) * JOU_NAME_LEN, ' ');

@@ -55,8 +55,16 @@ std::string journal_name(std::string_view prefix, std::string_view extension);
 std::string filter_file_name(std::string_view prefix, int j);
 // The largest number of filter files that filter_file_name can name.
 inline constexpr int MAX_FILTER_FILES = 95;
+// The largest unknown count whose N x N system of reals has a byte count that fits a signed
+// 64-bit record length.
+inline constexpr int MAX_JOU2_UNKNOWNS = 1518500249;
 
-// Record writers; each returns the IOSTAT value of the write.
+// Status of a record writer that refused a record holding NaN or an infinity: nothing of the
+// record was written (a journal never carries a value the solver cannot use).
+inline constexpr int JOU_NOT_FINITE = -90;
+[[nodiscard]] bool all_finite(std::span<const float> values);
+
+// Record writers; each returns the IOSTAT value of the write, or JOU_NOT_FINITE.
 [[nodiscard]] int write_real_record(int unit, std::span<const float> values);
 [[nodiscard]] int write_int_record(int unit, std::span<const int> values);
 // A square matrix as one record, column by column (element (1,1), (2,1), ..., (n,1), (1,2), ...).
@@ -78,7 +86,10 @@ struct Jou2Contents {
 };
 // Reads .jou2 from its start on the open unit for a model of n unknowns. Returns 0, or the
 // IOSTAT of the failed read; ERR_SHORT_RECORD-like mismatches of a record's length give -3
-// with message set.
+// with message set. The counts (n from the caller, the filter count from the file) are checked
+// before anything is allocated from them: n outside 1..MAX_JOU2_UNKNOWNS, a system larger than
+// the memory of the machine, or a filter count outside 0..MAX_FILTER_FILES give -3 with message
+// set; a failed allocation gives fio::ERR_NO_MEMORY.
 [[nodiscard]] int read_jou2(int unit, int n, int isym, int infinvs, bool with_filters, Jou2Contents& out,
                             std::string& message);
 // Reads the next record of n reals (a .jou1 or .jou1a row). Returns 0, the IOSTAT of the

@@ -154,5 +154,67 @@ TEST_F(Journals, DamagedMatrixJournalsEndWithAStatus) {
   }
 }
 
+// A record holding NaN or an infinity is refused whole: the journal gets nothing of it.
+TEST_F(Journals, NonFiniteRecordsAreRefusedAndNothingIsWritten) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    float bad;
+    bool matrix;
+  };
+  for (const Case& c : {Case{"nan_row", nan, false}, Case{"inf_row", inf, false}, Case{"minus_inf_row", -inf, false},
+                        Case{"nan_matrix", nan, true}, Case{"inf_matrix", inf, true}}) {
+    const std::string file = std::string(c.name) + ".jou";
+    ASSERT_EQ(open(12, file, "NEW"), 0);
+    FArray<float, 2> a = edge_matrix(0.0f);
+    a(3, 2) = c.bad;
+    const std::vector<float> row = {1.0f, c.bad, 3.0f};
+    const int status = c.matrix ? write_matrix_record(12, a) : write_real_record(12, row);
+    EXPECT_EQ(status, JOU_NOT_FINITE) << c.name;
+    // the edge values themselves (largest finite, denormals, -0) are written
+    EXPECT_EQ(write_matrix_record(12, edge_matrix(0.0f)), 0) << c.name;
+    ASSERT_EQ(fio::CLOSE(12), 0);
+    EXPECT_EQ(fs::file_size(file), 9 * sizeof(float) + 8) << c.name;
+  }
+}
+
+// Counts that would size an allocation are checked first: a damaged filter count or an
+// unknown count no memory can hold ends with a status and a message, never an abort.
+TEST_F(Journals, CountsAreCheckedBeforeAnythingIsAllocated) {
+  const FArray<float, 2> s = edge_matrix(0.0f);
+  struct Case {
+    const char* name;
+    int n, filter_count;
+  };
+  for (const Case& c : {Case{"filter_count_2e9", 3, 2000000000}, Case{"filter_count_96", 3, MAX_FILTER_FILES + 1},
+                        Case{"negative_filter_count", 3, -1}, Case{"no_unknowns", 0, 0},
+                        Case{"negative_unknowns", -5, 0}, Case{"beyond_any_memory", 1500000000, 0}}) {
+    const std::string file = std::string(c.name) + ".jou2";
+    ASSERT_EQ(open(12, file, "NEW"), 0);
+    ASSERT_EQ(write_matrix_record(12, s), 0);
+    ASSERT_EQ(write_int_record(12, std::vector<int>{c.filter_count}), 0);
+    ASSERT_EQ(fio::CLOSE(12), 0);
+    ASSERT_EQ(open(12, file, "OLD"), 0);
+    Jou2Contents back;
+    std::string message;
+    EXPECT_EQ(read_jou2(12, c.n, 0, 0, true, back, message), -3) << c.name;
+    EXPECT_FALSE(message.empty()) << c.name;
+    EXPECT_TRUE(back.filters.empty()) << c.name;
+    (void)fio::CLOSE(12);
+  }
+  // the largest filter count that can be named still reads
+  ASSERT_EQ(open(12, "most_filters.jou2", "NEW"), 0);
+  ASSERT_EQ(write_matrix_record(12, s), 0);
+  std::vector<std::string> names;
+  for (int j = 1; j <= MAX_FILTER_FILES; ++j) names.push_back(filter_file_name("run", j));
+  ASSERT_EQ(write_filter_list(12, names), 0);
+  ASSERT_EQ(fio::CLOSE(12), 0);
+  ASSERT_EQ(open(12, "most_filters.jou2", "OLD"), 0);
+  Jou2Contents back;
+  std::string message;
+  EXPECT_EQ(read_jou2(12, 3, 0, 0, true, back, message), 0) << message;
+  EXPECT_EQ(back.filters, names);
+}
+
 }  // namespace
 }  // namespace kelvo::panel_model
