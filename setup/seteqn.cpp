@@ -51,11 +51,6 @@ constexpr int kRowBlock = 128;
 using seteqn_rows::cpu_seconds;
 using seteqn_rows::msg;
 
-[[noreturn]] void stop_after_write_failure(int lis, int unit) {
-  msg(lis, "SETEQN");
-  msg(lis, "ERROR: Not able to write data to unit: ", unit);
-  STOP_PROGRAM(1);
-}
 
 template <class F>
 [[nodiscard]] bool allocated(F&& allocate) {
@@ -225,13 +220,8 @@ int this_worker() {
 void write_velocity_records(const SeteqnArgs& a, const std::vector<float>& vel) {
   const std::size_t len = a.isym == 1 ? 6 : 3;
   for (std::size_t k = 0; k + len <= vel.size(); k += len) {
-    fio::UWriter w(a.jou4);
-    w << std::span<const float>(vel.data() + k, len);
-    if (w.finish() > 0) {
-      msg(a.lis, "GETVEL");
-      msg(a.lis, "ERROR: Not able to write data to unit: ", a.jou4);
-      STOP_PROGRAM(1);
-    }
+    if (const int ios = write_real_record(a.jou4, std::span<const float>(vel.data() + k, len)); ios != 0)
+      stop_after_journal_write(a.lis, "GETVEL", a.jou4, ios);
   }
 }
 
@@ -305,10 +295,12 @@ void assemble(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& amat, F
     for (int r = 0; r < count; ++r) {
       write_velocity_records(a, vel[static_cast<std::size_t>(r)]);
       if (rhs != nullptr) continue;
-      if (write_real_record(a.jou1, std::span<const float>(block_k.row(r), n)) != 0)
-        stop_after_write_failure(a.lis, a.jou1);
-      if (anti && write_real_record(a.jou1a, std::span<const float>(block_ka.row(r), n)) != 0)
-        stop_after_write_failure(a.lis, a.jou1a);
+      if (const int ios = write_real_record(a.jou1, std::span<const float>(block_k.row(r), n)); ios != 0)
+        stop_after_journal_write(a.lis, "SETEQN", a.jou1, ios);
+      if (anti) {
+        if (const int ios = write_real_record(a.jou1a, std::span<const float>(block_ka.row(r), n)); ios != 0)
+          stop_after_journal_write(a.lis, "SETEQN", a.jou1a, ios);
+      }
     }
     block.flush(amat);
     if (anti) block_a.flush(amata);
@@ -343,11 +335,8 @@ void read_known_rows(const SeteqnArgs& a, int unit, FArray<float, 2>& sd) {
 // known-value rows of this system (read back for INFINVS < 0).
 void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<int>& ipvt, FArray<float, 2>& sd,
                          int known_unit, bool anti, bool element_form) {
-  auto write_failed = [&](int unit) {
-    if (!element_form) stop_after_write_failure(a.lis, unit);
-    msg(a.lis, "SETEQN1");
-    msg(a.lis, "ERROR: Not able to write data to unit: ", unit);
-    STOP_PROGRAM(1);
+  auto write = [&](int ios) {
+    if (ios != 0) stop_after_journal_write(a.lis, element_form ? "SETEQN1" : "SETEQN", a.jou2, ios);
   };
   auto not_inverted = [&]() {
     if (element_form)
@@ -373,8 +362,8 @@ void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<i
     STOP_PROGRAM(1);
   }
   if (a.infinvs > 0) {
-    if (write_matrix_record(a.jou2, m) != 0) write_failed(a.jou2);
-    if (write_int_record(a.jou2, ipvt) != 0) write_failed(a.jou2);
+    write(write_matrix_record(a.jou2, m));
+    write(write_int_record(a.jou2, ipvt));
     return;
   }
   if (a.infinvs == 0) {
@@ -390,7 +379,7 @@ void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<i
     }
     sgetri_(&n, m.data(), &n, ipvt.data(), work.data(), &lwork, &info);
     if (info != 0) not_inverted();
-    if (write_matrix_record(a.jou2, m) != 0) write_failed(a.jou2);
+    write(write_matrix_record(a.jou2, m));
     return;
   }
   // INFINVS < 0: inverse times the matrix of known-value rows, A^-1 S, solved from the factors
@@ -402,7 +391,7 @@ void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<i
   read_known_rows(a, known_unit, sd);
   sgetrs_("N", &n, &n, m.data(), &n, ipvt.data(), sd.data(), &n, &info, 1);
   if (info != 0) not_inverted();
-  if (write_matrix_record(a.jou2, sd) != 0) write_failed(a.jou2);
+  write(write_matrix_record(a.jou2, sd));
 }
 
 }  // namespace

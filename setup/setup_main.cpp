@@ -18,6 +18,7 @@
 #include "services/args.hpp"
 #include "services/files.hpp"
 #include "services/program.hpp"
+#include "services/signals.hpp"
 #include "services/stores.hpp"
 #include "setup/basefl.hpp"
 #include "setup/basefl_stage.hpp"
@@ -58,11 +59,6 @@ void lis_lines(const std::string& text) {
 
 [[noreturn]] void stop_run() { STOP_PROGRAM(1); }
 
-[[noreturn]] void stop_after_write_failure(int unit) {
-  lis_line("SETUP");
-  lis_line("ERROR: Not able to write data to unit: ", unit);
-  stop_run();
-}
 
 // A stage that the input asks for but this build does not provide.
 [[noreturn]] void stop_missing_stage(std::string_view what) {
@@ -273,13 +269,57 @@ void place_user_points(input::SetupInput& in) {
   }
 }
 
+constexpr const char* kJouExt[5] = {".jou1", ".jou1a", ".jou2", ".jou3", ".jou4"};
+constexpr const char* kJouOffExt[5] = {".jou1off", ".jou1aoff", ".jou2off", ".jou3off", ".jouxoff"};
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// Opens the journals of one set for writing under their temporary names (the guard renames
+// them when the run has succeeded). FILESTATUS keeps its meaning for the final names: NEW
+// refuses a journal that exists, before any file is made; REPLACE and UNKNOWN replace it.
+void open_staged(JournalGuard& guard, const int (&units)[5], const char* const (&ext)[5], const char* what) {
+  const input::SetupInput& in = *setup_main_state.input;
+  const std::string status = upper(trimmed(in.FILESTATUS));
+  auto fail = [&](const std::string& reason) {
+    lis_line(std::string("ERROR: Could not open ") + what);
+    lis_line("       " + reason);
+    stop_run();
+  };
+  if (status != "NEW" && status != "REPLACE" && status != "UNKNOWN")
+    fail("FILESTATUS = '" + trimmed(in.FILESTATUS) + "': expected NEW, OLD, REPLACE or UNKNOWN");
+  std::string names[5];
+  for (int k = 0; k < 5; ++k) {
+    names[k] = journal_name(in.FILEJOU, ext[k]);
+    if (status == "NEW" && fio::INQUIRE_FILE(names[k]).exists)
+      fail(names[k] + " exists and FILESTATUS = 'NEW' does not replace it");
+  }
+  for (int k = 0; k < 5; ++k) {
+    fio::OpenSpec spec;
+    spec.file = guard.stage(names[k]);
+    spec.status = "REPLACE";
+    spec.form = "UNFORMATTED";
+    guard.watch_unit(units[k]);
+    if (fio::OPEN(units[k], spec) != 0) fail(fio::last_iomsg());
+  }
+}
+
 void open_journals(JournalGuard& guard) {
   SetupMainModule& st = setup_main_state;
   const input::SetupInput& in = *st.input;
-  const bool watch = !is_old_status(in.FILESTATUS);
+  const bool old = is_old_status(in.FILESTATUS);
   const int units[5] = {jou_units.jou1, jou_units.jou1a, jou_units.jou2, jou_units.jou3, jou_units.jou4};
-  if (watch)
-    for (int u : units) guard.watch_unit(u);
+  const int off_units[5] = {jou_units.jou1off, jou_units.jou1aoff, jou_units.jou2off, jou_units.jou3off,
+                            jou_units.jouxoff};
+  if (!old) {
+    open_staged(guard, units, kJouExt, "jou-file");
+    if (st.noff > 0) open_staged(guard, off_units, kJouOffExt, "offbody point jou-file");
+    return;
+  }
+  // Existing journals, opened for reading: never watched, never removed.
   int ierr = 0;
   input::OPEN_JOU_FILES(jou_units.listing, units, in.FILEJOU, 1, in.FILESTATUS, ierr);
   if (ierr < 0) {
@@ -288,10 +328,6 @@ void open_journals(JournalGuard& guard) {
     stop_run();
   }
   if (st.noff <= 0) return;
-  const int off_units[5] = {jou_units.jou1off, jou_units.jou1aoff, jou_units.jou2off, jou_units.jou3off,
-                            jou_units.jouxoff};
-  if (watch)
-    for (int u : off_units) guard.watch_unit(u);
   int ioff = 0;
   input::OPEN_JOU_FILES_OFF(jou_units.listing, off_units, in.FILEJOU, in.FILESTATUS, ierr, ioff);
   if (ierr < 0) {
@@ -321,11 +357,11 @@ void write_filter_files(JournalGuard& guard) {
     ++j;
     const int unit = GET_FREE_UNIT();
     const std::string name = filter_file_name(in.FILEJOU, j);
-    guard.watch_file(name);
     st.filter_files.push_back(name);
-    st.stages.bspline_filter(jou_units.listing, in.H1, in.H2, g.NP1(k), g.NP2(k), -0.001f, unit, name);
+    st.stages.bspline_filter(jou_units.listing, in.H1, in.H2, g.NP1(k), g.NP2(k), -0.001f, unit, guard.stage(name));
   }
-  if (write_filter_list(jou_units.jou2, st.filter_files) != 0) stop_after_write_failure(jou_units.jou2);
+  if (const int ios = write_filter_list(jou_units.jou2, st.filter_files); ios != 0)
+    stop_after_journal_write(jou_units.listing, "SETUP", jou_units.jou2, ios);
   const float t1 = cpu_seconds();
   lis_line("Cpu time used for creating b-spline filter", t1 - t0);
 }
@@ -338,7 +374,7 @@ void close_journals() {
                                jou_units.jouxoff});
   // A journal whose last records cannot be written out is not complete.
   for (int u : units)
-    if (fio::CLOSE(u) != 0) stop_after_write_failure(u);
+    if (const int ios = fio::CLOSE(u); ios != 0) stop_after_journal_write(jou_units.listing, "SETUP", u, ios);
 }
 
 }  // namespace
@@ -465,6 +501,11 @@ void SETUP_MAIN() {
     services::PROGRAM_STOP(texts.id);
     stop_run();
   }
+  // SIGTERM and SIGINT end the run with the listing's last line, the unfinished journals gone.
+  services::install_interrupt_handler(lis);
+  struct InterruptScope {
+    ~InterruptScope() { services::remove_interrupt_handler(); }
+  } interrupt_scope;
 
   // Namelist input: a file named like the prefix is preferred to <prefix>.inp.
   CHECK_INPUT_FILE(st.prefix + ".inp", lis);
@@ -590,7 +631,11 @@ void SETUP_MAIN() {
   if (in.B_FILTER) write_filter_files(guard);
 
   close_journals();
-  guard.keep();
+  if (std::string message; guard.commit(message) != 0) {
+    lis_line("ERROR: The journals of the run cannot be given their final names:");
+    lis_line("       " + message);
+    stop_run();
+  }
   lis_line("Setup completed successfully.");
   lis_line("FINISHED: SUCCESS");
 }
