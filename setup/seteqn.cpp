@@ -42,6 +42,7 @@ namespace pm = kelvo::panel_model;
 using seteqn_rows::EquationRows;
 using seteqn_rows::InfluenceRows;
 using seteqn_rows::add_influence;
+using seteqn_rows::assembly_probe;
 
 // Rows are computed a block of consecutive equations at a time (in parallel) and moved into the
 // column-major matrix a block at a time, so that the matrix is written column segment by column
@@ -231,8 +232,11 @@ void write_velocity_records(const SeteqnArgs& a, const std::vector<float>& vel) 
 //
 // The equations of a block are computed in parallel, each thread with its own influence rows;
 // the block's records are then written in equation order, so the journals are the same for
-// any number of threads. A stop inside the parallel loop is carried out after it, the stop of
-// the first failing equation of the block.
+// any number of threads. An exception cannot leave a parallel region (the process would end
+// without a word): a stop or any other exception inside the loop (std::bad_alloc,
+// std::length_error) is kept per equation and raised again after the loop, the one of the
+// first failing equation of the block, so that the run ends through the program's entry
+// like any stop, with the journals removed.
 void assemble(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& amat, FArray<float, 2>& amata,
               FArray<float, 2>* rhs = nullptr, FArray<float, 2>* rhsa = nullptr) {
   const bool anti = a.isym != 0;
@@ -279,13 +283,14 @@ void assemble(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& amat, F
           e.row_a = block_a.row(r);
           e.known_a = block_ka.row(r);
         }
-        build_equation(a, places[first + static_cast<std::size_t>(r)], rows_of(this_worker()), e,
-                       vel[static_cast<std::size_t>(r)]);
+        const EquationPlace& q = places[first + static_cast<std::size_t>(r)];
+        if (assembly_probe.before_equation != nullptr) assembly_probe.before_equation(q.X);
+        build_equation(a, q, rows_of(this_worker()), e, vel[static_cast<std::size_t>(r)]);
         if (rhs == nullptr) {
           scale_row(e.row, e.known, n);
           if (anti) scale_row(e.row_a, e.known_a, n);
         }
-      } catch (const ProgramStop&) {
+      } catch (...) {  // carried out of the parallel region, raised again after it
         failure[static_cast<std::size_t>(r)] = std::current_exception();
         failed.store(true, std::memory_order_relaxed);
       }
@@ -397,6 +402,8 @@ void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<i
 }  // namespace
 
 namespace seteqn_rows {
+
+AssemblyProbe assembly_probe;
 
 void add_influence(const SeteqnArgs& a, const InfluenceRows& r, EquationRows& e, bool velocities, float x, float y,
                    float z, std::vector<float>* velocity_values) {

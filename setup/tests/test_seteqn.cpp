@@ -8,15 +8,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "setup/journals.hpp"
 #include "setup/seteqn.hpp"
+#include "setup/seteqn_rows.hpp"
 #include "setup/tests/setup_fixture.hpp"
 
 namespace kelvo::setup::test {
 namespace {
 
 namespace pm = kelvo::panel_model;
+
+bool has_text_in(const fs::path& file, const std::string& text) {
+  return read_text(file).find(text) != std::string::npos;
+}
 
 // The unknowns from the journals: right-hand side from the known-value rows, then the system.
 std::vector<double> solve(const std::vector<std::string>& rows, const Jou2System& sys, int infinvs,
@@ -210,6 +216,47 @@ TEST_F(ThreadCount, StopInOneEquationEndsTheRunAfterTheParallelRows) {
   EXPECT_EQ(lines[0], " ERROR: Error in panel integration detected in getic2:");
   EXPECT_EQ(std::count(lines.begin(), lines.end(), lines[0]), 1);
 }
+
+// Any other exception inside the parallel rows (std::length_error here, std::bad_alloc in a
+// real run) leaves the loop as well: it reaches the program's entry intact instead of ending
+// the process from inside a parallel region, and on its way the journals of the run go.
+struct RowExceptionCase {
+  const char* name;
+  const char* items;
+};
+class RowException : public SetupRun, public ::testing::WithParamInterface<RowExceptionCase> {};
+
+TEST_P(RowException, LeavesTheParallelRowsAndTheJournalsGo) {
+  const RowExceptionCase& c = GetParam();
+  write_model("hull", half_model(Box{2.0, 0.5, 1.0, 5, 5, 5}, 5));
+  write_input("run", "hull.tvg", c.items);
+  seteqn_rows::assembly_probe.before_equation = [](int x) {
+    if (x == 60) throw std::length_error("row 60");
+  };
+  omp_set_num_threads(4);
+  int status = -1;
+  std::string what;
+  try {
+    status = run_prefix("run");
+  } catch (const std::length_error& e) {
+    what = e.what();
+  }
+  omp_set_num_threads(1);
+  seteqn_rows::assembly_probe = {};
+  fio::close_all_units();
+  // the entry either turns it into a failed run or lets it pass on: never 0, never an abort
+  EXPECT_TRUE(what == "row 60" || status == 1) << what << " " << status;
+  EXPECT_FALSE(has_text_in("run.LIS", "FINISHED: SUCCESS"));
+  for (const char* e : {".jou1", ".jou1a", ".jou2", ".jou3", ".jou4"}) {
+    EXPECT_FALSE(fs::exists(std::string("run") + e)) << c.name << " " << e;
+    EXPECT_FALSE(fs::exists(std::string("run") + e + ".part")) << c.name << " " << e;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seteqn, RowException,
+                         ::testing::Values(RowExceptionCase{"default_assembly", ""},
+                                           RowExceptionCase{"sheet_continuity", "INFORDER = 2, INFBND = 0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // A single free-surface sheet of 5 x 5 elements: 49 equations, 24 border rows.
