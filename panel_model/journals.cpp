@@ -32,12 +32,12 @@ int read_exact(int unit, void* p, std::size_t bytes, std::string& message, std::
   }
   return 0;
 }
-// Bytes of physical memory, 0 when the system does not say.
+}  // namespace
+
 double physical_memory() {
   const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
   return pages > 0 && page > 0 ? static_cast<double>(pages) * static_cast<double>(page) : 0.0;
 }
-}  // namespace
 
 std::string journal_name(std::string_view prefix, std::string_view extension) {
   return std::string(trim_right(prefix)) + std::string(extension);

@@ -64,6 +64,10 @@ inline constexpr int MAX_JOU2_UNKNOWNS = 1518500249;
 inline constexpr int JOU_NOT_FINITE = -90;
 [[nodiscard]] bool all_finite(std::span<const float> values);
 
+// Bytes of physical memory of the machine, 0 when the system does not say: the limit of the
+// dense systems a run can hold.
+[[nodiscard]] double physical_memory();
+
 // Record writers; each returns the IOSTAT value of the write, or JOU_NOT_FINITE.
 [[nodiscard]] int write_real_record(int unit, std::span<const float> values);
 [[nodiscard]] int write_int_record(int unit, std::span<const int> values);

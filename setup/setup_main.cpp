@@ -37,6 +37,11 @@ namespace {
 namespace pm = kelvo::panel_model;
 
 constexpr int kMaxUserPoints = 10000;
+// Sea-bottom image pairs of the base flow: every pair adds two (four for a half model) image
+// points to each of the nb^2 + N nb kernel evaluations. The count the depth rule gives for a
+// depth no less than the draft stays far below this for any hull of sensible proportions
+// (5 waterline lengths over the depth); beyond it the images add nothing but run time.
+constexpr int kMaxKernel = 1000;
 
 std::string trimmed(std::string_view s) {
   const auto n = s.find_last_not_of(" \0", std::string_view::npos, 2);
@@ -186,6 +191,11 @@ void check_input(const input::SetupInput& in) {
     lis_line("       Expected 0 to ", kMaxUserPoints);
     stop_run();
   }
+  if (in.N_KERNEL > kMaxKernel) {
+    lis_line("ERROR: Invalid number of sea-bottom image pairs N_KERNEL = ", in.N_KERNEL);
+    lis_line("       Expected at most ", kMaxKernel, " (0 or less: set from SEA_DEPTH and the waterline length)");
+    stop_run();
+  }
   if (check_infmeth(jou_units.listing, in.INFMETH) != 0) stop_run();
   if (check_infnmr(jou_units.listing, in.INFNMR) != 0) stop_run();
   // The border rows of the assemblies other than the default: 0 continuity and equality rows
@@ -214,6 +224,31 @@ void check_input(const input::SetupInput& in) {
   }
 }
 
+// The counts of the pre-scan against what the tables and the dense systems can hold, before
+// anything is allocated from them: the mirrored tables of IFSBC = 3 double the counts, and the
+// assembly keeps one N x N matrix per problem (two with the known-value matrix of the other
+// assemblies).
+void check_model_size(const input::SetupInput& in, int npatch, int ntot, long nnodes, bool mirrored, int isym) {
+  const long factor = mirrored ? 2 : 1;
+  const long int_max = std::numeric_limits<int>::max();
+  if (factor * ntot > int_max || factor * nnodes > int_max || factor * npatch > int_max) {
+    lis_line("ERROR: The panel model " + trimmed(in.FILE_TVG) + " is too large for the tables of the set-up:");
+    lis_line("       " + std::to_string(ntot) + " unknowns, " + std::to_string(nnodes) +
+             " nodes (doubled by the mirror of IFSBC = 3); at most " + std::to_string(int_max));
+    stop_run();
+  }
+  const double matrices = (isym != 0 ? 2.0 : 1.0) * (in.INFORDER == 1 ? 1.0 : 2.0);
+  const double bytes = matrices * static_cast<double>(ntot) * static_cast<double>(ntot) * sizeof(float);
+  if (const double memory = pm::physical_memory(); memory > 0 && bytes > memory) {
+    std::ostringstream gb;
+    gb.precision(3);
+    gb << bytes / 1e9 << " GB, more than the " << memory / 1e9 << " GB";
+    lis_line("ERROR: The panel model " + trimmed(in.FILE_TVG) + " has " + std::to_string(ntot) + " unknowns:");
+    lis_line("       its equation systems need " + gb.str() + " of memory of this machine.");
+    stop_run();
+  }
+}
+
 void allocate_model(int npatch, int ntot, long nnodes, bool mirrored) {
   pm::GridDims d;
   d.nmot = jou_units.nmot;
@@ -230,6 +265,22 @@ void allocate_model(int npatch, int ntot, long nnodes, bool mirrored) {
     stop_run();
   }
   setup_main_state.maxsh = d.maxsh;
+}
+
+// A model without a wet hull panel (an interior element of a hull patch with its collocation
+// point below the calm-water plane) has nothing to compute loads on: a hull meshed away or
+// placed above the water would otherwise be set up as free surface alone.
+void check_wet_hull(const input::SetupInput& in, const pm::Grid& g) {
+  int off = 0;
+  for (int p = 1; p <= g.npatch; ++p) {
+    if (g.KP(p) == 2)
+      for (int k = off + 1; k <= off + g.NP(p); ++k)
+        if (g.indom(k) != 0 && g.xct(3, k) < 0.0f) return;
+    off += g.NP(p);
+  }
+  lis_line("ERROR: The panel model " + trimmed(in.FILE_TVG) + " has no wet hull panel:");
+  lis_line("       no interior element of a hull patch (type 2) lies below the calm-water plane.");
+  stop_run();
 }
 
 void read_model(const input::SetupInput& in) {
@@ -557,6 +608,7 @@ void SETUP_MAIN() {
     stop_run();
   }
   const bool mirrored = in.IFSBC == 3 && st.isym == 1;
+  check_model_size(in, st.npatch, st.ntot, nnodes, mirrored, st.isym);
   allocate_model(st.npatch, st.ntot, nnodes, mirrored);
   read_model(in);
   pm::Grid& g = pm::grid;
@@ -565,10 +617,17 @@ void SETUP_MAIN() {
   st.isym = g.isym;
   pm::COUNT_PANEL_TYPES(g, g.types);
   attach_influence_grid();
+  check_wet_hull(in, g);
 
   // Model summary.
   pm::STATIC(g, 0, 0, 0, st.hydro);
   const float draught = st.hydro.draft;
+  if (st.sea_depth > 0.0f && st.sea_depth < draught) {
+    lis_line("ERROR: The water depth SEA_DEPTH = ", st.sea_depth * in.ALENGTH, " is less than the draft of the model, ",
+             draught * in.ALENGTH);
+    lis_line("       The hull would reach below the sea bottom.");
+    stop_run();
+  }
   if (in.NOFFUDF > 0) place_user_points(in);
   if (pm::WRITE_GRID_INFO(lis, g) != 0) stop_run();
   if (pm::WRITE_PRINCIPAL_PARTICULARS(lis, st.hydro, g.waterline_xmax - g.waterline_xmin, g.mesh_transform,
@@ -610,9 +669,9 @@ void SETUP_MAIN() {
   if (st.sea_depth > 0.0f) {
     if (st.n_kernel < 1) {
       st.n_kernel = kernel_count(st.sea_depth, g.waterline_xmax - g.waterline_xmin);
-      if (st.n_kernel < 1) {
+      if (st.n_kernel < 1 || st.n_kernel > kMaxKernel) {
         lis_line("ERROR: The water depth SEA_DEPTH is too small against the waterline length for the");
-        lis_line("       sea-bottom images: SEA_DEPTH / ALENGTH = ", st.sea_depth);
+        lis_line("       sea-bottom images (at most ", kMaxKernel, " pairs): SEA_DEPTH / ALENGTH = ", st.sea_depth);
         stop_run();
       }
       lis_line(" n_kernel", st.n_kernel);

@@ -181,7 +181,9 @@ TEST_F(ThreadCount, StopInOneEquationEndsTheRunAfterTheParallelRows) {
   m.patches = {panel_fixture::plane(5, 5, 3, 0, {0, 0, 0}, {0.2, 0, 0}, {0, 0.2, 0})};
   write_model("sheet", m);
   write_input("run", "sheet.tvg", "INFMETH = 1");
-  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");  // reads the grid and attaches it
+  // the run reads the grid and attaches it before it refuses the model without a hull
+  ASSERT_NE(run_prefix("run"), 0);
+  ASSERT_TRUE(has_text_in("run.LIS", "has no wet hull panel")) << read_text("run.LIS");
   ASSERT_EQ(pm::grid.ntot, 49);
   const int X = 3 * 7 + 4;  // an interior equation
   pm::grid.xct(1, X) = std::nanf("");
@@ -269,7 +271,7 @@ TEST_F(SingleSheet, BorderRowsAreScaledSecondDifferencesWithoutKnownValues) {
   m.patches = {panel_fixture::plane(5, 5, 3, 0, {0, 0, 0}, {0.2, 0, 0}, {0, 0.2, 0})};
   write_model("sheet", m);
   write_input("run", "sheet.tvg", "");
-  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  assemble_without_hull("run", SETEQN);
   const int n = 49, nj = 7;
   ASSERT_EQ(pm::grid.ntot, n);
   fio::OpenSpec spec;

@@ -113,7 +113,7 @@ TEST_F(Seteqn1Run, BorderRowsAreScaledSecondDifferences) {
   m.patches.push_back(panel_fixture::plane(5, 5, 3, 0, {0, 0, 0}, {0.2, 0, 0}, {0, 0.2, 0}));
   write_model("fs", m);
   write_input("run", "fs.tvg", "INFORDER = 0, INFBND = 1");
-  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  assemble_without_hull("run", [](const SeteqnArgs& a) { SETEQN1(a, 1); });
   const int n = 49;
   fio::OpenSpec spec;
   spec.file = "run.jou2";

@@ -188,7 +188,37 @@ struct FailureCase {
   bool bad_model = false; // the hull has a wet patch of 4 x 4 elements
   bool no_input = false;  // no <prefix>.inp
   void (*without)(SetupStages&) = nullptr;  // a stage this run's build lacks
+  panel_fixture::Model (*model)(const Box&) = nullptr;  // the model instead of the half box
+  const char* tvg = nullptr;                // the text of hull.tvg instead of a model
 };
+
+// The free-surface ring alone, and the half box lifted out of the water.
+panel_fixture::Model ring_only(const Box& b) {
+  panel_fixture::Model m = half_model(b, 5);
+  m.patches.erase(m.patches.begin(), m.patches.end() - 1);
+  return m;
+}
+panel_fixture::Model hull_above_water(const Box& b) {
+  panel_fixture::Model m;
+  m.isym = 1;
+  Box lifted = b;
+  m.patches = half_hull(lifted);
+  for (auto& p : m.patches) {
+    auto node = p.node;
+    p.node = [node](int i, int j) {
+      V3 x = node(i, j);
+      x[2] += 2.0;
+      return x;
+    };
+  }
+  return m;
+}
+// A hull file whose last patch claims more elements than any machine can set up (the pre-scan
+// reads the counts of the last patch, not its nodes).
+constexpr const char* kHugeLastPatch =
+    "Version 2.0\nhuge\n  1   'o'\n 1\n 0 0 0 0 0 0\n F\n 40000 40000 2 1\n";
+constexpr const char* kTooManyMirrored =
+    "Version 2.0\nhuge\n  1   'o'\n 1\n 0 0 0 0 0 0\n F\n 34000 34000 2 1\n";
 
 class SetupFailure : public SetupRun, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -196,7 +226,11 @@ TEST_P(SetupFailure, StopsWithItsMessageAndLeavesNoJournal) {
   const FailureCase& c = GetParam();
   Box b = small_box();
   if (c.bad_model) b.nx = 4;
-  write_model("hull", half_model(b, 5));
+  if (c.tvg != nullptr) {
+    write_text("hull.tvg", c.tvg);
+  } else {
+    write_model("hull", c.model != nullptr ? c.model(b) : half_model(b, 5));
+  }
   if (!c.no_input) write_input("run", "hull.tvg", c.items);
   if (c.without != nullptr) c.without(setup_main_state.stages);
   EXPECT_NE(run_prefix("run"), 0);
@@ -225,7 +259,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"control_surface", "INFWADD = 1", " ERROR: The control surface", false, false,
                     [](SetupStages& s) { s.control_surface = nullptr; }},
         FailureCase{"filter_refinement", "B_FILTER = T, H1 = 2, H2 = 11",
-                    " ERROR: The B-spline filter of the free surface (B_FILTER) needs H1 and H2"}),
+                    " ERROR: The B-spline filter of the free surface (B_FILTER) needs H1 and H2"},
+        FailureCase{"non_finite_base_flow", "ALENGTH = 99999, INFORDER = 0",
+                    " ERROR: A record of the journal run.jou"},
+        FailureCase{"free_surface_only", "", " ERROR: The panel model hull.tvg has no wet hull panel:", false, false,
+                    nullptr, ring_only},
+        FailureCase{"hull_above_water", "", " ERROR: The panel model hull.tvg has no wet hull panel:", false, false,
+                    nullptr, hull_above_water},
+        FailureCase{"sea_bottom_above_keel", "SEA_DEPTH = 0.5",
+                    " ERROR: The water depth SEA_DEPTH =   0.500000000      is less than the draft of the model,    1.00000000"},
+        FailureCase{"too_many_image_pairs", "SEA_DEPTH = 4, N_KERNEL = 2000000000",
+                    " ERROR: Invalid number of sea-bottom image pairs N_KERNEL =   2000000000"},
+        FailureCase{"systems_beyond_memory", "", " ERROR: The panel model hull.tvg has 1600160004 unknowns:", false,
+                    false, nullptr, nullptr, kHugeLastPatch},
+        FailureCase{"mirrored_tables_beyond_int", "IFSBC = 3",
+                    " ERROR: The panel model hull.tvg is too large for the tables of the set-up:", false, false,
+                    nullptr, nullptr, kTooManyMirrored}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SetupMain, JournalThatExistsStopsTheOpeningAndOnlyOurFilesGo) {
