@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 #include <new>
+#include <string>
 
 #include "panel_model/continuity.hpp"
 #include "panel_model/panel_model.hpp"
@@ -108,6 +109,7 @@ void SETEQN1(const SeteqnArgs& a, int infbnd) {
     STOP_PROGRAM(1);
   }
   const float t0 = cpu_seconds();
+  influence_state.getic2b_failures = 0;
   for (auto* m : {&amat, &rhsmat, &amata, &rhsmata}) m->fill(0.0f);
   int x = 0;
   for (int p = 1; p <= a.npatch; ++p) {
@@ -182,6 +184,9 @@ void SETEQN1(const SeteqnArgs& a, int infbnd) {
   msg(a.lis, "time spent on panel integral:        ", t1 - t0);
   msg(a.lis, "time spent on boundary condition:    ", t2 - t1);
   msg(a.lis, "time spent on matrix factorization:  ", t3 - t2);
+  if (influence_state.getic2b_failures > 0)
+    msg(a.lis, "WARNING: adaptive panel integrations of getic2b that failed (values used as they stand): " +
+                   std::to_string(influence_state.getic2b_failures));
 }
 
 void assembly_elements_stage(int lis, int infbnd, int infinvs) {
