@@ -149,14 +149,14 @@ void SETEQN1(const SeteqnArgs& a, int infbnd) {
         }
         if (infbnd != 1) continue;
         // velocity records at this row's collocation point, per flagged interior hull unknown
-        int k = 0;
+        // by its own number (the hull patches may stand anywhere in the patch order)
+        int off = 0;
         for (int q = 1; q <= a.npatch; ++q) {
-          if (g.KP(q) != 2) continue;
-          for (int c = 1; c <= g.NP(q); ++c) {
-            ++k;
-            if (g.MP(q) != 0 && g.indom(k) != 0)
-              GETVEL(a.isym, g.xct(1, x), g.xct(2, x), g.xct(3, x), k, a.jou4, a.sea_depth, a.lis);
-          }
+          if (g.KP(q) == 2 && g.MP(q) != 0)
+            for (int col = off + 1; col <= off + g.NP(q); ++col)
+              if (g.indom(col) != 0)
+                GETVEL(a.isym, g.xct(1, x), g.xct(2, x), g.xct(3, x), col, a.jou4, a.sea_depth, a.lis);
+          off += g.NP(q);
         }
       }
     }
