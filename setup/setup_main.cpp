@@ -466,10 +466,9 @@ int scan_tvg_dims(int unit, std::string_view fs_file, int& npatch, int& ntot, in
 namespace {
 // The filter of one sheet, built and written with the set-up program's wording of the messages.
 void bspline_filter_stage(int lis, int h1, int h2, int np1, int np2, float eps, int unit, const std::string& file) {
-  pm::bspline_filter_messages.setup_wording = true;
   pm::BsplineFilter filter;
-  pm::create_bspline_filter_2D(lis, h1, h2, np1, np2, eps, filter);
-  pm::write_bspline_filter_2D(lis, unit, file, filter);
+  pm::create_bspline_filter_2D(lis, h1, h2, np1, np2, eps, filter, pm::FilterWording::setup);
+  pm::write_bspline_filter_2D(lis, unit, file, filter, pm::FilterWording::setup);
 }
 }  // namespace
 
