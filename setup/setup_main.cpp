@@ -136,8 +136,9 @@ int scan_one(int unit, const std::string& name, int& npatch, long& ntot, int& is
     if (n1 < 1 || n2 < 1)
       return fail("patch " + std::to_string(p) + " has " + std::to_string(n1) + " x " + std::to_string(n2) +
                   " elements; expected at least 1 x 1");
-    const long nodes = static_cast<long>(n1 + 1) * (n2 + 1);
-    ntot += static_cast<long>(n1 + 2) * (n2 + 2);
+    // in 64 bits: element counts near the integer limit must not wrap
+    const long nodes = (static_cast<long>(n1) + 1) * (static_cast<long>(n2) + 1);
+    ntot += (static_cast<long>(n1) + 2) * (static_cast<long>(n2) + 2);
     nnodes += nodes;
     if (ntot > std::numeric_limits<int>::max())
       return fail("more than " + std::to_string(std::numeric_limits<int>::max()) + " unknowns");

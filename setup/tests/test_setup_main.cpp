@@ -217,6 +217,8 @@ panel_fixture::Model hull_above_water(const Box& b) {
 // reads the counts of the last patch, not its nodes).
 constexpr const char* kHugeLastPatch =
     "Version 2.0\nhuge\n  1   'o'\n 1\n 0 0 0 0 0 0\n F\n 40000 40000 2 1\n";
+constexpr const char* kCountAtTheIntegerLimit =
+    "Version 2.0\nhuge\n  1   'o'\n 1\n 0 0 0 0 0 0\n F\n 2147483647 1 2 1\n";
 constexpr const char* kTooManyMirrored =
     "Version 2.0\nhuge\n  1   'o'\n 1\n 0 0 0 0 0 0\n F\n 34000 34000 2 1\n";
 
@@ -272,6 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                     " ERROR: Invalid number of sea-bottom image pairs N_KERNEL =   2000000000"},
         FailureCase{"systems_beyond_memory", "", " ERROR: The panel model hull.tvg has 1600160004 unknowns:", false,
                     false, nullptr, nullptr, kHugeLastPatch},
+        FailureCase{"element_count_at_the_integer_limit", "",
+                    "        more than 2147483647 unknowns", false, false, nullptr, nullptr, kCountAtTheIntegerLimit},
         FailureCase{"mirrored_tables_beyond_int", "IFSBC = 3",
                     " ERROR: The panel model hull.tvg is too large for the tables of the set-up:", false, false,
                     nullptr, nullptr, kTooManyMirrored}),
