@@ -36,15 +36,6 @@ InterruptState& state() {
   return s;
 }
 
-void write_all(int fd, const char* s, std::size_t n) {
-  while (n > 0) {
-    const ssize_t r = ::write(fd, s, n);
-    if (r <= 0) return;
-    s += r;
-    n -= static_cast<std::size_t>(r);
-  }
-}
-
 const char* signal_name(int sig) {
   switch (sig) {
     case SIGTERM: return "SIGTERM";
@@ -64,7 +55,9 @@ void on_interrupt(int sig) {
   fio::detail::emergency_flush_units(s.listing_unit.load(), line, n);
   for (Slot& slot : s.slots)
     if (slot.used.load(std::memory_order_acquire)) ::unlink(slot.path);
-  write_all(STDERR_FILENO, line + 1, n - 1);
+  // one short line: a single write (a partial write to stderr only shortens the copy)
+  const ssize_t written = ::write(STDERR_FILENO, line + 1, n - 1);
+  (void)written;
   ::_exit(128 + sig);
 }
 
