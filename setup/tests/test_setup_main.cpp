@@ -240,7 +240,10 @@ TEST_P(SetupFailure, StopsWithItsMessageAndLeavesNoJournal) {
   EXPECT_TRUE(std::any_of(lis.begin(), lis.end(), [&](const std::string& l) { return l.rfind(c.expected, 0) == 0; }))
       << read_text("run.LIS");
   EXPECT_FALSE(has_text(lis, "FINISHED: SUCCESS"));
-  for (const char* e : journal_exts) EXPECT_FALSE(fs::exists(std::string("run") + e)) << e;
+  for (const char* e : journal_exts) {
+    EXPECT_FALSE(fs::exists(std::string("run") + e)) << e;
+    EXPECT_FALSE(fs::exists(std::string("run") + e + ".part")) << e;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
