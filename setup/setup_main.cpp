@@ -64,7 +64,6 @@ void lis_lines(const std::string& text) {
 
 [[noreturn]] void stop_run() { STOP_PROGRAM(1); }
 
-
 // A stage that the input asks for but this build does not provide.
 [[noreturn]] void stop_missing_stage(std::string_view what) {
   lis_line("ERROR: " + std::string(what) + " is not available in this build of kelvo_setup.");
@@ -74,11 +73,6 @@ void lis_lines(const std::string& text) {
 float cpu_seconds() { return static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC); }
 
 bool is_zero_name(const std::string& s) { return trimmed(s) == "0"; }
-
-bool is_old_status(const std::string& s) {
-  const std::string t = trimmed(s);
-  return t == "OLD" || t == "old";
-}
 
 // One panel-model file on the unit: header, then the patch records; every patch's node
 // records but those of the last are skipped.
@@ -362,7 +356,7 @@ void open_staged(JournalGuard& guard, const int (&units)[5], const char* const (
 void open_journals(JournalGuard& guard) {
   SetupMainModule& st = setup_main_state;
   const input::SetupInput& in = *st.input;
-  const bool old = is_old_status(in.FILESTATUS);
+  const bool old = upper(trimmed(in.FILESTATUS)) == "OLD";
   const int units[5] = {jou_units.jou1, jou_units.jou1a, jou_units.jou2, jou_units.jou3, jou_units.jou4};
   const int off_units[5] = {jou_units.jou1off, jou_units.jou1aoff, jou_units.jou2off, jou_units.jou3off,
                             jou_units.jouxoff};
