@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "panel_model/jouxoff.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
@@ -598,35 +599,34 @@ void OffbodyPoint_Setup(int lis, int npatch, int ntot, int isym, int infwadd, in
 void writexoffwcs(int unit, int infwadd, int isym) {
   const OffbodyPointsModule& o = offbody_points;
   const ControlSurfaceModule& s = control_surface;
-  int ios = 0;
-  auto rec = [&](auto&&... items) {
-    if (ios != 0) return;
-    fio::UWriter w(unit);
-    (w << ... << items);
-    ios = w.finish();
-  };
-  rec(o.NOFF, o.NOFFUDF);
-  for (int i = 1; i <= o.NOFF; ++i)
-    rec(o.ioffkind(i), o.ioffev(i), o.ioffint(i), o.xyzoff(1, i), o.xyzoff(2, i), o.xyzoff(3, i));
-  if (isym > 0)
-    for (int i = 1; i <= o.NOFFUDF; ++i) rec(o.ioffmir(i));
-  rec(o.NEV);
-  for (int j = 1; j <= o.NEV; ++j) rec(o.xev(1, j), o.xev(2, j), o.xev(3, j));
-  rec(o.NINT);
-  for (int j = 1; j <= o.NINT; ++j)
-    rec(o.intnod(1, j), o.intnod(2, j), o.intnod(3, j), o.intnod(4, j), o.intapan(1, j), o.intapan(2, j),
-        o.intapan(3, j), o.intapan(4, j), o.intuv(1, j), o.intuv(2, j), o.intquad(j));
-  if (isym > 0)
-    for (int j = 1; j <= o.NINT; ++j) rec(o.intedge(j), o.intvsym(j));
-  rec(o.NADDPAN);
-  for (int k = 1; k <= o.NADDPAN; ++k) rec(o.apannod(k), o.apanev(k));
-  rec(infwadd);
-  if (infwadd >= 1) {
-    rec(o.NCS1);
-    for (int i = 1; i <= o.NCS1; ++i) rec(s.cs_areas(i), s.cs_normals(1, i), s.cs_normals(2, i), s.cs_normals(3, i));
-    rec(o.NCS2);
-    for (int i = 1; i <= o.NCS2; ++i) rec(s.wl_lengths(i), s.wl_normals(1, i), s.wl_normals(2, i));
-  }
+  panel_model::JouxoffSource src;
+  src.NOFF = o.NOFF;
+  src.NOFFUDF = o.NOFFUDF;
+  src.NEV = o.NEV;
+  src.NINT = o.NINT;
+  src.NC = o.NADDPAN;
+  src.cs_flag = infwadd;
+  src.NCS1 = o.NCS1;
+  src.NCS2 = o.NCS2;
+  src.off_type = &o.ioffkind;
+  src.off_index = &o.ioffev;
+  src.off_elem = &o.ioffint;
+  src.off_xyz = &o.xyzoff;
+  src.user_mirror = &o.ioffmir;
+  src.fp_xyz = &o.xev;
+  src.oel_nodes = &o.intnod;
+  src.oel_sub = &o.intapan;
+  src.oel_uv = &o.intuv;
+  src.oel_flag = &o.intquad;
+  src.oel_symflag = &o.intedge;
+  src.oel_h = &o.intvsym;
+  src.osub_node = &o.apannod;
+  src.osub_index = &o.apanev;
+  src.cs_panel_area = &s.cs_areas;
+  src.cs_panel_normal = &s.cs_normals;
+  src.cs_wl_length = &s.wl_lengths;
+  src.cs_wl_normal = &s.wl_normals;
+  const int ios = panel_model::write_jouxoff(unit, src, isym > 0);
   if (ios != 0) {
     line(jou_units.listing, "writexoffwcs");
     line(jou_units.listing, "ERROR: Not able to write data to unit: ", unit);
