@@ -12,20 +12,10 @@
 
 namespace kelvo::solver {
 
-std::string trimmed(std::string_view s) {
-  const auto n = s.find_last_not_of(" \0", std::string_view::npos, 2);
-  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
-
 std::string fit(std::string_view s, std::size_t n) {
   std::string r(s.substr(0, std::min(n, s.size())));
   r.resize(n, ' ');
   return r;
-}
-
-bool given(std::string_view file) {
-  const std::string t = trimmed(file);
-  return !t.empty() && t != "0";
 }
 
 void list_line(int unit, std::string_view a, std::string_view b) {

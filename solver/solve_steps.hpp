@@ -8,14 +8,12 @@
 #include "input/kelvo_inp_items.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/farray.hpp"
+#include "solver/arrays_detail.hpp"
 
 namespace kelvo::solver {
 
-// Fixed-length field helpers.
-[[nodiscard]] std::string trimmed(std::string_view s);
+// A text cut or blank-padded to n characters (trimmed and given come with the array helpers).
 [[nodiscard]] std::string fit(std::string_view s, std::size_t n);
-// A file-name item names a file when it is neither "0" nor blank.
-[[nodiscard]] bool given(std::string_view file);
 
 // One list-directed line.
 void list_line(int unit, std::string_view a, std::string_view b = {});

@@ -53,18 +53,19 @@ class Programs : public testing::Test {
 }  // namespace
 
 TEST_F(Programs, ListingWithBannerAndBackupAfterASecondRun) {
+  // Without an input file the solver stops right after the banner (a failed run).
   Outcome r = run(KELVO_SOLVE_PROGRAM, "/INPUT=case1");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
   const auto first = lines(dir_ / "case1.LIS");
   ASSERT_GT(first.size(), 34u);
   EXPECT_EQ(first[17], std::string(24, ' ') + "*   K E L V O _ S O L V E      *");
-  EXPECT_EQ(first[34].substr(0, 13), " kelvo_solve:");
+  EXPECT_EQ(first[34], "ERROR: The input file case1.inp does not exist!!!");
   EXPECT_FALSE(fs::exists(dir_ / "case1.LIS.bak"));
 
   std::ofstream(dir_ / "case1.LIS", std::ios::app) << "marker of the first run\n";
   r = run(KELVO_SOLVE_PROGRAM, "/INPUT=case1");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   const auto backup = lines(dir_ / "case1.LIS.bak");
   ASSERT_FALSE(backup.empty());
   EXPECT_EQ(backup.back(), "marker of the first run");
@@ -73,9 +74,9 @@ TEST_F(Programs, ListingWithBannerAndBackupAfterASecondRun) {
 
 TEST_F(Programs, ListingNamesPerProgram) {
   fs::create_directories(dir_ / "sub dir");
-  EXPECT_EQ(run(KELVO_SOLVE_PROGRAM, "'/INPUT=sub dir/run'").status, 0);
+  EXPECT_EQ(run(KELVO_SOLVE_PROGRAM, "'/INPUT=sub dir/run'").status, 1);  // no input file
   EXPECT_TRUE(fs::exists(dir_ / "sub dir" / "run.LIS"));
-  EXPECT_EQ(run(KELVO_SOLVE_PROGRAM, "").status, 0);
+  EXPECT_EQ(run(KELVO_SOLVE_PROGRAM, "").status, 1);
   EXPECT_TRUE(fs::exists(dir_ / "solve.LIS"));
   // the mesh generator finds no defaults file: a failed run, but its listing has the banner
   EXPECT_EQ(run(KELVO_MESH_PROGRAM, "/INPUT=missing.inp /MODE=BATCH").status, 1);
