@@ -330,7 +330,7 @@ void SOLVE_MAIN() {
 
   // What follows the input phase (the set-up sequence and the time loop) is not part of this
   // build: the run cannot be completed.
-  stop_missing_stage("The set-up sequence and the time loop");
+  stop_missing_stage("The set-up sequence that follows the input phase");
 }
 
 }  // namespace kelvo::solver

@@ -157,3 +157,308 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace kelvo::solver::test
+
+namespace kelvo::solver::test {
+namespace {
+
+// Panel-type counts of a model, from its patches: panels and coefficients of the hull patches
+// (of those that are wet) and of the free-surface patches.
+panel_model::PanelTypes counts_of(const panel_fixture::Model& m) {
+  panel_model::PanelTypes t;
+  for (const auto& p : m.patches) {
+    const int pan = p.n1 * p.n2, tot = (p.n1 + 2) * (p.n2 + 2);
+    if (p.kp == 2) {
+      t.nkp2pan += pan;
+      t.nkp2tot += tot;
+      if (p.mp == 1) {
+        t.nbodpan += pan;
+        t.nbodtot += tot;
+      }
+    } else if (p.kp == 3) {
+      t.nfspan += pan;
+      t.nfstot += tot;
+    }
+  }
+  return t;
+}
+
+int unknowns_of(const panel_fixture::Model& m) {
+  int n = 0;
+  for (const auto& p : m.patches) n += (p.n1 + 2) * (p.n2 + 2);
+  return n;
+}
+
+// The values of a dump line after its 20-character label.
+std::vector<float> dump_values(const std::string& line, std::size_t from) {
+  std::vector<float> v;
+  for (std::size_t at = from; at + 14 <= line.size(); at += 14) v.push_back(std::stof(line.substr(at, 14)));
+  return v;
+}
+
+const std::string kLastLine =
+    " ERROR: The set-up sequence that follows the input phase is not available in this build of kelvo_solve.";
+
+class SolvePhase : public SolveRun {};
+
+TEST_F(SolvePhase, HalfModelThroughToTheLoadFiles) {
+  const panel_fixture::Model model = half_model();
+  panel_fixture::write("hull.tvg", model);
+  write_input("run", "IJET = 2, IRUD = 3, JET_VL = 1.5, 2.5, RUD_CL = 3*0.5, NPROP = 1");
+  const RunOutcome o = run({"/INPUT=run"});
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(o.err, "");
+
+  // The listing: banner, then the phase, ending with the stop after it.
+  const auto lis = lines_to_last_text("run.LIS");
+  ASSERT_GT(lis.size(), 20u);
+  EXPECT_EQ(lis[17], std::string(24, ' ') + "*   K E L V O _ S O L V E      *");
+  EXPECT_EQ(lis.back(), kLastLine);
+  // The namelist log names the input file (the reader's echo of the group is its "2" twin);
+  // debug.log has replaced it on unit 123.
+  EXPECT_EQ(lines_of("run.log_nml").at(0), "Reading namelist data from: run.inp");
+  EXPECT_NE(slurp("run.log_nml2").find("&KELVO_INP"), std::string::npos);
+  const auto dbg = lines_of("debug.log");
+
+  // Panel types: the pre-scan's values, which match those of the model.
+  const panel_model::PanelTypes t = counts_of(model);
+  const std::pair<std::string, int> types[] = {{" nbodpan: ", t.nbodpan}, {" nbodtot: ", t.nbodtot},
+                                               {" nkp2pan: ", t.nkp2pan}, {" nkp2tot: ", t.nkp2tot},
+                                               {" nfspan: ", t.nfspan},   {" nfstot: ", t.nfstot}};
+  auto at = std::find_if(dbg.begin(), dbg.end(), [](const std::string& l) { return l.rfind(" nbodpan: ", 0) == 0; });
+  ASSERT_NE(at, dbg.end());
+  for (const auto& [label, value] : types) {
+    ASSERT_NE(at, dbg.end());
+    EXPECT_EQ(at->rfind(label, 0), 0u) << *at;
+    EXPECT_EQ(std::stoi(at->substr(label.size())), value) << label;
+    ++at;
+  }
+  EXPECT_EQ(panel_model::grid.types.nfstot, t.nfstot);
+
+  // The exact mirror image: the symmetry check finds nothing.
+  const char* sym[] = {" SUM(veldif)              = ", " MAXVAL(abs(veldif(1,:))) = ", " MAXVAL(abs(veldif(2,:))) = ",
+                       " MAXVAL(abs(veldif(3,:))) = "};
+  for (const char* label : sym) {
+    auto l = std::find_if(dbg.begin(), dbg.end(), [&](const std::string& x) { return x.rfind(label, 0) == 0; });
+    ASSERT_NE(l, dbg.end()) << label;
+    EXPECT_EQ(std::stof(l->substr(std::string(label).size())), 0.0f) << *l;
+  }
+  EXPECT_TRUE(arrays.veldif.empty());
+
+  // The result files' trace line, then two dumps of rcij: the label right-justified in 20
+  // characters and its 36 values in fields of 14.
+  auto files = std::find(dbg.begin(), dbg.end(), " Enter FILES...");
+  ASSERT_NE(files, dbg.end());
+  ASSERT_EQ(dbg.end() - files, 3);
+  for (int k = 1; k <= 2; ++k) {
+    const std::string& d = files[k];
+    EXPECT_EQ(d.substr(0, 20), " rcij from *****    ");
+    EXPECT_EQ(d.size(), 20u + 36u * 14u);
+    EXPECT_EQ(dump_values(d, 20), std::vector<float>(36, 0.0f));
+  }
+
+  // The values of the phase.
+  const SolveMainModule& st = solve_main_state;
+  EXPECT_EQ(st.nstep, 13);
+  EXPECT_EQ(st.n_boundary_panel, unknowns_of(model));
+  EXPECT_EQ(st.n_boundary_panel_asym, unknowns_of(model));
+  EXPECT_EQ(st.sheet_count_output, 2 * static_cast<int>(model.patches.size()));
+  EXPECT_EQ(st.total_panel_count, 2 * (t.nkp2pan + t.nfspan));
+  EXPECT_EQ(st.items->IRUD, 5);
+  EXPECT_EQ(st.items->RUD_CL(3), 0.5f);
+  EXPECT_EQ(st.items->RUD_CL(4), 1.5f);
+  EXPECT_EQ(st.items->RUD_CL(5), 2.5f);
+  EXPECT_EQ(st.device_count, 1 + 5);  // NPROP + IRUD, no fins, no auxiliary modes, no springs
+  EXPECT_EQ(st.anim_step_count, 13);
+  EXPECT_EQ(st.anim_last_step, 13);
+  EXPECT_EQ(st.reg_input_unit, 0);
+  EXPECT_EQ(st.reg_output_unit, 0);
+  EXPECT_EQ(st.items->ANIMTYPE, "vtf");
+  EXPECT_EQ(st.dry_node_count_output, 0);
+
+  // time.info: its start lines, nothing else yet.
+  const auto ti = lines_of("time.info");
+  ASSERT_EQ(ti.size(), 8u);
+  EXPECT_EQ(ti[0].rfind(" START:  date yyyymmdd = ", 0), 0u);
+}
+
+TEST_F(SolvePhase, FullModelHasNoSymmetryCheck) {
+  const panel_fixture::Model model = full_model();
+  panel_fixture::write("hull.tvg", model);
+  write_input("run", "FILE_FS = '0'");
+  const RunOutcome o = run({"/INPUT=run"});
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_EQ(lines_to_last_text("run.LIS").back(), kLastLine);
+  EXPECT_EQ(slurp("debug.log").find("veldif"), std::string::npos);
+  EXPECT_EQ(solve_main_state.n_boundary_panel_asym, 1);
+  EXPECT_EQ(solve_main_state.total_panel_count, counts_of(model).nkp2pan);
+}
+
+// The number of steps from the input's span and step (in the input's units; the input
+// processing makes both nondimensional by the same factor).
+TEST_F(SolvePhase, NumberOfStepsFromTheInput) {
+  const struct {
+    const char* tmax;
+    int nstep;
+  } cases[] = {{"1.3", 13}, {"1.34", 13}, {"1.39", 14}, {"0.05", 0}};
+  panel_fixture::write("hull.tvg", half_model());
+  for (const auto& c : cases) {
+    write_input("run", std::string("TMAX = ") + c.tmax);
+    const RunOutcome o = run({"/INPUT=run"});
+    ASSERT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err;
+    EXPECT_EQ(solve_main_state.nstep, c.nstep) << c.tmax;
+  }
+}
+
+// The animation format: the key ANIM when it is a usable value, else "vtf"; the namelist item
+// overrides either.
+TEST_F(SolvePhase, AnimationFormatFromTheKey) {
+  const struct {
+    std::vector<std::string> args;
+    const char* item;
+    const char* animtype;
+  } cases[] = {{{"/INPUT=run", "/ANIM=byu"}, "", "byu"},
+               {{"/INPUT=run", "/ANIM=abcd"}, "", "vtf"},
+               {{"/INPUT=run"}, "", "vtf"},
+               {{"/INPUT=run", "/ANIM=byu"}, "ANIMTYPE = 'xyz'", "xyz"}};
+  panel_fixture::write("hull.tvg", half_model());
+  for (const auto& c : cases) {
+    write_input("run", c.item);
+    const RunOutcome o = run(c.args);
+    ASSERT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err;
+    EXPECT_EQ(solve_main_state.items->ANIMTYPE, c.animtype) << c.args.back();
+  }
+}
+
+// Without the key INPUT every name comes from "solve"; a prefix that names a file is read as
+// the input file, though <prefix>.inp must exist too.
+TEST_F(SolvePhase, PrefixAndInputFile) {
+  panel_fixture::write("hull.tvg", half_model());
+  write_input("solve", "");
+  RunOutcome o = run({});
+  EXPECT_EQ(lines_to_last_text("solve.LIS").back(), kLastLine) << o.err;
+  EXPECT_TRUE(fs::exists("solve.log_nml"));
+
+  write_input("run", "TMAX = 1.39");
+  fs::rename("run.inp", "run");
+  spit("run.inp", "not a namelist\n");
+  o = run({"/INPUT=run"});
+  EXPECT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err;
+  EXPECT_EQ(solve_main_state.nstep, 14);
+}
+
+// The drag boxes land in the namelist log after the lines of KELVO_INP, and nowhere on the listing.
+TEST_F(SolvePhase, DragBoxesEchoedAfterTheInput) {
+  panel_fixture::write("hull.tvg", half_model());
+  spit("drag.nml", "&DRAG_INP NDRAGBOX = 1, DB(1)%CDX = 1.25 /\n");
+  write_input("run", "FILE_DRAG = 'drag.nml'");
+  const RunOutcome o = run({"/INPUT=run"});
+  EXPECT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err;
+  const std::string echo = slurp("run.log_nml");
+  const auto input = echo.find("Reading namelist data from: run.inp"), drag = echo.find(" Reading namelist data from: drag.nml");
+  ASSERT_NE(drag, std::string::npos);
+  EXPECT_LT(input, drag);
+  EXPECT_NE(echo.find("&DRAG_INP", drag), std::string::npos);
+  EXPECT_EQ(slurp("run.LIS").find("DRAG_INP"), std::string::npos);
+  EXPECT_EQ(drag_inp.DB(1).CDX, 1.25f);
+}
+
+// The dry-part geometry of a linear run: the grid keeps the wet plus dry node count, the output
+// takes the dry count, the reader adds no sheets, and the trace lines and dump frame it.
+TEST_F(SolvePhase, DryGeometryCounts) {
+  panel_fixture::write("hull.tvg", half_model());
+  // A box of 8 nodes and 6 faces above the hull.
+  std::string dry = " 1 8 6 24\n 1 6\n";
+  for (int iz = 0; iz <= 1; ++iz)
+    for (int iy = 0; iy <= 1; ++iy)
+      for (int ix = 0; ix <= 1; ++ix)
+        dry += " " + std::to_string(2 + 4 * ix) + " " + std::to_string(iy) + " " + std::to_string(1 + iz) + "\n";
+  dry += " 1 3 4 -2\n 2 4 8 -6\n 1 5 7 -3\n 3 7 8 -4\n 1 2 6 -5\n 5 6 8 -7\n";
+  spit("dry.geo", dry);
+  write_input("run", "FILE_DRYGEO = 'dry.geo'");
+  const RunOutcome o = run({"/INPUT=run"});
+  ASSERT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err << slurp("run.LIS");
+  EXPECT_EQ(solve_main_state.dry_node_count_output, 8);
+  EXPECT_EQ(arrays.nnodes, arrays.nnodes_tvg + 8);
+  EXPECT_EQ(solve_main_state.sheet_count_output, 2 * 5);
+  const auto dbg = lines_of("debug.log");
+  auto enter = std::find(dbg.begin(), dbg.end(), " Enter READRYGEO...");
+  ASSERT_NE(enter, dbg.end());
+  EXPECT_EQ(enter[1].substr(0, 20), "       rcij *****   ");
+  EXPECT_NE(std::find(enter, dbg.end(), " Exit READRYGEO..."), dbg.end());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Regulators, with a regulator reader of the test's own.
+
+struct RegulatorCase {
+  const char* name;
+  const char* file_reg;
+  int nivs;
+  const char* output;
+  const char* last_line;  // nullptr: the run goes on to its end
+  bool unit18;
+};
+
+void PrintTo(const RegulatorCase& c, std::ostream* os) { *os << c.name; }
+
+class Regulators : public SolveRun, public ::testing::WithParamInterface<RegulatorCase> {};
+
+TEST_P(Regulators, FilesAndUnits) {
+  const RegulatorCase& c = GetParam();
+  panel_fixture::write("hull.tvg", half_model());
+  spit("reg.dat", "regulator input\n");
+  write_input("run", std::string("FILE_REG = '") + c.file_reg + "'");
+  int read_calls = 0, table_unit = 0;
+  SolveStages stages;
+  stages.regsin = [&](const RegsinArgs& a, RegsinResult& r) {
+    ++read_calls;
+    EXPECT_EQ(a.unit, 17);
+    EXPECT_TRUE(fio::unit_is_open(17));
+    r.nivs = c.nivs;
+    r.fin_count = 3;
+    r.output_file = fit(c.output, 200);
+    r.title = fit("Fin regulators of the test", 80);
+  };
+  stages.write_nearest_panels = [&](int unit) { table_unit = unit; };
+  const RunOutcome o = run({"/INPUT=run"}, stages);
+  EXPECT_EQ(o.status, 1);
+  const auto lis = lines_to_last_text("run.LIS");
+  EXPECT_EQ(lis.back(), c.last_line ? c.last_line : kLastLine) << o.err;
+  const SolveMainModule& st = solve_main_state;
+  const bool none = c.file_reg[0] == '0';
+  EXPECT_EQ(read_calls, none ? 0 : 1);
+  EXPECT_EQ(st.reg_input_unit, none ? 0 : 17);
+  EXPECT_EQ(st.reg_unit2, 0);
+  EXPECT_EQ(st.reg_output_unit, c.unit18 ? 18 : 0);
+  EXPECT_EQ(table_unit, c.unit18 ? 18 : 0);
+  if (none) return;
+  EXPECT_NE(std::find(lis.begin(), lis.end(), std::string(" Regulation Systems Input:  ") + c.file_reg), lis.end());
+  if (c.unit18) {
+    EXPECT_EQ(lines_of(c.output).at(0), " " + fit("Fin regulators of the test", 80));
+    EXPECT_EQ(st.device_count, 3 + input::inslv.ndof_aux + input::inslv.spring_flag);  // the fins
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Regulators,
+    ::testing::Values(RegulatorCase{"FileNamedZero", "0", 1, "reg.out", nullptr, false},
+                      RegulatorCase{"FileBeginningWithZero", "0abc", 1, "reg.out", nullptr, false},
+                      RegulatorCase{"NoModels", "reg.dat", 0, "reg.out", nullptr, false},
+                      RegulatorCase{"OutputFile", "reg.dat", 2, "reg.out", nullptr, true},
+                      RegulatorCase{"OutputFileCannotBeOpened", "reg.dat", 1, "no-such-dir/reg.out",
+                                    " ERROR: Unable to open file: no-such-dir/reg.out", false}),
+    [](const ::testing::TestParamInfo<RegulatorCase>& i) { return std::string(i.param.name); });
+
+// A regulator file without a reader in this build stops the run with a message naming it.
+TEST_F(SolvePhase, RegulatorsWithoutTheirReader) {
+  panel_fixture::write("hull.tvg", half_model());
+  spit("reg.dat", "regulator input\n");
+  write_input("run", "FILE_REG = 'reg.dat'");
+  const RunOutcome o = run({"/INPUT=run"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(lines_to_last_text("run.LIS").back(),
+            " ERROR: The regulator models (FILE_REG) is not available in this build of kelvo_solve.");
+}
+
+}  // namespace
+}  // namespace kelvo::solver::test
