@@ -61,7 +61,8 @@ void trace_value(std::string_view label, int value) { trace_items(label, value);
 void trace_value(std::string_view label, float value) { trace_items(label, value); }
 
 void dump_matrix(std::string_view label, const FArray<float, 2>& m) {
-  fio::Writer w(DEBUG_UNIT, "(A20,100E14.7)");
+  // After 100 values the format reverts to its group: the further records hold values only.
+  fio::Writer w(DEBUG_UNIT, "(A20,100(E14.7))");
   w << label << m;
   if (w.finish() != 0) debug_write_failed();
 }
