@@ -25,6 +25,7 @@
 #include "services/stores.hpp"
 #include "solver/arrays.hpp"
 #include "solver/drag_input.hpp"
+#include "solver/load_files.hpp"
 #include "solver/result_files.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/timeinfo.hpp"
@@ -317,14 +318,15 @@ void SOLVE_MAIN() {
 
   // 33-34: load files.
   if (std::max({in.NLOAD1, in.NLOAD2, in.NLOAD3}) >= 1) {
-    if (!st.stages.open_load_files) stop_missing_stage("The load files (NLOAD1, NLOAD2 or NLOAD3 above 0)");
     LoadFileArgs a;
+    a.lis = LISTING_UNIT;
     a.nstep = st.nstep;
     a.istep0 = input::inslv.restart_step;
     a.anim_first_step = st.anim_first_step;
     a.anim_last_step = st.anim_last_step;
+    a.viewer_name = result_files.viewer_file;
     a.items = &in;
-    st.stages.open_load_files(a);
+    OPEN_LOAD_FILES(a);
   }
   dump_matrix("rcij from *****    ", st.rcij);
 

@@ -6,7 +6,7 @@
 // lists, the regulators, the animation window, the result files and the load files.
 //
 // The stages that other subsystems of the solver provide (the slender-element model, the
-// regulator reader, the load files) are called through SolveStages; a stage that the input asks
+// regulator reader and its nearest-panel table) are called through SolveStages; a stage that the input asks
 // for and this build does not provide stops the run with a message naming it.
 #include <functional>
 #include <memory>
@@ -26,7 +26,6 @@ inline constexpr int TVG_UNIT = 10;
 inline constexpr int DRYGEO_UNIT = 16;
 inline constexpr int REG_INPUT_UNIT = 17;
 inline constexpr int REG_OUTPUT_UNIT = 18;
-inline constexpr int LOAD_UNIT = 30;
 inline constexpr int JOUXOFF_UNIT = 90;
 inline constexpr int DEBUG_UNIT = 123;   // the namelist echo first, then debug.log
 
@@ -45,15 +44,6 @@ struct RegsinArgs {
   float angle_y = 0, x0 = 0, z0 = 0;          // placement of the panel model
 };
 
-// What the load files are opened with.
-struct LoadFileArgs {
-  int lis = LISTING_UNIT;
-  int unit = LOAD_UNIT;
-  int nstep = 0, istep0 = 0;
-  int anim_first_step = 1, anim_last_step = 0;
-  const input::KelvoInp* items = nullptr;     // FILLD, IFORM, ISTART, NLOAD, ICOMP, ILOUT, NLOAD1-3, FILEWP, FILESTATUS
-};
-
 struct SolveStages {
   // Builds the slender-element model (MOR_TOPSEL not 0).
   std::function<void(int lis, int unit, const panel_model::MeshTransform& placement, float grav, float density,
@@ -63,8 +53,6 @@ struct SolveStages {
   std::function<void(const RegsinArgs& a, RegsinResult& r)> regsin;
   // Writes the nearest-panel table of the regulator models on the unit.
   std::function<void(int unit)> write_nearest_panels;
-  // Opens the load files (the largest of NLOAD1, NLOAD2, NLOAD3 at least 1).
-  std::function<void(const LoadFileArgs& a)> open_load_files;
 };
 
 // Module data of the run.

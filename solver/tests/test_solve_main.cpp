@@ -12,6 +12,10 @@
 namespace kelvo::solver::test {
 namespace {
 
+// The last listing line of a run whose input phase is complete.
+const std::string kLastLine =
+    " ERROR: The set-up sequence that follows the input phase is not available in this build of kelvo_solve.";
+
 // Makes the working directory a new folder whose path has exactly n characters.
 void enter_dir_of_length(std::size_t n) {
   fs::path p = fs::current_path();
@@ -194,9 +198,6 @@ std::vector<float> dump_values(const std::string& line, std::size_t from) {
   for (std::size_t at = from; at + 14 <= line.size(); at += 14) v.push_back(std::stof(line.substr(at, 14)));
   return v;
 }
-
-const std::string kLastLine =
-    " ERROR: The set-up sequence that follows the input phase is not available in this build of kelvo_solve.";
 
 class SolvePhase : public SolveRun {};
 
@@ -458,6 +459,30 @@ TEST_F(SolvePhase, RegulatorsWithoutTheirReader) {
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(lines_to_last_text("run.LIS").back(),
             " ERROR: The regulator models (FILE_REG) is not available in this build of kelvo_solve.");
+}
+
+}  // namespace
+}  // namespace kelvo::solver::test
+
+namespace kelvo::solver::test {
+namespace {
+
+// With cuts the phase ends by opening the load files: the x family's total file and the plot
+// file named after the viewer file.
+TEST_F(SolveRun, LoadFilesOfTheCuts) {
+  panel_fixture::write("hull.tvg", half_model());
+  write_input("run", "IFORM = 0, NLOAD1 = 1, XLOAD1 = 5, 0, 0, FILLD = 'run', FILEWP = 'anim', FILESTATUS = 'UNKNOWN'");
+  const RunOutcome o = run({"/INPUT=run"});
+  EXPECT_EQ(o.status, 1);
+  ASSERT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err << slurp("run.LIS");
+  const auto total = lines_of("run_x_total.ld");
+  ASSERT_EQ(total.size(), 3u);
+  EXPECT_EQ(total[0], "TITLE= \"run_x_total.ld\"");
+  EXPECT_NE(total[2].find(" J="), std::string::npos);
+  EXPECT_EQ(std::stoi(total[2].substr(total[2].find("J=") + 2)), solve_main_state.nstep);
+  const auto plot = lines_of("anim.vtf_loads345.plt");
+  ASSERT_EQ(plot.size(), 4u);
+  EXPECT_FALSE(fs::exists("run_y_total.ld"));
 }
 
 }  // namespace
