@@ -172,6 +172,7 @@ void read_dry_geometry(const input::KelvoInp& in) {
   st.dry_node_count_output = r.nnodes_dry_read;
   st.dry_sheets = r.nsheet2;
   st.npan_dry = r.npan_dry;
+  st.node_count = r.node_count > 0 ? r.node_count : pm::grid.nnode_wet;
   st.sheet_count_output = 2 * st.nsheets + r.nsheet2;
   trace_line("Exit READRYGEO...");
 }
@@ -180,7 +181,7 @@ void read_dry_geometry(const input::KelvoInp& in) {
 void point_lists(input::KelvoInp& in) {
   SolveMainModule& st = solve_main_state;
   const pm::Grid& g = pm::grid;
-  const int node_count = st.dry_node_count_output > 0 ? g.nnode_wet + st.dry_node_count_output : g.nnode_wet;
+  const int node_count = st.node_count > 0 ? st.node_count : g.nnode_wet;
   pm::CALC_DXCT_VEL_DVEL(arrays.nmot, g.nslot, g.npan_max, LISTING_UNIT, st.nsheets, node_count, in.ILIN);
   pm::NEAREST_NODE_2D(in.NREL, &in.XREL(1), &in.YREL(1), st.isym, st.nsheets, &st.nearest_rel(1));
   pm::NEAREST_NODE_2D(in.NWEL, &in.XWEL(1), &in.YWEL(1), st.isym, st.nsheets, &st.nearest_wel(1));

@@ -70,6 +70,7 @@ struct SolveMainModule {
   int device_count = 0;
   int dry_node_count_output = 0;
   int dry_sheets = 0, npan_dry = 0;
+  int node_count = 0;                          // nodes of the grid with the dry part appended (0: wet only)
   int fin_count = 0;
   int anim_first_step = 1, anim_interval = 1, anim_step_count = 0, anim_last_step = 0;
   int reg_input_unit = 0, reg_unit2 = 0, reg_output_unit = 0;

@@ -24,7 +24,8 @@ void enter_dir_of_length(std::size_t n) {
   while (s.size() < n) {
     const std::size_t room = n - s.size() - 1;  // after the separator
     const std::size_t part = room > 200 ? (room - 200 < 2 ? room - 2 : 200) : room;
-    s += "/" + std::string(part, 'd');
+    s += '/';
+    s.append(part, 'd');
   }
   fs::create_directories(s);
   fs::current_path(s);
@@ -372,7 +373,8 @@ TEST_F(SolvePhase, DryGeometryCounts) {
   for (int iz = 0; iz <= 1; ++iz)
     for (int iy = 0; iy <= 1; ++iy)
       for (int ix = 0; ix <= 1; ++ix)
-        dry += " " + std::to_string(2 + 4 * ix) + " " + std::to_string(iy) + " " + std::to_string(1 + iz) + "\n";
+        dry.append(" ").append(std::to_string(2 + 4 * ix)).append(" ").append(std::to_string(iy)).append(" ")
+            .append(std::to_string(1 + iz)).append("\n");
   dry += " 1 3 4 -2\n 2 4 8 -6\n 1 5 7 -3\n 3 7 8 -4\n 1 2 6 -5\n 5 6 8 -7\n";
   spit("dry.geo", dry);
   write_input("run", "FILE_DRYGEO = 'dry.geo'");
@@ -435,7 +437,7 @@ TEST_P(Regulators, FilesAndUnits) {
   if (none) return;
   EXPECT_NE(std::find(lis.begin(), lis.end(), std::string(" Regulation Systems Input:  ") + c.file_reg), lis.end());
   if (c.unit18) {
-    EXPECT_EQ(lines_of(c.output).at(0), " " + fit("Fin regulators of the test", 80));
+    EXPECT_EQ(lines_of(c.output).at(0), std::string(" ").append(fit("Fin regulators of the test", 80)));
     EXPECT_EQ(st.device_count, 3 + input::inslv.ndof_aux + input::inslv.spring_flag);  // the fins
   }
 }

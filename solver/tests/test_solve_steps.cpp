@@ -159,7 +159,7 @@ TEST_F(SolveStepRun, PanelTypesAgainstThePreScan) {
     const auto dbg = lines_of("debug.log");
     ASSERT_EQ(dbg.size(), 6u);
     const auto at = std::find_if(dbg.begin(), dbg.end(), [&](const std::string& l) {
-      return l.rfind(" " + std::string(c.name) + ":", 0) == 0;
+      return l.rfind(std::string(" ").append(c.name).append(":"), 0) == 0;
     });
     ASSERT_NE(at, dbg.end());
     EXPECT_EQ(std::stoi(at->substr(at->find(':') + 1)), model + 1) << c.name;
@@ -206,7 +206,9 @@ TEST_F(SolveStepRun, MirrorCheckOfTheNormals) {
       ASSERT_EQ(dbg[k].rfind(labels[k], 0), 0u) << dbg[k];
       EXPECT_NEAR(std::stod(dbg[k].substr(labels[k].size())), want[k], 1e-6) << dbg[k];
     }
-    if (f.row > 0) EXPECT_NEAR(largest[f.row - 1], std::fabs(f.delta), 1e-6);
+    if (f.row > 0) {
+      EXPECT_NEAR(largest[f.row - 1], std::fabs(f.delta), 1e-6);
+    }
   }
 }
 
