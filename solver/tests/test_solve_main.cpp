@@ -489,3 +489,26 @@ TEST_F(SolveRun, LoadFilesOfTheCuts) {
 
 }  // namespace
 }  // namespace kelvo::solver::test
+
+namespace kelvo::solver::test {
+namespace {
+
+// A free-surface sheet with 4 elements in a direction: the warning, and the run goes on.
+TEST_F(SolveRun, SmallFreeSurfaceSheetIsAWarning) {
+  panel_fixture::Model m = half_model();
+  m.patches.back() = panel_fixture::plane(4, 5, 3, 0, {0, 1, 0}, {2.5, 0, 0}, {0, 0.4, 0});
+  panel_fixture::write("hull.tvg", m);
+  write_input("run", "");
+  const RunOutcome o = run({"/INPUT=run"});
+  const auto lis = lines_to_last_text("run.LIS");
+  ASSERT_FALSE(lis.empty());
+  EXPECT_EQ(lis.back(), kLastLine) << o.err;
+  const auto w = std::find(lis.begin(), lis.end(), "WARNING: Too few elements on some free surface patches.");
+  ASSERT_NE(w, lis.end());
+  ASSERT_LT(w + 2, lis.end());
+  EXPECT_EQ(w[1], "         The recommended minimum element number is 5.");
+  EXPECT_EQ(w[2], std::string(39, ' '));
+}
+
+}  // namespace
+}  // namespace kelvo::solver::test
