@@ -6,6 +6,7 @@
 
 #include "platform/file_helpers.hpp"
 #include "platform/stop.hpp"
+#include "solver/solve_steps.hpp"
 
 namespace kelvo::solver {
 
@@ -14,18 +15,6 @@ DragInpModule drag_inp;
 namespace {
 
 constexpr int kListing = 6;
-
-std::string_view trim_right(std::string_view s) {
-  const auto n = s.find_last_not_of(" \0", std::string_view::npos, 2);
-  return n == std::string_view::npos ? std::string_view{} : s.substr(0, n + 1);
-}
-
-void list_line(int unit, std::string_view a, std::string_view b = {}) {
-  fio::Writer w(unit, "*");
-  w << a;
-  if (!b.empty()) w << b;
-  (void)w.finish();
-}
 
 // The lines on the echo file, the group as it stands, the lines on the listing; then the stop.
 [[noreturn]] void fail(int message_unit, DragInpModule& m, std::initializer_list<std::string_view> lines) {
@@ -54,14 +43,9 @@ fio::NmlGroup drag_inp_group(DragInpModule& m) {
 
 void get_drag_namelist(int message_unit, std::string_view file) {
   DragInpModule& m = drag_inp;
-  const std::string name(trim_right(file));
+  const std::string name = trimmed(file);
   m.unit = GET_FREE_UNIT();
-  fio::OpenSpec spec;
-  spec.file = name;
-  spec.status = "OLD";
-  spec.action = "READ";
-  spec.form = "FORMATTED";
-  if (fio::OPEN(m.unit, spec) != 0) {
+  if (open_formatted(m.unit, name, "OLD", "READ") != 0) {
     const std::string reason = fio::last_iomsg();
     for (int u : {message_unit, kListing}) {
       list_line(u, "ERROR: Unable to open file: ", name);

@@ -7,7 +7,7 @@
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
-#include "solver/arrays_detail.hpp"
+#include "solver/solve_steps.hpp"
 
 namespace kelvo::solver {
 
@@ -33,15 +33,8 @@ constexpr std::string_view kSuffixes[FORCE_KINDS] = {
 
 constexpr const char* kTags[3] = {"_x", "_y", "_z"};
 
-[[noreturn]] void stop_after_write_failure() {
-  fio::Writer w(6, "*");
-  w << "ERROR: Not able to write into file.";
-  (void)w.finish();
-  STOP_PROGRAM(0);
-}
-
 void put(int unit, std::string_view text) {
-  if (fio::write_line(unit, text) != 0) stop_after_write_failure();
+  if (fio::write_line(unit, text) != 0) stop_after_file_write_failure();
 }
 
 // The header of a total or kind file opened new.
@@ -56,11 +49,11 @@ void write_header(int unit, const std::string& name, int iform, int cuts, int ns
   {
     fio::Writer w(unit, "*");
     w << "VARIABLES= TIME X Y Z F1 F2 F3 F4 F5 F6";
-    if (w.finish() != 0) stop_after_write_failure();
+    if (w.finish() != 0) stop_after_file_write_failure();
   }
   fio::Writer w(unit, "*");
   w << "ZONE I=" << cuts << " J=" << nstep;
-  if (w.finish() != 0) stop_after_write_failure();
+  if (w.finish() != 0) stop_after_file_write_failure();
 }
 
 // Lines one output step writes per total or kind file.
@@ -109,7 +102,7 @@ void OPEN_LOAD_FILES(const LoadFileArgs& a) {
   {
     fio::Writer w(lf.plot_unit, "*");
     w << 3 * (nx + ny) << a.anim_last_step - a.anim_first_step + 1;
-    if (w.finish() != 0) stop_after_write_failure();
+    if (w.finish() != 0) stop_after_file_write_failure();
   }
   for (int i = 1; i <= nx; ++i)
     for (const char* label : {"t_vert.shearforce_", "torsionmoment_", "bendingmoment_"})

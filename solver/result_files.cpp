@@ -15,24 +15,12 @@ namespace kelvo::solver {
 
 ResultFilesModule result_files;
 
-namespace {
-
-void open_or_stop(int unit, const std::string& name, const char* status) {
-  fio::OpenSpec spec;
-  spec.file = name;
-  spec.status = status;
-  spec.form = "FORMATTED";
-  if (fio::OPEN(unit, spec) != 0) stop_with_message({"ERROR: Unable to open file: " + name, "       " + fio::last_iomsg()});
-}
-
-}  // namespace
-
 void FILES(const ResultFilesArgs& a) {
   ResultFilesModule& rf = result_files;
   input::KelvoInp& in = *a.items;
   if (given(in.SHIPPAR)) {
     rf.shippar_unit = GET_FREE_UNIT();
-    open_or_stop(rf.shippar_unit, trimmed(in.SHIPPAR), "REPLACE");
+    open_formatted_or_stop(rf.shippar_unit, trimmed(in.SHIPPAR), "REPLACE");
   }
   if (given(in.FILE_CSTMF)) {
     list_line(LISTING_UNIT, "Warning: when constant memory flow is to be");
@@ -43,7 +31,7 @@ void FILES(const ResultFilesArgs& a) {
     rf.memflow_file_existed = std::filesystem::exists(name, ec) ? 1 : 0;
     arrays.memflow_file_existed = rf.memflow_file_existed;
     rf.cstmf_unit = CSTMF_UNIT;
-    open_or_stop(CSTMF_UNIT, name, rf.memflow_file_existed ? "OLD" : "NEW");
+    open_formatted_or_stop(CSTMF_UNIT, name, rf.memflow_file_existed ? "OLD" : "NEW");
   }
   const std::string anim = trimmed(in.ANIMTYPE);
   if (given(in.FILEWP)) {

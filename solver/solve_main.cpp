@@ -67,12 +67,7 @@ bool file_exists(const std::string& name) {
 // Step 9: the input file on unit 5, the prefix itself first.
 void open_input_file(const std::string& prefix) {
   CHECK_INPUT_FILE(prefix + ".inp", LISTING_UNIT);
-  fio::OpenSpec spec;
-  spec.file = prefix;
-  spec.status = "OLD";
-  spec.action = "READ";
-  spec.form = "FORMATTED";
-  if (!fs::is_directory(prefix) && fio::OPEN(INPUT_UNIT, spec) == 0) return;
+  if (!fs::is_directory(prefix) && open_formatted(INPUT_UNIT, prefix, "OLD", "READ") == 0) return;
   int ios = 0;
   services::OPEN_FILE(INPUT_UNIT, " ", prefix, ".inp", "OLD", "FORMATTED", ios);
   if (ios != 0) stop_with_message({"ERROR: Unable to open rundata file"});
@@ -96,11 +91,7 @@ void open_namelist_log(const std::string& prefix) {
 // Step 16: debug.log replaces the namelist echo on unit 123.
 void open_debug_log() {
   (void)fio::CLOSE(DEBUG_UNIT);
-  fio::OpenSpec spec;
-  spec.file = "debug.log";
-  spec.status = "REPLACE";
-  spec.form = "FORMATTED";
-  if (fio::OPEN(DEBUG_UNIT, spec) != 0) stop_with_message({"ERROR: Unable to debug.log file."});
+  if (open_formatted(DEBUG_UNIT, "debug.log", "REPLACE") != 0) stop_with_message({"ERROR: Unable to debug.log file."});
 }
 
 SetArraydimArgs arraydim_args(const input::KelvoInp& in) {

@@ -39,6 +39,25 @@ void stop_missing_stage(std::string_view what) {
   STOP_PROGRAM(1);
 }
 
+int open_formatted(int unit, std::string_view file, std::string_view status, std::string_view action) {
+  fio::OpenSpec spec;
+  spec.file = std::string(file);
+  spec.status = std::string(status);
+  spec.action = std::string(action);
+  spec.form = "FORMATTED";
+  return fio::OPEN(unit, spec);
+}
+
+void open_formatted_or_stop(int unit, const std::string& file, std::string_view status, std::string_view action) {
+  if (open_formatted(unit, file, status, action) != 0)
+    stop_with_message({"ERROR: Unable to open file: " + file, "       " + fio::last_iomsg()});
+}
+
+void stop_after_file_write_failure() {
+  list_line(LISTING_UNIT, "ERROR: Not able to write into file.");
+  STOP_PROGRAM(0);
+}
+
 namespace {
 [[noreturn]] void debug_write_failed() {
   list_line(LISTING_UNIT, "ERROR: Not able to write into debug.log.");
@@ -145,12 +164,7 @@ void open_regulators(const input::KelvoInp& in) {
     w << name;
     (void)w.finish();
   }
-  fio::OpenSpec spec;
-  spec.file = name;
-  spec.status = "OLD";
-  spec.action = "READ";
-  spec.form = "FORMATTED";
-  if (fio::OPEN(REG_INPUT_UNIT, spec) != 0) stop_with_message({"ERROR: Unable to open file: " + name});
+  open_formatted_or_stop(REG_INPUT_UNIT, name, "OLD", "READ");
   st.reg_input_unit = REG_INPUT_UNIT;
   if (!st.stages.regsin) stop_missing_stage("The regulator models (FILE_REG)");
   const panel_model::MeshTransform& t = panel_model::grid.mesh_transform;
@@ -172,11 +186,7 @@ void open_regulators(const input::KelvoInp& in) {
     w << out;
     (void)w.finish();
   }
-  fio::OpenSpec ospec;
-  ospec.file = out;
-  ospec.status = "UNKNOWN";
-  ospec.form = "FORMATTED";
-  if (fio::OPEN(REG_OUTPUT_UNIT, ospec) != 0) stop_with_message({"ERROR: Unable to open file: " + out});
+  open_formatted_or_stop(REG_OUTPUT_UNIT, out, "UNKNOWN");
   st.reg_output_unit = REG_OUTPUT_UNIT;
   {
     fio::Writer w(REG_OUTPUT_UNIT, "(1X,A)");

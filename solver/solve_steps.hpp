@@ -22,6 +22,16 @@ void list_line(int unit, std::string_view a, std::string_view b = {});
 // A stage the input asks for that this build does not have: the listing names it, status 1.
 [[noreturn]] void stop_missing_stage(std::string_view what);
 
+// Opens a formatted sequential file on the unit; returns the open status.
+[[nodiscard]] int open_formatted(int unit, std::string_view file, std::string_view status,
+                                 std::string_view action = "READWRITE");
+// The same, or the stop after "ERROR: Unable to open file: " with the name, and the reason, on
+// the listing.
+void open_formatted_or_stop(int unit, const std::string& file, std::string_view status,
+                            std::string_view action = "READWRITE");
+// "ERROR: Not able to write into file." on the standard output (the listing) and the stop.
+[[noreturn]] void stop_after_file_write_failure();
+
 // A trace line on debug.log; a failed write stops the run with
 // "ERROR: Not able to write into debug.log." on the listing.
 void trace_line(std::string_view text);

@@ -9,6 +9,7 @@
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "solver/solve_steps.hpp"
 
 namespace kelvo::solver {
 
@@ -25,33 +26,26 @@ int whole(float v) {
   return static_cast<int>(t);
 }
 
-[[noreturn]] void stop_after_write_failure() {
-  fio::Writer w(6, "*");
-  w << "ERROR: Not able to write into file.";
-  (void)w.finish();
-  STOP_PROGRAM(0);
-}
-
 void put_list_line(std::string_view a, std::string_view b = {}, std::string_view c = {}, std::string_view d = {}) {
   fio::Writer w(timeinfo.unit, "*");
   w << a;
   if (!b.empty()) w << b << c << d;
-  if (w.finish() != 0) stop_after_write_failure();
+  if (w.finish() != 0) stop_after_file_write_failure();
 }
 
 void put_empty_line() {
-  if (fio::write_line(timeinfo.unit, "") != 0) stop_after_write_failure();
+  if (fio::write_line(timeinfo.unit, "") != 0) stop_after_file_write_failure();
 }
 
 void flush() {
-  if (fio::FLUSH(timeinfo.unit) != 0) stop_after_write_failure();
+  if (fio::FLUSH(timeinfo.unit) != 0) stop_after_file_write_failure();
 }
 
 // The lap line of index lap: short (T1, T2) or, with residual, long (also R and W).
 void put_lap_line(int lap, float t1, float t2, const float* residual, float work) {
   std::string line = fio::fstr("('L= ',I6,',      T1=')", lap) + hms_text(t1) + ",       T2=" + dhms_text(t2);
   if (residual) line += ",       R=" + dhms_text(*residual) + ",       W= " + fio::fstr("(F6.2)", work);
-  if (fio::write_line(timeinfo.unit, line) != 0) stop_after_write_failure();
+  if (fio::write_line(timeinfo.unit, line) != 0) stop_after_file_write_failure();
 }
 
 }  // namespace
@@ -101,12 +95,7 @@ void TIMEINFO_START(std::optional<int> unit) {
   ti.start_date = now.date;
   ti.start_time = now.time;
   if (unit) ti.unit = *unit;
-  fio::OpenSpec spec;
-  spec.file = TIMEINFO_FILE;
-  spec.status = "REPLACE";
-  spec.action = "WRITE";
-  spec.form = "FORMATTED";
-  if (fio::OPEN(ti.unit, spec) != 0) {
+  if (open_formatted(ti.unit, TIMEINFO_FILE, "REPLACE", "WRITE") != 0) {
     // The listing is not open yet: the reason goes to stderr.
     const std::string line = "ERROR: Unable to open the progress file " + std::string(TIMEINFO_FILE) + " (" +
                              fio::last_iomsg() + ")\n";

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "       The minimum number of elements on each wet patch is 5."},
                     {}},
         FailureCase{"RegulatorFileMissing", [] { write_input("run", "FILE_REG = 'noreg.dat'"); }, Where::Listing,
-                    {" ERROR: Unable to open file: noreg.dat"}, {}}),
+                    {" ERROR: Unable to open file: noreg.dat", "...noreg.dat..."}, {}}),
     [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
@@ -398,7 +398,7 @@ struct RegulatorCase {
   const char* file_reg;
   int nivs;
   const char* output;
-  const char* last_line;  // nullptr: the run goes on to its end
+  const char* last_line;  // nullptr: the run goes on to its end; else it stops at the output file
   bool unit18;
 };
 
@@ -426,7 +426,14 @@ TEST_P(Regulators, FilesAndUnits) {
   const RunOutcome o = run({"/INPUT=run"}, stages);
   EXPECT_EQ(o.status, 1);
   const auto lis = lines_to_last_text("run.LIS");
-  EXPECT_EQ(lis.back(), c.last_line ? c.last_line : kLastLine) << o.err;
+  if (c.last_line) {
+    // The message, then the reason naming the file.
+    ASSERT_GE(lis.size(), 2u);
+    EXPECT_EQ(lis[lis.size() - 2], std::string(" ERROR: Unable to open file: ") + c.output);
+    EXPECT_NE(lis.back().find(c.output), std::string::npos) << lis.back();
+  } else {
+    EXPECT_EQ(lis.back(), kLastLine) << o.err;
+  }
   const SolveMainModule& st = solve_main_state;
   const bool none = c.file_reg[0] == '0';
   EXPECT_EQ(read_calls, none ? 0 : 1);
@@ -449,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RegulatorCase{"NoModels", "reg.dat", 0, "reg.out", nullptr, false},
                       RegulatorCase{"OutputFile", "reg.dat", 2, "reg.out", nullptr, true},
                       RegulatorCase{"OutputFileCannotBeOpened", "reg.dat", 1, "no-such-dir/reg.out",
-                                    " ERROR: Unable to open file: no-such-dir/reg.out", false}),
+                                    "...no-such-dir/reg.out...", false}),
     [](const ::testing::TestParamInfo<RegulatorCase>& i) { return std::string(i.param.name); });
 
 // A regulator file without a reader in this build stops the run with a message naming it.
