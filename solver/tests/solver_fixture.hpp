@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
 
 namespace kelvo::solver::test {
 
@@ -28,6 +32,26 @@ inline std::vector<std::string> lines_of(const fs::path& p) {
 }
 
 inline void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// Opens a formatted file on the unit, replacing an old one (or an existing file for reading).
+inline int open_text(int unit, const std::string& file, bool read_only = false) {
+  fio::OpenSpec spec;
+  spec.file = file;
+  spec.status = read_only ? "OLD" : "REPLACE";
+  if (read_only) spec.action = "READ";
+  return fio::OPEN(unit, spec);
+}
+
+// Runs body with the listing (unit 6) on the file; the stop status, or -1 when body returned.
+inline int run_with_listing(const std::string& listing, const std::function<void()>& body) {
+  bool returned = false;
+  const int s = run_until_stop([&] {
+    ASSERT_EQ(open_text(6, listing), 0);
+    body();
+    returned = true;
+  });
+  return returned ? -1 : s;
+}
 
 // Makes a fresh folder for the running test case the working directory, and goes back after.
 class InScratchDir : public ::testing::Test {

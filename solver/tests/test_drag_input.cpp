@@ -31,20 +31,10 @@ class DragInput : public InScratchDir {
   // Runs get_drag_namelist on file with the echo on echo.log and the listing on run.LIS;
   // returns the stop status, or -1 when it returned.
   int run(const std::string& file) {
-    bool returned = false;
-    const int s = run_until_stop([&] {
-      fio::OpenSpec lis;
-      lis.file = "run.LIS";
-      lis.status = "REPLACE";
-      ASSERT_EQ(fio::OPEN(6, lis), 0);
-      fio::OpenSpec echo;
-      echo.file = "echo.log";
-      echo.status = "REPLACE";
-      ASSERT_EQ(fio::OPEN(kEcho, echo), 0);
+    return run_with_listing("run.LIS", [&] {
+      ASSERT_EQ(open_text(kEcho, "echo.log"), 0);
       get_drag_namelist(kEcho, file + "   ");
-      returned = true;
     });
-    return returned ? -1 : s;
   }
 };
 

@@ -34,12 +34,7 @@ class LoadFiles : public InScratchDir {
   }
   // Opens the files with the listing on open.LIS; the stop status or -1.
   int open(int nstep = 13, int first = 1, int last = 13, const std::string& viewer = "anim.vtf") {
-    bool returned = false;
-    const int s = run_until_stop([&] {
-      fio::OpenSpec lis;
-      lis.file = "open.LIS";
-      lis.status = "REPLACE";
-      ASSERT_EQ(fio::OPEN(6, lis), 0);
+    const int s = run_with_listing("open.LIS", [&] {
       LoadFileArgs a;
       a.nstep = nstep;
       a.anim_first_step = first;
@@ -47,10 +42,9 @@ class LoadFiles : public InScratchDir {
       a.viewer_name = viewer;
       a.items = in_.get();
       OPEN_LOAD_FILES(a);
-      returned = true;
     });
     fio::close_all_units();
-    return returned ? -1 : s;
+    return s;
   }
   std::unique_ptr<input::KelvoInp> in_;
 };

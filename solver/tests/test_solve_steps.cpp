@@ -91,26 +91,11 @@ class SolveStepRun : public SolveRun {
   // Runs body with the listing on step.LIS and debug.log open (for reading only when
   // unwritable); the stop status or -1.
   int run_step(const std::function<void()>& body, bool unwritable = false) {
-    bool returned = false;
-    const int s = run_until_stop([&] {
-      fio::OpenSpec lis;
-      lis.file = "step.LIS";
-      lis.status = "REPLACE";
-      ASSERT_EQ(fio::OPEN(LISTING_UNIT, lis), 0);
-      fio::OpenSpec dbg;
-      dbg.file = "debug.log";
-      if (unwritable) {
-        spit("debug.log", "");
-        dbg.status = "OLD";
-        dbg.action = "READ";
-      } else {
-        dbg.status = "REPLACE";
-      }
-      ASSERT_EQ(fio::OPEN(DEBUG_UNIT, dbg), 0);
+    return run_with_listing("step.LIS", [&] {
+      if (unwritable) spit("debug.log", "");
+      ASSERT_EQ(open_text(DEBUG_UNIT, "debug.log", unwritable), 0);
       body();
-      returned = true;
     });
-    return returned ? -1 : s;
   }
 };
 
