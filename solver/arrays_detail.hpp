@@ -68,6 +68,6 @@ class ArrayAllocator {
 void allocate_first_group(const SetArraydimArgs& a, SolverArraysModule& m, ArrayAllocator& alloc);
 void allocate_second_group(const SetArraydimArgs& a, SolverArraysModule& m, ArrayAllocator& alloc);
 // The arrays that start at zero.
-void zero_working_arrays(const SetArraydimArgs& a, SolverArraysModule& m);
+void zero_working_arrays(SolverArraysModule& m);
 
 }  // namespace kelvo::solver

@@ -7,7 +7,6 @@
 
 #include "input/inslv.hpp"
 #include "input/input_files.hpp"
-#include "input/kelvo_inp_items.hpp"
 #include "panel_model/drygeo.hpp"
 #include "panel_model/kinematics.hpp"
 #include "panel_model/panel_model.hpp"
@@ -123,8 +122,9 @@ class ModelScan {
   void close() { (void)fio::CLOSE(unit_); }
 
   [[noreturn]] void bad(const std::string& why) {
-    arraydim_error(lis_, {"ERROR: Invalid panel-model file '" + file_ + "' (line " +
-                          std::to_string(fio::line_number(unit_)) + "): " + why + "."});
+    const std::string line = std::to_string(fio::line_number(unit_));
+    close();
+    arraydim_error(lis_, {"ERROR: Invalid panel-model file '" + file_ + "' (line " + line + "): " + why + "."});
   }
 
  private:
@@ -135,8 +135,9 @@ class ModelScan {
   }
   void check(int ios) {
     if (ios == 0) return;
-    arraydim_error(lis_, {"ERROR: Not able to read the panel-model file '" + file_ + "': " +
-                          std::string(ios == fio::IOSTAT_END ? "end of file, " : "") + fio::last_iomsg()});
+    const std::string why = std::string(ios == fio::IOSTAT_END ? "end of file, " : "") + fio::last_iomsg();
+    close();
+    arraydim_error(lis_, {"ERROR: Not able to read the panel-model file '" + file_ + "': " + why});
   }
 
   int lis_, unit_;
@@ -322,7 +323,7 @@ void SET_ARRAYDIM(const SetArraydimArgs& a) {
   }
   allocate_first_group(a, m, alloc);
   allocate_second_group(a, m, alloc);
-  zero_working_arrays(a, m);
+  zero_working_arrays(m);
   m.memflow_file_existed = 0;
 }
 

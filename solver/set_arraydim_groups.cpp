@@ -235,7 +235,7 @@ void allocate_first_group(const SetArraydimArgs& a, SolverArraysModule& m, Array
 }
 
 void allocate_second_group(const SetArraydimArgs& a, SolverArraysModule& m, ArrayAllocator& alloc) {
-  const int nt = m.ntot, nm = m.nmot, np = m.npan, na = m.ntot_all, nd = m.npan_dry;
+  const int nm = m.nmot, np = m.npan, na = m.ntot_all, nd = m.npan_dry;
   const Bounds lv5(1, 5), lv3(3, 5), lv2(4, 5);
   // group 1, always
   alloc("force_memory_flow", m.force_memory_flow, nm);
@@ -359,10 +359,9 @@ void allocate_second_group(const SetArraydimArgs& a, SolverArraysModule& m, Arra
   }
   // group 9, animation output
   if (trimmed(a.ANIMTYPE) != "0") alloc("anim_values", m.anim_values, na, 1);
-  (void)nt;
 }
 
-void zero_working_arrays(const SetArraydimArgs& a, SolverArraysModule& m) {
+void zero_working_arrays(SolverArraysModule& m) {
   auto zero = [](auto&... arr) { (arr.fill(0), ...); };
   zero(m.anim_values, m.bvp_known_a, m.bvp_sol_a, m.panel_vel_records, m.phi_val_a, m.zeta_val_a, m.phin_val_a,
        m.phi_coef_a, m.zeta_coef_a, m.phin_coef_a, m.fs_hist_b_a, m.surf_vel_a, m.force_rudder, m.dry_vec_hist,
@@ -375,7 +374,6 @@ void zero_working_arrays(const SetArraydimArgs& a, SolverArraysModule& m) {
        m.elem_out_b, m.elem_vec_out, m.v1loc, m.v2loc, m.out_work_a, m.side_prof_a, m.side_prof_b, m.restart_work,
        m.fs_damp, m.wl_pan_a, m.wl_pan_b, m.force_greenwater, m.mode_vec_a, m.mode_vec_b);
   zero(m.memphi, m.memvn, m.memcoef, m.memcoefn, m.memrec5, m.memrec6, m.memvel);
-  (void)a;
 }
 
 }  // namespace kelvo::solver
