@@ -110,7 +110,10 @@ Inquiry INQUIRE_UNIT(int unit);
 [[nodiscard]] bool unit_is_open(int unit);
 
 // Flushes and closes every unit (scratch files are deleted). Run at the end of every program.
-void close_all_units();
+// Output that cannot be written (a full disk) is reported on the listing (unit 6, while it
+// can still be written) and on standard error, as "ERROR: Output lost at the end of the run: "
+// with the file and the reason. Returns the number of units whose output was lost.
+int close_all_units();
 
 // One record of a formatted sequential unit, without its line end: the low-level path for
 // readers that parse text themselves. Returns the IOSTAT value.

@@ -118,7 +118,7 @@ void preconnect_all(UnitTable& t) {
   preconnect(t, 0, STDERR_FILENO, false);
 }
 
-void flush_at_exit() { close_all_units(); }
+void flush_at_exit() { (void)close_all_units(); }
 
 UnitTable* g_table = nullptr;  // set once, by table(); read by the signal path
 
@@ -1008,18 +1008,32 @@ Inquiry INQUIRE_UNIT(int unit) {
 
 bool unit_is_open(int unit) { return find_unit(unit) != nullptr; }
 
-void close_all_units() {
+int close_all_units() {
   auto& t = table();
   std::vector<int> numbers;
   numbers.reserve(t.units.size());
   for (auto& [n, u] : t.units) numbers.push_back(n);
   std::sort(numbers.begin(), numbers.end());
+  // Every unit but the listing (6) and standard error (0) first, so that those two can still
+  // say what was lost.
+  std::vector<std::string> lost;
   for (int n : numbers) {
-    Unit* u = find_unit(n);
-    (void)close_unit(n, !u->scratch);
+    if (n == 6 || n == 0) continue;
+    if (close_unit(n, !find_unit(n)->scratch) != 0) lost.push_back(t.iomsg);
   }
+  for (const std::string& why : lost) {
+    const std::string line = "ERROR: Output lost at the end of the run: " + why;
+    if (find_unit(6) != nullptr) (void)write_line(6, line);
+    (void)write_line(0, line);
+  }
+  if (find_unit(6) != nullptr && close_unit(6, true) != 0) {
+    lost.push_back(t.iomsg);
+    (void)write_line(0, "ERROR: Output lost at the end of the run: " + t.iomsg);
+  }
+  (void)close_unit(0, true);
   // The next run starts as a program does: with the standard streams connected.
   detail::preconnect_all(t);
+  return static_cast<int>(lost.size());
 }
 
 int read_line(int unit, std::string& line) {
