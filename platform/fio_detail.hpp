@@ -9,9 +9,46 @@
 #include <string>
 #include <string_view>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#else
+#include <fenv.h>
+#endif
+
 #include "platform/fio.hpp"
 
 namespace kelvo::fio::detail {
+
+// Conversions never trap: while one runs, floating-point halting is held off (an
+// overflowing input gives Infinity, a signalling NaN is written as a NaN), and afterwards the
+// caller's exception flags and halting modes are as they were. One instance per item or
+// statement of the runtime; user code never runs inside it.
+class QuietConversions {
+ public:
+#if defined(__x86_64__) || defined(__i386__)
+  // All floating-point arithmetic of the runtime is SSE arithmetic: its control and status
+  // register alone holds the masks and flags that matter.
+  QuietConversions() noexcept : saved_(_mm_getcsr()) {
+    if ((saved_ & kMasks) != kMasks) _mm_setcsr(saved_ | kMasks);
+  }
+  ~QuietConversions() {
+    if (_mm_getcsr() != saved_) _mm_setcsr(saved_);
+  }
+
+ private:
+  static constexpr unsigned kMasks = 0x1F80;  // the six exception masks
+  unsigned saved_;
+#else
+  QuietConversions() noexcept { feholdexcept(&saved_); }
+  ~QuietConversions() { fesetenv(&saved_); }
+
+ private:
+  fenv_t saved_;
+#endif
+ public:
+  QuietConversions(const QuietConversions&) = delete;
+  QuietConversions& operator=(const QuietConversions&) = delete;
+};
 
 // Sets the text returned by last_iomsg() and returns iostat, so that an error reads
 //   return set_error(ERR_READ, "bad integer '" + field + "' " + ch.where());

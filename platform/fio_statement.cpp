@@ -72,6 +72,7 @@ Writer::~Writer() {
 }
 
 Writer& Writer::item(const Item& it) {
+  const detail::QuietConversions quiet;
   if (!finished_ && engine_) engine_->put(it);
   return *this;
 }
@@ -128,6 +129,7 @@ Reader::~Reader() {
 }
 
 Reader& Reader::item(const Item& it) {
+  const detail::QuietConversions quiet;
   if (!finished_ && engine_) engine_->get(it);
   return *this;
 }

@@ -178,11 +178,11 @@ TEST(FormatVsGfortran, RandomValuesEditAsGfortran) {
   std::vector<double> dv;
   while (fv.size() < 400) {
     const float x = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
-    if (std::isfinite(x)) fv.push_back(x);
+    if (kelvo::fio::testing_halting::finite_value(x)) fv.push_back(x);
   }
   while (dv.size() < 400) {
     const double x = std::bit_cast<double>(static_cast<std::uint64_t>(rng()));
-    if (std::isfinite(x) && std::fabs(x) < 1e40 && std::fabs(x) > 1e-40) dv.push_back(x);
+    if (kelvo::fio::testing_halting::finite_value(x) && std::fabs(x) < 1e40 && std::fabs(x) > 1e-40) dv.push_back(x);
   }
   std::string prog = "program t\n  implicit none\n  integer :: i\n  real(4) :: r(" + std::to_string(fv.size()) +
                      ")\n  real(8) :: d(" + std::to_string(dv.size()) + ")\n";
@@ -222,7 +222,7 @@ TEST(FormatEdit, EnoughDigitsReadBackExactly) {
   for (int n = 0; n < 20000; ++n) {
     const float x = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
     const double y = std::bit_cast<double>(static_cast<std::uint64_t>(rng()));
-    if (!std::isfinite(x) || !std::isfinite(y)) continue;
+    if (!kelvo::fio::testing_halting::finite_value(x) || !kelvo::fio::testing_halting::finite_value(y)) continue;
     for (const char* f : {"(1P,E16.8E2)", "(ES16.8E2)", "(G16.9E2)"}) {
       float back = 0;
       Reader r(fstr(f, x), f);
