@@ -70,6 +70,9 @@ class TextChannel {
   [[nodiscard]] virtual std::string where() const = 0;
   // Line number of the record read or written last.
   [[nodiscard]] virtual long line() const = 0;
+  // An internal file: its records end at their last non-blank character for A input, as
+  // gfortran reads them; the records of a file keep their trailing blanks.
+  [[nodiscard]] virtual bool internal() const { return false; }
 };
 
 // The formatted channel of a unit for one statement; the unit table owns it. A unit that is

@@ -1043,9 +1043,12 @@ class FormatIn final : public InEngine {
     finish_item();
   }
 
-  // Aw into a character variable of length len: w >= len keeps the rightmost len characters,
-  // w < len fills the variable from the left and pads with blanks. A without w reads len
-  // characters; a string of no fixed length takes the whole field (A: the rest of the record).
+  // Aw into a character variable of length len: w >= len keeps the rightmost len characters
+  // of the field, w < len fills the variable from the left and pads with blanks. A without w
+  // reads len characters; a string of no fixed length takes the whole field (A: the rest of
+  // the record). A field is cut at the end of the record: in a file the record with its
+  // trailing blanks ("ZZ   " read by A5 into three characters gives three blanks), in an
+  // internal file the record up to its last non-blank character, as gfortran reads them.
   void get_chars(std::string& v, std::size_t len, Kind k) {
     const Tok* t = data();
     if (t == nullptr) return;
@@ -1054,9 +1057,9 @@ class FormatIn final : public InEngine {
       return;
     }
     std::size_t n = len == 0 ? v.size() : len;
-    // Trailing blanks of the record do not count: a field reaching past the last non-blank
-    // character is cut there (and the position moves only over what was read).
-    const std::size_t end = trim_end_;
+    // A field reaching past the end is cut there (and the position moves only over what was
+    // read).
+    const std::size_t end = ref_.ch->internal() ? trim_end_ : rec_.size();
     const std::size_t avail = end > pos_ ? end - pos_ : 0;
     std::size_t w = t->w < 0 || (t->code == 'G' && t->w == 0) ? (n == 0 ? avail : n)
                                                                : static_cast<std::size_t>(t->w);

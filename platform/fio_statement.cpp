@@ -39,6 +39,7 @@ class OwnedInternalInput final : public detail::TextChannel {
   [[nodiscard]] std::size_t max_record() const override { return in_->max_record(); }
   [[nodiscard]] std::string where() const override { return in_->where(); }
   [[nodiscard]] long line() const override { return in_->line(); }
+  [[nodiscard]] bool internal() const override { return true; }
 
  private:
   std::string text_;  // before in_, which views it

@@ -570,6 +570,7 @@ class InternalOutput final : public TextChannel {
   [[nodiscard]] std::size_t max_record() const override { return len_; }
   [[nodiscard]] std::string where() const override { return " (internal file)"; }
   [[nodiscard]] long line() const override { return line_; }
+  [[nodiscard]] bool internal() const override { return true; }
 
  private:
   std::string& text_;
@@ -597,6 +598,7 @@ class InternalInput final : public TextChannel {
   }
   [[nodiscard]] std::string where() const override { return " (internal file)"; }
   [[nodiscard]] long line() const override { return line_; }
+  [[nodiscard]] bool internal() const override { return true; }
 
  private:
   std::string_view text_;

@@ -220,4 +220,57 @@ TEST(EditInputVsGfortran, IntegerLogicalAndCharacterFields) {
   EXPECT_TRUE(diffs.empty()) << report(diffs);
 }
 
+// A fields of the records of a file: there the trailing blanks of a record belong to it ("ZZ   "
+// read by A5 into three characters gives three blanks); only a record really shorter than
+// the field cuts it.
+TEST(EditInputVsGfortran, CharacterFieldsOfFileRecords) {
+  KELVO_NEED_GFORTRAN();
+  const std::vector<std::string> records = {"ZZ   ", "ZZ ", "ZZ", "ZZZZ", "ABCDEFG", "A   ", "XYZ   ", "", "  x  "};
+  struct CharRead {
+    std::string format;
+    std::size_t len;
+  };
+  const std::vector<CharRead> reads = {{"(A5)", 3}, {"(A5)", 8}, {"(A)", 3}, {"(A3)", 3}, {"(2X,A5)", 3},
+                                       {"(T2,A4)", 2}, {"(A7)", 5}};
+  const fs::path dir = scratch("file_records");
+  {
+    std::ofstream f(dir / "records.txt", std::ios::binary);
+    for (const auto& r : records) f << r << "\n";
+  }
+  std::string prog = "program t\n  implicit none\n  integer :: u, k, ios\n  character(len=2) :: s2\n"
+                     "  character(len=3) :: s3\n  character(len=5) :: s5\n  character(len=8) :: s8\n"
+                     "  open(newunit=u, file='" + (dir / "records.txt").string() + "', status='old')\n";
+  std::vector<std::string> ours, what;
+  fs::path file = dir / "records.txt";
+  OpenSpec spec;
+  spec.file = file.string();
+  spec.status = "OLD";
+  ASSERT_EQ(OPEN(40, spec), 0) << last_iomsg();
+  for (const auto& cr : reads) {
+    const std::string var = "s" + std::to_string(cr.len);
+    prog += "  rewind(u)\n  do k = 1, " + std::to_string(records.size()) + "\n    " + var + " = '?'\n";
+    prog += "    read(u, " + fortran_text(cr.format) + ", iostat=ios) " + var + "\n";
+    prog += "    write(*,'(3A)') '[', " + var + ", ']'\n  end do\n";
+    ASSERT_EQ(REWIND(40), 0);
+    for (const auto& rec : records) {
+      std::string v(cr.len, '?');
+      Reader r(40, cr.format);
+      r >> chars(v, cr.len);
+      (void)r.finish();
+      ours.push_back("[" + v + "]");
+      what.push_back(cr.format + " reading the record '" + rec + "' into length " + std::to_string(cr.len));
+    }
+  }
+  ASSERT_EQ(CLOSE(40), 0);
+  prog += "end program\n";
+  std::string out;
+  ASSERT_EQ(run_fortran("file_records", prog, out), "");
+  const std::vector<std::string> lines = split_lines(out);
+  ASSERT_EQ(lines.size(), ours.size());
+  std::vector<Diff> diffs;
+  for (std::size_t i = 0; i < ours.size(); ++i)
+    if (ours[i] != lines[i]) diffs.push_back({what[i], ours[i], lines[i]});
+  EXPECT_TRUE(diffs.empty()) << report(diffs);
+}
+
 }  // namespace
