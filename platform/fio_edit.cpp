@@ -549,8 +549,10 @@ void edit_g(std::string& out, double v, Kind kind, const Edit& e) {
   Edit f = e;
   const bool g0 = e.w == 0;
   // G0 and Gw without d: as many digits as the kind holds (one fewer after the point when a
-  // positive scale puts a digit before it).
-  if (e.d < 0) f.d = kind == Kind::Real ? 9 : 17;
+  // positive scale puts a digit before it). G0.0 is G0: the E0.0 its table would need for
+  // some values has no digit to show, and gfortran writes G0's form for every value.
+  const bool no_d = e.d < 0 || (g0 && e.d == 0);
+  if (no_d) f.d = kind == Kind::Real ? 9 : 17;
   int exp_e = e.e;
   if (g0) {
     f.w = 64 + f.d;
@@ -569,12 +571,18 @@ void edit_g(std::string& out, double v, Kind kind, const Edit& e) {
     ff.w = f.w;
     edit_f(s, v, ff, 0, n, true);
   } else {
-    if (e.d < 0 && e.scale > 0) --f.d;
+    if (no_d && e.scale > 0) --f.d;
     edit_e(s, v, f, 'E', e.scale, exp_e);
   }
   if (g0) {
     const auto b = tmp.find_first_not_of(' ');
     const auto t = tmp.find_last_not_of(' ');
+    if (tmp[b] == '*') {
+      // No room for the exponent: the asterisks fill the field G0 would have written, its
+      // digits and a sign, never the working width.
+      const bool sign = std::signbit(v) || e.sign == SignMode::Plus;
+      return put_stars(out, d + 1 + (sign ? 1 : 0));
+    }
     out.append(tmp, b, t - b + 1);
   }
 }
@@ -593,6 +601,9 @@ void edit_integer(std::string& out, long long v, const Edit& e) {
   int m = e.d < 0 ? 1 : e.d;
   const int w = e.w < 0 ? 0 : e.w;
   if (w > 0 && m > w) return put_stars(out, w);
+  // Zero with no minimum digits (Iw.0, I0.0): a blank field without a sign, one blank for a
+  // zero width.
+  if (nd == 0 && m == 0) return (void)out.append(static_cast<std::size_t>(w > 0 ? w : 1), ' ');
   if (m > kMaxDigits) m = kMaxDigits;
   char body[kMaxDigits + 24];
   int len = 0;

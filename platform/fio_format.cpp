@@ -312,11 +312,12 @@ class Parser {
       }
       return true;
     }
-    if (c == 'G' && t.w == 0) {  // G0 or G0.d
+    if (c == 'G' && t.w == 0) {  // G0, G0.d or G0.dEe
       if (next_is('.')) {
         if (!next_is_digit()) return fail("Positive width required in format", i_), false;
         t.d = number();
         if (t.d > 700) return fail("Too many digits after the decimal point in format", i_), false;
+        return exponent_width(t);
       }
       return true;
     }
@@ -326,21 +327,24 @@ class Parser {
     if (!next_is_digit()) return fail("Nonnegative width required in format", i_), false;
     t.d = number();
     if (t.d > 700) return fail("Too many digits after the decimal point in format", i_), false;
-    if (c != 'F' && c != 'D') {
-      // Ew.dEe: an E followed by digits is the exponent width; an E starting EN or ES is
-      // the next descriptor.
-      skip_blanks();
-      if (i_ < s_.size() && up(s_[i_]) == 'E') {
-        const std::size_t save = i_;
-        ++i_;
-        if (next_is_digit()) {
-          t.e = number();
-          if (t.e <= 0) return fail("Positive exponent width required in format string", i_), false;
-        } else {
-          const char n2 = i_ < s_.size() ? up(s_[i_]) : '\0';
-          if (n2 != 'N' && n2 != 'S') return fail("Positive exponent width required in format string", i_), false;
-          i_ = save;
-        }
+    if (c != 'F' && c != 'D') return exponent_width(t);
+    return true;
+  }
+
+  // Ew.dEe: an E followed by digits is the exponent width; an E starting EN or ES is the
+  // next descriptor.
+  bool exponent_width(Tok& t) {
+    skip_blanks();
+    if (i_ < s_.size() && up(s_[i_]) == 'E') {
+      const std::size_t save = i_;
+      ++i_;
+      if (next_is_digit()) {
+        t.e = number();
+        if (t.e <= 0) return fail("Positive exponent width required in format string", i_), false;
+      } else {
+        const char n2 = i_ < s_.size() ? up(s_[i_]) : '\0';
+        if (n2 != 'N' && n2 != 'S') return fail("Positive exponent width required in format string", i_), false;
+        i_ = save;
       }
     }
     return true;
@@ -713,7 +717,10 @@ class FormatOut final : public OutEngine {
     for (int i = nd; i < m; ++i) body += '0';
     while (nd > 0) body += dig[--nd];
     const int w = e.w;
-    if (w == 0) {
+    if (body.empty()) {
+      // Zero with no minimum digits: a blank field, one blank for a zero width.
+      out.append(static_cast<std::size_t>(w > 0 ? w : 1), ' ');
+    } else if (w == 0) {
       out += body;
     } else if (static_cast<int>(body.size()) > w) {
       out.append(static_cast<std::size_t>(w), '*');
