@@ -73,6 +73,18 @@ class TextChannel {
   // An internal file: its records end at their last non-blank character for A input, as
   // gfortran reads them; the records of a file keep their trailing blanks.
   [[nodiscard]] virtual bool internal() const { return false; }
+
+  // The rest of a record left by a non-advancing read, for the next formatted read on the
+  // channel. It is taken only while the channel's last record is still that one: any other
+  // record transfer and any positioning drop it, and it goes with the channel (a unit's
+  // channel, with CLOSE).
+  struct PendingInput {
+    bool held = false;
+    long line = 0;
+    std::string rec;
+    std::size_t pos = 0;
+  };
+  PendingInput pending;
 };
 
 // The formatted channel of a unit for one statement; the unit table owns it. A unit that is

@@ -826,19 +826,6 @@ class FormatOut final : public OutEngine {
 // ---------------------------------------------------------------------------------------------
 // Input.
 
-// The rest of a record left by a non-advancing read, for the next read on the same channel.
-// It is taken only while the channel's last record is still that one (its line number).
-struct PendingRecord {
-  long line = 0;
-  std::string rec;
-  std::size_t pos = 0;
-};
-struct PendingRecords {
-  std::mutex lock;
-  std::unordered_map<const TextChannel*, PendingRecord> map;
-};
-PendingRecords pending_records;
-
 class FormatIn final : public InEngine {
  public:
   FormatIn(ChannelRef ch, const Format& f, bool advance) : ref_(std::move(ch)), f_(f), walk_(f), advance_(advance) {
@@ -913,10 +900,7 @@ class FormatIn final : public InEngine {
     walk_.next(false, *this, e);
     if (e != 0 && err_ == 0) err_ = e;
     if (err_ == 0 && !have_rec_) load();  // a READ without items still passes a record
-    if (err_ == 0 && !advance_ && have_rec_) {
-      std::lock_guard<std::mutex> g(pending_records.lock);
-      pending_records.map[ref_.ch] = PendingRecord{ref_.ch->line(), std::move(rec_), pos_};
-    }
+    if (err_ == 0 && !advance_ && have_rec_) ref_.ch->pending = TextChannel::PendingInput{true, ref_.ch->line(), std::move(rec_), pos_};
     return err_;
   }
 
@@ -936,17 +920,16 @@ class FormatIn final : public InEngine {
 
   // The next w characters of the record (blanks beyond its end).
   void take_pending() {
-    std::lock_guard<std::mutex> g(pending_records.lock);
-    auto it = pending_records.map.find(ref_.ch);
-    if (it == pending_records.map.end()) return;
-    if (it->second.line == ref_.ch->line()) {
-      rec_ = std::move(it->second.rec);
-      pos_ = it->second.pos;
+    TextChannel::PendingInput& p = ref_.ch->pending;
+    if (!p.held) return;
+    if (p.line == ref_.ch->line()) {
+      rec_ = std::move(p.rec);
+      pos_ = p.pos;
       have_rec_ = true;
       trim_end_ = rec_.size();
       while (trim_end_ > 0 && rec_[trim_end_ - 1] == ' ') --trim_end_;
     }
-    pending_records.map.erase(it);
+    p = {};
   }
 
   // In a non-advancing read, a field that runs past the end of the record ends the record:

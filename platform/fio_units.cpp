@@ -465,6 +465,7 @@ void Unit::emergency_write(const char* text, std::size_t n) noexcept {
 // Formatted unit channel.
 int UnitChannel::read_record(std::string& rec) {
   Unit& u = u_;
+  pending = {};  // another record: the rest of the last one is gone
   if (u.access == Access::Direct) {
     if (rec_ < 1) return set_error(ERR_RECORD_RANGE, "Record number " + std::to_string(rec_) + " out of range" + u.where());
     const long long off = (rec_ - 1) * u.recl;
@@ -496,6 +497,7 @@ int UnitChannel::read_record(std::string& rec) {
 
 int UnitChannel::write_record(std::string_view rec, bool advance) {
   Unit& u = u_;
+  pending = {};
   if (u.access == Access::Direct) {
     if (rec_ < 1) return set_error(ERR_RECORD_RANGE, "Record number " + std::to_string(rec_) + " out of range" + u.where());
     if (rec.size() > static_cast<std::size_t>(u.recl)) {
@@ -861,6 +863,7 @@ Unit* positioning_unit(int unit, const char* what, int& rc) {
   }
   Unit* u = find_unit(unit);
   if (u == nullptr) return nullptr;  // nothing to position: no error, as gfortran
+  if (u->channel) u->channel->pending = {};
   rc = u->end_open_record();
   if (rc == 0) rc = u->flush();
   return rc == 0 ? u : nullptr;
