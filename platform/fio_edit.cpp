@@ -10,6 +10,8 @@
 // Real input is correctly rounded to the item's kind: exact single operations for the common
 // short fields, std::from_chars (or strtof/strtod out of range) on the normalised digits for
 // the rest; single precision is never rounded through double unless that is provably exact.
+// Fields of any length and any number of digits round correctly: beyond the first
+// kKeptDigits significant digits only whether any of them is not zero matters.
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -843,7 +845,14 @@ int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
     }
   }
   char buf[512];
-  std::string_view s = normalise(field, e.blank_zero, buf, sizeof buf);
+  std::string long_buf;
+  std::string_view s;
+  if (field.size() <= sizeof buf) {
+    s = normalise(field, e.blank_zero, buf, sizeof buf);
+  } else {
+    long_buf.resize(field.size());
+    s = normalise(field, e.blank_zero, long_buf.data(), long_buf.size());
+  }
   auto put = [&](double x) {
     if (single) store<float>(v, static_cast<float>(x));
     else store<double>(v, x);
@@ -865,11 +874,16 @@ int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
     }
     return ERR_INPUT_CONVERSION;
   }
-  // Mantissa digits (without leading zeros) and the decimal exponent they carry.
-  char mant[400];
+  // Mantissa digits (without leading zeros) and the decimal exponent they carry. A decimal
+  // that lies on a rounding boundary of double precision (a midpoint between two doubles)
+  // has at most 767 significant digits; beyond the digits kept, a digit that is not zero
+  // stands as one more digit 1, which keeps the value on the same side of every boundary.
+  constexpr int kKeptDigits = 800;
+  char mant[kKeptDigits + 1];
   int nm = 0;
   long exp10 = 0;
   bool point = false;
+  bool sticky = false;
   for (; i < s.size(); ++i) {
     const char c = s[i];
     if (c >= '0' && c <= '9') {
@@ -877,17 +891,22 @@ int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
         if (point) --exp10;
         continue;
       }
-      if (nm < 300) {
+      if (nm < kKeptDigits) {
         mant[nm++] = c;
         if (point) --exp10;
-      } else if (!point) {
-        ++exp10;  // digits beyond what matters to the rounding are kept as a sticky one below
+      } else {
+        if (!point) ++exp10;
+        sticky = sticky || c != '0';
       }
     } else if (c == '.' && !point) {
       point = true;
     } else {
       break;
     }
+  }
+  if (sticky) {
+    mant[nm++] = '1';
+    --exp10;
   }
   bool has_exp = false;
   long ex = 0;
@@ -916,7 +935,7 @@ int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
     put(neg ? -0.0 : 0.0);
     return 0;
   }
-  char text[420];
+  char text[kKeptDigits + 32];
   int n = 0;
   if (neg) text[n++] = '-';
   std::memcpy(text + n, mant, static_cast<std::size_t>(nm));
