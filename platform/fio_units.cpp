@@ -26,6 +26,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/fio.hpp"
@@ -88,7 +90,13 @@ class UnitChannel final : public TextChannel {
 // ---------------------------------------------------------------------------------------------
 // The unit table: one instance for the whole run, never destroyed (its buffers are written
 // out at exit and at the end of every run).
+//
+// It has no lock. The thread that created it (the main thread, before main) owns it; worker
+// threads reach it only inside with_unit_lock, which serialises them (while the owner waits
+// for its parallel loop to end, or takes the lock itself). Checked builds verify this in
+// table() on every unit operation.
 struct UnitTable {
+  std::thread::id owner = std::this_thread::get_id();
   std::unordered_map<int, std::unique_ptr<Unit>> units;
   Unit* last = nullptr;  // the unit found last: most statements go to the same unit
   std::string iomsg;
@@ -122,6 +130,24 @@ void flush_at_exit() { (void)close_all_units(); }
 
 UnitTable* g_table = nullptr;  // set once, by table(); read by the signal path
 
+struct UnitLock {
+  std::mutex mutex;
+};
+UnitLock unit_lock;
+thread_local int unit_lock_depth = 0;  // with_unit_lock calls this thread is inside
+
+#if !defined(NDEBUG) || defined(KELVO_BOUNDS_CHECK)
+void check_unit_thread(const UnitTable& t) {
+  if (unit_lock_depth > 0 || std::this_thread::get_id() == t.owner) return;
+  static const char msg[] =
+      "ERROR: a unit operation of the I/O runtime ran on a worker thread outside with_unit_lock\n";
+  (void)!::write(STDERR_FILENO, msg, sizeof msg - 1);
+  std::abort();
+}
+#else
+void check_unit_thread(const UnitTable&) {}
+#endif
+
 UnitTable& table() {
   static UnitTable* t = [] {
     auto* p = new UnitTable;
@@ -131,6 +157,7 @@ UnitTable& table() {
     g_table = p;
     return p;
   }();
+  check_unit_thread(*t);
   return *t;
 }
 
@@ -1012,6 +1039,16 @@ Inquiry INQUIRE_UNIT(int unit) {
 }
 
 bool unit_is_open(int unit) { return find_unit(unit) != nullptr; }
+
+void with_unit_lock(const std::function<void()>& body) {
+  if (detail::unit_lock_depth > 0) return body();  // already inside, on this thread
+  std::lock_guard<std::mutex> g(detail::unit_lock.mutex);
+  struct Depth {
+    Depth() { ++detail::unit_lock_depth; }
+    ~Depth() { --detail::unit_lock_depth; }
+  } depth;
+  body();
+}
 
 int close_all_units() {
   auto& t = table();
