@@ -15,6 +15,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -109,8 +110,18 @@ Inquiry INQUIRE_FILE(std::string_view file);  // trailing blanks of the name are
 Inquiry INQUIRE_UNIT(int unit);
 [[nodiscard]] bool unit_is_open(int unit);
 
+// Threads. The unit table has no lock of its own: every unit operation runs on the thread that
+// owns the table (the program's main thread), except the output of worker threads (parallel
+// loops writing to the listing), which goes only through with_unit_lock, one writer at a
+// time. Builds with assertions (no NDEBUG) or with index checks (KELVO_BOUNDS_CHECK) check
+// this on every unit operation and end the run with a message where it does not hold.
+void with_unit_lock(const std::function<void()>& body);
+
 // Flushes and closes every unit (scratch files are deleted). Run at the end of every program.
-void close_all_units();
+// Output that cannot be written (a full disk) is reported on the listing (unit 6, while it
+// can still be written) and on standard error, as "ERROR: Output lost at the end of the run: "
+// with the file and the reason. Returns the number of units whose output was lost.
+int close_all_units();
 
 // One record of a formatted sequential unit, without its line end: the low-level path for
 // readers that parse text themselves. Returns the IOSTAT value.

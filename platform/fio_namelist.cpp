@@ -470,6 +470,7 @@ void edit_value(std::string& out, const detail::Item& v, std::size_t k, bool rep
 }  // namespace
 
 int read_namelist(int unit, const NmlGroup& group, NmlError* err) {
+  const detail::QuietConversions quiet;
   if (err) *err = NmlError{};
   int ios = 0;
   detail::TextChannel* ch = detail::unit_text_channel(unit, true, {}, ios);
@@ -483,6 +484,7 @@ int read_namelist(int unit, const NmlGroup& group, NmlError* err) {
 }
 
 int write_namelist(int unit, const NmlGroup& group) {
+  const detail::QuietConversions quiet;
   int ios = 0;
   detail::TextChannel* ch = detail::unit_text_channel(unit, false, {}, ios);
   if (ch == nullptr) {
