@@ -1,21 +1,6 @@
-#include "platform/fpe.hpp"
-#include "platform/stop.hpp"
-#include "services/program.hpp"
 #include "services/startup.hpp"
-
-namespace {
-// Stands in for the program's main routine until it is built: the common opening (listing and
-// banner), then one line saying what the program will do. The run cannot do its job, so it ends
-// as a failed run (status 1): a script chain never reads success from it.
-void main_routine() {
-  // The solver computes on with no invalid operation, overflow or division by zero.
-  kelvo::set_my_ieee_modes(true, true, true);
-  kelvo::services::start_program("kelvo_solve");
-  kelvo::services::write_listing_line(" kelvo_solve: runs the time-domain simulation of the body in waves (not yet available in this build).");
-  kelvo::STOP_PROGRAM(1);
-}
-}  // namespace
+#include "solver/solve_main.hpp"
 
 int main(int argc, char** argv) {
-  return kelvo::services::run_program("KELVO_SOLVE", argc, argv, main_routine);
+  return kelvo::services::run_program("KELVO_SOLVE", argc, argv, kelvo::solver::SOLVE_MAIN);
 }

@@ -15,6 +15,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -109,8 +110,18 @@ Inquiry INQUIRE_FILE(std::string_view file);  // trailing blanks of the name are
 Inquiry INQUIRE_UNIT(int unit);
 [[nodiscard]] bool unit_is_open(int unit);
 
+// Threads. The unit table has no lock of its own: every unit operation runs on the thread that
+// owns the table (the program's main thread), except the output of worker threads (parallel
+// loops writing to the listing), which goes only through with_unit_lock, one writer at a
+// time. Builds with assertions (no NDEBUG) or with index checks (KELVO_BOUNDS_CHECK) check
+// this on every unit operation and end the run with a message where it does not hold.
+void with_unit_lock(const std::function<void()>& body);
+
 // Flushes and closes every unit (scratch files are deleted). Run at the end of every program.
-void close_all_units();
+// Output that cannot be written (a full disk) is reported on the listing (unit 6, while it
+// can still be written) and on standard error, as "ERROR: Output lost at the end of the run: "
+// with the file and the reason. Returns the number of units whose output was lost.
+int close_all_units();
 
 // One record of a formatted sequential unit, without its line end: the low-level path for
 // readers that parse text themselves. Returns the IOSTAT value.
@@ -332,17 +343,53 @@ class UReader {
 // ---------------------------------------------------------------------------------------------
 // Namelist groups. A group describes its variables; reading assigns what the input names,
 // writing produces an echo that reads back bit-identical.
-struct NmlVar {
+//
+// Input designators: NAME, NAME(i,j) (an element and, for arrays of intrinsic type, the
+// elements after it), NAME(a:b:s, :) (a section), and for character objects a substring
+// after the name or the subscripts: C(3:5), CA(2)(1:4). A record (derived-type) object names
+// its components after '%': DB(3)%X_MIN, DB(2:4)%CDX, DB%AX (that component of every record);
+// DB(2) or DB alone takes the values of whole records, components in their order.
+//
+//   struct DragBox { float x_min = 0, x_cen = 0; /* ... */ };
+//   FArray<DragBox, 1> db(100);
+//   NmlGroup g{"DRAG_INP", {nml_var("NDRAGBOX", n),
+//                           nml_records("DB", db, {nml_component("X_MIN", &DragBox::x_min),
+//                                                  nml_component("X_CEN", &DragBox::x_cen)})}};
+
+// One scalar component of a record object.
+struct NmlComponent {
   std::string name;              // upper case
   Kind kind;
-  void* data;                    // first element; Character: std::string*
+  std::size_t offset;            // bytes from the start of the record
+  std::size_t char_len = 0;      // Character: fixed length
+};
+
+struct NmlVar {
+  std::string name;              // upper case
+  Kind kind;                     // records: unused
+  void* data;                    // first element; Character: std::string*; records: the first record
   std::size_t char_len = 0;      // Character: fixed length
   std::vector<Bounds> bounds;    // empty for a scalar; column-major, first index fastest
+  std::vector<NmlComponent> components = {};  // a record object: its components, in order
+  std::size_t record_size = 0;   // a record object: bytes from one record to the next
 };
 struct NmlGroup {
   std::string name;              // upper case, without '&'
   std::vector<NmlVar> vars;
 };
+
+// The item kind of a C++ type a namelist object or component may have.
+template <class T>
+constexpr Kind nml_kind() {
+  if constexpr (std::is_same_v<T, int>) return Kind::Integer;
+  else if constexpr (std::is_same_v<T, long long>) return Kind::Integer8;
+  else if constexpr (std::is_same_v<T, float>) return Kind::Real;
+  else if constexpr (std::is_same_v<T, double>) return Kind::Double;
+  else if constexpr (std::is_same_v<T, std::complex<float>>) return Kind::Complex;
+  else if constexpr (std::is_same_v<T, bool>) return Kind::Logical;
+  else if constexpr (std::is_same_v<T, std::string>) return Kind::Character;
+  else static_assert(sizeof(T) == 0, "namelist items are int, long long, float, double, complex, bool or std::string");
+}
 
 inline NmlVar nml_var(std::string name, int& v) { return {std::move(name), Kind::Integer, &v, 0, {}}; }
 inline NmlVar nml_var(std::string name, float& v) { return {std::move(name), Kind::Real, &v, 0, {}}; }
@@ -353,13 +400,27 @@ inline NmlVar nml_var(std::string name, std::string& v, std::size_t len) {
 }
 template <class T, int R>
 NmlVar nml_var(std::string name, FArray<T, R>& a, std::size_t char_len = 0) {
-  NmlVar v{std::move(name), Kind::Integer, a.data(), char_len, {}};
-  if constexpr (std::is_same_v<T, int>) v.kind = Kind::Integer;
-  else if constexpr (std::is_same_v<T, float>) v.kind = Kind::Real;
-  else if constexpr (std::is_same_v<T, double>) v.kind = Kind::Double;
-  else if constexpr (std::is_same_v<T, bool>) v.kind = Kind::Logical;
-  else if constexpr (std::is_same_v<T, std::string>) v.kind = Kind::Character;
-  else static_assert(sizeof(T) == 0, "namelist variables are int, float, double, bool or std::string");
+  NmlVar v{std::move(name), nml_kind<T>(), a.data(), char_len, {}};
+  for (int d = 1; d <= R; ++d) v.bounds.emplace_back(a.lbound(d), a.ubound(d));
+  return v;
+}
+
+// A component of the record type Rec: nml_component("CDX", &DragBox::cdx). Rec is a
+// default-constructible struct; char_len gives the fixed length of a std::string component.
+template <class Rec, class T>
+NmlComponent nml_component(std::string name, T Rec::*member, std::size_t char_len = 0) {
+  static const Rec probe{};
+  const auto at = reinterpret_cast<const char*>(&(probe.*member)) - reinterpret_cast<const char*>(&probe);
+  return {std::move(name), nml_kind<T>(), static_cast<std::size_t>(at), char_len};
+}
+// A record object: one record, or an array of records.
+template <class Rec>
+NmlVar nml_record(std::string name, Rec& r, std::vector<NmlComponent> components) {
+  return {std::move(name), Kind::Real, &r, 0, {}, std::move(components), sizeof(Rec)};
+}
+template <class Rec, int R>
+NmlVar nml_records(std::string name, FArray<Rec, R>& a, std::vector<NmlComponent> components) {
+  NmlVar v{std::move(name), Kind::Real, a.data(), 0, {}, std::move(components), sizeof(Rec)};
   for (int d = 1; d <= R; ++d) v.bounds.emplace_back(a.lbound(d), a.ubound(d));
   return v;
 }

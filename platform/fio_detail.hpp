@@ -9,9 +9,46 @@
 #include <string>
 #include <string_view>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#else
+#include <fenv.h>
+#endif
+
 #include "platform/fio.hpp"
 
 namespace kelvo::fio::detail {
+
+// Conversions never trap: while one runs, floating-point halting is held off (an
+// overflowing input gives Infinity, a signalling NaN is written as a NaN), and afterwards the
+// caller's exception flags and halting modes are as they were. One instance per item or
+// statement of the runtime; user code never runs inside it.
+class QuietConversions {
+ public:
+#if defined(__x86_64__) || defined(__i386__)
+  // All floating-point arithmetic of the runtime is SSE arithmetic: its control and status
+  // register alone holds the masks and flags that matter.
+  QuietConversions() noexcept : saved_(_mm_getcsr()) {
+    if ((saved_ & kMasks) != kMasks) _mm_setcsr(saved_ | kMasks);
+  }
+  ~QuietConversions() {
+    if (_mm_getcsr() != saved_) _mm_setcsr(saved_);
+  }
+
+ private:
+  static constexpr unsigned kMasks = 0x1F80;  // the six exception masks
+  unsigned saved_;
+#else
+  QuietConversions() noexcept { feholdexcept(&saved_); }
+  ~QuietConversions() { fesetenv(&saved_); }
+
+ private:
+  fenv_t saved_;
+#endif
+ public:
+  QuietConversions(const QuietConversions&) = delete;
+  QuietConversions& operator=(const QuietConversions&) = delete;
+};
 
 // Sets the text returned by last_iomsg() and returns iostat, so that an error reads
 //   return set_error(ERR_READ, "bad integer '" + field + "' " + ch.where());
@@ -33,6 +70,21 @@ class TextChannel {
   [[nodiscard]] virtual std::string where() const = 0;
   // Line number of the record read or written last.
   [[nodiscard]] virtual long line() const = 0;
+  // An internal file: its records end at their last non-blank character for A input, as
+  // gfortran reads them; the records of a file keep their trailing blanks.
+  [[nodiscard]] virtual bool internal() const { return false; }
+
+  // The rest of a record left by a non-advancing read, for the next formatted read on the
+  // channel. It is taken only while the channel's last record is still that one: any other
+  // record transfer and any positioning drop it, and it goes with the channel (a unit's
+  // channel, with CLOSE).
+  struct PendingInput {
+    bool held = false;
+    long line = 0;
+    std::string rec;
+    std::size_t pos = 0;
+  };
+  PendingInput pending;
 };
 
 // The formatted channel of a unit for one statement; the unit table owns it. A unit that is

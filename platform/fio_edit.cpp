@@ -10,6 +10,8 @@
 // Real input is correctly rounded to the item's kind: exact single operations for the common
 // short fields, std::from_chars (or strtof/strtod out of range) on the normalised digits for
 // the rest; single precision is never rounded through double unless that is provably exact.
+// Fields of any length and any number of digits round correctly: beyond the first
+// kKeptDigits significant digits only whether any of them is not zero matters.
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -549,8 +551,10 @@ void edit_g(std::string& out, double v, Kind kind, const Edit& e) {
   Edit f = e;
   const bool g0 = e.w == 0;
   // G0 and Gw without d: as many digits as the kind holds (one fewer after the point when a
-  // positive scale puts a digit before it).
-  if (e.d < 0) f.d = kind == Kind::Real ? 9 : 17;
+  // positive scale puts a digit before it). G0.0 is G0: the E0.0 its table would need for
+  // some values has no digit to show, and gfortran writes G0's form for every value.
+  const bool no_d = e.d < 0 || (g0 && e.d == 0);
+  if (no_d) f.d = kind == Kind::Real ? 9 : 17;
   int exp_e = e.e;
   if (g0) {
     f.w = 64 + f.d;
@@ -569,12 +573,18 @@ void edit_g(std::string& out, double v, Kind kind, const Edit& e) {
     ff.w = f.w;
     edit_f(s, v, ff, 0, n, true);
   } else {
-    if (e.d < 0 && e.scale > 0) --f.d;
+    if (no_d && e.scale > 0) --f.d;
     edit_e(s, v, f, 'E', e.scale, exp_e);
   }
   if (g0) {
     const auto b = tmp.find_first_not_of(' ');
     const auto t = tmp.find_last_not_of(' ');
+    if (tmp[b] == '*') {
+      // No room for the exponent: the asterisks fill the field G0 would have written, its
+      // digits and a sign, never the working width.
+      const bool sign = std::signbit(v) || e.sign == SignMode::Plus;
+      return put_stars(out, d + 1 + (sign ? 1 : 0));
+    }
     out.append(tmp, b, t - b + 1);
   }
 }
@@ -593,6 +603,9 @@ void edit_integer(std::string& out, long long v, const Edit& e) {
   int m = e.d < 0 ? 1 : e.d;
   const int w = e.w < 0 ? 0 : e.w;
   if (w > 0 && m > w) return put_stars(out, w);
+  // Zero with no minimum digits (Iw.0, I0.0): a blank field without a sign, one blank for a
+  // zero width.
+  if (nd == 0 && m == 0) return (void)out.append(static_cast<std::size_t>(w > 0 ? w : 1), ' ');
   if (m > kMaxDigits) m = kMaxDigits;
   char body[kMaxDigits + 24];
   int len = 0;
@@ -832,7 +845,14 @@ int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
     }
   }
   char buf[512];
-  std::string_view s = normalise(field, e.blank_zero, buf, sizeof buf);
+  std::string long_buf;
+  std::string_view s;
+  if (field.size() <= sizeof buf) {
+    s = normalise(field, e.blank_zero, buf, sizeof buf);
+  } else {
+    long_buf.resize(field.size());
+    s = normalise(field, e.blank_zero, long_buf.data(), long_buf.size());
+  }
   auto put = [&](double x) {
     if (single) store<float>(v, static_cast<float>(x));
     else store<double>(v, x);
@@ -854,11 +874,16 @@ int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
     }
     return ERR_INPUT_CONVERSION;
   }
-  // Mantissa digits (without leading zeros) and the decimal exponent they carry.
-  char mant[400];
+  // Mantissa digits (without leading zeros) and the decimal exponent they carry. A decimal
+  // that lies on a rounding boundary of double precision (a midpoint between two doubles)
+  // has at most 767 significant digits; beyond the digits kept, a digit that is not zero
+  // stands as one more digit 1, which keeps the value on the same side of every boundary.
+  constexpr int kKeptDigits = 800;
+  char mant[kKeptDigits + 1];
   int nm = 0;
   long exp10 = 0;
   bool point = false;
+  bool sticky = false;
   for (; i < s.size(); ++i) {
     const char c = s[i];
     if (c >= '0' && c <= '9') {
@@ -866,17 +891,22 @@ int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
         if (point) --exp10;
         continue;
       }
-      if (nm < 300) {
+      if (nm < kKeptDigits) {
         mant[nm++] = c;
         if (point) --exp10;
-      } else if (!point) {
-        ++exp10;  // digits beyond what matters to the rounding are kept as a sticky one below
+      } else {
+        if (!point) ++exp10;
+        sticky = sticky || c != '0';
       }
     } else if (c == '.' && !point) {
       point = true;
     } else {
       break;
     }
+  }
+  if (sticky) {
+    mant[nm++] = '1';
+    --exp10;
   }
   bool has_exp = false;
   long ex = 0;
@@ -905,7 +935,7 @@ int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
     put(neg ? -0.0 : 0.0);
     return 0;
   }
-  char text[420];
+  char text[kKeptDigits + 32];
   int n = 0;
   if (neg) text[n++] = '-';
   std::memcpy(text + n, mant, static_cast<std::size_t>(nm));

@@ -312,11 +312,12 @@ class Parser {
       }
       return true;
     }
-    if (c == 'G' && t.w == 0) {  // G0 or G0.d
+    if (c == 'G' && t.w == 0) {  // G0, G0.d or G0.dEe
       if (next_is('.')) {
         if (!next_is_digit()) return fail("Positive width required in format", i_), false;
         t.d = number();
         if (t.d > 700) return fail("Too many digits after the decimal point in format", i_), false;
+        return exponent_width(t);
       }
       return true;
     }
@@ -326,21 +327,24 @@ class Parser {
     if (!next_is_digit()) return fail("Nonnegative width required in format", i_), false;
     t.d = number();
     if (t.d > 700) return fail("Too many digits after the decimal point in format", i_), false;
-    if (c != 'F' && c != 'D') {
-      // Ew.dEe: an E followed by digits is the exponent width; an E starting EN or ES is
-      // the next descriptor.
-      skip_blanks();
-      if (i_ < s_.size() && up(s_[i_]) == 'E') {
-        const std::size_t save = i_;
-        ++i_;
-        if (next_is_digit()) {
-          t.e = number();
-          if (t.e <= 0) return fail("Positive exponent width required in format string", i_), false;
-        } else {
-          const char n2 = i_ < s_.size() ? up(s_[i_]) : '\0';
-          if (n2 != 'N' && n2 != 'S') return fail("Positive exponent width required in format string", i_), false;
-          i_ = save;
-        }
+    if (c != 'F' && c != 'D') return exponent_width(t);
+    return true;
+  }
+
+  // Ew.dEe: an E followed by digits is the exponent width; an E starting EN or ES is the
+  // next descriptor.
+  bool exponent_width(Tok& t) {
+    skip_blanks();
+    if (i_ < s_.size() && up(s_[i_]) == 'E') {
+      const std::size_t save = i_;
+      ++i_;
+      if (next_is_digit()) {
+        t.e = number();
+        if (t.e <= 0) return fail("Positive exponent width required in format string", i_), false;
+      } else {
+        const char n2 = i_ < s_.size() ? up(s_[i_]) : '\0';
+        if (n2 != 'N' && n2 != 'S') return fail("Positive exponent width required in format string", i_), false;
+        i_ = save;
       }
     }
     return true;
@@ -713,7 +717,10 @@ class FormatOut final : public OutEngine {
     for (int i = nd; i < m; ++i) body += '0';
     while (nd > 0) body += dig[--nd];
     const int w = e.w;
-    if (w == 0) {
+    if (body.empty()) {
+      // Zero with no minimum digits: a blank field, one blank for a zero width.
+      out.append(static_cast<std::size_t>(w > 0 ? w : 1), ' ');
+    } else if (w == 0) {
       out += body;
     } else if (static_cast<int>(body.size()) > w) {
       out.append(static_cast<std::size_t>(w), '*');
@@ -819,19 +826,6 @@ class FormatOut final : public OutEngine {
 // ---------------------------------------------------------------------------------------------
 // Input.
 
-// The rest of a record left by a non-advancing read, for the next read on the same channel.
-// It is taken only while the channel's last record is still that one (its line number).
-struct PendingRecord {
-  long line = 0;
-  std::string rec;
-  std::size_t pos = 0;
-};
-struct PendingRecords {
-  std::mutex lock;
-  std::unordered_map<const TextChannel*, PendingRecord> map;
-};
-PendingRecords pending_records;
-
 class FormatIn final : public InEngine {
  public:
   FormatIn(ChannelRef ch, const Format& f, bool advance) : ref_(std::move(ch)), f_(f), walk_(f), advance_(advance) {
@@ -906,10 +900,7 @@ class FormatIn final : public InEngine {
     walk_.next(false, *this, e);
     if (e != 0 && err_ == 0) err_ = e;
     if (err_ == 0 && !have_rec_) load();  // a READ without items still passes a record
-    if (err_ == 0 && !advance_ && have_rec_) {
-      std::lock_guard<std::mutex> g(pending_records.lock);
-      pending_records.map[ref_.ch] = PendingRecord{ref_.ch->line(), std::move(rec_), pos_};
-    }
+    if (err_ == 0 && !advance_ && have_rec_) ref_.ch->pending = TextChannel::PendingInput{true, ref_.ch->line(), std::move(rec_), pos_};
     return err_;
   }
 
@@ -929,17 +920,16 @@ class FormatIn final : public InEngine {
 
   // The next w characters of the record (blanks beyond its end).
   void take_pending() {
-    std::lock_guard<std::mutex> g(pending_records.lock);
-    auto it = pending_records.map.find(ref_.ch);
-    if (it == pending_records.map.end()) return;
-    if (it->second.line == ref_.ch->line()) {
-      rec_ = std::move(it->second.rec);
-      pos_ = it->second.pos;
+    TextChannel::PendingInput& p = ref_.ch->pending;
+    if (!p.held) return;
+    if (p.line == ref_.ch->line()) {
+      rec_ = std::move(p.rec);
+      pos_ = p.pos;
       have_rec_ = true;
       trim_end_ = rec_.size();
       while (trim_end_ > 0 && rec_[trim_end_ - 1] == ' ') --trim_end_;
     }
-    pending_records.map.erase(it);
+    p = {};
   }
 
   // In a non-advancing read, a field that runs past the end of the record ends the record:
@@ -1043,9 +1033,12 @@ class FormatIn final : public InEngine {
     finish_item();
   }
 
-  // Aw into a character variable of length len: w >= len keeps the rightmost len characters,
-  // w < len fills the variable from the left and pads with blanks. A without w reads len
-  // characters; a string of no fixed length takes the whole field (A: the rest of the record).
+  // Aw into a character variable of length len: w >= len keeps the rightmost len characters
+  // of the field, w < len fills the variable from the left and pads with blanks. A without w
+  // reads len characters; a string of no fixed length takes the whole field (A: the rest of
+  // the record). A field is cut at the end of the record: in a file the record with its
+  // trailing blanks ("ZZ   " read by A5 into three characters gives three blanks), in an
+  // internal file the record up to its last non-blank character, as gfortran reads them.
   void get_chars(std::string& v, std::size_t len, Kind k) {
     const Tok* t = data();
     if (t == nullptr) return;
@@ -1054,9 +1047,9 @@ class FormatIn final : public InEngine {
       return;
     }
     std::size_t n = len == 0 ? v.size() : len;
-    // Trailing blanks of the record do not count: a field reaching past the last non-blank
-    // character is cut there (and the position moves only over what was read).
-    const std::size_t end = trim_end_;
+    // A field reaching past the end is cut there (and the position moves only over what was
+    // read).
+    const std::size_t end = ref_.ch->internal() ? trim_end_ : rec_.size();
     const std::size_t avail = end > pos_ ? end - pos_ : 0;
     std::size_t w = t->w < 0 || (t->code == 'G' && t->w == 0) ? (n == 0 ? avail : n)
                                                                : static_cast<std::size_t>(t->w);

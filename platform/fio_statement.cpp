@@ -39,6 +39,7 @@ class OwnedInternalInput final : public detail::TextChannel {
   [[nodiscard]] std::size_t max_record() const override { return in_->max_record(); }
   [[nodiscard]] std::string where() const override { return in_->where(); }
   [[nodiscard]] long line() const override { return in_->line(); }
+  [[nodiscard]] bool internal() const override { return true; }
 
  private:
   std::string text_;  // before in_, which views it
@@ -72,6 +73,7 @@ Writer::~Writer() {
 }
 
 Writer& Writer::item(const Item& it) {
+  const detail::QuietConversions quiet;
   if (!finished_ && engine_) engine_->put(it);
   return *this;
 }
@@ -128,6 +130,7 @@ Reader::~Reader() {
 }
 
 Reader& Reader::item(const Item& it) {
+  const detail::QuietConversions quiet;
   if (!finished_ && engine_) engine_->get(it);
   return *this;
 }

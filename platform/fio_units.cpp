@@ -26,6 +26,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/fio.hpp"
@@ -88,7 +90,13 @@ class UnitChannel final : public TextChannel {
 // ---------------------------------------------------------------------------------------------
 // The unit table: one instance for the whole run, never destroyed (its buffers are written
 // out at exit and at the end of every run).
+//
+// It has no lock. The thread that created it (the main thread, before main) owns it; worker
+// threads reach it only inside with_unit_lock, which serialises them (while the owner waits
+// for its parallel loop to end, or takes the lock itself). Checked builds verify this in
+// table() on every unit operation.
 struct UnitTable {
+  std::thread::id owner = std::this_thread::get_id();
   std::unordered_map<int, std::unique_ptr<Unit>> units;
   Unit* last = nullptr;  // the unit found last: most statements go to the same unit
   std::string iomsg;
@@ -118,9 +126,27 @@ void preconnect_all(UnitTable& t) {
   preconnect(t, 0, STDERR_FILENO, false);
 }
 
-void flush_at_exit() { close_all_units(); }
+void flush_at_exit() { (void)close_all_units(); }
 
 UnitTable* g_table = nullptr;  // set once, by table(); read by the signal path
+
+struct UnitLock {
+  std::mutex mutex;
+};
+UnitLock unit_lock;
+thread_local int unit_lock_depth = 0;  // with_unit_lock calls this thread is inside
+
+#if !defined(NDEBUG) || defined(KELVO_BOUNDS_CHECK)
+void check_unit_thread(const UnitTable& t) {
+  if (unit_lock_depth > 0 || std::this_thread::get_id() == t.owner) return;
+  static const char msg[] =
+      "ERROR: a unit operation of the I/O runtime ran on a worker thread outside with_unit_lock\n";
+  (void)!::write(STDERR_FILENO, msg, sizeof msg - 1);
+  std::abort();
+}
+#else
+void check_unit_thread(const UnitTable&) {}
+#endif
 
 UnitTable& table() {
   static UnitTable* t = [] {
@@ -131,6 +157,7 @@ UnitTable& table() {
     g_table = p;
     return p;
   }();
+  check_unit_thread(*t);
   return *t;
 }
 
@@ -465,6 +492,7 @@ void Unit::emergency_write(const char* text, std::size_t n) noexcept {
 // Formatted unit channel.
 int UnitChannel::read_record(std::string& rec) {
   Unit& u = u_;
+  pending = {};  // another record: the rest of the last one is gone
   if (u.access == Access::Direct) {
     if (rec_ < 1) return set_error(ERR_RECORD_RANGE, "Record number " + std::to_string(rec_) + " out of range" + u.where());
     const long long off = (rec_ - 1) * u.recl;
@@ -496,6 +524,7 @@ int UnitChannel::read_record(std::string& rec) {
 
 int UnitChannel::write_record(std::string_view rec, bool advance) {
   Unit& u = u_;
+  pending = {};
   if (u.access == Access::Direct) {
     if (rec_ < 1) return set_error(ERR_RECORD_RANGE, "Record number " + std::to_string(rec_) + " out of range" + u.where());
     if (rec.size() > static_cast<std::size_t>(u.recl)) {
@@ -570,6 +599,7 @@ class InternalOutput final : public TextChannel {
   [[nodiscard]] std::size_t max_record() const override { return len_; }
   [[nodiscard]] std::string where() const override { return " (internal file)"; }
   [[nodiscard]] long line() const override { return line_; }
+  [[nodiscard]] bool internal() const override { return true; }
 
  private:
   std::string& text_;
@@ -597,6 +627,7 @@ class InternalInput final : public TextChannel {
   }
   [[nodiscard]] std::string where() const override { return " (internal file)"; }
   [[nodiscard]] long line() const override { return line_; }
+  [[nodiscard]] bool internal() const override { return true; }
 
  private:
   std::string_view text_;
@@ -859,6 +890,7 @@ Unit* positioning_unit(int unit, const char* what, int& rc) {
   }
   Unit* u = find_unit(unit);
   if (u == nullptr) return nullptr;  // nothing to position: no error, as gfortran
+  if (u->channel) u->channel->pending = {};
   rc = u->end_open_record();
   if (rc == 0) rc = u->flush();
   return rc == 0 ? u : nullptr;
@@ -1008,18 +1040,42 @@ Inquiry INQUIRE_UNIT(int unit) {
 
 bool unit_is_open(int unit) { return find_unit(unit) != nullptr; }
 
-void close_all_units() {
+void with_unit_lock(const std::function<void()>& body) {
+  if (detail::unit_lock_depth > 0) return body();  // already inside, on this thread
+  std::lock_guard<std::mutex> g(detail::unit_lock.mutex);
+  struct Depth {
+    Depth() { ++detail::unit_lock_depth; }
+    ~Depth() { --detail::unit_lock_depth; }
+  } depth;
+  body();
+}
+
+int close_all_units() {
   auto& t = table();
   std::vector<int> numbers;
   numbers.reserve(t.units.size());
   for (auto& [n, u] : t.units) numbers.push_back(n);
   std::sort(numbers.begin(), numbers.end());
+  // Every unit but the listing (6) and standard error (0) first, so that those two can still
+  // say what was lost.
+  std::vector<std::string> lost;
   for (int n : numbers) {
-    Unit* u = find_unit(n);
-    (void)close_unit(n, !u->scratch);
+    if (n == 6 || n == 0) continue;
+    if (close_unit(n, !find_unit(n)->scratch) != 0) lost.push_back(t.iomsg);
   }
+  for (const std::string& why : lost) {
+    const std::string line = "ERROR: Output lost at the end of the run: " + why;
+    if (find_unit(6) != nullptr) (void)write_line(6, line);
+    (void)write_line(0, line);
+  }
+  if (find_unit(6) != nullptr && close_unit(6, true) != 0) {
+    lost.push_back(t.iomsg);
+    (void)write_line(0, "ERROR: Output lost at the end of the run: " + t.iomsg);
+  }
+  (void)close_unit(0, true);
   // The next run starts as a program does: with the standard streams connected.
   detail::preconnect_all(t);
+  return static_cast<int>(lost.size());
 }
 
 int read_line(int unit, std::string& line) {

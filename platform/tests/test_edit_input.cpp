@@ -220,4 +220,104 @@ TEST(EditInputVsGfortran, IntegerLogicalAndCharacterFields) {
   EXPECT_TRUE(diffs.empty()) << report(diffs);
 }
 
+// A fields of the records of a file: there the trailing blanks of a record belong to it ("ZZ   "
+// read by A5 into three characters gives three blanks); only a record really shorter than
+// the field cuts it.
+TEST(EditInputVsGfortran, CharacterFieldsOfFileRecords) {
+  KELVO_NEED_GFORTRAN();
+  const std::vector<std::string> records = {"ZZ   ", "ZZ ", "ZZ", "ZZZZ", "ABCDEFG", "A   ", "XYZ   ", "", "  x  "};
+  struct CharRead {
+    std::string format;
+    std::size_t len;
+  };
+  const std::vector<CharRead> reads = {{"(A5)", 3}, {"(A5)", 8}, {"(A)", 3}, {"(A3)", 3}, {"(2X,A5)", 3},
+                                       {"(T2,A4)", 2}, {"(A7)", 5}};
+  const fs::path dir = scratch("file_records");
+  {
+    std::ofstream f(dir / "records.txt", std::ios::binary);
+    for (const auto& r : records) f << r << "\n";
+  }
+  std::string prog = "program t\n  implicit none\n  integer :: u, k, ios\n  character(len=2) :: s2\n"
+                     "  character(len=3) :: s3\n  character(len=5) :: s5\n  character(len=8) :: s8\n"
+                     "  open(newunit=u, file='" + (dir / "records.txt").string() + "', status='old')\n";
+  std::vector<std::string> ours, what;
+  fs::path file = dir / "records.txt";
+  OpenSpec spec;
+  spec.file = file.string();
+  spec.status = "OLD";
+  ASSERT_EQ(OPEN(40, spec), 0) << last_iomsg();
+  for (const auto& cr : reads) {
+    const std::string var = "s" + std::to_string(cr.len);
+    prog += "  rewind(u)\n  do k = 1, " + std::to_string(records.size()) + "\n    " + var + " = '?'\n";
+    prog += "    read(u, " + fortran_text(cr.format) + ", iostat=ios) " + var + "\n";
+    prog += "    write(*,'(3A)') '[', " + var + ", ']'\n  end do\n";
+    ASSERT_EQ(REWIND(40), 0);
+    for (const auto& rec : records) {
+      std::string v(cr.len, '?');
+      Reader r(40, cr.format);
+      r >> chars(v, cr.len);
+      (void)r.finish();
+      ours.push_back("[" + v + "]");
+      what.push_back(cr.format + " reading the record '" + rec + "' into length " + std::to_string(cr.len));
+    }
+  }
+  ASSERT_EQ(CLOSE(40), 0);
+  prog += "end program\n";
+  std::string out;
+  ASSERT_EQ(run_fortran("file_records", prog, out), "");
+  const std::vector<std::string> lines = split_lines(out);
+  ASSERT_EQ(lines.size(), ours.size());
+  std::vector<Diff> diffs;
+  for (std::size_t i = 0; i < ours.size(); ++i)
+    if (ours[i] != lines[i]) diffs.push_back({what[i], ours[i], lines[i]});
+  EXPECT_TRUE(diffs.empty()) << report(diffs);
+}
+
+// Fields with hundreds of significant digits, and fields longer than any buffer: each is
+// rounded as its exact decimal value is, also when the digit that decides lies far behind.
+TEST(EditInput, LongFieldsRoundCorrectly) {
+  // The exact midpoints above 1 (1 + 2^-53 in double, 1 + 2^-24 in single precision).
+  const std::string mid_d = "1.00000000000000011102230246251565404236316680908203125";
+  const std::string mid_f = "1.000000059604644775390625";
+  const std::string zeros(400, '0');
+  const std::string nines(400, '9');
+  const double up_d = std::nextafter(1.0, 2.0);
+  const float up_f = std::nextafter(1.0f, 2.0f);
+  // The largest double below the midpoint: midpoint - 10^-(k) with many digits.
+  std::string below_d = "1.00000000000000011102230246251565404236316680908203124" + nines;
+  struct Case {
+    std::string text;
+    double want_d;  // as double
+    float want_f;   // as single precision
+  };
+  const std::vector<Case> cases = {
+      {mid_d, 1.0, 1.0f},                                      // a tie: to even
+      {mid_d + zeros + "1", up_d, 1.0f},                       // just above the tie, 400 digits on
+      {mid_d + zeros + zeros + "1", up_d, 1.0f},               // 800 digits on
+      {mid_d + zeros + "0", 1.0, 1.0f},                        // zeros only: still the tie
+      {below_d, 1.0, 1.0f},
+      {mid_f + zeros + "1", 1.0000000596046448, up_f},         // the single precision tie, passed
+      {mid_f, 1.0000000596046448, 1.0f},
+      {"0." + std::string(600, '0') + "15E+601", 1.5, 1.5f},   // a field longer than 512 characters
+      {std::string(700, '1') + "E-699", 10.0 / 9.0, 10.0f / 9.0f},
+      {"1" + zeros + zeros + ".5E-800", 1.0, 1.0f},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& fmt : {std::string("*"), "(E" + std::to_string(c.text.size()) + ".0)"}) {
+      double d = 0;
+      float f = 0;
+      Reader rd(c.text, fmt);
+      rd >> d;
+      EXPECT_EQ(rd.finish(), 0) << fmt << " " << c.text.substr(0, 80);
+      Reader rf(c.text, fmt);
+      rf >> f;
+      EXPECT_EQ(rf.finish(), 0) << fmt;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(d), std::bit_cast<std::uint64_t>(c.want_d))
+          << fmt << " " << c.text.substr(0, 80) << "... (" << c.text.size() << " characters)";
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(f), std::bit_cast<std::uint32_t>(c.want_f))
+          << fmt << " " << c.text.substr(0, 80) << "... (" << c.text.size() << " characters)";
+    }
+  }
+}
+
 }  // namespace

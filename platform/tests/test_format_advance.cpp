@@ -114,4 +114,63 @@ TEST(FormatAdvance, NonAdvancingReadsWalkAlongOneRecord) {
   EXPECT_EQ(CLOSE(32, "DELETE"), 0);
 }
 
+// The unread rest of a record after a non-advancing read goes with the unit's connection:
+// after CLOSE (or REWIND) the unit reads its file as it stands, whatever statement comes
+// first. Every case runs many times over, so that the runtime's memory for the new
+// connection is often where the old one was.
+TEST(FormatAdvance, UnreadRestIsDroppedWithTheConnection) {
+  struct Case {
+    const char* what;
+    const char* reopen;   // the file opened again after CLOSE; nullptr: REWIND instead
+    const char* want;     // the second record of the file then read
+  };
+  const Case cases[] = {
+      {"close and open another file", "rest_second.txt", "xyz"},
+      {"close and open the same file", "rest_first.txt", "ghi"},
+      {"rewind", nullptr, "ghi"},
+  };
+  open_new(33, "rest_first.txt");
+  ASSERT_EQ(write_line(33, "abcdef"), 0);
+  ASSERT_EQ(write_line(33, "ghijkl"), 0);
+  ASSERT_EQ(CLOSE(33), 0);
+  open_new(33, "rest_second.txt");
+  ASSERT_EQ(write_line(33, "first"), 0);
+  ASSERT_EQ(write_line(33, "xyz123"), 0);
+  ASSERT_EQ(CLOSE(33), 0);
+  for (const Case& c : cases) {
+    for (int round = 0; round < 50; ++round) {
+      SCOPED_TRACE(c.what);
+      OpenSpec spec;
+      spec.file = work_file("rest_first.txt");
+      spec.status = "OLD";
+      ASSERT_EQ(OPEN(33, spec), 0);
+      std::string head(2, '?');
+      {
+        Reader r(33, "(A2)", IoOptions{0, false});
+        r >> chars(head, 2);
+        ASSERT_EQ(r.finish(), 0) << last_iomsg();
+      }
+      ASSERT_EQ(head, "ab");
+      if (c.reopen != nullptr) {
+        ASSERT_EQ(CLOSE(33), 0);
+        spec.file = work_file(c.reopen);
+        ASSERT_EQ(OPEN(33, spec), 0) << last_iomsg();
+      } else {
+        ASSERT_EQ(REWIND(33), 0);
+      }
+      // The first record by another kind of read, then a formatted read.
+      std::string line;
+      ASSERT_EQ(read_line(33, line), 0);
+      std::string next(3, '?');
+      {
+        Reader r(33, "(A3)");
+        r >> chars(next, 3);
+        ASSERT_EQ(r.finish(), 0) << last_iomsg();
+      }
+      ASSERT_EQ(next, c.want) << "round " << round;
+      ASSERT_EQ(CLOSE(33), 0);
+    }
+  }
+}
+
 }  // namespace

@@ -18,6 +18,8 @@ namespace {
 using namespace kelvo::fio;
 using namespace kelvo::fio::format_testing;
 
+// The formats reach gfortran's runtime as the text of a variable: its compiler rejects some
+// constant formats (G0.d) that the runtime takes.
 std::string f_format(const std::string& fmt) {
   std::string r = "\"";
   for (char c : fmt) {
@@ -38,6 +40,10 @@ const std::vector<std::string> real_formats = {
     "(G0.4)",    "(G10.3)",    "(G30.20)",   "(G8.1)",     "(1PG0)",      "(2PG14.5)",   "(SP,F10.3)",
     "(SP,E12.4)", "(SP,G12.4)", "(SP,ES0.3)", "(SS,F8.2)", "(G11.4)",     "(G5.1)",      "(F7.3)",
     "(F2.0)",    "(F1.0)",     "(E7.1)",     "(3PE12.2)",  "(G0.1)",
+    // G0.d where the Gw.d table would need E0.d with no digits.
+    "(G0.0)",    "(1PG0.0)",   "(G0.0E2)",   "(SP,G0.0)",  "(G0.2)",      "(-1PG0.3)",
+    // Zero widths with an exponent width the value does not fit.
+    "(G0.4E2)",  "(SP,G0.3E1)",
 };
 
 std::vector<double> edge_values(bool single) {
@@ -72,7 +78,7 @@ void compare_reals(const std::string& name, bool single) {
   std::vector<double> values = edge_values(single);
   if (single)
     for (double& x : values) x = static_cast<float>(x);
-  std::string prog = "program t\n  implicit none\n  integer :: i\n";
+  std::string prog = "program t\n  implicit none\n  integer :: i\n  character(len=64) :: fmt\n";
   prog += single ? "  real(4) :: r(" : "  real(8) :: r(";
   prog += std::to_string(values.size()) + ")\n";
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -80,7 +86,7 @@ void compare_reals(const std::string& name, bool single) {
             (single ? f_real(static_cast<float>(values[i])) : f_double(values[i])) + "\n";
   }
   for (const std::string& f : real_formats) {
-    prog += "  do i = 1, size(r)\n    write(*, " + f_format(f) + ") r(i)\n  end do\n";
+    prog += "  fmt = " + f_format(f) + "\n  do i = 1, size(r)\n    write(*, fmt) r(i)\n  end do\n";
   }
   prog += "end program\n";
   std::string out;
@@ -119,18 +125,20 @@ TEST(FormatVsGfortran, IntegerLogicalAndCharacterItems) {
   KELVO_NEED_GFORTRAN();
   const std::vector<std::string> int_formats = {"(I5)",  "(I0)",    "(I5.3)",   "(I3)",  "(I1)",  "(I5.0)",
                                                 "(SP,I5)", "(I10.8)", "(G8.3)", "(G0)",  "(B12)", "(O12)",
-                                                "(Z9)",  "(Z0)",    "(B0)",     "(Z8.8)", "(I0.4)", "(SP,I0)"};
+                                                "(Z9)",  "(Z0)",    "(B0)",     "(Z8.8)", "(I0.4)", "(SP,I0)",
+                                                "(I0.0)", "(SP,I0.0)", "(I3.0)", "(SP,I3.0)", "(B0.0)", "(O0.0)",
+                                                "(Z0.0)", "(I1.0)", "(G0.0)"};
   const std::vector<long long> ints = {0, 1, -1, 7, -7, 12345, -12345, 99999, 100000, 2147483647, -2147483647 - 1, 42};
   const std::vector<std::string> log_formats = {"(L1)", "(L5)", "(G5.2)", "(G0)"};
   const std::vector<std::string> chr_formats = {"(A)", "(A1)", "(A3)", "(A8)", "(G0)", "(G6.1)"};
   const std::vector<std::string> strs = {"abc", "", "hello world", "it's", " lead", "trail  "};
 
-  std::string prog = "program t\n  implicit none\n";
+  std::string prog = "program t\n  implicit none\n  character(len=64) :: fmt\n";
   for (const auto& f : int_formats)
-    for (long long v : ints) prog += "  write(*, " + f_format(f) + ") " + f_int(v, false) + "\n";
+    for (long long v : ints) prog += "  fmt = " + f_format(f) + "\n  write(*, fmt) " + f_int(v, false) + "\n";
   for (const auto& f : int_formats)
     for (long long v : {0LL, -1LL, 9223372036854775807LL, 12345678901LL})
-      prog += "  write(*, " + f_format(f) + ") " + f_int(v, true) + "\n";
+      prog += "  fmt = " + f_format(f) + "\n  write(*, fmt) " + f_int(v, true) + "\n";
   for (const auto& f : log_formats)
     for (bool b : {true, false}) prog += "  write(*, " + f_format(f) + ") " + (b ? ".true." : ".false.") + "\n";
   for (const auto& f : chr_formats)
@@ -178,11 +186,11 @@ TEST(FormatVsGfortran, RandomValuesEditAsGfortran) {
   std::vector<double> dv;
   while (fv.size() < 400) {
     const float x = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
-    if (std::isfinite(x)) fv.push_back(x);
+    if (kelvo::fio::testing_halting::finite_value(x)) fv.push_back(x);
   }
   while (dv.size() < 400) {
     const double x = std::bit_cast<double>(static_cast<std::uint64_t>(rng()));
-    if (std::isfinite(x) && std::fabs(x) < 1e40 && std::fabs(x) > 1e-40) dv.push_back(x);
+    if (kelvo::fio::testing_halting::finite_value(x) && std::fabs(x) < 1e40 && std::fabs(x) > 1e-40) dv.push_back(x);
   }
   std::string prog = "program t\n  implicit none\n  integer :: i\n  real(4) :: r(" + std::to_string(fv.size()) +
                      ")\n  real(8) :: d(" + std::to_string(dv.size()) + ")\n";
@@ -222,7 +230,7 @@ TEST(FormatEdit, EnoughDigitsReadBackExactly) {
   for (int n = 0; n < 20000; ++n) {
     const float x = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
     const double y = std::bit_cast<double>(static_cast<std::uint64_t>(rng()));
-    if (!std::isfinite(x) || !std::isfinite(y)) continue;
+    if (!kelvo::fio::testing_halting::finite_value(x) || !kelvo::fio::testing_halting::finite_value(y)) continue;
     for (const char* f : {"(1P,E16.8E2)", "(ES16.8E2)", "(G16.9E2)"}) {
       float back = 0;
       Reader r(fstr(f, x), f);

@@ -4,6 +4,8 @@
 // the printed lines with what the runtime produces for the same cases.
 #include <gtest/gtest.h>
 
+#include "platform/tests/halting_runs.hpp"
+
 #include <bit>
 #include <cstdint>
 #include <cstdlib>

@@ -394,7 +394,7 @@ std::vector<std::uint32_t> float_patterns(std::size_t n) {
     auto b = static_cast<std::uint32_t>(s >> 32);
     // Every other value near the switch between fixed and exponent form (2^-7 to 2^32).
     if (v.size() % 2 == 1) b = (b & 0x807FFFFFu) | ((120u + (b >> 8) % 41u) << 23);
-    if (std::isnan(float_of(b))) continue;
+    if (testing_halting::nan_bits(b)) continue;
     v.push_back(b);
   }
   return v;
@@ -406,7 +406,7 @@ std::vector<std::uint64_t> double_patterns(std::size_t n) {
     s = s * 6364136223846793005ULL + 1442695040888963407ULL;
     std::uint64_t b = s ^ (s >> 29);
     if (v.size() % 2 == 1) b = (b & 0x800FFFFFFFFFFFFFULL) | ((1016ULL + (b >> 20) % 64ULL) << 52);
-    if (std::isnan(double_of(b))) continue;
+    if (testing_halting::nan_bits(b)) continue;
     v.push_back(b);
   }
   return v;

@@ -3,6 +3,8 @@
 // runs it in its own scratch folder, and compares what it printed with what the runtime gives.
 #include <gtest/gtest.h>
 
+#include "platform/tests/halting_runs.hpp"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -142,6 +142,7 @@ const NmlCase kNmlCases[] = {
     {"an empty value list", "&grp i = /"},
     {"the group name must match as a whole", "&grpx i = 1 /\n&grp i = 2 /"},
     {"real forms in an array", "&grp xa = +1.5E+00 -2.5e-1 .5 5. 1+2 -0 /"},
+    {"reals beyond the range of their kind", "&grp x = 1e39 xa = -1.0E+39, 1e-50 d = 1d309 da(2) = -1e400 /"},
     {"double precision digits",
      "&grp d = 0.30000000000000004 da = 1.7976931348623157D+308 4.9406564584124654E-324 2.2250738585072014d-308 /"},
     // Errors: the values before the error stay assigned.

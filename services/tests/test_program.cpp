@@ -57,13 +57,14 @@ class Programs : public testing::Test {
 }  // namespace
 
 TEST_F(Programs, ListingWithBannerAndBackupAfterASecondRun) {
+  // Without an input file the solver stops right after the banner (a failed run).
   Outcome r = run(KELVO_SOLVE_PROGRAM, "/INPUT=case1");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
   const auto first = lines(dir_ / "case1.LIS");
   ASSERT_GT(first.size(), 34u);
   EXPECT_EQ(first[17], std::string(24, ' ') + "*   K E L V O _ S O L V E      *");
-  EXPECT_EQ(first[34].substr(0, 13), " kelvo_solve:");
+  EXPECT_EQ(first[34], "ERROR: The input file case1.inp does not exist!!!");
   EXPECT_FALSE(fs::exists(dir_ / "case1.LIS.bak"));
 
   std::ofstream(dir_ / "case1.LIS", std::ios::app) << "marker of the first run\n";
@@ -85,7 +86,6 @@ TEST_F(Programs, ProgramsNotYetAvailableEndWithStatusOne) {
     const char* line;     // the start of the listing's last line
   };
   const Case cases[] = {
-      {KELVO_SOLVE_PROGRAM, "run.LIS", "K E L V O _ S O L V E", " kelvo_solve:"},
       {KELVO_FOURIER_PROGRAM, "run.LIS", "K E L V O _ F O U R I E R", " kelvo_fourier:"},
       {KELVO_SNAPSHOTS_PROGRAM, "Kelvo_snapshots.lis", "K E L V O _ S N A P S H O T S", " kelvo_snapshots:"},
       {KELVO_STRU_PROGRAM, "run.LIS", "K E L V O _ S T R U", " kelvo_stru:"},
@@ -105,7 +105,7 @@ TEST_F(Programs, ProgramsNotYetAvailableEndWithStatusOne) {
 
 TEST_F(Programs, ListingNamesPerProgram) {
   fs::create_directories(dir_ / "sub dir");
-  EXPECT_EQ(run(KELVO_SOLVE_PROGRAM, "'/INPUT=sub dir/run'").status, 1);
+  EXPECT_EQ(run(KELVO_SOLVE_PROGRAM, "'/INPUT=sub dir/run'").status, 1);  // no input file
   EXPECT_TRUE(fs::exists(dir_ / "sub dir" / "run.LIS"));
   EXPECT_EQ(run(KELVO_SOLVE_PROGRAM, "").status, 1);
   EXPECT_TRUE(fs::exists(dir_ / "solve.LIS"));

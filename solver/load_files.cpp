@@ -1,0 +1,115 @@
+// The load files and their headers.
+#include "solver/load_files.hpp"
+
+#include <algorithm>
+
+#include "panel_model/initfil.hpp"
+#include "platform/file_helpers.hpp"
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+#include "solver/solve_steps.hpp"
+
+namespace kelvo::solver {
+
+LoadFilesModule load_files;
+
+namespace {
+
+constexpr std::string_view kSuffixes[FORCE_KINDS] = {
+    "_inertia.ld",       "_gravity.ld",       "_ftowing.ld",
+    "_rudder.ld",        "_viscous.ld",       "_phit.ld",
+    "_regsys.ld",        "_fpress.ld",        "_mooring.ld",
+    "_prop.ld",          "_flex.ld",          "_faux.ld",
+    "_local_flow_added_mass.ld", "_froudek.ld", "_greenwater.ld",
+    "_pvel.ld",          "_hstat.ld",         "_local_flow_damping.ld",
+    "_local_flow_stiffness.ld", "_memory_flow.ld", "_memory_flow_sym.ld",
+    "_memory_flow_asym.ld", "_radscat.ld",    "_slam.ld",
+    "_pla_slam.ld",      "_totslam.ld",       "_geoprs.ld",
+    "_geoadms.ld",       "_totgeoprs.ld",     "_fcpltm.ld",
+    "_bsflow.ld",        "_manoeuvre.ld",     "_Morison.ld",
+    "_Mor_stru_acc.ld",  "_Mor_fluid_acc.ld", "_Mor_rel_vel.ld",
+    "_Mor_buoyancy.ld",  "_Mor_froudek.ld",   "_wline.ld",
+    "_fdll.ld"};
+
+constexpr const char* kTags[3] = {"_x", "_y", "_z"};
+
+void put(int unit, std::string_view text) {
+  if (fio::write_line(unit, text) != 0) stop_after_file_write_failure();
+}
+
+// The header of a total or kind file opened new.
+void write_header(int unit, const std::string& name, int iform, int cuts, int nstep) {
+  if (iform == 1) {
+    std::string field = name;
+    field.resize(std::max<std::size_t>(200, name.size()), ' ');
+    put(unit, "TITLE= \"" + field + "\"");
+    return;
+  }
+  put(unit, "TITLE= \"" + name + "\"");
+  {
+    fio::Writer w(unit, "*");
+    w << "VARIABLES= TIME X Y Z F1 F2 F3 F4 F5 F6";
+    if (w.finish() != 0) stop_after_file_write_failure();
+  }
+  fio::Writer w(unit, "*");
+  w << "ZONE I=" << cuts << " J=" << nstep;
+  if (w.finish() != 0) stop_after_file_write_failure();
+}
+
+// Lines one output step writes per total or kind file.
+int lines_per_step(int iform, int cuts) { return iform == 1 ? (cuts + 1) / 2 : cuts; }
+
+}  // namespace
+
+std::string_view load_file_suffix(int k) { return kSuffixes[k - 1]; }
+
+void OPEN_LOAD_FILES(const LoadFileArgs& a) {
+  LoadFilesModule& lf = load_files;
+  const input::KelvoInp& in = *a.items;
+  lf.total_units = {31, 32, 33};
+  for (auto& row : lf.kind_units)
+    for (int& u : row) u = GET_FREE_UNIT();
+  lf.plot_unit = LOAD_PLOT_UNIT;
+  const int iform = in.IFORM;
+  const int headers = iform == 0 ? 3 : 1;
+  const std::string prefix = trimmed(in.FILLD);
+  const int cuts[3] = {in.NLOAD1, in.NLOAD2, in.NLOAD3};
+  const std::string status = trimmed(in.FILESTATUS);
+  for (int d = 0; d < 3; ++d) {
+    if (cuts[d] < 1) continue;
+    auto open = [&](int unit, const std::string& name) {
+      int opened = 0;
+      panel_model::INITFIL(a.lis, unit, name, in.ISTART, lines_per_step(iform, cuts[d]), headers, opened, status);
+      if (opened == 1) write_header(unit, name, iform, cuts[d], a.nstep);
+    };
+    lf.total_files[d] = prefix + kTags[d] + "_total.ld";
+    open(lf.total_units[d], lf.total_files[d]);
+    for (int k = 1; k <= FORCE_KINDS; ++k) {
+      if (in.ILOUT(k) < 1) continue;
+      lf.kind_files[d][k - 1] = prefix + kTags[d] + std::string(load_file_suffix(k));
+      open(lf.kind_units[d][k - 1], lf.kind_files[d][k - 1]);
+    }
+  }
+  if (!given(in.FILEWP)) return;
+  std::string anim = trimmed(a.viewer_name).empty() ? trimmed(in.FILEWP) : trimmed(a.viewer_name);
+  anim = anim.substr(0, anim.find(' '));
+  lf.plot_file = anim + "_loads345.plt";
+  const int nx = std::max(in.NLOAD1, 0), ny = std::max(in.NLOAD2, 0);
+  int opened = 0;
+  panel_model::INITFIL(a.lis, lf.plot_unit, lf.plot_file, in.ISTART, nx > 0 && ny > 0 ? 2 : 1, 3 * (nx + ny) + 1,
+                       opened, status);
+  if (opened != 1) return;
+  {
+    fio::Writer w(lf.plot_unit, "*");
+    w << 3 * (nx + ny) << a.anim_last_step - a.anim_first_step + 1;
+    if (w.finish() != 0) stop_after_file_write_failure();
+  }
+  for (int i = 1; i <= nx; ++i)
+    for (const char* label : {"t_vert.shearforce_", "torsionmoment_", "bendingmoment_"})
+      put(lf.plot_unit, label + std::to_string(i));
+  for (int i = 1; i <= ny; ++i)
+    for (const char* label : {"l_vert.shearforce_", "splitmoment_", "p-conn.moment_"})
+      put(lf.plot_unit, label + std::to_string(i));
+}
+
+}  // namespace kelvo::solver

@@ -1,0 +1,120 @@
+#pragma once
+// Whole runs of the solver's input phase on small hand-made panel models: a half box hull with
+// a free-surface sheet beside it (or its full twin), the input file, the run through the
+// program entry with its exit status and its stdout and stderr, and the module state of every
+// folder the phase fills made fresh around each case.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input/inslv.hpp"
+#include "input/kelvo_inp_items.hpp"
+#include "input/mass_inp.hpp"
+#include "panel_model/drygeo.hpp"
+#include "panel_model/kinematics.hpp"
+#include "panel_model/panel_model.hpp"
+#include "panel_model/tests/tvg_fixture.hpp"
+#include "platform/file_helpers.hpp"
+#include "platform/fio.hpp"
+#include "platform/fpe.hpp"
+#include "services/args.hpp"
+#include "services/startup.hpp"
+#include "services/stores.hpp"
+#include "solver/arrays.hpp"
+#include "solver/drag_input.hpp"
+#include "solver/result_files.hpp"
+#include "solver/solve_main.hpp"
+#include "solver/tests/solver_fixture.hpp"
+#include "solver/timeinfo.hpp"
+
+namespace kelvo::solver::test {
+
+// The half box 0 <= x <= 10, 0 <= y <= 1, -1 <= z <= 0 of 5 x 5 elements a face, mirrored in
+// y = 0, with a free-surface sheet of 5 x 5 elements beside its side; n: elements of the hull
+// faces.
+inline panel_fixture::Model half_model(int n = 5) {
+  panel_fixture::Model m;
+  m.isym = 1;
+  m.patches = panel_fixture::half_box(10, 1, 1, n);
+  m.patches.push_back(panel_fixture::plane(5, 5, 3, 0, {0, 1, 0}, {2, 0, 0}, {0, 0.4, 0}));
+  return m;
+}
+inline panel_fixture::Model full_model() {
+  panel_fixture::Model m;
+  m.isym = 0;
+  m.patches = panel_fixture::full_box(10, 1, 1, 5);
+  return m;
+}
+
+// <prefix>.inp with FILE_TVG and the further items.
+inline void write_input(const std::string& prefix, const std::string& items, const std::string& tvg = "hull.tvg") {
+  spit(prefix + ".inp", "&KELVO_INP\n FILE_TVG = '" + tvg + "', FILEJOU = '" + prefix +
+                            "',\n ALENGTH = 10, GRAV = 9.81, DENSITY = 1025, TSTEP = 0.1, TMAX = 1.3,\n"
+                            " MODE = 3, LOUTGLO = F,\n " +
+                            items + "\n/\n");
+}
+
+struct RunOutcome {
+  int status = -1;
+  std::string out, err;
+};
+
+class SolveRun : public InScratchDir {
+ protected:
+  void SetUp() override {
+    InScratchDir::SetUp();
+    reset();
+  }
+  void TearDown() override {
+    fio::close_all_units();
+    set_my_ieee_modes(false, false, false);
+    reset();
+    InScratchDir::TearDown();
+  }
+  static void reset() {
+    services::arg_store = {};
+    services::program_stores = {};
+    solve_main_state = {};
+    arrays = {};
+    offbody_arrays = {};
+    result_files = {};
+    drag_inp = {};
+    timeinfo = {};
+    panel_model::grid = {};
+    panel_model::kinematics = {};
+    panel_model::dry_part = {};
+    panel_model::FREE_CONNECTIVITY();
+    input::inslv = {};
+    input::namelist_module = {};
+    input::mass_module = {};
+    file_helpers_detail::reset_unit_counter();
+  }
+  // A run through the program entry with the command-line arguments; stdout and stderr kept.
+  static RunOutcome run(const std::vector<std::string>& args, const SolveStages& stages = {}) {
+    std::vector<std::string> store{"kelvo_solve"};
+    store.insert(store.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : store) argv.push_back(a.data());
+    reset();
+    solve_main_state.stages = stages;
+    RunOutcome o;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    o.status = services::run_program("KELVO_SOLVE", static_cast<int>(argv.size()), argv.data(), SOLVE_MAIN);
+    o.err = ::testing::internal::GetCapturedStderr();
+    o.out = ::testing::internal::GetCapturedStdout();
+    set_my_ieee_modes(false, false, false);
+    services::arg_store = {};
+    return o;
+  }
+};
+
+// The lines of a file without its trailing empty lines.
+inline std::vector<std::string> lines_to_last_text(const fs::path& p) {
+  auto v = lines_of(p);
+  while (!v.empty() && v.back().find_first_not_of(' ') == std::string::npos) v.pop_back();
+  return v;
+}
+
+}  // namespace kelvo::solver::test

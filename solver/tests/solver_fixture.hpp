@@ -1,0 +1,75 @@
+#pragma once
+// Shared by the solver's tests: a scratch folder per test case and whole-file reads.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+
+namespace kelvo::solver::test {
+
+namespace fs = std::filesystem;
+
+inline std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+inline std::vector<std::string> lines_of(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+inline void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// Opens a formatted file on the unit, replacing an old one (or an existing file for reading).
+inline int open_text(int unit, const std::string& file, bool read_only = false) {
+  fio::OpenSpec spec;
+  spec.file = file;
+  spec.status = read_only ? "OLD" : "REPLACE";
+  if (read_only) spec.action = "READ";
+  return fio::OPEN(unit, spec);
+}
+
+// Runs body with the listing (unit 6) on the file; the stop status, or -1 when body returned.
+inline int run_with_listing(const std::string& listing, const std::function<void()>& body) {
+  bool returned = false;
+  const int s = run_until_stop([&] {
+    ASSERT_EQ(open_text(6, listing), 0);
+    body();
+    returned = true;
+  });
+  return returned ? -1 : s;
+}
+
+// Makes a fresh folder for the running test case the working directory, and goes back after.
+class InScratchDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const char* w = std::getenv("KELVO_TEST_WORKDIR");
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    dir_ = fs::absolute(fs::path(w ? w : ".")) / name;
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override { fs::current_path(old_); }
+  fs::path dir_, old_;
+};
+
+}  // namespace kelvo::solver::test
