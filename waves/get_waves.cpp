@@ -39,7 +39,7 @@ int run_setup(const GetWavesArgs& a, int m) {
   const WaveSetup s = setups[setup_slot(m)];
   if (s == nullptr) {
     list_line(a.listing, "ERROR: Error detected in GET_WAVES:");
-    list_line(a.listing, "The wave model of iwave_model=", m, " is not available in this build:");
+    list_line(a.listing, "The wave model of iwave_model=", m, "is not available in this build:");
     list_line(a.listing, model_title(m));
     STOP_PROGRAM(0);
   }

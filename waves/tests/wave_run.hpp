@@ -21,7 +21,7 @@ struct Run {
   Run() {
     for (std::string* f : {&in->IWAVE_FILE, &in->IWAVELEV_FILE, &in->IWAVELEVTAVI_FILE, &in->IVANTORSEA_FILE,
                            &in->FILE_TAVIWAVEHEADING, &in->FILEMOT})
-      *f = "0";
+      f->assign(1, '0');
     in->GRAV = 9.81f;
     in->ALENGTH = 100.0f;
     in->DENSITY = 1025.0f;
