@@ -57,7 +57,7 @@ void from_component_file(const GetWavesAiryArgs& a) {
   }
   if (n == 0) {
     in.close();
-    text_line(a.listing, "ERROR: Calm sea can not be simulated with user specified wave components.");
+    list_line(a.listing, "ERROR: Calm sea can not be simulated with user specified wave components.");
     STOP_PROGRAM(0);
   }
   // the records after the first, one value read from each until the end of the file
@@ -109,9 +109,9 @@ void from_component_file(const GetWavesAiryArgs& a) {
 }
 
 [[noreturn]] void source_missing(int listing, std::string_view item, std::string_view file) {
-  text_line(listing, "ERROR: Error detected in get_waves_airy:");
-  text_line(listing, "       The wave input " + std::string(item) + " = " + detail::trimmed_name(file));
-  text_line(listing, "       is not available in this build.");
+  list_line(listing, "ERROR: Error detected in get_waves_airy:");
+  list_line(listing, "      The wave input " + std::string(item) + " = " + detail::trimmed_name(file));
+  list_line(listing, "      is not available in this build.");
   STOP_PROGRAM(0);
 }
 
