@@ -8,8 +8,8 @@
 #include <cmath>
 #include <functional>
 
+#include "bench/wave_kernels/bench_components.hpp"
 #include "input/kelvo_inp_items.hpp"
-#include "waves/dispersion.hpp"
 #include "waves/iwave_sampling.hpp"
 #include "waves/wave_airy.hpp"
 
@@ -33,14 +33,7 @@ void iwave_at_pans_airy(benchmark::State& st) {
   kelvo::input::namelist_module.SEA_DEPTH = depth;
   kelvo::input::namelist_module.WAVE_Z = true;
   FArray<float, 1> omega(kComponents), beta(kComponents), amp(kComponents), phase(kComponents), k(kComponents);
-  for (int j = 1; j <= kComponents; ++j) {
-    omega(j) = 0.3f + 2.2f * float((j * 37) % 101) / 101;
-    beta(j) = -3.1f + 6.2f * float((j * 53) % 97) / 97;
-    amp(j) = 0.01f + 0.002f * float(j % 13);
-    phase(j) = -3.0f + 6.0f * float((j * 29) % 89) / 89;
-    int it = 0;
-    w::get_wavenumber(omega(j), k(j), 1.0f, depth, 1e-6f, it);
-  }
+  bench_waves::fill_components(kComponents, depth, omega, beta, amp, phase, k);
   w::set_airy_components({kComponents, 0.0f, omega, omega, k, amp, phase, beta});
 
   FArray<float, 2> xct({1, 3}, {1, kEntries}), sdis({1, 5}, {1, 6});

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "input/inslv.hpp"
 #include "input/mass_inp.hpp"
@@ -31,58 +32,43 @@ struct Result {
 };
 
 Result run_solver_waves(const std::string& name, const std::string& wave_items) {
-  namespace fs = std::filesystem;
-  const char* work = std::getenv("KELVO_TEST_WORKDIR");
-  const fs::path dir = fs::path(work ? work : ".") / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path old = fs::current_path();
-  fs::current_path(dir);
-  std::ofstream("solve.inp") << "&KELVO_INP\n"
-                                " ALENGTH = 100, GRAV = 9.81, DENSITY = 1025, TSTEP = 0.5, TMAX = 5,\n"
-                                " SPEEDX = 0, PERIOD = 10, BETA = 30, AMPLTD = 2,\n"
-                                " FILE_MASS = 'ship.mass', XCG = 50, ZCG = 10,\n"
-                             << wave_items << " /\n";
-  std::ofstream("ship.mass") << "&MASS_INP MASSMAT = 1025000, 6*0, 1025000, 6*0, 1025000, 6*0, 1.0E12, 6*0, 1.0E12, "
-                                "6*0, 1.0E12 /\n";
+  const std::string input = "&KELVO_INP\n"
+                            " ALENGTH = 100, GRAV = 9.81, DENSITY = 1025, TSTEP = 0.5, TMAX = 5,\n"
+                            " SPEEDX = 0, PERIOD = 10, BETA = 30, AMPLTD = 2,\n"
+                            " FILE_MASS = 'ship.mass', XCG = 50, ZCG = 10,\n" +
+                            wave_items + " /\n";
+  const char* mass = "&MASS_INP MASSMAT = 1025000, 6*0, 1025000, 6*0, 1025000, 6*0, 1.0E12, 6*0, 1.0E12, 6*0, 1.0E12 /\n";
   Result r;
   auto in = std::make_unique<KelvoInp>();
-  r.exit_status = kelvo::run_to_exit_status([&] {
-    fio::OpenSpec lis;
-    lis.file = "solve.LIS";
-    lis.status = "REPLACE";
-    ASSERT_EQ(fio::OPEN(6, lis), 0);
-    fio::OpenSpec spec;
-    spec.file = "solve.inp";
-    spec.status = "OLD";
-    ASSERT_EQ(fio::OPEN(5, spec), 0);
-    fio::OpenSpec dbg;
-    dbg.file = "debug.log";
-    dbg.status = "REPLACE";
-    ASSERT_EQ(fio::OPEN(123, dbg), 0);
-    fio::OpenSpec log;
-    log.file = "solve.log_nml";
-    log.status = "REPLACE";
-    ASSERT_EQ(fio::OPEN(124, log), 0);
-    kelvo::FArray<float, 1> gyration(100), extra(100);
-    inslv = {};
-    mass_module = {};
-    GET_INPUT_SOLVE(5, 124, *in, gyration, extra);
-    const float tmax_read = in->TMAX;
-    allocate_body_matrices(inslv.body, 6, 0, 0, 0);
-    InslvContext c{6, 6, *in, {}};
-    c.gyration = &gyration;
-    INSLV_RIGID(c);
-    if (!w::waves_requested(*in)) return;
-    w::GetWavesArgs a{74, 6, 91, 0, *in, inslv.wave_omega, inslv.wave_omega_e, inslv.wave_k};
-    a.npts = 10, a.nhalf = 10;
-    a.nstep = static_cast<int>((in->TMAX + 0.1f * in->TSTEP) / in->TSTEP);
-    a.tmax_read = tmax_read;
-    w::GET_WAVES(a, r.obj);
-  });
-  r.listing = kelvo::input::testing::slurp("solve.LIS");
-  if (fs::exists("kelvoAiry.dat")) r.series = kelvo::input::testing::slurp("kelvoAiry.dat");
-  fs::current_path(old);
+  // the listing and debug.log come from run_case; the run inside ends as the program's would
+  const auto run = kelvo::input::testing::run_case(name, [&] {
+    r.exit_status = kelvo::run_to_exit_status([&] {
+      for (const auto& [unit, file, status] : {std::tuple{5, "solve.inp", "OLD"},
+                                               std::tuple{124, "solve.log_nml", "REPLACE"}}) {
+        fio::OpenSpec spec;
+        spec.file = file;
+        spec.status = status;
+        ASSERT_EQ(fio::OPEN(unit, spec), 0) << file;
+      }
+      kelvo::FArray<float, 1> gyration(100), extra(100);
+      inslv = {};
+      mass_module = {};
+      GET_INPUT_SOLVE(5, 124, *in, gyration, extra);
+      const float tmax_read = in->TMAX;
+      allocate_body_matrices(inslv.body, 6, 0, 0, 0);
+      InslvContext c{6, 6, *in, {}};
+      c.gyration = &gyration;
+      INSLV_RIGID(c);
+      if (!w::waves_requested(*in)) return;
+      w::GetWavesArgs a{74, 6, 91, 0, *in, inslv.wave_omega, inslv.wave_omega_e, inslv.wave_k};
+      a.npts = 10, a.nhalf = 10;
+      a.nstep = static_cast<int>((in->TMAX + 0.1f * in->TSTEP) / in->TSTEP);
+      a.tmax_read = tmax_read;
+      w::GET_WAVES(a, r.obj);
+    });
+    if (std::filesystem::exists("kelvoAiry.dat")) r.series = kelvo::input::testing::slurp("kelvoAiry.dat");
+  }, {{"solve.inp", input}, {"ship.mass", mass}});
+  r.listing = run.listing;
   return r;
 }
 
