@@ -310,4 +310,23 @@ TEST(AiryKinematicsSeries, NegativeStepCountWritesHeadersOnly) {
   EXPECT_NE(r.listing.find(std::string(90, '-')), std::string::npos);
 }
 
+TEST(AiryKinematicsSeries, TimesFromThousandSecondsOverflowTheirField) {
+  wave_run::Run run;
+  run.in->IWAVE_MODEL = -3;
+  run.in->TSTEP = 999.0f * std::sqrt(9.81f / 100.0f);  // rows at 0, 999 and 1998 s
+  run.component(1, 1.0f, 0.1f, 0.0f, 0.0f);
+  run.nstep = 2;
+  int exit_status = -1;
+  auto r = run_case("airy_series_long", [&] {
+    exit_status = kelvo::run_to_exit_status([&] { w::IWave obj; w::GET_WAVES(run.args(), obj); });
+  });
+  EXPECT_EQ(exit_status, 0);
+  const std::string dir = std::string(std::getenv("KELVO_TEST_WORKDIR") ? std::getenv("KELVO_TEST_WORKDIR") : ".") +
+                          "/airy_series_long/";
+  const auto rows = wave_run::lines(slurp(dir + "kelvoAiry.dat"));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[2].substr(0, 6), "999.00");
+  EXPECT_EQ(rows[3].substr(0, 6), "******");
+}
+
 }  // namespace
