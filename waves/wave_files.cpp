@@ -1,6 +1,7 @@
 #include "waves/wave_files.hpp"
 
 #include "platform/stop.hpp"
+#include "waves/iwave_messages.hpp"
 
 namespace kelvo::waves::detail {
 
@@ -11,10 +12,6 @@ std::string trimmed_name(std::string_view item) {
 
 bool wave_file_given(std::string_view item) { return trimmed_name(item) != "0"; }
 
-namespace {
-void line(int unit, std::string_view text) { (void)(fio::Writer(unit, "(A)") << text).finish(); }
-}  // namespace
-
 void WaveFileReader::rewind() {
   if (fio::REWIND(unit) != 0) fail("a file that can be rewound");
 }
@@ -23,8 +20,8 @@ void WaveFileReader::close() { (void)fio::CLOSE(unit); }
 
 void WaveFileReader::fail(std::string_view expected) {
   const std::string why = fio::last_iomsg();
-  line(listing, "ERROR: The wave component file " + name + " cannot be read:");
-  line(listing, "       expected " + std::string(expected) + "; " + why);
+  text_line(listing, "ERROR: The wave component file " + name + " cannot be read:");
+  text_line(listing, "       expected " + std::string(expected) + "; " + why);
   (void)fio::CLOSE(unit);
   STOP_PROGRAM(0);
 }

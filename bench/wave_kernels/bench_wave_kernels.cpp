@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/wave_kernels/bench_components.hpp"
 #include "bench/wave_kernels/libmvec_reference.hpp"
 #include "input/kelvo_inp_items.hpp"
 #include "waves/dispersion.hpp"
@@ -28,13 +29,8 @@ struct Setup {
   std::vector<float> pts;  // x, y, z per point
   float depth;
   explicit Setup(float d) : pts(3 * kPoints), depth(d) {
+    bench_waves::fill_components(kComponents, d, omega, beta, amp, phase, k);
     for (int j = 1; j <= kComponents; ++j) {
-      omega(j) = 0.3f + 2.2f * float((j * 37) % 101) / 101;
-      beta(j) = -3.1f + 6.2f * float((j * 53) % 97) / 97;
-      amp(j) = 0.01f + 0.002f * float(j % 13);
-      phase(j) = -3.0f + 6.0f * float((j * 29) % 89) / 89;
-      int it = 0;
-      kelvo::waves::get_wavenumber(omega(j), k(j), 1.0f, d, 1e-6f, it);
       cb(j) = std::cos(beta(j));
       sb(j) = std::sin(beta(j));
     }
