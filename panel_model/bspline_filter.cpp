@@ -18,7 +18,6 @@ extern "C" void sgels_(const char* trans, const int* m, const int* n, const int*
 
 namespace kelvo::panel_model {
 
-BsplineFilterModule bspline_filter_messages;
 
 namespace {
 
@@ -30,8 +29,9 @@ struct Line {
 
 // Writes the lines of a failure in the wording of the program and stops the run. now: the
 // solver's lines; setup: the set-up program's lines after the bracketed routine name.
-[[noreturn]] void fail(int lu, const char* routine, const std::vector<Line>& now, const std::vector<Line>& setup) {
-  const bool old = bspline_filter_messages.setup_wording;
+[[noreturn]] void fail(int lu, FilterWording wording, const char* routine, const std::vector<Line>& now,
+                       const std::vector<Line>& setup) {
+  const bool old = wording == FilterWording::setup;
   if (old) (void)detail::list_line(lu, std::string("[") + routine + "]");
   for (const Line& l : old ? setup : now) {
     if (l.value) {
@@ -69,16 +69,16 @@ float weight(const std::vector<float>& w, int k) {
   return k >= 1 && k <= static_cast<int>(w.size()) ? w[k - 1] : 0.0f;
 }
 
-[[noreturn]] void fail_alloc(int lu, const char* routine, int n) {
-  fail(lu, routine,
+[[noreturn]] void fail_alloc(int lu, FilterWording wording, const char* routine, int n) {
+  fail(lu, wording, routine,
        {{std::string("ERROR: Error detected in '") + routine + "'", {}},
         {"Not able to allocate space for matrix", {}},
         {"Size = ", n}},
        {{"ERROR: Not able to allocate space for matrix, size = ", n}});
 }
 
-[[noreturn]] void fail_ityp(int lu, const char* routine, int ityp) {
-  fail(lu, routine, {{std::string("ERROR: Error detected in '") + routine + "'", {}}, {"Unknown ityp: ", ityp}},
+[[noreturn]] void fail_ityp(int lu, FilterWording wording, const char* routine, int ityp) {
+  fail(lu, wording, routine, {{std::string("ERROR: Error detected in '") + routine + "'", {}}, {"Unknown ityp: ", ityp}},
        {{"ERROR: Unknown ityp: ", ityp}});
 }
 
@@ -90,11 +90,12 @@ const std::vector<float>& bspline_refinement_weights(int h) {
   return h >= 2 && h <= 10 ? table[h] : none;
 }
 
-void create_bspline_filter_2D(int lu, int h1, int h2, int np1, int np2, float eps, BsplineFilter& fmat) {
+void create_bspline_filter_2D(int lu, int h1, int h2, int np1, int np2, float eps, BsplineFilter& fmat,
+                              FilterWording wording) {
   static constexpr const char* R = "create_bspline_filter_2D";
   for (int h : {h1, h2}) {
     if (h < 2 || h > 10)
-      fail(lu, R,
+      fail(lu, wording, R,
            {{"ERROR: detected in 'create_bspline_filter_2D'", {}},
             {"The requested filter is not implemented", {}},
             {"hfac = ", h}},
@@ -112,7 +113,7 @@ void create_bspline_filter_2D(int lu, int h1, int h2, int np1, int np2, float ep
     b.assign(static_cast<std::size_t>(N) * N, 0.0f);
     work.assign(static_cast<std::size_t>(2) * N, 0.0f);
   } catch (const std::bad_alloc&) {
-    fail_alloc(lu, R, N);
+    fail_alloc(lu, wording, R, N);
   }
   auto A = [&](int I, int J) -> float& { return a[static_cast<std::size_t>(J - 1) * N + (I - 1)]; };
   for (int J2 = 1; J2 <= nc2; ++J2)
@@ -133,7 +134,7 @@ void create_bspline_filter_2D(int lu, int h1, int h2, int np1, int np2, float ep
   int info = 0;
   sgels_(&trans, &N, &Nc, &N, a.data(), &N, b.data(), &N, work.data(), &lwork, &info, 1);
   if (info != 0)
-    fail(lu, R,
+    fail(lu, wording, R,
          {{"ERROR: Error detected in 'create_bspline_filter_2D'", {}},
           {"Bad output from Lapack routine 'sgels'", {}},
           {"info = ", info}},
@@ -154,7 +155,7 @@ void create_bspline_filter_2D(int lu, int h1, int h2, int np1, int np2, float ep
     try {
       fmat.f.resize(N, N);
     } catch (const std::bad_alloc&) {
-      fail_alloc(lu, R, N);
+      fail_alloc(lu, wording, R, N);
     }
   } else {
     fmat.nnz = 0;
@@ -182,14 +183,15 @@ void create_bspline_filter_2D(int lu, int h1, int h2, int np1, int np2, float ep
         fmat.jdx.push_back(l);
         fmat.val.push_back(m == l ? 0.5f * v : v);
       } catch (const std::bad_alloc&) {
-        fail_alloc(lu, R, N);
+        fail_alloc(lu, wording, R, N);
       }
       ++fmat.nnz;
     }
   }
 }
 
-void write_bspline_filter_2D(int lu, int unit, std::string_view filename, BsplineFilter& fmat) {
+void write_bspline_filter_2D(int lu, int unit, std::string_view filename, BsplineFilter& fmat,
+                             FilterWording wording) {
   static constexpr const char* R = "write_bspline_filter_2D";
   const std::string name = trimmed(filename);
   fio::OpenSpec spec;
@@ -198,13 +200,13 @@ void write_bspline_filter_2D(int lu, int unit, std::string_view filename, Bsplin
   spec.action = "WRITE";
   spec.form = "UNFORMATTED";
   if (fio::OPEN(unit, spec) != 0)
-    fail(lu, R,
+    fail(lu, wording, R,
          {{"ERROR: Error detected in 'write_bspline_filter_2D'", {}}, {"Not able to open output file: " + name, {}}},
          {{"ERROR: Not able to open output file: " + name, {}}});
   auto check = [&](int ios) {
     if (ios == 0) return;
     (void)fio::CLOSE(unit);
-    fail(lu, R, {{"ERROR: Error detected in 'write_bspline_filter_2D'", {}}, {"Not able to write data to unit: ", unit}},
+    fail(lu, wording, R, {{"ERROR: Error detected in 'write_bspline_filter_2D'", {}}, {"Not able to write data to unit: ", unit}},
          {{"ERROR: Not able to write data to unit: ", unit}});
   };
   for (int v : {fmat.ityp, fmat.n, fmat.nnz}) {
@@ -229,7 +231,7 @@ void write_bspline_filter_2D(int lu, int unit, std::string_view filename, Bsplin
     check(w.finish());
   } else {
     (void)fio::CLOSE(unit);
-    fail_ityp(lu, R, fmat.ityp);
+    fail_ityp(lu, wording, R, fmat.ityp);
   }
   check(fio::CLOSE(unit));
 }
@@ -243,12 +245,12 @@ void read_bspline_filter_2D(int lu, int unit, std::string_view filename, Bspline
   spec.action = "READ";
   spec.form = "UNFORMATTED";
   if (fio::OPEN(unit, spec) != 0)
-    fail(lu, R,
+    fail(lu, FilterWording::solver, R,
          {{"ERROR: Error detected in 'read_bspline_filter_2D'", {}}, {"Not able to open input file: " + name, {}}},
          {{"ERROR: Not able to open input file: " + name, {}}});
   auto read_failed = [&]() {
     (void)fio::CLOSE(unit);
-    fail(lu, R,
+    fail(lu, FilterWording::solver, R,
          {{"ERROR: Error detected in 'read_bspline_filter_2D'", {}}, {"Not able to read data from file: " + name, {}}},
          {{"ERROR: Not able to read data from file: " + name, {}}});
   };
@@ -261,7 +263,7 @@ void read_bspline_filter_2D(int lu, int unit, std::string_view filename, Bspline
   const int ityp = head[0], n = head[1], nnz = head[2];
   if (ityp != 1 && ityp != 2) {
     (void)fio::CLOSE(unit);
-    fail_ityp(lu, R, ityp);
+    fail_ityp(lu, FilterWording::solver, R, ityp);
   }
   // A header whose sizes the file cannot hold is a file that ends early: found before the
   // arrays are allocated, so that a damaged header never asks for a huge allocation.
@@ -282,7 +284,7 @@ void read_bspline_filter_2D(int lu, int unit, std::string_view filename, Bspline
     }
   } catch (const std::bad_alloc&) {
     (void)fio::CLOSE(unit);
-    fail_alloc(lu, R, n);
+    fail_alloc(lu, FilterWording::solver, R, n);
   }
   if (ityp == 1) {
     for (int j = 1; j <= n; ++j) {
@@ -314,7 +316,7 @@ void read_bspline_filter_2D(int lu, int unit, std::string_view filename, Bspline
 void apply_bspline_filter_2D(int lu, const BsplineFilter& fmat, int nspl, float* field) {
   static constexpr const char* R = "apply_bspline_filter_2D";
   if (nspl != fmat.n)
-    fail(lu, R,
+    fail(lu, FilterWording::solver, R,
          {{"ERROR: Error detected in 'apply_bspline_filter_2D'", {}},
           {"Size of filter does not match number of splines", {}},
           {"Number of splines = ", nspl},
@@ -322,12 +324,12 @@ void apply_bspline_filter_2D(int lu, const BsplineFilter& fmat, int nspl, float*
          {{"ERROR: Size of filter does not match number of splines", {}},
           {"Number of splines = ", nspl},
           {"Size of filter    = ", fmat.n}});
-  if (fmat.ityp != 1 && fmat.ityp != 2) fail_ityp(lu, R, fmat.ityp);
+  if (fmat.ityp != 1 && fmat.ityp != 2) fail_ityp(lu, FilterWording::solver, R, fmat.ityp);
   std::vector<float> y;
   try {
     y.assign(static_cast<std::size_t>(nspl), 0.0f);
   } catch (const std::bad_alloc&) {
-    fail(lu, R,
+    fail(lu, FilterWording::solver, R,
          {{"ERROR: Error detected in 'apply_bspline_filter_2D'", {}},
           {"Not able to allocate space for field2", {}},
           {"Requested size = ", nspl}},
@@ -351,7 +353,7 @@ void apply_bspline_filter_2D(int lu, const BsplineFilter& fmat, int nspl, float*
 }
 
 void destroy_bspline_filter_2D(int lu, BsplineFilter& fmat) {
-  if (fmat.ityp != 1 && fmat.ityp != 2) fail_ityp(lu, "destroy_bspline_filter_2D", fmat.ityp);
+  if (fmat.ityp != 1 && fmat.ityp != 2) fail_ityp(lu, FilterWording::solver, "destroy_bspline_filter_2D", fmat.ityp);
   fmat = BsplineFilter{};
 }
 

@@ -22,12 +22,9 @@ struct BsplineFilter {
   FArray<float, 2> f;
 };
 
-struct BsplineFilterModule {
-  // The set-up program words the messages of these routines in its older layout: the routine
-  // name in brackets, then one "ERROR: " line with the value on it.
-  bool setup_wording = false;
-};
-extern BsplineFilterModule bspline_filter_messages;
+// The wording of the failure messages: the set-up program words them in its older layout (the
+// routine name in brackets, then one "ERROR: " line with the value on it).
+enum class FilterWording { solver, setup };
 
 // The refinement weights w_h(1..3h-2) for 2 <= h <= 10: the coefficients of
 // (1 + z + ... + z^(h-1))^3 divided by h^2.
@@ -36,11 +33,13 @@ extern BsplineFilterModule bspline_filter_messages;
 // Builds the filter of a sheet of np1 x np2 coefficients: eps < 0 the dense form, eps >= 0
 // the sparse form keeping the entries of magnitude above eps. h1 or h2 outside 2..10, or a
 // failed least-squares solve, writes its lines to lu and stops the run.
-void create_bspline_filter_2D(int lu, int h1, int h2, int np1, int np2, float eps, BsplineFilter& fmat);
+void create_bspline_filter_2D(int lu, int h1, int h2, int np1, int np2, float eps, BsplineFilter& fmat,
+                              FilterWording wording = FilterWording::solver);
 // Writes fmat to filename (trailing blanks ignored) on unit: unformatted sequential records
 // ityp, n, nnz, then one record per column of f (dense) or the (idx, jdx) pairs and val
 // (sparse). Failures write their lines to lu and stop the run.
-void write_bspline_filter_2D(int lu, int unit, std::string_view filename, BsplineFilter& fmat);
+void write_bspline_filter_2D(int lu, int unit, std::string_view filename, BsplineFilter& fmat,
+                             FilterWording wording = FilterWording::solver);
 // Reads a filter file written by write_bspline_filter_2D into fmat.
 void read_bspline_filter_2D(int lu, int unit, std::string_view filename, BsplineFilter& fmat);
 // field(1..nspl) <- F field; nspl must equal fmat.n.

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstddef>
 #include <new>
+#include <span>
 #include <string>
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "setup/basis_flow.hpp"
+#include "setup/journals.hpp"
 
 extern "C" {
 void sgetrf_(const int* m, const int* n, float* a, const int* lda, int* ipiv, int* info);
@@ -35,10 +37,8 @@ void lis_line(int lis, const T&... items) {
 
 [[noreturn]] void stop_run() { STOP_PROGRAM(0); }
 
-[[noreturn]] void stop_after_write_failure(int lis, int unit) {
-  lis_line(lis, "BASEFL");
-  lis_line(lis, "ERROR: Not able to write data to unit: ", unit);
-  stop_run();
+[[noreturn]] void stop_after_write_failure(int lis, int unit, int status) {
+  stop_after_journal_write(lis, "BASEFL", unit, status);
 }
 
 [[noreturn]] void stop_insufficient_memory(int lis) {
@@ -287,17 +287,19 @@ void BASEFL(const BaseflArgs& a) {
     FSTGRDOFF(m, st.sigma.data(), a.noff, *a.xyzoff, st.phi_off, st.vx_off, st.vy_off, st.vz_off);
   }
   // 8. steady records
-  if (write_jou3_record(a.jou3, N, st.phi, st.vx, st.vy, st.vz, st.dvxdx, st.dvydy, st.wflux) != 0)
-    stop_after_write_failure(lis, a.jou3);
+  if (const int ios = write_jou3_record(a.jou3, N, st.phi, st.vx, st.vy, st.vz, st.dvxdx, st.dvydy, st.wflux);
+      ios != 0)
+    stop_after_write_failure(lis, a.jou3, ios);
   if (a.noff > 0) {
-    if (write_jou3off_record(a.jou3off, a.noff, st.phi_off, st.vx_off, st.vy_off, st.vz_off) != 0)
-      stop_after_write_failure(lis, a.jou3off);
+    if (const int ios = write_jou3off_record(a.jou3off, a.noff, st.phi_off, st.vx_off, st.vy_off, st.vz_off);
+        ios != 0)
+      stop_after_write_failure(lis, a.jou3off, ios);
     for (auto* v : {&st.phi_off, &st.vx_off, &st.vy_off, &st.vz_off}) *v = FArray<float, 1>();
   }
   if (a.ifsbc != 3) return;
 
   // 9. mode derivatives on the full model
-  if (fio::REWIND(a.jou4) != 0) stop_after_write_failure(lis, a.jou4);
+  if (const int ios = fio::REWIND(a.jou4); ios != 0) stop_after_write_failure(lis, a.jou4, ios);
   const int npatch0 = g.npatch, ntot0 = g.ntot;
   int npatchp = a.npatch;
   if (mirrored) {
@@ -350,8 +352,9 @@ void BASEFL(const BaseflArgs& a) {
     std::string message;
     if (const int ios = basefl_mode_record(N, a.jou3, a.jou4, st.body, st.step, st.vx, st.vy, st.vz, message);
         ios != 0) {
+      if (message.empty()) stop_after_write_failure(lis, a.jou4, ios);
       lis_line(lis, "BASEFL");
-      lis_line(lis, message.empty() ? fio::last_iomsg() : message);
+      lis_line(lis, message);
       stop_run();
     }
   }
@@ -366,6 +369,8 @@ void BASEFL(const BaseflArgs& a) {
 int write_jou3_record(int unit, int N, const FArray<float, 1>& phi, const FArray<float, 1>& vx,
                       const FArray<float, 1>& vy, const FArray<float, 1>& vz, const FArray<float, 1>& dvxdx,
                       const FArray<float, 1>& dvydy, const FArray<float, 1>& wflux) {
+  for (const auto* c : {&phi, &vx, &vy, &vz, &dvxdx, &dvydy, &wflux})
+    if (!panel_model::all_finite(std::span<const float>(c->data(), static_cast<std::size_t>(N)))) return JOU_NOT_FINITE;
   fio::UWriter w(unit);
   for (int l = 1; l <= N; ++l) w << phi(l) << vx(l) << vy(l) << vz(l) << dvxdx(l) << dvydy(l) << wflux(l);
   return w.finish();
@@ -416,6 +421,9 @@ int read_jou3_record(int unit, int N, Jou3Record& r, std::string& message) {
 
 int write_jou3off_record(int unit, int noff, const FArray<float, 1>& phi, const FArray<float, 1>& u,
                          const FArray<float, 1>& v, const FArray<float, 1>& w) {
+  for (const auto* c : {&phi, &u, &v, &w})
+    if (!panel_model::all_finite(std::span<const float>(c->data(), static_cast<std::size_t>(noff))))
+      return JOU_NOT_FINITE;
   fio::UWriter out(unit);
   for (int i = 1; i <= noff; ++i) out << phi(i) << u(i) << v(i) << w(i);
   return out.finish();
@@ -438,6 +446,8 @@ int read_jou3off_record(int unit, int noff, std::vector<float>& phi, std::vector
 
 int write_mode_record(int unit, int N, const FArray<float, 1>& vx, const FArray<float, 1>& vy,
                       const FArray<float, 1>& vz) {
+  for (const auto* c : {&vx, &vy, &vz})
+    if (!panel_model::all_finite(std::span<const float>(c->data(), static_cast<std::size_t>(N)))) return JOU_NOT_FINITE;
   fio::UWriter w(unit);
   for (int i = 1; i <= N; ++i) w << vx(i) << vy(i) << vz(i);
   return w.finish();

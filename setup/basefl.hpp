@@ -191,7 +191,7 @@ void basefl_mode_driver(const ModeDriverArgs& a);
 // Rewinds .jou3 and reads back the steady velocities of unknowns 1..N; at every body panel d
 // <= N turns the current velocity into (v - v_steady) / step, and writes the mode record of
 // unknowns 1..N on .jou4. Returns 0, or the IOSTAT of the failed read or write (-3 when the
-// .jou3 record does not hold 7 N values).
+// .jou3 record does not hold 7 N values), with message set; a failed write leaves message empty.
 [[nodiscard]] int basefl_mode_record(int N, int jou3, int jou4, const std::vector<int>& body, float step,
                                      FArray<float, 1>& vx, FArray<float, 1>& vy, FArray<float, 1>& vz,
                                      std::string& message);

@@ -71,6 +71,15 @@ Variants variants_of(const Point3& p, int isym, float depth) {
   return v;
 }
 
+void integration_warning(int lis) {
+  ++influence_state.getic2b_failures;
+  detail::write_listing([&] {
+    fio::Writer w(lis, "*");
+    w << " influence matrix fail in getic2b";
+    (void)w.finish();
+  });
+}
+
 inline void add_to(FArray<float, 2>& A, int p, int col, double value) {
   A(p, col) = static_cast<float>(static_cast<double>(A(p, col)) + value);
 }
@@ -217,7 +226,6 @@ void getic2b(int lis, int isym, int ipan, int N, FArray<int, 1>& list1, FArray<i
                b3 = static_cast<double>(0.6f) * h, b4 = 2.0 * h;
   // the kernels of the exact class take the corners in the order 3, 2, 1, 4
   const Point3 &K1 = P[2], &K2 = P[1], &K3 = P[0], &K4 = P[3];
-  const std::array<Point3, 4> K{K1, K2, K3, K4};
   for (int j = 1; j <= N; ++j) {
     if (j == ipan || (*g.indom)(j) == 0) continue;
     const Point3 xj{(*g.xct)(1, j), (*g.xct)(2, j), (*g.xct)(3, j)};
@@ -233,17 +241,18 @@ void getic2b(int lis, int isym, int ipan, int N, FArray<int, 1>& list1, FArray<i
     } else if (V >= b1) {
       list1(++n1) = j;
     } else {
-      // exact class: adaptive integration of every variant; a failed integration stops the
-      // run before any of its values is added
+      // exact class: adaptive integration of every variant. getic2b is the fallback for the
+      // points the other methods cannot take: an integration that reaches its subdivision
+      // limit is warned and counted, and its values are added as they stand.
       const Variants v = variants_of(xj, isym, depth);
       for (int q = 0; q < 4; ++q) {
         if (!v.present[q]) continue;
         double gs = 0, gd = 0, bs[9], bd[9];
         int flag = 0;
         panel_const_ints(3, v.f[q], K1, K2, K3, K4, gs, gd, flag);
-        if (flag != 0) detail::integration_failure(lis, "getic2b", K, v.f[q]);
+        if (flag != 0) integration_warning(lis);
         panel_bspl_ints(3, v.f[q], K1, K2, K3, K4, bs, bd, flag);
-        if (flag != 0) detail::integration_failure(lis, "getic2b", K, v.f[q]);
+        if (flag != 0) integration_warning(lis);
         add_to(B1, j, 1, gs);
         add_to(B1, j, 7, gd);
         for (int k = 0; k < 9; ++k) {

@@ -70,6 +70,9 @@ struct InfluenceState {
   std::vector<std::uint16_t> gather_mask;
   bool regular_stencil = false;
   int max_np1 = 0;
+  // counted during the assembly: adaptive integrations of getic2b that reached their limit
+  // (each warned on the listing; the values are used as they stand)
+  long getic2b_failures = 0;
 };
 extern InfluenceState influence_state;
 

@@ -1,136 +1,90 @@
-// Journal file names, the record writers and readers of the equation journals, and the guard
-// that removes the journals of an incomplete run.
+// The guard that removes the journals of an incomplete run and renames those of a complete
+// one, and the stop after a failed journal write.
 #include "setup/journals.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/fio.hpp"
+#include "platform/stop.hpp"
+#include "services/signals.hpp"
 
 namespace kelvo::setup {
-
-namespace {
-std::string_view trim_right(std::string_view s) {
-  const auto n = s.find_last_not_of(" \0", std::string_view::npos, 2);
-  return n == std::string_view::npos ? std::string_view{} : s.substr(0, n + 1);
-}
-
-// A record of a known length: reads it and says whether it held exactly `bytes` bytes.
-int read_exact(int unit, void* p, std::size_t bytes, std::string& message, std::string_view what) {
-  fio::UReader r(unit);
-  r.bytes(p, bytes);
-  const long long rest = r.remaining();
-  const int ios = r.finish();
-  if (ios != 0) {
-    message = std::string(what) + ": " + fio::last_iomsg();
-    return ios;
-  }
-  if (rest != 0) {
-    message = std::string(what) + ": the record holds " + std::to_string(rest) + " bytes more than expected";
-    return -3;
-  }
-  return 0;
-}
-}  // namespace
-
-std::string journal_name(std::string_view prefix, std::string_view extension) {
-  return std::string(trim_right(prefix)) + std::string(extension);
-}
-
-std::string filter_file_name(std::string_view prefix, int j) {
-  const int number = j + 4;
-  if (j < 1 || number > 99) return {};
-  return journal_name(prefix, ".jou") + fio::fstr("(I2.2)", number);
-}
-
-int write_real_record(int unit, std::span<const float> values) {
-  fio::UWriter w(unit);
-  w << values;
-  return w.finish();
-}
-
-int write_int_record(int unit, std::span<const int> values) {
-  fio::UWriter w(unit);
-  w << values;
-  return w.finish();
-}
-
-int write_matrix_record(int unit, const FArray<float, 2>& a) {
-  fio::UWriter w(unit);
-  w << a;
-  return w.finish();
-}
-
-int write_filter_list(int unit, const std::vector<std::string>& names) {
-  {
-    fio::UWriter w(unit);
-    w << static_cast<int>(names.size());
-    if (const int ios = w.finish(); ios != 0) return ios;
-  }
-  fio::UWriter w(unit);
-  for (const auto& name : names) {
-    std::string field(trim_right(name).substr(0, JOU_NAME_LEN));
-    field.resize(JOU_NAME_LEN, ' ');
-    w << field;
-  }
-  return w.finish();
-}
-
-int read_real_record(int unit, std::span<float> values) {
-  std::string message;
-  return read_exact(unit, values.data(), values.size_bytes(), message, "row");
-}
-
-int read_jou2(int unit, int n, int isym, int infinvs, bool with_filters, Jou2Contents& out, std::string& message) {
-  out = Jou2Contents{};
-  const auto nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-  auto read_system = [&](Jou2System& s, const char* what) {
-    s.matrix.resize(n, n);
-    if (int ios = read_exact(unit, s.matrix.data(), nn * sizeof(float), message, what); ios != 0) return ios;
-    if (infinvs <= 0) return 0;
-    s.pivots.assign(static_cast<std::size_t>(n), 0);
-    if (int ios = read_exact(unit, s.pivots.data(), s.pivots.size() * sizeof(int), message, "pivots"); ios != 0)
-      return ios;
-    for (int p : s.pivots) {
-      if (p < 1 || p > n) {
-        message = "pivots: entry " + std::to_string(p) + " outside 1.." + std::to_string(n);
-        return -3;
-      }
-    }
-    return 0;
-  };
-  if (int ios = read_system(out.sym, "symmetric system"); ios != 0) return ios;
-  if (isym != 0) {
-    if (int ios = read_system(out.anti, "antisymmetric system"); ios != 0) return ios;
-  }
-  if (!with_filters) return 0;
-  int nf = 0;
-  if (int ios = read_exact(unit, &nf, sizeof nf, message, "filter count"); ios != 0) return ios;
-  if (nf < 0) {
-    message = "filter count: " + std::to_string(nf);
-    return -3;
-  }
-  std::string names(static_cast<std::size_t>(nf) * JOU_NAME_LEN, ' ');
-  if (int ios = read_exact(unit, names.data(), names.size(), message, "filter names"); ios != 0) return ios;
-  out.has_filters = true;
-  for (int j = 0; j < nf; ++j)
-    out.filters.emplace_back(trim_right(std::string_view(names).substr(j * JOU_NAME_LEN, JOU_NAME_LEN)));
-  return 0;
-}
 
 JournalGuard::~JournalGuard() {
   if (kept_) return;
   for (int unit : units_) {
     if (fio::unit_is_open(unit)) (void)fio::CLOSE(unit, "DELETE");
   }
+  std::error_code ec;
   for (const auto& file : files_) {
-    std::error_code ec;
     std::filesystem::remove(file, ec);
+    services::release_on_interrupt(file);
+  }
+  for (const auto& [temp, final_name] : staged_) {
+    std::filesystem::remove(temp, ec);
+    services::release_on_interrupt(temp);
   }
 }
 
 void JournalGuard::watch_unit(int unit) { units_.push_back(unit); }
 
-void JournalGuard::watch_file(std::string name) { files_.push_back(std::move(name)); }
+void JournalGuard::watch_file(std::string name) {
+  (void)services::remove_on_interrupt(name);
+  files_.push_back(std::move(name));
+}
+
+std::string JournalGuard::stage(const std::string& final_name) {
+  std::string temp = final_name + std::string(kUnfinishedSuffix);
+  (void)services::remove_on_interrupt(temp);
+  staged_.emplace_back(temp, final_name);
+  return temp;
+}
+
+int JournalGuard::commit(std::string& message) {
+  for (const auto& [temp, final_name] : staged_) {
+    std::error_code ec;
+    std::filesystem::rename(temp, final_name, ec);
+    if (ec) {
+      message = "Cannot rename " + temp + " to " + final_name + ": " + ec.message();
+      return -1;
+    }
+    services::release_on_interrupt(temp);
+  }
+  keep();
+  return 0;
+}
+
+void JournalGuard::keep() {
+  kept_ = true;
+  for (const auto& file : files_) services::release_on_interrupt(file);
+}
+
+std::string final_journal_name(std::string_view file) {
+  if (file.size() > kUnfinishedSuffix.size() && file.ends_with(kUnfinishedSuffix))
+    file.remove_suffix(kUnfinishedSuffix.size());
+  return std::string(file);
+}
+
+void stop_after_journal_write(int lis, std::string_view routine, int unit, int status) {
+  const std::string reason = fio::last_iomsg();
+  const std::string file = final_journal_name(fio::INQUIRE_UNIT(unit).name);
+  auto line = [&](auto&&... items) {
+    fio::Writer w(lis, "*");
+    (w << ... << items);
+    (void)w.finish();
+  };
+  line(std::string(routine));
+  if (status == JOU_NOT_FINITE) {
+    line("ERROR: A record of the journal " + file + " would hold a non-finite value (NaN or Inf)");
+    line("       in the stage " + std::string(routine) + "; the journal is not kept.");
+  } else {
+    line("ERROR: Not able to write data to unit: ", unit);
+    line("       " + reason);
+  }
+  STOP_PROGRAM(1);
+}
 
 }  // namespace kelvo::setup

@@ -1,94 +1,44 @@
 #pragma once
-// The journal files of the set-up program: their unit numbers and names, the record writers
-// and readers of the equation journals (.jou1, .jou1a, .jou2), and the guard that removes the
-// journals of a run that stops before they are complete.
-//
-// Every journal is an unformatted sequential file of the I/O runtime: a record is its byte
-// count, the data and the count again (4-byte little-endian; a record of 2 GiB or more is
-// split into subrecords as gfortran splits it). Integers are 32-bit, reals IEEE single
-// precision, names 200 blank-padded characters.
-//
-//   .jou1   N records of N reals: the known-value row of every equation (row scaled)
-//   .jou1a  the same for the antisymmetric problem of a half model (empty otherwise)
-//   .jou2   the symmetric system, then the antisymmetric one of a half model, each as
-//             INFINVS > 0: LU factors (N x N, column by column), then the N pivots (1..N)
-//             INFINVS = 0: the inverse (N x N)
-//             INFINVS < 0: the inverse times the matrix of the known-value rows (N x N)
-//           then, with B_FILTER, the number of filter files and one record of their names
-//   .jou3   the base flow; .jou4 the velocity records of the body columns
-#include <cstddef>
-#include <span>
+// The journal files of the set-up program: their record layouts (shared with the solver, in
+// panel_model/journals.hpp), the guard that keeps the journals of a run that stops before they
+// are complete from ever standing under their final names, and the stop after a failed write.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "platform/farray.hpp"
+#include "panel_model/journals.hpp"
 
 namespace kelvo::setup {
 
-// Fixed unit numbers of the set-up program and its number of rigid-body modes.
-struct JouUnits {
-  int input = 5;      // namelist input file
-  int listing = 6;
-  int nml_log = 16;   // "setup_nml.log", open only around the namelist read
-  int tvg = 10;       // panel-model files
-  int jou1 = 11;
-  int jou1a = 15;
-  int jou2 = 12;
-  int jou3 = 13;
-  int jou4 = 14;
-  int jou1off = 16;
-  int jou1aoff = 17;
-  int jou2off = 18;
-  int jou3off = 19;
-  int jouxoff = 20;
-  int nmot = 6;
-};
-inline constexpr JouUnits jou_units{};
+using panel_model::filter_file_name;
+using panel_model::Jou2Contents;
+using panel_model::Jou2System;
+using panel_model::JOU_NAME_LEN;
+using panel_model::jou_units;
+using panel_model::JouUnits;
+using panel_model::journal_name;
+using panel_model::MAX_FILTER_FILES;
+using panel_model::read_jou2;
+using panel_model::read_real_record;
+using panel_model::write_filter_list;
+using panel_model::write_int_record;
+using panel_model::write_matrix_record;
+using panel_model::write_real_record;
+using panel_model::JOU_NOT_FINITE;
 
-inline constexpr std::size_t JOU_NAME_LEN = 200;
-
-// prefix (without trailing blanks) + extension, e.g. journal_name("run", ".jou2").
-std::string journal_name(std::string_view prefix, std::string_view extension);
-// Name of filter file j (1, 2, ...): prefix + ".jou" + j + 4 in two digits ("run.jou05").
-// Empty when j + 4 does not fit two digits.
-std::string filter_file_name(std::string_view prefix, int j);
-// The largest number of filter files that filter_file_name can name.
-inline constexpr int MAX_FILTER_FILES = 95;
-
-// Record writers; each returns the IOSTAT value of the write.
-[[nodiscard]] int write_real_record(int unit, std::span<const float> values);
-[[nodiscard]] int write_int_record(int unit, std::span<const int> values);
-// A square matrix as one record, column by column (element (1,1), (2,1), ..., (n,1), (1,2), ...).
-[[nodiscard]] int write_matrix_record(int unit, const FArray<float, 2>& a);
-// The two filter records of .jou2: the count, then the names in fields of 200 characters
-// (an empty record when there is none).
-[[nodiscard]] int write_filter_list(int unit, const std::vector<std::string>& names);
-
-// The dense systems of .jou2 as the solver reads them.
-struct Jou2System {
-  FArray<float, 2> matrix;  // (N, N): LU factors, inverse, or inverse times the known-value rows
-  std::vector<int> pivots;  // N entries for INFINVS > 0, empty otherwise
-};
-struct Jou2Contents {
-  Jou2System sym;
-  Jou2System anti;                   // half model only
-  bool has_filters = false;
-  std::vector<std::string> filters;  // names without trailing blanks
-};
-// Reads .jou2 from its start on the open unit for a model of n unknowns. Returns 0, or the
-// IOSTAT of the failed read; ERR_SHORT_RECORD-like mismatches of a record's length give -3
-// with message set.
-[[nodiscard]] int read_jou2(int unit, int n, int isym, int infinvs, bool with_filters, Jou2Contents& out,
-                            std::string& message);
-// Reads the next record of n reals (a .jou1 or .jou1a row). Returns 0, the IOSTAT of the
-// read, or -3 when the record does not hold exactly n reals.
-[[nodiscard]] int read_real_record(int unit, std::span<float> values);
+// A journal is written under its final name followed by this suffix and renamed when the run
+// has succeeded, so that a file under a final name is always complete (even after SIGKILL or a
+// power loss, which leave only the temporary file, replaced by the next run).
+inline constexpr std::string_view kUnfinishedSuffix = ".part";
 
 // Removes the journals of a run that does not complete. A unit is watched from the moment
 // its file is opened for writing; when the guard goes out of scope before keep() (the run was
-// stopped), every watched unit that is still open is closed with status DELETE and every
-// watched file name is removed. Files opened for reading (status OLD) are never watched.
+// stopped, or an exception passes), every watched unit that is still open is closed with
+// status DELETE and every watched file name is removed. Files opened for reading (status OLD)
+// are never watched. A staged file is written under its temporary name, removed like a
+// watched one, and renamed to its final name by commit(); staged and watched files are also
+// removed when the run is interrupted by a signal (services/signals.hpp).
 class JournalGuard {
  public:
   JournalGuard() = default;
@@ -97,13 +47,29 @@ class JournalGuard {
   ~JournalGuard();
   void watch_unit(int unit);
   void watch_file(std::string name);
-  // The run completed: the files stay.
-  void keep() { kept_ = true; }
+  // The name to write final_name under until commit().
+  std::string stage(const std::string& final_name);
+  // The run completed: every staged file gets its final name (replacing an older file of that
+  // name) and every file stays. Returns 0, or -1 with message naming the file and the reason
+  // when a rename fails (the guard then still removes what is left).
+  [[nodiscard]] int commit(std::string& message);
+  // The run completed: the files stay as they are.
+  void keep();
 
  private:
   std::vector<int> units_;
   std::vector<std::string> files_;
+  std::vector<std::pair<std::string, std::string>> staged_;  // temporary name, final name
   bool kept_ = false;
 };
+
+// A journal name without the temporary suffix: the journal that a unit's file becomes.
+std::string final_journal_name(std::string_view file);
+
+// The lines of a failed journal write, and the stop: the routine, then for a record refused as
+// non-finite "ERROR: ... non-finite value ..." naming the journal and the stage (the routine),
+// otherwise "ERROR: Not able to write data to unit: " with the unit and a second line with the
+// runtime's message (the file and the system's reason).
+[[noreturn]] void stop_after_journal_write(int lis, std::string_view routine, int unit, int status);
 
 }  // namespace kelvo::setup

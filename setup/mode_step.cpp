@@ -132,8 +132,9 @@ int basefl_mode_record(int N, int jou3, int jou4, const std::vector<int>& body, 
     vy(d) = (vy(d) - steady.vy[i]) / step;
     vz(d) = (vz(d) - steady.vz[i]) / step;
   }
+  // a failed write leaves message empty: the caller reports it with the journal's name
   if (const int ios = write_mode_record(jou4, N, vx, vy, vz); ios != 0) {
-    message = "ERROR: Not able to write data to unit: " + std::to_string(jou4);
+    message.clear();
     return ios;
   }
   return 0;

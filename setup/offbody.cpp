@@ -157,31 +157,44 @@ bool quad_contains(const float c[4][2], const float p[2]) {
 }
 
 int bilinear_local_coord(const float q[4][2], const float p[2], float& u, float& v) {
-  const float x = p[0], y = p[1];
-  const float a0 = q[0][0], a1 = q[1][0] - q[0][0], a2 = q[3][0] - q[0][0], a3 = q[0][0] - q[1][0] + q[2][0] - q[3][0];
-  const float b0 = q[0][1], b1 = q[1][1] - q[0][1], b2 = q[3][1] - q[0][1], b3 = q[0][1] - q[1][1] + q[2][1] - q[3][1];
-  const float A = a3 * b2 - a2 * b3;
-  const float B = b3 * (x - a0) + a3 * (b0 - y) + a1 * b2 - a2 * b1;
-  const float C = b1 * (x - a0) + a1 * (b0 - y);
-  if (A != 0.0f) {
-    // a negative discriminant means no real solution: its root is taken as 0, the nearest
-    const float disc = std::max(0.0f, B * B - 4.0f * A * C);
-    v = (std::sqrt(disc) - B) / (2.0f * A);
-  } else if (B != 0.0f) {
-    v = -C / B;
+  // X(u, v) = a0 + a1 u + a2 v + a3 u v (and b for y); eliminating u gives A v^2 + B v + C = 0.
+  // On a near-trapezoid (every polar or curved free-surface grid) A is rounding noise and
+  // (sqrt(B^2 - 4AC) - B) / 2A would lose its digits: the same root is taken in the form
+  // without cancellation, in double precision.
+  const double x = p[0], y = p[1];
+  const double a0 = q[0][0], a1 = static_cast<double>(q[1][0]) - q[0][0], a2 = static_cast<double>(q[3][0]) - q[0][0],
+               a3 = static_cast<double>(q[0][0]) - q[1][0] + q[2][0] - q[3][0];
+  const double b0 = q[0][1], b1 = static_cast<double>(q[1][1]) - q[0][1], b2 = static_cast<double>(q[3][1]) - q[0][1],
+               b3 = static_cast<double>(q[0][1]) - q[1][1] + q[2][1] - q[3][1];
+  const double A = a3 * b2 - a2 * b3;
+  const double B = b3 * (x - a0) + a3 * (b0 - y) + a1 * b2 - a2 * b1;
+  const double C = b1 * (x - a0) + a1 * (b0 - y);
+  double vd = 0;
+  // a negative discriminant means no real solution: its root is taken as 0, the nearest
+  const double root = std::sqrt(std::max(0.0, B * B - 4.0 * A * C));
+  if (B > 0.0) {
+    vd = -2.0 * C / (B + root);
+  } else if (A != 0.0) {
+    vd = (root - B) / (2.0 * A);
+  } else if (B != 0.0) {
+    vd = -C / B;
   } else {
     u = v = 0.0f;
     return 1;
   }
-  const float du = a1 + a3 * v, dv = b1 + b3 * v;
-  if (du != 0.0f) {
-    u = (x - a0 - a2 * v) / du;
-  } else if (dv != 0.0f) {
-    u = (y - b0 - b2 * v) / dv;
+  const double du = a1 + a3 * vd, dv = b1 + b3 * vd;
+  double ud = 0;
+  // u from the better conditioned of the two coordinate equations
+  if (du != 0.0 && std::fabs(du) >= std::fabs(dv)) {
+    ud = (x - a0 - a2 * vd) / du;
+  } else if (dv != 0.0) {
+    ud = (y - b0 - b2 * vd) / dv;
   } else {
     u = v = 0.0f;
     return 1;
   }
+  u = static_cast<float>(ud);
+  v = static_cast<float>(vd);
   return 0;
 }
 

@@ -56,10 +56,8 @@ void SETEQNOFF(const SeteqnoffArgs& a) {
   s.ispline = a.ispline;
   s.sea_depth = a.sea_depth;
   seteqn_rows::EquationRows e{arow.data(), brow.data(), anti ? arowa.data() : nullptr, anti ? browa.data() : nullptr};
-  auto fail = [&](int unit) {
-    msg(a.lis, "SETEQNOFF");
-    msg(a.lis, "ERROR: Not able to write data to unit: ", unit);
-    STOP_PROGRAM(1);
+  auto write = [&](int unit, const std::vector<float>& row) {
+    if (const int ios = write_real_record(unit, row); ios != 0) stop_after_journal_write(a.lis, "SETEQNOFF", unit, ios);
   };
   for (int p = 1; p <= o.NEV; ++p) {
     const float x = xev(1, p), y = xev(2, p), z = xev(3, p);
@@ -73,10 +71,10 @@ void SETEQNOFF(const SeteqnoffArgs& a) {
     }
     for (auto* v : {&arow, &brow, &arowa, &browa})
       for (float& c : *v) c = -c;
-    if (write_real_record(a.jou1off, brow) != 0) fail(a.jou1off);
-    if (anti && write_real_record(a.jou1aoff, browa) != 0) fail(a.jou1aoff);
-    if (write_real_record(a.jou2off, arow) != 0) fail(a.jou2off);
-    if (anti && write_real_record(a.jou2off, arowa) != 0) fail(a.jou2off);
+    write(a.jou1off, brow);
+    if (anti) write(a.jou1aoff, browa);
+    write(a.jou2off, arow);
+    if (anti) write(a.jou2off, arowa);
   }
 }
 

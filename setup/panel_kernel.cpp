@@ -8,11 +8,13 @@
 // integrals: phi = sum d_i Lambda_i - |zeta| Theta, psi = +-Theta, with Lambda_i the integral
 // of 1/r along side i and Theta the solid angle.
 #include <cmath>
+#include <span>
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "setup/influence.hpp"
 #include "setup/influence_detail.hpp"
+#include "setup/journals.hpp"
 
 namespace kelvo::setup {
 
@@ -261,19 +263,9 @@ int getvel_values(int isym, float x, float y, float z, int k, float depth, float
 void GETVEL(int isym, float x, float y, float z, int k, int jou, float depth, int lis) {
   float v[6];
   const int n = getvel_values(isym, x, y, z, k, depth, v);
-  fio::UWriter w(jou);
-  for (int c = 0; c < n; ++c) w << v[c];
-  if (w.finish() > 0) {
-    detail::write_listing([&] {
-      {
-        fio::Writer(lis, "*") << "GETVEL";
-      }
-      fio::Writer m(lis, "*");
-      m << "ERROR: Not able to write data to unit: " << jou;
-      (void)m.finish();
-    });
-    STOP_PROGRAM(1);
-  }
+  if (const int ios = panel_model::write_real_record(jou, std::span<const float>(v, static_cast<std::size_t>(n)));
+      ios != 0)
+    stop_after_journal_write(lis, "GETVEL", jou, ios);
 }
 
 }  // namespace kelvo::setup

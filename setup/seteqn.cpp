@@ -42,6 +42,7 @@ namespace pm = kelvo::panel_model;
 using seteqn_rows::EquationRows;
 using seteqn_rows::InfluenceRows;
 using seteqn_rows::add_influence;
+using seteqn_rows::assembly_probe;
 
 // Rows are computed a block of consecutive equations at a time (in parallel) and moved into the
 // column-major matrix a block at a time, so that the matrix is written column segment by column
@@ -51,11 +52,6 @@ constexpr int kRowBlock = 128;
 using seteqn_rows::cpu_seconds;
 using seteqn_rows::msg;
 
-[[noreturn]] void stop_after_write_failure(int lis, int unit) {
-  msg(lis, "SETEQN");
-  msg(lis, "ERROR: Not able to write data to unit: ", unit);
-  STOP_PROGRAM(1);
-}
 
 template <class F>
 [[nodiscard]] bool allocated(F&& allocate) {
@@ -225,13 +221,8 @@ int this_worker() {
 void write_velocity_records(const SeteqnArgs& a, const std::vector<float>& vel) {
   const std::size_t len = a.isym == 1 ? 6 : 3;
   for (std::size_t k = 0; k + len <= vel.size(); k += len) {
-    fio::UWriter w(a.jou4);
-    w << std::span<const float>(vel.data() + k, len);
-    if (w.finish() > 0) {
-      msg(a.lis, "GETVEL");
-      msg(a.lis, "ERROR: Not able to write data to unit: ", a.jou4);
-      STOP_PROGRAM(1);
-    }
+    if (const int ios = write_real_record(a.jou4, std::span<const float>(vel.data() + k, len)); ios != 0)
+      stop_after_journal_write(a.lis, "GETVEL", a.jou4, ios);
   }
 }
 
@@ -241,8 +232,11 @@ void write_velocity_records(const SeteqnArgs& a, const std::vector<float>& vel) 
 //
 // The equations of a block are computed in parallel, each thread with its own influence rows;
 // the block's records are then written in equation order, so the journals are the same for
-// any number of threads. A stop inside the parallel loop is carried out after it, the stop of
-// the first failing equation of the block.
+// any number of threads. An exception cannot leave a parallel region (the process would end
+// without a word): a stop or any other exception inside the loop (std::bad_alloc,
+// std::length_error) is kept per equation and raised again after the loop, the one of the
+// first failing equation of the block, so that the run ends through the program's entry
+// like any stop, with the journals removed.
 void assemble(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& amat, FArray<float, 2>& amata,
               FArray<float, 2>* rhs = nullptr, FArray<float, 2>* rhsa = nullptr) {
   const bool anti = a.isym != 0;
@@ -289,13 +283,14 @@ void assemble(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& amat, F
           e.row_a = block_a.row(r);
           e.known_a = block_ka.row(r);
         }
-        build_equation(a, places[first + static_cast<std::size_t>(r)], rows_of(this_worker()), e,
-                       vel[static_cast<std::size_t>(r)]);
+        const EquationPlace& q = places[first + static_cast<std::size_t>(r)];
+        if (assembly_probe.before_equation != nullptr) assembly_probe.before_equation(q.X);
+        build_equation(a, q, rows_of(this_worker()), e, vel[static_cast<std::size_t>(r)]);
         if (rhs == nullptr) {
           scale_row(e.row, e.known, n);
           if (anti) scale_row(e.row_a, e.known_a, n);
         }
-      } catch (const ProgramStop&) {
+      } catch (...) {  // carried out of the parallel region, raised again after it
         failure[static_cast<std::size_t>(r)] = std::current_exception();
         failed.store(true, std::memory_order_relaxed);
       }
@@ -305,10 +300,12 @@ void assemble(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& amat, F
     for (int r = 0; r < count; ++r) {
       write_velocity_records(a, vel[static_cast<std::size_t>(r)]);
       if (rhs != nullptr) continue;
-      if (write_real_record(a.jou1, std::span<const float>(block_k.row(r), n)) != 0)
-        stop_after_write_failure(a.lis, a.jou1);
-      if (anti && write_real_record(a.jou1a, std::span<const float>(block_ka.row(r), n)) != 0)
-        stop_after_write_failure(a.lis, a.jou1a);
+      if (const int ios = write_real_record(a.jou1, std::span<const float>(block_k.row(r), n)); ios != 0)
+        stop_after_journal_write(a.lis, "SETEQN", a.jou1, ios);
+      if (anti) {
+        if (const int ios = write_real_record(a.jou1a, std::span<const float>(block_ka.row(r), n)); ios != 0)
+          stop_after_journal_write(a.lis, "SETEQN", a.jou1a, ios);
+      }
     }
     block.flush(amat);
     if (anti) block_a.flush(amata);
@@ -343,11 +340,8 @@ void read_known_rows(const SeteqnArgs& a, int unit, FArray<float, 2>& sd) {
 // known-value rows of this system (read back for INFINVS < 0).
 void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<int>& ipvt, FArray<float, 2>& sd,
                          int known_unit, bool anti, bool element_form) {
-  auto write_failed = [&](int unit) {
-    if (!element_form) stop_after_write_failure(a.lis, unit);
-    msg(a.lis, "SETEQN1");
-    msg(a.lis, "ERROR: Not able to write data to unit: ", unit);
-    STOP_PROGRAM(1);
+  auto write = [&](int ios) {
+    if (ios != 0) stop_after_journal_write(a.lis, element_form ? "SETEQN1" : "SETEQN", a.jou2, ios);
   };
   auto not_inverted = [&]() {
     if (element_form)
@@ -373,8 +367,8 @@ void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<i
     STOP_PROGRAM(1);
   }
   if (a.infinvs > 0) {
-    if (write_matrix_record(a.jou2, m) != 0) write_failed(a.jou2);
-    if (write_int_record(a.jou2, ipvt) != 0) write_failed(a.jou2);
+    write(write_matrix_record(a.jou2, m));
+    write(write_int_record(a.jou2, ipvt));
     return;
   }
   if (a.infinvs == 0) {
@@ -390,7 +384,7 @@ void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<i
     }
     sgetri_(&n, m.data(), &n, ipvt.data(), work.data(), &lwork, &info);
     if (info != 0) not_inverted();
-    if (write_matrix_record(a.jou2, m) != 0) write_failed(a.jou2);
+    write(write_matrix_record(a.jou2, m));
     return;
   }
   // INFINVS < 0: inverse times the matrix of known-value rows, A^-1 S, solved from the factors
@@ -402,12 +396,14 @@ void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<i
   read_known_rows(a, known_unit, sd);
   sgetrs_("N", &n, &n, m.data(), &n, ipvt.data(), sd.data(), &n, &info, 1);
   if (info != 0) not_inverted();
-  if (write_matrix_record(a.jou2, sd) != 0) write_failed(a.jou2);
+  write(write_matrix_record(a.jou2, sd));
 }
 
 }  // namespace
 
 namespace seteqn_rows {
+
+AssemblyProbe assembly_probe;
 
 void add_influence(const SeteqnArgs& a, const InfluenceRows& r, EquationRows& e, bool velocities, float x, float y,
                    float z, std::vector<float>* velocity_values) {

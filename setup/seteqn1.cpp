@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 #include <new>
+#include <string>
 
 #include "panel_model/continuity.hpp"
 #include "panel_model/panel_model.hpp"
@@ -108,6 +109,7 @@ void SETEQN1(const SeteqnArgs& a, int infbnd) {
     STOP_PROGRAM(1);
   }
   const float t0 = cpu_seconds();
+  influence_state.getic2b_failures = 0;
   for (auto* m : {&amat, &rhsmat, &amata, &rhsmata}) m->fill(0.0f);
   int x = 0;
   for (int p = 1; p <= a.npatch; ++p) {
@@ -147,14 +149,14 @@ void SETEQN1(const SeteqnArgs& a, int infbnd) {
         }
         if (infbnd != 1) continue;
         // velocity records at this row's collocation point, per flagged interior hull unknown
-        int k = 0;
+        // by its own number (the hull patches may stand anywhere in the patch order)
+        int off = 0;
         for (int q = 1; q <= a.npatch; ++q) {
-          if (g.KP(q) != 2) continue;
-          for (int c = 1; c <= g.NP(q); ++c) {
-            ++k;
-            if (g.MP(q) != 0 && g.indom(k) != 0)
-              GETVEL(a.isym, g.xct(1, x), g.xct(2, x), g.xct(3, x), k, a.jou4, a.sea_depth, a.lis);
-          }
+          if (g.KP(q) == 2 && g.MP(q) != 0)
+            for (int col = off + 1; col <= off + g.NP(q); ++col)
+              if (g.indom(col) != 0)
+                GETVEL(a.isym, g.xct(1, x), g.xct(2, x), g.xct(3, x), col, a.jou4, a.sea_depth, a.lis);
+          off += g.NP(q);
         }
       }
     }
@@ -182,6 +184,9 @@ void SETEQN1(const SeteqnArgs& a, int infbnd) {
   msg(a.lis, "time spent on panel integral:        ", t1 - t0);
   msg(a.lis, "time spent on boundary condition:    ", t2 - t1);
   msg(a.lis, "time spent on matrix factorization:  ", t3 - t2);
+  if (influence_state.getic2b_failures > 0)
+    msg(a.lis, "WARNING: adaptive panel integrations of getic2b that failed (values used as they stand): " +
+                   std::to_string(influence_state.getic2b_failures));
 }
 
 void assembly_elements_stage(int lis, int infbnd, int infinvs) {

@@ -52,11 +52,7 @@ void write_rows(const SeteqnArgs& a, int unit, const FArray<float, 2>& rhs, cons
   std::vector<float> row(static_cast<std::size_t>(n));
   for (int x = 1; x <= n; ++x) {
     for (int c = 1; c <= n; ++c) row[static_cast<std::size_t>(c - 1)] = rhs(x, c);
-    if (write_real_record(unit, row) != 0) {
-      msg(a.lis, routine);
-      msg(a.lis, "ERROR: Not able to write data to unit: ", unit);
-      STOP_PROGRAM(1);
-    }
+    if (const int ios = write_real_record(unit, row); ios != 0) stop_after_journal_write(a.lis, routine, unit, ios);
   }
 }
 

@@ -42,6 +42,13 @@ struct EquationRows {
 void add_influence(const SeteqnArgs& a, const InfluenceRows& r, EquationRows& e, bool velocities, float x, float y,
                    float z, std::vector<float>* velocity_values = nullptr);
 
+// Called with the equation number at the start of every equation's rows, inside the parallel
+// loop (tests use it to raise an exception in one equation); unset in a run.
+struct AssemblyProbe {
+  void (*before_equation)(int x) = nullptr;
+};
+extern AssemblyProbe assembly_probe;
+
 // Assembles the equation of every unknown into amat (amata for a half model). Without rhs each
 // row is scaled by its 2-norm and the known-value rows are written to .jou1 (.jou1a); with rhs
 // (and rhsa for a half model) the known-value rows are kept there, unscaled, and nothing is

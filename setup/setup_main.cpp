@@ -18,6 +18,7 @@
 #include "services/args.hpp"
 #include "services/files.hpp"
 #include "services/program.hpp"
+#include "services/signals.hpp"
 #include "services/stores.hpp"
 #include "setup/basefl.hpp"
 #include "setup/basefl_stage.hpp"
@@ -36,6 +37,11 @@ namespace {
 namespace pm = kelvo::panel_model;
 
 constexpr int kMaxUserPoints = 10000;
+// Sea-bottom image pairs of the base flow: every pair adds two (four for a half model) image
+// points to each of the nb^2 + N nb kernel evaluations. The count the depth rule gives for a
+// depth no less than the draft stays far below this for any hull of sensible proportions
+// (5 waterline lengths over the depth); beyond it the images add nothing but run time.
+constexpr int kMaxKernel = 1000;
 
 std::string trimmed(std::string_view s) {
   const auto n = s.find_last_not_of(" \0", std::string_view::npos, 2);
@@ -58,12 +64,6 @@ void lis_lines(const std::string& text) {
 
 [[noreturn]] void stop_run() { STOP_PROGRAM(1); }
 
-[[noreturn]] void stop_after_write_failure(int unit) {
-  lis_line("SETUP");
-  lis_line("ERROR: Not able to write data to unit: ", unit);
-  stop_run();
-}
-
 // A stage that the input asks for but this build does not provide.
 [[noreturn]] void stop_missing_stage(std::string_view what) {
   lis_line("ERROR: " + std::string(what) + " is not available in this build of kelvo_setup.");
@@ -73,11 +73,6 @@ void lis_lines(const std::string& text) {
 float cpu_seconds() { return static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC); }
 
 bool is_zero_name(const std::string& s) { return trimmed(s) == "0"; }
-
-bool is_old_status(const std::string& s) {
-  const std::string t = trimmed(s);
-  return t == "OLD" || t == "old";
-}
 
 // One panel-model file on the unit: header, then the patch records; every patch's node
 // records but those of the last are skipped.
@@ -135,8 +130,9 @@ int scan_one(int unit, const std::string& name, int& npatch, long& ntot, int& is
     if (n1 < 1 || n2 < 1)
       return fail("patch " + std::to_string(p) + " has " + std::to_string(n1) + " x " + std::to_string(n2) +
                   " elements; expected at least 1 x 1");
-    const long nodes = static_cast<long>(n1 + 1) * (n2 + 1);
-    ntot += static_cast<long>(n1 + 2) * (n2 + 2);
+    // in 64 bits: element counts near the integer limit must not wrap
+    const long nodes = (static_cast<long>(n1) + 1) * (static_cast<long>(n2) + 1);
+    ntot += (static_cast<long>(n1) + 2) * (static_cast<long>(n2) + 2);
     nnodes += nodes;
     if (ntot > std::numeric_limits<int>::max())
       return fail("more than " + std::to_string(std::numeric_limits<int>::max()) + " unknowns");
@@ -190,6 +186,11 @@ void check_input(const input::SetupInput& in) {
     lis_line("       Expected 0 to ", kMaxUserPoints);
     stop_run();
   }
+  if (in.N_KERNEL > kMaxKernel) {
+    lis_line("ERROR: Invalid number of sea-bottom image pairs N_KERNEL = ", in.N_KERNEL);
+    lis_line("       Expected at most ", kMaxKernel, " (0 or less: set from SEA_DEPTH and the waterline length)");
+    stop_run();
+  }
   if (check_infmeth(jou_units.listing, in.INFMETH) != 0) stop_run();
   if (check_infnmr(jou_units.listing, in.INFNMR) != 0) stop_run();
   // The border rows of the assemblies other than the default: 0 continuity and equality rows
@@ -218,6 +219,31 @@ void check_input(const input::SetupInput& in) {
   }
 }
 
+// The counts of the pre-scan against what the tables and the dense systems can hold, before
+// anything is allocated from them: the mirrored tables of IFSBC = 3 double the counts, and the
+// assembly keeps one N x N matrix per problem (two with the known-value matrix of the other
+// assemblies).
+void check_model_size(const input::SetupInput& in, int npatch, int ntot, long nnodes, bool mirrored, int isym) {
+  const long factor = mirrored ? 2 : 1;
+  const long int_max = std::numeric_limits<int>::max();
+  if (factor * ntot > int_max || factor * nnodes > int_max || factor * npatch > int_max) {
+    lis_line("ERROR: The panel model " + trimmed(in.FILE_TVG) + " is too large for the tables of the set-up:");
+    lis_line("       " + std::to_string(ntot) + " unknowns, " + std::to_string(nnodes) +
+             " nodes (doubled by the mirror of IFSBC = 3); at most " + std::to_string(int_max));
+    stop_run();
+  }
+  const double matrices = (isym != 0 ? 2.0 : 1.0) * (in.INFORDER == 1 ? 1.0 : 2.0);
+  const double bytes = matrices * static_cast<double>(ntot) * static_cast<double>(ntot) * sizeof(float);
+  if (const double memory = pm::physical_memory(); memory > 0 && bytes > memory) {
+    std::ostringstream gb;
+    gb.precision(3);
+    gb << bytes / 1e9 << " GB, more than the " << memory / 1e9 << " GB";
+    lis_line("ERROR: The panel model " + trimmed(in.FILE_TVG) + " has " + std::to_string(ntot) + " unknowns:");
+    lis_line("       its equation systems need " + gb.str() + " of memory of this machine.");
+    stop_run();
+  }
+}
+
 void allocate_model(int npatch, int ntot, long nnodes, bool mirrored) {
   pm::GridDims d;
   d.nmot = jou_units.nmot;
@@ -234,6 +260,22 @@ void allocate_model(int npatch, int ntot, long nnodes, bool mirrored) {
     stop_run();
   }
   setup_main_state.maxsh = d.maxsh;
+}
+
+// A model without a wet hull panel (an interior element of a hull patch with its collocation
+// point below the calm-water plane) has nothing to compute loads on: a hull meshed away or
+// placed above the water would otherwise be set up as free surface alone.
+void check_wet_hull(const input::SetupInput& in, const pm::Grid& g) {
+  int off = 0;
+  for (int p = 1; p <= g.npatch; ++p) {
+    if (g.KP(p) == 2)
+      for (int k = off + 1; k <= off + g.NP(p); ++k)
+        if (g.indom(k) != 0 && g.xct(3, k) < 0.0f) return;
+    off += g.NP(p);
+  }
+  lis_line("ERROR: The panel model " + trimmed(in.FILE_TVG) + " has no wet hull panel:");
+  lis_line("       no interior element of a hull patch (type 2) lies below the calm-water plane.");
+  stop_run();
 }
 
 void read_model(const input::SetupInput& in) {
@@ -273,13 +315,57 @@ void place_user_points(input::SetupInput& in) {
   }
 }
 
+constexpr const char* kJouExt[5] = {".jou1", ".jou1a", ".jou2", ".jou3", ".jou4"};
+constexpr const char* kJouOffExt[5] = {".jou1off", ".jou1aoff", ".jou2off", ".jou3off", ".jouxoff"};
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// Opens the journals of one set for writing under their temporary names (the guard renames
+// them when the run has succeeded). FILESTATUS keeps its meaning for the final names: NEW
+// refuses a journal that exists, before any file is made; REPLACE and UNKNOWN replace it.
+void open_staged(JournalGuard& guard, const int (&units)[5], const char* const (&ext)[5], const char* what) {
+  const input::SetupInput& in = *setup_main_state.input;
+  const std::string status = upper(trimmed(in.FILESTATUS));
+  auto fail = [&](const std::string& reason) {
+    lis_line(std::string("ERROR: Could not open ") + what);
+    lis_line("       " + reason);
+    stop_run();
+  };
+  if (status != "NEW" && status != "REPLACE" && status != "UNKNOWN")
+    fail("FILESTATUS = '" + trimmed(in.FILESTATUS) + "': expected NEW, OLD, REPLACE or UNKNOWN");
+  std::string names[5];
+  for (int k = 0; k < 5; ++k) {
+    names[k] = journal_name(in.FILEJOU, ext[k]);
+    if (status == "NEW" && fio::INQUIRE_FILE(names[k]).exists)
+      fail(names[k] + " exists and FILESTATUS = 'NEW' does not replace it");
+  }
+  for (int k = 0; k < 5; ++k) {
+    fio::OpenSpec spec;
+    spec.file = guard.stage(names[k]);
+    spec.status = "REPLACE";
+    spec.form = "UNFORMATTED";
+    guard.watch_unit(units[k]);
+    if (fio::OPEN(units[k], spec) != 0) fail(fio::last_iomsg());
+  }
+}
+
 void open_journals(JournalGuard& guard) {
   SetupMainModule& st = setup_main_state;
   const input::SetupInput& in = *st.input;
-  const bool watch = !is_old_status(in.FILESTATUS);
+  const bool old = upper(trimmed(in.FILESTATUS)) == "OLD";
   const int units[5] = {jou_units.jou1, jou_units.jou1a, jou_units.jou2, jou_units.jou3, jou_units.jou4};
-  if (watch)
-    for (int u : units) guard.watch_unit(u);
+  const int off_units[5] = {jou_units.jou1off, jou_units.jou1aoff, jou_units.jou2off, jou_units.jou3off,
+                            jou_units.jouxoff};
+  if (!old) {
+    open_staged(guard, units, kJouExt, "jou-file");
+    if (st.noff > 0) open_staged(guard, off_units, kJouOffExt, "offbody point jou-file");
+    return;
+  }
+  // Existing journals, opened for reading: never watched, never removed.
   int ierr = 0;
   input::OPEN_JOU_FILES(jou_units.listing, units, in.FILEJOU, 1, in.FILESTATUS, ierr);
   if (ierr < 0) {
@@ -288,10 +374,6 @@ void open_journals(JournalGuard& guard) {
     stop_run();
   }
   if (st.noff <= 0) return;
-  const int off_units[5] = {jou_units.jou1off, jou_units.jou1aoff, jou_units.jou2off, jou_units.jou3off,
-                            jou_units.jouxoff};
-  if (watch)
-    for (int u : off_units) guard.watch_unit(u);
   int ioff = 0;
   input::OPEN_JOU_FILES_OFF(jou_units.listing, off_units, in.FILEJOU, in.FILESTATUS, ierr, ioff);
   if (ierr < 0) {
@@ -321,11 +403,11 @@ void write_filter_files(JournalGuard& guard) {
     ++j;
     const int unit = GET_FREE_UNIT();
     const std::string name = filter_file_name(in.FILEJOU, j);
-    guard.watch_file(name);
     st.filter_files.push_back(name);
-    st.stages.bspline_filter(jou_units.listing, in.H1, in.H2, g.NP1(k), g.NP2(k), -0.001f, unit, name);
+    st.stages.bspline_filter(jou_units.listing, in.H1, in.H2, g.NP1(k), g.NP2(k), -0.001f, unit, guard.stage(name));
   }
-  if (write_filter_list(jou_units.jou2, st.filter_files) != 0) stop_after_write_failure(jou_units.jou2);
+  if (const int ios = write_filter_list(jou_units.jou2, st.filter_files); ios != 0)
+    stop_after_journal_write(jou_units.listing, "SETUP", jou_units.jou2, ios);
   const float t1 = cpu_seconds();
   lis_line("Cpu time used for creating b-spline filter", t1 - t0);
 }
@@ -338,7 +420,7 @@ void close_journals() {
                                jou_units.jouxoff});
   // A journal whose last records cannot be written out is not complete.
   for (int u : units)
-    if (fio::CLOSE(u) != 0) stop_after_write_failure(u);
+    if (const int ios = fio::CLOSE(u); ios != 0) stop_after_journal_write(jou_units.listing, "SETUP", u, ios);
 }
 
 }  // namespace
@@ -379,10 +461,9 @@ int scan_tvg_dims(int unit, std::string_view fs_file, int& npatch, int& ntot, in
 namespace {
 // The filter of one sheet, built and written with the set-up program's wording of the messages.
 void bspline_filter_stage(int lis, int h1, int h2, int np1, int np2, float eps, int unit, const std::string& file) {
-  pm::bspline_filter_messages.setup_wording = true;
   pm::BsplineFilter filter;
-  pm::create_bspline_filter_2D(lis, h1, h2, np1, np2, eps, filter);
-  pm::write_bspline_filter_2D(lis, unit, file, filter);
+  pm::create_bspline_filter_2D(lis, h1, h2, np1, np2, eps, filter, pm::FilterWording::setup);
+  pm::write_bspline_filter_2D(lis, unit, file, filter, pm::FilterWording::setup);
 }
 }  // namespace
 
@@ -465,6 +546,11 @@ void SETUP_MAIN() {
     services::PROGRAM_STOP(texts.id);
     stop_run();
   }
+  // SIGTERM and SIGINT end the run with the listing's last line, the unfinished journals gone.
+  services::install_interrupt_handler(lis);
+  struct InterruptScope {
+    ~InterruptScope() { services::remove_interrupt_handler(); }
+  } interrupt_scope;
 
   // Namelist input: a file named like the prefix is preferred to <prefix>.inp.
   CHECK_INPUT_FILE(st.prefix + ".inp", lis);
@@ -516,6 +602,7 @@ void SETUP_MAIN() {
     stop_run();
   }
   const bool mirrored = in.IFSBC == 3 && st.isym == 1;
+  check_model_size(in, st.npatch, st.ntot, nnodes, mirrored, st.isym);
   allocate_model(st.npatch, st.ntot, nnodes, mirrored);
   read_model(in);
   pm::Grid& g = pm::grid;
@@ -524,10 +611,17 @@ void SETUP_MAIN() {
   st.isym = g.isym;
   pm::COUNT_PANEL_TYPES(g, g.types);
   attach_influence_grid();
+  check_wet_hull(in, g);
 
   // Model summary.
   pm::STATIC(g, 0, 0, 0, st.hydro);
   const float draught = st.hydro.draft;
+  if (st.sea_depth > 0.0f && st.sea_depth < draught) {
+    lis_line("ERROR: The water depth SEA_DEPTH = ", st.sea_depth * in.ALENGTH, " is less than the draft of the model, ",
+             draught * in.ALENGTH);
+    lis_line("       The hull would reach below the sea bottom.");
+    stop_run();
+  }
   if (in.NOFFUDF > 0) place_user_points(in);
   if (pm::WRITE_GRID_INFO(lis, g) != 0) stop_run();
   if (pm::WRITE_PRINCIPAL_PARTICULARS(lis, st.hydro, g.waterline_xmax - g.waterline_xmin, g.mesh_transform,
@@ -569,9 +663,9 @@ void SETUP_MAIN() {
   if (st.sea_depth > 0.0f) {
     if (st.n_kernel < 1) {
       st.n_kernel = kernel_count(st.sea_depth, g.waterline_xmax - g.waterline_xmin);
-      if (st.n_kernel < 1) {
+      if (st.n_kernel < 1 || st.n_kernel > kMaxKernel) {
         lis_line("ERROR: The water depth SEA_DEPTH is too small against the waterline length for the");
-        lis_line("       sea-bottom images: SEA_DEPTH / ALENGTH = ", st.sea_depth);
+        lis_line("       sea-bottom images (at most ", kMaxKernel, " pairs): SEA_DEPTH / ALENGTH = ", st.sea_depth);
         stop_run();
       }
       lis_line(" n_kernel", st.n_kernel);
@@ -590,7 +684,11 @@ void SETUP_MAIN() {
   if (in.B_FILTER) write_filter_files(guard);
 
   close_journals();
-  guard.keep();
+  if (std::string message; guard.commit(message) != 0) {
+    lis_line("ERROR: The journals of the run cannot be given their final names:");
+    lis_line("       " + message);
+    stop_run();
+  }
   lis_line("Setup completed successfully.");
   lis_line("FINISHED: SUCCESS");
 }

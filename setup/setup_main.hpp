@@ -2,11 +2,12 @@
 // The run of kelvo_setup: input and panel model, model summary, journal files, equation
 // assembly and factorisation, base flow, off-body kinematics and the B-spline filter files.
 //
-// The stages that other parts of the set-up program provide (control surface, off-body
-// points and rows, base flow, other assemblies, filter files) are called through
-// SetupStages; a stage that is not provided makes the run stop with a message naming it when
-// the input asks for it (without the base flow, which every run asks for, the listing says
-// so and its journal .jou3 stays empty).
+// The stages that other files of the set-up program provide (control surface, off-body
+// points and rows, base flow, the other assemblies, filter files) are called through
+// SetupStages, which provided_stages() fills with every one of them; tests put their own
+// stages in its place to watch or break a run at a stage. A run whose stage is unset stops
+// with a message naming it when the input asks for it (the base flow, which every run asks
+// for, then leaves .jou3 empty with a warning).
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,7 +22,7 @@
 namespace kelvo::setup {
 
 // The stages of the run that live outside the main flow, each called with the listing unit
-// first. Unset members are stages this build does not have.
+// first.
 struct SetupStages {
   // Control surface around the wet hull (INFWADD = 1): box method when CSNOELM(3) > 1,
   // otherwise from horizontal cuts; draught in the units of the computation frame.
@@ -46,7 +47,7 @@ struct SetupStages {
       bspline_filter;
 };
 
-// The stages this build provides (the base flow and the B-spline filters); the others are unset.
+// Every stage of the set-up program.
 SetupStages provided_stages();
 
 // The arguments of an equation assembly for the run that SETUP_MAIN is making: its journal

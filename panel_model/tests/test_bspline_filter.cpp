@@ -241,9 +241,13 @@ TEST(BsplineFilter, FailuresWriteTheirLinesAndStop) {
 }
 
 TEST(BsplineFilter, SetupProgramWording) {
-  pm::bspline_filter_messages.setup_wording = true;
-  const auto o = lc::run([](int lu) { pm::BsplineFilter f; pm::create_bspline_filter_2D(lu, 2, 12, 5, 5, -1, f); });
-  pm::bspline_filter_messages.setup_wording = false;
+  const auto o = lc::run([](int lu) {
+    pm::BsplineFilter f;
+    pm::create_bspline_filter_2D(lu, 2, 12, 5, 5, -1, f, pm::FilterWording::setup);
+  });
+  // the wording is the call's: the next call without it has the solver's lines again
+  const auto next = lc::run([](int lu) { pm::BsplineFilter f; pm::create_bspline_filter_2D(lu, 2, 12, 5, 5, -1, f); });
+  EXPECT_FALSE(lc::has(next, "[create_bspline_filter_2D]")) << next.text;
   EXPECT_TRUE(o.stopped);
   EXPECT_TRUE(lc::has(o, " [create_bspline_filter_2D]\n")) << o.text;
   EXPECT_TRUE(lc::has(o, "ERROR: The requested filter is not implemented, hfac=          12")) << o.text;

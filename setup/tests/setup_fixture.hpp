@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -252,6 +254,28 @@ class SetupRun : public ::testing::Test {
     return status;
   }
   static int run_prefix(const std::string& prefix) { return run({"/INPUT=" + prefix}); }
+
+  // The equation journals of a model that the run refuses for want of a wet hull (a
+  // free-surface sheet alone, the smallest model of the border rows): the run reads and
+  // attaches the grid before it refuses the model; the assembly then writes <prefix>.jou1,
+  // .jou1a, .jou2 and .jou4 as the run would.
+  static void assemble_without_hull(const std::string& prefix, const std::function<void(const SeteqnArgs&)>& assembly) {
+    ASSERT_NE(run_prefix(prefix), 0);
+    ASSERT_NE(read_text(prefix + ".LIS").find("has no wet hull panel"), std::string::npos) << read_text(prefix + ".LIS");
+    const std::pair<int, std::string> files[] = {{23, prefix + "_assembly.lis"}, {11, prefix + ".jou1"},
+                                                 {15, prefix + ".jou1a"}, {12, prefix + ".jou2"},
+                                                 {14, prefix + ".jou4"}};
+    for (const auto& [unit, file] : files) {
+      fio::OpenSpec spec;
+      spec.file = file;
+      spec.status = "REPLACE";
+      spec.form = unit == 23 ? "FORMATTED" : "UNFORMATTED";
+      ASSERT_EQ(fio::OPEN(unit, spec), 0) << file;
+    }
+    const int status = run_until_stop([&] { assembly(run_seteqn_args(23, setup_main_state.input->INFINVS)); });
+    fio::close_all_units();
+    ASSERT_EQ(status, 0) << read_text(prefix + "_assembly.lis");
+  }
 
   fs::path dir_, old_;
 };

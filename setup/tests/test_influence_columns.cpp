@@ -320,32 +320,49 @@ TEST(Getic2b, DeepWaterHasNoImageAndFiniteDepthAddsIt) {
   }
 }
 
-TEST(Getic2b, FailedExactIntegrationStopsTheRun) {
-  // a probe whose collocation point the kernels cannot evaluate (not a number): no distance
-  // class holds it, the adaptive integration never converges and reaches its limit
+// A failed adaptive integration (here of a probe whose collocation point the kernels cannot
+// evaluate: no distance class holds it and the integration reaches its limit) is warned with
+// the fallback's one line per failed integral, counted, and the run goes on with the values
+// as they stand; the other points keep their values.
+TEST(Getic2b, FailedExactIntegrationWarnsAndGoesOn) {
   TestGrid g;
   g.add_patch(3, 3, [](int a, int b) { return Vec3{double(a - 1), double(b - 1), 0.0}; });
   g.add_patch(1, 1, [](int a, int b) { return Vec3{1.49 + 0.01 * (a - 1), 1.49 + 0.01 * (b - 1), std::nan("")}; });
   g.build();
+  TestGrid clean;
+  clean.add_patch(3, 3, [](int a, int b) { return Vec3{double(a - 1), double(b - 1), 0.0}; });
+  clean.add_patch(1, 1, [](int a, int b) { return Vec3{1.49 + 0.01 * (a - 1), 1.49 + 0.01 * (b - 1), 0.0}; });
+  clean.build();
+  const Columns reference = run_getic2b(clean, 0, -1.0f);
+  g.bind();
   fio::OpenSpec lis;
   lis.file = "getic2b.lis";
   lis.status = "REPLACE";
   ASSERT_EQ(fio::OPEN(23, lis), 0);
   Columns c(g.view.ntot);
+  influence_state.getic2b_failures = 0;
   int status = -1;
   try {
     getic2b(23, 0, kSource, g.view.ntot, c.l1, c.l2, c.l3, c.l4, c.B1, c.B2, c.B3, c.B4, -1.0f);
+    status = 0;
   } catch (const ProgramStop& s) {
     status = s.status;
   }
   ASSERT_EQ(fio::CLOSE(23), 0);
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, 0);
   std::ifstream in("getic2b.lis");
-  std::string l;
-  std::getline(in, l);
-  EXPECT_EQ(l, " ERROR: Error in panel integration detected in getic2b:");
-  std::getline(in, l);
-  EXPECT_EQ(l.rfind(" x1 = ", 0), 0u) << l;
+  long lines = 0;
+  for (std::string l; std::getline(in, l); ++lines) EXPECT_EQ(l, "  influence matrix fail in getic2b");
+  EXPECT_GT(lines, 0);
+  EXPECT_EQ(influence_state.getic2b_failures, lines);
+  // the field points the integration could take are untouched by the failure
+  int same = 0;
+  for (int p = 1; p <= g.view.ntot; ++p) {
+    if (g.indom(p) == 0 || std::isnan(c.B1(p, 1))) continue;
+    EXPECT_EQ(c.B1(p, 1), reference.B1(p, 1)) << p;
+    ++same;
+  }
+  EXPECT_GT(same, 0);
 }
 
 // ----- geticv1 -----------------------------------------------------------------------------

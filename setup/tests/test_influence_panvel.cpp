@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 #include "platform/fio.hpp"
@@ -308,34 +309,54 @@ TEST(Getvel, VelocitiesObeyTheSymmetryPlaneAndTheSeaBottom) {
 
 TEST(Getvel, FailedWriteStopsTheRunWithMessage) {
   TestGrid g = one_panel({1.0, 0.6, -0.3}, {1.0, 0.1, -0.6}, {0.0, 0.1, -0.6}, {0.0, 0.6, -0.3});
-  { std::ofstream("readonly.jou4") << ""; }
-  fio::OpenSpec spec;
-  spec.file = "readonly.jou4";
-  spec.form = "UNFORMATTED";
-  spec.status = "OLD";
-  spec.action = "READ";
-  ASSERT_EQ(fio::OPEN(14, spec), 0);
-  fio::OpenSpec lis;
-  lis.file = "getvel.lis";
-  lis.status = "REPLACE";
-  ASSERT_EQ(fio::OPEN(21, lis), 0);
-  int status = -1;
-  try {
-    GETVEL(0, 0.3f, 0.2f, -0.5f, 5, 14, -1.0f, 21);
-  } catch (const ProgramStop& s) {
-    status = s.status;
+  struct Case {
+    const char* name;
+    bool read_only;  // the journal is open for reading only: the write fails
+    float x;         // field point x; NaN gives a velocity that no journal may hold
+    const char* line2, *line3;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"read_only", true, 0.3f, " ERROR: Not able to write data to unit: ", "readonly.jou4"},
+      {"not_finite", false, nan, " ERROR: A record of the journal nan.jou4 would hold a non-finite value", "GETVEL"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = c.read_only ? "readonly.jou4" : "nan.jou4";
+    { std::ofstream(file) << ""; }
+    fio::OpenSpec spec;
+    spec.file = file;
+    spec.form = "UNFORMATTED";
+    spec.status = "OLD";
+    if (c.read_only) spec.action = "READ";
+    ASSERT_EQ(fio::OPEN(14, spec), 0);
+    fio::OpenSpec lis;
+    lis.file = "getvel.lis";
+    lis.status = "REPLACE";
+    ASSERT_EQ(fio::OPEN(21, lis), 0);
+    int status = -1;
+    try {
+      GETVEL(0, c.x, 0.2f, -0.5f, 5, 14, -1.0f, 21);
+    } catch (const ProgramStop& s) {
+      status = s.status;
+    }
+    EXPECT_NE(status, -1) << c.name;
+    EXPECT_NE(status, 0) << c.name;  // a failed run does not report success
+    ASSERT_EQ(fio::CLOSE(14), 0);
+    ASSERT_EQ(fio::CLOSE(21), 0);
+    EXPECT_EQ(std::filesystem::file_size(file), 0u) << c.name;
+    std::ifstream in("getvel.lis");
+    std::string l1, l2, l3;
+    std::getline(in, l1);
+    std::getline(in, l2);
+    std::getline(in, l3);
+    EXPECT_EQ(l1, " GETVEL") << c.name;
+    EXPECT_EQ(l2.rfind(c.line2, 0), 0u) << l2;
+    if (c.read_only) {
+      EXPECT_NE(l2.find("14"), std::string::npos) << l2;
+    }
+    // the second line names the file and the reason
+    EXPECT_NE(l3.find(c.line3), std::string::npos) << c.name << ": " << l3;
   }
-  EXPECT_NE(status, -1);
-  EXPECT_NE(status, 0);  // a failed run does not report success
-  ASSERT_EQ(fio::CLOSE(14), 0);
-  ASSERT_EQ(fio::CLOSE(21), 0);
-  std::ifstream in("getvel.lis");
-  std::string l1, l2;
-  std::getline(in, l1);
-  std::getline(in, l2);
-  EXPECT_EQ(l1, " GETVEL");
-  EXPECT_EQ(l2.rfind(" ERROR: Not able to write data to unit: ", 0), 0u) << l2;
-  EXPECT_NE(l2.find("14"), std::string::npos);
 }
 
 }  // namespace

@@ -1,160 +1,28 @@
-// Journal names, the records of .jou2 written and read back, damaged files, and the guard that
-// removes the journals of an incomplete run.
+// The guard that removes the journals of an incomplete run.
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "setup/journals.hpp"
+#include "setup/tests/setup_fixture.hpp"
 
-namespace kelvo::setup {
+namespace kelvo::setup::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-class Journals : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    old_ = fs::current_path();
-    dir_ = old_ / (std::string(info->test_suite_name()) + "." + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fio::close_all_units();
-    fs::current_path(old_);
-  }
-  static int open(int unit, const std::string& file, const std::string& status) {
-    fio::OpenSpec spec;
-    spec.file = file;
-    spec.status = status;
-    spec.form = "UNFORMATTED";
-    return fio::OPEN(unit, spec);
-  }
-  fs::path dir_, old_;
-};
-
-TEST_F(Journals, NamesFollowThePrefix) {
-  struct Case {
-    const char* prefix;
-    int j;
-    const char* name;
-  };
-  for (const Case& c : {Case{"run", 1, "run.jou05"}, Case{"run   ", 2, "run.jou06"}, Case{"a/b", 5, "a/b.jou09"},
-                        Case{"run", 6, "run.jou10"}, Case{"run", 95, "run.jou99"}, Case{"run", 96, ""},
-                        Case{"run", 0, ""}})
-    EXPECT_EQ(filter_file_name(c.prefix, c.j), c.name) << c.prefix << " " << c.j;
-  EXPECT_EQ(journal_name("run  ", ".jou1a"), "run.jou1a");
+int open(int unit, const std::string& file) {
+  fio::OpenSpec spec;
+  spec.file = file;
+  spec.status = "NEW";
+  spec.form = "UNFORMATTED";
+  return fio::OPEN(unit, spec);
 }
 
-std::vector<std::uint32_t> bits(const FArray<float, 2>& a) {
-  std::vector<std::uint32_t> b;
-  for (float v : a) b.push_back(std::bit_cast<std::uint32_t>(v));
-  return b;
-}
-
-// Edge values of single precision in a 3 x 3 system, in column order.
-FArray<float, 2> edge_matrix(float shift) {
-  FArray<float, 2> a(3, 3);
-  const float v[9] = {-0.0f, 1e-38f, 3.4e38f, -1.0f, std::numeric_limits<float>::denorm_min(), 0.5f, 7.0f, -2.5f, 1.0f};
-  for (int k = 0; k < 9; ++k) a.data()[k] = v[k] + shift;
-  return a;
-}
-
-TEST_F(Journals, MatrixJournalRoundTripKeepsEveryBit) {
-  struct Case {
-    const char* name;
-    int isym, infinvs;
-    bool filters;
-    std::vector<std::string> names;
-  };
-  const Case cases[] = {{"full_lu", 0, 1, false, {}},
-                        {"half_lu_filters", 1, 1, true, {"run.jou05", "run.jou06"}},
-                        {"half_inverse_no_sheet", 1, 0, true, {}},
-                        {"full_product", 0, -1, false, {}}};
-  for (const Case& c : cases) {
-    const std::string file = std::string(c.name) + ".jou2";
-    const FArray<float, 2> s = edge_matrix(0.0f), a = edge_matrix(0.25f);
-    const std::vector<int> ps = {3, 2, 3}, pa = {1, 3, 3};
-    ASSERT_EQ(open(12, file, "NEW"), 0);
-    ASSERT_EQ(write_matrix_record(12, s), 0);
-    if (c.infinvs > 0) {
-      ASSERT_EQ(write_int_record(12, ps), 0);
-    }
-    if (c.isym) {
-      ASSERT_EQ(write_matrix_record(12, a), 0);
-      if (c.infinvs > 0) {
-        ASSERT_EQ(write_int_record(12, pa), 0);
-      }
-    }
-    if (c.filters) {
-      ASSERT_EQ(write_filter_list(12, c.names), 0);
-    }
-    ASSERT_EQ(fio::CLOSE(12), 0);
-
-    ASSERT_EQ(open(12, file, "OLD"), 0);
-    Jou2Contents back;
-    std::string message;
-    ASSERT_EQ(read_jou2(12, 3, c.isym, c.infinvs, c.filters, back, message), 0) << c.name << ": " << message;
-    (void)fio::CLOSE(12);
-    EXPECT_EQ(bits(back.sym.matrix), bits(s)) << c.name;
-    EXPECT_EQ(back.sym.pivots, c.infinvs > 0 ? ps : std::vector<int>{}) << c.name;
-    if (c.isym) {
-      EXPECT_EQ(bits(back.anti.matrix), bits(a)) << c.name;
-      EXPECT_EQ(back.anti.pivots, c.infinvs > 0 ? pa : std::vector<int>{}) << c.name;
-    }
-    EXPECT_EQ(back.has_filters, c.filters);
-    EXPECT_EQ(back.filters, c.names) << c.name;
-    // the comparison sees one ulp
-    back.sym.matrix(2, 3) = std::nextafter(back.sym.matrix(2, 3), INFINITY);
-    EXPECT_NE(bits(back.sym.matrix), bits(s));
-  }
-}
-
-TEST_F(Journals, DamagedMatrixJournalsEndWithAStatus) {
-  const FArray<float, 2> s = edge_matrix(0.0f);
-  struct Case {
-    const char* name;
-    std::function<void()> write;  // writes unit 12
-    int n, infinvs;
-    bool cut = false;  // the last record cut short, as a stopped writer leaves it
-  };
-  const Case cases[] = {
-      {"too_short", [&] { (void)write_real_record(12, std::vector<float>(8, 1.0f)); }, 3, 1},
-      {"too_long", [&] { (void)write_real_record(12, std::vector<float>(10, 1.0f)); }, 3, 1},
-      {"no_pivots", [&] { (void)write_matrix_record(12, s); }, 3, 1},
-      {"pivot_out_of_range",
-       [&] {
-         (void)write_matrix_record(12, s);
-         (void)write_int_record(12, std::vector<int>{1, 4, 3});
-       },
-       3, 1},
-      {"empty", [] {}, 3, 0},
-      {"cut", [&] { (void)write_matrix_record(12, s); }, 3, 0, true},
-  };
-  for (const Case& c : cases) {
-    const std::string file = std::string(c.name) + ".jou2";
-    ASSERT_EQ(open(12, file, "NEW"), 0);
-    c.write();
-    ASSERT_EQ(fio::CLOSE(12), 0);
-    // a truncated last record as a crash leaves it
-    if (c.cut) fs::resize_file(file, fs::file_size(file) - 6);
-    ASSERT_EQ(open(12, file, "OLD"), 0);
-    Jou2Contents back;
-    std::string message;
-    EXPECT_NE(read_jou2(12, c.n, 0, c.infinvs, false, back, message), 0) << c.name;
-    EXPECT_FALSE(message.empty()) << c.name;
-    (void)fio::CLOSE(12);
-  }
-}
+using Journals = SetupRun;
 
 // The guard removes what a stopped run opened for writing and what it names, keeps files it
 // was not given, and keeps everything once the run completed.
@@ -166,8 +34,8 @@ TEST_F(Journals, GuardRemovesTheJournalsOfAStoppedRun) {
     guard.watch_unit(11);
     guard.watch_unit(12);
     guard.watch_unit(13);  // never opened
-    ASSERT_EQ(open(11, "run.jou1", "NEW"), 0);
-    ASSERT_EQ(open(12, "run.jou2", "NEW"), 0);
+    ASSERT_EQ(open(11, "run.jou1"), 0);
+    ASSERT_EQ(open(12, "run.jou2"), 0);
     (void)write_real_record(11, std::vector<float>(4, 1.0f));
     guard.watch_file("run.jou05");
     STOP_PROGRAM(1);
@@ -181,7 +49,7 @@ TEST_F(Journals, GuardRemovesTheJournalsOfAStoppedRun) {
   const int done = run_until_stop([&] {
     JournalGuard guard;
     guard.watch_unit(11);
-    ASSERT_EQ(open(11, "run.jou1", "NEW"), 0);
+    ASSERT_EQ(open(11, "run.jou1"), 0);
     (void)write_real_record(11, std::vector<float>(4, 1.0f));
     ASSERT_EQ(fio::CLOSE(11), 0);
     guard.keep();
@@ -190,5 +58,45 @@ TEST_F(Journals, GuardRemovesTheJournalsOfAStoppedRun) {
   EXPECT_TRUE(fs::exists("run.jou1"));
 }
 
+// A staged journal lives under its temporary name until commit() gives it the final name
+// (replacing an older file); a stopped run removes it, and a rename that fails is reported
+// with both names and the system's reason.
+TEST_F(Journals, StagedJournalsGetTheirFinalNamesOnlyOnCommit) {
+  std::ofstream("run.jou1") << "older";
+  {
+    JournalGuard guard;
+    const std::string temp = guard.stage("run.jou1");
+    EXPECT_EQ(temp, "run.jou1.part");
+    std::ofstream(temp) << "new";
+    std::string message;
+    ASSERT_EQ(guard.commit(message), 0) << message;
+  }
+  EXPECT_EQ(read_text("run.jou1"), "new");
+  EXPECT_FALSE(fs::exists("run.jou1.part"));
+  EXPECT_EQ(final_journal_name("run.jou1.part"), "run.jou1");
+  EXPECT_EQ(final_journal_name("run.jou1"), "run.jou1");
+
+  const int status = run_until_stop([&] {
+    JournalGuard guard;
+    std::ofstream(guard.stage("run.jou2")) << "cut short";
+    STOP_PROGRAM(1);
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_FALSE(fs::exists("run.jou2.part"));
+  EXPECT_FALSE(fs::exists("run.jou2"));
+
+  fs::create_directories("run.jou3/inside");  // a final name that cannot be replaced
+  {
+    JournalGuard guard;
+    std::ofstream(guard.stage("run.jou3")) << "new";
+    std::string message;
+    EXPECT_NE(guard.commit(message), 0);
+    EXPECT_NE(message.find("run.jou3.part"), std::string::npos) << message;
+    EXPECT_NE(message.find("run.jou3"), std::string::npos) << message;
+  }
+  EXPECT_FALSE(fs::exists("run.jou3.part"));
+  EXPECT_TRUE(fs::is_directory("run.jou3/inside"));
+}
+
 }  // namespace
-}  // namespace kelvo::setup
+}  // namespace kelvo::setup::test

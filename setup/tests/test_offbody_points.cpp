@@ -3,9 +3,11 @@
 // interpolation entries and added panels.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -91,6 +93,48 @@ INSTANTIATE_TEST_SUITE_P(OffbodyGeometry, BilinearInverse,
                                            Quad{"general", {{0, 0}, {2, 0.2f}, {2.4f, 1.8f}, {-0.2f, 1.2f}}},
                                            Quad{"rotated", {{0, 0}, {0, 1}, {-1, 1}, {-1, 0}}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Trapezoids whose two v sides are parallel, turned and placed as the elements of a polar or
+// curved free-surface grid are: the quadratic coefficient of the inverse is rounding noise
+// there. The point mapped back from the (u, v) found reproduces the point to single-precision
+// rounding, also with every corner moved by one ulp.
+TEST(OffbodyGeometry, NearTrapezoidsMapBackOntoThePoint) {
+  const double pi = 3.14159265358979323846;
+  int cases = 0;
+  for (double turn : {0.1, 0.7, 1.3, 2.9, 4.4}) {
+    for (int nudge = 0; nudge < 3; ++nudge) {
+      // v sides from (0, 0) to (0, 0.2) and from (0.3, -0.05) to (0.3, 0.3): parallel
+      const double local[4][2] = {{0.0, 0.0}, {0.3, -0.05}, {0.3, 0.3}, {0.0, 0.2}};
+      float q[4][2];
+      for (int k = 0; k < 4; ++k) {
+        const double x = local[k][0], y = local[k][1];
+        q[k][0] = static_cast<float>(1.3 + x * std::cos(turn) - y * std::sin(turn));
+        q[k][1] = static_cast<float>(0.9 + x * std::sin(turn) + y * std::cos(turn));
+        for (int d = 0; d < 2; ++d)
+          if (nudge == 1) q[k][d] = std::nextafter(q[k][d], (k + d) % 2 == 0 ? 10.0f : -10.0f);
+          else if (nudge == 2) q[k][d] = std::nextafter(q[k][d], 10.0f);
+      }
+      for (const auto& t : {std::array<double, 2>{0.5, 0.5}, {0.1, 0.9}, {0.93, 0.07}, {0.33, 0.61}}) {
+        const double u = t[0], v = t[1];
+        double pd[2];
+        for (int d = 0; d < 2; ++d)
+          pd[d] = (1 - u) * (1 - v) * q[0][d] + u * (1 - v) * q[1][d] + u * v * q[2][d] + (1 - u) * v * q[3][d];
+        const float p[2] = {static_cast<float>(pd[0]), static_cast<float>(pd[1])};
+        float ru = 9, rv = 9;
+        ASSERT_EQ(bilinear_local_coord(q, p, ru, rv), 0);
+        for (int d = 0; d < 2; ++d) {
+          const double back = (1 - ru) * (1 - rv) * q[0][d] + ru * (1 - rv) * q[1][d] + ru * rv * q[2][d] +
+                              (1 - ru) * rv * q[3][d];
+          // a few roundings of coordinates of about 1.5
+          EXPECT_NEAR(back, p[d], 8 * std::numeric_limits<float>::epsilon() * 2.0)
+              << "turn " << turn / pi << " pi, nudge " << nudge << ", (u, v) = " << u << " " << v;
+        }
+        ++cases;
+      }
+    }
+  }
+  EXPECT_EQ(cases, 60);
+}
 
 TEST(OffbodyGeometry, DegenerateQuadrilateralFails) {
   const float q[4][2] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};

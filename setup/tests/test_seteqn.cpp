@@ -8,15 +8,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "setup/journals.hpp"
 #include "setup/seteqn.hpp"
+#include "setup/seteqn_rows.hpp"
 #include "setup/tests/setup_fixture.hpp"
 
 namespace kelvo::setup::test {
 namespace {
 
 namespace pm = kelvo::panel_model;
+
+bool has_text_in(const fs::path& file, const std::string& text) {
+  return read_text(file).find(text) != std::string::npos;
+}
 
 // The unknowns from the journals: right-hand side from the known-value rows, then the system.
 std::vector<double> solve(const std::vector<std::string>& rows, const Jou2System& sys, int infinvs,
@@ -175,7 +181,9 @@ TEST_F(ThreadCount, StopInOneEquationEndsTheRunAfterTheParallelRows) {
   m.patches = {panel_fixture::plane(5, 5, 3, 0, {0, 0, 0}, {0.2, 0, 0}, {0, 0.2, 0})};
   write_model("sheet", m);
   write_input("run", "sheet.tvg", "INFMETH = 1");
-  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");  // reads the grid and attaches it
+  // the run reads the grid and attaches it before it refuses the model without a hull
+  ASSERT_NE(run_prefix("run"), 0);
+  ASSERT_TRUE(has_text_in("run.LIS", "has no wet hull panel")) << read_text("run.LIS");
   ASSERT_EQ(pm::grid.ntot, 49);
   const int X = 3 * 7 + 4;  // an interior equation
   pm::grid.xct(1, X) = std::nanf("");
@@ -211,6 +219,47 @@ TEST_F(ThreadCount, StopInOneEquationEndsTheRunAfterTheParallelRows) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), lines[0]), 1);
 }
 
+// Any other exception inside the parallel rows (std::length_error here, std::bad_alloc in a
+// real run) leaves the loop as well: it reaches the program's entry intact instead of ending
+// the process from inside a parallel region, and on its way the journals of the run go.
+struct RowExceptionCase {
+  const char* name;
+  const char* items;
+};
+class RowException : public SetupRun, public ::testing::WithParamInterface<RowExceptionCase> {};
+
+TEST_P(RowException, LeavesTheParallelRowsAndTheJournalsGo) {
+  const RowExceptionCase& c = GetParam();
+  write_model("hull", half_model(Box{2.0, 0.5, 1.0, 5, 5, 5}, 5));
+  write_input("run", "hull.tvg", c.items);
+  seteqn_rows::assembly_probe.before_equation = [](int x) {
+    if (x == 60) throw std::length_error("row 60");
+  };
+  omp_set_num_threads(4);
+  int status = -1;
+  std::string what;
+  try {
+    status = run_prefix("run");
+  } catch (const std::length_error& e) {
+    what = e.what();
+  }
+  omp_set_num_threads(1);
+  seteqn_rows::assembly_probe = {};
+  fio::close_all_units();
+  // the entry either turns it into a failed run or lets it pass on: never 0, never an abort
+  EXPECT_TRUE(what == "row 60" || status == 1) << what << " " << status;
+  EXPECT_FALSE(has_text_in("run.LIS", "FINISHED: SUCCESS"));
+  for (const char* e : {".jou1", ".jou1a", ".jou2", ".jou3", ".jou4"}) {
+    EXPECT_FALSE(fs::exists(std::string("run") + e)) << c.name << " " << e;
+    EXPECT_FALSE(fs::exists(std::string("run") + e + ".part")) << c.name << " " << e;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seteqn, RowException,
+                         ::testing::Values(RowExceptionCase{"default_assembly", ""},
+                                           RowExceptionCase{"sheet_continuity", "INFORDER = 2, INFBND = 0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------------------------
 // A single free-surface sheet of 5 x 5 elements: 49 equations, 24 border rows.
 
@@ -222,7 +271,7 @@ TEST_F(SingleSheet, BorderRowsAreScaledSecondDifferencesWithoutKnownValues) {
   m.patches = {panel_fixture::plane(5, 5, 3, 0, {0, 0, 0}, {0.2, 0, 0}, {0, 0.2, 0})};
   write_model("sheet", m);
   write_input("run", "sheet.tvg", "");
-  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  assemble_without_hull("run", SETEQN);
   const int n = 49, nj = 7;
   ASSERT_EQ(pm::grid.ntot, n);
   fio::OpenSpec spec;

@@ -113,7 +113,7 @@ TEST_F(Seteqn1Run, BorderRowsAreScaledSecondDifferences) {
   m.patches.push_back(panel_fixture::plane(5, 5, 3, 0, {0, 0, 0}, {0.2, 0, 0}, {0, 0.2, 0}));
   write_model("fs", m);
   write_input("run", "fs.tvg", "INFORDER = 0, INFBND = 1");
-  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  assemble_without_hull("run", [](const SeteqnArgs& a) { SETEQN1(a, 1); });
   const int n = 49;
   fio::OpenSpec spec;
   spec.file = "run.jou2";
@@ -146,6 +146,54 @@ TEST_F(Seteqn1Run, BorderRowsAreScaledSecondDifferences) {
       const double expected = c == r.x ? w : c == r.x + r.step ? -2 * w : c == r.x + 2 * r.step ? w : 0.0;
       EXPECT_NEAR(a(r.x, c), expected, 1e-5) << r.x << " " << c;
     }
+}
+
+// The velocity records of .jou4 belong to the flagged interior hull unknowns whatever the
+// patch order: with the free surface first, every hull row holds the records that it holds
+// with the hull first (the same panels at the same point), and the free-surface rows too.
+TEST_F(Seteqn1Run, VelocityRecordsFollowTheHullUnknownsInAnyPatchOrder) {
+  const Box b{2.0, 0.5, 1.0, 5, 5, 5};
+  struct Run {
+    std::vector<std::string> records;
+    int n = 0, fs = 0;  // unknowns, free-surface unknowns
+  };
+  auto run_model = [&](const char* prefix, bool fs_first) {
+    panel_fixture::Model m = half_model(b, 5);
+    if (fs_first) std::rotate(m.patches.begin(), m.patches.end() - 1, m.patches.end());
+    write_model(prefix, m);
+    write_input(prefix, std::string(prefix) + ".tvg", "INFORDER = 0, INFBND = 1");
+    setup_main_state.stages.base_flow = nullptr;
+    EXPECT_EQ(run_prefix(prefix), 0) << read_text(std::string(prefix) + ".LIS");
+    Run r;
+    r.records = read_records(std::string(prefix) + ".jou4").records;
+    r.n = pm::grid.ntot;
+    for (int p = 1; p <= pm::grid.npatch; ++p)
+      if (pm::grid.KP(p) == 3) r.fs += pm::grid.NP(p);
+    return r;
+  };
+  const Run hull_first = run_model("hull_first", false);
+  setup_main_state = {};
+  const Run fs_first = run_model("fs_first", true);
+  ASSERT_EQ(hull_first.n, fs_first.n);
+  ASSERT_GT(hull_first.fs, 0);
+  const int n = hull_first.n, nh = n - hull_first.fs;
+  ASSERT_EQ(hull_first.records.size() % static_cast<std::size_t>(n), 0u);
+  ASSERT_EQ(fs_first.records.size(), hull_first.records.size());
+  const std::size_t per_row = hull_first.records.size() / static_cast<std::size_t>(n);
+  ASSERT_GT(per_row, 0u);
+  int differ = 0;
+  for (int x = 1; x <= n; ++x) {
+    // row x of the hull-first model stands at x + fs (hull) or x - nh (free surface)
+    const int y = x <= nh ? x + hull_first.fs : x - nh;
+    for (std::size_t j = 0; j < per_row; ++j) {
+      const auto a = values_of<float>(hull_first.records[(x - 1) * per_row + j]);
+      const auto c = values_of<float>(fs_first.records[(y - 1) * per_row + j]);
+      ASSERT_EQ(a.size(), 6u);
+      for (int d = 0; d < 6; ++d)
+        if (std::fabs(a[d] - c[d]) > 1e-6f * (1.0f + std::fabs(a[d]))) ++differ;
+    }
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 TEST_F(Seteqn1Run, ReservedBoundaryOptionStopsBeforeAnyRecord) {

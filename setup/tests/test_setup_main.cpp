@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "input/kelvo_inp_items.hpp"
 #include "panel_model/bspline_filter.hpp"
 #include "platform/fio_unit.hpp"
+#include "services/signals.hpp"
 #include "setup/journals.hpp"
 #include "setup/tests/setup_fixture.hpp"
 
@@ -185,7 +188,39 @@ struct FailureCase {
   bool bad_model = false; // the hull has a wet patch of 4 x 4 elements
   bool no_input = false;  // no <prefix>.inp
   void (*without)(SetupStages&) = nullptr;  // a stage this run's build lacks
+  panel_fixture::Model (*model)(const Box&) = nullptr;  // the model instead of the half box
+  const char* tvg = nullptr;                // the text of hull.tvg instead of a model
 };
+
+// The free-surface ring alone, and the half box lifted out of the water.
+panel_fixture::Model ring_only(const Box& b) {
+  panel_fixture::Model m = half_model(b, 5);
+  m.patches.erase(m.patches.begin(), m.patches.end() - 1);
+  return m;
+}
+panel_fixture::Model hull_above_water(const Box& b) {
+  panel_fixture::Model m;
+  m.isym = 1;
+  Box lifted = b;
+  m.patches = half_hull(lifted);
+  for (auto& p : m.patches) {
+    auto node = p.node;
+    p.node = [node](int i, int j) {
+      V3 x = node(i, j);
+      x[2] += 2.0;
+      return x;
+    };
+  }
+  return m;
+}
+// A hull file whose last patch claims more elements than any machine can set up (the pre-scan
+// reads the counts of the last patch, not its nodes).
+constexpr const char* kHugeLastPatch =
+    "Version 2.0\nhuge\n  1   'o'\n 1\n 0 0 0 0 0 0\n F\n 40000 40000 2 1\n";
+constexpr const char* kCountAtTheIntegerLimit =
+    "Version 2.0\nhuge\n  1   'o'\n 1\n 0 0 0 0 0 0\n F\n 2147483647 1 2 1\n";
+constexpr const char* kTooManyMirrored =
+    "Version 2.0\nhuge\n  1   'o'\n 1\n 0 0 0 0 0 0\n F\n 34000 34000 2 1\n";
 
 class SetupFailure : public SetupRun, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -193,7 +228,11 @@ TEST_P(SetupFailure, StopsWithItsMessageAndLeavesNoJournal) {
   const FailureCase& c = GetParam();
   Box b = small_box();
   if (c.bad_model) b.nx = 4;
-  write_model("hull", half_model(b, 5));
+  if (c.tvg != nullptr) {
+    write_text("hull.tvg", c.tvg);
+  } else {
+    write_model("hull", c.model != nullptr ? c.model(b) : half_model(b, 5));
+  }
   if (!c.no_input) write_input("run", "hull.tvg", c.items);
   if (c.without != nullptr) c.without(setup_main_state.stages);
   EXPECT_NE(run_prefix("run"), 0);
@@ -201,7 +240,10 @@ TEST_P(SetupFailure, StopsWithItsMessageAndLeavesNoJournal) {
   EXPECT_TRUE(std::any_of(lis.begin(), lis.end(), [&](const std::string& l) { return l.rfind(c.expected, 0) == 0; }))
       << read_text("run.LIS");
   EXPECT_FALSE(has_text(lis, "FINISHED: SUCCESS"));
-  for (const char* e : journal_exts) EXPECT_FALSE(fs::exists(std::string("run") + e)) << e;
+  for (const char* e : journal_exts) {
+    EXPECT_FALSE(fs::exists(std::string("run") + e)) << e;
+    EXPECT_FALSE(fs::exists(std::string("run") + e + ".part")) << e;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,7 +264,24 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"control_surface", "INFWADD = 1", " ERROR: The control surface", false, false,
                     [](SetupStages& s) { s.control_surface = nullptr; }},
         FailureCase{"filter_refinement", "B_FILTER = T, H1 = 2, H2 = 11",
-                    " ERROR: The B-spline filter of the free surface (B_FILTER) needs H1 and H2"}),
+                    " ERROR: The B-spline filter of the free surface (B_FILTER) needs H1 and H2"},
+        FailureCase{"non_finite_base_flow", "ALENGTH = 99999, INFORDER = 0",
+                    " ERROR: A record of the journal run.jou"},
+        FailureCase{"free_surface_only", "", " ERROR: The panel model hull.tvg has no wet hull panel:", false, false,
+                    nullptr, ring_only},
+        FailureCase{"hull_above_water", "", " ERROR: The panel model hull.tvg has no wet hull panel:", false, false,
+                    nullptr, hull_above_water},
+        FailureCase{"sea_bottom_above_keel", "SEA_DEPTH = 0.5",
+                    " ERROR: The water depth SEA_DEPTH =   0.500000000      is less than the draft of the model,    1.00000000"},
+        FailureCase{"too_many_image_pairs", "SEA_DEPTH = 4, N_KERNEL = 2000000000",
+                    " ERROR: Invalid number of sea-bottom image pairs N_KERNEL =   2000000000"},
+        FailureCase{"systems_beyond_memory", "", " ERROR: The panel model hull.tvg has 1600160004 unknowns:", false,
+                    false, nullptr, nullptr, kHugeLastPatch},
+        FailureCase{"element_count_at_the_integer_limit", "",
+                    "        more than 2147483647 unknowns", false, false, nullptr, nullptr, kCountAtTheIntegerLimit},
+        FailureCase{"mirrored_tables_beyond_int", "IFSBC = 3",
+                    " ERROR: The panel model hull.tvg is too large for the tables of the set-up:", false, false,
+                    nullptr, nullptr, kTooManyMirrored}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SetupMain, JournalThatExistsStopsTheOpeningAndOnlyOurFilesGo) {
@@ -288,9 +347,89 @@ TEST_F(SetupMain, FailedJournalWriteStopsTheRunAndRemovesTheJournals) {
   EXPECT_NE(status, 0);
   const auto lis = lines_of("run.LIS");
   EXPECT_TRUE(has_text(lis, "ERROR: Not able to write data to unit:")) << read_text("run.LIS");
+  // the next line names the file and the system's reason
+  EXPECT_TRUE(has_text(lis, "run.jou1")) << read_text("run.LIS");
+  EXPECT_TRUE(has_text(lis, std::strerror(EFBIG))) << read_text("run.LIS");
   EXPECT_FALSE(has_text(lis, "FINISHED: SUCCESS"));
-  for (const char* e : journal_exts) EXPECT_FALSE(fs::exists(std::string("run") + e)) << e;
+  for (const char* e : journal_exts) {
+    EXPECT_FALSE(fs::exists(std::string("run") + e)) << e;
+    EXPECT_FALSE(fs::exists(std::string("run") + e + ".part")) << e;
+  }
 }
+
+// While the run works, no journal stands under its final name: each is written under its
+// temporary name and renamed when the run has succeeded. A temporary file left by a killed
+// run is replaced by the next one, and FILESTATUS = 'NEW' still refuses a final journal that
+// exists, before any file is made.
+TEST_F(SetupMain, JournalsAreWrittenUnderTemporaryNamesAndRenamedAtTheEnd) {
+  write_model("hull", half_model(small_box(), 5));
+  write_input("run", "hull.tvg", "FILESTATUS = 'NEW'");
+  write_text("run.jou2.part", "left by a killed run");
+  static std::vector<std::string> seen;
+  seen.clear();
+  auto base_flow = setup_main_state.stages.base_flow;
+  static decltype(base_flow) real_base_flow;
+  real_base_flow = base_flow;
+  setup_main_state.stages.base_flow = [](int lis, const input::SetupInput& in, int n_kernel, float depth) {
+    for (const char* e : journal_exts) {
+      if (fs::exists(std::string("run") + e)) seen.push_back(std::string("final ") + e);
+      if (!fs::exists(std::string("run") + e + ".part")) seen.push_back(std::string("no temporary ") + e);
+    }
+    real_base_flow(lis, in, n_kernel, depth);
+  };
+  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  EXPECT_TRUE(seen.empty()) << seen.front();
+  for (const char* e : journal_exts) {
+    EXPECT_TRUE(fs::exists(std::string("run") + e)) << e;
+    EXPECT_FALSE(fs::exists(std::string("run") + e + ".part")) << e;
+  }
+  EXPECT_FALSE(read_records("run.jou3").records.empty());
+  // a second run with status NEW finds the journals and makes nothing
+  const auto before = read_text("run.jou2");
+  setup_main_state.stages.base_flow = real_base_flow;
+  EXPECT_NE(run_prefix("run"), 0);
+  const auto lis = lines_of("run.LIS");
+  EXPECT_TRUE(has_line(lis, " ERROR: Could not open jou-file")) << read_text("run.LIS");
+  EXPECT_TRUE(has_text(lis, "run.jou1 exists")) << read_text("run.LIS");
+  EXPECT_EQ(read_text("run.jou2"), before);
+  for (const char* e : journal_exts) EXPECT_FALSE(fs::exists(std::string("run") + e + ".part")) << e;
+}
+
+// SIGTERM and SIGINT in the middle of the run: the journals under their temporary names are
+// removed, the listing ends with the signal's line and the exit status is 128 + the signal.
+struct InterruptCase {
+  const char* name;
+  int sig;
+};
+class SetupInterrupt : public SetupRun, public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(SetupInterrupt, RemovesTheJournalsAndExitsWith128PlusTheSignal) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child runs in this test's folder, as it stands
+  const InterruptCase& c = GetParam();
+  write_model("hull", half_model(small_box(), 5));
+  write_input("run", "hull.tvg", "B_FILTER = T, H1 = 2, H2 = 2, FILESTATUS = 'REPLACE'");
+  write_text("run.jou3", "an older journal");
+  static int sig = 0;
+  sig = c.sig;
+  setup_main_state.stages.base_flow = [](int, const input::SetupInput&, int, float) { std::raise(sig); };
+  EXPECT_EXIT(run_prefix("run"), ::testing::ExitedWithCode(128 + c.sig), "run interrupted by signal");
+  const auto lis = lines_of("run.LIS");
+  ASSERT_FALSE(lis.empty());
+  EXPECT_EQ(lis.back(), " " + services::interrupt_line(c.sig)) << read_text("run.LIS");
+  EXPECT_TRUE(has_line(lis, " Solving for the base-flow...")) << read_text("run.LIS");
+  for (const char* e : journal_exts) EXPECT_FALSE(fs::exists(std::string("run") + e + ".part")) << e;
+  // the journals of an earlier run under their final names are never touched
+  EXPECT_EQ(read_text("run.jou3"), "an older journal");
+  for (const char* e : {".jou1", ".jou1a", ".jou2", ".jou4"}) EXPECT_FALSE(fs::exists(std::string("run") + e)) << e;
+  // a rerun completes and replaces the older journal
+  setup_main_state = {};
+  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  EXPECT_FALSE(read_records("run.jou3").records.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SetupMain, SetupInterrupt,
+                         ::testing::Values(InterruptCase{"sigterm", SIGTERM}, InterruptCase{"sigint", SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 struct FilterCase {
@@ -343,14 +482,16 @@ TEST_P(FilterList, OneFilePerFreeSurfaceSheetAndTheirNamesEndTheMatrixJournal) {
   for (int p = 1; p <= g.npatch; ++p) {
     if (g.KP(p) != 3) continue;
     const Call& call = calls[j];
-    EXPECT_EQ(call.file, names[j]);
+    // written under the temporary name, renamed when the run succeeded
+    EXPECT_EQ(call.file, names[j] + ".part");
+    EXPECT_FALSE(fs::exists(call.file));
+    EXPECT_TRUE(fs::exists(names[j]));
     EXPECT_EQ(call.np1, g.NP1(p));
     EXPECT_EQ(call.np2, g.NP2(p));
     EXPECT_EQ(call.h1, 3);
     EXPECT_EQ(call.h2, 4);
     EXPECT_EQ(call.eps, -0.001f);
     EXPECT_GE(call.unit, 130);
-    EXPECT_TRUE(fs::exists(call.file));
     ++j;
   }
   const RecordFile j2 = read_records("run.jou2");
