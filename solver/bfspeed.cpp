@@ -1,6 +1,7 @@
 // The steady base flow at forward speed: BFSPEED at the spline coefficients, BFSPEEDOFF and
 // BASEFLOW_BERNOULLI_TERMS at the off-body points.
 #include <cmath>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,13 @@ void scaled_base_flow(const ScaledFlowArgs& a) {
   const auto& dnvec = pm::kinematics.dnvec;
   const auto& modevec = pm::kinematics.dxct;
   const int nmot = a.nmot;
-  FArray<float, 2> kappa({1, 3}, {1, a.ntot});
+  FArray<float, 2> kappa;
+  try {
+    kappa.resize(3, a.ntot);
+  } catch (const std::bad_alloc&) {
+    steady_line(a.lis, "ERROR: Insufficient memory for allocation of arrays in BFSPEED");
+    STOP_PROGRAM(0);
+  }
   // first pass: scaled base flow, Bernoulli term and the m-terms of the relative flow
   for (int i = 1; i <= a.ntot; ++i) {
     if (g.indom(i) == 0) {

@@ -21,10 +21,10 @@
 #include "platform/fio.hpp"
 #include "solver/arrays.hpp"
 #include "solver/steady_flow.hpp"
+#include "solver/tests/arrays_fixture.hpp"
 
 namespace kelvo::solver::test {
 
-namespace fs = std::filesystem;
 namespace pm = kelvo::panel_model;
 using D3 = std::array<double, 3>;
 
@@ -56,12 +56,7 @@ inline Sheet plane_sheet(int nu, int nv, int type, D3 o, D3 a, D3 b, int mp = 1)
   return s;
 }
 
-inline std::vector<std::string> file_lines(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> v;
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
+inline std::vector<std::string> file_lines(const fs::path& file) { return lines_of(file); }
 
 // The whitespace-separated numbers of a line.
 inline std::vector<double> numbers(const std::string& line) {
@@ -71,31 +66,17 @@ inline std::vector<double> numbers(const std::string& line) {
   return v;
 }
 
-class SteadyFlowTest : public ::testing::Test {
+// The scratch folder and the reset arrays of ArraysTest, debug.log open on its unit and the
+// counter of free units at its start.
+class SteadyFlowTest : public ArraysTest {
  protected:
   void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = panel_fixture::workdir() / ("steady_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-    reset();
+    ArraysTest::SetUp();
+    file_helpers_detail::reset_unit_counter();
     fio::OpenSpec spec;
     spec.file = "debug.log";
     spec.status = "REPLACE";
     ASSERT_EQ(fio::OPEN(kDebugLogUnit, spec), 0);
-  }
-  void TearDown() override {
-    fio::close_all_units();
-    fs::current_path(old_);
-    reset();
-  }
-  static void reset() {
-    arrays = {};
-    offbody_arrays = {};
-    pm::grid = {};
-    pm::kinematics = {};
-    file_helpers_detail::reset_unit_counter();
   }
 
   // The grid of the sheets (normals in nvec(1..3), indom on every inner coefficient), the mode
@@ -172,7 +153,26 @@ class SteadyFlowTest : public ::testing::Test {
   }
 
   int ntot_ = 0, nmot_ = 6;
-  fs::path dir_, old_;
 };
+
+extern "C" void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv, double* b, const int* ldb,
+                       int* info);
+
+// The m-terms of mode j at the panels b in double precision: LAPACK dgesv of
+// rows(b(i), b(k)) x(k) = mterm_rhs(j, b(i)).
+inline std::vector<double> dense_reference(const FArray<float, 2>& rows, const std::vector<int>& b, int j) {
+  const int n = static_cast<int>(b.size());
+  std::vector<double> a(static_cast<std::size_t>(n) * n), x(n);
+  std::vector<int> piv(n);
+  for (int k = 0; k < n; ++k) {
+    for (int i = 0; i < n; ++i) a[i + static_cast<std::size_t>(n) * k] = rows(b[i], b[k]);
+    x[k] = arrays.mterm_rhs(j, b[k]);
+  }
+  int info = 0;
+  const int one = 1;
+  if (n > 0) dgesv_(&n, &one, a.data(), &n, piv.data(), x.data(), &n, &info);
+  EXPECT_EQ(info, 0);
+  return x;
+}
 
 }  // namespace kelvo::solver::test

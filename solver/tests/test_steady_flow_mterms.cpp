@@ -4,9 +4,6 @@
 
 #include "solver/tests/steady_flow_fixture.hpp"
 
-extern "C" void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv, double* b, const int* ldb,
-                       int* info);
-
 namespace kelvo::solver::test {
 namespace {
 
@@ -54,22 +51,6 @@ class Mterms : public SteadyFlowTest {
       mterms(a);
     });
   }
-  // The solution of mode j in double precision from the rows (bvp_rows_a with anti).
-  std::vector<double> reference(int j, bool anti) const {
-    const auto& rows = anti ? arrays.bvp_rows_a : arrays.bvp_rows;
-    const int n = static_cast<int>(body.size());
-    std::vector<double> a(static_cast<std::size_t>(n) * n), x(n);
-    std::vector<int> piv(n);
-    for (int k = 0; k < n; ++k) {
-      for (int i = 0; i < n; ++i) a[i + static_cast<std::size_t>(n) * k] = rows(body[i], body[k]);
-      x[k] = arrays.mterm_rhs(j, body[k]);
-    }
-    int info = 0;
-    const int one = 1;
-    dgesv_(&n, &one, a.data(), &n, piv.data(), x.data(), &n, &info);
-    EXPECT_EQ(info, 0);
-    return x;
-  }
   std::vector<int> body{2, 3, 5, 8, 9, 11}, fsurf{1, 4, 7};
 };
 
@@ -82,7 +63,7 @@ TEST_F(Mterms, SolutionAgreesWithADoublePrecisionSolveAndTheCheckFilesReproduceT
     std::vector<std::vector<double>> solution(7);
     for (int j = 1; j <= 6; ++j) {
       // a full model solves the antisymmetric modes with the symmetric matrix
-      solution[j] = reference(j, isym == 1 && j % 2 == 0);
+      solution[j] = dense_reference(isym == 1 && j % 2 == 0 ? arrays.bvp_rows_a : arrays.bvp_rows, body, j);
       for (int i = 0; i < n; ++i)
         EXPECT_NEAR(arrays.mterm(j, body[i]), solution[j][i], 1e-5 * (1 + std::abs(solution[j][i]))) << isym << " mode " << j;
     }

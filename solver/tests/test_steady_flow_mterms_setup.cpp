@@ -12,11 +12,9 @@
 #include "input/input_files.hpp"
 #include "panel_model/journals.hpp"
 #include "solver/steady_flow.hpp"
-#include "solver/tests/arrays_fixture.hpp"
+#include "solver/tests/steady_flow_fixture.hpp"
 
 extern char** environ;
-extern "C" void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv, double* b, const int* ldb,
-                       int* info);
 
 namespace kelvo::solver::test {
 namespace {
@@ -35,30 +33,23 @@ int run_program(const char* path, std::vector<std::string> args) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-std::string read_text(const fs::path& f) {
-  std::ifstream in(f);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Meshes and sets up the example in folder `dir` with the given INFINVS.
 void set_up_run(const fs::path& dir, int infinvs) {
   fs::create_directories(dir);
   const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
   fs::copy_file(ex / "wigley.pln", dir / "wigley.pln", fs::copy_options::overwrite_existing);
-  std::string mesh = read_text(ex / "defaults.inp");
+  std::string mesh = pf::read_file(ex / "defaults.inp");
   mesh = std::regex_replace(mesh, std::regex("NBX = 40"), "NBX = 10");
   mesh = std::regex_replace(mesh, std::regex("NBZ = 12"), "NBZ = 5");
   pf::write_text(dir / "defaults.inp", mesh);
-  std::string setup = read_text(ex / "setup.inp");
+  std::string setup = pf::read_file(ex / "setup.inp");
   setup = std::regex_replace(setup, std::regex("SPEEDX = 0.0"),
                              "SPEEDX = 0.0, IFSBC = 2, INFINVS = " + std::to_string(infinvs));
   pf::write_text(dir / "setup.inp", setup);
   const fs::path old = fs::current_path();
   fs::current_path(dir);
   EXPECT_EQ(run_program(KELVO_MESH_PROGRAM, {"/INPUT=defaults.inp", "/MODE=BATCH"}), 0);
-  EXPECT_EQ(run_program(KELVO_SETUP_PROGRAM, {"/INPUT=setup"}), 0) << read_text("setup.LIS");
+  EXPECT_EQ(run_program(KELVO_SETUP_PROGRAM, {"/INPUT=setup"}), 0) << pf::read_file("setup.LIS");
   fs::current_path(old);
 }
 
@@ -141,16 +132,7 @@ TEST_F(ArraysTest, DenseMtermsOnTheRowsOfASetupRun) {
   double worst = 0;
   for (int j = 1; j <= arrays.nmot; ++j) {
     const auto& rows = arrays.mode_is_sym(j) ? arrays.bvp_rows : arrays.bvp_rows_a;
-    std::vector<double> r(static_cast<std::size_t>(n) * n), x(n);
-    std::vector<int> piv(n);
-    for (int k = 0; k < n; ++k) {
-      for (int i = 0; i < n; ++i) r[i + static_cast<std::size_t>(n) * k] = rows(b[i], b[k]);
-      x[k] = arrays.mterm_rhs(j, b[k]);
-    }
-    int info = 0;
-    const int one = 1;
-    dgesv_(&n, &one, r.data(), &n, piv.data(), x.data(), &n, &info);
-    ASSERT_EQ(info, 0);
+    const std::vector<double> x = dense_reference(rows, b, j);
     double scale = 0;
     for (double v : x) scale = std::max(scale, std::abs(v));
     for (int i = 0; i < n; ++i) worst = std::max(worst, std::abs(lu(j, b[i]) - x[i]) / scale);
