@@ -2,6 +2,7 @@
 // hull sheet: MJTERM_KAPPA_DRIVER, MJTERM_KAPPA and KAPPA_EDGE.
 #include <cmath>
 #include <cstddef>
+#include <new>
 #include <vector>
 
 #include "platform/fio.hpp"
@@ -96,7 +97,13 @@ void MJTERM_KAPPA_DRIVER(int lis, FArray<float, 2>& kappa, int nsheet, const FAr
   for (int s = 1; s <= nsheet; ++s) {
     const int n = nu(s) * nv(s);
     if (type(s) == kHullSheet) {
-      std::vector<float> w(3 * static_cast<std::size_t>(n));
+      std::vector<float> w;
+      try {
+        w.resize(3 * static_cast<std::size_t>(n));
+      } catch (const std::bad_alloc&) {
+        steady_line(lis, "ERROR: Insufficient memory for allocation of arrays in MJTERM_KAPPA_DRIVER");
+        STOP_PROGRAM(0);
+      }
       for (int c = 1; c <= n; ++c) {
         const int i = offset + c;
         w[3 * (c - 1)] = fvx(i) - bvx(i);

@@ -185,6 +185,21 @@ TEST_F(Bfspeed, MemoryFlowIsAddedAndConsumed) {
   }
 }
 
+TEST_F(Bfspeed, UnwritableDebugLogStopsTheRun) {
+  model();
+  frame_velocity(1.0f, 0.0f, 0.0f);
+  ASSERT_EQ(fio::CLOSE(kDebugLogUnit), 0);
+  fio::OpenSpec spec;
+  spec.file = "debug.log";
+  spec.status = "OLD";
+  spec.action = "READ";
+  ASSERT_EQ(fio::OPEN(kDebugLogUnit, spec), 0);
+  const auto out = run(1, 1.0f);
+  EXPECT_TRUE(out.stopped);
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.text, " ERROR: Not able to write into debug.log.\n");
+}
+
 class BfspeedPerMode : public Bfspeed {
  protected:
   void records(int count, int short_record = 0) {
