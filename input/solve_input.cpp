@@ -204,6 +204,13 @@ void check_required(const KelvoInp& in) {
     free_line(kListing, "       ISTART must be 0 (new run) or 1 (restart); it is", in.ISTART);
     STOP_PROGRAM(0);
   }
+  // the base-flow models are 0 or less (none) and 1 to 4; the arrays of a larger value's
+  // per-mode path are never provided
+  if (in.IFSBC > 4) {
+    line("ERROR: Error detected in GET_INPUT_SOLVE");
+    free_line(kListing, "       IFSBC must be 4 or less (0 or less: no base flow); it is", in.IFSBC);
+    STOP_PROGRAM(0);
+  }
 }
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "panel_model/jou3.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/farray.hpp"
 #include "setup/influence.hpp"
@@ -196,28 +197,13 @@ void basefl_mode_driver(const ModeDriverArgs& a);
                                      FArray<float, 1>& vx, FArray<float, 1>& vy, FArray<float, 1>& vz,
                                      std::string& message);
 
-// ---------------------------------------------------------------------------------------------
-// Journal records of the base flow (layout above).
-
-struct Jou3Record {
-  std::vector<float> phi, vx, vy, vz, dvxdx, dvydy, wflux;  // N each
-};
-[[nodiscard]] int write_jou3_record(int unit, int N, const FArray<float, 1>& phi, const FArray<float, 1>& vx,
-                                    const FArray<float, 1>& vy, const FArray<float, 1>& vz,
-                                    const FArray<float, 1>& dvxdx, const FArray<float, 1>& dvydy,
-                                    const FArray<float, 1>& wflux);
-// Reads the next record as a .jou3 record of N unknowns: 0, the IOSTAT, or -3 with message set
-// when the record does not hold exactly 7 N reals.
-[[nodiscard]] int read_jou3_record(int unit, int N, Jou3Record& r, std::string& message);
-// .jou3off: per point phi, vx, vy, vz.
-[[nodiscard]] int write_jou3off_record(int unit, int noff, const FArray<float, 1>& phi, const FArray<float, 1>& u,
-                                       const FArray<float, 1>& v, const FArray<float, 1>& w);
-[[nodiscard]] int read_jou3off_record(int unit, int noff, std::vector<float>& phi, std::vector<float>& u,
-                                      std::vector<float>& v, std::vector<float>& w, std::string& message);
-// .jou4 mode record: per unknown dvx, dvy, dvz.
-[[nodiscard]] int write_mode_record(int unit, int N, const FArray<float, 1>& vx, const FArray<float, 1>& vy,
-                                    const FArray<float, 1>& vz);
-[[nodiscard]] int read_mode_record(int unit, int N, std::vector<float>& dvx, std::vector<float>& dvy,
-                                   std::vector<float>& dvz, std::string& message);
+// The journal records of the base flow (panel_model/jou3.hpp).
+using panel_model::Jou3Record;
+using panel_model::read_jou3_record;
+using panel_model::read_jou3off_record;
+using panel_model::read_mode_record;
+using panel_model::write_jou3_record;
+using panel_model::write_jou3off_record;
+using panel_model::write_mode_record;
 
 }  // namespace kelvo::setup

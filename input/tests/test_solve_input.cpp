@@ -109,6 +109,9 @@ TEST(SolveInput, OptionCombinations) {
       {"grav", "GRAV = 0", "GRAV must be given and positive"},
       {"period", "NOMEGA = 2, PERIOD = 8", "PERIOD must be given and non-zero for wave component           2"},
       {"istart", "ISTART = 2", "ISTART must be 0 (new run) or 1 (restart); it is           2"},
+      {"ifsbc_4", "IFSBC = 4", ""},
+      {"ifsbc_none", "IFSBC = -1", ""},
+      {"ifsbc_5", "IFSBC = 5", "IFSBC must be 4 or less (0 or less: no base flow); it is           5"},
   };
   for (const Case& c : cases) {
     Outcome o = solve_input(c.name, c.items);
