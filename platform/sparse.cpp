@@ -11,12 +11,18 @@ namespace kelvo::sparse {
 
 namespace {
 
-// UMFPACK with its defaults, but without iterative refinement: a solve then needs only the
-// factors (as KLU's), not the matrix values, which the handle does not keep.
+// UMFPACK with its defaults but two:
+// - the symmetric strategy (ordering of A + A^T, diagonal pivots preferred), as KLU's: the
+//   free-surface matrices have a symmetric pattern and a strong diagonal, and the unsymmetric
+//   strategy's 0.1 threshold lets the pivots of their long chains of edge and transom rows grow
+//   until the solution is lost (an error of 1e8 at 20 000 coefficients);
+// - no iterative refinement: a solve then needs only the factors (as KLU's), not the matrix
+//   values, which the handle does not keep.
 struct UmfControl {
   double c[UMFPACK_CONTROL];
   UmfControl() {
     umfpack_di_defaults(c);
+    c[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_SYMMETRIC;
     c[UMFPACK_IRSTEP] = 0;
   }
 };

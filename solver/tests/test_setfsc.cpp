@@ -9,6 +9,7 @@
 
 #include "platform/stop.hpp"
 #include "solver/tests/test_setfsc_fixture.hpp"
+#include "solver/tests/test_setfsc_models.hpp"
 
 namespace kelvo::solver::test {
 namespace {
@@ -321,6 +322,27 @@ TEST_F(SetfscTest, EachHandleSolvesItsMatrixToTheProduct) {
         EXPECT_LT(err, 1e-12);
       }
     }
+  }
+}
+
+TEST_F(SetfscTest, LongWakeBehindATransomSolvesToTheProductWithEitherLibrary) {
+  // 100 x 200 coefficients with 98 transom rows: pivots chosen by a threshold alone grow along
+  // the chains of edge and transom rows until the solution is lost
+  for (const auto lib : {sparse::Library::klu, sparse::Library::umfpack}) {
+    load(wake_model(100, 200, 1), wake_flow);
+    SetfscArgs a = args(1, 1.0f);
+    a.library = lib;
+    ASSERT_FALSE(run(a).stopped);
+    const FsMatrices& m = fs_matrices.m;
+    ASSERT_EQ(m.nfstot, 20000);
+    std::vector<double> x(m.nfstot), b(m.nfstot, 0.0);
+    for (int r = 0; r < m.nfstot; ++r) x[r] = std::sin(0.01 * r) + 1.0;
+    for (int r = 1; r <= m.nfstot; ++r)
+      for (int e = m.fs_ia(r); e < m.fs_ia(r + 1); ++e) b[r - 1] += m.fs_val1(e) * x[m.fs_ja(e) - 1];
+    ASSERT_EQ(fs_dss_solve(1, b), 0);
+    double err = 0;
+    for (int r = 0; r < m.nfstot; ++r) err = std::max(err, std::fabs(b[r] - x[r]));
+    EXPECT_LT(err, 1e-10) << (lib == sparse::Library::klu ? "KLU" : "UMFPACK");
   }
 }
 
