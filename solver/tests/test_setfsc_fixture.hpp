@@ -19,11 +19,10 @@
 #include "platform/fio.hpp"
 #include "solver/arrays.hpp"
 #include "solver/setfsc.hpp"
+#include "solver/tests/arrays_fixture.hpp"
 
 namespace kelvo::solver::test {
 
-namespace fs = std::filesystem;
-namespace pf = panel_fixture;
 using panel_model::grid;
 
 inline constexpr float kUnset = -777.0f;  // transom arrays before SETFSC
@@ -257,25 +256,21 @@ inline double entry(const FsMatrices& m, int k, int r, int c) {
   return std::nan("");
 }
 
-class SetfscTest : public ::testing::Test {
+// The scratch folder and the reset of the solver's modules of the array tests, and the
+// free-surface matrices and the connectivity besides.
+class SetfscTest : public ArraysTest {
  protected:
   void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = pf::workdir() / ("setfsc_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
+    ArraysTest::SetUp();
     reset();
   }
   void TearDown() override {
-    fio::close_all_units();
-    fs::current_path(old_);
+    ArraysTest::TearDown();
     reset();
   }
   static void reset() {
-    arrays = {};
+    ArraysTest::reset();
     fs_matrices = {};
-    grid = {};
     panel_model::FREE_CONNECTIVITY();
   }
 
@@ -321,7 +316,6 @@ class SetfscTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_, old_;
 };
 
 inline SetfscArgs args(int ischeme = 1, float speedx = 0.0f) {
