@@ -107,14 +107,11 @@ class Assembly {
       case 3: --ih; break;
       default: ++jh; break;
     }
+    // The neighbour must own a panel: its flow, gradients and corners are used. Then the six
+    // stencil entries of the edge (the coefficient's line and the neighbour's) lie in the sheet.
     if (ih < 2 || ih > p.nu - 1 || jh < 2 || jh > p.nv - 1)
       return fault(q, n, p, "the neighbour across edge " + std::to_string(g) +
                                 " is not a panel of the sheet; expected an edge towards the sheet's panels");
-    for (int k = 1; k <= 9; ++k) {
-      if (bs_edge_w0[k - 1][g - 1] > 1 && grid.spline_stencil(k, q) == 0)
-        return fault(q, n, p, "its spline stencil across edge " + std::to_string(g) +
-                                  " leaves the sheet; expected a coefficient with its neighbours on that side");
-    }
     for (const int w : {b, pp}) {
       if (grid.nvec(3, w) == 0.0f)
         return fault(q, n, p, "the bracketing hull panel " + std::to_string(w) +
