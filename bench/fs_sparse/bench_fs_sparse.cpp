@@ -1,0 +1,273 @@
+// The free-surface condition matrices of SETFSC for free surfaces of 2 000 to 40 000
+// coefficients (one to three sheets, the first with transom rows), factorised and solved by
+// KLU and by UMFPACK in the same run, with LAPACK's band LU (dgbtrf, dgbtrs) of the same full-step
+// matrix as the reference:
+//   set-up   compressed rows, analysis of the pattern, three factorisations
+//   solve    one right-hand side with the full-step factors
+//   memory   the peak of the library's heap (and the layer's own arrays) during set-up and
+//            solve against the factor storage the library reports for the three handles
+// Ratios of the library the programs use: solve_ratio = solve / dgbtrs (limit 1),
+// setup_ratio = set-up / (3 dgbtrf) (limit 1), mem_ratio = peak / factor storage (limit 2).
+// run_s is the set-up plus 16 000 solves (a 2 000-step half-model run) of each library.
+// Everything runs on one thread, as the solver's free-surface steps do (KLU has no threads of
+// its own; OpenBLAS, under UMFPACK and the band LU, is held to one).
+#include <benchmark/benchmark.h>
+#include <suitesparse/SuiteSparse_config.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "panel_model/panel_model.hpp"
+#include "panel_model/tests/tvg_fixture.hpp"
+#include "platform/fio.hpp"
+#include "platform/sparse.hpp"
+#include "solver/arrays.hpp"
+#include "solver/setfsc.hpp"
+#include "solver/tests/test_setfsc_models.hpp"
+
+extern "C" {
+void dgbtrf_(const int* m, const int* n, const int* kl, const int* ku, double* ab, const int* ldab, int* ipiv,
+             int* info);
+void dgbtrs_(const char* trans, const int* n, const int* kl, const int* ku, const int* nrhs, const double* ab,
+             const int* ldab, const int* ipiv, double* b, const int* ldb, int* info, std::size_t ltrans);
+void openblas_set_num_threads(int n);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using kelvo::panel_model::grid;
+using kelvo::solver::arrays;
+using kelvo::sparse::Library;
+
+template <class F>
+double seconds(F&& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// ---- the heap of SuiteSparse, counted through its allocator hooks
+struct HeapCount {
+  std::size_t live = 0, peak = 0;
+} heap;
+constexpr std::size_t kHeader = 16;
+
+void* counted_malloc(std::size_t n) {
+  auto* p = static_cast<unsigned char*>(std::malloc(n + kHeader));
+  if (!p) return nullptr;
+  *reinterpret_cast<std::size_t*>(p) = n;
+  heap.live += n;
+  heap.peak = std::max(heap.peak, heap.live);
+  return p + kHeader;
+}
+void* counted_calloc(std::size_t n, std::size_t size) {
+  void* p = counted_malloc(n * size);
+  if (p) std::fill_n(static_cast<unsigned char*>(p), n * size, 0);
+  return p;
+}
+void counted_free(void* q) {
+  if (!q) return;
+  auto* p = static_cast<unsigned char*>(q) - kHeader;
+  heap.live -= *reinterpret_cast<std::size_t*>(p);
+  std::free(p);
+}
+void* counted_realloc(void* q, std::size_t n) {
+  if (!q) return counted_malloc(n);
+  auto* p = static_cast<unsigned char*>(q) - kHeader;
+  const std::size_t old = *reinterpret_cast<std::size_t*>(p);
+  auto* r = static_cast<unsigned char*>(std::realloc(p, n + kHeader));
+  if (!r) return nullptr;
+  *reinterpret_cast<std::size_t*>(r) = n;
+  heap.live = heap.live - old + n;
+  heap.peak = std::max(heap.peak, heap.live);
+  return r + kHeader;
+}
+void count_suitesparse_heap() {
+  SuiteSparse_config.malloc_func = counted_malloc;
+  SuiteSparse_config.calloc_func = counted_calloc;
+  SuiteSparse_config.realloc_func = counted_realloc;
+  SuiteSparse_config.free_func = counted_free;
+}
+
+fs::path scratch() {
+  const fs::path d = fs::temp_directory_path() / "kelvo_bench_fs_sparse";
+  fs::create_directories(d);
+  return d;
+}
+
+// The wake model of the tests with about `coefficients` free-surface coefficients over
+// `sheets` sheets, twice as many lines along v as across, read into the grid with its flow.
+void load_free_surface(int coefficients, int sheets) {
+  const int per = coefficients / sheets;
+  const int nu = std::max(5, static_cast<int>(std::lround(std::sqrt(per / 2.0))));
+  const int nv = std::max(5, per / nu);
+  const panel_fixture::Model model = kelvo::solver::test::wake_model(nu, nv, sheets);
+  const fs::path file = scratch() / "fs.tvg";
+  panel_fixture::write(file, model);
+  kelvo::panel_model::allocate_grid(grid, panel_fixture::dims_for(model));
+  kelvo::fio::OpenSpec spec;
+  spec.file = file.string();
+  spec.status = "OLD";
+  (void)kelvo::fio::OPEN(10, spec);
+  kelvo::panel_model::TvgResult r;
+  kelvo::panel_model::READ_TVG(grid, 10, 1.0f, r);
+  (void)kelvo::fio::CLOSE(10);
+  const int nt = grid.ntot;
+  for (auto* v : {&arrays.fvx, &arrays.fvy, &arrays.bvx, &arrays.bvy, &arrays.transom_wt, &arrays.transom_x,
+                  &arrays.transom_y, &arrays.transom_z, &arrays.transom_dzdx, &arrays.transom_dzdy})
+    v->resize(nt);
+  for (int q = 1; q <= nt; ++q) kelvo::solver::test::wake_flow(q, arrays.fvx(q), arrays.fvy(q), arrays.bvx(q), arrays.bvy(q));
+}
+
+kelvo::solver::SetfscArgs fs_args() {
+  kelvo::solver::SetfscArgs a;
+  a.TSTEP = 0.05f;
+  a.SPEEDX = 1.0f;
+  return a;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct LibraryRun {
+  double setup = 0, solve = 0, peak = 0, factors = 0, error = 0;
+  int status = 0;
+};
+
+// Analysis, three factorisations and repeated solves with H1 of one library.
+LibraryRun run_library(Library lib, const kelvo::solver::FsMatrices& m, const std::vector<double>& x, int solves) {
+  LibraryRun r;
+  const std::size_t n = static_cast<std::size_t>(m.nfstot), nnz = static_cast<std::size_t>(m.fs_nnz);
+  heap = {};
+  std::shared_ptr<kelvo::sparse::RowPattern> p;
+  std::array<kelvo::sparse::SparseLu, 3> H;
+  const double* vals[3] = {m.fs_val1.data(), m.fs_val2.data(), m.fs_val3.data()};
+  r.setup = seconds([&] {
+    r.status = kelvo::sparse::RowPattern::analyse(lib, m.nfstot, {m.fs_ia.data(), n + 1}, {m.fs_ja.data(), nnz}, 1, p);
+    for (int h = 0; h < 3 && r.status == 0; ++h) r.status = H[h].factor(p, {vals[h], nnz});
+  });
+  if (r.status != 0) return r;
+  std::vector<double> b(n, 0.0), work(n);
+  for (int i = 1; i <= m.nfstot; ++i)
+    for (int e = m.fs_ia(i); e < m.fs_ia(i + 1); ++e) b[i - 1] += m.fs_val1(e) * x[m.fs_ja(e) - 1];
+  std::vector<double> t;
+  for (int k = 0; k < solves; ++k) {
+    std::copy(b.begin(), b.end(), work.begin());
+    t.push_back(seconds([&] { r.status = H[0].solve(work); }));
+    if (r.status != 0) return r;
+  }
+  for (std::size_t i = 0; i < n; ++i) r.error = std::max(r.error, std::fabs(work[i] - x[i]));
+  r.solve = median(t);
+  std::size_t own = (n + 1 + nnz) * sizeof(int), factors = 0;
+  for (const auto& h : H) {
+    own += h.workspace_bytes();
+    factors += h.stats().factor_bytes;
+  }
+  r.peak = static_cast<double>(heap.peak + own);
+  r.factors = static_cast<double>(factors);
+  return r;
+}
+
+void fs_sparse(benchmark::State& st) {
+  count_suitesparse_heap();
+  openblas_set_num_threads(1);
+  const int coefficients = static_cast<int>(st.range(0)), sheets = static_cast<int>(st.range(1));
+  load_free_surface(coefficients, sheets);
+  kelvo::solver::FsMatrices m;
+  std::vector<std::string> message;
+  const int solves = coefficients <= 10000 ? 41 : 15;
+  LibraryRun klu, umf;
+  double t_pattern = 0, t_trf = 1e300, t_trs = 0;
+  int kl = 0, ldab = 0, info = 0;
+  for (auto _ : st) {
+    t_pattern = seconds([&] { (void)kelvo::solver::assemble_fs_matrices(fs_args(), 1LL << 40, m, message); });
+    if (m.nfstot == 0) {
+      st.SkipWithError("the free-surface matrices were not built");
+      return;
+    }
+    const int n = m.nfstot;
+    std::vector<double> x(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) x[i] = std::sin(0.01 * i) + 1.0;
+    klu = run_library(Library::klu, m, x, solves);
+    umf = run_library(Library::umfpack, m, x, solves);
+    if (klu.status != 0 || umf.status != 0) {
+      st.SkipWithError("a sparse factorisation or solve failed");
+      return;
+    }
+
+    // band form of M1: AB(kl + ku + 1 + i - j, j) = A(i, j), kl = ku
+    for (int i = 1; i <= n; ++i)
+      for (int e = m.fs_ia(i); e < m.fs_ia(i + 1); ++e) kl = std::max(kl, std::abs(m.fs_ja(e) - i));
+    ldab = 3 * kl + 1;
+    std::vector<double> ab(static_cast<std::size_t>(ldab) * n), lu(ab.size());
+    for (int i = 1; i <= n; ++i)
+      for (int e = m.fs_ia(i); e < m.fs_ia(i + 1); ++e) {
+        const int j = m.fs_ja(e);
+        ab[static_cast<std::size_t>(j - 1) * ldab + (2 * kl + i - j)] = m.fs_val1(e);
+      }
+    std::vector<int> ipiv(static_cast<std::size_t>(n));
+    for (int k = 0; k < 2; ++k) {
+      std::copy(ab.begin(), ab.end(), lu.begin());
+      t_trf = std::min(t_trf, seconds([&] { dgbtrf_(&n, &n, &kl, &kl, lu.data(), &ldab, ipiv.data(), &info); }));
+    }
+    if (info != 0) {
+      st.SkipWithError("dgbtrf failed");
+      return;
+    }
+    std::vector<double> b(static_cast<std::size_t>(n), 0.0), work(b.size());
+    for (int i = 1; i <= n; ++i)
+      for (int e = m.fs_ia(i); e < m.fs_ia(i + 1); ++e) b[i - 1] += m.fs_val1(e) * x[m.fs_ja(e) - 1];
+    std::vector<double> t;
+    const int one = 1;
+    for (int k = 0; k < solves; ++k) {
+      std::copy(b.begin(), b.end(), work.begin());
+      t.push_back(seconds([&] { dgbtrs_("N", &n, &kl, &kl, &one, lu.data(), &ldab, ipiv.data(), work.data(), &n, &info, 1); }));
+    }
+    t_trs = median(t);
+  }
+  const double run_solves = 16000;
+  auto report = [&](const char* name, const LibraryRun& r) {
+    const std::string s(name);
+    st.counters[s + "_setup_ms"] = (t_pattern + r.setup) * 1e3;
+    st.counters[s + "_solve_us"] = r.solve * 1e6;
+    st.counters[s + "_peak_MB"] = r.peak / 1048576.0;
+    st.counters[s + "_factors_MB"] = r.factors / 1048576.0;
+    st.counters[s + "_run_s"] = t_pattern + r.setup + run_solves * r.solve;
+    st.counters[s + "_error"] = r.error;
+  };
+  report("klu", klu);
+  report("umf", umf);
+  st.counters["coefficients"] = m.nfstot;
+  st.counters["entries"] = m.fs_nnz;
+  st.counters["band"] = kl;
+  st.counters["dgbtrf_ms"] = t_trf * 1e3;
+  st.counters["dgbtrs_us"] = t_trs * 1e6;
+  st.counters["band_MB"] = static_cast<double>(ldab) * m.nfstot * 8 / 1048576.0;
+  const LibraryRun& chosen = kelvo::sparse::kDefaultLibrary == Library::klu ? klu : umf;
+  st.counters["solve_ratio"] = chosen.solve / t_trs;
+  st.counters["setup_ratio"] = (t_pattern + chosen.setup) / (3 * t_trf);
+  st.counters["mem_ratio"] = chosen.peak / chosen.factors;
+  st.counters["solve_limit"] = 1.0;
+  st.counters["setup_limit"] = 1.0;
+  st.counters["mem_limit"] = 2.0;
+}
+BENCHMARK(fs_sparse)
+    ->Args({2000, 1})
+    ->Args({5000, 2})
+    ->Args({10000, 3})
+    ->Args({20000, 1})
+    ->Args({20000, 3})
+    ->Args({40000, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,191 @@
+// The sparse direct solver layer: KLU and UMFPACK behind one analysis and one handle type.
+#include "platform/sparse.hpp"
+
+#include <suitesparse/klu.h>
+#include <suitesparse/umfpack.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace kelvo::sparse {
+
+namespace {
+
+// UMFPACK with its defaults but two:
+// - the symmetric strategy (ordering of A + A^T, diagonal pivots preferred), as KLU's: the
+//   free-surface matrices have a symmetric pattern and a strong diagonal, and the unsymmetric
+//   strategy's 0.1 threshold lets the pivots of their long chains of edge and transom rows grow
+//   until the solution is lost (an error of 1e8 at 20 000 coefficients);
+// - no iterative refinement: a solve then needs only the factors (as KLU's), not the matrix
+//   values, which the handle does not keep.
+struct UmfControl {
+  double c[UMFPACK_CONTROL];
+  UmfControl() {
+    umfpack_di_defaults(c);
+    c[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_SYMMETRIC;
+    c[UMFPACK_IRSTEP] = 0;
+  }
+};
+const double* umf_control() {
+  static const UmfControl control;
+  return control.c;
+}
+
+std::size_t umf_bytes(const double* info, int item) {
+  const double v = info[item] * info[UMFPACK_SIZE_OF_UNIT];
+  return v > 0 ? static_cast<std::size_t>(v) : 0;
+}
+
+}  // namespace
+
+struct RowPattern::Klu {
+  klu_common common;
+  klu_symbolic* symbolic = nullptr;
+  Klu() { klu_defaults(&common); }
+};
+
+RowPattern::RowPattern(Library lib) : lib_(lib) {}
+
+RowPattern::~RowPattern() {
+  if (klu_ && klu_->symbolic) klu_free_symbolic(&klu_->symbolic, &klu_->common);
+  if (umf_symbolic_) umfpack_di_free_symbolic(&umf_symbolic_);
+}
+
+std::size_t RowPattern::bytes() const {
+  const std::size_t own = (starts_.capacity() + cols_.capacity()) * sizeof(int);
+  if (klu_) return own + klu_->common.memusage;
+  return own + umf_symbolic_bytes_;
+}
+
+int RowPattern::analyse(Library lib, int n, std::span<const int> ia, std::span<const int> ja, int base,
+                        std::shared_ptr<RowPattern>& out) {
+  out.reset();
+  if (n < 1 || ia.size() != static_cast<std::size_t>(n) + 1 || ia[0] != base) return kInvalid;
+  for (int r = 0; r < n; ++r)
+    if (ia[r + 1] < ia[r]) return kInvalid;
+  const long long nnz = static_cast<long long>(ia[n]) - base;
+  if (nnz != static_cast<long long>(ja.size())) return kInvalid;
+
+  std::shared_ptr<RowPattern> p(new RowPattern(lib));
+  p->n_ = n;
+  p->starts_.resize(static_cast<std::size_t>(n) + 1);
+  p->cols_.resize(static_cast<std::size_t>(nnz));
+  for (int r = 0; r <= n; ++r) p->starts_[r] = ia[r] - base;
+  for (int r = 0; r < n; ++r) {
+    for (int e = p->starts_[r]; e < p->starts_[r + 1]; ++e) {
+      const int c = ja[e] - base;
+      if (c < 0 || c >= n || (e > p->starts_[r] && c <= p->cols_[e - 1])) return kInvalid;
+      p->cols_[e] = c;
+    }
+  }
+
+  if (lib == Library::klu) {
+    p->klu_ = std::make_unique<Klu>();
+    p->klu_->symbolic = klu_analyze(n, p->starts_.data(), p->cols_.data(), &p->klu_->common);
+    if (!p->klu_->symbolic) return p->klu_->common.status != KLU_OK ? p->klu_->common.status : kInvalid;
+  } else {
+    double info[UMFPACK_INFO];
+    const int st = umfpack_di_symbolic(n, n, p->starts_.data(), p->cols_.data(), nullptr, &p->umf_symbolic_,
+                                       umf_control(), info);
+    if (st != UMFPACK_OK) return st;
+    p->umf_symbolic_bytes_ = umf_bytes(info, UMFPACK_SYMBOLIC_SIZE);
+  }
+  out = std::move(p);
+  return kOk;
+}
+
+struct SparseLu::Impl {
+  std::shared_ptr<const RowPattern> pattern;
+  klu_common common;
+  klu_numeric* numeric = nullptr;
+  void* umf_numeric = nullptr;
+  std::vector<int> wi;     // UMFPACK solve workspace
+  std::vector<double> w;   // UMFPACK solve workspace
+  std::vector<double> rhs; // UMFPACK takes the right-hand side apart from the solution
+  Impl() { klu_defaults(&common); }
+};
+
+SparseLu::SparseLu() : impl_(std::make_unique<Impl>()) {}
+SparseLu::~SparseLu() {
+  if (impl_) (void)release();
+}
+SparseLu::SparseLu(SparseLu&&) noexcept = default;
+SparseLu& SparseLu::operator=(SparseLu&& o) noexcept {
+  if (this != &o) {
+    if (impl_) (void)release();
+    impl_ = std::move(o.impl_);
+    stats_ = o.stats_;
+  }
+  return *this;
+}
+
+bool SparseLu::factored() const { return impl_ && (impl_->numeric || impl_->umf_numeric); }
+
+std::size_t SparseLu::workspace_bytes() const {
+  if (!impl_) return 0;
+  return impl_->wi.capacity() * sizeof(int) + (impl_->w.capacity() + impl_->rhs.capacity()) * sizeof(double);
+}
+
+int SparseLu::factor(std::shared_ptr<const RowPattern> pattern, std::span<const double> values) {
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  if (const int st = release(); st != kOk) return st;
+  if (!pattern || values.size() != static_cast<std::size_t>(pattern->nnz())) return kInvalid;
+  Impl& m = *impl_;
+  const RowPattern& p = *pattern;
+  // The libraries take the arrays without const; they only read them.
+  int* ap = const_cast<int*>(p.starts_.data());
+  int* ai = const_cast<int*>(p.cols_.data());
+  double* ax = const_cast<double*>(values.data());
+  if (p.lib_ == Library::klu) {
+    klu_defaults(&m.common);
+    m.numeric = klu_factor(ap, ai, ax, p.klu_->symbolic, &m.common);
+    if (!m.numeric) return m.common.status != KLU_OK ? m.common.status : kInvalid;
+    stats_.factor_bytes = m.common.memusage;
+    stats_.peak_bytes = m.common.mempeak;
+  } else {
+    double info[UMFPACK_INFO];
+    const int st = umfpack_di_numeric(ap, ai, ax, p.umf_symbolic_, &m.umf_numeric, umf_control(), info);
+    if (st != UMFPACK_OK) {
+      if (m.umf_numeric) umfpack_di_free_numeric(&m.umf_numeric);
+      return st;
+    }
+    stats_.factor_bytes = umf_bytes(info, UMFPACK_NUMERIC_SIZE);
+    stats_.peak_bytes = umf_bytes(info, UMFPACK_PEAK_MEMORY);
+    const auto n = static_cast<std::size_t>(p.n_);
+    m.wi.assign(n, 0);
+    m.w.assign(n, 0.0);
+    m.rhs.assign(n, 0.0);
+  }
+  m.pattern = std::move(pattern);
+  return kOk;
+}
+
+int SparseLu::solve(std::span<double> x) {
+  if (!factored()) return kInvalid;
+  Impl& m = *impl_;
+  const RowPattern& p = *m.pattern;
+  if (x.size() != static_cast<std::size_t>(p.n_)) return kInvalid;
+  if (p.lib_ == Library::klu) {
+    (void)klu_tsolve(p.klu_->symbolic, m.numeric, p.n_, 1, x.data(), &m.common);
+    return m.common.status;
+  }
+  std::copy(x.begin(), x.end(), m.rhs.begin());
+  double info[UMFPACK_INFO];
+  return umfpack_di_wsolve(UMFPACK_At, p.starts_.data(), p.cols_.data(), nullptr, x.data(), m.rhs.data(),
+                           m.umf_numeric, umf_control(), info, m.wi.data(), m.w.data());
+}
+
+int SparseLu::release() {
+  if (!impl_) return kOk;
+  Impl& m = *impl_;
+  if (m.numeric) klu_free_numeric(&m.numeric, &m.common);
+  if (m.umf_numeric) umfpack_di_free_numeric(&m.umf_numeric);
+  m.pattern.reset();
+  m.wi = {};
+  m.w = {};
+  m.rhs = {};
+  stats_ = {};
+  return kOk;
+}
+
+}  // namespace kelvo::sparse

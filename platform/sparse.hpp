@@ -1,0 +1,97 @@
+#pragma once
+// Direct solution of general real sparse systems in double precision, over SuiteSparse (KLU or
+// UMFPACK): a pattern given in compressed rows is analysed once (fill-reducing ordering), each
+// matrix on it is factorised once under its own handle, and every handle then solves
+// A x = b with one right-hand side as often as needed.
+//
+// The compressed rows of A are the compressed columns of its transpose, so the libraries
+// factorise A^T from the row arrays as they are and solve with the transpose of their factors
+// (klu_tsolve, umfpack_di_wsolve with UMFPACK_At); no copy of the matrix is transposed.
+//
+// Every call returns the library's status: 0 success, 1 a singular matrix, negative an error
+// (-2 or -1 out of memory, -3 an invalid object or call, -8 an invalid pattern for UMFPACK).
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace kelvo::sparse {
+
+enum class Library { klu, umfpack };
+
+// The library the programs use (chosen by bench/fs_sparse).
+inline constexpr Library kDefaultLibrary = Library::klu;
+
+inline constexpr int kOk = 0;
+inline constexpr int kSingular = 1;
+inline constexpr int kInvalid = -3;  // a call on an empty handle or an inconsistent pattern
+
+// The analysis of one pattern, shared by the handles factorised on it.
+class RowPattern {
+ public:
+  // Analyses the n x n pattern of compressed rows: row r (0-based) holds the columns
+  // ja[ia[r] - base .. ia[r + 1] - base - 1], ascending, each counted from base (0 or 1).
+  // A pattern whose row starts are not ascending from base or whose columns leave 1..n (in
+  // base) gives kInvalid without calling the library.
+  [[nodiscard]] static int analyse(Library lib, int n, std::span<const int> ia, std::span<const int> ja, int base,
+                                   std::shared_ptr<RowPattern>& out);
+  ~RowPattern();
+  RowPattern(const RowPattern&) = delete;
+  RowPattern& operator=(const RowPattern&) = delete;
+
+  [[nodiscard]] Library library() const { return lib_; }
+  [[nodiscard]] int n() const { return n_; }
+  [[nodiscard]] int nnz() const { return static_cast<int>(cols_.size()); }
+  // Bytes held for the pattern: the library's analysis and the 0-based copy of the arrays.
+  [[nodiscard]] std::size_t bytes() const;
+
+ private:
+  friend class SparseLu;
+  explicit RowPattern(Library lib);
+  struct Klu;
+  Library lib_;
+  int n_ = 0;
+  std::vector<int> starts_;  // n + 1 row starts, 0-based
+  std::vector<int> cols_;    // 0-based columns
+  std::unique_ptr<Klu> klu_;  // klu_symbolic and its common block
+  void* umf_symbolic_ = nullptr;
+  std::size_t umf_symbolic_bytes_ = 0;
+};
+
+// What a factorisation costs, as the library reports it.
+struct FactorStats {
+  std::size_t factor_bytes = 0;  // the factor object kept for the solves
+  std::size_t peak_bytes = 0;    // the library's peak while it factorised
+};
+
+// One handle: the factors of one matrix on an analysed pattern.
+class SparseLu {
+ public:
+  SparseLu();
+  ~SparseLu();
+  SparseLu(const SparseLu&) = delete;
+  SparseLu& operator=(const SparseLu&) = delete;
+  SparseLu(SparseLu&&) noexcept;
+  SparseLu& operator=(SparseLu&&) noexcept;
+
+  // Factorises the matrix whose values (one per pattern entry, in the order of the rows)
+  // are given; a handle that holds factors releases them first. The values are not kept.
+  [[nodiscard]] int factor(std::shared_ptr<const RowPattern> pattern, std::span<const double> values);
+  // Solves A x = b: x holds b (n values) on entry and the solution on return.
+  [[nodiscard]] int solve(std::span<double> x);
+  // Frees the factors (and the handle's share of the pattern). Releasing an empty handle is a
+  // success.
+  [[nodiscard]] int release();
+
+  [[nodiscard]] bool factored() const;
+  [[nodiscard]] FactorStats stats() const { return stats_; }
+  // Bytes of the handle's own solve workspace (besides the library's factors).
+  [[nodiscard]] std::size_t workspace_bytes() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  FactorStats stats_;
+};
+
+}  // namespace kelvo::sparse

@@ -1,0 +1,244 @@
+// The sparse direct solver layer: both libraries solve A x = b from compressed rows, share one
+// analysis among several handles, report singular matrices and bad patterns, and treat empty
+// and released handles as such.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sparse.hpp"
+
+namespace {
+
+using kelvo::sparse::Library;
+using kelvo::sparse::RowPattern;
+using kelvo::sparse::SparseLu;
+
+struct Csr {
+  int n = 0;
+  std::vector<int> ia, ja;  // 0-based
+  std::vector<double> val;
+};
+
+// Dense n x n (row by row) to compressed rows, keeping the places where keep(r, c) holds.
+template <class Keep>
+Csr compress(int n, const std::vector<double>& a, Keep keep) {
+  Csr m;
+  m.n = n;
+  m.ia.push_back(0);
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) {
+      if (keep(r, c)) {
+        m.ja.push_back(c);
+        m.val.push_back(a[static_cast<std::size_t>(r) * n + c]);
+      }
+    }
+    m.ia.push_back(static_cast<int>(m.ja.size()));
+  }
+  return m;
+}
+
+// A nonsymmetric 9-point operator on an nx x ny grid (convection and diffusion with values
+// that differ row by row), so that solving with A^T instead of A shows.
+Csr grid_operator(int nx, int ny, std::uint32_t seed) {
+  const int n = nx * ny;
+  std::vector<double> a(static_cast<std::size_t>(n) * n, 0.0);
+  std::vector<bool> pat(a.size(), false);
+  std::uint32_t s = seed;
+  auto rnd = [&] {
+    s = s * 1664525u + 1013904223u;
+    return static_cast<double>(s >> 8) / 16777216.0 - 0.5;
+  };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const int r = i + nx * j;
+      for (int dj = -1; dj <= 1; ++dj)
+        for (int di = -1; di <= 1; ++di) {
+          const int ii = i + di, jj = j + dj;
+          if (ii < 0 || ii >= nx || jj < 0 || jj >= ny) continue;
+          const int c = ii + nx * jj;
+          const std::size_t k = static_cast<std::size_t>(r) * n + c;
+          pat[k] = true;
+          a[k] = (r == c) ? 9.0 + rnd() : 0.8 * di + 0.3 * dj + rnd();
+        }
+    }
+  return compress(n, a, [&](int r, int c) { return pat[static_cast<std::size_t>(r) * n + c]; });
+}
+
+std::vector<double> times(const Csr& m, const std::vector<double>& x) {
+  std::vector<double> b(m.n, 0.0);
+  for (int r = 0; r < m.n; ++r)
+    for (int e = m.ia[r]; e < m.ia[r + 1]; ++e) b[r] += m.val[e] * x[m.ja[e]];
+  return b;
+}
+
+std::vector<double> known_solution(int n) {
+  std::vector<double> x(n);
+  for (int i = 0; i < n; ++i) x[i] = std::sin(0.37 * i + 0.1) + 0.01 * i;
+  return x;
+}
+
+double max_error(const std::vector<double>& a, const std::vector<double>& b) {
+  double e = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) e = std::max(e, std::fabs(a[i] - b[i]));
+  return e;
+}
+
+std::vector<int> shifted(const std::vector<int>& v, int base) {
+  std::vector<int> w(v);
+  for (int& x : w) x += base;
+  return w;
+}
+
+const char* name(Library lib) { return lib == Library::klu ? "KLU" : "UMFPACK"; }
+
+class SparseTest : public ::testing::TestWithParam<Library> {};
+
+TEST_P(SparseTest, SolvesNonsymmetricSystemsFromRowsCountedFromZeroOrOne) {
+  struct Case {
+    const char* what;
+    Csr m;
+    int base;
+  };
+  // A permutation-like matrix with zero diagonal needs row exchanges.
+  std::vector<double> perm = {0, 2, 0, 0,  //
+                              0, 0, 0, -3,
+                              5, 0, 1, 0,
+                              0, 0, 4, 1};
+  const Case cases[] = {
+      {"9-point grid, rows from 0", grid_operator(7, 5, 11u), 0},
+      {"9-point grid, rows from 1", grid_operator(6, 4, 12u), 1},
+      {"zero diagonal", compress(4, perm, [&](int r, int c) { return perm[r * 4 + c] != 0.0; }), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(name(GetParam())) + ": " + c.what);
+    std::shared_ptr<RowPattern> p;
+    ASSERT_EQ(RowPattern::analyse(GetParam(), c.m.n, shifted(c.m.ia, c.base), shifted(c.m.ja, c.base), c.base, p), 0);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->nnz(), static_cast<int>(c.m.ja.size()));
+    SparseLu lu;
+    ASSERT_EQ(lu.factor(p, c.m.val), 0);
+    EXPECT_TRUE(lu.factored());
+    EXPECT_GT(lu.stats().factor_bytes, 0u);
+    const std::vector<double> x = known_solution(c.m.n);
+    std::vector<double> b = times(c.m, x);
+    ASSERT_EQ(lu.solve(b), 0);
+    EXPECT_LT(max_error(b, x), 1e-12);
+    // the same factors serve a second right-hand side
+    std::vector<double> x2(c.m.n, 1.0), b2 = times(c.m, x2);
+    ASSERT_EQ(lu.solve(b2), 0);
+    EXPECT_LT(max_error(b2, x2), 1e-12);
+  }
+}
+
+TEST_P(SparseTest, HandlesOnOnePatternKeepTheirOwnFactorsAndOutliveTheCallersPattern) {
+  const Csr m = grid_operator(9, 6, 3u);
+  std::vector<std::vector<double>> values(3, m.val);
+  for (std::size_t e = 0; e < m.val.size(); ++e) {
+    values[1][e] = 0.5 * m.val[e] + (m.ja[e] == static_cast<int>(e % 7) ? 1.0 : 0.0);
+    values[2][e] = m.val[e] * m.val[e] + 0.1;
+  }
+  SparseLu lu[3];
+  {
+    std::shared_ptr<RowPattern> p;
+    ASSERT_EQ(RowPattern::analyse(GetParam(), m.n, m.ia, m.ja, 0, p), 0);
+    for (int h = 0; h < 3; ++h) ASSERT_EQ(lu[h].factor(p, values[h]), 0);
+  }
+  const std::vector<double> x = known_solution(m.n);
+  for (int h = 0; h < 3; ++h) {
+    SCOPED_TRACE(std::string(name(GetParam())) + " handle " + std::to_string(h + 1));
+    Csr mh = m;
+    mh.val = values[h];
+    std::vector<double> b = times(mh, x);
+    ASSERT_EQ(lu[h].solve(b), 0);
+    EXPECT_LT(max_error(b, x), 1e-11);
+  }
+  // a factorisation that is refused leaves the handle empty, not with its old factors
+  EXPECT_EQ(lu[0].factor(nullptr, m.val), kelvo::sparse::kInvalid);
+  EXPECT_FALSE(lu[0].factored());
+  EXPECT_TRUE(lu[1].factored());
+}
+
+TEST_P(SparseTest, SingularMatricesGiveStatusOne) {
+  struct Case {
+    const char* what;
+    std::vector<double> a;
+  };
+  const Case cases[] = {
+      {"zero row", {1, 2, 0, 0, 0, 0, 0, 3, 1}},
+      {"dependent rows", {1, 2, 3, 2, 4, 6, 0, 1, 1}},
+      {"zero column", {1, 0, 2, 3, 0, 1, 4, 0, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(name(GetParam())) + ": " + c.what);
+    // every place of the pattern kept, zeros included, as the free-surface matrices keep them
+    const Csr m = compress(3, c.a, [](int, int) { return true; });
+    std::shared_ptr<RowPattern> p;
+    ASSERT_EQ(RowPattern::analyse(GetParam(), 3, m.ia, m.ja, 0, p), 0);
+    SparseLu lu;
+    EXPECT_EQ(lu.factor(p, m.val), kelvo::sparse::kSingular);
+    EXPECT_FALSE(lu.factored());
+    std::vector<double> b(3, 1.0);
+    EXPECT_EQ(lu.solve(b), kelvo::sparse::kInvalid);
+  }
+}
+
+TEST_P(SparseTest, InconsistentPatternsAreRefusedBeforeTheLibrary) {
+  struct Case {
+    const char* what;
+    int n;
+    std::vector<int> ia, ja;
+    int base;
+  };
+  const Case cases[] = {
+      {"no rows", 0, {0}, {}, 0},
+      {"row starts of the wrong length", 2, {0, 1}, {0}, 0},
+      {"first start not the base", 2, {0, 1, 2}, {1, 2}, 1},
+      {"descending starts", 2, {0, 2, 1}, {0, 1}, 0},
+      {"entry count unlike the columns", 2, {0, 1, 3}, {0, 1}, 0},
+      {"column beyond n", 2, {1, 2, 3}, {1, 3}, 1},
+      {"column below the base", 2, {0, 1, 2}, {-1, 1}, 0},
+      {"repeated column", 2, {0, 2, 3}, {1, 1, 1}, 0},
+      {"descending columns", 2, {0, 2, 3}, {1, 0, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(name(GetParam())) + ": " + c.what);
+    std::shared_ptr<RowPattern> p;
+    EXPECT_EQ(RowPattern::analyse(GetParam(), c.n, c.ia, c.ja, c.base, p), kelvo::sparse::kInvalid);
+    EXPECT_FALSE(p);
+  }
+}
+
+TEST_P(SparseTest, EmptyAndReleasedHandlesRefuseToSolve) {
+  const Csr m = grid_operator(4, 4, 5u);
+  std::shared_ptr<RowPattern> p;
+  ASSERT_EQ(RowPattern::analyse(GetParam(), m.n, m.ia, m.ja, 0, p), 0);
+  std::vector<double> b(m.n, 1.0);
+  SparseLu lu;
+  EXPECT_EQ(lu.solve(b), kelvo::sparse::kInvalid);
+  EXPECT_EQ(lu.release(), 0);
+  // values that do not match the pattern
+  EXPECT_EQ(lu.factor(p, std::vector<double>(m.val.size() - 1, 1.0)), kelvo::sparse::kInvalid);
+  ASSERT_EQ(lu.factor(p, m.val), 0);
+  std::vector<double> short_rhs(m.n - 1, 1.0);
+  EXPECT_EQ(lu.solve(short_rhs), kelvo::sparse::kInvalid);
+  EXPECT_EQ(lu.release(), 0);
+  EXPECT_FALSE(lu.factored());
+  EXPECT_EQ(lu.solve(b), kelvo::sparse::kInvalid);
+  EXPECT_EQ(lu.release(), 0);
+  // a moved handle keeps its factors
+  ASSERT_EQ(lu.factor(p, m.val), 0);
+  SparseLu moved(std::move(lu));
+  const std::vector<double> x = known_solution(m.n);
+  std::vector<double> bx = times(m, x);
+  ASSERT_EQ(moved.solve(bx), 0);
+  EXPECT_LT(max_error(bx, x), 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, SparseTest, ::testing::Values(Library::klu, Library::umfpack),
+                         [](const auto& info) { return std::string(name(info.param)); });
+
+}  // namespace
