@@ -1,35 +1,18 @@
 // The off-body point file of a real set-up run read back field by field: the shipped Wigley
 // hull (port half, coarser mesh) meshed by kelvo_mesh and set up by kelvo_setup with three user
 // points and the box control surface of the added-resistance option.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cmath>
 #include <fstream>
 #include <regex>
 
 #include "input/input_files.hpp"
+#include "solver/tests/program_runner.hpp"
 #include "solver/tests/arrays_fixture.hpp"
-
-extern char** environ;
 
 namespace kelvo::solver::test {
 namespace {
 
 namespace pm = kelvo::panel_model;
-
-// Runs a program of the suite in the current folder; returns its exit status.
-int run_program(const char* path, std::vector<std::string> args) {
-  args.insert(args.begin(), path);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, path, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int st = 0;
-  if (waitpid(pid, &st, 0) != pid) return -1;
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
 
 std::string read_text(const fs::path& f) {
   std::ifstream in(f);

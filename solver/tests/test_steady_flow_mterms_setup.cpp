@@ -2,36 +2,20 @@
 // half, coarse mesh, with its free surface) meshed by kelvo_mesh and set up by kelvo_setup with
 // IFSBC = 2, once with the stored LU factors (INFINVS = 1) and once with the stored inverse
 // times the rows (INFINVS = -1).
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cmath>
 #include <fstream>
 #include <regex>
 
 #include "input/input_files.hpp"
+#include "solver/tests/program_runner.hpp"
 #include "panel_model/journals.hpp"
 #include "solver/steady_flow.hpp"
 #include "solver/tests/steady_flow_fixture.hpp"
-
-extern char** environ;
 
 namespace kelvo::solver::test {
 namespace {
 
 namespace pm = kelvo::panel_model;
-
-int run_program(const char* path, std::vector<std::string> args) {
-  args.insert(args.begin(), path);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, path, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int st = 0;
-  if (waitpid(pid, &st, 0) != pid) return -1;
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
 
 // Meshes and sets up the example in folder `dir` with the given INFINVS.
 void set_up_run(const fs::path& dir, int infinvs) {
