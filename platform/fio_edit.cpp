@@ -821,6 +821,59 @@ bool float_via_double(const SimpleField& sf, float& out) {
 
 }  // namespace
 
+std::size_t read_simple_real(const char* p, const char* end, Kind kind, void* v) {
+  const char* q = p;
+  SimpleField sf;
+  if (q < end && (*q == '-' || *q == '+')) sf.neg = *q++ == '-';
+  unsigned long long m = 0;
+  int digits = 0, frac = 0;
+  bool point = false;
+  for (; q < end; ++q) {
+    const char c = *q;
+    if (c >= '0' && c <= '9') {
+      if (m == 0 && c == '0') {
+        if (point) ++frac;
+        ++digits;
+        continue;
+      }
+      if (++digits > 19) return 0;
+      m = m * 10 + static_cast<unsigned>(c - '0');
+      if (point) ++frac;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return 0;
+  int ex = 0;
+  if (q < end && (*q == 'E' || *q == 'e' || *q == 'D' || *q == 'd')) {
+    ++q;
+    bool eneg = false;
+    if (q < end && (*q == '+' || *q == '-')) eneg = *q++ == '-';
+    int nd = 0;
+    for (; q < end && *q >= '0' && *q <= '9'; ++q) {
+      ex = ex * 10 + (*q - '0');
+      if (++nd > 4) return 0;
+    }
+    if (nd == 0) return 0;
+    if (eneg) ex = -ex;
+  }
+  sf.x = ex - frac;
+  while (m >= (1ULL << 53) && m % 10 == 0) {
+    m /= 10;
+    ++sf.x;
+  }
+  sf.m = m;
+  if (kind == Kind::Double) {
+    if (!exact_product(sf, *static_cast<double*>(v))) return 0;
+  } else {
+    float& f = *static_cast<float*>(v);
+    if (!exact_product(sf, f) && !float_via_double(sf, f)) return 0;
+  }
+  return static_cast<std::size_t>(q - p);
+}
+
 int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
   const bool single = kind == Kind::Real || kind == Kind::Complex;
   SimpleField sf;

@@ -320,6 +320,20 @@ int ValueSequence::next(Kind k, Got& got, std::string& msg) {
     }
   }
   sep_pending_ = true;
+  if (k == Kind::Real || k == Kind::Double) {
+    // The common case first: a plain number that ends where a value ends.
+    const std::string& r = sc_.record();
+    const char* p = r.data() + sc_.pos();
+    void* dst = k == Kind::Real ? static_cast<void*>(&value_.f) : static_cast<void*>(&value_.d);
+    const std::size_t n = read_simple_real(p, r.data() + r.size(), k, dst);
+    if (n > 0 && sc_.ends_value(sc_.peek_at(sc_.pos() + n))) {
+      value_.kind = k;
+      repeat_left_ = 0;
+      sc_.set_pos(sc_.pos() + n);
+      got = Got::Value;
+      return 0;
+    }
+  }
   // A repeat count r*: digits and an asterisk.
   std::size_t e = sc_.pos();
   const std::string& r = sc_.record();
@@ -508,10 +522,10 @@ class ListIn final : public InEngine {
 
   void get(const Item& it) override {
     if (iostat_ != 0) return;
+    std::string msg;
     for (std::size_t k = 0; k < it.count; ++k) {
       ++seq_.item;
       ValueSequence::Got got{};
-      std::string msg;
       const int ios = seq_.next(it.kind, got, msg);
       if (ios != 0) {
         fail(ios, msg);

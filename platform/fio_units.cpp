@@ -400,6 +400,14 @@ int Unit::read_text_record(std::string& out) {
       pos_ += k + 1;
       break;
     }
+    if (out.empty() && seekable) {
+      // A record longer than the buffer (a whole array written by one list-directed
+      // statement): room for the rest of the file at once instead of growing step by step.
+      struct stat st {};
+      constexpr long long kMost = 512LL << 20;
+      if (::fstat(fd, &st) == 0 && st.st_size > tell())
+        out.reserve(static_cast<std::size_t>(std::min(st.st_size - tell(), kMost)));
+    }
     out.append(b, len_ - pos_);
     pos_ = len_;
   }
