@@ -419,7 +419,10 @@ void edit_list_real(std::string& out, double v, Kind kind) {
   }
   const std::size_t at = out.size();
   edit_real(out, v, k, Edit{'G', e.w, e.d + 1, e.e});
-  if (out.find('E', at) == std::string::npos) return;
+  // G took the exponent form when its field ends in "E+xx" (e digits) where the fixed form
+  // has its e + 2 trailing blanks.
+  const std::size_t tail = static_cast<std::size_t>(e.e) + 2;
+  if (out.size() - at < tail || out[out.size() - tail] != 'E') return;
   out.resize(at);
   edit_real(out, v, k, e);
 }
