@@ -113,8 +113,8 @@ Inquiry INQUIRE_UNIT(int unit);
 // Threads. The unit table has no lock of its own: every unit operation runs on the thread that
 // owns the table (the program's main thread), except the output of worker threads (parallel
 // loops writing to the listing), which goes only through with_unit_lock, one writer at a
-// time. Builds with assertions (no NDEBUG) or with index checks (KELVO_BOUNDS_CHECK) check
-// this on every unit operation and end the run with a message where it does not hold.
+// time. Debug builds (no NDEBUG) check this on every unit operation and end the run with a
+// message where it does not hold.
 void with_unit_lock(const std::function<void()>& body);
 
 // Flushes and closes every unit (scratch files are deleted). Run at the end of every program.

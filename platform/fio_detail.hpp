@@ -153,5 +153,10 @@ void edit_logical(std::string& out, bool v, const Edit& e);
 int read_integer_field(std::string_view field, const Edit& e, long long& v);
 int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v);
 int read_logical_field(std::string_view field, bool& v);
+// The common real of list input, "[sign]digits[.digits][E|D[sign]digits]" with at most 19
+// significant digits, converted in one pass with the same correct rounding (kind Real or
+// Double). Returns the length of the number read from p, or 0 when the text there needs
+// read_real_field (then nothing is stored). The caller checks what follows the number.
+std::size_t read_simple_real(const char* p, const char* end, Kind kind, void* v);
 
 }  // namespace kelvo::fio::detail

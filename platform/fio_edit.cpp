@@ -715,17 +715,12 @@ struct SimpleField {
   int x = 0;                 // value = m * 10^x
 };
 
-bool parse_simple(std::string_view f, const Edit& e, SimpleField& out) {
-  std::size_t i = 0;
-  const std::size_t n = f.size();
-  while (i < n && f[i] == ' ') ++i;
-  bool neg = false;
-  if (i < n && (f[i] == '-' || f[i] == '+')) neg = f[i++] == '-';
-  unsigned long long m = 0;
-  int digits = 0, frac = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    const char c = f[i];
+// "digits[.digits]" at q, with at most 19 significant digits (their integer into m, the
+// digits after the point counted in frac); q moves past them. False for more digits or none.
+bool scan_mantissa(const char*& q, const char* end, unsigned long long& m, int& frac, bool& point) {
+  int digits = 0;
+  for (; q < end; ++q) {
+    const char c = *q;
     if (c >= '0' && c <= '9') {
       if (m == 0 && c == '0') {
         if (point) ++frac;
@@ -741,28 +736,46 @@ bool parse_simple(std::string_view f, const Edit& e, SimpleField& out) {
       break;
     }
   }
-  if (digits == 0) return false;
+  return digits > 0;
+}
+
+// "[sign]digits" of an exponent at q, at most four digits, into ex; q moves past them.
+bool scan_exponent(const char*& q, const char* end, int& ex) {
+  bool eneg = false;
+  if (q < end && (*q == '+' || *q == '-')) eneg = *q++ == '-';
+  int nd = 0;
+  ex = 0;
+  for (; q < end && *q >= '0' && *q <= '9'; ++q) {
+    ex = ex * 10 + (*q - '0');
+    if (++nd > 4) return false;
+  }
+  if (eneg) ex = -ex;
+  return nd > 0;
+}
+
+bool parse_simple(std::string_view f, const Edit& e, SimpleField& out) {
+  const char* q = f.data();
+  const char* const end = q + f.size();
+  while (q < end && *q == ' ') ++q;
+  bool neg = false;
+  if (q < end && (*q == '-' || *q == '+')) neg = *q++ == '-';
+  unsigned long long m = 0;
+  int frac = 0;
+  bool point = false;
+  if (!scan_mantissa(q, end, m, frac, point)) return false;
   int ex = 0;
   bool has_exp = false;
-  if (i < n && f[i] != ' ') {
-    const char c = f[i];
-    if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') ++i;
+  if (q < end && *q != ' ') {
+    const char c = *q;
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') ++q;
     else if (c != '+' && c != '-') return false;
-    bool eneg = false;
-    if (i < n && (f[i] == '+' || f[i] == '-')) eneg = f[i++] == '-';
-    int nd = 0;
-    for (; i < n && f[i] >= '0' && f[i] <= '9'; ++i) {
-      ex = ex * 10 + (f[i] - '0');
-      if (++nd > 4) return false;
-    }
-    if (nd == 0) return false;
-    if (eneg) ex = -ex;
+    if (!scan_exponent(q, end, ex)) return false;
     has_exp = true;
   }
-  if (i < n) {
+  if (q < end) {
     if (e.blank_zero) return false;
-    for (; i < n; ++i)
-      if (f[i] != ' ') return false;
+    for (; q < end; ++q)
+      if (*q != ' ') return false;
   }
   int x = ex - frac;
   if (!point && e.d > 0) x -= e.d;
@@ -820,6 +833,34 @@ bool float_via_double(const SimpleField& sf, float& out) {
 }
 
 }  // namespace
+
+std::size_t read_simple_real(const char* p, const char* end, Kind kind, void* v) {
+  const char* q = p;
+  SimpleField sf;
+  if (q < end && (*q == '-' || *q == '+')) sf.neg = *q++ == '-';
+  unsigned long long m = 0;
+  int frac = 0;
+  bool point = false;
+  if (!scan_mantissa(q, end, m, frac, point)) return 0;
+  int ex = 0;
+  if (q < end && (*q == 'E' || *q == 'e' || *q == 'D' || *q == 'd')) {
+    ++q;
+    if (!scan_exponent(q, end, ex)) return 0;
+  }
+  sf.x = ex - frac;
+  while (m >= (1ULL << 53) && m % 10 == 0) {
+    m /= 10;
+    ++sf.x;
+  }
+  sf.m = m;
+  if (kind == Kind::Double) {
+    if (!exact_product(sf, *static_cast<double*>(v))) return 0;
+  } else {
+    float& f = *static_cast<float*>(v);
+    if (!exact_product(sf, f) && !float_via_double(sf, f)) return 0;
+  }
+  return static_cast<std::size_t>(q - p);
+}
 
 int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
   const bool single = kind == Kind::Real || kind == Kind::Complex;

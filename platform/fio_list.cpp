@@ -320,6 +320,20 @@ int ValueSequence::next(Kind k, Got& got, std::string& msg) {
     }
   }
   sep_pending_ = true;
+  if (k == Kind::Real || k == Kind::Double) {
+    // The common case first: a plain number that ends where a value ends.
+    const std::string& r = sc_.record();
+    const char* p = r.data() + sc_.pos();
+    void* dst = k == Kind::Real ? static_cast<void*>(&value_.f) : static_cast<void*>(&value_.d);
+    const std::size_t n = read_simple_real(p, r.data() + r.size(), k, dst);
+    if (n > 0 && sc_.ends_value(sc_.peek_at(sc_.pos() + n))) {
+      value_.kind = k;
+      repeat_left_ = 0;
+      sc_.set_pos(sc_.pos() + n);
+      got = Got::Value;
+      return 0;
+    }
+  }
   // A repeat count r*: digits and an asterisk.
   std::size_t e = sc_.pos();
   const std::string& r = sc_.record();
@@ -405,7 +419,10 @@ void edit_list_real(std::string& out, double v, Kind kind) {
   }
   const std::size_t at = out.size();
   edit_real(out, v, k, Edit{'G', e.w, e.d + 1, e.e});
-  if (out.find('E', at) == std::string::npos) return;
+  // G took the exponent form when its field ends in "E+xx" (e digits) where the fixed form
+  // has its e + 2 trailing blanks.
+  const std::size_t tail = static_cast<std::size_t>(e.e) + 2;
+  if (out.size() - at < tail || out[out.size() - tail] != 'E') return;
   out.resize(at);
   edit_real(out, v, k, e);
 }
@@ -508,10 +525,10 @@ class ListIn final : public InEngine {
 
   void get(const Item& it) override {
     if (iostat_ != 0) return;
+    std::string msg;
     for (std::size_t k = 0; k < it.count; ++k) {
       ++seq_.item;
       ValueSequence::Got got{};
-      std::string msg;
       const int ios = seq_.next(it.kind, got, msg);
       if (ios != 0) {
         fail(ios, msg);

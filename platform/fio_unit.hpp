@@ -114,6 +114,10 @@ Unit* find_unit(int number);
 // it takes a transfer of that form and direction. nullptr with iostat set when it does not.
 Unit* transfer_unit(int number, bool formatted, bool input, int& iostat);
 
+// Switches the check that unit operations run on the owner thread or inside with_unit_lock
+// on or off; debug builds (no NDEBUG) start with it on, others with it off.
+void set_unit_thread_check(bool on);
+
 // IOSTAT value of a failed system call (the errno mapping of the unit layer).
 int iostat_of_errno(int e, int fallback);
 

@@ -93,7 +93,7 @@ class UnitChannel final : public TextChannel {
 //
 // It has no lock. The thread that created it (the main thread, before main) owns it; worker
 // threads reach it only inside with_unit_lock, which serialises them (while the owner waits
-// for its parallel loop to end, or takes the lock itself). Checked builds verify this in
+// for its parallel loop to end, or takes the lock itself). Debug builds verify this in
 // table() on every unit operation.
 struct UnitTable {
   std::thread::id owner = std::this_thread::get_id();
@@ -136,17 +136,19 @@ struct UnitLock {
 UnitLock unit_lock;
 thread_local int unit_lock_depth = 0;  // with_unit_lock calls this thread is inside
 
-#if !defined(NDEBUG) || defined(KELVO_BOUNDS_CHECK)
+#ifdef NDEBUG
+bool thread_check = false;
+#else
+bool thread_check = true;  // debug builds
+#endif
+
 void check_unit_thread(const UnitTable& t) {
-  if (unit_lock_depth > 0 || std::this_thread::get_id() == t.owner) return;
+  if (!thread_check || unit_lock_depth > 0 || std::this_thread::get_id() == t.owner) return;
   static const char msg[] =
       "ERROR: a unit operation of the I/O runtime ran on a worker thread outside with_unit_lock\n";
   (void)!::write(STDERR_FILENO, msg, sizeof msg - 1);
   std::abort();
 }
-#else
-void check_unit_thread(const UnitTable&) {}
-#endif
 
 UnitTable& table() {
   static UnitTable* t = [] {
@@ -166,6 +168,8 @@ UnitTable& table() {
 [[maybe_unused]] const bool g_table_ready = (table(), true);
 
 }  // namespace
+
+void set_unit_thread_check(bool on) { thread_check = on; }
 
 long long max_subrecord_length() { return table().max_subrecord; }
 void set_max_subrecord_length(long long n) {
@@ -399,6 +403,14 @@ int Unit::read_text_record(std::string& out) {
       out.append(b, k);
       pos_ += k + 1;
       break;
+    }
+    if (out.empty() && seekable) {
+      // A record longer than the buffer (a whole array written by one list-directed
+      // statement): room for the rest of the file at once instead of growing step by step.
+      struct stat st {};
+      constexpr long long kMost = 512LL << 20;
+      if (::fstat(fd, &st) == 0 && st.st_size > tell())
+        out.reserve(static_cast<std::size_t>(std::min(st.st_size - tell(), kMost)));
     }
     out.append(b, len_ - pos_);
     pos_ = len_;

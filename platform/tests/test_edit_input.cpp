@@ -140,6 +140,19 @@ TEST(EditInputVsGfortran, RealFieldsReadAsGfortranReadsThem) {
   EXPECT_TRUE(diffs.empty()) << report(diffs);
 }
 
+// Runs the Fortran program and compares what it printed, line by line, with ours.
+void compare_lines(const std::string& name, const std::string& prog, const std::vector<std::string>& ours,
+                   const std::vector<std::string>& what) {
+  std::string out;
+  ASSERT_EQ(run_fortran(name, prog, out), "");
+  const std::vector<std::string> lines = split_lines(out);
+  ASSERT_EQ(lines.size(), ours.size());
+  std::vector<Diff> diffs;
+  for (std::size_t i = 0; i < ours.size(); ++i)
+    if (ours[i] != lines[i]) diffs.push_back({what[i], ours[i], lines[i]});
+  EXPECT_TRUE(diffs.empty()) << report(diffs);
+}
+
 TEST(EditInputVsGfortran, IntegerLogicalAndCharacterFields) {
   KELVO_NEED_GFORTRAN();
   const std::vector<std::string> int_formats = {"(I5)", "(I12)", "(BZ,I10)", "(I3)", "(G8.0)"};
@@ -210,14 +223,7 @@ TEST(EditInputVsGfortran, IntegerLogicalAndCharacterFields) {
     EXPECT_TRUE(v) << f << ": the item keeps its value";
   }
   prog += "end program\n";
-  std::string out;
-  ASSERT_EQ(run_fortran("other_input", prog, out), "");
-  const std::vector<std::string> lines = split_lines(out);
-  ASSERT_EQ(lines.size(), ours.size());
-  std::vector<Diff> diffs;
-  for (std::size_t i = 0; i < ours.size(); ++i)
-    if (ours[i] != lines[i]) diffs.push_back({what[i], ours[i], lines[i]});
-  EXPECT_TRUE(diffs.empty()) << report(diffs);
+  compare_lines("other_input", prog, ours, what);
 }
 
 // A fields of the records of a file: there the trailing blanks of a record belong to it ("ZZ   "
@@ -263,14 +269,7 @@ TEST(EditInputVsGfortran, CharacterFieldsOfFileRecords) {
   }
   ASSERT_EQ(CLOSE(40), 0);
   prog += "end program\n";
-  std::string out;
-  ASSERT_EQ(run_fortran("file_records", prog, out), "");
-  const std::vector<std::string> lines = split_lines(out);
-  ASSERT_EQ(lines.size(), ours.size());
-  std::vector<Diff> diffs;
-  for (std::size_t i = 0; i < ours.size(); ++i)
-    if (ours[i] != lines[i]) diffs.push_back({what[i], ours[i], lines[i]});
-  EXPECT_TRUE(diffs.empty()) << report(diffs);
+  compare_lines("file_records", prog, ours, what);
 }
 
 // Fields with hundreds of significant digits, and fields longer than any buffer: each is

@@ -226,25 +226,6 @@ std::string runtime_reads(const std::vector<ReadCase>& cases, const fs::path& di
   return got;
 }
 
-// Splits the text of all cases at their "case N" lines.
-std::vector<std::string> by_case(const std::string& text, std::size_t n) {
-  std::vector<std::string> out(n);
-  std::size_t at = std::string::npos;
-  std::size_t line_start = 0;
-  while (line_start < text.size()) {
-    std::size_t e = text.find('\n', line_start);
-    if (e == std::string::npos) e = text.size();
-    const std::string line = text.substr(line_start, e - line_start);
-    if (line.rfind("case ", 0) == 0) {
-      at = std::stoul(line.substr(5));
-    } else if (at < n) {
-      out[at] += line + "\n";
-    }
-    line_start = e + 1;
-  }
-  return out;
-}
-
 TEST(ListRead, ReadsAsGfortranDoes) {
   KELVO_REQUIRE_GFORTRAN();
   const fs::path dir = scratch_dir("list_read");

@@ -13,6 +13,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "platform/fio.hpp"
 
 namespace kelvo::fio::testing {
 
@@ -54,6 +57,43 @@ inline std::string run_fortran(const fs::path& dir, const std::string& source) {
   const std::string run = "cd '" + d + "' && ./prog > run.log 2>&1";
   if (std::system(run.c_str()) != 0) return "the Fortran program failed:\n" + read_text(dir / "run.log");
   return {};
+}
+
+// The namelist echo gfortran writes for a group: declarations declare the group (named group)
+// and its variables, assignments give them their values. err says what went wrong, if anything.
+inline std::string gfortran_echo(const fs::path& dir, const std::string& declarations,
+                                 const std::string& assignments, const std::string& group, std::string& err) {
+  std::string src = "program p\n  implicit none\n  integer :: u\n" + declarations + assignments;
+  src += "  open(newunit=u, file='expected.txt', delim='apostrophe')\n  write(u, nml=" + group + ")\n  close(u)\n";
+  src += "end program\n";
+  err = run_fortran(dir, src);
+  return read_text(dir / "expected.txt");
+}
+
+// The runtime's echo of a group, written through unit into a file of dir, as a text.
+inline std::string runtime_echo(const fs::path& dir, int unit, const NmlGroup& group) {
+  OpenSpec spec;
+  spec.file = (dir / "got.txt").string();
+  spec.status = "REPLACE";
+  EXPECT_EQ(OPEN(unit, spec), 0) << last_iomsg();
+  EXPECT_EQ(write_namelist(unit, group), 0) << last_iomsg();
+  EXPECT_EQ(CLOSE(unit), 0);
+  return read_text(dir / "got.txt");
+}
+
+// Splits the text printed for a table of cases at its "case N" lines: the lines of case N.
+inline std::vector<std::string> by_case(const std::string& text, std::size_t n) {
+  std::vector<std::string> out(n);
+  std::size_t at = std::string::npos, p = 0;
+  while (p < text.size()) {
+    std::size_t e = text.find('\n', p);
+    if (e == std::string::npos) e = text.size();
+    const std::string line = text.substr(p, e - p);
+    if (line.rfind("case ", 0) == 0) at = std::stoul(line.substr(5));
+    else if (at < n) out[at] += line + "\n";
+    p = e + 1;
+  }
+  return out;
 }
 
 #define KELVO_REQUIRE_GFORTRAN()                                                  \

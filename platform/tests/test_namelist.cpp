@@ -183,20 +183,6 @@ std::string fortran_nml_program(const std::vector<NmlCase>& cases) {
   return src;
 }
 
-std::vector<std::string> by_case(const std::string& text, std::size_t n) {
-  std::vector<std::string> out(n);
-  std::size_t at = std::string::npos, p = 0;
-  while (p < text.size()) {
-    std::size_t e = text.find('\n', p);
-    if (e == std::string::npos) e = text.size();
-    const std::string line = text.substr(p, e - p);
-    if (line.rfind("case ", 0) == 0) at = std::stoul(line.substr(5));
-    else if (at < n) out[at] += line + "\n";
-    p = e + 1;
-  }
-  return out;
-}
-
 // Runs the cases through gfortran and through the runtime and compares status and values.
 void compare_with_gfortran(const std::string& name, const std::vector<NmlCase>& cases) {
   const fs::path dir = scratch_dir(name);
@@ -321,21 +307,10 @@ TEST(NmlWrite, EchoHasGfortransLayout) {
   Group g;
   g.reset();
   edge_values(g);
-  std::string src = "program p\n  implicit none\n  integer :: u\n";
-  src += kFortranGroup;
-  src += fortran_assignments(g);
-  src += "  open(newunit=u, file='expected.txt', delim='apostrophe')\n  write(u, nml=grp)\n  close(u)\n";
-  src += "end program\n";
-  const std::string err = run_fortran(dir, src);
+  std::string err;
+  const std::string want = gfortran_echo(dir, kFortranGroup, fortran_assignments(g), "grp", err);
   ASSERT_TRUE(err.empty()) << err;
-
-  OpenSpec spec;
-  spec.file = (dir / "got.txt").string();
-  spec.status = "REPLACE";
-  ASSERT_EQ(OPEN(32, spec), 0) << last_iomsg();
-  ASSERT_EQ(write_namelist(32, g.nml()), 0) << last_iomsg();
-  ASSERT_EQ(CLOSE(32), 0);
-  EXPECT_EQ(read_text(dir / "got.txt"), read_text(dir / "expected.txt"));
+  EXPECT_EQ(runtime_echo(dir, 32, g.nml()), want);
 }
 
 // Integer(8) and complex objects, which only a hand-made group description holds.

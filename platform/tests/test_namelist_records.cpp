@@ -182,20 +182,6 @@ std::string fortran_program(const std::vector<Case>& cases) {
   return src;
 }
 
-std::vector<std::string> by_case(const std::string& text, std::size_t n) {
-  std::vector<std::string> out(n);
-  std::size_t at = std::string::npos, p = 0;
-  while (p < text.size()) {
-    std::size_t e = text.find('\n', p);
-    if (e == std::string::npos) e = text.size();
-    const std::string line = text.substr(p, e - p);
-    if (line.rfind("case ", 0) == 0) at = std::stoul(line.substr(5));
-    else if (at < n) out[at] += line + "\n";
-    p = e + 1;
-  }
-  return out;
-}
-
 std::string read_case(Group& g, const fs::path& file) {
   OpenSpec spec;
   spec.file = file.string();
@@ -336,21 +322,10 @@ TEST(NmlRecordsWrite, EchoHasGfortransLayout) {
   Group g;
   g.reset();
   edge_values(g);
-  std::string src = "program p\n  implicit none\n  integer :: u\n";
-  src += kFortranTypes;
-  src += fortran_assignments(g);
-  src += "  open(newunit=u, file='expected.txt', delim='apostrophe')\n  write(u, nml=rec)\n  close(u)\n";
-  src += "end program\n";
-  const std::string err = run_fortran(dir, src);
+  std::string err;
+  const std::string want = gfortran_echo(dir, kFortranTypes, fortran_assignments(g), "rec", err);
   ASSERT_TRUE(err.empty()) << err;
-
-  OpenSpec spec;
-  spec.file = (dir / "got.txt").string();
-  spec.status = "REPLACE";
-  ASSERT_EQ(OPEN(43, spec), 0) << last_iomsg();
-  ASSERT_EQ(write_namelist(43, g.nml()), 0) << last_iomsg();
-  ASSERT_EQ(CLOSE(43), 0);
-  EXPECT_EQ(read_text(dir / "got.txt"), read_text(dir / "expected.txt"));
+  EXPECT_EQ(runtime_echo(dir, 43, g.nml()), want);
 }
 
 TEST(NmlRecordsWrite, EchoReadsBackBitIdentical) {

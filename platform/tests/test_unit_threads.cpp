@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "platform/fio_unit.hpp"
 #include "platform/tests/scratch_files.hpp"
 
 namespace kelvo::fio {
@@ -47,16 +48,22 @@ TEST(UnitThreads, WorkersWriteWholeLinesUnderTheLock) {
     }
 }
 
+// The check of debug builds, switched on here in any build.
 TEST(UnitThreadsDeathTest, WorkerOutsideTheLockIsStopped) {
-#if !defined(NDEBUG) || defined(KELVO_BOUNDS_CHECK)
   EXPECT_DEATH(
       {
+        detail::set_unit_thread_check(true);
         std::thread worker([] { (void)write_line(6, "from a worker"); });
         worker.join();
       },
       "unit operation of the I/O runtime ran on a worker thread outside with_unit_lock");
-#else
-  GTEST_SKIP() << "the thread check is part of checked builds only";
+  // Inside the lock, and on the owner thread, the same operations pass the check.
+  detail::set_unit_thread_check(true);
+  std::thread worker([] { with_unit_lock([] { EXPECT_EQ(write_line(0, "from a worker, locked"), 0); }); });
+  worker.join();
+  EXPECT_EQ(write_line(0, "from the owner"), 0);
+#ifdef NDEBUG
+  detail::set_unit_thread_check(false);
 #endif
 }
 
