@@ -21,12 +21,8 @@ InfluenceScratch& influence_scratch() {
 }
 
 namespace detail {
-void write_listing(const std::function<void()>& lines) {
-#ifdef _OPENMP
-#pragma omp critical(kelvo_listing)
-#endif
-  lines();
-}
+// Worker threads of the parallel rows write the listing only under the unit table's lock.
+void write_listing(const std::function<void()>& lines) { fio::with_unit_lock(lines); }
 
 void stop_with_lines(int lis, std::string_view a, std::string_view b) {
   write_listing([&] {
