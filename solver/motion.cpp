@@ -220,12 +220,22 @@ void MOTION_RK4(const MotionModel& m, int& stage, float dt, MotionHistories& h, 
   const FArray<float, 1> x = solve_equation_of_motion(m, h, att, h.fstage.data(),
                                                       m.mor_added_mass ? m.mor_added_mass->data() : nullptr);
   const int L = s <= 3 ? 4 : 5;
+  // Stages 2 and 3 solve at mid-step trial states: their accelerations go to the stage table
+  // only, so that level 4 keeps the acceleration of the start of the step (stage 1), which the
+  // multistep formulas read as the value of that time once the start-up steps are over.
+  std::vector<float> keep_acc, keep_ddot;
+  if (s == 2 || s == 3) {
+    for (int k = 1; k <= nmot; ++k) keep_acc.push_back(h.sacc(4, k)), keep_ddot.push_back(h.sdisddot(4, k));
+  }
   store_solution(m, x, L, h, att);
   const float ct = s >= 2 ? trial_fraction(s) * hh : 0.0f;
   for (int k = 1; k <= nmot; ++k) {
     h.rk_acc(s, k) = h.sdisddot(L, k);
     h.rk_vel(s, k) = s == 1 ? h.sdisdot(4, k) : h.sdisdot(5, k);
     h.rk_dis(s, k) = s == 1 ? h.sdis(4, k) : h.sdis(4, k) + ct * h.rk_vel(s - 1, k);
+  }
+  if (!keep_acc.empty()) {
+    for (int k = 1; k <= nmot; ++k) h.sacc(4, k) = keep_acc[k - 1], h.sdisddot(4, k) = keep_ddot[k - 1];
   }
   const float psi = s == 1 ? h.sdis(4, 6) : h.sdis(4, 6) + ct * h.rk_vel(s - 1, 6);
   h.rk_xtrack(s) = U * std::cos(psi);
