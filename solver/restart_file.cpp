@@ -235,6 +235,15 @@ void READ_RESTART(RestartState& s, int unit, const RestartStep& first, float TST
       stop_with_message({"ERROR: Cannot read " + which + " of the restart file " + file + ": " + fio::last_iomsg()});
     r.unpack(buf);
   }
+  {
+    fio::UReader rd(unit);
+    const bool more = rd.remaining() >= 0;
+    (void)rd.finish();
+    if (more)
+      stop_with_message({"ERROR: The restart file " + file + " holds more records than this run needs (after record " +
+                             std::to_string(record_number(s, recs.size() - 1)) + ").",
+                         "       It was written for another model or run."});
+  }
   (void)fio::CLOSE(unit);
 }
 
