@@ -380,6 +380,27 @@ TEST_F(MotionStops, SingularSystemStopsTheRun) {
   }
 }
 
+// The slender-element added mass joins rows and columns 1 to 6: the multistep passes take it
+// from the level they solve, the start-up stages from the last evaluation.
+TEST(MotionSolve, SlenderElementAddedMassOfTheSolvedLevel) {
+  Oscillator o(0.1f);
+  FArray<float, 3> hist({1, 5}, 6, 6);
+  FArray<float, 2> last(6, 6);
+  hist(4, 1, 1) = 1.0f, hist(5, 1, 1) = 3.0f, hist(3, 1, 1) = 7.0f, last(1, 1) = 4.0f;
+  hist(4, 2, 1) = 0.0f;
+  o.model.mor_added_mass_hist = &hist;
+  o.model.mor_added_mass = &last;
+  o.h.sforce(4, 1) = 2.0f, o.h.sforce(5, 1) = 2.0f, o.h.fstage(1) = 2.0f;
+  MOTION_AB4(o.model, 1, 0.1f, o.h, o.att);
+  EXPECT_FLOAT_EQ(o.h.sacc(4, 1), 1.0f);
+  MOTION_AB4(o.model, 2, 0.1f, o.h, o.att);
+  EXPECT_FLOAT_EQ(o.h.sacc(5, 1), 0.5f);
+  int stage = 1;
+  MOTION_RK4(o.model, stage, 0.1f, o.h, o.att);
+  EXPECT_FLOAT_EQ(o.h.sacc(4, 1), 0.4f);
+  EXPECT_EQ(stage, 2);
+}
+
 TEST(MotionSolve, EarthRatesOfTheSolvedAccelerations) {
   MotionHistories h;
   h.allocate(7);
