@@ -23,7 +23,8 @@ namespace {
 // Two list-directed items on debug.log, then the stop.
 [[noreturn]] void debug_stop(std::string_view a, std::string_view b) {
   fio::Writer w(DEBUG_UNIT, "*");
-  w << a << b;
+  w << a;
+  if (!b.empty()) w << b;
   if (w.finish() != 0) list_line(LISTING_UNIT, "ERROR: Not able to write into debug.log.");
   STOP_PROGRAM(0);
 }

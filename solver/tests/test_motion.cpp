@@ -274,20 +274,29 @@ TEST(MotionConstraints, LinearRunHasNoConstraintRightHandSide) {
 using MotionStops = test::InScratchDir;
 
 TEST_F(MotionStops, MoreConstraintsThanRoomStopTheRun) {
-  const int status = test::run_with_listing("listing", [] {
-    ASSERT_EQ(test::open_text(123, "debug.log"), 0);
-    FArray<int, 1> mffb(100);
-    mffb.fill(1);
-    mffb(1) = 0;
-    FArray<float, 2> A(6, 6);
-    BodyAttitude att(6);
-    int im = 0;
-    CONSTR(6, 6, im, A, mffb, 0, 0, 0, att.EUL, att.EULT, att.TMAT);
-  });
-  EXPECT_NE(status, -1);
-  const auto lines = test::lines_of("debug.log");
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("ERROR: Error detected in CONSTR: im > ndim"), std::string::npos) << lines[0];
+  for (const bool rhs : {false, true}) {
+    SCOPED_TRACE(rhs ? "CONSTR_RHS" : "CONSTR");
+    const int status = test::run_with_listing("listing", [rhs] {
+      ASSERT_EQ(test::open_text(123, "debug.log"), 0);
+      FArray<int, 1> mffb(100);
+      mffb.fill(1);
+      mffb(1) = 0;
+      BodyAttitude att(6);
+      if (rhs) {
+        FArray<float, 2> v({1, 5}, 6);
+        FArray<float, 1> b(6);
+        CONSTR_RHS(6, 6, 0, 0, 0, v, v, v, att.EUL, mffb, b, att.TMAT);
+      } else {
+        FArray<float, 2> A(6, 6);
+        int im = 0;
+        CONSTR(6, 6, im, A, mffb, 0, 0, 0, att.EUL, att.EULT, att.TMAT);
+      }
+    });
+    EXPECT_NE(status, -1);
+    const auto lines = test::lines_of("debug.log");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], rhs ? " ERROR: detected in CONSTR_RHS: im > ndof " : " ERROR: Error detected in CONSTR: im > ndim ");
+  }
 }
 
 // ---- the solve, in the small solver and (above 56 unknowns) by LU factorisation
