@@ -1,0 +1,250 @@
+// Writing and reading the restart file.
+#include "solver/restart_file.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+#include "services/files.hpp"
+#include "solver/solve_main.hpp"
+#include "solver/solve_steps.hpp"
+
+namespace kelvo::solver {
+
+namespace {
+
+// One record of the file: its name for messages, the bytes it holds in this run, how to fill
+// it for writing and how to take it back after reading.
+struct Record {
+  std::string name;
+  std::size_t bytes = 0;
+  std::function<void(std::vector<unsigned char>&)> pack;
+  std::function<void(const std::vector<unsigned char>&)> unpack;
+};
+
+template <class T>
+void put(std::vector<unsigned char>& buf, T v) {
+  const auto* p = reinterpret_cast<const unsigned char*>(&v);
+  buf.insert(buf.end(), p, p + sizeof v);
+}
+template <class T>
+T get(const std::vector<unsigned char>& buf, std::size_t& at) {
+  T v;
+  std::memcpy(&v, buf.data() + at, sizeof v);
+  at += sizeof v;
+  return v;
+}
+
+// A history with levels in the first index: every level but the newest, column by column; on
+// reading the newest level takes the last stored one.
+Record history(std::string name, FArray<float, 2>* a, int columns) {
+  const long lo = a->lbound(1), hi = a->ubound(1);
+  Record r{std::move(name), static_cast<std::size_t>((hi - lo) * columns) * 4, {}, {}};
+  r.pack = [a, lo, hi, columns](std::vector<unsigned char>& buf) {
+    for (int c = 1; c <= columns; ++c)
+      for (long l = lo; l < hi; ++l) put(buf, (*a)(l, c));
+  };
+  r.unpack = [a, lo, hi, columns](const std::vector<unsigned char>& buf) {
+    std::size_t at = 0;
+    for (int c = 1; c <= columns; ++c) {
+      for (long l = lo; l < hi; ++l) (*a)(l, c) = get<float>(buf, at);
+      (*a)(hi, c) = (*a)(hi - 1, c);
+    }
+  };
+  return r;
+}
+
+Record track(std::string name, FArray<float, 1>* a) {
+  Record r{std::move(name), 16, {}, {}};
+  r.pack = [a](std::vector<unsigned char>& buf) {
+    for (int l = 1; l <= 4; ++l) put(buf, (*a)(l));
+  };
+  r.unpack = [a](const std::vector<unsigned char>& buf) {
+    std::size_t at = 0;
+    for (int l = 1; l <= 4; ++l) (*a)(l) = get<float>(buf, at);
+    (*a)(5) = (*a)(4);
+  };
+  return r;
+}
+
+Record plain(std::string name, float* p, std::size_t n) {
+  Record r{std::move(name), n * 4, {}, {}};
+  r.pack = [p, n](std::vector<unsigned char>& buf) {
+    for (std::size_t i = 0; i < n; ++i) put(buf, p[i]);
+  };
+  r.unpack = [p, n](const std::vector<unsigned char>& buf) { std::memcpy(p, buf.data(), n * 4); };
+  return r;
+}
+
+void add_problem(std::vector<Record>& recs, const ProblemHistories& p, int ntot, const std::string& tag) {
+  recs.push_back(history("potential" + tag, p.phi, ntot));
+  recs.push_back(history("potential coefficients" + tag, p.phi_coef, ntot));
+  recs.push_back(history("normal velocity" + tag, p.phin, ntot));
+  recs.push_back(history("normal velocity coefficients" + tag, p.phin_coef, ntot));
+  recs.push_back(history("free-surface elevation" + tag, p.zeta, ntot));
+  recs.push_back(history("free-surface elevation coefficients" + tag, p.zeta_coef, ntot));
+  recs.push_back(history("free-surface condition term" + tag, p.dyn_term, ntot));
+}
+
+// Records 2 to 30 as they apply to the state.
+std::vector<Record> records_of(const RestartState& s) {
+  std::vector<Record> recs;
+  add_problem(recs, s.sym, s.ntot, "");
+  if (s.isym == 1) add_problem(recs, s.asym, s.ntot, " (antisymmetric)");
+  MotionHistories& h = *s.motion;
+  const std::pair<const char*, FArray<float, 2>*> motion[] = {{"sdis", &h.sdis},       {"svel", &h.svel},
+                                                              {"sdisint", &h.sdisint}, {"sforce", &h.sforce},
+                                                              {"sdisdot", &h.sdisdot}, {"sacc", &h.sacc},
+                                                              {"sdisddot", &h.sdisddot}};
+  for (const auto& [n, a] : motion) recs.push_back(history(n, a, s.nmot));
+  recs.push_back(track("x0tvg", &h.x0tvg));
+  recs.push_back(track("y0tvg", &h.y0tvg));
+  recs.push_back(track("surge_integral", &h.surge_integral));
+  recs.push_back(plain("spring stiffness", s.spring_stiffness->data(), 12));
+  recs.push_back(plain("spring damping", s.spring_damping->data(), 12));
+  recs.push_back(plain("total pressure", s.total_pressure->data(), static_cast<std::size_t>(s.n_points)));
+  if (s.IRUD >= 1) {
+    AutopilotState* ap = s.autopilot;
+    ap->rudder_angle.resize(static_cast<std::size_t>(s.IRUD));
+    for (auto& w : ap->window) w.resize(static_cast<std::size_t>(s.N_window));
+    Record r{"auto-pilot rudder angles", 4 + 4 * static_cast<std::size_t>(s.IRUD), {}, {}};
+    r.pack = [ap](std::vector<unsigned char>& buf) {
+      put(buf, ap->samples);
+      for (float v : ap->rudder_angle) put(buf, v);
+    };
+    r.unpack = [ap](const std::vector<unsigned char>& buf) {
+      std::size_t at = 0;
+      ap->samples = get<int>(buf, at);
+      for (float& v : ap->rudder_angle) v = get<float>(buf, at);
+    };
+    recs.push_back(std::move(r));
+    Record w{"auto-pilot sample window", 16 * static_cast<std::size_t>(s.N_window), {}, {}};
+    w.pack = [ap](std::vector<unsigned char>& buf) {
+      for (const auto& a : ap->window)
+        for (float v : a) put(buf, v);
+    };
+    w.unpack = [ap](const std::vector<unsigned char>& buf) {
+      std::size_t at = 0;
+      for (auto& a : ap->window)
+        for (float& v : a) v = get<float>(buf, at);
+    };
+    recs.push_back(std::move(w));
+  }
+  return recs;
+}
+
+// The record number in the file of entry i of records_of (records 9-15 absent unless mirrored).
+int record_number(const RestartState& s, std::size_t i) {
+  const int n = static_cast<int>(i) + 2;
+  return s.isym == 1 || n < 9 ? n : n + 7;
+}
+
+}  // namespace
+
+void WRITE_SAVE(int step, float t, const RestartState& s, int unit, const std::string& name,
+                const std::vector<int>& result_units) {
+  for (int u : result_units)
+    if (u > 0 && fio::unit_is_open(u) && fio::FLUSH(u) != 0) stop_after_file_write_failure();
+  const std::string file = trimmed(name);
+  const std::string tmp = file + ".tmp";
+  auto fail = [&] {
+    (void)fio::CLOSE(unit, "DELETE");
+    std::error_code ec;
+    std::filesystem::remove(tmp, ec);
+    list_line(LISTING_UNIT, "ERROR: Not able to write into SAVE file.");
+    STOP_PROGRAM(0);
+  };
+  fio::OpenSpec spec;
+  spec.file = tmp;
+  spec.status = "REPLACE";
+  spec.form = "UNFORMATTED";
+  spec.action = "WRITE";
+  if (fio::OPEN(unit, spec) != 0) fail();
+  {
+    fio::UWriter w(unit);
+    w << step << t;
+    if (w.finish() != 0) fail();
+  }
+  for (const Record& r : records_of(s)) {
+    std::vector<unsigned char> buf;
+    buf.reserve(r.bytes);
+    r.pack(buf);
+    fio::UWriter w(unit);
+    w.bytes(buf.data(), buf.size());
+    if (w.finish() != 0) fail();
+  }
+  if (fio::CLOSE(unit) != 0) fail();
+  int status = 0;
+  services::RENAME_FILE(tmp, file, status);
+  if (status != 0) fail();
+}
+
+RestartStep read_restart_step(int unit) {
+  RestartStep r;
+  fio::UReader rd(unit);
+  const long long len = rd.remaining();
+  rd >> r.step;
+  if (len >= 8) {
+    rd >> r.time;
+    r.has_time = true;
+  }
+  if (rd.finish() != 0) {
+    list_line(LISTING_UNIT, "ERROR: Cannot read the step number of the restart file: " + fio::last_iomsg());
+    STOP_PROGRAM(0);
+  }
+  return r;
+}
+
+void READ_RESTART(RestartState& s, int unit, const RestartStep& first, float TSTEP) {
+  const std::string file = fio::INQUIRE_UNIT(unit).name;
+  if (first.has_time) {
+    const float expected = static_cast<float>(first.step) * TSTEP;
+    if (std::fabs(first.time - expected) > 1.0e-5f * std::max(1.0f, std::fabs(expected))) {
+      std::ostringstream a, b;
+      a << "step " << first.step << " at time " << first.time;
+      b << "this run puts that step at time " << expected << " (TSTEP " << TSTEP << ")";
+      stop_with_message({"ERROR: The restart file " + file + " was written with another time step:",
+                         "       it holds " + a.str() + ",", "       " + b.str() + "."});
+    }
+  }
+  const std::vector<Record> recs = records_of(s);
+  for (std::size_t i = 0; i < recs.size(); ++i) {
+    const Record& r = recs[i];
+    const std::string which = "record " + std::to_string(record_number(s, i)) + " (" + r.name + ")";
+    std::vector<unsigned char> buf(r.bytes);
+    fio::UReader rd(unit);
+    const long long len = rd.remaining();
+    if (len < 0) {
+      (void)rd.finish();
+      stop_with_message({"ERROR: The restart file " + file + " ends before " + which + ".",
+                         "       It was written for another model or run."});
+    }
+    if (static_cast<std::size_t>(len) != r.bytes) {
+      (void)rd.finish();
+      stop_with_message({"ERROR: The restart file " + file + " does not fit this run: " + which + " holds " +
+                             std::to_string(len) + " bytes, this run needs " + std::to_string(r.bytes) + ".",
+                         "       It was written for another model or run."});
+    }
+    rd.bytes(buf.data(), buf.size());
+    if (rd.finish() != 0)
+      stop_with_message({"ERROR: Cannot read " + which + " of the restart file " + file + ": " + fio::last_iomsg()});
+    r.unpack(buf);
+  }
+  {
+    fio::UReader rd(unit);
+    const bool more = rd.remaining() >= 0;
+    (void)rd.finish();
+    if (more)
+      stop_with_message({"ERROR: The restart file " + file + " holds more records than this run needs (after record " +
+                             std::to_string(record_number(s, recs.size() - 1)) + ").",
+                         "       It was written for another model or run."});
+  }
+  (void)fio::CLOSE(unit);
+}
+
+}  // namespace kelvo::solver

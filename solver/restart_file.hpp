@@ -1,0 +1,69 @@
+#pragma once
+// The restart file: the state of the run after a completed step, unformatted sequential, so
+// that a later run continues the time loop from the step after it.
+//
+// Records: 1 the step number (and, from this build on, the time of that step); 2-8 the
+// boundary-value histories of the first problem; 9-15 those of the antisymmetric problem (a
+// mirrored model only); 16-22 sdis, svel, sdisint, sforce, sdisdot, sacc, sdisddot; 23-25
+// x0tvg, y0tvg, surge_integral; 26-27 the soft-spring stiffness and damping; 28 the total
+// pressure; 29-30 the auto-pilot (IRUD >= 1). Every history is stored without its newest level.
+#include <string>
+#include <vector>
+
+#include "platform/farray.hpp"
+#include "solver/motion_state.hpp"
+
+namespace kelvo::solver {
+
+// The boundary-value histories of one problem, per unknown (levels first).
+struct ProblemHistories {
+  FArray<float, 2>* phi = nullptr;        // (1:5, ntot) potential
+  FArray<float, 2>* phi_coef = nullptr;   // (3:5, ntot) its spline coefficients
+  FArray<float, 2>* phin = nullptr;       // (3:5, ntot) normal velocity
+  FArray<float, 2>* phin_coef = nullptr;  // (3:5, ntot)
+  FArray<float, 2>* zeta = nullptr;       // (3:5, ntot) free-surface elevation
+  FArray<float, 2>* zeta_coef = nullptr;  // (3:5, ntot)
+  FArray<float, 2>* dyn_term = nullptr;   // (4:5, ntot) averaged term of the dynamic condition
+};
+
+// The auto-pilot state that the file keeps.
+struct AutopilotState {
+  int samples = 0;                     // samples held in the window
+  std::vector<float> rudder_angle;     // (IRUD) radians
+  std::vector<float> window[4];        // (N_window) each
+};
+
+// Everything the file holds, with the counts it is checked against.
+struct RestartState {
+  int ntot = 0, isym = 0, nmot = 0, n_points = 0, IRUD = 0, N_window = 0;
+  ProblemHistories sym, asym;          // asym only when isym = 1
+  MotionHistories* motion = nullptr;
+  FArray<float, 2>* spring_stiffness = nullptr;  // (4, 3)
+  FArray<float, 2>* spring_damping = nullptr;    // (4, 3)
+  FArray<float, 1>* total_pressure = nullptr;    // (n_points)
+  AutopilotState* autopilot = nullptr;           // IRUD >= 1
+};
+
+// Writes the file after step `step` (time t of that step, solver units): first every open
+// result series named in result_units is flushed, then the state goes to name + ".tmp", which
+// replaces the file only once it is complete. A failed write removes the temporary file and
+// stops with "ERROR: Not able to write into SAVE file.".
+void WRITE_SAVE(int step, float t, const RestartState& s, int unit, const std::string& name,
+                const std::vector<int>& result_units);
+
+// Record 1 on the open unit: the step number, and the time of that step when the file keeps
+// it (has_time false for a file without it).
+struct RestartStep {
+  int step = 0;
+  float time = 0;
+  bool has_time = false;
+};
+[[nodiscard]] RestartStep read_restart_step(int unit);
+
+// Reads records 2 to 30 from the unit left open after record 1, checking every record length
+// against the counts of this run and the step time against step x TSTEP; sets the newest level
+// of every history to the last stored one and closes the unit. A record that does not fit
+// stops the run with a message naming it.
+void READ_RESTART(RestartState& s, int unit, const RestartStep& first, float TSTEP);
+
+}  // namespace kelvo::solver
