@@ -206,7 +206,9 @@ void check_pressure_options(const std::string& FILE_SLAM, int ILIN, bool INCLUDE
       if (w.finish() != 0) list_line(LISTING_UNIT, "ERROR: Not able to write into debug.log.");
       STOP_PROGRAM(0);
     }
-    if (!have_slamming) stop_missing_stage("Slamming pressures and their dump file (FILE_SLAM not 0)");
+    // the dump alone needs no slamming model
+    if (slam != "DumpNoCalc" && !have_slamming)
+      stop_missing_stage("The slamming pressures (FILE_SLAM other than 0 and DumpNoCalc)");
   }
   if (INCLUDE_GREENWATER && ILIN != 0 && !have_greenwater)
     stop_missing_stage("Green water on deck (INCLUDE_GREENWATER)");

@@ -69,8 +69,8 @@ struct GreenWaterModel {
 int greenwater_step(GreenWaterDeck& deck, const GreenWaterModel& model, float tstep, float depth_grn,
                     bool output_step);
 
-// Slamming (FILE_SLAM other than "0") needs ILIN = 3 and the slamming model; green water
-// needs the green-water model. Without them the run stops with the message on debug.log or
+// Slamming (FILE_SLAM other than "0") needs ILIN = 3, and the slamming model unless only the
+// dump is asked for ("DumpNoCalc"); green water in a nonlinear run needs the green-water model. Without them the run stops with the message on debug.log or
 // the listing.
 void check_pressure_options(const std::string& FILE_SLAM, int ILIN, bool INCLUDE_GREENWATER,
                             bool have_slamming, bool have_greenwater);

@@ -329,7 +329,9 @@ TEST_F(PressureOptions, SlammingAndGreenWaterNeedTheirModels) {
       {"0", 0, true, -1, "", ""},  // green water is a body-exact option
       {"slam", 0, false, 0, "debug", "ilin should be 3 if you want slamming."},
       {"DumpNoCalc", 1, false, 0, "debug", "ilin =            1"},
-      {"slam", 3, false, 1, "listing", "ERROR: Slamming pressures and their dump file (FILE_SLAM not 0) is not available"},
+      {"DumpNoCalc", 3, false, -1, "", ""},  // the dump alone
+      {"slam", 3, false, 1, "listing", "ERROR: The slamming pressures (FILE_SLAM other than 0 and DumpNoCalc) is"},
+      {"Dump", 3, false, 1, "listing", "ERROR: The slamming pressures (FILE_SLAM other than 0 and DumpNoCalc) is"},
       {"0", 3, true, 1, "listing", "ERROR: Green water on deck (INCLUDE_GREENWATER) is not available"},
   };
   int n = 0;
