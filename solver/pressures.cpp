@@ -196,6 +196,45 @@ int greenwater_step(GreenWaterDeck& deck, const GreenWaterModel& model, float ts
   return accepted;
 }
 
+void panel_wet_test(WetTestArgs& a) {
+  for (int i = 1; i <= a.npan; ++i) {
+    float eta = a.elevation(i);
+    if (a.WET_PAN == 1) {
+      const int k = a.nearest_wet(i);
+      if (a.isym == 0)
+        eta += a.phist_sym(a.level, k);
+      else if (a.centroid_body(2, i) > 0.0f)
+        eta += a.phist_sym(a.level, k) + a.phist_asym(a.level, k);
+      else
+        eta += a.phist_sym(a.level, k) - a.phist_asym(a.level, k);
+    }
+    const float z = a.centroid(3, i);
+    if (z < eta) {
+      a.dryflag(i) = 0;
+      a.drydepth(i) = eta - z;
+    } else {
+      a.dryflag(i) = 1;
+      a.drydepth(i) = eta;
+    }
+  }
+}
+
+void incident_wave_records(IncidentRecordArgs& a) {
+  const float c = std::cos(a.psi), s = std::sin(a.psi);
+  for (int i = a.first; i <= a.last; ++i) {
+    if (a.skip && a.skip(i)) continue;
+    float v[3] = {0, 0, 0}, rate = 0;
+    a.kinematics(i, v, rate);
+    if (a.rotate) {
+      const float u = v[0];
+      v[0] = u * c + v[1] * s;
+      v[1] = v[1] * c - u * s;
+    }
+    for (int d = 1; d <= 3; ++d) a.pterm(d, i, 6) = v[d - 1];
+    a.pterm(4, i, 6) = rate;
+  }
+}
+
 void check_pressure_options(const std::string& FILE_SLAM, int ILIN, bool INCLUDE_GREENWATER, bool have_slamming,
                             bool have_greenwater) {
   const std::string slam = trimmed(FILE_SLAM);

@@ -69,6 +69,36 @@ struct GreenWaterModel {
 int greenwater_step(GreenWaterDeck& deck, const GreenWaterModel& model, float tstep, float depth_grn,
                     bool output_step);
 
+// Wet test of the panels (nonlinear runs): panel i is wet when the z of its current centroid is
+// below the local elevation, which is the incident elevation of the panel plus, with WET_PAN = 1,
+// the memory-flow pressure of the nearest wet panel's collocation point (on a half model the
+// antisymmetric part with the sign of the side of the panel's body-fixed centroid).
+struct WetTestArgs {
+  int npan = 0, isym = 0, WET_PAN = 0, level = 3;  // level: pass flag + 1 of the histories
+  const FArray<float, 2>& centroid;        // (3, npan) current position
+  const FArray<float, 2>& centroid_body;   // (3, npan) body-fixed
+  const FArray<int, 1>& nearest_wet;       // (npan) collocation point of the nearest wet panel
+  const FArray<float, 2>& phist_sym;       // (3, colloc)
+  const FArray<float, 2>& phist_asym;
+  std::function<float(int i)> elevation;   // incident elevation at panel i
+  FArray<int, 1>& dryflag;                 // (npan) out: 0 wet, 1 dry
+  FArray<float, 1>& drydepth;              // (npan) out: depth below the elevation, or the elevation
+};
+void panel_wet_test(WetTestArgs& a);
+
+// The incident-wave record (term 6) of the panels: the particle velocity and the potential
+// rate at panel i from the seam; with the calm-water component sums in a nonlinear run the
+// horizontal velocity is turned into the body frame by the yaw psi. skip(i) leaves a panel out.
+struct IncidentRecordArgs {
+  int first = 1, last = 0;
+  bool rotate = false;
+  float psi = 0;
+  std::function<void(int i, float v[3], float& rate)> kinematics;
+  std::function<bool(int i)> skip;         // may be empty
+  FArray<float, 3>& pterm;
+};
+void incident_wave_records(IncidentRecordArgs& a);
+
 // Slamming (FILE_SLAM other than "0") needs ILIN = 3, and the slamming model unless only the
 // dump is asked for ("DumpNoCalc"); green water in a nonlinear run needs the green-water model. Without them the run stops with the message on debug.log or
 // the listing.

@@ -309,6 +309,79 @@ TEST_F(GreenWaterTrace, TraceLinesOnOutputStepsOnly) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Wet test and incident-wave records.
+
+struct WetCase {
+  const char* name;
+  int isym, wet_pan;
+  float z, y_body, eta, ps, pa;  // centroid z, body-fixed y, incident elevation, histories
+  int dry;
+  float depth;
+};
+
+TEST(PanelWetTest, ElevationWithTheDisturbanceOfTheNearestWetPanel) {
+  const WetCase cases[] = {
+      {"below the wave", 0, 0, -0.3f, 0.2f, 0.1f, 5, 5, 0, 0.4f},
+      {"exactly at the elevation is dry", 0, 0, 0.1f, 0.2f, 0.1f, 5, 5, 1, 0.1f},
+      {"above the wave", 0, 0, 0.5f, 0.2f, 0.1f, 5, 5, 1, 0.1f},
+      {"disturbance of the full model", 0, 1, 0.2f, 0.2f, 0.1f, 0.25f, 5, 0, 0.15f},
+      {"half model, side y > 0", 1, 1, 0.2f, 0.2f, 0.1f, 0.25f, 0.5f, 0, 0.65f},
+      {"half model, side y < 0", 1, 1, 0.2f, -0.2f, 0.1f, 0.25f, 0.5f, 1, -0.15f},
+      {"half model, y = 0 counts as the mirror side", 1, 1, -0.2f, 0.0f, 0.1f, 0.25f, 0.5f, 0, 0.05f},
+  };
+  for (const auto& c : cases) {
+    FArray<float, 2> cen(3, 2), cen_b(3, 2), ps(3, 2), pa(3, 2);
+    FArray<int, 1> near(2), dry(2);
+    FArray<float, 1> depth(2);
+    cen(3, 2) = c.z;
+    cen_b(2, 2) = c.y_body;
+    near(2) = 1;  // panel 2's nearest wet collocation point
+    ps.fill(99.0f);
+    pa.fill(99.0f);
+    ps(3, 1) = c.ps;
+    pa(3, 1) = c.pa;
+    cen(3, 1) = -10.0f;
+    WetTestArgs a{2, c.isym, c.wet_pan, 3, cen, cen_b, near, ps, pa, [&](int i) { return i == 2 ? c.eta : 0.0f; },
+                  dry, depth};
+    panel_wet_test(a);
+    EXPECT_EQ(dry(2), c.dry) << c.name;
+    EXPECT_NEAR(depth(2), c.depth, 1e-6) << c.name;
+    EXPECT_EQ(dry(1), 0) << c.name;
+  }
+}
+
+TEST(IncidentRecords, VelocityTurnedByTheYawOnlyWhenAsked) {
+  for (const bool rotate : {false, true}) {
+    FArray<float, 3> pterm(5, 4, 15);
+    pterm.fill(7.0f);
+    const double psi = 0.3;
+    IncidentRecordArgs a{1, 3, rotate, static_cast<float>(psi),
+                         [](int i, float v[3], float& rate) {
+                           v[0] = 1.0f * i;
+                           v[1] = -0.5f;
+                           v[2] = 0.25f;
+                           rate = 0.1f * i;
+                         },
+                         [](int i) { return i == 2; }, pterm};
+    incident_wave_records(a);
+    for (int i : {1, 3}) {
+      const double u = i, v = -0.5;
+      const double ur = rotate ? u * std::cos(psi) + v * std::sin(psi) : u;
+      const double vr = rotate ? v * std::cos(psi) - u * std::sin(psi) : v;
+      EXPECT_NEAR(pterm(1, i, 6), ur, 1e-6) << rotate;
+      EXPECT_NEAR(pterm(2, i, 6), vr, 1e-6) << rotate;
+      EXPECT_EQ(pterm(3, i, 6), 0.25f);
+      EXPECT_FLOAT_EQ(pterm(4, i, 6), 0.1f * i);
+      EXPECT_EQ(pterm(5, i, 6), 7.0f);  // the pressure is formed later
+    }
+    for (int v = 1; v <= 4; ++v) {
+      EXPECT_EQ(pterm(v, 2, 6), 7.0f) << "skipped panel";
+      EXPECT_EQ(pterm(v, 4, 6), 7.0f) << "panel past the range";
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Options without their model.
 
 struct OptionCase {
