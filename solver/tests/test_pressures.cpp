@@ -335,6 +335,7 @@ TEST(PanelWetTest, ElevationWithTheDisturbanceOfTheNearestWetPanel) {
     FArray<float, 1> depth(2);
     cen(3, 2) = c.z;
     cen_b(2, 2) = c.y_body;
+    near(1) = 2;
     near(2) = 1;  // panel 2's nearest wet collocation point
     ps.fill(99.0f);
     pa.fill(99.0f);
