@@ -1,6 +1,7 @@
 // Pressure assembly steps: force integration, force lines, green-water sub-cycling.
 #include "solver/pressures.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/fio.hpp"
@@ -235,16 +236,69 @@ void incident_wave_records(IncidentRecordArgs& a) {
   }
 }
 
+namespace {
+
+[[noreturn]] void refuse_slamming(int ILIN) {
+  fio::Writer w(DEBUG_UNIT, "*");
+  w << "ERROR: Error detected in PRESSURES." << "ilin should be 3 if you want slamming. " << "ilin = " << ILIN;
+  if (w.finish() != 0) list_line(LISTING_UNIT, "ERROR: Not able to write into debug.log.");
+  STOP_PROGRAM(0);
+}
+
+void clear_slamming(PressuresArgs& a) {
+  a.pslam.fill(0.0f);
+  a.aslam.fill(0.0f);
+}
+
+}  // namespace
+
+void PRESSURES(PressuresArgs& a) {
+  const bool out = a.NSTEP_OUTPUT != 0 && a.step % a.NSTEP_OUTPUT == 0;
+  if (a.ILIN != 0) panel_wet_test(*a.wet);
+
+  const std::string slam = trimmed(a.FILE_SLAM);
+  if (slam == "0") {
+    if (out) trace_line("Set slamming pressures to zero...");
+    clear_slamming(a);
+  } else {
+    if (a.ILIN != 3) refuse_slamming(a.ILIN);
+    if (slam.rfind("Dump", 0) == 0) write_slam_dump(a.dump_unit, *a.dump);
+    if (slam == "DumpNoCalc") {
+      clear_slamming(a);
+    } else {
+      if (!a.slamming) stop_missing_stage("The slamming pressures (FILE_SLAM other than 0 and DumpNoCalc)");
+      if (out) trace_line("Enter GET_SLAMMING...");
+      a.slamming();
+      if (out) trace_line("Exit GET_SLAMMING...");
+    }
+  }
+
+  if (a.ILIN != 0 && a.GEOPRESS) {
+    if (!a.dry_panel_geometry) stop_missing_stage("The dry-panel pressures (GEOPRESS)");
+    a.dry_panel_geometry();
+  }
+  if (a.MODE < 1) incident_wave_records(*a.incident);
+  if (a.ILIN != 0 && a.INCLUDE_GREENWATER) {
+    if (a.green == nullptr) stop_missing_stage("Green water on deck (INCLUDE_GREENWATER)");
+    (void)greenwater_step(*a.deck, *a.green, a.TSTEP, a.DEPTH_GRN, out);
+  }
+
+  PRESSURE_TERMS(*a.terms);
+  if (a.ILIN != 0) ACCELERATION_MATRIX(*a.accel);
+  integrate_pressure_forces(*a.forces, *a.f);
+  if (a.MODE >= 1) {
+    OSCILLATION_FORCE(*a.osc);
+    if (&a.osc->f_osc != &a.f->f_osc) std::copy(a.osc->f_osc.begin(), a.osc->f_osc.end(), a.f->f_osc.begin());
+  }
+  if (slam == "0" || slam == "DumpNoCalc") clear_slamming(a);
+  if (out) write_force_lines(*a.f, a.nmot, a.MODE, a.time, a.GRAV, a.DENSITY);
+}
+
 void check_pressure_options(const std::string& FILE_SLAM, int ILIN, bool INCLUDE_GREENWATER, bool have_slamming,
                             bool have_greenwater) {
   const std::string slam = trimmed(FILE_SLAM);
   if (slam != "0") {
-    if (ILIN != 3) {
-      fio::Writer w(DEBUG_UNIT, "*");
-      w << "ERROR: Error detected in PRESSURES." << "ilin should be 3 if you want slamming. " << "ilin = " << ILIN;
-      if (w.finish() != 0) list_line(LISTING_UNIT, "ERROR: Not able to write into debug.log.");
-      STOP_PROGRAM(0);
-    }
+    if (ILIN != 3) refuse_slamming(ILIN);
     // the dump alone needs no slamming model
     if (slam != "DumpNoCalc" && !have_slamming)
       stop_missing_stage("The slamming pressures (FILE_SLAM other than 0 and DumpNoCalc)");

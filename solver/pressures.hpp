@@ -7,6 +7,10 @@
 #include <string>
 
 #include "platform/farray.hpp"
+#include "solver/acceleration_matrix.hpp"
+#include "solver/oscillation_force.hpp"
+#include "solver/pressure_terms.hpp"
+#include "solver/slam_dump.hpp"
 
 namespace kelvo::solver {
 
@@ -104,5 +108,30 @@ void incident_wave_records(IncidentRecordArgs& a);
 // the listing.
 void check_pressure_options(const std::string& FILE_SLAM, int ILIN, bool INCLUDE_GREENWATER,
                             bool have_slamming, bool have_greenwater);
+
+// The pressure step of a pass. The steps of other models come through the seams: an empty
+// seam that the options need stops the run, naming what is missing.
+struct PressuresArgs {
+  int pass_flag = 2, ILIN = 0, MODE = 0, nmot = 6, npan = 0, step = 0, NSTEP_OUTPUT = 1;
+  float time = 0, TSTEP = 0, GRAV = 9.81f, DENSITY = 1025.0f, DEPTH_GRN = 0;
+  std::string FILE_SLAM = "0";
+  bool GEOPRESS = false, INCLUDE_GREENWATER = false;
+  FArray<float, 1>& pslam;                  // (npan)
+  FArray<float, 2>& aslam;                  // (nmot, npan)
+  WetTestArgs* wet = nullptr;               // nonlinear runs
+  IncidentRecordArgs* incident = nullptr;   // unless MODE >= 1
+  int dump_unit = 0;
+  SlamDumpArgs* dump = nullptr;             // FILE_SLAM beginning "Dump"
+  GreenWaterDeck* deck = nullptr;
+  GreenWaterModel* green = nullptr;
+  std::function<void()> slamming;           // GET_SLAMMING
+  std::function<void()> dry_panel_geometry;  // DRYPAN_IWAVE, get_pgeo, DRYPAN_PRESSURE
+  PressureTermsArgs* terms = nullptr;
+  AccelerationMatrixArgs* accel = nullptr;  // nonlinear runs
+  ForceIntegrationArgs* forces = nullptr;
+  OscillationForceArgs* osc = nullptr;      // MODE >= 1
+  PressureForces* f = nullptr;
+};
+void PRESSURES(PressuresArgs& a);
 
 }  // namespace kelvo::solver

@@ -9,33 +9,13 @@
 
 #include "platform/fio.hpp"
 #include "solver/pressures.hpp"
+#include "solver/tests/pressures_fixture.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
 namespace kelvo::solver::test {
 namespace {
 
 constexpr int kNmot = 6;
-
-// Flat panels: centroid, normal into the body, area.
-struct Panel {
-  double c[3], n[3], area;
-};
-
-// The wetted faces of a box (length L, beam B, draught T) centred at (xc, yc), each face cut
-// into m x m panels; the waterplane is open.
-std::vector<Panel> box(double L, double B, double T, double xc, double yc, int m) {
-  std::vector<Panel> p;
-  for (int a = 0; a < m; ++a)
-    for (int b = 0; b < m; ++b) {
-      const double u = (a + 0.5) / m - 0.5, v = (b + 0.5) / m - 0.5, w = -(b + 0.5) / m * T;
-      p.push_back({{xc + u * L, yc + v * B, -T}, {0, 0, 1}, L * B / (m * m)});     // bottom
-      p.push_back({{xc + u * L, yc + B / 2, w}, {0, -1, 0}, L * T / (m * m)});     // sides
-      p.push_back({{xc + u * L, yc - B / 2, w}, {0, 1, 0}, L * T / (m * m)});
-      p.push_back({{xc + L / 2, yc + v * B, w}, {-1, 0, 0}, B * T / (m * m)});     // ends
-      p.push_back({{xc - L / 2, yc + v * B, w}, {1, 0, 0}, B * T / (m * m)});
-    }
-  return p;
-}
 
 struct Model {
   int npan;
@@ -50,9 +30,8 @@ struct Model {
       const Panel& q = p[i - 1];
       point(i) = npan + 1 - i;
       area(i) = static_cast<float>(q.area);
-      const double r[3] = {q.c[0], q.c[1], q.c[2]};
-      const double g[6] = {q.n[0], q.n[1], q.n[2], r[1] * q.n[2] - r[2] * q.n[1], r[2] * q.n[0] - r[0] * q.n[2],
-                           r[0] * q.n[1] - r[1] * q.n[0]};
+      double g[6];
+      rigid_normal(q, g);
       for (int m = 1; m <= kNmot; ++m) pvec(m, i) = static_cast<float>(g[m - 1]);
     }
   }
