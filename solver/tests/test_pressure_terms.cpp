@@ -5,7 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "platform/fio.hpp"
 #include "solver/pressure_terms.hpp"
+#include "solver/tests/solver_fixture.hpp"
 
 namespace kelvo::solver::test {
 namespace {
@@ -318,6 +320,69 @@ TEST(PressureTerms, DryPanelTreatmentOfEachOption) {
     } else {
       EXPECT_NEAR(p.ptot(kd), p_d, 1e-6) << name << " dry-part panel";
     }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selected pressure points.
+
+struct SelectedCase {
+  float t;
+  int pass, iform;
+  bool written;
+};
+
+class SelectedPointRecords : public InScratchDir {};
+
+TEST_F(SelectedPointRecords, LastPassInsideTheWindowOnly) {
+  const SelectedCase cases[] = {
+      {1.0f, 2, 0, true},  {0.5f, 2, 0, true},    // the window's lower end is inside
+      {2.0f, 2, 0, false},                        // its upper end is not
+      {0.4f, 2, 0, false}, {1.0f, 1, 0, false},   // before the window; not the last pass
+      {1.0f, 2, 1, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    Panels p(3, 0);
+    set_flows(p, 2);
+    FArray<float, 1> xp(1), yp(1), zp(1);
+    FArray<int, 1> nearest(1);
+    xp(1) = 0.5f;
+    yp(1) = -0.25f;
+    zp(1) = -1.0f;
+    nearest(1) = p.point(2);
+    auto a = p.args(0, 0, 0, "0");
+    a.time = c.t;
+    a.pass = c.pass;
+    a.mstep = 2;
+    a.GRAV = 4.0f;
+    a.DENSITY = 1000.0f;
+    a.selected = SelectedPoints{1, &xp, &yp, &zp, &nearest, 0.5f, 2.0f, c.iform, 88};
+    const std::string file = "press" + std::to_string(++n) + ".txt";
+    ASSERT_EQ(open_text(88, file), 0);
+    PRESSURE_TERMS(a);
+    EXPECT_EQ(fio::CLOSE(88), 0);
+    const auto lines = lines_of(file);
+    if (!c.written) {
+      EXPECT_TRUE(lines.empty()) << n;
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u) << n;
+    const std::string& l = lines[0];
+    const int nval = 3 + 14 + 2 + 3;
+    ASSERT_EQ(l.size(), 15u + 14u * nval) << l;
+    EXPECT_NEAR(std::stod(l.substr(0, 14)), c.t / 2.0, 1e-6);  // t / sqrt(GRAV)
+    EXPECT_EQ(l[14], ' ');
+    EXPECT_EQ(l.substr(15, 14), "  0.500000E+00");
+    std::vector<double> v;
+    for (int k = 0; k < nval; ++k) v.push_back(std::stod(l.substr(15 + 14 * k, 14)));
+    const double scale = 4000.0;
+    for (int j = 1; j <= 14; ++j) EXPECT_NEAR(v[2 + j], p.pterm(5, 2, j) * scale, 1e-5 * scale) << "term " << j;
+    EXPECT_NEAR(v[17], p.phyd(2) * scale, 1e-5 * scale);
+    EXPECT_NEAR(v[18], p.ptot(p.point(2)) * scale, 1e-5 * scale);
+    EXPECT_EQ(v[19], 0.0);
+    EXPECT_EQ(v[20], 2.0);
+    EXPECT_EQ(v[21], double(p.point(2)));
   }
 }
 
