@@ -156,16 +156,26 @@ TEST(WvprGradient, LinearPotentialGivesItsGradientInBothVariants) {
   };
   for (const auto& c : cases) {
     for (const bool fd : {false, true}) {
-      Fixture f({c.sheet});
-      f.set_linear(f.sym, c.grad, 0.0);
-      auto a = f.args(fd, 2, 0, 0, 0.1f);
-      fd ? WVPR_FD(a) : WVPR(a);
-      const double scale = std::sqrt(dot(c.grad, c.grad));
-      for (int e = 1; e <= f.g.ntot; ++e) {
-        if (f.g.indom(e) == 0) continue;
-        for (int d = 1; d <= 3; ++d)
-          EXPECT_NEAR(f.sym.surf_vel(5, d, e), c.grad[d - 1], 2e-5 * scale)
-              << c.name << (fd ? " (differences)" : " (splines)") << " entry " << e << " component " << d;
+      for (const int L : {1, 2}) {
+        Fixture f({c.sheet});
+        f.set_linear(f.sym, c.grad, 0.0);
+        // only the pass level carries the field: level L + 1 of the unknowns (held at L + 3)
+        // and level L + 3 of the collocation-point potentials
+        for (int e = 1; e <= f.g.ntot; ++e)
+          for (int l = 1; l <= 5; ++l) {
+            if (l == L + 3) continue;
+            f.sym.phi_val(l, e) = 1e3f * static_cast<float>(e);
+            if (l >= 3) f.sym.phi_coef(l, e) = f.sym.phin_val(l, e) = 1e3f * static_cast<float>(e);
+          }
+        auto a = f.args(fd, L, 0, 0, 0.1f);
+        fd ? WVPR_FD(a) : WVPR(a);
+        const double scale = std::sqrt(dot(c.grad, c.grad));
+        for (int e = 1; e <= f.g.ntot; ++e) {
+          if (f.g.indom(e) == 0) continue;
+          for (int d = 1; d <= 3; ++d)
+            EXPECT_NEAR(f.sym.surf_vel(L + 3, d, e), c.grad[d - 1], 2e-5 * scale)
+                << c.name << (fd ? " (differences)" : " (splines)") << " L " << L << " entry " << e << " component " << d;
+        }
       }
     }
   }
