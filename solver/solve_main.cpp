@@ -29,6 +29,7 @@
 #include "solver/result_files.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/timeinfo.hpp"
+#include "solver/wvpr.hpp"
 
 namespace kelvo::solver {
 
@@ -270,6 +271,7 @@ void SOLVE_MAIN() {
   st.n_boundary_panel_asym = st.isym != 0 ? st.n_boundary_panel : 1;
   pm::COUNT_PANEL_TYPES(pm::grid, pm::grid.types);
   check_panel_types(pm::grid.types);
+  if (!in.SPLINES) check_fd_sheets(sheet_tables(pm::grid));
 
   // 20-22: slender-element model, input processing, number of steps.
   if (in.MOR_TOPSEL != 0) {

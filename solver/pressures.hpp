@@ -1,0 +1,137 @@
+#pragma once
+// Steps of the pressure assembly of a pass: the acceleration-matrix force and the integration
+// of the panel pressures into one generalised force vector per term, the force lines of
+// debug.log, the sub-cycling of the green-water flow on deck, and the refusal of slamming and
+// green water, whose models this build does not have.
+#include <functional>
+#include <string>
+
+#include "platform/farray.hpp"
+#include "solver/acceleration_matrix.hpp"
+#include "solver/oscillation_force.hpp"
+#include "solver/pressure_terms.hpp"
+#include "solver/slam_dump.hpp"
+
+namespace kelvo::solver {
+
+// The generalised force vectors of a pass (nmot each).
+struct PressureForces {
+  FArray<float, 1> f_press, f_hs, f_fk, f_loc1, f_loc2, f_loc3, f_mem, f_mem_s, f_mem_a, f_base, f_cross, f_t13,
+      f_t14, f_geo, f_geo1, f_geo_d, f_grw, f_osc, f_sum1, f_sum2;
+  FArray<float, 1> frla;  // rla x sacc
+  void resize(int nmot);
+};
+
+struct ForceIntegrationArgs {
+  int nmot = 6, npan = 0, nbody = 0, nhalf = 0, isym = 0, ILIN = 0, IBERNOULLI = 0, level = 5;
+  bool GEOPRESS = false;
+  const FArray<int, 1>& panel_point;  // (npan)
+  const FArray<float, 1>& area;       // (npan)
+  const FArray<float, 2>& pvec;       // (nmot, npan)
+  const FArray<float, 1>& ptot;       // (points)
+  const FArray<float, 2>& vtot;       // (3, points)
+  const FArray<float, 1>& phyd;       // (npan)
+  const FArray<float, 1>& pfk;        // (npan)
+  FArray<float, 3>& pterm;            // (5, npan, 15); term 12 is written with IBERNOULLI = 1
+  const FArray<float, 2>& rla;        // (nmot, nmot)
+  const FArray<float, 2>& sacc;       // (1:5, nmot)
+  const FArray<float, 1>* dry_p1 = nullptr;  // (dry panels) the two dry-panel pressures (GEOPRESS)
+  const FArray<float, 1>* dry_p2 = nullptr;
+  const FArray<float, 1>* pgrw = nullptr;    // (npan) green-water pressure; nullptr: none
+};
+
+// f_press starts as rla x sacc (level); then every vector integrates its pressure over the
+// wetted panels (area x generalised normal).
+void integrate_pressure_forces(ForceIntegrationArgs& a, PressureForces& f);
+
+// The force lines of an output step on debug.log: the tag, the time t / sqrt(GRAV) and the
+// values times DENSITY x GRAV, each after one blank in E14.7. A failed write stops the run.
+void write_force_lines(const PressureForces& f, int nmot, int MODE, float t, float GRAV, float DENSITY);
+// 1 / sqrt(g): the reciprocal square root with one Newton step.
+[[nodiscard]] float rsqrt_newton(float g);
+
+// The deck state of the green-water flow: current and trial fields, the deck field that a
+// flow sub-step produces, its value after the previous accepted sub-step, its time integral,
+// and the sign of the random-choice offset.
+struct GreenWaterDeck {
+  FArray<float, 2> current[3], trial[3];
+  FArray<float, 2> field, field_prev, integral;
+  int offset_sign = 1;
+};
+
+// The green-water model's own steps, reached through this seam.
+struct GreenWaterModel {
+  std::function<float()> edge_height;            // GREENWATER_BC: largest water height at the edges
+  std::function<float(float dt)> flow;           // GREENWATER_FLOW: trial sub-step; largest stable length
+  std::function<void()> effective_gravity;       // GREENWATER_GEFF
+  std::function<void()> pressure;                // GREENWATER_PRESSURE
+};
+
+// Advances the deck flow over tstep in sub-steps, halving the length after every rejected
+// trial, and leaves in deck.integral the step mean of the deck field; no water above
+// depth_grn at the edges clears the deck. Returns the number of accepted sub-steps.
+int greenwater_step(GreenWaterDeck& deck, const GreenWaterModel& model, float tstep, float depth_grn,
+                    bool output_step);
+
+// Wet test of the panels (nonlinear runs): panel i is wet when the z of its current centroid is
+// below the local elevation, which is the incident elevation of the panel plus, with WET_PAN = 1,
+// the memory-flow pressure of the nearest wet panel's collocation point (on a half model the
+// antisymmetric part with the sign of the side of the panel's body-fixed centroid).
+struct WetTestArgs {
+  int npan = 0, isym = 0, WET_PAN = 0, level = 3;  // level: pass flag + 1 of the histories
+  const FArray<float, 2>& centroid;        // (3, npan) current position
+  const FArray<float, 2>& centroid_body;   // (3, npan) body-fixed
+  const FArray<int, 1>& nearest_wet;       // (npan) collocation point of the nearest wet panel
+  const FArray<float, 2>& phist_sym;       // (3, colloc)
+  const FArray<float, 2>& phist_asym;
+  std::function<float(int i)> elevation;   // incident elevation at panel i
+  FArray<int, 1>& dryflag;                 // (npan) out: 0 wet, 1 dry
+  FArray<float, 1>& drydepth;              // (npan) out: depth below the elevation, or the elevation
+};
+void panel_wet_test(WetTestArgs& a);
+
+// The incident-wave record (term 6) of the panels: the particle velocity and the potential
+// rate at panel i from the seam; with the calm-water component sums in a nonlinear run the
+// horizontal velocity is turned into the body frame by the yaw psi. skip(i) leaves a panel out.
+struct IncidentRecordArgs {
+  int first = 1, last = 0;
+  bool rotate = false;
+  float psi = 0;
+  std::function<void(int i, float v[3], float& rate)> kinematics;
+  std::function<bool(int i)> skip;         // may be empty
+  FArray<float, 3>& pterm;
+};
+void incident_wave_records(IncidentRecordArgs& a);
+
+// Slamming (FILE_SLAM other than "0") needs ILIN = 3, and the slamming model unless only the
+// dump is asked for ("DumpNoCalc"); green water in a nonlinear run needs the green-water model. Without them the run stops with the message on debug.log or
+// the listing.
+void check_pressure_options(const std::string& FILE_SLAM, int ILIN, bool INCLUDE_GREENWATER,
+                            bool have_slamming, bool have_greenwater);
+
+// The pressure step of a pass. The steps of other models come through the seams: an empty
+// seam that the options need stops the run, naming what is missing.
+struct PressuresArgs {
+  int pass_flag = 2, ILIN = 0, MODE = 0, nmot = 6, npan = 0, step = 0, NSTEP_OUTPUT = 1;
+  float time = 0, TSTEP = 0, GRAV = 9.81f, DENSITY = 1025.0f, DEPTH_GRN = 0;
+  std::string FILE_SLAM = "0";
+  bool GEOPRESS = false, INCLUDE_GREENWATER = false;
+  FArray<float, 1>& pslam;                  // (npan)
+  FArray<float, 2>& aslam;                  // (nmot, npan)
+  WetTestArgs* wet = nullptr;               // nonlinear runs
+  IncidentRecordArgs* incident = nullptr;   // unless MODE >= 1
+  int dump_unit = 0;
+  SlamDumpArgs* dump = nullptr;             // FILE_SLAM beginning "Dump"
+  GreenWaterDeck* deck = nullptr;
+  GreenWaterModel* green = nullptr;
+  std::function<void()> slamming;           // GET_SLAMMING
+  std::function<void()> dry_panel_geometry;  // DRYPAN_IWAVE, get_pgeo, DRYPAN_PRESSURE
+  PressureTermsArgs* terms = nullptr;
+  AccelerationMatrixArgs* accel = nullptr;  // nonlinear runs
+  ForceIntegrationArgs* forces = nullptr;
+  OscillationForceArgs* osc = nullptr;      // MODE >= 1
+  PressureForces* f = nullptr;
+};
+void PRESSURES(PressuresArgs& a);
+
+}  // namespace kelvo::solver
