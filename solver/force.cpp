@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "input/inslv.hpp"
 #include "panel_model/modes.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -32,6 +33,24 @@ void ForceContext::allocate(int n) {
   for (int i = 1; i <= 3; ++i) EUL(i, i) = EULT(i, i) = 1.0f;
 }
 
+void ForceContext::bind_input(int n) {
+  allocate(n);
+  const auto& m = input::inslv;
+  auto take = [n](const FArray<float, 2>& from, FArray<float, 2>& to) {
+    if (from.empty()) return;
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) to(i, j) = from(i, j);
+  };
+  take(m.body.mass, mass);
+  take(m.body.damping, body_damping);
+  take(m.body.stiffness, body_stiffness);
+  add_damp = m.LINEAR_DAMPING;
+  add_rest = m.LINEAR_RESTORING;
+  if (!m.QUAD_DAMPING.empty()) quadratic_damping = m.QUAD_DAMPING;
+  displaced_volume = m.displaced_volume;
+  faux = &input::AUX_FORCE_TABLE;
+}
+
 void ForceModule::allocate(int nmot, int nprop) {
   *this = ForceModule{};
   for (auto* a : {&pressure_force, &FG, &Fregs, &FV, &startup_damping, &FINERT, &FHULLB, &FHULLC, &FAUXTOT,
@@ -47,6 +66,7 @@ void ForceModule::allocate(int nmot, int nprop) {
   for (auto* a : {&rudder_forces, &FORCE_SETS, &prop_forces, &dll_forces, &sforce}) a->fill(0.0f);
   mor_added_mass_hist.fill(0.0f);
   for (auto* a : {&spring_points, &spring_points_mesh, &spring_stiffness, &spring_damping}) a->fill(0.0f);
+  spring_count = input::inslv.spring_flag;
 }
 
 void force_debug_line(const ForceContext& c, std::string_view tag, const float* values, int n) {
@@ -164,7 +184,6 @@ void propellers(const ForceContext& c, ForceModule& f, bool out) {
 }
 
 void hull(const ForceContext& c, ForceModule& f, int l) {
-  const auto& in = c.items;
   const int n = c.nmot;
   for (int i = 1; i <= n; ++i) {
     float b = 0.0f, k = 0.0f;
@@ -174,8 +193,8 @@ void hull(const ForceContext& c, ForceModule& f, int l) {
     }
     if (i <= 6) {
       for (int j = 1; j <= 6; ++j) {
-        b -= in.ADD_DAMP(i, j) * c.svel(l, j);
-        k -= in.ADD_REST(i, j) * c.sdis(l, j);
+        b -= c.add_damp(i, j) * c.svel(l, j);
+        k -= c.add_rest(i, j) * c.sdis(l, j);
       }
     }
     for (int a = 1; a <= n; ++a)

@@ -24,6 +24,7 @@ struct ForceContext {
   int stage = 2;   // 2 in the time loop, 1 at the initial evaluation
   // matrices (nmot, nmot): mass, added mass VM, hydrostatic restoring, body damping and stiffness
   FArray<float, 2> mass, added_mass, restoring, body_damping, body_stiffness;
+  FArray<float, 2> add_damp{6, 6}, add_rest{6, 6};  // ADD_DAMP and ADD_REST in working units
   FArray<float, 2> anchor_stiffness{6, 6};  // slender-element anchors; read when MOR_TOPSEL > 0
   FArray<float, 3> quadratic_damping;       // (nmot, nmot, nmot)
   FArray<float, 2> pilot_stiffness_1, pilot_damping_1, pilot_stiffness_2, pilot_damping_2;  // (nmot, nmot)
@@ -51,6 +52,10 @@ struct ForceContext {
 
   // Sizes the matrices and histories for nmot modes, all zero.
   void allocate(int n);
+  // Sizes for nmot modes and takes what the input processing left: the body matrices, the
+  // additional damping and restoring, the quadratic damping, the displaced volume and the
+  // auxiliary-force table.
+  void bind_input(int n);
 };
 
 struct ForceModule {
@@ -74,7 +79,8 @@ struct ForceModule {
   int spring_count = 0;
   bool spring_points_formed = false;
 
-  // Sizes every array for nmot modes and nprop propellers, all zero, and resets the state.
+  // Sizes every array for nmot modes and nprop propellers, all zero, and resets the state; the
+  // spring count starts from the input's spring flag.
   void allocate(int nmot, int nprop);
 };
 extern ForceModule force_module;

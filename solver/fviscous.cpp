@@ -27,7 +27,7 @@ void FVISCOUS(ForceContext& c, ForceModule& f) {
 
   const bool anchors = in.MOR_TOPSEL > 0;
   auto K = [&](int i, int j) { return anchors ? c.anchor_stiffness(i, j) : 0.0f; };
-  auto R = [&](int i, int j) { return in.ADD_REST(i, j); };
+  auto R = [&](int i, int j) { return c.add_rest(i, j); };
   const auto& Kh = c.restoring;
   const float V = c.displaced_volume;
 
@@ -85,7 +85,7 @@ void startup_damping_force(const ForceContext& c, ForceModule& f, int l) {
   for (int i = 1; i <= c.nmot; ++i) {
     const float m = c.mass(i, i) + c.added_mass(i, i);
     const float h = c.restoring(i, i);
-    const float e = i <= 6 ? in.ADD_REST(i, i) : 0.0f;
+    const float e = i <= 6 ? c.add_rest(i, i) : 0.0f;
     const float k = (i <= 6 && anchors) ? c.anchor_stiffness(i, i) : 0.0f;
     float a = 0.0f;
     if (in.T_NATURAL(i) > 0.01f) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "input/body_mass.hpp"
+#include "input/inslv.hpp"
 #include "solver/force.hpp"
 #include "solver/force_kinds.hpp"
 #include "solver/tests/force_rig.hpp"
@@ -94,7 +96,7 @@ TEST(ForceHull, LinearQuadraticAndAdditionalTerms) {
   auto& c = r.c;
   c.body_damping(7, 7) = 2.0f, c.body_damping(1, 7) = 1.0f;
   c.body_stiffness(7, 3) = 4.0f;
-  r.items.ADD_DAMP(1, 1) = 1.0f, r.items.ADD_REST(3, 3) = 5.0f;
+  r.c.add_damp(1, 1) = 1.0f, r.c.add_rest(3, 3) = 5.0f;
   c.quadratic_damping(1, 2, 3) = 3.0f;
   c.svel(5, 1) = 0.2f, c.svel(5, 2) = -0.5f, c.svel(5, 3) = 0.4f, c.svel(5, 7) = 0.5f;
   c.sdis(5, 3) = 0.1f;
@@ -235,6 +237,31 @@ TEST(ForceTotal, SlenderElementTotalsJoinTheRigidModes) {
   for (int j = 1; j <= 6; ++j) EXPECT_EQ(r.f.sforce(5, j), static_cast<float>(j));
   EXPECT_EQ(r.f.sforce(5, 7), 0.0f);
   EXPECT_EQ(r.f.mor_added_mass_hist(5, 2, 3), 4.0f);
+}
+
+TEST(ForceInput, TakesTheWorkingUnitMatricesOfTheInputProcessing) {
+  input::inslv = {};
+  input::allocate_body_matrices(input::inslv.body, 7, 0, 0, 0);
+  input::inslv.body.mass(1, 1) = 3.0f, input::inslv.body.mass(7, 3) = 0.5f;
+  input::inslv.body.damping(7, 7) = 2.0f, input::inslv.body.stiffness(2, 2) = 4.0f;
+  input::inslv.LINEAR_RESTORING(4, 4) = 2.0f;  // ADD_REST in working units
+  input::inslv.displaced_volume = 3.0f;
+  input::inslv.spring_flag = 4;
+  ForceRig r(7);
+  r.items.ADD_REST(4, 4) = 100.0f;  // as given, in dimensional units: not used
+  r.c.bind_input(7);
+  r.f.allocate(7, 0);
+  EXPECT_EQ(r.c.mass(1, 1), 3.0f);
+  EXPECT_EQ(r.c.mass(7, 3), 0.5f);
+  EXPECT_EQ(r.c.body_damping(7, 7), 2.0f);
+  EXPECT_EQ(r.c.body_stiffness(2, 2), 4.0f);
+  EXPECT_EQ(r.c.displaced_volume, 3.0f);
+  EXPECT_EQ(r.c.faux, &input::AUX_FORCE_TABLE);
+  EXPECT_EQ(r.f.spring_count, 4);
+  r.c.sdis(5, 4) = 0.5f;
+  FORCE(r.c, r.f);
+  EXPECT_EQ(r.f.FHULLC(4), -1.0f);
+  input::inslv = {};
 }
 
 class ForceDebug : public test::InScratchDir {};

@@ -30,7 +30,7 @@ TEST(Fviscous, NaturalPeriodsAndDampingCoefficients) {
   auto& in = r.items;
   in.ZCG = 1.0f;  // GMt = GMl = 2
   in.DAMPCOF(3) = 0.1f, in.DAMPCOF(4) = 0.05f, in.DAMPCOF(1) = 0.3f, in.DAMPCOF(5) = 0.02f;
-  in.ADD_REST(1, 1) = 9.0f;
+  r.c.add_rest(1, 1) = 9.0f;
   in.VDAMP = 0.01f, in.VDAMP_NL = 0.2f, in.VDAMPP = 0.03f, in.VDAMPP_NL = 0.4f;
   for (int i = 1; i <= 6; ++i) r.c.svel(5, i) = 0.1f * static_cast<float>(i);
   r.c.svel(4, 3) = 100.0f;  // level 4 is never used
