@@ -45,31 +45,34 @@ void SOFT_SPRINGS(const ForceContext& c, ForceModule& f) {
   auto m = [&](int i) { return c.mass(i, i) + c.added_mass(i, i); };
   float kx = 0, ky = 0, cx = 0, cy = 0;
   int count = 0;
-  if (in.T_NATURAL(1) > 0.01f) {
-    const float w = kTwoPi / in.T_NATURAL(1);
-    const float K = m(1) * w * w;
-    const float B = 2.0f * in.CDAMP1 * K / w - neg_part(c.pilot_damping_1(1, 1));
-    kx = std::max(0.25f * (K - c.pilot_stiffness_1(1, 1)), 0.0f);
+  // The stiffness of the target period and the damping of the fraction, with the damping
+  // of a negative pilot element added.
+  auto target = [&](int i, float cdamp, int pilots, float& K, float& B) {
+    if (!(in.T_NATURAL(i) > 0.01f)) return false;
+    const float w = kTwoPi / in.T_NATURAL(i);
+    K = m(i) * w * w - c.pilot_stiffness_1(i, i);
+    B = 2.0f * cdamp * (m(i) * w * w) / w - neg_part(c.pilot_damping_1(i, i));
+    if (pilots == 2) {
+      K -= c.pilot_stiffness_2(i, i);
+      B -= neg_part(c.pilot_damping_2(i, i));
+    }
+    count = 4;
+    return true;
+  };
+  float K = 0, B = 0;
+  if (target(1, in.CDAMP1, 1, K, B)) {
+    kx = std::max(0.25f * K, 0.0f);
     cx = std::max(0.25f * B, 0.0f);
-    count = 4;
   }
-  if (in.T_NATURAL(2) > 0.01f) {
-    const float w = kTwoPi / in.T_NATURAL(2);
-    const float K = m(2) * w * w;
-    const float B = 2.0f * in.CDAMP2 * K / w - neg_part(c.pilot_damping_1(2, 2)) - neg_part(c.pilot_damping_2(2, 2));
-    ky = std::max(0.25f * (K - c.pilot_stiffness_1(2, 2) - c.pilot_stiffness_2(2, 2)), 0.0f);
+  if (target(2, in.CDAMP2, 2, K, B)) {
+    ky = std::max(0.25f * K, 0.0f);
     cy = std::max(0.25f * B, 0.0f);
-    count = 4;
   }
-  if (in.T_NATURAL(6) > 0.01f) {
-    const float w = kTwoPi / in.T_NATURAL(6);
-    const float K = m(6) * w * w;
-    const float B = 2.0f * in.CDAMP6 * K / w - neg_part(c.pilot_damping_1(6, 6)) - neg_part(c.pilot_damping_2(6, 6));
+  if (target(6, in.CDAMP6, 2, K, B)) {
     const float span = c.wl_xmax - c.wl_xmin;
     const float D = span * span;
-    ky = std::max((K - c.pilot_stiffness_1(6, 6) - c.pilot_stiffness_2(6, 6)) / D, 0.0f);
+    ky = std::max(K / D, 0.0f);
     cy = std::max(B / D, 0.0f);
-    count = 4;
   }
   f.spring_count = count;
   f.spring_stiffness.fill(0.0f);
