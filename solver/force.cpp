@@ -49,6 +49,15 @@ void ForceContext::bind_input(int n) {
   if (!m.QUAD_DAMPING.empty()) quadratic_damping = m.QUAD_DAMPING;
   displaced_volume = m.displaced_volume;
   faux = &input::AUX_FORCE_TABLE;
+  const auto& g = panel_model::grid;
+  wl_xmax = g.waterline_xmax;
+  wl_xmin = g.waterline_xmin;
+  const panel_model::MeshTransform t = g.mesh_transform;
+  to_mesh = [t](const float p[3], float q[3]) {
+    q[0] = p[0], q[1] = p[1], q[2] = p[2];
+    panel_model::TRANSFORM_POINT_INV(q[0], q[1], q[2], t.x0, t.y0, t.z0, t.angle_x, t.angle_y, t.angle_z,
+                                     t.rotate_first);
+  };
 }
 
 void ForceModule::allocate(int nmot, int nprop) {

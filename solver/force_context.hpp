@@ -54,7 +54,7 @@ struct ForceContext {
   void allocate(int n);
   // Sizes for nmot modes and takes what the input processing left: the body matrices, the
   // additional damping and restoring, the quadratic damping, the displaced volume and the
-  // auxiliary-force table.
+  // auxiliary-force table; the waterline ends and the mesh placement of the panel model.
   void bind_input(int n);
 };
 

@@ -7,6 +7,7 @@
 
 #include "input/body_mass.hpp"
 #include "input/inslv.hpp"
+#include "panel_model/panel_model.hpp"
 #include "solver/force.hpp"
 #include "solver/force_kinds.hpp"
 #include "solver/tests/force_rig.hpp"
@@ -247,6 +248,9 @@ TEST(ForceInput, TakesTheWorkingUnitMatricesOfTheInputProcessing) {
   input::inslv.LINEAR_RESTORING(4, 4) = 2.0f;  // ADD_REST in working units
   input::inslv.displaced_volume = 3.0f;
   input::inslv.spring_flag = 4;
+  panel_model::grid.waterline_xmax = 4.0f, panel_model::grid.waterline_xmin = -3.0f;
+  panel_model::grid.mesh_transform = {};
+  panel_model::grid.mesh_transform.x0 = 0.5f;
   ForceRig r(7);
   r.items.ADD_REST(4, 4) = 100.0f;  // as given, in dimensional units: not used
   r.c.bind_input(7);
@@ -261,7 +265,13 @@ TEST(ForceInput, TakesTheWorkingUnitMatricesOfTheInputProcessing) {
   r.c.sdis(5, 4) = 0.5f;
   FORCE(r.c, r.f);
   EXPECT_EQ(r.f.FHULLC(4), -1.0f);
+  EXPECT_EQ(r.f.spring_points(1, 1), 4.0f);
+  EXPECT_EQ(r.f.spring_points(3, 1), -3.0f);
+  EXPECT_EQ(r.f.spring_points_mesh(1, 1), 4.5f);  // moved back into the panel-model frame
+  EXPECT_EQ(r.f.spring_points_mesh(3, 1), -2.5f);
   input::inslv = {};
+  panel_model::grid.waterline_xmax = -1e15f, panel_model::grid.waterline_xmin = 1e15f;
+  panel_model::grid.mesh_transform = {};
 }
 
 class ForceDebug : public test::InScratchDir {};
