@@ -330,6 +330,22 @@ TEST_F(ForceDebug, LongLinesWrapAfterHundredValues) {
   EXPECT_EQ(lines[1].size(), 51u * 14u);
 }
 
+TEST_F(ForceDebug, FailedWriteEndsTheRun) {
+  ForceRig r;
+  r.items.NSTEP_OUTPUT = 1;
+  bool returned = false;
+  test::spit("debug.log", "");
+  const int s = test::run_with_listing("listing.txt", [&] {
+    ASSERT_EQ(test::open_text(123, "debug.log", true), 0);  // read-only: cannot be written
+    FORCE(r.c, r.f);
+    returned = true;
+  });
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(test::slurp("listing.txt"), "ERROR: Not able to write into debug.log.\n");
+  EXPECT_EQ(test::slurp("debug.log"), "");
+}
+
 TEST(ForceKinds, TableEntriesAndFileFlags) {
   EXPECT_EQ(FORCE_KIND_TABLE(6).title, FORCE_KIND_TABLE(19).title);
   EXPECT_EQ(FORCE_KIND_TABLE(31).title, FORCE_KIND_TABLE(32).title);

@@ -147,6 +147,22 @@ TEST_F(SoftSpringLines, SternMooringDoublesTheAftSprings) {
   }
 }
 
+TEST_F(SoftSpringLines, DebugLogThatCannotBeWrittenEndsTheRun) {
+  Moored r;
+  r.items.T_NATURAL(1) = 20;
+  r.c.debug_unit = 123;
+  test::spit("debug.log", "");
+  bool returned = false;
+  const int s = test::run_with_listing("listing.txt", [&] {
+    ASSERT_EQ(test::open_text(123, "debug.log", true), 0);  // read-only
+    SOFT_SPRINGS(r.c, r.f);
+    returned = true;
+  });
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(test::slurp("listing.txt"), "ERROR: Not able to write into debug.log.\n");
+}
+
 TEST(SoftSprings, PointsAndMomentsOnTheXAxis) {
   Moored r;
   r.c.to_mesh = [](const float p[3], float q[3]) { q[0] = p[0] + 10, q[1] = p[1], q[2] = p[2] - 1; };
