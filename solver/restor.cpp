@@ -12,7 +12,7 @@ namespace {
 
 // The contribution of panel p: (mode vector K . n a) times the vertical mode displacement of H.
 void add_panel(const RestorInput& in, int p, FArray<float, 2>& H) {
-  const float a = (*in.area)(p);
+  const float a = (*in.area)(1, p);
   const float nA[3] = {a * (*in.nvec)(1, p), a * (*in.nvec)(2, p), a * (*in.nvec)(3, p)};
   const float pt[3] = {(*in.colloc)(1, p), (*in.colloc)(2, p), (*in.colloc)(3, p)};
   std::vector<std::array<float, 3>> v(static_cast<std::size_t>(in.nmot));
@@ -37,6 +37,25 @@ void put_line(int unit, std::string_view text) {
 }
 
 }  // namespace
+
+RestorInput restor_input_from_grid(const panel_model::Grid& g, int nmot, int npan_dry) {
+  RestorInput in;
+  in.nmot = nmot;
+  in.isym = g.isym;
+  for (int s = 1; s <= g.npatch; ++s) {
+    in.sheet_panels.push_back(g.NP(s));
+    in.sheet_wet.push_back(g.MP(s));
+    in.sheet_type.push_back(g.KP(s));
+  }
+  in.colloc_flag = &g.indom;
+  in.colloc = &g.xct;
+  in.area = &g.panel_moments;
+  in.nvec = &g.nvec;
+  in.dry_list = &g.body_point_index;
+  in.dry_start = g.nbody;
+  in.dry_count = npan_dry;
+  return in;
+}
 
 void RESTOR(const RestorInput& in, FArray<float, 2>& W, FArray<float, 2>& H) {
   const int n = in.nmot;

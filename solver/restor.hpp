@@ -4,6 +4,7 @@
 // from the mass and the centre of gravity.
 #include <vector>
 
+#include "panel_model/panel_model.hpp"
 #include "platform/farray.hpp"
 
 namespace kelvo::solver {
@@ -17,7 +18,7 @@ struct RestorInput {
   std::vector<int> sheet_type;       // 3 = free-surface sheet
   const FArray<int, 1>* colloc_flag = nullptr;  // (npan): 1 for the panels with a collocation point
   const FArray<float, 2>* colloc = nullptr;     // (3, npan) collocation points, body frame
-  const FArray<float, 1>* area = nullptr;       // (npan)
+  const FArray<float, 2>* area = nullptr;       // (>= 1, npan): the area in row 1
   const FArray<float, 2>* nvec = nullptr;       // (>= 3, npan) generalised normals
   float mass = 0, XCG = 0, ZCG = 0;
   int ILIN = 0;
@@ -27,6 +28,11 @@ struct RestorInput {
   float add_rest_44 = 0;                         // ADD_REST(4,4)
   int out_unit = 6;                              // the roll warning goes here
 };
+
+// The inputs as the panel model holds them: the sheets' panel counts NP, wet flags MP and
+// types KP, the collocation flags indom, the points xct, the areas (first panel moment), nvec,
+// and the dry-part panels behind the nbody wet body panels of body_point_index.
+[[nodiscard]] RestorInput restor_input_from_grid(const panel_model::Grid& g, int nmot, int npan_dry);
 
 // Fills weight_restoring and hydrostatic_restoring (resized to nmot x nmot) and writes the
 // roll-stability warning when the roll restoring is not positive.

@@ -40,14 +40,14 @@ struct Model {
   }
   FArray<int, 1> f_;
   FArray<float, 2> c_, n_;
-  FArray<float, 1> a_;
+  FArray<float, 2> a_;
   FArray<bool, 1> sym_{6};
   RestorInput input(int isym) {
     const int n = static_cast<int>(flag.size());
-    f_.resize(n), c_.resize(3, n), n_.resize(3, n), a_.resize(n);
+    f_.resize(n), c_.resize(3, n), n_.resize(3, n), a_.resize(1, n);
     for (int p = 1; p <= n; ++p) {
       const auto i = static_cast<std::size_t>(p - 1);
-      f_(p) = flag[i], a_(p) = a[i];
+      f_(p) = flag[i], a_(1, p) = a[i];
       c_(1, p) = x[i], c_(2, p) = y[i], c_(3, p) = z[i];
       n_(1, p) = nx[i], n_(2, p) = ny[i], n_(3, p) = nz[i];
     }
@@ -185,6 +185,37 @@ TEST(Restor, DryPartCountsPanelsNotAboveTheWaterline) {
     run(in, W, H);
     EXPECT_EQ(H(3, 3), cs.heave);
   }
+}
+
+// The same inputs read from the panel model's tables: a hull sheet with one collocation panel
+// and one border panel, a free-surface sheet, and one dry-part panel behind the body panels.
+TEST(Restor, InputsFromThePanelModel) {
+  panel_model::Grid g;
+  panel_model::GridDims d;
+  d.maxsh = 2, d.maxn = 8, d.ntot = 4, d.npan = 4, d.npan_dry = 1;
+  panel_model::allocate_grid(g, d);
+  g.npatch = 2;
+  g.NP(1) = 2, g.MP(1) = 1, g.KP(1) = 1;
+  g.NP(2) = 1, g.MP(2) = 1, g.KP(2) = 3;
+  const int flags[4] = {1, 0, 1, 1};
+  const float z[4] = {-1.0f, -1.0f, 0.0f, -0.5f}, area[4] = {2, 7, 5, 1};
+  for (int p = 1; p <= 4; ++p) {
+    g.indom(p) = flags[p - 1];
+    g.xct(1, p) = 0.5f, g.xct(2, p) = 0.25f, g.xct(3, p) = z[p - 1];
+    g.panel_moments(1, p) = area[p - 1];
+    g.nvec(3, p) = 1.0f;
+  }
+  g.nbody = 1;
+  g.body_point_index(1) = 1, g.body_point_index(2) = 4;
+  RestorInput in = restor_input_from_grid(g, 6, 1);
+  FArray<bool, 1> sym(6);
+  in.mode_is_sym = &sym;
+  in.ILIN = 1, in.mass = 1, in.ZCG = -10;
+  FArray<float, 2> W, H;
+  RESTOR(in, W, H);
+  EXPECT_EQ(H(3, 3), 3.0f);                    // the collocation panel and the dry panel
+  EXPECT_FLOAT_EQ(H(4, 4), 0.25f * 0.25f * 3);  // y^2 a
+  EXPECT_FLOAT_EQ(H(5, 5), 0.5f * 0.5f * 3);    // x^2 a
 }
 
 class RestorWarning : public InScratchDir {};
