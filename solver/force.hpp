@@ -1,0 +1,22 @@
+#pragma once
+// The force step of every pass: every generalised force on the modes of the body, their total
+// fstage and its history level in sforce.
+#include "solver/force_context.hpp"
+
+namespace kelvo::solver {
+
+// One pass of the force step (stage 2 in the time loop, 1 at the initial evaluation).
+void FORCE(ForceContext& c, ForceModule& f);
+
+// The propeller spring constants of the run: stiffness and damping per propeller.
+void form_propeller_springs(const ForceContext& c, ForceModule& f);
+
+// The auxiliary-force interpolation at time t: the sample index k (advanced from f.faux_index)
+// and the weight of sample k-1.
+struct FauxWeight {
+  int k = 2;
+  float f = 1;
+};
+[[nodiscard]] FauxWeight faux_interval(const FArray<float, 1>& times, int n, float t, int& index);
+
+}  // namespace kelvo::solver
