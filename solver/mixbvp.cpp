@@ -51,6 +51,13 @@ void off_products(int ntot, int nev, const FArray<float, 2>& off_rows_u, const F
 }
 }  // namespace
 
+void lapack_triangular_solve(int n, const float* lu, const int* ipiv, float* b, int& info) {
+  const int one = 1;
+  info = 0;
+  sgetrs_("N", &n, &one, lu, &n, ipiv, b, &n, &info, 1);
+}
+TriangularSolve mixbvp_triangular_solve = lapack_triangular_solve;
+
 SheetLayout grid_sheets() {
   const pm::Grid& g = pm::grid;
   return SheetLayout{g.npatch, &g.NP1, &g.NP2, &g.NP, &g.KP, &g.MP};
@@ -90,9 +97,8 @@ void mixbvp(const SheetLayout& sheets, int ntot, const FArray<int, 2>& spline_st
   FArray<float, 1>& known = *p.bvp_known;
   if (INFINVS >= 1) {
     dense_column_product(ntot, p.bvp_rows->data(), known.data(), sol.data());
-    const int one = 1;
     int info = 0;
-    sgetrs_("N", &ntot, &one, p.bvp_fact->data(), &ntot, p.ipvt->data(), sol.data(), &ntot, &info, 1);
+    mixbvp_triangular_solve(ntot, p.bvp_fact->data(), p.ipvt->data(), sol.data(), info);
     if (info != 0) {
       {
         fio::Writer w(lis, "*");

@@ -41,6 +41,12 @@ struct BvpProblem {
 // sums its terms in column order, whatever the thread count).
 void dense_column_product(int n, const float* m, const float* x, float* y);
 
+// The triangular solve of the LU form (LAPACK sgetrs, one right-hand side); a test may put a
+// failing one in its place, as the library reports no status for well-formed arguments.
+using TriangularSolve = void (*)(int n, const float* lu, const int* ipiv, float* b, int& info);
+void lapack_triangular_solve(int n, const float* lu, const int* ipiv, float* b, int& info);
+extern TriangularSolve mixbvp_triangular_solve;
+
 // Solves one problem and files level L + 1 of its histories (hull: phi_coef, phi_val; free surface
 // and type 1: phin_coef, phin_val). A non-zero status of the triangular solve writes
 // "ERROR: Error detected in mixbvp" and "ier = " with the status on the listing unit lis and stops
