@@ -1,0 +1,45 @@
+#pragma once
+// Start-up of the boundary-value problem: the take-over of the set-up program's journals into
+// the dense state of the solve, and the start-up maps of the collocation points.
+#include "platform/farray.hpp"
+#include "solver/mixbvp.hpp"
+
+namespace kelvo::solver {
+
+// Units of the open journals (listing first).
+struct PrelimJournalUnits {
+  int lis = 6;
+  int jou1 = 0, jou1a = 0, jou2 = 0;
+  int jou1off = 0, jou1aoff = 0, jou2off = 0;
+};
+
+// Rows that one block of the row-by-row journals holds before it is written into the columns.
+inline constexpr int PRELIM_ROW_BLOCK = 64;
+
+// Reads the known-value rows (.jou1, .jou1a alternately; not with INFINVS < 0), the factors of
+// .jou2 (the symmetric system, then on a half model with ntota = ntot the antisymmetric one) and,
+// with nev > 0, the off-body rows into solver::arrays and solver::offbody_arrays. Every record is
+// checked for presence and length: a missing, short or other-size record writes
+// "ERROR: Error detected in PRELIM", "Probably mismatch between geometry in", "setup and solve....",
+// the journal's name and the reader's reason to the listing and stops the run (status 0). A pivot
+// outside 1..ntot stops with the pivot message and the whole pivot vector.
+void prelim_take_over_journals(const PrelimJournalUnits& u, int isym, int ntot, int ntota, int nev, int INFINVS);
+
+// fvx(i) = SPEEDX - SPEEDR y_i, fvy(i) = SPEEDY + SPEEDR x_i at the collocation points xct(1:2, i).
+void prelim_frame_velocity(int ntot, float SPEEDX, float SPEEDY, float SPEEDR, const FArray<float, 2>& xct,
+                           FArray<float, 1>& fvx, FArray<float, 1>& fvy);
+
+// The output numbering of the collocation points of the flagged sheets that are not free-surface
+// sheets (outno), and of the hull sheets among them (outno_hull); every other entry 0.
+void prelim_output_numbering(const SheetLayout& sheets, const FArray<int, 1>& indom, FArray<int, 1>& outno,
+                             FArray<int, 1>& outno_hull);
+
+// Per panel i (centroid (x, y) of centre(1:2, i), |y| on a half model) the collocation point
+// j = 1..ntot with |z_j| <= 0.001 nearest in the horizontal plane (the lowest number on equal
+// distances; 0 when there is none). With ILIN = 0 also the wet/dry flags and the depth of the
+// wet panels' centroids.
+void PANEL_FS_MAP(int npan, int npan_wet, int ntot, int isym, int ILIN, const FArray<float, 2>& centre,
+                  const FArray<float, 2>& xct, FArray<int, 1>& ipan_fs, FArray<int, 1>& pan_dry,
+                  FArray<float, 1>& pan_depth);
+
+}  // namespace kelvo::solver
