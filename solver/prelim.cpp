@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "panel_model/journals.hpp"
+#include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
@@ -130,6 +131,53 @@ void prelim_take_over_journals(const PrelimJournalUnits& u, int isym, int ntot, 
     std::vector<RowSource> uu{{u.jou2off, &o.off_rows_u}};
     if (anti) uu.push_back({u.jou2off, &o.off_rows_u_a});
     read_rows(u.lis, nev, ntot, uu);
+  }
+}
+
+void prelim_read_filters(int lis, int jou2, bool MEM_FILTER) {
+  SolverArraysModule& a = arrays;
+  auto fail = [&] {
+    list_line(lis, "ERROR: Error in reading data for b-spline");
+    list_line(lis, "the error might be in SETUP module that b_filter");
+    list_line(lis, "is set to be false and in SOLVE b-spline filter ");
+    list_line(lis, "is used");
+    STOP_PROGRAM(0);
+  };
+  int nf = 0;
+  {
+    fio::UReader r(jou2);
+    r.bytes(&nf, sizeof nf);
+    if (r.finish() != 0) fail();
+  }
+  if (nf < 0 || nf > static_cast<long long>(a.filter_unit.size())) fail();
+  for (int m = 1; m <= nf; ++m) a.filter_unit(m) = GET_FREE_UNIT();
+  std::string names(static_cast<std::size_t>(nf) * pm::JOU_NAME_LEN, ' ');
+  {
+    fio::UReader r(jou2);
+    r.bytes(names.data(), names.size());
+    if (r.finish() != 0) fail();
+  }
+  pm::FreeSurfaceFilter& f = a.fs_filter;
+  f.b_filter = true;
+  f.mem_filter = MEM_FILTER;
+  f.filter_files.clear();
+  for (int m = 0; m < nf; ++m) {
+    std::string name = names.substr(static_cast<std::size_t>(m) * pm::JOU_NAME_LEN, pm::JOU_NAME_LEN);
+    name.erase(name.find_last_not_of(' ') + 1);
+    f.filter_files.push_back(std::move(name));
+  }
+  if (MEM_FILTER) pm::read_free_surface_filters(lis, f);
+}
+
+void prelim_check_offbody_points(int lis, int noff, int ILIN, const FArray<float, 2>& off_xyz) {
+  if (ILIN != 0) return;
+  for (int i = 1; i <= noff; ++i) {
+    if (off_xyz(3, i) > 0.0f) {
+      list_line(lis, "ERROR: Offbody point found above the free ");
+      list_line(lis, "       surface. This is not allowed in the ");
+      list_line(lis, "       linear analysis!");
+      STOP_PROGRAM(0);
+    }
   }
 }
 

@@ -25,6 +25,16 @@ inline constexpr int PRELIM_ROW_BLOCK = 64;
 // outside 1..ntot stops with the pivot message and the whole pivot vector.
 void prelim_take_over_journals(const PrelimJournalUnits& u, int isym, int ntot, int ntota, int nev, int INFINVS);
 
+// The B-spline filter records of .jou2 (the count, then the names of 200 characters): a unit from
+// GET_FREE_UNIT per filter into filter_unit, the names into the free-surface filter, and with
+// MEM_FILTER every filter file read. A failed read, an end of file, or a count below 0 or above
+// the filter table (filter_unit) writes the b-spline message and stops the run (status 0).
+void prelim_read_filters(int lis, int jou2, bool MEM_FILTER);
+
+// In a linear run (ILIN = 0) an off-body point above z = 0 (off_xyz(3, i) > 0) stops the run with
+// the off-body message (status 0).
+void prelim_check_offbody_points(int lis, int noff, int ILIN, const FArray<float, 2>& off_xyz);
+
 // fvx(i) = SPEEDX - SPEEDR y_i, fvy(i) = SPEEDY + SPEEDR x_i at the collocation points xct(1:2, i).
 void prelim_frame_velocity(int ntot, float SPEEDX, float SPEEDY, float SPEEDR, const FArray<float, 2>& xct,
                            FArray<float, 1>& fvx, FArray<float, 1>& fvy);
