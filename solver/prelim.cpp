@@ -181,6 +181,40 @@ void prelim_check_offbody_points(int lis, int noff, int ILIN, const FArray<float
   }
 }
 
+void prelim_mterm_rhs(int lis, int jou4, int isym, int ntot, int nmot, const FArray<int, 1>& indom,
+                      const std::vector<int>& bodpan, const FArray<float, 2>& nvec) {
+  SolverArraysModule& a = arrays;
+  a.mterm_rhs.fill(0.0f);
+  const int nval = isym != 0 ? 6 : 3;
+  float v[6] = {};
+  for (int j = 1; j <= ntot; ++j) {
+    if (indom(j) == 0) continue;
+    for (std::size_t b = 0; b < bodpan.size(); ++b) {
+      const int g = bodpan[b];
+      if (const int ios = pm::read_real_record(jou4, std::span<float>(v, static_cast<std::size_t>(nval))); ios != 0)
+        stop_journal_mismatch(lis, jou4,
+                              "unknown " + std::to_string(j) + ", hull panel " + std::to_string(b + 1) + ": " +
+                                  (ios == -3 ? "the record does not hold " + std::to_string(nval) + " reals"
+                                             : fio::last_iomsg()));
+      const float rx = a.bvx(g) - a.fvx(g), ry = a.bvy(g) - a.fvy(g), rz = a.bvz(g);
+      const float rs = rx * v[0] + ry * v[1] + rz * v[2];
+      if (isym != 0) {
+        const float ra = rx * v[3] + ry * v[4] + rz * v[5];
+        for (int m = 1; m <= a.nmot_sym; ++m) {
+          const int k = a.mode_sym_index(m);
+          a.mterm_rhs(k, j) += nvec(k, g) * rs;
+        }
+        for (int m = 1; m <= a.nmot_asym; ++m) {
+          const int k = a.mode_asym_index(m);
+          a.mterm_rhs(k, j) += nvec(k, g) * ra;
+        }
+      } else {
+        for (int k = 1; k <= nmot; ++k) a.mterm_rhs(k, j) += nvec(k, g) * rs;
+      }
+    }
+  }
+}
+
 void prelim_frame_velocity(int ntot, float SPEEDX, float SPEEDY, float SPEEDR, const FArray<float, 2>& xct,
                            FArray<float, 1>& fvx, FArray<float, 1>& fvy) {
   for (int i = 1; i <= ntot; ++i) {

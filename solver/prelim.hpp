@@ -1,6 +1,8 @@
 #pragma once
 // Start-up of the boundary-value problem: the take-over of the set-up program's journals into
 // the dense state of the solve, and the start-up maps of the collocation points.
+#include <vector>
+
 #include "platform/farray.hpp"
 #include "solver/mixbvp.hpp"
 
@@ -34,6 +36,15 @@ void prelim_read_filters(int lis, int jou2, bool MEM_FILTER);
 // In a linear run (ILIN = 0) an off-body point above z = 0 (off_xyz(3, i) > 0) stops the run with
 // the off-body message (status 0).
 void prelim_check_offbody_points(int lis, int noff, int ILIN, const FArray<float, 2>& off_xyz);
+
+// The right-hand side of the dense m-term problem (IFSBC = 2) into arrays.mterm_rhs: for every
+// unknown j with a collocation point and every wet hull panel b (unknown g = bodpan[b - 1]) the next
+// .jou4 record, the velocity induced at g by j (six reals on a half model: symmetric, then
+// antisymmetric problem; three on a full model), enters as nvec(k, g) (R . v) with
+// R = (bvx - fvx, bvy - fvy, bvz) at g, over the symmetric and antisymmetric mode lists of a half
+// model or all modes of a full one. A missing or other-size record stops with the mismatch message.
+void prelim_mterm_rhs(int lis, int jou4, int isym, int ntot, int nmot, const FArray<int, 1>& indom,
+                      const std::vector<int>& bodpan, const FArray<float, 2>& nvec);
 
 // fvx(i) = SPEEDX - SPEEDR y_i, fvy(i) = SPEEDY + SPEEDR x_i at the collocation points xct(1:2, i).
 void prelim_frame_velocity(int ntot, float SPEEDX, float SPEEDY, float SPEEDR, const FArray<float, 2>& xct,
