@@ -29,7 +29,9 @@ void trace_text(std::string_view text) {
   }
 }
 
-[[noreturn]] void stop_journal_mismatch(int lis, int unit, const std::string& reason) {
+}  // namespace
+
+void stop_journal_mismatch(int lis, int unit, const std::string& reason) {
   list_line(lis, "ERROR: Error detected in PRELIM");
   list_line(lis, "Probably mismatch between geometry in");
   list_line(lis, "setup and solve....");
@@ -37,6 +39,8 @@ void trace_text(std::string_view text) {
   if (!reason.empty()) list_line(lis, reason);
   STOP_PROGRAM(0);
 }
+
+namespace {
 
 // One row-by-row journal into the rows of a column-stored matrix.
 struct RowSource {

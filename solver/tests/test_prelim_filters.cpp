@@ -8,21 +8,11 @@
 #include "platform/fio.hpp"
 #include "solver/arrays.hpp"
 #include "solver/prelim.hpp"
+#include "prelim_fixture.hpp"
 #include "solver_fixture.hpp"
 
 namespace kelvo::solver::test {
 namespace {
-
-namespace pm = panel_model;
-
-int open_unformatted(int unit, const std::string& file, bool write) {
-  fio::OpenSpec s;
-  s.file = file;
-  s.form = "UNFORMATTED";
-  s.status = write ? "REPLACE" : "OLD";
-  s.action = write ? "WRITE" : "READ";
-  return fio::OPEN(unit, s);
-}
 
 const std::vector<std::string> bspline_message = {
     " ERROR: Error in reading data for b-spline", " the error might be in SETUP module that b_filter",
