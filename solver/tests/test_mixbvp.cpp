@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <omp.h>
+
 #include "bvp_fixture.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -277,6 +279,28 @@ TEST_F(MixbvpOffTest, NoOffBodyPointsWritesNothing) {
   phi_off.fill(-9.0f);
   mixbvp_off(grid_sheets(), n, rows_u, rows_k, phi_off, 4, h, h, h, h, 0);
   for (int l = 1; l <= 5; ++l) EXPECT_EQ(phi_off(l, 1), -9.0f);
+}
+
+}  // namespace
+}  // namespace kelvo::solver::test
+
+namespace kelvo::solver::test {
+namespace {
+
+TEST(DenseColumnProduct, SameBitsForEveryThreadCount) {
+  const int n = 5000;
+  Lcg r;
+  std::vector<float> m(static_cast<std::size_t>(n) * n), x(n);
+  for (auto& v : m) v = static_cast<float>(r.next());
+  for (auto& v : x) v = static_cast<float>(r.next());
+  std::vector<float> y1(n), y4(n);
+  const int old = omp_get_max_threads();
+  omp_set_num_threads(1);
+  dense_column_product(n, m.data(), x.data(), y1.data());
+  omp_set_num_threads(4);
+  dense_column_product(n, m.data(), x.data(), y4.data());
+  omp_set_num_threads(old);
+  for (int i = 0; i < n; ++i) ASSERT_EQ(y1[i], y4[i]) << i;
 }
 
 }  // namespace
