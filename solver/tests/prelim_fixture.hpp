@@ -78,4 +78,15 @@ inline void write_journals(const Model& m, const Fault& f) {
   write_rows(U2OFF, "run.jou2off", 7, m.nev, n, f, m.isym);
 }
 
+// The listing of a stop on a journal record that does not fit: the three mismatch lines, then the
+// journal's name.
+inline void expect_mismatch_listing(const std::vector<std::string>& lines, const std::string& file) {
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], " ERROR: Error detected in PRELIM");
+  EXPECT_EQ(lines[1], " Probably mismatch between geometry in");
+  EXPECT_EQ(lines[2], " setup and solve....");
+  ASSERT_GE(lines[3].size(), file.size());
+  EXPECT_EQ(lines[3].substr(lines[3].size() - file.size()), file) << lines[3];
+}
+
 }  // namespace kelvo::solver::test

@@ -127,13 +127,7 @@ TEST_F(PrelimJournalsTest, RecordsThatDoNotFitTheLayoutStop) {
     prepare(c.m);
     EXPECT_EQ(run(c.m), 0);
     (void)fio::CLOSE(6);
-    const auto lines = lines_of("lis.txt");
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[0], " ERROR: Error detected in PRELIM");
-    EXPECT_EQ(lines[1], " Probably mismatch between geometry in");
-    EXPECT_EQ(lines[2], " setup and solve....");
-    EXPECT_NE(lines[3].find(c.file()), std::string::npos) << lines[3];
-    EXPECT_EQ(lines[3].substr(lines[3].size() - c.file().size()), c.file());
+    expect_mismatch_listing(lines_of("lis.txt"), c.file());
   }
 }
 

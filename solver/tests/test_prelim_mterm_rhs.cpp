@@ -10,6 +10,7 @@
 #include "panel_model/journals.hpp"
 #include "platform/fio.hpp"
 #include "solver/arrays.hpp"
+#include "prelim_fixture.hpp"
 #include "solver/prelim.hpp"
 #include "solver_fixture.hpp"
 
@@ -126,12 +127,7 @@ TEST_F(MtermRhsTest, RecordsThatDoNotFitStop) {
     write_jou4(c.nval, c.records);
     EXPECT_EQ(run(c.isym), 0);
     (void)fio::CLOSE(6);
-    const auto lines = lines_of("lis.txt");
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[0], " ERROR: Error detected in PRELIM");
-    EXPECT_EQ(lines[1], " Probably mismatch between geometry in");
-    EXPECT_EQ(lines[2], " setup and solve....");
-    EXPECT_EQ(lines[3].substr(lines[3].size() - 8), "run.jou4");
+    expect_mismatch_listing(lines_of("lis.txt"), "run.jou4");
   }
 }
 
