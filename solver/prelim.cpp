@@ -64,12 +64,16 @@ void read_rows(int lis, int nrow, int ncol, std::span<const RowSource> src) {
                                     (ios == -3 ? "the record does not hold " + std::to_string(ncol) + " reals"
                                                : fio::last_iomsg()));
       }
+    // tiles of PRELIM_ROW_BLOCK columns: contiguous reads of each row, writes into as many columns
     for (std::size_t s = 0; s < src.size(); ++s) {
-      FArray<float, 2>& m = *src[s].m;
-      for (int j = 1; j <= ncol; ++j) {
-        float* col = &m(i0, j);
-        const float* b = buf[s].data() + (j - 1);
-        for (int r = 0; r < nb; ++r) col[r] = b[static_cast<std::size_t>(r) * ncol];
+      float* base = &(*src[s].m)(i0, 1);
+      const std::size_t ld = static_cast<std::size_t>(nrow);
+      for (int j0 = 0; j0 < ncol; j0 += PRELIM_ROW_BLOCK) {
+        const int j1 = std::min(ncol, j0 + PRELIM_ROW_BLOCK);
+        for (int r = 0; r < nb; ++r) {
+          const float* b = buf[s].data() + static_cast<std::size_t>(r) * ncol;
+          for (int j = j0; j < j1; ++j) base[static_cast<std::size_t>(j) * ld + r] = b[j];
+        }
       }
     }
   }
