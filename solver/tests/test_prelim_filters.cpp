@@ -83,7 +83,9 @@ TEST_F(PrelimFiltersTest, MissingOrOversizeRecordsStopWithTheBsplineMessage) {
   }
 }
 
-TEST(PrelimOffBodyPoints, PointsAboveTheSurfaceInLinearRuns) {
+class PrelimOffBodyPoints : public InScratchDir {};
+
+TEST_F(PrelimOffBodyPoints, PointsAboveTheSurfaceInLinearRuns) {
   struct Case {
     float z;
     int ilin;
