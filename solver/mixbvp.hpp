@@ -1,0 +1,73 @@
+#pragma once
+// The mixed boundary-value solve of one symmetry half: known normal velocity on the hull sheets
+// (type 2), known potential on the free-surface sheets (type 3) and the further sheets (type 1).
+// The stored dense factorisation of the set-up program turns the known values into the spline
+// coefficients of the unknowns; the spline values at the collocation points and the coefficients
+// go to the current level of the boundary histories, and the off-body rows give the potential at
+// the off-body points.
+#include "platform/farray.hpp"
+
+namespace kelvo::solver {
+
+// The sheet tables in panel-model order (panel_model::grid NP1, NP2, NP, KP, MP).
+struct SheetLayout {
+  int nsheet = 0;
+  const FArray<int, 1>* nu = nullptr;     // coefficients along u
+  const FArray<int, 1>* nv = nullptr;     // coefficients along v
+  const FArray<int, 1>* count = nullptr;  // nu * nv
+  const FArray<int, 1>* type = nullptr;   // 1, 2 hull, 3 free surface
+  const FArray<int, 1>* patch_flag = nullptr;  // hull sheets: the wet flag
+};
+// The layout of panel_model::grid (MP the patch flags).
+[[nodiscard]] SheetLayout grid_sheets();
+
+// The arrays of one problem (symmetric, or antisymmetric with the _a arrays).
+struct BvpProblem {
+  FArray<float, 1>* bvp_sol = nullptr;          // (ntot) out: solved coefficients
+  FArray<float, 1>* bvp_known = nullptr;        // (ntot) in: known values; out: collocation values
+  const FArray<float, 2>* bvp_fact = nullptr;   // (ntot, ntot) LU factors, inverse, or inverse x rows
+  const FArray<float, 2>* bvp_rows = nullptr;   // (ntot, ntot) known-value matrix (unused, INFINVS < 0)
+  const FArray<int, 1>* ipvt = nullptr;         // (ntot) pivots (INFINVS > 0)
+  FArray<float, 2>* phi_coef = nullptr;         // (3:5, ntot)
+  FArray<float, 2>* phi_val = nullptr;          // (1:5, ntot)
+  FArray<float, 2>* phin_val = nullptr;         // (3:5, ntot)
+  FArray<float, 2>* phin_coef = nullptr;        // (3:5, ntot)
+};
+// The symmetric and the antisymmetric problem over solver::arrays.
+[[nodiscard]] BvpProblem symmetric_problem();
+[[nodiscard]] BvpProblem antisymmetric_problem();
+
+// One dense product y = M x of the column-stored n x n matrix M, column by column (each y(i)
+// sums its terms in column order, whatever the thread count).
+void dense_column_product(int n, const float* m, const float* x, float* y);
+
+// The triangular solve of the LU form (LAPACK sgetrs, one right-hand side); a test may put a
+// failing one in its place, as the library reports no status for well-formed arguments.
+using TriangularSolve = void (*)(int n, const float* lu, const int* ipiv, float* b, int& info);
+void lapack_triangular_solve(int n, const float* lu, const int* ipiv, float* b, int& info);
+extern TriangularSolve mixbvp_triangular_solve;
+
+// Solves one problem and files level L + 1 of its histories (hull: phi_coef, phi_val; free surface
+// and type 1: phin_coef, phin_val). A non-zero status of the triangular solve writes
+// "ERROR: Error detected in mixbvp" and "ier = " with the status on the listing unit lis and stops
+// the run with status 0, before anything is filed.
+void mixbvp(const SheetLayout& sheets, int ntot, const FArray<int, 2>& spline_stencil, const FArray<int, 1>& indom,
+            const BvpProblem& p, int L, int lis, int INFINVS);
+
+// The potential at the nev off-body points from level 5 of the boundary histories into level
+// L + 1 of phi_off (1:5, nev): (off_rows_u . u + off_rows_k . b) / (4 pi), u the coefficients of
+// the unknowns (hull potential, free-surface normal derivative), b the known values; type-1 sheets
+// contribute nothing.
+void mixbvp_off(const SheetLayout& sheets, int ntot, const FArray<float, 2>& off_rows_u,
+                const FArray<float, 2>& off_rows_k, FArray<float, 2>& phi_off, int L, const FArray<float, 2>& phi_coef,
+                const FArray<float, 2>& phi_val, const FArray<float, 2>& phin_val, const FArray<float, 2>& phin_coef,
+                int nev);
+
+// The same product on one-level arrays: u takes hull_coef on hull sheets and fs_coef on
+// free-surface sheets, b hull_known and fs_known; the nev results go to result(1:nev).
+void mixbvp_off_single(const SheetLayout& sheets, int ntot, const FArray<float, 2>& off_rows_u,
+                       const FArray<float, 2>& off_rows_k, FArray<float, 1>& result, const FArray<float, 1>& hull_coef,
+                       const FArray<float, 1>& fs_known, const FArray<float, 1>& hull_known,
+                       const FArray<float, 1>& fs_coef, int maxsh, int nev);
+
+}  // namespace kelvo::solver
