@@ -116,6 +116,12 @@ void check_model(const SetfscFdArgs& a) {
       if (g < 1 || g > 4)
         model_fault(a.lis, "The transom-edge record of " + place(q, P, i, j, s) + " has edge code " +
                                std::to_string(g) + "; expected 1 to 4.");
+      // the neighbour across the edge lends its flow and its panel's corners
+      const int ih = i + (g == 1) - (g == 3), jh = j + (g == 4) - (g == 2);
+      if (ih < 2 || ih > nu - 1 || jh < 2 || jh > nv - 1)
+        model_fault(a.lis, "The transom-edge record of " + place(q, P, i, j, s) + " names edge " +
+                               std::to_string(g) + ", whose neighbour is not a panel of the sheet; expected an edge "
+                               "towards the sheet's panels.");
     }
     if (ring) {
       offset_fits("CMAT", m.kb_cmat, i == 1 || i == nu ? 1 : nu, q, P, i, j, s);
