@@ -23,6 +23,7 @@
 #include "platform/fio.hpp"
 #include "solver/arrays.hpp"
 #include "solver/setfsc_fd.hpp"
+#include "solver/tests/setfsc_fd_sizes.hpp"
 #include "solver/tests/test_setfsc_models.hpp"
 
 extern "C" {
@@ -72,23 +73,9 @@ void load_sheet(int nu, int nv) {
   kelvo::panel_model::READ_TVG(grid, 10, 1.0f, r);
   (void)kelvo::fio::CLOSE(10);
   auto& m = arrays;
-  const int nt = grid.ntot, nf = nu * nv;
-  for (auto* v : {&m.fvx, &m.fvy, &m.bvx, &m.bvy}) v->resize(nt);
-  for (int q = 1; q <= nt; ++q) kelvo::solver::test::wake_flow(q, m.fvx(q), m.fvy(q), m.bvx(q), m.bvy(q));
-  m.nfstot = nf;
-  m.kb_bmat = 2 * nu;
-  m.ld_bmat = 6 * nu + 1;
-  m.kb_cmat = nu + 1;
-  m.ld_cmat = 3 * nu + 4;
-  m.BMAT.resize(m.ld_bmat, nf);
-  m.BMAT2.resize(m.ld_bmat, nf);
-  m.CMAT.resize(m.ld_cmat, nf);
-  for (auto* p : {&m.ipvt_bmat, &m.ipvt_bmat2, &m.ipvt_cmat}) p->resize(nf);
-  m.fd_along_idx.resize(3, nt);
-  m.fd_across_idx.resize(3, nt);
-  m.fd_along_w.resize(3, nt);
-  m.fd_across_w.resize(3, nt);
-  m.fd_metric.resize(2, 2, nt);
+  for (auto* v : {&m.fvx, &m.fvy, &m.bvx, &m.bvy}) v->resize(grid.ntot);
+  for (int q = 1; q <= grid.ntot; ++q) kelvo::solver::test::wake_flow(q, m.fvx(q), m.fvy(q), m.bvx(q), m.bvy(q));
+  kelvo::solver::test::size_fd_arrays();
 }
 
 void fs_banded(benchmark::State& st) {

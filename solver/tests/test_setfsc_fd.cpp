@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "solver/setfsc_fd.hpp"
+#include "solver/tests/setfsc_fd_sizes.hpp"
 #include "solver/tests/test_setfsc_fixture.hpp"
 
 namespace kelvo::solver::test {
@@ -48,32 +49,7 @@ Dense dense_of(const FArray<float, 2>& band, int kb, int n) {
 
 class SetfscFdTest : public SetfscTest {
  protected:
-  // Sizes the band, pivot and difference arrays for the loaded model as the array dimensioning
-  // does (nu_max the largest nu of the free-surface sheets), the band arrays set to kUntouched.
-  static void size_arrays(int cmat_kb_shortfall = 0) {
-    int numax = 0, nf = 0;
-    for (int s = 1; s <= grid.npatch; ++s)
-      if (grid.KP(s) == 3) {
-        numax = std::max(numax, grid.NP1(s));
-        nf += grid.NP1(s) * grid.NP2(s);
-      }
-    SolverArraysModule& m = arrays;
-    m.nfstot = nf;
-    m.kb_bmat = 2 * numax;
-    m.ld_bmat = 6 * numax + 1;
-    m.kb_cmat = numax + 1 - cmat_kb_shortfall;
-    m.ld_cmat = 3 * numax + 4;
-    const int nt = grid.ntot;
-    for (auto* b : {&m.BMAT, &m.BMAT2}) b->resize(m.ld_bmat, nf);
-    m.CMAT.resize(m.ld_cmat, nf);
-    for (auto* b : {&m.BMAT, &m.BMAT2, &m.CMAT}) std::fill(b->data(), b->data() + b->size(), kUntouched);
-    for (auto* p : {&m.ipvt_bmat, &m.ipvt_bmat2, &m.ipvt_cmat}) p->resize(nf);
-    m.fd_along_idx.resize(3, nt);
-    m.fd_across_idx.resize(3, nt);
-    m.fd_along_w.resize(3, nt);
-    m.fd_across_w.resize(3, nt);
-    m.fd_metric.resize(2, 2, nt);
-  }
+  static void size_arrays(int cmat_kb_shortfall = 0) { size_fd_arrays(cmat_kb_shortfall, kUntouched); }
 
   static void load_fd(const pf::Model& model, const std::function<void(int, float&, float&, float&, float&)>& flow =
                                                   varied_flow) {
