@@ -14,11 +14,7 @@
 #include "setup/basis_flow.hpp"
 #include "setup/seteqn.hpp"
 #include "setup/journals.hpp"
-
-extern "C" {
-void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda, const int* ipiv,
-             float* b, const int* ldb, int* info, std::size_t trans_len);
-}
+#include "platform/lapack.hpp"
 
 namespace kelvo::setup {
 

@@ -24,12 +24,9 @@
 #endif
 #include "setup/journals.hpp"
 #include "setup/seteqn_rows.hpp"
+#include "platform/lapack.hpp"
 
 extern "C" {
-void sgetrf_(const int* m, const int* n, float* a, const int* lda, int* ipiv, int* info);
-void sgetri_(const int* n, float* a, const int* lda, const int* ipiv, float* work, const int* lwork, int* info);
-void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda, const int* ipiv,
-             float* b, const int* ldb, int* info, std::size_t trans_len);
 // OpenBLAS's own thread control; absent from other BLAS builds (weak: then left alone).
 void openblas_set_num_threads(int n) __attribute__((weak));
 int openblas_get_num_threads() __attribute__((weak));

@@ -10,13 +10,7 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
-
-extern "C" {
-void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda, const int* ipiv,
-             float* b, const int* ldb, int* info, std::size_t trans_len);
-void sgemv_(const char* trans, const int* m, const int* n, const float* alpha, const float* a, const int* lda,
-            const float* x, const int* incx, const float* beta, float* y, const int* incy, std::size_t trans_len);
-}
+#include "platform/lapack.hpp"
 
 namespace kelvo::solver {
 

@@ -9,12 +9,7 @@
 #include "platform/stop.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
-
-extern "C" {
-void sgetrf_(const int* m, const int* n, float* a, const int* lda, int* ipiv, int* info);
-void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda, const int* ipiv,
-             float* b, const int* ldb, int* info, std::size_t trans_len);
-}
+#include "platform/lapack.hpp"
 
 namespace kelvo::solver {
 

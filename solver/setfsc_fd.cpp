@@ -15,13 +15,7 @@
 #include "solver/arrays.hpp"
 #include "solver/arrays_detail.hpp"
 #include "solver/setfsc.hpp"
-
-extern "C" {
-void sgbtrf_(const int* m, const int* n, const int* kl, const int* ku, float* ab, const int* ldab, int* ipiv,
-             int* info);
-void sgbtrs_(const char* trans, const int* n, const int* kl, const int* ku, const int* nrhs, const float* ab,
-             const int* ldab, const int* ipiv, float* b, const int* ldb, int* info, std::size_t trans_len);
-}
+#include "platform/lapack.hpp"
 
 namespace kelvo::solver {
 

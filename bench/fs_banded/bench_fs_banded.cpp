@@ -25,12 +25,9 @@
 #include "solver/setfsc_fd.hpp"
 #include "solver/tests/setfsc_fd_sizes.hpp"
 #include "solver/tests/test_setfsc_models.hpp"
+#include "platform/lapack.hpp"
 
 extern "C" {
-void sgbtrf_(const int* m, const int* n, const int* kl, const int* ku, float* ab, const int* ldab, int* ipiv,
-             int* info);
-void sgbtrs_(const char* trans, const int* n, const int* kl, const int* ku, const int* nrhs, const float* ab,
-             const int* ldab, const int* ipiv, float* b, const int* ldb, int* info, std::size_t ltrans);
 void openblas_set_num_threads(int n);
 }
 

@@ -30,12 +30,9 @@
 #include "solver/arrays.hpp"
 #include "solver/setfsc.hpp"
 #include "solver/tests/test_setfsc_models.hpp"
+#include "platform/lapack.hpp"
 
 extern "C" {
-void dgbtrf_(const int* m, const int* n, const int* kl, const int* ku, double* ab, const int* ldab, int* ipiv,
-             int* info);
-void dgbtrs_(const char* trans, const int* n, const int* kl, const int* ku, const int* nrhs, const double* ab,
-             const int* ldab, const int* ipiv, double* b, const int* ldb, int* info, std::size_t ltrans);
 void openblas_set_num_threads(int n);
 }
 

@@ -34,12 +34,9 @@
 #include "setup/journals.hpp"
 #include "setup/seteqn.hpp"
 #include "setup/setup_main.hpp"
+#include "platform/lapack.hpp"
 
 extern "C" {
-void sgetrf_(const int* m, const int* n, float* a, const int* lda, int* ipiv, int* info);
-void sgemm_(const char* ta, const char* tb, const int* m, const int* n, const int* k, const float* alpha,
-            const float* a, const int* lda, const float* b, const int* ldb, const float* beta, float* c,
-            const int* ldc, std::size_t la, std::size_t lb);
 int openblas_get_num_threads();
 void openblas_set_num_threads(int n);
 }

@@ -31,13 +31,12 @@
 #include "setup/journals.hpp"
 #include "setup/seteqn.hpp"
 #include "setup/setup_main.hpp"
+#include "platform/lapack.hpp"
 
 // The dense factorisations and the assemblies of these small models are far quicker on one
 // thread than with the start-up and hand-over costs of the thread pools (a test that compares
 // thread counts sets its own).
 extern "C" void openblas_set_num_threads(int n);
-extern "C" void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda,
-                        const int* ipiv, float* b, const int* ldb, int* info, std::size_t len);
 
 namespace kelvo::setup::test {
 

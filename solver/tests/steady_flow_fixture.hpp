@@ -22,6 +22,7 @@
 #include "solver/arrays.hpp"
 #include "solver/steady_flow.hpp"
 #include "solver/tests/arrays_fixture.hpp"
+#include "platform/lapack.hpp"
 
 namespace kelvo::solver::test {
 
@@ -155,8 +156,6 @@ class SteadyFlowTest : public ArraysTest {
   int ntot_ = 0, nmot_ = 6;
 };
 
-extern "C" void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv, double* b, const int* ldb,
-                       int* info);
 
 // The m-terms of mode j at the panels b in double precision: LAPACK dgesv of
 // rows(b(i), b(k)) x(k) = mterm_rhs(j, b(i)).

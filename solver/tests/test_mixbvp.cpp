@@ -14,10 +14,7 @@
 #include "platform/stop.hpp"
 #include "solver/mixbvp.hpp"
 #include "solver_fixture.hpp"
-
-extern "C" {
-void sgetrf_(const int* m, const int* n, float* a, const int* lda, int* ipiv, int* info);
-}
+#include "platform/lapack.hpp"
 
 namespace kelvo::solver::test {
 namespace {

@@ -1,0 +1,30 @@
+#pragma once
+// The BLAS and LAPACK routines the programs call, with the Fortran calling convention of the
+// library (OpenBLAS): every argument by address, column-major arrays, and the hidden length of
+// each character argument at the end.
+#include <cstddef>
+
+extern "C" {
+// LU factorisation of a general matrix, its solve and its inverse
+void sgetrf_(const int* m, const int* n, float* a, const int* lda, int* ipiv, int* info);
+void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda, const int* ipiv,
+             float* b, const int* ldb, int* info, std::size_t trans_len);
+void sgetri_(const int* n, float* a, const int* lda, const int* ipiv, float* work, const int* lwork, int* info);
+void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv, double* b, const int* ldb,
+            int* info);
+// LU factorisation of a band matrix and its solve
+void sgbtrf_(const int* m, const int* n, const int* kl, const int* ku, float* ab, const int* ldab, int* ipiv,
+             int* info);
+void sgbtrs_(const char* trans, const int* n, const int* kl, const int* ku, const int* nrhs, const float* ab,
+             const int* ldab, const int* ipiv, float* b, const int* ldb, int* info, std::size_t trans_len);
+void dgbtrf_(const int* m, const int* n, const int* kl, const int* ku, double* ab, const int* ldab, int* ipiv,
+             int* info);
+void dgbtrs_(const char* trans, const int* n, const int* kl, const int* ku, const int* nrhs, const double* ab,
+             const int* ldab, const int* ipiv, double* b, const int* ldb, int* info, std::size_t trans_len);
+// matrix-vector and matrix-matrix products
+void sgemv_(const char* trans, const int* m, const int* n, const float* alpha, const float* a, const int* lda,
+            const float* x, const int* incx, const float* beta, float* y, const int* incy, std::size_t trans_len);
+void sgemm_(const char* ta, const char* tb, const int* m, const int* n, const int* k, const float* alpha,
+            const float* a, const int* lda, const float* b, const int* ldb, const float* beta, float* c,
+            const int* ldc, std::size_t la, std::size_t lb);
+}
