@@ -100,12 +100,15 @@ void copy_pivots(const std::vector<int>& from, FArray<int, 1>& to) {
 }
 }  // namespace
 
-void prelim_take_over_journals(const PrelimJournalUnits& u, int isym, int ntot, int ntota, int nev, int INFINVS) {
+void prelim_take_over_journals(const PrelimJournalUnits& u, int isym, int ntot, int ntota, int nev, int INFINVS,
+                               int IFSBC) {
   SolverArraysModule& a = arrays;
   const bool anti = isym == 1 && ntota == ntot;
   trace_text("Reading boundary integral equation from setup ...");
 
-  if (INFINVS >= 0) {
+  // The known-value rows serve the solve for INFINVS >= 0, and the dense m-terms (IFSBC = 2) for
+  // every form: the set-up program writes them in every case.
+  if (INFINVS >= 0 || IFSBC == 2) {
     std::vector<RowSource> src{{u.jou1, &a.bvp_rows}};
     if (anti) src.push_back({u.jou1a, &a.bvp_rows_a});
     read_rows(u.lis, ntot, ntot, src);

@@ -28,7 +28,8 @@ inline constexpr int PRELIM_ROW_BLOCK = 64;
 // "ERROR: Error detected in PRELIM", "Probably mismatch between geometry in", "setup and solve....",
 // the journal's name and the reader's reason to the listing and stops the run (status 0). A pivot
 // outside 1..ntot stops with the pivot message and the whole pivot vector.
-void prelim_take_over_journals(const PrelimJournalUnits& u, int isym, int ntot, int ntota, int nev, int INFINVS);
+void prelim_take_over_journals(const PrelimJournalUnits& u, int isym, int ntot, int ntota, int nev, int INFINVS,
+                               int IFSBC = 1);
 
 // The B-spline filter records of .jou2 (the count, then the names of 200 characters): a unit from
 // GET_FREE_UNIT per filter into filter_unit, the names into the free-surface filter, and with

@@ -41,7 +41,7 @@ void PRELIM(PrelimArgs& a, const PrelimSteps& steps) {
 
   a.sym_select = 0;
   prelim_take_over_journals(PrelimJournalUnits{a.lis, a.jou1, a.jou1a, a.jou2, a.jou1off, a.jou1aoff, a.jou2off},
-                            a.isym, ntot, a.ntota, nev, a.INFINVS);
+                            a.isym, ntot, a.ntota, nev, a.INFINVS, a.IFSBC);
   if (noff > 0) prelim_check_offbody_points(a.lis, noff, a.ILIN, o.file.tables.off_xyz);
   prelim_memflow_checks(a.lis, MemflowOptions{a.FILE_CSTMF, a.cmf_exists, a.NOMEGA, a.MSTEADY, a.IFSBC, a.INFWADD});
 

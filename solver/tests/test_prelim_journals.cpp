@@ -38,7 +38,7 @@ class PrelimJournalsTest : public InScratchDir {
     arrays.bvp_rows.fill(-1.0f);
   }
   // Runs the take-over with the journals open; the stop status, or -1 when it returned.
-  int run(const Model& m) {
+  int run(const Model& m, int ifsbc = 1) {
     return run_with_listing("lis.txt", [&] {
       ASSERT_EQ(open_text(123, "debug.log"), 0);
       ASSERT_EQ(open_unformatted(U1, "run.jou1", false), 0);
@@ -48,7 +48,7 @@ class PrelimJournalsTest : public InScratchDir {
       ASSERT_EQ(open_unformatted(U1AOFF, "run.jou1aoff", false), 0);
       ASSERT_EQ(open_unformatted(U2OFF, "run.jou2off", false), 0);
       const PrelimJournalUnits u{6, U1, U1A, U2, U1OFF, U1AOFF, U2OFF};
-      prelim_take_over_journals(u, m.isym, m.ntot, m.isym ? m.ntot : 1, m.nev, m.infinvs);
+      prelim_take_over_journals(u, m.isym, m.ntot, m.isym ? m.ntot : 1, m.nev, m.infinvs, ifsbc);
     });
   }
   void TearDown() override {
@@ -103,6 +103,24 @@ TEST_F(PrelimJournalsTest, EveryFormFillsRowsFactorsAndOffBodyRows) {
     if (m.nev == 0) {
       EXPECT_EQ(offbody_arrays.off_rows_k(1, 1), -1.0f);  // not read
     }
+  }
+}
+
+// The dense m-terms need the known-value rows whatever form the factors take.
+TEST_F(PrelimJournalsTest, MtermProblemReadsTheRowsForEveryForm) {
+  for (const Model m : {Model{0, 9, 0, -1}, Model{1, 9, 0, -2}, Model{1, 9, 0, 1}}) {
+    SCOPED_TRACE("isym " + std::to_string(m.isym) + " INFINVS " + std::to_string(m.infinvs));
+    write_journals(m, {});
+    prepare(m);
+    ASSERT_EQ(run(m, 2), -1) << slurp("lis.txt");
+    for (int i = 1; i <= m.ntot; ++i)
+      for (int j = 1; j <= m.ntot; ++j) {
+        EXPECT_EQ(arrays.bvp_rows(i, j), value(1, i, j));
+        if (m.isym) {
+          EXPECT_EQ(arrays.bvp_rows_a(i, j), value(2, i, j));
+        }
+        EXPECT_EQ(arrays.bvp_fact(i, j), value(3, i, j));
+      }
   }
 }
 
