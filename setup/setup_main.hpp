@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/program_inputs.hpp"
 #include "panel_model/panel_model.hpp"
@@ -16,9 +17,9 @@ namespace kelvo::setup {
 // The steps of the run, in their order; a step that the input does not ask for is left out.
 enum class SetupStep { control_surface, offbody_points, assembly, offbody_rows, base_flow, offbody_journal, filter };
 
-// Called after every step (after each sheet's filter file), with the journals open under
-// their temporary names (tests use it to look at the files or to break the run at a step);
-// unset in a run.
+// Called after every step (after each sheet's filter file; the journals are opened, under
+// their temporary names, between the off-body points and the assembly). Tests use it to look
+// at the files or to break the run at a step; unset in a run.
 struct SetupProbe {
   void (*after_step)(SetupStep step) = nullptr;
 };
