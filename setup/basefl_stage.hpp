@@ -4,7 +4,7 @@
 
 namespace kelvo::setup {
 
-// SetupStages::base_flow: BASEFL on the journal units of jou_units for the model of
+// BASEFL on the journal units of jou_units for the model of
 // panel_model::grid and setup_main_state (symmetry, counts, trailing records, NOFF, the
 // reference table of panvel), with the base-flow items of the input, n_kernel sea-bottom image
 // pairs and the nondimensional depth. The off-body points, when NOFF > 0, are those of

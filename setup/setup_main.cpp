@@ -31,6 +31,7 @@
 namespace kelvo::setup {
 
 SetupMainModule setup_main_state;
+SetupProbe setup_probe;
 
 namespace {
 
@@ -64,10 +65,8 @@ void lis_lines(const std::string& text) {
 
 [[noreturn]] void stop_run() { STOP_PROGRAM(1); }
 
-// A stage that the input asks for but this build does not provide.
-[[noreturn]] void stop_missing_stage(std::string_view what) {
-  lis_line("ERROR: " + std::string(what) + " is not available in this build of kelvo_setup.");
-  stop_run();
+void after_step(SetupStep step) {
+  if (setup_probe.after_step != nullptr) setup_probe.after_step(step);
 }
 
 float cpu_seconds() { return static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC); }
@@ -175,7 +174,6 @@ void open_input_file(const std::string& prefix) {
 
 // Checks of the input items that the main flow relies on, before any work is done.
 void check_input(const input::SetupInput& in) {
-  SetupMainModule& st = setup_main_state;
   if (!(in.ALENGTH > 0.0f) || !std::isfinite(in.ALENGTH)) {
     lis_line("ERROR: Invalid length scale ALENGTH = ", in.ALENGTH);
     lis_line("       Every length is divided by ALENGTH; expected a positive value.");
@@ -201,16 +199,6 @@ void check_input(const input::SetupInput& in) {
     lis_line("       Expected 0, 1 or 2.");
     stop_run();
   }
-  if (in.INFORDER == 0 && !st.stages.assembly_elements)
-    stop_missing_stage("The equation assembly by element integration (INFORDER = 0)");
-  if (in.INFORDER != 0 && in.INFORDER != 1 && !st.stages.assembly_continuity)
-    stop_missing_stage("The equation assembly with sheet continuity (INFORDER other than 0 and 1)");
-  if (in.INFWADD == 1 && !st.stages.control_surface)
-    stop_missing_stage("The control surface of the added-resistance option (INFWADD = 1)");
-  if ((in.NOFFUDF > 0 || in.INFWADD > 0) &&
-      !(st.stages.offbody_points && st.stages.offbody_rows && st.stages.offbody_journal))
-    stop_missing_stage("The off-body kinematics (NOFFUDF > 0 or INFWADD > 0)");
-  if (in.B_FILTER && !st.stages.bspline_filter) stop_missing_stage("The B-spline filter of the free surface (B_FILTER)");
   // The filters are built last: a refinement they cannot take is refused before the work.
   if (in.B_FILTER && (in.H1 < 2 || in.H1 > 10 || in.H2 < 2 || in.H2 > 10)) {
     lis_line("ERROR: The B-spline filter of the free surface (B_FILTER) needs H1 and H2 from 2 to 10;");
@@ -383,6 +371,13 @@ void open_journals(JournalGuard& guard) {
   }
 }
 
+// The filter of one sheet, built and written with the set-up program's wording of the messages.
+void write_filter(int lis, int h1, int h2, int np1, int np2, float eps, int unit, const std::string& file) {
+  pm::BsplineFilter filter;
+  pm::create_bspline_filter_2D(lis, h1, h2, np1, np2, eps, filter, pm::FilterWording::setup);
+  pm::write_bspline_filter_2D(lis, unit, file, filter, pm::FilterWording::setup);
+}
+
 void write_filter_files(JournalGuard& guard) {
   SetupMainModule& st = setup_main_state;
   const input::SetupInput& in = *st.input;
@@ -404,7 +399,8 @@ void write_filter_files(JournalGuard& guard) {
     const int unit = GET_FREE_UNIT();
     const std::string name = filter_file_name(in.FILEJOU, j);
     st.filter_files.push_back(name);
-    st.stages.bspline_filter(jou_units.listing, in.H1, in.H2, g.NP1(k), g.NP2(k), -0.001f, unit, guard.stage(name));
+    write_filter(jou_units.listing, in.H1, in.H2, g.NP1(k), g.NP2(k), -0.001f, unit, guard.stage(name));
+    after_step(SetupStep::filter);
   }
   if (const int ios = write_filter_list(jou_units.jou2, st.filter_files); ios != 0)
     stop_after_journal_write(jou_units.listing, "SETUP", jou_units.jou2, ios);
@@ -458,14 +454,6 @@ int scan_tvg_dims(int unit, std::string_view fs_file, int& npatch, int& ntot, in
   return 0;
 }
 
-namespace {
-// The filter of one sheet, built and written with the set-up program's wording of the messages.
-void bspline_filter_stage(int lis, int h1, int h2, int np1, int np2, float eps, int unit, const std::string& file) {
-  pm::BsplineFilter filter;
-  pm::create_bspline_filter_2D(lis, h1, h2, np1, np2, eps, filter, pm::FilterWording::setup);
-  pm::write_bspline_filter_2D(lis, unit, file, filter, pm::FilterWording::setup);
-}
-}  // namespace
 
 SeteqnArgs run_seteqn_args(int lis, int infinvs) {
   const SetupMainModule& st = setup_main_state;
@@ -483,19 +471,6 @@ SeteqnArgs run_seteqn_args(int lis, int infinvs) {
   a.infinvs = infinvs;
   a.sea_depth = st.sea_depth;
   return a;
-}
-
-SetupStages provided_stages() {
-  SetupStages s;
-  s.base_flow = base_flow_stage;
-  s.bspline_filter = bspline_filter_stage;
-  s.control_surface = control_surface_stage;
-  s.offbody_points = offbody_points_stage;
-  s.offbody_rows = offbody_rows_stage;
-  s.offbody_journal = offbody_journal_stage;
-  s.assembly_elements = assembly_elements_stage;
-  s.assembly_continuity = assembly_continuity_stage;
-  return s;
 }
 
 void set_mesh_transform(float x0, float y0, float z0, float angle1, float angle2, float angle3, bool order) {
@@ -523,9 +498,7 @@ void attach_influence_grid() {
 }
 
 void SETUP_MAIN() {
-  SetupStages stages = std::move(setup_main_state.stages);
   setup_main_state = SetupMainModule{};
-  setup_main_state.stages = std::move(stages);
   SetupMainModule& st = setup_main_state;
   const int lis = jou_units.listing;
 
@@ -636,10 +609,13 @@ void SETUP_MAIN() {
       const pm::MeshTransform& t = g.mesh_transform;
       set_mesh_transform(t.x0, t.y0, t.z0, t.angle_x, t.angle_y, t.angle_z, t.rotate_first);
     }
-    st.stages.control_surface(lis, in, draught);
+    control_surface_stage(lis, in, draught);
+    after_step(SetupStep::control_surface);
   }
-  if (in.NOFFUDF > 0 || in.INFWADD > 0)
-    st.stages.offbody_points(lis, in, g.waterline_xmax, g.waterline_xmin, st.noff, st.nev);
+  if (in.NOFFUDF > 0 || in.INFWADD > 0) {
+    offbody_points_stage(lis, in, g.waterline_xmax, g.waterline_xmin, st.noff, st.nev);
+    after_step(SetupStep::offbody_points);
+  }
 
   // Journals; until the run completes the guard removes every journal it opened.
   JournalGuard guard;
@@ -649,13 +625,15 @@ void SETUP_MAIN() {
   if (in.INFORDER == 1) {
     SETEQN(run_seteqn_args(lis, in.INFINVS));
   } else if (in.INFORDER == 0) {
-    st.stages.assembly_elements(lis, in.INFBND, in.INFINVS);
+    assembly_elements_stage(lis, in.INFBND, in.INFINVS);
   } else {
-    st.stages.assembly_continuity(lis, in.INFBND, in.INFINVS);
+    assembly_continuity_stage(lis, in.INFBND, in.INFINVS);
   }
+  after_step(SetupStep::assembly);
   if (st.nev > 0) {
     lis_line("Setting up off-body kinematics ...");
-    st.stages.offbody_rows(lis);
+    offbody_rows_stage(lis);
+    after_step(SetupStep::offbody_rows);
   }
 
   lis_line("Solving for the base-flow...");
@@ -674,13 +652,12 @@ void SETUP_MAIN() {
     st.n_kernel = 0;
   }
   in.N_KERNEL = st.n_kernel;
-  if (st.stages.base_flow) {
-    st.stages.base_flow(lis, in, st.n_kernel, st.sea_depth);
-  } else {
-    lis_line("WARNING: The base flow is not computed by this build of kelvo_setup;");
-    lis_line("         the base-flow journal " + journal_name(in.FILEJOU, ".jou3") + " stays empty.");
+  base_flow_stage(lis, in, st.n_kernel, st.sea_depth);
+  after_step(SetupStep::base_flow);
+  if (st.noff > 0) {
+    offbody_journal_stage(jou_units.jouxoff, in.INFWADD, st.isym);
+    after_step(SetupStep::offbody_journal);
   }
-  if (st.noff > 0) st.stages.offbody_journal(jou_units.jouxoff, in.INFWADD, st.isym);
   if (in.B_FILTER) write_filter_files(guard);
 
   close_journals();

@@ -1,17 +1,10 @@
 #pragma once
 // The run of kelvo_setup: input and panel model, model summary, journal files, equation
 // assembly and factorisation, base flow, off-body kinematics and the B-spline filter files.
-//
-// The stages that other files of the set-up program provide (control surface, off-body
-// points and rows, base flow, the other assemblies, filter files) are called through
-// SetupStages, which provided_stages() fills with every one of them; tests put their own
-// stages in its place to watch or break a run at a stage. A run whose stage is unset stops
-// with a message naming it when the input asks for it (the base flow, which every run asks
-// for, then leaves .jou3 empty with a warning).
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/program_inputs.hpp"
 #include "panel_model/panel_model.hpp"
@@ -21,34 +14,16 @@
 
 namespace kelvo::setup {
 
-// The stages of the run that live outside the main flow, each called with the listing unit
-// first.
-struct SetupStages {
-  // Control surface around the wet hull (INFWADD = 1): box method when CSNOELM(3) > 1,
-  // otherwise from horizontal cuts; draught in the units of the computation frame.
-  std::function<void(int lis, const input::SetupInput& in, float draught)> control_surface;
-  // Writes "xoffbody.lis" and reads it back into the off-body tables; returns NOFF and NEV.
-  std::function<void(int lis, const input::SetupInput& in, float xmax, float xmin, int& noff, int& nev)>
-      offbody_points;
-  // Equation assemblies of INFORDER = 0 (element integration) and other values (with sheet
-  // continuity), with the arguments of SETEQN and INFBND.
-  std::function<void(int lis, int infbnd, int infinvs)> assembly_elements;
-  std::function<void(int lis, int infbnd, int infinvs)> assembly_continuity;
-  // Off-body equation rows on the units of .jou1off, .jou1aoff, .jou2off and .jou4.
-  std::function<void(int lis)> offbody_rows;
-  // Base flow on .jou3 (and .jou3off, and .jou4 with IFSBC = 3) with the kernel count.
-  std::function<void(int lis, const input::SetupInput& in, int n_kernel, float sea_depth)> base_flow;
-  // Writes .jouxoff on its unit.
-  std::function<void(int unit, int infwadd, int isym)> offbody_journal;
-  // Builds the two-dimensional B-spline filter of one free-surface sheet of np1 x np2
-  // coefficients (coarse elements h1 and h2 times as long) and writes it to the named file on
-  // unit (status replace, unformatted).
-  std::function<void(int lis, int h1, int h2, int np1, int np2, float eps, int unit, const std::string& file)>
-      bspline_filter;
-};
+// The steps of the run, in their order; a step that the input does not ask for is left out.
+enum class SetupStep { control_surface, offbody_points, assembly, offbody_rows, base_flow, offbody_journal, filter };
 
-// Every stage of the set-up program.
-SetupStages provided_stages();
+// Called after every step (after each sheet's filter file; the journals are opened, under
+// their temporary names, between the off-body points and the assembly). Tests use it to look
+// at the files or to break the run at a step; unset in a run.
+struct SetupProbe {
+  void (*after_step)(SetupStep step) = nullptr;
+};
+extern SetupProbe setup_probe;
 
 // The arguments of an equation assembly for the run that SETUP_MAIN is making: its journal
 // units, model counts, influence items and depth, with the given INFINVS.
@@ -77,8 +52,6 @@ struct SetupMainModule {
   std::vector<std::string> filter_files;
   InfluenceGrid influence_view;    // the grid as the influence routines see it
   FArray<float, 2> panel_ref;      // (2, slots): reference length 1 and element area
-  // the stages of the run
-  SetupStages stages = provided_stages();
 };
 extern SetupMainModule setup_main_state;  // a test resets it with setup_main_state = {}
 

@@ -225,6 +225,7 @@ class SetupRun : public ::testing::Test {
     services::arg_store = {};
     services::program_stores = {};
     setup_main_state = {};
+    setup_probe = {};
     panel_model::grid = {};
     file_helpers_detail::reset_unit_counter();
   }
@@ -239,7 +240,7 @@ class SetupRun : public ::testing::Test {
                                     "\n/\n");
   }
   // Runs the program through its entry with the command-line arguments; returns the exit
-  // status. The stages stay as the test installed them.
+  // status. The probe stays as the test installed it.
   static int run(const std::vector<std::string>& args) {
     std::vector<std::string> store{"kelvo_setup"};
     store.insert(store.end(), args.begin(), args.end());

@@ -28,7 +28,6 @@ TEST_F(BaseFlowStage, JournalsOfAHalfBoxWithAndWithoutModes) {
     basefl_state = {};
     write_input(c.prefix, "hull.tvg",
                 "IFSBC = " + std::to_string(c.ifsbc) + ", INFNMR = " + std::to_string(c.infnmr));
-    setup_main_state.stages.base_flow = base_flow_stage;
     ASSERT_EQ(run_prefix(c.prefix), 0) << read_text(std::string(c.prefix) + ".LIS");
     const int N = setup_main_state.ntot;
     const auto j3 = read_records(std::string(c.prefix) + ".jou3");

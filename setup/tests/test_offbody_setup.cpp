@@ -23,10 +23,6 @@ class OffbodyRun : public SetupRun {
   void SetUp() override {
     SetupRun::SetUp();
     offbody_points = {};
-    SetupStages& s = setup_main_state.stages;
-    s.offbody_points = offbody_points_stage;
-    s.offbody_rows = offbody_rows_stage;
-    s.offbody_journal = offbody_journal_stage;
   }
   void TearDown() override {
     SetupRun::TearDown();
@@ -350,60 +346,59 @@ INSTANTIATE_TEST_SUITE_P(Offbody, OffbodyModels, ::testing::Values(ModelCase{"ha
 namespace kelvo::setup::test {
 namespace {
 
-// With the added-resistance option the points of the control surface follow the user points
-// in the point file; their weights and normals end the point journal.
+// With the added-resistance option the points of the control surface (here the box method
+// with 6 waterline segments) follow the user points in the point
+// file, the surface points below the calm-water plane and the waterline points on it; their
+// weights and normals end the point journal.
 TEST_F(OffbodyRun, ControlSurfacePointsFollowTheUserPoints) {
   write_model("hull", half_model(Box{}));
-  write_input("run", "hull.tvg", "INFWADD = 1, NOFFUDF = 1, XOFF = 2.6, YOFF = 1.0, ZOFF = -0.6");
-  // the surface as the control-surface stage leaves it: two panels and one waterline segment
-  setup_main_state.stages.control_surface = [](int, const input::SetupInput&, float) {
-    ControlSurfaceModule& c = control_surface;
-    c = {};
-    c.NCS1 = 2;
-    c.NCS2 = 1;
-    c.cs_points.resize(3, 2);
-    c.cs_areas.resize(Bounds(2));
-    c.cs_normals.resize(3, 2);
-    const float p[2][3] = {{3.5f, 0.5f, -0.5f}, {1.0f, 2.0f, -2.5f}}, nrm[2][3] = {{1, 0, 0}, {0, 0.6f, -0.8f}};
-    for (int i = 1; i <= 2; ++i) {
-      c.cs_areas(i) = 0.1f * static_cast<float>(i);
-      for (int d = 1; d <= 3; ++d) {
-        c.cs_points(d, i) = p[i - 1][d - 1];
-        c.cs_normals(d, i) = nrm[i - 1][d - 1];
-      }
-    }
-    c.wl_points.resize(2, 1);
-    c.wl_lengths.resize(Bounds(1));
-    c.wl_normals.resize(2, 1);
-    c.wl_points(1, 1) = 1.0f;
-    c.wl_points(2, 1) = 2.5f;
-    c.wl_lengths(1) = 0.3f;
-    c.wl_normals(1, 1) = 0.0f;
-    c.wl_normals(2, 1) = 1.0f;
-  };
+  write_input("run", "hull.tvg",
+              "INFWADD = 1, CSNOELM = 6, 1, 1, CSDIMFACTOR = 1.5, 1.8, 1.5, 1.2, NOFFUDF = 1, XOFF = 2.6, YOFF = 1.0, ZOFF = -0.6");
+  control_surface = {};
   ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  const ControlSurfaceModule& c = control_surface;
   const OffbodyPointsModule& o = offbody_points;
-  EXPECT_EQ(lines_of("xoffbody.lis").size(), 5u);
-  ASSERT_EQ(o.NOFF, 4);
+  const int ncs1 = c.NCS1, ncs2 = c.NCS2;
+  ASSERT_GT(ncs1, 0);
+  ASSERT_EQ(ncs2, 6);
+  EXPECT_EQ(lines_of("xoffbody.lis").size(), static_cast<std::size_t>(2 + ncs1 + ncs2));
+  ASSERT_EQ(o.NOFF, 1 + ncs1 + ncs2);
   EXPECT_EQ(o.NOFFUDF, 1);
-  EXPECT_FLOAT_EQ(o.xyzoff(1, 3), 1.0f);
-  EXPECT_FLOAT_EQ(o.xyzoff(3, 4), 0.0f);  // the waterline point lies on the free surface
-  const int kinds[4] = {1, 1, 1, 2};
-  for (int m = 1; m <= 4; ++m) EXPECT_EQ(o.ioffkind(m), kinds[m - 1]) << m;
+  EXPECT_FLOAT_EQ(o.xyzoff(1, 1), 2.6f);
+  EXPECT_EQ(o.ioffkind(1), 1);
+  for (int i = 1; i <= ncs1; ++i) {
+    for (int d = 1; d <= 3; ++d) EXPECT_NEAR(o.xyzoff(d, 1 + i), c.cs_points(d, i), 1e-5f) << i << " " << d;
+    EXPECT_LT(o.xyzoff(3, 1 + i), 0.0f) << i;
+    EXPECT_NE(o.ioffkind(1 + i), 2) << i;
+  }
+  for (int i = 1; i <= ncs2; ++i) {
+    const int m = 1 + ncs1 + i;
+    for (int d = 1; d <= 2; ++d) EXPECT_NEAR(o.xyzoff(d, m), c.wl_points(d, i), 1e-5f) << i << " " << d;
+    EXPECT_FLOAT_EQ(o.xyzoff(3, m), 0.0f);  // the waterline points lie on the free surface
+    EXPECT_EQ(o.ioffkind(m), 2) << i;
+  }
   const auto lis = lines_of("run.LIS");
-  EXPECT_TRUE(has_line(lis, "          No. of offbody points in control surface:       3")) << read_text("run.LIS");
+  std::string count = std::to_string(ncs1 + ncs2);
+  count.insert(0, 8 - count.size(), ' ');  // right-aligned in 8 columns
+  EXPECT_TRUE(has_line(lis, "          No. of offbody points in control surface:" + count)) << read_text("run.LIS");
 
   const RecordFile x = read_records("run.jouxoff");
   ASSERT_TRUE(x.ok);
-  ASSERT_GE(x.records.size(), 6u);
-  const std::size_t e = x.records.size();
-  EXPECT_EQ(values_of<int>(x.records[0]), (std::vector<int>{4, 1}));
-  EXPECT_EQ(values_of<int>(x.records[e - 6]), (std::vector<int>{1}));  // INFWADD
-  EXPECT_EQ(values_of<int>(x.records[e - 5]), (std::vector<int>{2}));
-  EXPECT_EQ(values_of<float>(x.records[e - 4]), (std::vector<float>{0.1f, 1, 0, 0}));
-  EXPECT_EQ(values_of<float>(x.records[e - 3]), (std::vector<float>{0.2f, 0, 0.6f, -0.8f}));
-  EXPECT_EQ(values_of<int>(x.records[e - 2]), (std::vector<int>{1}));
-  EXPECT_EQ(values_of<float>(x.records[e - 1]), (std::vector<float>{0.3f, 0, 1}));
+  const std::size_t tail = 1 + 1 + ncs1 + 1 + ncs2;  // INFWADD, NCS1, panels, NCS2, segments
+  ASSERT_GE(x.records.size(), tail + 1);
+  std::size_t r = x.records.size() - tail;
+  EXPECT_EQ(values_of<int>(x.records[0]), (std::vector<int>{1 + ncs1 + ncs2, 1}));
+  EXPECT_EQ(values_of<int>(x.records[r++]), (std::vector<int>{1}));  // INFWADD
+  EXPECT_EQ(values_of<int>(x.records[r++]), (std::vector<int>{ncs1}));
+  for (int i = 1; i <= ncs1; ++i)
+    EXPECT_EQ(values_of<float>(x.records[r++]),
+              (std::vector<float>{c.cs_areas(i), c.cs_normals(1, i), c.cs_normals(2, i), c.cs_normals(3, i)}))
+        << i;
+  EXPECT_EQ(values_of<int>(x.records[r++]), (std::vector<int>{ncs2}));
+  for (int i = 1; i <= ncs2; ++i)
+    EXPECT_EQ(values_of<float>(x.records[r++]),
+              (std::vector<float>{c.wl_lengths(i), c.wl_normals(1, i), c.wl_normals(2, i)}))
+        << i;
   control_surface = {};
 }
 

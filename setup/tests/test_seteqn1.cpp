@@ -16,13 +16,7 @@ namespace {
 
 namespace pm = kelvo::panel_model;
 
-class Seteqn1Run : public SetupRun {
- protected:
-  void SetUp() override {
-    SetupRun::SetUp();
-    setup_main_state.stages.assembly_elements = assembly_elements_stage;
-  }
-};
+class Seteqn1Run : public SetupRun {};
 
 // Largest errors of the hull potential and the free-surface flux from the solved unknowns,
 // relative to their largest values.
@@ -162,7 +156,6 @@ TEST_F(Seteqn1Run, VelocityRecordsFollowTheHullUnknownsInAnyPatchOrder) {
     if (fs_first) std::rotate(m.patches.begin(), m.patches.end() - 1, m.patches.end());
     write_model(prefix, m);
     write_input(prefix, std::string(prefix) + ".tvg", "INFORDER = 0, INFBND = 1");
-    setup_main_state.stages.base_flow = nullptr;
     EXPECT_EQ(run_prefix(prefix), 0) << read_text(std::string(prefix) + ".LIS");
     Run r;
     r.records = read_records(std::string(prefix) + ".jou4").records;

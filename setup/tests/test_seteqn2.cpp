@@ -17,13 +17,7 @@ namespace {
 
 namespace pm = kelvo::panel_model;
 
-class Seteqn2Run : public SetupRun {
- protected:
-  void SetUp() override {
-    SetupRun::SetUp();
-    setup_main_state.stages.assembly_continuity = assembly_continuity_stage;
-  }
-};
+class Seteqn2Run : public SetupRun {};
 
 struct SameCase {
   const char* name;

@@ -17,6 +17,7 @@
 #include "platform/fio_unit.hpp"
 #include "services/signals.hpp"
 #include "setup/journals.hpp"
+#include "setup/offbody.hpp"
 #include "setup/tests/setup_fixture.hpp"
 
 namespace kelvo::setup::test {
@@ -150,7 +151,6 @@ TEST_P(JournalLayout, RecordsInOrderWithTheirLengths) {
   // the base flow: one record of 7 values per unknown
   ASSERT_EQ(j3.records.size(), 1u);
   EXPECT_EQ(j3.records[0].size(), 7u * row);
-  EXPECT_FALSE(has_text(lis, "WARNING: The base flow is not computed"));
   // one velocity record per interior row and body column: 6 reals for a half model, 3 otherwise
   EXPECT_EQ(j4.records.size(), static_cast<std::size_t>(k.interior) * k.body);
   for (const auto& r : j4.records) ASSERT_EQ(r.size(), c.half ? 24u : 12u);
@@ -167,18 +167,6 @@ INSTANTIATE_TEST_SUITE_P(SetupMain, JournalLayout,
                                            LayoutCase{"full_product", false, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SetupMain, WithoutTheBaseFlowStageTheListingSaysSoAndItsJournalStaysEmpty) {
-  write_model("hull", half_model(small_box(), 5));
-  write_input("run", "hull.tvg", "");
-  setup_main_state.stages.base_flow = nullptr;
-  ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
-  const auto lis = lines_of("run.LIS");
-  EXPECT_TRUE(has_text(lis, "WARNING: The base flow is not computed"));
-  EXPECT_EQ(lis.back(), " FINISHED: SUCCESS");
-  EXPECT_TRUE(fs::exists("run.jou3"));
-  EXPECT_TRUE(read_records("run.jou3").records.empty());
-}
-
 // ---------------------------------------------------------------------------------------------
 // Failures: a message on the listing, a non-zero exit status, and no journal left behind.
 struct FailureCase {
@@ -187,7 +175,6 @@ struct FailureCase {
   const char* expected;   // a listing line begins with it
   bool bad_model = false; // the hull has a wet patch of 4 x 4 elements
   bool no_input = false;  // no <prefix>.inp
-  void (*without)(SetupStages&) = nullptr;  // a stage this run's build lacks
   panel_fixture::Model (*model)(const Box&) = nullptr;  // the model instead of the half box
   const char* tvg = nullptr;                // the text of hull.tvg instead of a model
 };
@@ -234,7 +221,6 @@ TEST_P(SetupFailure, StopsWithItsMessageAndLeavesNoJournal) {
     write_model("hull", c.model != nullptr ? c.model(b) : half_model(b, 5));
   }
   if (!c.no_input) write_input("run", "hull.tvg", c.items);
-  if (c.without != nullptr) c.without(setup_main_state.stages);
   EXPECT_NE(run_prefix("run"), 0);
   const auto lis = lines_of("run.LIS");
   EXPECT_TRUE(std::any_of(lis.begin(), lis.end(), [&](const std::string& l) { return l.rfind(c.expected, 0) == 0; }))
@@ -255,33 +241,25 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"wet_patch_too_small", "", "ERROR: Too few elements on some wet patches.", true},
         FailureCase{"zero_length_scale", "ALENGTH = 0", " ERROR: Invalid length scale ALENGTH ="},
         FailureCase{"influence_method", "INFMETH = 7", " ERROR: Invalid option for INFMETH, INFMETH ="},
-        FailureCase{"element_assembly", "INFORDER = 0", " ERROR: The equation assembly by element integration",
-                    false, false, [](SetupStages& s) { s.assembly_elements = nullptr; }},
-        FailureCase{"continuity_assembly", "INFORDER = 2", " ERROR: The equation assembly with sheet continuity",
-                    false, false, [](SetupStages& s) { s.assembly_continuity = nullptr; }},
-        FailureCase{"offbody_points", "NOFFUDF = 2", " ERROR: The off-body kinematics", false, false,
-                    [](SetupStages& s) { s.offbody_points = nullptr; }},
-        FailureCase{"control_surface", "INFWADD = 1", " ERROR: The control surface", false, false,
-                    [](SetupStages& s) { s.control_surface = nullptr; }},
         FailureCase{"filter_refinement", "B_FILTER = T, H1 = 2, H2 = 11",
                     " ERROR: The B-spline filter of the free surface (B_FILTER) needs H1 and H2"},
         FailureCase{"non_finite_base_flow", "ALENGTH = 99999, INFORDER = 0",
                     " ERROR: A record of the journal run.jou"},
         FailureCase{"free_surface_only", "", " ERROR: The panel model hull.tvg has no wet hull panel:", false, false,
-                    nullptr, ring_only},
+                    ring_only},
         FailureCase{"hull_above_water", "", " ERROR: The panel model hull.tvg has no wet hull panel:", false, false,
-                    nullptr, hull_above_water},
+                    hull_above_water},
         FailureCase{"sea_bottom_above_keel", "SEA_DEPTH = 0.5",
                     " ERROR: The water depth SEA_DEPTH =   0.500000000      is less than the draft of the model,    1.00000000"},
         FailureCase{"too_many_image_pairs", "SEA_DEPTH = 4, N_KERNEL = 2000000000",
                     " ERROR: Invalid number of sea-bottom image pairs N_KERNEL =   2000000000"},
         FailureCase{"systems_beyond_memory", "", " ERROR: The panel model hull.tvg has 1600160004 unknowns:", false,
-                    false, nullptr, nullptr, kHugeLastPatch},
+                    false, nullptr, kHugeLastPatch},
         FailureCase{"element_count_at_the_integer_limit", "",
-                    "        more than 2147483647 unknowns", false, false, nullptr, nullptr, kCountAtTheIntegerLimit},
+                    "        more than 2147483647 unknowns", false, false, nullptr, kCountAtTheIntegerLimit},
         FailureCase{"mirrored_tables_beyond_int", "IFSBC = 3",
                     " ERROR: The panel model hull.tvg is too large for the tables of the set-up:", false, false,
-                    nullptr, nullptr, kTooManyMirrored}),
+                    nullptr, kTooManyMirrored}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SetupMain, JournalThatExistsStopsTheOpeningAndOnlyOurFilesGo) {
@@ -309,25 +287,24 @@ TEST_F(SetupMain, JournalsOpenedOldAreNeverRemoved) {
   for (const char* e : journal_exts) EXPECT_EQ(read_text(std::string("run") + e), e) << e;
 }
 
+// A stop right after the filter file is written, before the run completes.
 TEST_F(SetupMain, StopAfterTheJournalsAreWrittenRemovesThemAndTheFilterFiles) {
   write_model("hull", half_model(small_box(), 5));
   write_input("run", "hull.tvg", "B_FILTER = T, H1 = 2, H2 = 2");
-  setup_main_state.stages.bspline_filter = [](int lis, int, int, int, int, float, int unit,
-                                              const std::string& file) {
-    fio::OpenSpec spec;
-    spec.file = file;
-    spec.status = "REPLACE";
-    spec.form = "UNFORMATTED";
-    ASSERT_EQ(fio::OPEN(unit, spec), 0);
-    (void)(fio::UWriter(unit) << 1).finish();
-    (void)fio::CLOSE(unit);
-    (void)(fio::Writer(lis, "*") << "[write_bspline_filter_2D]").finish();
+  static bool filter_written = false;
+  filter_written = false;
+  setup_probe.after_step = [](SetupStep step) {
+    if (step != SetupStep::filter) return;
+    filter_written = fs::exists("run.jou05.part") && fs::file_size("run.jou05.part") > 0;
+    (void)(fio::Writer(jou_units.listing, "*") << "[after the filter]").finish();
     STOP_PROGRAM(0);
   };
   EXPECT_NE(run_prefix("run"), 0);
-  EXPECT_TRUE(has_line(lines_of("run.LIS"), " [write_bspline_filter_2D]"));
+  EXPECT_TRUE(filter_written);
+  EXPECT_TRUE(has_line(lines_of("run.LIS"), " [after the filter]"));
   for (const char* e : journal_exts) EXPECT_FALSE(fs::exists(std::string("run") + e)) << e;
   EXPECT_FALSE(fs::exists("run.jou05"));
+  EXPECT_FALSE(fs::exists("run.jou05.part"));
 }
 
 // A journal that cannot be written (here: the file-size limit of the process) stops the run
@@ -366,18 +343,18 @@ TEST_F(SetupMain, JournalsAreWrittenUnderTemporaryNamesAndRenamedAtTheEnd) {
   write_input("run", "hull.tvg", "FILESTATUS = 'NEW'");
   write_text("run.jou2.part", "left by a killed run");
   static std::vector<std::string> seen;
+  static int steps = 0;
   seen.clear();
-  auto base_flow = setup_main_state.stages.base_flow;
-  static decltype(base_flow) real_base_flow;
-  real_base_flow = base_flow;
-  setup_main_state.stages.base_flow = [](int lis, const input::SetupInput& in, int n_kernel, float depth) {
+  steps = 0;
+  setup_probe.after_step = [](SetupStep) {
+    ++steps;
     for (const char* e : journal_exts) {
       if (fs::exists(std::string("run") + e)) seen.push_back(std::string("final ") + e);
       if (!fs::exists(std::string("run") + e + ".part")) seen.push_back(std::string("no temporary ") + e);
     }
-    real_base_flow(lis, in, n_kernel, depth);
   };
   ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  EXPECT_EQ(steps, 2);  // after the assembly and after the base flow
   EXPECT_TRUE(seen.empty()) << seen.front();
   for (const char* e : journal_exts) {
     EXPECT_TRUE(fs::exists(std::string("run") + e)) << e;
@@ -386,7 +363,7 @@ TEST_F(SetupMain, JournalsAreWrittenUnderTemporaryNamesAndRenamedAtTheEnd) {
   EXPECT_FALSE(read_records("run.jou3").records.empty());
   // a second run with status NEW finds the journals and makes nothing
   const auto before = read_text("run.jou2");
-  setup_main_state.stages.base_flow = real_base_flow;
+  setup_probe = {};
   EXPECT_NE(run_prefix("run"), 0);
   const auto lis = lines_of("run.LIS");
   EXPECT_TRUE(has_line(lis, " ERROR: Could not open jou-file")) << read_text("run.LIS");
@@ -411,7 +388,9 @@ TEST_P(SetupInterrupt, RemovesTheJournalsAndExitsWith128PlusTheSignal) {
   write_text("run.jou3", "an older journal");
   static int sig = 0;
   sig = c.sig;
-  setup_main_state.stages.base_flow = [](int, const input::SetupInput&, int, float) { std::raise(sig); };
+  setup_probe.after_step = [](SetupStep step) {
+    if (step == SetupStep::base_flow) std::raise(sig);
+  };
   EXPECT_EXIT(run_prefix("run"), ::testing::ExitedWithCode(128 + c.sig), "run interrupted by signal");
   const auto lis = lines_of("run.LIS");
   ASSERT_FALSE(lis.empty());
@@ -423,6 +402,7 @@ TEST_P(SetupInterrupt, RemovesTheJournalsAndExitsWith128PlusTheSignal) {
   for (const char* e : {".jou1", ".jou1a", ".jou2", ".jou4"}) EXPECT_FALSE(fs::exists(std::string("run") + e)) << e;
   // a rerun completes and replaces the older journal
   setup_main_state = {};
+  setup_probe = {};
   ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
   EXPECT_FALSE(read_records("run.jou3").records.empty());
 }
@@ -450,24 +430,17 @@ TEST_P(FilterList, OneFilePerFreeSurfaceSheetAndTheirNamesEndTheMatrixJournal) {
   }
   write_model("hull", m);
   write_input("run", "hull.tvg", "B_FILTER = T, H1 = 3, H2 = 4");
-  struct Call {
-    int h1, h2;
-    float eps;
-    int np1, np2, unit;
-    std::string file;
-  };
-  static std::vector<Call> calls;
-  calls.clear();
-  setup_main_state.stages.bspline_filter = [](int, int h1, int h2, int np1, int np2, float eps, int unit,
-                                              const std::string& file) {
-    calls.push_back({h1, h2, eps, np1, np2, unit, file});
-    fio::OpenSpec spec;
-    spec.file = file;
-    spec.status = "REPLACE";
-    spec.form = "UNFORMATTED";
-    ASSERT_EQ(fio::OPEN(unit, spec), 0);
-    (void)(fio::UWriter(unit) << np1 << np2).finish();
-    (void)fio::CLOSE(unit);
+  // after each filter: the temporary names of the filter files written so far, none final
+  static std::vector<std::vector<std::string>> written;
+  written.clear();
+  setup_probe.after_step = [](SetupStep step) {
+    if (step != SetupStep::filter) return;
+    std::vector<std::string> now;
+    for (const char* name : {"run.jou05", "run.jou06"}) {
+      if (fs::exists(std::string(name) + ".part")) now.push_back(std::string(name) + ".part");
+      if (fs::exists(name)) now.push_back(name);
+    }
+    written.push_back(now);
   };
   ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
   const auto lis = lines_of("run.LIS");
@@ -476,24 +449,33 @@ TEST_P(FilterList, OneFilePerFreeSurfaceSheetAndTheirNamesEndTheMatrixJournal) {
 
   std::vector<std::string> names;
   for (int j = 1; j <= c.fs_sheets; ++j) names.push_back(j == 1 ? "run.jou05" : "run.jou06");
-  ASSERT_EQ(calls.size(), names.size());
+  ASSERT_EQ(written.size(), names.size());
+  for (std::size_t j = 0; j < names.size(); ++j) {
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i <= j; ++i) expected.push_back(names[i] + ".part");
+    EXPECT_EQ(written[j], expected) << j;
+  }
+  // each file holds the filter of its sheet with the refinements of the input (dense, as the
+  // negative threshold asks), renamed when the run succeeded
   const auto& g = panel_model::grid;
   int j = 0;
   for (int p = 1; p <= g.npatch; ++p) {
     if (g.KP(p) != 3) continue;
-    const Call& call = calls[j];
-    // written under the temporary name, renamed when the run succeeded
-    EXPECT_EQ(call.file, names[j] + ".part");
-    EXPECT_FALSE(fs::exists(call.file));
-    EXPECT_TRUE(fs::exists(names[j]));
-    EXPECT_EQ(call.np1, g.NP1(p));
-    EXPECT_EQ(call.np2, g.NP2(p));
-    EXPECT_EQ(call.h1, 3);
-    EXPECT_EQ(call.h2, 4);
-    EXPECT_EQ(call.eps, -0.001f);
-    EXPECT_GE(call.unit, 130);
+    const std::string& name = names.at(j);
+    EXPECT_FALSE(fs::exists(name + ".part"));
+    panel_model::BsplineFilter back, expected;
+    ASSERT_EQ(run_until_stop([&] { panel_model::read_bspline_filter_2D(6, 41, name, back); }), 0) << name;
+    ASSERT_EQ(run_until_stop([&] {
+                panel_model::create_bspline_filter_2D(6, 3, 4, g.NP1(p), g.NP2(p), -0.001f, expected);
+              }),
+              0);
+    EXPECT_EQ(back.ityp, 1) << name;
+    EXPECT_EQ(back.n, g.NP(p)) << name;
+    ASSERT_EQ(back.f.size(), expected.f.size()) << name;
+    EXPECT_TRUE(std::equal(back.f.data(), back.f.data() + back.f.size(), expected.f.data())) << name;
     ++j;
   }
+  EXPECT_EQ(j, c.fs_sheets);
   const RecordFile j2 = read_records("run.jou2");
   ASSERT_TRUE(j2.ok);
   ASSERT_GE(j2.records.size(), 2u);
@@ -525,43 +507,33 @@ TEST_F(SetupMain, OffBodyStagesGetPlacedPointsAndTheirJournals) {
   write_model("hull", half_model(small_box(), 5));
   write_input("run", "hull.tvg",
               "ALENGTH = 2, NOFFUDF = 3, XOFF = 4, 1, 0, YOFF = 2, 0, 0, ZOFF = -0.0005, -0.002, 0.0009");
-  static std::vector<std::array<float, 3>> points;
-  static std::vector<std::string> order;
-  points.clear();
+  static std::vector<SetupStep> order;
+  static bool point_file = false;
   order.clear();
-  auto& stages = setup_main_state.stages;
-  stages.base_flow = nullptr;  // it would need the coordinates of real off-body points
-  stages.offbody_points = [](int, const input::SetupInput& in, float xmax, float xmin, int& noff, int& nev) {
-    order.push_back("points");
-    for (int i = 1; i <= in.NOFFUDF; ++i) points.push_back({in.XOFF(i), in.YOFF(i), in.ZOFF(i)});
-    EXPECT_FLOAT_EQ(xmax - xmin, 1.0f);  // the waterline in the computation frame
-    std::ofstream("xoffbody.lis") << "points\n";
-    noff = in.NOFFUDF;
-    nev = 2;
-  };
-  stages.offbody_rows = [](int) {
-    order.push_back("rows");
-    for (int u : {16, 17, 18}) ASSERT_EQ(write_real_record(u, std::vector<float>(3, 1.0f)), 0) << u;
-  };
-  stages.offbody_journal = [](int unit, int infwadd, int isym) {
-    order.push_back("journal");
-    EXPECT_EQ(unit, 20);
-    EXPECT_EQ(infwadd, 0);
-    EXPECT_EQ(isym, 1);
-    ASSERT_EQ(write_int_record(unit, std::vector<int>{3, 3}), 0);
+  point_file = false;
+  setup_probe.after_step = [](SetupStep step) {
+    order.push_back(step);
+    if (step != SetupStep::offbody_points) return;
+    // the off-body journals are opened after the point file is written
+    point_file = fs::exists("xoffbody.lis");
+    for (const char* e : offbody_exts) EXPECT_FALSE(fs::exists(std::string("run") + e + ".part")) << e;
   };
   ASSERT_EQ(run_prefix("run"), 0) << read_text("run.LIS");
+  EXPECT_TRUE(point_file);
+  const OffbodyPointsModule& o = offbody_points;
   const std::vector<std::array<float, 3>> expected = {{2.0f, 1.0f, 0.0f}, {0.5f, 0.0f, -0.001f}, {0.0f, 0.0f, 0.0f}};
-  ASSERT_EQ(points.size(), expected.size());
+  ASSERT_EQ(o.NOFFUDF, 3);
   for (std::size_t i = 0; i < expected.size(); ++i)
-    for (int d = 0; d < 3; ++d) EXPECT_FLOAT_EQ(points[i][d], expected[i][d]) << i << " " << d;
-  EXPECT_EQ(order, (std::vector<std::string>{"points", "rows", "journal"}));
+    for (int d = 0; d < 3; ++d) EXPECT_FLOAT_EQ(o.xyzoff(d + 1, static_cast<int>(i) + 1), expected[i][d]) << i << " " << d;
+  EXPECT_EQ(order, (std::vector<SetupStep>{SetupStep::offbody_points, SetupStep::assembly, SetupStep::offbody_rows,
+                                           SetupStep::base_flow, SetupStep::offbody_journal}));
   const auto lis = lines_of("run.LIS");
   EXPECT_TRUE(has_line(lis, " Setting up off-body kinematics ..."));
   EXPECT_EQ(lis.back(), " FINISHED: SUCCESS");
   for (const char* e : offbody_exts) EXPECT_TRUE(fs::exists(std::string("run") + e)) << e;
-  EXPECT_EQ(read_records("run.jou1off").records.size(), 1u);
-  EXPECT_EQ(read_records("run.jouxoff").records.size(), 1u);
+  EXPECT_EQ(read_records("run.jou1off").records.size(), static_cast<std::size_t>(o.NEV));
+  EXPECT_FALSE(read_records("run.jou3off").records.empty());
+  EXPECT_EQ(values_of<int>(read_records("run.jouxoff").records.at(0)), (std::vector<int>{o.NOFF, 3}));
 }
 
 // The filter stage of this build: one filter file per free-surface sheet that the filter
