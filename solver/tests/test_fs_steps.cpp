@@ -182,5 +182,211 @@ TEST_F(FsStepsTest, KnownVerticalVelocityStepsTheElevation) {
   }
 }
 
+
+// Linear fields: a stored wave (model 1) of uniform slope and velocity, an incident residual
+// linear in the point, uniform propeller terms.
+struct LinearSources : FsStepSources {
+  LinearSources() {
+    model = 1;
+    present = true;
+    prop_count = 1;
+  }
+  std::array<float, 2> stored_slope(int) const override { return {0.03f, -0.02f}; }
+  std::array<float, 3> stored_vel(int) const override { return {0.4f, 0.25f, -0.1f}; }
+  float stored_elev(int) const override { return 0.02f; }
+  float phieta(float x, float y, float z, float) const override { return 0.1f * x - 0.05f * y + 0.3f * z; }
+  float prop_w(const std::array<float, 3>&, float, bool) const override { return 0.07f; }
+  float prop_dphidt(const std::array<float, 3>&, float, const std::array<float, 3>& v, bool) const override {
+    return 0.01f * v[0];
+  }
+};
+
+struct Options {
+  int ilin_surf, ifscond, ilin, convect, msteady, imotion, mode, ischeme;
+};
+std::string name(const Options& o) {
+  return "ILIN_SURF " + std::to_string(o.ilin_surf) + " IFSCOND " + std::to_string(o.ifscond) + " ILIN " +
+         std::to_string(o.ilin) + " CONVECT_TVG " + std::to_string(o.convect) + " MSTEADY " +
+         std::to_string(o.msteady) + " imotion " + std::to_string(o.imotion) + " MODE " + std::to_string(o.mode) +
+         " ISCHEME " + std::to_string(o.ischeme);
+}
+const std::vector<Options> kOptionTable = {
+    {0, 0, 0, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 1, 1, 0, 1}, {0, 1, 0, 0, 1, 0, 0, 1}, {0, 1, 0, 0, 1, 0, -1, 2},
+    {1, 0, 1, 1, 1, 1, 0, 1}, {1, 1, 1, 0, 0, 1, 0, 2}, {2, 1, 1, 1, 0, 1, 0, 1}, {2, 0, 0, 0, 1, 0, 0, 2},
+    {3, 1, 2, 1, 1, 1, 0, 1}, {3, 1, 2, 1, 1, 1, 0, 2}, {4, 0, 1, 1, 0, 0, -2, 1}, {4, 1, 0, 0, 1, 1, 0, 2},
+    {5, 1, 3, 1, 1, 1, 0, 1}, {5, 0, 3, 0, 0, 1, 0, 2}, {2, 1, 1, 0, 1, 1, 0, 1},
+};
+
+constexpr double kWx = 0.8, kWy = -0.15, kBx = 0.12, kBy = 0.06;  // relative and base flow
+constexpr double kSx = 0.4, kSy = -0.3;                              // elevation gradient
+constexpr double kPx = -0.2, kPy = 0.5;                              // potential gradient
+constexpr double kV[6] = {0.3, 0.1, -0.05, 0.02, 0.04, 0.2};         // mode velocities
+constexpr double kD[6] = {0.01, -0.02, 0.03, 0.01, -0.01, 0.05};     // mode displacements
+constexpr double kU[3] = {0.05, -0.03, 0.02};                        // disturbance velocity
+
+// Row n of the matrix of handle h times the coefficients c(5, .) of a model of one sheet.
+double row_times(int h, int n, const FArray<float, 2>& c) {
+  const FsMatrices& m = fs_matrices.m;
+  const FArray<double, 1>* vals[3] = {&m.fs_val1, &m.fs_val2, &m.fs_val3};
+  double s = 0;
+  for (int e = m.fs_ia(n); e < m.fs_ia(n + 1); ++e) s += (*vals[h - 1])(e) * c(5, m.fs_ja(e));
+  return s;
+}
+
+class FsStepsLinearTest : public FsStepsTest {
+ protected:
+  FArray<float, 1> vel, dis;
+  LinearSources sources;
+
+  void fill_fields() {
+    for (int j = 1; j <= 7; ++j)
+      for (int i = 1; i <= 7; ++i) {
+        const int q = 7 * (j - 1) + i;
+        const double x = 0.2 * (i - 1.5), y = 0.2 * (j - 1.5);  // the coefficient's centre
+        for (int l = 3; l <= 5; ++l) {
+          arrays.zeta_coef(l, q) = static_cast<float>((0.1 + kSx * x + kSy * y) / 64);
+          arrays.phi_coef(l, q) = static_cast<float>((0.2 + kPx * x + kPy * y) / 64);
+        }
+        arrays.zeta_val(3, q) = static_cast<float>(0.02 + 0.001 * q);
+        arrays.zeta_val(4, q) = static_cast<float>(0.03 - 0.002 * q);
+        arrays.zeta_val(5, q) = static_cast<float>(0.01 + 0.003 * q);
+        arrays.phi_val(4, q) = static_cast<float>(0.5 - 0.01 * q);
+        arrays.phin_val(4, q) = static_cast<float>(0.1 + 0.004 * q);
+        arrays.inc_conv(4, q) = static_cast<float>(0.002 * q);
+        arrays.bbern(q) = static_cast<float>(0.05 + 0.001 * q);
+        for (int c = 1; c <= 3; ++c) arrays.surf_vel(5, c, q) = static_cast<float>(kU[c - 1]);
+        for (int k = 1; k <= 6; ++k) {
+          arrays.potnm1(k, q) = static_cast<float>(0.01 * k + 0.001 * q);
+          arrays.potnm2(k, q) = static_cast<float>(-0.02 * k);
+          arrays.v1loc(3, k, q) = static_cast<float>(0.03 * k);
+          arrays.v2loc(3, k, q) = static_cast<float>(-0.01 * k);
+        }
+      }
+    arrays.sdis(5, 6) = 0.1f;
+    arrays.sdis(3, 6) = 0.1f;
+    vel.resize(6);
+    dis.resize(6);
+    for (int k = 1; k <= 6; ++k) {
+      vel(k) = static_cast<float>(kV[k - 1]);
+      dis(k) = static_cast<float>(kD[k - 1]);
+    }
+  }
+  FsStepArgs args_of(const Options& o) {
+    FsStepArgs a = step_args(o.ischeme);
+    a.ILIN_SURF = o.ilin_surf;
+    a.IFSCOND = o.ifscond;
+    a.ILIN = o.ilin;
+    a.CONVECT_TVG = o.convect;
+    a.MSTEADY = o.msteady;
+    a.imotion = o.imotion;
+    a.MODE = o.mode;
+    a.t = 1.5f;
+    a.sources = &sources;
+    a.fs_mode_vel = &vel;
+    a.motion_dis = &dis;
+    return a;
+  }
+};
+
+auto linear_flow() {
+  return [](int, float& fvx, float& fvy, float& bvx, float& bvy) {
+    fvx = static_cast<float>(kWx + kBx);
+    fvy = static_cast<float>(kWy + kBy);
+    bvx = static_cast<float>(kBx);
+    bvy = static_cast<float>(kBy);
+  };
+}
+
+TEST_F(FsStepsLinearTest, KinematicRightHandSideFollowsEveryOption) {
+  for (const Options& o : kOptionTable) {
+    SCOPED_TRACE(name(o));
+    prepare(one_sheet(), o.ischeme, linear_flow());
+    fill_fields();
+    ASSERT_FALSE(pass([&] { KINFSC(args_of(o)); }).stopped);
+    const double S[2] = {0.03, -0.02}, U[2] = {0.4, 0.25};
+    const bool slopes = o.ifscond == 1 || o.ilin_surf > 1;
+    for (const int q : interior()) {
+      const double x = grid.xct(1, q), y = grid.xct(2, q);
+      double rate = kWx * kSx + kWy * kSy + arrays.phin_val(4, q);
+      if (slopes && o.ifscond == 1 && (o.imotion == 1 || o.mode < 0)) rate -= kBx * S[0] + kBy * S[1];
+      if (o.ilin > 0 && o.convect == 1) rate += kSx * (kV[0] - y * kV[5]) + kSy * (kV[1] + x * kV[5]);
+      if (o.ilin_surf == 2 || o.ilin_surf == 3)
+        rate -= (kU[0] + U[0]) * (kSx + S[0]) + (kU[1] + U[1]) * (kSy + S[1]);
+      if (o.ilin_surf == 4 || o.ilin_surf == 5) rate -= U[0] * S[0] + U[1] * S[1];
+      double M = 0.07;
+      for (int k = 1; k <= 6; ++k)
+        M += arrays.potnm1(k, q) * kV[k - 1] + arrays.potnm2(k, q) * (k == 6 && o.ilin > 0 ? 0.0 : kD[k - 1]);
+      const double w = o.ischeme == 1 ? kDt : 2.0 * kDt;
+      const double want = (o.ischeme == 1 ? arrays.zeta_val(4, q) : arrays.zeta_val(3, q)) + w * (rate + M);
+      EXPECT_NEAR(row_times(3, q, arrays.zeta_coef), want, 2e-5) << "q " << q;
+      EXPECT_NEAR(arrays.zeta_val(5, q), want, 2e-5) << "q " << q;
+    }
+  }
+}
+
+TEST_F(FsStepsLinearTest, DynamicRightHandSideFollowsEveryOption) {
+  for (const Options& o : kOptionTable) {
+    SCOPED_TRACE(name(o));
+    prepare(one_sheet(), o.ischeme, linear_flow());
+    fill_fields();
+    FsStepArgs a = args_of(o);
+    ASSERT_FALSE(pass([&] { KINFSC(a); }).stopped);  // fs_mode_dis of the pass
+    for (int q = 1; q <= arrays.ntot; ++q) arrays.zeta_val(5, q) = static_cast<float>(0.01 + 0.003 * q);
+    ASSERT_FALSE(pass([&] { DYNFSC(a); }).stopped);
+    const double uI[3] = {0.4, 0.25, -0.1};
+    for (const int q : interior()) {
+      const double x = grid.xct(1, q), y = grid.xct(2, q), z = grid.xct(3, q);
+      double I5 = 0;
+      if ((o.imotion == 1 || o.mode < 0) && o.ifscond == 1) I5 = -(uI[0] * kBx + uI[1] * kBy);
+      EXPECT_NEAR(arrays.inc_conv(5, q), I5, 1e-7);
+      const double P = 0.01 * kWx;
+      double N = 0, R = 0;
+      if (o.ilin_surf == 1 || o.ilin_surf == 3) {
+        double s = 0;
+        for (int k = 1; k <= 6; ++k)
+          s += arrays.v1loc(3, k, q) * kV[k - 1] + arrays.v2loc(3, k, q) * (k == 6 && o.ilin > 0 ? 0.0 : kD[k - 1]);
+        const double v[3] = {uI[0] + kU[0], uI[1] + kU[1], uI[2] + kU[2] + s};
+        N = -(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) / 2;
+        R = 0.1 * x - 0.05 * y + 0.3 * z;
+      }
+      if (o.ilin_surf == 5) {
+        N = -(uI[0] * uI[0] + uI[1] * uI[1] + uI[2] * uI[2]) / 2;
+        R = 0.1 * x - 0.05 * y + 0.3 * (arrays.zeta_val(5, q) + 0.02);
+      }
+      const double K = o.ilin > 0 && o.convect == 1 ? (kV[0] - y * kV[5]) * kU[0] + (kV[1] + x * kV[5]) * kU[1] : 0;
+      const double B = o.msteady != 0 ? arrays.bbern(q) : 0.0;
+      const double z4 = arrays.zeta_val(4, q), z5 = arrays.zeta_val(5, q), I4 = arrays.inc_conv(4, q);
+      const double F = o.ischeme == 1
+                           ? -z5 - B + I5 - P + N - R + K
+                           : (-(z4 + z5) + kWx * kPx + kWy * kPy + I4 + I5) / 2 - B - P + N - R + K;
+      const double want = arrays.phi_val(4, q) + kDt * F;
+      EXPECT_NEAR(row_times(dynfsc_handle(0, 0), q, arrays.phi_coef), want, 2e-5) << "q " << q;
+    }
+  }
+}
+
+TEST_F(FsStepsTest, HandleOfTheDynamicSolveFollowsTheStage) {
+  // a Runge-Kutta start step: the motion step has advanced rk_stage to 1..4 in its passes
+  struct Case {
+    int multistep, stage, handle;
+  };
+  for (const Case c : {Case{0, 1, 1}, Case{0, 2, 2}, Case{0, 3, 2}, Case{0, 4, 1}, Case{1, 2, 1}, Case{1, 3, 1},
+                       Case{0, 0, 1}}) {
+    EXPECT_EQ(dynfsc_handle(c.multistep, c.stage), c.handle) << c.multistep << " " << c.stage;
+  }
+  // and the pass solves with it: H2 and H1 give different potentials under a relative flow
+  prepare(one_sheet(), 1, uniform_flow(0.7f, 0.0f));
+  for (int q = 1; q <= arrays.ntot; ++q) arrays.zeta_val(5, q) = static_cast<float>(0.01 * q);
+  for (const int stage : {2, 4}) {
+    FsStepArgs a = step_args(1);
+    a.rk_stage = stage;
+    ASSERT_FALSE(pass([&] { DYNFSC(a); }).stopped);
+    const int h = dynfsc_handle(0, stage);
+    EXPECT_EQ(fs_steps.last_handle, h);
+    for (const int q : interior())
+      EXPECT_NEAR(row_times(h, q, arrays.phi_coef), -kDt * arrays.zeta_val(5, q), 1e-6) << "stage " << stage;
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::solver::test
