@@ -388,5 +388,124 @@ TEST_F(FsStepsTest, HandleOfTheDynamicSolveFollowsTheStage) {
   }
 }
 
+// A stored wave whose slope and velocity differ at every point and its mirror.
+struct PointSources : FsStepSources {
+  std::vector<std::array<float, 2>> slope;
+  std::vector<std::array<float, 3>> vel;
+  PointSources() { model = 1; }
+  std::array<float, 2> stored_slope(int e) const override { return slope[static_cast<std::size_t>(e - 1)]; }
+  std::array<float, 3> stored_vel(int e) const override { return vel[static_cast<std::size_t>(e - 1)]; }
+};
+
+// Fields without symmetry in y, at the physical point (x, y) of either half.
+double f_zeta(double x, double y) { return 0.1 + 0.4 * x - 0.3 * y + 0.2 * x * y; }
+double f_phi(double x, double y) { return -0.2 + 0.1 * x + 0.5 * y - 0.3 * x * y; }
+double f_w(double x, double y) { return 0.05 + 0.3 * y - 0.1 * x; }
+std::array<double, 2> f_vel(double x, double y) { return {0.05 + 0.1 * y, -0.03 + 0.2 * x + 0.1 * y}; }
+std::array<float, 2> f_slope(double x, double y) {
+  return {static_cast<float>(0.03 + 0.02 * y), static_cast<float>(-0.02 + 0.01 * x)};
+}
+std::array<float, 3> f_uI(double x, double y) {
+  return {static_cast<float>(0.4 - 0.1 * y), static_cast<float>(0.25 + 0.05 * x), -0.1f};
+}
+
+// The steps of the half model (isym 1) on one sheet: the symmetric plus the antisymmetric problem
+// give the step of the same sheet as a full model with the fields of y >= 0, their difference the
+// step of the full model with the mirror image of the fields of y <= 0.
+TEST_F(FsStepsTest, SymmetricAndAntisymmetricProblemsReproduceTheFullModel) {
+  const auto flow = [](int, float& fvx, float& fvy, float& bvx, float& bvy) {
+    fvx = 0.9f;
+    fvy = 0.0f;
+    bvx = 0.1f;
+    bvy = 0.0f;
+  };
+  // side: 0 the half model, +1 the fields at P, -1 the mirror image of the fields at P'
+  struct Result {
+    std::vector<double> zeta, phi;
+  };
+  auto run_side = [&](int side) {
+    prepare(one_sheet(side == 0 ? 1 : 0), 2, flow);
+    const int nt = arrays.ntot;
+    PointSources src;
+    src.slope.resize(static_cast<std::size_t>(2 * nt));
+    src.vel.resize(static_cast<std::size_t>(2 * nt));
+    for (int j = 1; j <= 7; ++j)
+      for (int i = 1; i <= 7; ++i) {
+        const int q = 7 * (j - 1) + i;
+        const auto z = static_cast<std::size_t>(q - 1);
+        const double x = 0.2 * (i - 1.5), y = 0.2 * (j - 1.5) + 0.1;  // y > 0 on the sheet
+        const double ym = -y;
+        auto both = [&](double p, double m, float& sym, float& anti, bool odd) {
+          if (side == 0) {
+            sym = static_cast<float>(odd ? (p - m) / 2 : (p + m) / 2);
+            if (nt == arrays.ntota) anti = static_cast<float>(odd ? (p + m) / 2 : (p - m) / 2);
+          } else {
+            sym = static_cast<float>(side > 0 ? p : (odd ? -m : m));
+          }
+        };
+        float dummy = 0;
+        for (int l = 3; l <= 4; ++l) {
+          both(f_zeta(x, y) / 64, f_zeta(x, ym) / 64, arrays.zeta_coef(l, q),
+               side == 0 ? arrays.zeta_coef_a(l, q) : dummy, false);
+          both(f_phi(x, y) / 64, f_phi(x, ym) / 64, arrays.phi_coef(l, q), side == 0 ? arrays.phi_coef_a(l, q) : dummy,
+               false);
+          both(f_zeta(x, y), f_zeta(x, ym), arrays.zeta_val(l, q), side == 0 ? arrays.zeta_val_a(l, q) : dummy, false);
+        }
+        both(f_phi(x, y), f_phi(x, ym), arrays.phi_val(4, q), side == 0 ? arrays.phi_val_a(4, q) : dummy, false);
+        both(f_w(x, y), f_w(x, ym), arrays.phin_val(4, q), side == 0 ? arrays.phin_val_a(4, q) : dummy, false);
+        const auto vp = f_vel(x, y), vm = f_vel(x, ym);
+        both(vp[0], vm[0], arrays.surf_vel(5, 1, q), side == 0 ? arrays.surf_vel_a(5, 1, q) : dummy, false);
+        both(vp[1], vm[1], arrays.surf_vel(5, 2, q), side == 0 ? arrays.surf_vel_a(5, 2, q) : dummy, true);
+        arrays.fs_damp(q) = i > 4 ? 0.4f : 0.0f;
+        arrays.bbern(q) = static_cast<float>(0.01 * x);
+        const auto sp = f_slope(x, y), sm = f_slope(x, ym);
+        const auto up = f_uI(x, y), um = f_uI(x, ym);
+        if (side == 0) {
+          src.slope[z] = sp;
+          src.slope[z + static_cast<std::size_t>(nt)] = sm;
+          src.vel[z] = up;
+          src.vel[z + static_cast<std::size_t>(nt)] = um;
+        } else if (side > 0) {
+          src.slope[z] = sp;
+          src.vel[z] = up;
+        } else {
+          src.slope[z] = {sm[0], -sm[1]};
+          src.vel[z] = {um[0], -um[1], um[2]};
+        }
+      }
+    FsStepArgs a = step_args(2);
+    a.ILIN_SURF = 2;  // the convective nonlinear term of the kinematic step
+    a.MSTEADY = 1;
+    a.sources = &src;
+    EXPECT_FALSE(pass([&] {
+                   KINFSC(a);
+                   DYNFSC(a);
+                 }).stopped);
+    Result r;
+    for (const int q : interior()) {
+      const double zs = arrays.zeta_val(5, q), ps = row_times(1, q, arrays.phi_coef);
+      if (side == 0) {
+        r.zeta.push_back(zs + arrays.zeta_val_a(5, q));
+        r.zeta.push_back(zs - arrays.zeta_val_a(5, q));
+        r.phi.push_back(ps + row_times(1, q, arrays.phi_coef_a));
+        r.phi.push_back(ps - row_times(1, q, arrays.phi_coef_a));
+      } else {
+        r.zeta.push_back(zs);
+        r.phi.push_back(ps);
+      }
+    }
+    return r;
+  };
+  const Result half = run_side(0), plus = run_side(1), minus = run_side(-1);
+  ASSERT_EQ(half.zeta.size(), 2 * plus.zeta.size());
+  for (std::size_t k = 0; k < plus.zeta.size(); ++k) {
+    EXPECT_NEAR(half.zeta[2 * k], plus.zeta[k], 2e-6) << "point " << k;
+    EXPECT_NEAR(half.zeta[2 * k + 1], minus.zeta[k], 2e-6) << "mirror point " << k;
+    // the steady term belongs to the symmetric problem alone, so both sides carry it once
+    EXPECT_NEAR(half.phi[2 * k], plus.phi[k], 2e-6) << "point " << k;
+    EXPECT_NEAR(half.phi[2 * k + 1], minus.phi[k], 2e-6) << "mirror point " << k;
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::solver::test
