@@ -225,11 +225,11 @@ constexpr double kD[6] = {0.01, -0.02, 0.03, 0.01, -0.01, 0.05};     // mode dis
 constexpr double kU[3] = {0.05, -0.03, 0.02};                        // disturbance velocity
 
 // Row n of the matrix of handle h times the coefficients c(5, .) of a model of one sheet.
-double row_times(int h, int n, const FArray<float, 2>& c) {
+double row_times(int h, int n, const FArray<float, 2>& c, int q0 = 0) {
   const FsMatrices& m = fs_matrices.m;
   const FArray<double, 1>* vals[3] = {&m.fs_val1, &m.fs_val2, &m.fs_val3};
   double s = 0;
-  for (int e = m.fs_ia(n); e < m.fs_ia(n + 1); ++e) s += (*vals[h - 1])(e) * c(5, m.fs_ja(e));
+  for (int e = m.fs_ia(n); e < m.fs_ia(n + 1); ++e) s += (*vals[h - 1])(e) * c(5, q0 + m.fs_ja(e));
   return s;
 }
 
@@ -504,6 +504,80 @@ TEST_F(FsStepsTest, SymmetricAndAntisymmetricProblemsReproduceTheFullModel) {
     // the steady term belongs to the symmetric problem alone, so both sides carry it once
     EXPECT_NEAR(half.phi[2 * k], plus.phi[k], 2e-6) << "point " << k;
     EXPECT_NEAR(half.phi[2 * k + 1], minus.phi[k], 2e-6) << "mirror point " << k;
+  }
+}
+
+// Transom rows at speed: the kinematic step takes D - E + transom_z; the dynamic step without
+// waves transom_z plus the steady term of the neighbour across the edge, with waves the edge
+// value of the potential stepped on.
+TEST_F(FsStepsTest, TransomRowsTakeTheEdgeValues) {
+  struct Sources : FsStepSources {
+    float transom_motion_elev(int q, bool anti) const override { return (anti ? -0.01f : 0.02f) * q; }
+  };
+  for (const bool waves : {false, true}) {
+    SCOPED_TRACE(waves ? "waves" : "no waves");
+    pf::Model m = transom_model();
+    prepare(m, 1, varied_flow, 1.0f);
+    Sources src;
+    src.present = waves;
+    for (int q = 1; q <= arrays.ntot; ++q) {
+      arrays.bbern(q) = static_cast<float>(0.1 + 0.01 * q);
+      arrays.phi_coef(3, q) = static_cast<float>(0.01 * std::sin(q));
+      arrays.phi_coef(4, q) = static_cast<float>(0.02 * std::cos(q));
+    }
+    FsStepArgs a = step_args(1);
+    a.SPEEDX = 1.0f;
+    a.sources = &src;
+    ASSERT_FALSE(pass([&] {
+                   KINFSC(a);
+                   DYNFSC(a);
+                 }).stopped);
+    constexpr int q0 = 49;  // the hull sheet comes first
+    int transoms = 0;
+    for (int q = q0 + 1; q <= arrays.ntot; ++q) {
+      const auto& L = grid.fs_edge_links;
+      if (L(1, q) == 0) continue;
+      ++transoms;
+      const int n = q - q0;
+      EXPECT_NEAR(row_times(3, n, arrays.zeta_coef, q0), 0.02 * q + arrays.transom_z(q), 1e-5) << "q " << q;
+      double want;
+      if (!waves) {
+        const int nu = grid.NP1(2);
+        const int across[4] = {q + 1, q - nu, q - 1, q + nu};
+        want = arrays.transom_z(q) + arrays.bbern(across[L(2, q) - 1]);
+      } else {
+        double v[2] = {0, 0};
+        const double E = arrays.transom_wt(q);
+        for (int lev = 3; lev <= 4; ++lev)
+          for (int k = 1; k <= 9; ++k)
+            v[lev - 3] += (1 - E) * bs_edge_w0[k - 1][L(5, q) - 1] * arrays.phi_coef(lev, grid.spline_stencil(k, L(3, q))) +
+                          E * bs_edge_w0[k - 1][L(6, q) - 1] * arrays.phi_coef(lev, grid.spline_stencil(k, L(4, q)));
+        want = v[1] + kDt * (v[1] - v[0]);
+      }
+      EXPECT_NEAR(row_times(1, n, arrays.phi_coef, q0), want, 1e-5) << "q " << q;
+    }
+    EXPECT_EQ(transoms, 4);
+    // hull sheets: zero elevation, and zero potential for a sheet of type 1 only
+    for (int q = 1; q <= q0; ++q) {
+      EXPECT_EQ(arrays.zeta_coef(5, q), 0.0f);
+      EXPECT_EQ(arrays.zeta_val(5, q), 0.0f);
+    }
+  }
+}
+
+TEST_F(FsStepsTest, FailedSolveStopsWithTheSolversCodeAndAFailureStatus) {
+  prepare(one_sheet(), 1, uniform_flow(0, 0));
+  FS_DSS_RELEASE(6);
+  for (const bool kinematic : {true, false}) {
+    const auto out = listing_capture::run([&](int lis) {
+      FsStepArgs a = step_args(1);
+      a.lis = lis;
+      if (kinematic) KINFSC(a);
+      else DYNFSC(a);
+    });
+    EXPECT_TRUE(out.stopped);
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.text.rfind(" MKL_DSS Solver returned error code ", 0), 0u) << out.text;
   }
 }
 
