@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "panel_model/fs_filter.hpp"
 #include "panel_model/kinematics.hpp"
 #include "solver/fs_steps.hpp"
 #include "solver/tests/test_setfsc_fixture.hpp"
@@ -525,6 +526,7 @@ TEST_F(FsStepsTest, TransomRowsTakeTheEdgeValues) {
       arrays.phi_coef(3, q) = static_cast<float>(0.01 * std::sin(q));
       arrays.phi_coef(4, q) = static_cast<float>(0.02 * std::cos(q));
     }
+    for (int q = 1; q <= 49; ++q) arrays.phi_coef(5, q) = arrays.phi_val(5, q) = -9.0f;  // the mixed solve's
     FsStepArgs a = step_args(1);
     a.SPEEDX = 1.0f;
     a.sources = &src;
@@ -561,6 +563,8 @@ TEST_F(FsStepsTest, TransomRowsTakeTheEdgeValues) {
     for (int q = 1; q <= q0; ++q) {
       EXPECT_EQ(arrays.zeta_coef(5, q), 0.0f);
       EXPECT_EQ(arrays.zeta_val(5, q), 0.0f);
+      EXPECT_EQ(arrays.phi_coef(5, q), -9.0f);  // type 2: left alone
+      EXPECT_EQ(arrays.phi_val(5, q), -9.0f);
     }
   }
 }
@@ -578,6 +582,48 @@ TEST_F(FsStepsTest, FailedSolveStopsWithTheSolversCodeAndAFailureStatus) {
     EXPECT_TRUE(out.stopped);
     EXPECT_EQ(out.status, 1);
     EXPECT_EQ(out.text.rfind(" MKL_DSS Solver returned error code ", 0), 0u) << out.text;
+  }
+}
+
+// Filter steps smooth the solved coefficients of every free-surface sheet with the run's filter
+// and take the collocation values from the smoothed ones; other steps file them as solved.
+TEST_F(FsStepsTest, FilterStepsSmoothTheSolvedCoefficients) {
+  for (const bool three_point : {false, true}) {
+    SCOPED_TRACE(three_point ? "three-point filter" : "seven-point filter");
+    prepare(one_sheet(), 1, uniform_flow(0, 0));
+    arrays.fs_filter.filter_3p = three_point;
+    arrays.fs_filter.damp_filter = 0.2f;
+    for (int q = 1; q <= arrays.ntot; ++q) {
+      arrays.phin_val(4, q) = static_cast<float>((q % 2 == 0 ? 1.0 : -1.0) + 0.01 * q);
+      arrays.zeta_val(5, q) = static_cast<float>(0.02 * std::cos(q));
+    }
+    FsStepArgs a = step_args(1);
+    for (const bool kinematic : {true, false}) {
+      SCOPED_TRACE(kinematic ? "kinematic" : "dynamic");
+      auto& coef = kinematic ? arrays.zeta_coef : arrays.phi_coef;
+      auto& val = kinematic ? arrays.zeta_val : arrays.phi_val;
+      const auto call = [&] {
+        if (kinematic) KINFSC(a);
+        else DYNFSC(a);
+      };
+      a.filter_step_flag = 0;
+      ASSERT_FALSE(pass(call).stopped);
+      FArray<float, 1> want(arrays.ntot), want_val(arrays.ntot), raw(arrays.ntot);
+      for (int q = 1; q <= arrays.ntot; ++q) raw(q) = want(q) = coef(5, q);
+      if (three_point) panel_model::SHEET_FILTER_3P(0, 7, 7, want, 0.2f);
+      else panel_model::SHEET_FILTER_7P(0, 7, 7, want);
+      panel_model::SPLINE_AT_COLLOCATION(grid.npatch, grid.NP1, grid.NP2, grid.spline_stencil, grid.indom, want,
+                                         want_val);
+      a.filter_step_flag = 1;
+      ASSERT_FALSE(pass(call).stopped);
+      double changed = 0;
+      for (int q = 1; q <= arrays.ntot; ++q) {
+        EXPECT_EQ(coef(5, q), want(q)) << "q " << q;
+        EXPECT_EQ(val(5, q), want_val(q)) << "q " << q;
+        changed = std::max(changed, std::fabs(static_cast<double>(want(q)) - raw(q)));
+      }
+      EXPECT_GT(changed, 1e-4);  // the filter has something to smooth
+    }
   }
 }
 
