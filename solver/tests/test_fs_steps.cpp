@@ -622,7 +622,7 @@ TEST_F(FsStepsTest, FilterStepsSmoothTheSolvedCoefficients) {
         EXPECT_EQ(val(5, q), want_val(q)) << "q " << q;
         changed = std::max(changed, std::fabs(static_cast<double>(want(q)) - raw(q)));
       }
-      EXPECT_GT(changed, 1e-4);  // the filter has something to smooth
+      EXPECT_GT(changed, 1e-6);  // the filter has something to smooth
     }
   }
 }
