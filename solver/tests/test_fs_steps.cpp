@@ -627,5 +627,51 @@ TEST_F(FsStepsTest, FilterStepsSmoothTheSolvedCoefficients) {
   }
 }
 
+// Option 6 (stream-function wave): the stream-function terms replace the convective and
+// nonlinear sums of both steps; the derivative of the velocity is turned by the yaw angle.
+TEST_F(FsStepsLinearTest, StreamFunctionTermsOfOptionSix) {
+  struct Stream : LinearSources {
+    Stream() { model = 7; }
+    std::array<float, 3> dvel_stream(float, float, float, float) const override { return {0.2f, -0.1f, 0.05f}; }
+    std::array<float, 3> acc_stream(float, float, float, float) const override { return {0.0f, 0.0f, 0.3f}; }
+    float phixx_stream(float, float, float, float) const override { return -0.15f; }
+  };
+  Stream stream;
+  for (const int ischeme : {1, 2}) {
+    SCOPED_TRACE("scheme " + std::to_string(ischeme));
+    prepare(one_sheet(), ischeme, linear_flow());
+    fill_fields();
+    FsStepArgs a = args_of({6, 0, 1, 0, 0, 1, 0, ischeme});
+    a.sources = &stream;
+    ASSERT_FALSE(pass([&] { KINFSC(a); }).stopped);
+    for (int q = 1; q <= arrays.ntot; ++q) arrays.zeta_val(5, q) = static_cast<float>(0.01 + 0.003 * q);
+    ASSERT_FALSE(pass([&] { DYNFSC(a); }).stopped);
+    const double psi = 0.1, d0 = 0.2, d1 = -0.1;
+    const double d[3] = {d0 * std::cos(psi) + d1 * std::sin(psi), d1 * std::cos(psi) - d0 * std::sin(psi), 0.05};
+    const double S[2] = {0.03, -0.02}, uI[3] = {0.4, 0.25, -0.1};
+    const double Q = uI[0] * d[0] + uI[1] * d[1] + uI[2] * d[2] + 0.3;
+    const double w = ischeme == 1 ? kDt : 2.0 * kDt;
+    for (const int q : interior()) {
+      const double z3 = arrays.zeta_val(3, q), z4 = arrays.zeta_val(4, q), z5 = arrays.zeta_val(5, q);
+      const double T = z4 * (-0.15 - (S[0] * d[0] + S[1] * d[1])) + kSx * (kWx - uI[0]) + kSy * (kWy - uI[1]);
+      double M = 0.07;
+      for (int k = 1; k <= 6; ++k) M += arrays.potnm1(k, q) * kV[k - 1] + arrays.potnm2(k, q) * (k == 6 ? 0.0 : kD[k - 1]);
+      const double zwant = (ischeme == 1 ? z4 : z3) + w * (arrays.phin_val(4, q) + T + M);
+      EXPECT_NEAR(row_times(3, q, arrays.zeta_coef), zwant, 2e-5) << "q " << q;
+      const double I4 = arrays.inc_conv(4, q), I5 = 0;  // IFSCOND 0
+      const double P = 0.01 * kWx;
+      double F, Tt;
+      if (ischeme == 1) {
+        F = -z5 + I5 - P;
+        Tt = -z5 * Q * kDt;
+      } else {
+        F = (-(z4 + z5) + I4 + I5) / 2 - P;
+        Tt = kDt * (kWx * kPx + kWy * kPy - (z5 + z4) * Q) / 2;
+      }
+      EXPECT_NEAR(row_times(1, q, arrays.phi_coef), arrays.phi_val(4, q) + kDt * F + Tt, 2e-5) << "q " << q;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::solver::test
