@@ -52,6 +52,21 @@ V2 spline_gradient(const FArray<float, 2>& coef, int q) {
   return {G(m33(1, 1), q) * gu + G(m33(1, 2), q) * gv, G(m33(2, 1), q) * gu + G(m33(2, 2), q) * gv};
 }
 
+// The gradients of both problems at coefficient q into the work vectors (the symmetric sweep
+// forms them, the antisymmetric one reads them back).
+void store_gradients(const FArray<float, 2>& coef, const FArray<float, 2>& coef_a, int q) {
+  FsStepsModule& ws = fs_steps;
+  const auto z = static_cast<std::size_t>(q - 1);
+  const V2 g = spline_gradient(coef, q);
+  ws.gx[z] = g[0];
+  ws.gy[z] = g[1];
+  if (half_model()) {
+    const V2 ga = spline_gradient(coef_a, q);
+    ws.gax[z] = ga[0];
+    ws.gay[z] = ga[1];
+  }
+}
+
 V3 point(int e) {
   const auto& P = panel_model::kinematics.xct_pos;
   return {P(1, e), P(2, e), P(3, e)};
@@ -288,16 +303,7 @@ void kinfsc_rhs(const FsStepArgs& a, bool anti) {
       known(n) = 0.0f;
       return;
     }
-    if (!anti) {
-      const V2 g = spline_gradient(arrays.zeta_coef, q);
-      ws.gx[z] = g[0];
-      ws.gy[z] = g[1];
-      if (half) {
-        const V2 ga = spline_gradient(arrays.zeta_coef_a, q);
-        ws.gax[z] = ga[0];
-        ws.gay[z] = ga[1];
-      }
-    }
+    if (!anti) store_gradients(arrays.zeta_coef, arrays.zeta_coef_a, q);
     const float gx = anti ? ws.gax[z] : ws.gx[z], gy = anti ? ws.gay[z] : ws.gy[z];
     float aI = 0;
     if (!anti && a.IFSCOND == 1 && (a.imotion == 1 || a.MODE < 0))
@@ -516,16 +522,7 @@ void dynfsc_rhs(const FsStepArgs& a, bool anti) {
       }
     }
     const float K = a.ILIN > 0 && a.CONVECT_TVG == 1 ? DYNFSC_CONVECT(a, q, anti) : 0.0f;
-    if (!anti) {
-      const V2 g = spline_gradient(arrays.phi_coef, q);
-      ws.gx[z] = g[0];
-      ws.gy[z] = g[1];
-      if (half) {
-        const V2 ga = spline_gradient(arrays.phi_coef_a, q);
-        ws.gax[z] = ga[0];
-        ws.gay[z] = ga[1];
-      }
-    }
+    if (!anti) store_gradients(arrays.phi_coef, arrays.phi_coef_a, q);
     const float gx = anti ? ws.gax[z] : ws.gx[z], gy = anti ? ws.gay[z] : ws.gy[z];
     const float B = !anti && a.MSTEADY != 0 ? arrays.bbern(q) : 0.0f;
     const float I4 = ic(4, q), I5 = ic(5, q);
