@@ -162,12 +162,20 @@ struct LinearSources : FsStepSources {
   std::array<float, 2> stored_slope(int) const override { return {0.03f, -0.02f}; }
   std::array<float, 3> stored_vel(int) const override { return {0.4f, 0.25f, -0.1f}; }
   float stored_elev(int) const override { return 0.02f; }
+  std::array<float, 2> lin_slope(float, float, float) const override { return {0.03f, -0.02f}; }
+  std::array<float, 3> lin_uvw(float, float, float, float) const override { return {0.4f, 0.25f, -0.1f}; }
   float phieta(float x, float y, float z, float) const override { return 0.1f * x - 0.05f * y + 0.3f * z; }
   float prop_w(const std::array<float, 3>&, float, bool) const override { return 0.07f; }
   float prop_dphidt(const std::array<float, 3>&, float, const std::array<float, 3>& v, bool) const override {
     return 0.01f * v[0];
   }
 };
+
+// (x, y) turned by the yaw angle psi, in double precision.
+std::array<double, 2> turned(double x, double y, double psi) {
+  return {x * std::cos(psi) + y * std::sin(psi), y * std::cos(psi) - x * std::sin(psi)};
+}
+constexpr double kYaw5 = 0.1, kYaw3 = 0.2;  // sdis(5, 6) and sdis(3, 6)
 
 struct Options {
   int ilin_surf, ifscond, ilin, convect, msteady, imotion, mode, ischeme;
@@ -230,8 +238,8 @@ class FsStepsLinearTest : public FsStepsTest {
           arrays.v2loc(3, k, q) = static_cast<float>(-0.01 * k);
         }
       }
-    arrays.sdis(5, 6) = 0.1f;
-    arrays.sdis(3, 6) = 0.1f;
+    arrays.sdis(5, 6) = static_cast<float>(kYaw5);
+    arrays.sdis(3, 6) = static_cast<float>(kYaw3);
     vel.resize(6);
     dis.resize(6);
     for (int k = 1; k <= 6; ++k) {
@@ -265,13 +273,18 @@ auto linear_flow() {
   };
 }
 
+// Wave model 1 takes the stored slope and velocity as they are; model 0 (the input components)
+// turns the component velocity by the yaw angle, and the slopes too when ILIN is 3.
 TEST_F(FsStepsLinearTest, KinematicRightHandSideFollowsEveryOption) {
+  for (const int model : {1, 0})
   for (const Options& o : kOptionTable) {
-    SCOPED_TRACE(name(o));
+    SCOPED_TRACE(name(o) + " model " + std::to_string(model));
     prepare(one_sheet(), o.ischeme, linear_flow());
     fill_fields();
+    sources.model = model;
     ASSERT_FALSE(pass([&] { KINFSC(args_of(o)); }).stopped);
-    const double S[2] = {0.03, -0.02}, U[2] = {0.4, 0.25};
+    const auto S = model == 0 && o.ilin == 3 ? turned(0.03, -0.02, kYaw5) : std::array<double, 2>{0.03, -0.02};
+    const auto U = model == 0 ? turned(0.4, 0.25, kYaw5) : std::array<double, 2>{0.4, 0.25};
     const bool slopes = o.ifscond == 1 || o.ilin_surf > 1;
     for (const int q : interior()) {
       const double x = grid.xct(1, q), y = grid.xct(2, q);
@@ -292,20 +305,26 @@ TEST_F(FsStepsLinearTest, KinematicRightHandSideFollowsEveryOption) {
   }
 }
 
+// Model 0 turns the component velocity of the convective term by the yaw angle of level 3 when
+// ILIN is 3, that of the nonlinear terms always by the yaw angle of level 5.
 TEST_F(FsStepsLinearTest, DynamicRightHandSideFollowsEveryOption) {
+  for (const int model : {1, 0})
   for (const Options& o : kOptionTable) {
-    SCOPED_TRACE(name(o));
+    SCOPED_TRACE(name(o) + " model " + std::to_string(model));
     prepare(one_sheet(), o.ischeme, linear_flow());
     fill_fields();
+    sources.model = model;
     FsStepArgs a = args_of(o);
     ASSERT_FALSE(pass([&] { KINFSC(a); }).stopped);  // fs_mode_dis of the pass
     for (int q = 1; q <= arrays.ntot; ++q) arrays.zeta_val(5, q) = static_cast<float>(0.01 + 0.003 * q);
     ASSERT_FALSE(pass([&] { DYNFSC(a); }).stopped);
-    const double uI[3] = {0.4, 0.25, -0.1};
+    const auto uc = model == 0 && o.ilin == 3 ? turned(0.4, 0.25, kYaw3) : std::array<double, 2>{0.4, 0.25};
+    const auto un = model == 0 ? turned(0.4, 0.25, kYaw5) : std::array<double, 2>{0.4, 0.25};
+    const double uI[3] = {un[0], un[1], -0.1};
     for (const int q : interior()) {
       const double x = grid.xct(1, q), y = grid.xct(2, q), z = grid.xct(3, q);
       double I5 = 0;
-      if ((o.imotion == 1 || o.mode < 0) && o.ifscond == 1) I5 = -(uI[0] * kBx + uI[1] * kBy);
+      if ((o.imotion == 1 || o.mode < 0) && o.ifscond == 1) I5 = -(uc[0] * kBx + uc[1] * kBy);
       EXPECT_NEAR(arrays.inc_conv(5, q), I5, 1e-7);
       const double P = 0.01 * kWx;
       double N = 0, R = 0;
