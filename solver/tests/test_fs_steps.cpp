@@ -460,9 +460,16 @@ TEST_F(FsStepsTest, SymmetricAndAntisymmetricProblemsReproduceTheFullModel) {
           src.vel[z] = {um[0], -um[1], um[2]};
         }
       }
+    // surge and sway of the frame (sway changes sign in the mirror image)
+    FArray<float, 1> vel(6);
+    vel(1) = 0.3f;
+    vel(2) = side < 0 ? -0.1f : 0.1f;
     FsStepArgs a = step_args(2);
     a.ILIN_SURF = 2;  // the convective nonlinear term of the kinematic step
     a.MSTEADY = 1;
+    a.ILIN = 1;
+    a.CONVECT_TVG = 1;
+    a.fs_mode_vel = &vel;
     a.sources = &src;
     EXPECT_FALSE(pass([&] {
                    KINFSC(a);
