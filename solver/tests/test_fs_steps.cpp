@@ -666,5 +666,35 @@ TEST_F(FsStepsLinearTest, StreamFunctionTermsOfOptionSix) {
   }
 }
 
+// At SPEEDX 0.1 exactly a transom-marked coefficient is treated by its place (here the border
+// line j = 1): right-hand side 0, the coefficient equal to its inner neighbour.
+TEST_F(FsStepsTest, TransomRecordsAtTheSpeedLimitGiveTheRowOfTheirPlace) {
+  struct Sources : FsStepSources {
+    float transom_motion_elev(int q, bool) const override { return 0.02f * q; }
+  };
+  Sources src;
+  prepare(transom_model(), 1, varied_flow, 0.1f);
+  for (int q = 1; q <= arrays.ntot; ++q) {
+    arrays.phin_val(4, q) = static_cast<float>(0.1 * std::sin(q));
+    arrays.bbern(q) = 0.3f;
+  }
+  FsStepArgs a = step_args(1);
+  a.SPEEDX = 0.1f;
+  a.sources = &src;
+  ASSERT_FALSE(pass([&] {
+                 KINFSC(a);
+                 DYNFSC(a);
+               }).stopped);
+  int marked = 0;
+  for (int q = 50; q <= arrays.ntot; ++q) {
+    if (grid.fs_edge_links(1, q) == 0) continue;
+    ++marked;
+    EXPECT_NEAR(row_times(3, q - 49, arrays.zeta_coef, 49), 0.0, 1e-7) << "q " << q;
+    EXPECT_NEAR(row_times(1, q - 49, arrays.phi_coef, 49), 0.0, 1e-7) << "q " << q;
+    EXPECT_EQ(arrays.zeta_coef(5, q), arrays.zeta_coef(5, q + grid.NP1(2)));
+  }
+  EXPECT_EQ(marked, 4);
+}
+
 }  // namespace
 }  // namespace kelvo::solver::test
