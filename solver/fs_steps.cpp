@@ -222,16 +222,23 @@ V2 KINFSC_NONLIN45(const FsStepArgs& a, int q) {
   return {-(tp + tm) / 2 + ((u2p[2] + u2m[2]) - (rp + rm)) / 2, -(tp - tm) / 2 + ((u2p[2] - u2m[2]) - (rp - rm)) / 2};
 }
 
-// Stream-function term tau of option 6 at the point of entry e with elevation Z and gradient G.
-float kin_tau(const FsStepArgs& a, int q, int e, float Z, V2 G) {
-  const FsStepSources& w = src(a);
-  const V3 p = point(e);
-  V3 d = w.dvel_stream(p[0], p[1], p[2], a.t);
+// The velocity derivative of the stream-function wave at p, its horizontal part turned by the
+// yaw angle in a nonlinear run.
+V3 stream_dvel(const FsStepArgs& a, const V3& p) {
+  V3 d = src(a).dvel_stream(p[0], p[1], p[2], a.t);
   if (a.ILIN > 0) {
     const V2 h = rotate_xy({d[0], d[1]}, arrays.sdis(5, 6));
     d[0] = h[0];
     d[1] = h[1];
   }
+  return d;
+}
+
+// Stream-function term tau of option 6 at the point of entry e with elevation Z and gradient G.
+float kin_tau(const FsStepArgs& a, int q, int e, float Z, V2 G) {
+  const FsStepSources& w = src(a);
+  const V3 p = point(e);
+  const V3 d = stream_dvel(a, p);
   const float pxx = w.phixx_stream(p[0], p[1], p[2], a.t);
   const V2 s = w.stored_slope(e);
   const V3 u = w.stored_vel(e);
@@ -460,12 +467,7 @@ float dynfsc_edge_values(const FsStepArgs& a, int q, bool anti) {
 float dyn_tau(const FsStepArgs& a, int q, int e, float Z, float Zo, V2 G) {
   const FsStepSources& w = src(a);
   const V3 p = point(e);
-  V3 d = w.dvel_stream(p[0], p[1], p[2], a.t);
-  if (a.ILIN > 0) {
-    const V2 h = rotate_xy({d[0], d[1]}, arrays.sdis(5, 6));
-    d[0] = h[0];
-    d[1] = h[1];
-  }
+  const V3 d = stream_dvel(a, p);
   const V3 acc = w.acc_stream(p[0], p[1], p[2], a.t);
   const V3 u = w.stored_vel(e);
   const float Q = u[0] * d[0] + u[1] * d[1] + u[2] * d[2] + acc[2];
