@@ -1,0 +1,611 @@
+// KINFSC and DYNFSC: the kinematic and dynamic free-surface condition steps of a pass.
+#include "solver/fs_steps.hpp"
+
+#include <cmath>
+#include <span>
+#include <string_view>
+
+#include "panel_model/fs_filter.hpp"
+#include "panel_model/kinematics.hpp"
+#include "panel_model/panel_model.hpp"
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+#include "solver/arrays.hpp"
+#include "solver/setfsc.hpp"
+
+namespace kelvo::solver {
+
+FsStepsModule fs_steps;
+
+namespace {
+
+using panel_model::grid;
+using panel_model::m33;
+using V2 = std::array<float, 2>;
+using V3 = std::array<float, 3>;
+
+constexpr int kFreeSurfaceSheet = 3;
+const FsStepSources kCalm;
+
+float dot2(V2 a, V2 b) { return a[0] * b[0] + a[1] * b[1]; }
+V2 add(V2 a, V2 b) { return {a[0] + b[0], a[1] + b[1]}; }
+
+// (x, y) turned by the yaw angle psi.
+V2 rotate_xy(V2 v, float psi) {
+  const float c = std::cos(psi), s = std::sin(psi);
+  return {v[0] * c + v[1] * s, v[1] * c - v[0] * s};
+}
+
+const FsStepSources& src(const FsStepArgs& a) { return a.sources ? *a.sources : kCalm; }
+float mode_vel(const FsStepArgs& a, int k) { return a.fs_mode_vel ? (*a.fs_mode_vel)(k) : 0.0f; }
+bool half_model() { return arrays.isym != 0 && arrays.ntota == arrays.ntot; }
+
+// Gradient (x, y) at coefficient q of the spline with coefficients coef(4, .).
+V2 spline_gradient(const FArray<float, 2>& coef, int q) {
+  float gu = 0, gv = 0;
+  for (int k = 1; k <= 9; ++k) {
+    const float c = coef(4, grid.spline_stencil(k, q));
+    gu += static_cast<float>(bs_wu[k - 1]) * c;
+    gv += static_cast<float>(bs_wv[k - 1]) * c;
+  }
+  const auto& G = grid.panel_tangents_inv;
+  return {G(m33(1, 1), q) * gu + G(m33(1, 2), q) * gv, G(m33(2, 1), q) * gu + G(m33(2, 2), q) * gv};
+}
+
+// The gradients of both problems at coefficient q into the work vectors (the symmetric sweep
+// forms them, the antisymmetric one reads them back).
+void store_gradients(const FArray<float, 2>& coef, const FArray<float, 2>& coef_a, int q) {
+  FsStepsModule& ws = fs_steps;
+  const auto z = static_cast<std::size_t>(q - 1);
+  const V2 g = spline_gradient(coef, q);
+  ws.gx[z] = g[0];
+  ws.gy[z] = g[1];
+  if (half_model()) {
+    const V2 ga = spline_gradient(coef_a, q);
+    ws.gax[z] = ga[0];
+    ws.gay[z] = ga[1];
+  }
+}
+
+V3 point(int e) {
+  const auto& P = panel_model::kinematics.xct_pos;
+  return {P(1, e), P(2, e), P(3, e)};
+}
+
+// Walks the free-surface sheets line by line: f(q, n, border) for every coefficient.
+template <class F>
+void sweep(F&& f) {
+  int q = 0, n = 0;
+  for (int s = 1; s <= grid.npatch; ++s) {
+    const int nu = grid.NP1(s), nv = grid.NP2(s);
+    if (grid.KP(s) != kFreeSurfaceSheet) {
+      q += nu * nv;
+      continue;
+    }
+    for (int j = 1; j <= nv; ++j)
+      for (int i = 1; i <= nu; ++i) f(++q, ++n, i == 1 || i == nu || j == 1 || j == nv);
+  }
+}
+
+bool transom_edge(const FsStepArgs& a, int q) {
+  return grid.fs_edge_links(1, q) != 0 && a.SPEEDX > 0.1f && a.ITRANSOM == 1;
+}
+
+void size_workspace() {
+  FsStepsModule& w = fs_steps;
+  const auto nt = static_cast<std::size_t>(arrays.ntot);
+  for (auto* v : {&w.gx, &w.gy, &w.gax, &w.gay, &w.sxs, &w.sys, &w.sxa, &w.sya}) {
+    if (v->size() != nt) v->resize(nt);
+    std::fill(v->begin(), v->end(), 0.0f);
+  }
+  if (w.x.size() != static_cast<std::size_t>(arrays.nfstot)) w.x.resize(static_cast<std::size_t>(arrays.nfstot));
+}
+
+// Solves the rows 1..nfstot of known with handle h in place; a failure stops the run.
+void solve_rows(int lis, int h, FArray<float, 1>& known) {
+  auto& x = fs_steps.x;
+  const int nfs = arrays.nfstot;
+  for (int n = 1; n <= nfs; ++n) x[static_cast<std::size_t>(n - 1)] = known(n);
+  if (const int code = fs_dss_solve(h, std::span<double>(x.data(), x.size())); code != 0) {
+    fio::Writer w(lis, "*");
+    w << std::string_view("MKL_DSS Solver returned error code ") << code;
+    (void)w.finish();
+    STOP_PROGRAM(1);
+  }
+  for (int n = 1; n <= nfs; ++n) known(n) = static_cast<float>(x[static_cast<std::size_t>(n - 1)]);
+}
+
+// Files the solution by free-surface row into sol by global number (0 on hull sheets),
+// smooths every free-surface sheet on filter steps and overwrites known with the values at
+// the collocation points.
+void file_and_collocate(const FsStepArgs& a, FArray<float, 1>& known, FArray<float, 1>& sol) {
+  int q = 0, n = 0, k = 0;
+  for (int s = 1; s <= grid.npatch; ++s) {
+    const int nu = grid.NP1(s), nv = grid.NP2(s), np = nu * nv;
+    if (grid.KP(s) != kFreeSurfaceSheet) {
+      for (int m = 1; m <= np; ++m) sol(q + m) = 0.0f;
+      q += np;
+      continue;
+    }
+    for (int m = 1; m <= np; ++m) sol(q + m) = known(n + m);
+    ++k;
+    if (a.filter_step_flag == 1) panel_model::filter_free_surface_sheet(a.lis, arrays.fs_filter, k, q, nu, nv, sol);
+    q += np;
+    n += np;
+  }
+  panel_model::SPLINE_AT_COLLOCATION(grid.npatch, grid.NP1, grid.NP2, grid.spline_stencil, grid.indom, sol, known);
+}
+
+// ---------------------------------------------------------------- kinematic step
+
+// Incident quantities at P (entry q) and P' (entry q + ntot) of the nonlinear terms.
+struct IncidentPair {
+  V2 up, um, sp, sm;
+};
+IncidentPair incident_pair(const FsStepArgs& a, int q) {
+  const FsStepSources& w = src(a);
+  const FsStepsModule& ws = fs_steps;
+  const int nt = arrays.ntot;
+  const auto z = static_cast<std::size_t>(q - 1);
+  const float psi = arrays.sdis(5, 6);
+  IncidentPair r{};
+  if (w.model == 0) {
+    const V3 p = point(q);
+    const V3 u = w.lin_uvw(p[0], p[1], p[2], a.t);
+    r.up = rotate_xy({u[0], u[1]}, psi);
+    if (half_model()) {
+      const V3 pm = point(q + nt);
+      const V3 um = w.lin_uvw(pm[0], pm[1], pm[2], a.t);
+      r.um = rotate_xy({um[0], um[1]}, psi);
+    }
+    r.sp = {ws.sxs[z] + ws.sxa[z], ws.sys[z] + ws.sya[z]};
+    r.sm = {ws.sxs[z] - ws.sxa[z], ws.sya[z] - ws.sys[z]};
+  } else {
+    const V3 u = w.stored_vel(q);
+    r.up = {u[0], u[1]};
+    r.sp = w.stored_slope(q);
+    if (half_model()) {
+      const V3 um = w.stored_vel(q + nt);
+      r.um = {um[0], um[1]};
+      r.sm = w.stored_slope(q + nt);
+    }
+  }
+  return r;
+}
+
+// KINFSC_NONLIN: {symmetric, antisymmetric} convective nonlinear term of options 2 and 3.
+V2 KINFSC_NONLIN(const FsStepArgs& a, int q) {
+  const auto z = static_cast<std::size_t>(q - 1);
+  const FsStepsModule& ws = fs_steps;
+  const IncidentPair u = incident_pair(a, q);
+  const V2 v = {arrays.surf_vel(5, 1, q), arrays.surf_vel(5, 2, q)};
+  if (!half_model()) {
+    const float n = -dot2(add(v, u.up), add({ws.gx[z], ws.gy[z]}, u.sp));
+    return {n, 0};
+  }
+  const V2 va = {arrays.surf_vel_a(5, 1, q), arrays.surf_vel_a(5, 2, q)};
+  const V2 vp = add(v, va), vm = {v[0] - va[0], va[1] - v[1]};
+  const V2 gp = {ws.gx[z] + ws.gax[z], ws.gy[z] + ws.gay[z]};
+  const V2 gm = {ws.gx[z] - ws.gax[z], ws.gay[z] - ws.gy[z]};
+  const float tp = dot2(add(vp, u.up), add(gp, u.sp)), tm = dot2(add(vm, u.um), add(gm, u.sm));
+  return {-(tp + tm) / 2, -(tp - tm) / 2};
+}
+
+// KINFSC_NONLIN45 and KINFSC_NONLIN45_ASYM: {symmetric, antisymmetric} incident-wave term of
+// options 4 and 5.
+V2 KINFSC_NONLIN45(const FsStepArgs& a, int q) {
+  const IncidentPair u = incident_pair(a, q);
+  const FsStepSources& w = src(a);
+  if (!half_model()) return {-dot2(u.up, u.sp), 0};
+  if (w.model != 6 && w.model != 7 && w.model != -6 && w.model != -7) {
+    const float tp = dot2(u.up, u.sp), tm = dot2(u.um, u.sm);
+    return {-(tp + tm) / 2, -(tp - tm) / 2};
+  }
+  const int nt = arrays.ntot;
+  const float psi = arrays.sdis(5, 6);
+  const float z5 = arrays.zeta_val(5, q), za5 = arrays.zeta_val_a(5, q);
+  auto vel = [&](int e, float zz) {
+    const V3 p = point(e);
+    V3 v = w.vel_nonlin(p[0], p[1], zz, a.t);
+    if (a.ILIN > 0) {
+      const V2 h = rotate_xy({v[0], v[1]}, psi);
+      v[0] = h[0];
+      v[1] = h[1];
+    }
+    return v;
+  };
+  const float ep = w.stored_elev(q), em = w.stored_elev(q + nt);
+  const V3 u1p = vel(q, ep), u1m = vel(q + nt, em);
+  const V3 u2p = vel(q, ep + z5 + za5), u2m = vel(q + nt, em + z5 - za5);
+  const float rp = u1p[2] - dot2({u1p[0], u1p[1]}, u.sp), rm = u1m[2] - dot2({u1m[0], u1m[1]}, u.sm);
+  const float tp = dot2({u2p[0], u2p[1]}, u.sp), tm = dot2({u2m[0], u2m[1]}, u.sm);
+  return {-(tp + tm) / 2 + ((u2p[2] + u2m[2]) - (rp + rm)) / 2, -(tp - tm) / 2 + ((u2p[2] - u2m[2]) - (rp - rm)) / 2};
+}
+
+// The velocity derivative of the stream-function wave at p, its horizontal part turned by the
+// yaw angle in a nonlinear run.
+V3 stream_dvel(const FsStepArgs& a, const V3& p) {
+  V3 d = src(a).dvel_stream(p[0], p[1], p[2], a.t);
+  if (a.ILIN > 0) {
+    const V2 h = rotate_xy({d[0], d[1]}, arrays.sdis(5, 6));
+    d[0] = h[0];
+    d[1] = h[1];
+  }
+  return d;
+}
+
+// Stream-function term tau of option 6 at the point of entry e with elevation Z and gradient G.
+float kin_tau(const FsStepArgs& a, int q, int e, float Z, V2 G) {
+  const FsStepSources& w = src(a);
+  const V3 p = point(e);
+  const V3 d = stream_dvel(a, p);
+  const float pxx = w.phixx_stream(p[0], p[1], p[2], a.t);
+  const V2 s = w.stored_slope(e);
+  const V3 u = w.stored_vel(e);
+  return Z * (pxx - (s[0] * d[0] + s[1] * d[1])) + G[0] * (arrays.fvx(q) - u[0] - arrays.bvx(q)) +
+         G[1] * (arrays.fvy(q) - u[1] - arrays.bvy(q));
+}
+
+// Fills the incident slope vectors of the kinematic step.
+void kinfsc_slopes(const FsStepArgs& a) {
+  FsStepsModule& ws = fs_steps;
+  const FsStepSources& w = src(a);
+  const int nt = arrays.ntot;
+  const bool half = half_model();
+  const float psi = arrays.sdis(5, 6);
+  sweep([&](int q, int, bool) {
+    const auto z = static_cast<std::size_t>(q - 1);
+    V2 sp, sm{0, 0};
+    if (w.model == 0) {
+      const V3 p = point(q);
+      sp = w.lin_slope(p[0], p[1], a.t);
+      if (half) {
+        const V3 pm = point(q + nt);
+        sm = w.lin_slope(pm[0], pm[1], a.t);
+      }
+    } else {
+      sp = w.stored_slope(q);
+      if (half) sm = w.stored_slope(q + nt);
+    }
+    if (half) {
+      ws.sxs[z] = (sp[0] + sm[0]) / 2;
+      ws.sys[z] = (sp[1] + sm[1]) / 2;
+      ws.sxa[z] = (sp[0] - sm[0]) / 2;
+      ws.sya[z] = (sp[1] - sm[1]) / 2;
+    } else {
+      ws.sxs[z] = sp[0];
+      ws.sys[z] = sp[1];
+    }
+    if (a.ILIN == 3 && w.model == 0) {
+      const V2 s = rotate_xy({ws.sxs[z], ws.sys[z]}, psi), t = rotate_xy({ws.sxa[z], ws.sya[z]}, psi);
+      ws.sxs[z] = s[0];
+      ws.sys[z] = s[1];
+      ws.sxa[z] = t[0];
+      ws.sya[z] = t[1];
+    }
+  });
+}
+
+// Right-hand side of the kinematic step for one problem.
+void kinfsc_rhs(const FsStepArgs& a, bool anti) {
+  FsStepsModule& ws = fs_steps;
+  const FsStepSources& w = src(a);
+  const bool half = half_model();
+  const int nt = arrays.ntot;
+  const float dt = a.TSTEP;
+  const float wdt = a.ISCHEME == 1 ? dt : 2 * dt;
+  const auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
+  const auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
+  const auto& wn = anti ? arrays.phin_val_a : arrays.phin_val;
+  auto& known = anti ? arrays.bvp_known_a : arrays.bvp_known;
+  const auto& modes = anti ? arrays.mode_asym_index : arrays.mode_sym_index;
+  const int nm = half ? (anti ? arrays.nmot_asym : arrays.nmot_sym) : arrays.nmot;
+  sweep([&](int q, int n, bool border) {
+    const auto z = static_cast<std::size_t>(q - 1);
+    if (transom_edge(a, q)) {
+      known(n) = w.transom_motion_elev(q, anti) + (anti ? 0.0f : arrays.transom_z(q));
+      return;
+    }
+    if (border) {
+      known(n) = 0.0f;
+      return;
+    }
+    if (!anti) store_gradients(arrays.zeta_coef, arrays.zeta_coef_a, q);
+    const float gx = anti ? ws.gax[z] : ws.gx[z], gy = anti ? ws.gay[z] : ws.gy[z];
+    float aI = 0;
+    if (!anti && a.IFSCOND == 1 && (a.imotion == 1 || a.MODE < 0))
+      aI = -(arrays.bvx(q) * ws.sxs[z] + arrays.bvy(q) * (half ? ws.sya[z] : ws.sys[z]));
+    float K = 0;
+    if (a.ILIN > 0 && a.CONVECT_TVG == 1) {
+      const float x = grid.xct(1, q), y = grid.xct(2, q);
+      const float vmx = mode_vel(a, 1) - y * mode_vel(a, 6), vmy = mode_vel(a, 2) + x * mode_vel(a, 6);
+      if (!half) K = gx * vmx + gy * vmy;
+      else if (!anti) K = ws.gx[z] * vmx + ws.gay[z] * vmy;
+      else K = ws.gax[z] * vmx + ws.gy[z] * vmy;
+    }
+    float N = 0;
+    if (a.ILIN_SURF == 2 || a.ILIN_SURF == 3) N = KINFSC_NONLIN(a, q)[anti ? 1 : 0];
+    if (a.ILIN_SURF == 4 || a.ILIN_SURF == 5) N = KINFSC_NONLIN45(a, q)[anti ? 1 : 0];
+    const float Wx = arrays.fvx(q) - arrays.bvx(q), Wy = arrays.fvy(q) - arrays.bvy(q);
+    const float nu = arrays.fs_damp(q);
+    const float damp = -nu * (zv(4, q) - 0.25f * nu * pv(4, q));
+    const float base = a.ISCHEME == 1 ? zv(4, q) : zv(3, q);
+    float rhs;
+    if (a.ILIN_SURF != 6) {
+      rhs = base + wdt * (Wx * gx + Wy * gy + wn(4, q) + damp + aI + K + N);
+    } else {
+      float T;
+      if (!half) {
+        T = kin_tau(a, q, q, zv(4, q), {ws.gx[z], ws.gy[z]});
+      } else {
+        const float z4 = arrays.zeta_val(4, q), za4 = arrays.zeta_val_a(4, q);
+        const float tp = kin_tau(a, q, q, z4 + za4, {ws.gx[z] + ws.gax[z], ws.gy[z] + ws.gay[z]});
+        const float tm = kin_tau(a, q, q + nt, z4 - za4, {ws.gx[z] - ws.gax[z], ws.gy[z] - ws.gay[z]});
+        T = anti ? (tp - tm) / 2 : (tp + tm) / 2;
+      }
+      rhs = base + wdt * (wn(4, q) + damp + aI) + wdt * T;
+    }
+    float M = 0;
+    for (int m = 1; m <= nm; ++m) {
+      const int k = half ? modes(m) : m;
+      M += arrays.potnm1(k, q) * mode_vel(a, k) + arrays.potnm2(k, q) * fs_steps.fs_mode_dis(k);
+    }
+    const float Wp = w.prop_count > 0 ? w.prop_w({grid.xct(1, q), grid.xct(2, q), grid.xct(3, q)}, a.t, anti) : 0.0f;
+    known(n) = rhs + wdt * (M + Wp);
+  });
+}
+
+// ---------------------------------------------------------------- dynamic step
+
+// Incident velocity (u, v) of the convective term at coefficient q.
+V2 dyn_incident_velocity(const FsStepArgs& a, int q, bool anti) {
+  const FsStepSources& w = src(a);
+  const bool half = half_model();
+  const int nt = arrays.ntot;
+  V2 u{0, 0};
+  if (w.model == 0) {
+    const V3 p = point(q);
+    const V3 up = w.lin_uvw(p[0], p[1], anti ? 0.0f : p[2], a.t);
+    if (half) {
+      const V3 pm = point(q + nt);
+      const V3 um = w.lin_uvw(pm[0], pm[1], anti ? 0.0f : pm[2], a.t);
+      u = anti ? V2{(up[0] - um[0]) / 2, (up[1] + um[1]) / 2} : V2{(up[0] + um[0]) / 2, (up[1] - um[1]) / 2};
+    } else {
+      u = {up[0], up[1]};
+    }
+    if (a.ILIN == 3) u = rotate_xy(u, arrays.sdis(3, 6));
+  } else if (half) {
+    const V3 up = w.stored_vel(q), um = w.stored_vel(q + nt);
+    u = anti ? V2{(up[0] - um[0]) / 2, (up[1] + um[1]) / 2} : V2{(up[0] + um[0]) / 2, (up[1] - um[1]) / 2};
+  } else {
+    const V3 up = w.stored_vel(q);
+    u = {up[0], up[1]};
+  }
+  return u;
+}
+
+float sq3(const V3& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
+
+// DYNFSC_NONLIN (option 5: DYNFSC_NONLIN5): {symmetric, antisymmetric} nonlinear term.
+V2 DYNFSC_NONLIN(const FsStepArgs& a, int q, bool option5) {
+  const FsStepSources& w = src(a);
+  const bool half = half_model();
+  const int nt = arrays.ntot;
+  const float psi = arrays.sdis(5, 6);
+  const bool at_surface = option5 && (w.model == 6 || w.model == 7 || w.model == -6 || w.model == -7);
+  const float z5 = arrays.zeta_val(5, q), za5 = half ? arrays.zeta_val_a(5, q) : 0.0f;
+  auto uI = [&](int e, float zs) -> V3 {
+    const V3 p = point(e);
+    if (at_surface) return w.vel_nonlin(p[0], p[1], zs + w.stored_elev(e), a.t);
+    if (w.model == 0) {
+      V3 u = w.lin_uvw(p[0], p[1], p[2], a.t);
+      const V2 h = rotate_xy({u[0], u[1]}, psi);
+      return {h[0], h[1], u[2]};
+    }
+    return w.stored_vel(e);
+  };
+  if (!half) {
+    V3 u = uI(q, z5);
+    if (!option5) {
+      float S = 0;
+      for (int k = 1; k <= arrays.nmot; ++k)
+        S += arrays.v1loc(3, k, q) * mode_vel(a, k) + arrays.v2loc(3, k, q) * fs_steps.fs_mode_dis(k);
+      for (int c = 0; c < 3; ++c) u[static_cast<std::size_t>(c)] += arrays.surf_vel(5, c + 1, q);
+      u[2] += S;
+    }
+    return {-sq3(u) / 2, 0};
+  }
+  const float A = -sq3(uI(q, z5 + za5)) / 2, Am = -sq3(uI(q + nt, z5 - za5)) / 2;
+  return {(A + Am) / 2, (A - Am) / 2};
+}
+
+// DYNFSC_CONVECT_SYM and DYNFSC_CONVECT_ASYM at level 5.
+float DYNFSC_CONVECT(const FsStepArgs& a, int q, bool anti) {
+  const float x = grid.xct(1, q), y = grid.xct(2, q);
+  const float v1 = mode_vel(a, 1), v2 = mode_vel(a, 2), v6 = mode_vel(a, 6);
+  const float vs1 = arrays.surf_vel(5, 1, q), vs2 = arrays.surf_vel(5, 2, q);
+  if (!half_model()) return (v1 - y * v6) * vs1 + (v2 + x * v6) * vs2;
+  const float va1 = arrays.surf_vel_a(5, 1, q), va2 = arrays.surf_vel_a(5, 2, q);
+  const float wmx = v1 + y * v6;
+  if (!anti) return ((v1 - y * v6) * (vs1 + va1) + wmx * (vs1 - va1) + 2 * (v2 + x * v6) * va2) / 2;
+  return ((v1 - y * v6) * (vs1 + va1) - wmx * (vs1 - va1) + 2 * (v2 + x * v6) * vs2) / 2;
+}
+
+// The neighbour of q across transom edge g.
+int across_edge(int q, int g) {
+  int q0 = 0;
+  for (int s = 1; s <= grid.npatch; ++s) {
+    const int np = grid.NP1(s) * grid.NP2(s);
+    if (q <= q0 + np) {
+      const int nu = grid.NP1(s);
+      const int d[4] = {1, -nu, -1, nu};
+      return q + d[(g - 1) & 3];
+    }
+    q0 += np;
+  }
+  return q;
+}
+
+// dynfsc_edge_values and dynfsc_edge_values2.
+float dynfsc_edge_values(const FsStepArgs& a, int q, bool anti) {
+  const FsStepSources& w = src(a);
+  const auto& L = grid.fs_edge_links;
+  if (!w.present) return anti ? 0.0f : arrays.transom_z(q) + arrays.bbern(across_edge(q, L(2, q)));
+  const auto& c = anti ? arrays.phi_coef_a : arrays.phi_coef;
+  const int b = L(3, q), p = L(4, q), d = L(5, q), e = L(6, q);
+  const float E = arrays.transom_wt(q);
+  float v[2] = {0, 0};  // levels 3 and 4
+  for (int lev = 3; lev <= 4; ++lev)
+    for (int k = 1; k <= 9; ++k)
+      v[lev - 3] += (1 - E) * static_cast<float>(bs_edge_w0[k - 1][d - 1]) * c(lev, grid.spline_stencil(k, b)) +
+                    E * static_cast<float>(bs_edge_w0[k - 1][e - 1]) * c(lev, grid.spline_stencil(k, p));
+  (void)a;
+  return v[1] + a.TSTEP * (v[1] - v[0]);
+}
+
+// Taylor term of option 6 at entry e with elevation Z, start-of-step elevation Zo, gradient G.
+float dyn_tau(const FsStepArgs& a, int q, int e, float Z, float Zo, V2 G) {
+  const FsStepSources& w = src(a);
+  const V3 p = point(e);
+  const V3 d = stream_dvel(a, p);
+  const V3 acc = w.acc_stream(p[0], p[1], p[2], a.t);
+  const V3 u = w.stored_vel(e);
+  const float Q = u[0] * d[0] + u[1] * d[1] + u[2] * d[2] + acc[2];
+  if (a.ISCHEME == 1) return -Z * Q * a.TSTEP;
+  const float Wx = arrays.fvx(q) - arrays.bvx(q), Wy = arrays.fvy(q) - arrays.bvy(q);
+  return a.TSTEP * (Wx * G[0] + Wy * G[1] - (Z + Zo) * Q) / 2;
+}
+
+void dynfsc_rhs(const FsStepArgs& a, bool anti) {
+  FsStepsModule& ws = fs_steps;
+  const FsStepSources& w = src(a);
+  const bool half = half_model();
+  const int nt = arrays.ntot;
+  const float dt = a.TSTEP;
+  const auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
+  const auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
+  auto& ic = anti ? arrays.inc_conv_a : arrays.inc_conv;
+  auto& known = anti ? arrays.bvp_known_a : arrays.bvp_known;
+  const int opt = a.ILIN_SURF;
+  sweep([&](int q, int n, bool border) {
+    const auto z = static_cast<std::size_t>(q - 1);
+    if (transom_edge(a, q)) {
+      known(n) = dynfsc_edge_values(a, q, anti);
+      return;
+    }
+    if (border) {
+      known(n) = 0.0f;
+      return;
+    }
+    ic(5, q) = 0.0f;
+    if ((a.imotion == 1 || a.MODE < 0) && (a.IFSCOND == 1 || opt == 1 || opt == 3 || opt == 5 || opt == 6)) {
+      const V2 u = dyn_incident_velocity(a, q, anti);
+      if (a.IFSCOND == 1) ic(5, q) = -(u[0] * arrays.bvx(q) + u[1] * arrays.bvy(q));
+    }
+    const float Wx = arrays.fvx(q) - arrays.bvx(q), Wy = arrays.fvy(q) - arrays.bvy(q);
+    const float P = w.prop_count > 0 ? w.prop_dphidt({grid.xct(1, q), grid.xct(2, q), grid.xct(3, q)}, a.t,
+                                                     {Wx, Wy, 0.0f}, anti)
+                                     : 0.0f;
+    float N = 0, R = 0;
+    if (opt == 1 || opt == 3 || opt == 5) {
+      N = DYNFSC_NONLIN(a, q, opt == 5)[anti ? 1 : 0];
+      const V3 p = point(q);
+      float zp = p[2], zm = 0;
+      const float z5 = arrays.zeta_val(5, q), za5 = half ? arrays.zeta_val_a(5, q) : 0.0f;
+      if (opt == 5) zp = z5 + za5 + w.stored_elev(q);
+      const float rp = w.phieta(p[0], p[1], zp, a.t);
+      if (!half) {
+        R = rp;
+      } else {
+        const V3 pm = point(q + nt);
+        zm = opt == 5 ? z5 - za5 + w.stored_elev(q + nt) : pm[2];
+        const float rm = w.phieta(pm[0], pm[1], zm, a.t);
+        R = anti ? (rp - rm) / 2 : (rp + rm) / 2;
+      }
+    }
+    const float K = a.ILIN > 0 && a.CONVECT_TVG == 1 ? DYNFSC_CONVECT(a, q, anti) : 0.0f;
+    if (!anti) store_gradients(arrays.phi_coef, arrays.phi_coef_a, q);
+    const float gx = anti ? ws.gax[z] : ws.gx[z], gy = anti ? ws.gay[z] : ws.gy[z];
+    const float B = !anti && a.MSTEADY != 0 ? arrays.bbern(q) : 0.0f;
+    const float I4 = ic(4, q), I5 = ic(5, q);
+    const float z4 = zv(4, q), z5 = zv(5, q);
+    float F, T = 0;
+    if (a.ISCHEME == 1) {
+      F = -z5 - B + I5 - P + K + (opt == 6 ? 0.0f : N - R);
+    } else {
+      const float conv = opt == 6 ? 0.0f : Wx * gx + Wy * gy;
+      F = (-(z4 + z5) + conv + I4 + I5) / 2 - B - P + K + (opt == 6 ? 0.0f : N - R);
+    }
+    if (opt == 6) {
+      if (!half) {
+        T = dyn_tau(a, q, q, z5, z4, {gx, gy});
+      } else {
+        const float s5 = arrays.zeta_val(5, q), a5 = arrays.zeta_val_a(5, q);
+        const float s4 = arrays.zeta_val(4, q), a4 = arrays.zeta_val_a(4, q);
+        const float tp = dyn_tau(a, q, q, s5 + a5, s4 + a4, {ws.gx[z] + ws.gax[z], ws.gy[z] + ws.gay[z]});
+        const float tm = dyn_tau(a, q, q + nt, s5 - a5, s4 - a4, {ws.gx[z] - ws.gax[z], ws.gy[z] - ws.gay[z]});
+        T = anti ? (tp - tm) / 2 : (tp + tm) / 2;
+      }
+    }
+    known(n) = pv(4, q) + dt * F + T;
+  });
+}
+
+}  // namespace
+
+int dynfsc_handle(int multistep_flag, int rk_stage) {
+  return multistep_flag == 0 && (rk_stage == 2 || rk_stage == 3) ? 2 : 1;
+}
+
+void KINFSC(const FsStepArgs& a) {
+  size_workspace();
+  FsStepsModule& ws = fs_steps;
+  const int nm = arrays.nmot;
+  if (ws.fs_mode_dis.size() != static_cast<std::size_t>(nm)) ws.fs_mode_dis.resize(nm);
+  for (int k = 1; k <= nm; ++k) ws.fs_mode_dis(k) = a.motion_dis ? (*a.motion_dis)(k) : 0.0f;
+  if (a.ILIN > 0 && nm >= 6) ws.fs_mode_dis(6) = 0.0f;
+  if (a.IFSCOND == 1 || a.ILIN_SURF > 1) kinfsc_slopes(a);
+
+  for (const bool anti : {false, true}) {
+    if (anti && !half_model()) break;
+    auto& known = anti ? arrays.bvp_known_a : arrays.bvp_known;
+    auto& sol = anti ? arrays.bvp_sol_a : arrays.bvp_sol;
+    auto& zc = anti ? arrays.zeta_coef_a : arrays.zeta_coef;
+    auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
+    kinfsc_rhs(a, anti);
+    solve_rows(a.lis, 3, known);
+    file_and_collocate(a, known, sol);
+    for (int q = 1; q <= arrays.ntot; ++q) {
+      zv(5, q) = known(q);
+      zc(5, q) = sol(q);
+    }
+  }
+}
+
+void DYNFSC(const FsStepArgs& a) {
+  size_workspace();
+  const int h = dynfsc_handle(a.multistep_flag, a.rk_stage);
+  fs_steps.last_handle = h;
+  for (const bool anti : {false, true}) {
+    if (anti && !half_model()) break;
+    auto& known = anti ? arrays.bvp_known_a : arrays.bvp_known;
+    auto& sol = anti ? arrays.bvp_sol_a : arrays.bvp_sol;
+    auto& pc = anti ? arrays.phi_coef_a : arrays.phi_coef;
+    auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
+    dynfsc_rhs(a, anti);
+    solve_rows(a.lis, h, known);
+    file_and_collocate(a, known, sol);
+    int q = 0;
+    for (int s = 1; s <= grid.npatch; ++s) {
+      const int np = grid.NP1(s) * grid.NP2(s);
+      if (grid.KP(s) != 2)
+        for (int m = 1; m <= np; ++m) {
+          pc(5, q + m) = sol(q + m);
+          pv(5, q + m) = known(q + m);
+        }
+      q += np;
+    }
+  }
+}
+
+}  // namespace kelvo::solver

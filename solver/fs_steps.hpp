@@ -1,0 +1,89 @@
+#pragma once
+// The two free-surface condition steps of a pass on the B-spline free surface:
+//   KINFSC  new elevation  zeta_coef(5, .), zeta_val(5, .)  solved with H3
+//   DYNFSC  new potential  phi_coef(5, .),  phi_val(5, .)   solved with H1 or H2
+// Each forms a right-hand side per free-surface coefficient (0 on the border ring, the transom
+// value on a transom edge at speed, the explicit step of the condition inside), solves with the
+// factors of SETFSC, files the coefficients (smoothed on filter steps) and their values at the
+// collocation points as level 5. A half model steps the symmetric problem, then the
+// antisymmetric one.
+//
+// What the steps need of the incident wave, of the propellers and of the motion comes in
+// through FsStepArgs: the wave and the propellers through FsStepSources, whose default answers
+// are those of calm water without propellers.
+#include <array>
+#include <vector>
+
+#include "platform/farray.hpp"
+
+namespace kelvo::solver {
+
+// Incident wave and propellers as the free-surface steps see them. Entries e of the stored
+// wave quantities run over 1..2 ntot (mirror of q at q + ntot).
+struct FsStepSources {
+  virtual ~FsStepSources() = default;
+  int model = 0;         // wave model; 0: the input wave components (iwave_calm)
+  bool present = false;  // incident waves present (iwave_present, or model 0 with NOMEGA > 0)
+  int prop_count = 0;    // propeller sources
+
+  // stored per-point quantities of the wave object
+  [[nodiscard]] virtual std::array<float, 2> stored_slope(int) const { return {0, 0}; }
+  [[nodiscard]] virtual std::array<float, 3> stored_vel(int) const { return {0, 0, 0}; }
+  [[nodiscard]] virtual float stored_elev(int) const { return 0; }
+  // the input components at a point and time: surface slope, particle velocity and the
+  // incident residual ph of the dynamic condition
+  [[nodiscard]] virtual std::array<float, 2> lin_slope(float, float, float) const { return {0, 0}; }
+  [[nodiscard]] virtual std::array<float, 3> lin_uvw(float, float, float, float) const { return {0, 0, 0}; }
+  [[nodiscard]] virtual float phieta(float, float, float, float) const { return 0; }
+  // kinematics of the extreme wave (model 6) or stream-function wave (model 7) at a point
+  [[nodiscard]] virtual std::array<float, 3> vel_nonlin(float, float, float, float) const { return {0, 0, 0}; }
+  [[nodiscard]] virtual std::array<float, 3> dvel_stream(float, float, float, float) const { return {0, 0, 0}; }
+  [[nodiscard]] virtual std::array<float, 3> acc_stream(float, float, float, float) const { return {0, 0, 0}; }
+  [[nodiscard]] virtual float phixx_stream(float, float, float, float) const { return 0; }
+  // the transom-edge elevation D - E of coefficient q (symmetric or antisymmetric part)
+  [[nodiscard]] virtual float transom_motion_elev(int, bool) const { return 0; }
+  // vertical velocity and potential rate of the propeller sources at a point
+  [[nodiscard]] virtual float prop_w(const std::array<float, 3>&, float, bool) const { return 0; }
+  [[nodiscard]] virtual float prop_dphidt(const std::array<float, 3>&, float, const std::array<float, 3>&,
+                                          bool) const {
+    return 0;
+  }
+};
+
+// Items and run state of one pass. The grid (sheet table, spline_stencil, indom,
+// panel_tangents_inv as the parameter gradients, fs_edge_links as the transom records), the
+// moved points (panel_model::kinematics.xct_pos) and the solver arrays are read from their
+// modules.
+struct FsStepArgs {
+  int lis = 6;
+  float TSTEP = 0;
+  int ISCHEME = 1, IFSCOND = 0, ILIN = 0, ILIN_SURF = 0, CONVECT_TVG = 0, MODE = 0, MSTEADY = 0;
+  float SPEEDX = 0;
+  int ITRANSOM = 1;
+  int imotion = 0;
+  float t = 0;
+  int filter_step_flag = 0;
+  int rk_stage = 0, multistep_flag = 0;
+  const FsStepSources* sources = nullptr;  // nullptr: calm water, no propellers
+  const FArray<float, 1>* fs_mode_vel = nullptr;  // (nmot) mode velocities; nullptr: at rest
+  const FArray<float, 1>* motion_dis = nullptr;   // (nmot) mode displacements; nullptr: none
+};
+
+// Workspace of the steps, sized on the first pass and kept: no allocation per pass.
+struct FsStepsModule {
+  FArray<float, 1> fs_mode_dis;  // (nmot) written by KINFSC, read by DYNFSC of the same pass
+  std::vector<float> gx, gy, gax, gay;  // gradients by global number, symmetric and antisymmetric
+  std::vector<float> sxs, sys, sxa, sya;  // incident slopes by global number
+  std::vector<double> x;                  // right-hand side and solution of the sparse solve
+  int last_handle = 0;                    // handle of the last dynamic solve
+};
+extern FsStepsModule fs_steps;  // a test starts with fs_steps = {}
+
+void KINFSC(const FsStepArgs& a);
+void DYNFSC(const FsStepArgs& a);
+
+// The handle of the dynamic solve: H2 in the half-step passes of a Runge-Kutta start step
+// (multistep_flag 0, rk_stage 2 or 3), H1 otherwise.
+[[nodiscard]] int dynfsc_handle(int multistep_flag, int rk_stage);
+
+}  // namespace kelvo::solver
