@@ -1,0 +1,231 @@
+#include "solver/prescribed_motion_files.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "input/detail.hpp"
+#include "input/vantor.hpp"
+#include "platform/file_helpers.hpp"
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+
+namespace kelvo::solver {
+
+using input::detail::free_line;
+using input::detail::given;
+using input::detail::trimmed;
+
+namespace {
+
+[[noreturn]] void stop_run() { STOP_PROGRAM(0); }
+
+int open_old(const std::string& name) {
+  const int u = GET_FREE_UNIT();
+  fio::OpenSpec s;
+  s.file = name;
+  s.status = "OLD";
+  s.action = "READ";
+  return fio::OPEN(u, s) == 0 ? u : -1;
+}
+
+// One list-directed record of `count` values after the time; the IOSTAT value.
+int read_record(int unit, int count, float& time) {
+  std::vector<float> v(static_cast<std::size_t>(count));
+  fio::Reader r(unit, "*");
+  r >> time >> v;
+  return r.finish();
+}
+
+// Reads to the end of the file; the time of the last record, or stops on a bad record.
+float last_time(int unit, int count, float first, int listing) {
+  float last = first;
+  for (;;) {
+    float t = 0;
+    const int ios = read_record(unit, count, t);
+    if (ios == fio::IOSTAT_END) return last;
+    if (ios != 0) {
+      free_line(listing, "ERROR: Error reading data from prescribed mot file");
+      stop_run();
+    }
+    last = t;
+  }
+}
+
+void spread_check(const float t[3], const char* what, int listing) {
+  const float hi = std::max({t[0], t[1], t[2]}), lo = std::min({t[0], t[1], t[2]});
+  if (hi - lo > 1e-6f) {
+    free_line(listing, what);
+    free_line(listing, "t= ", t[0], " , ", t[1], " or", t[2], "  ???");
+    stop_run();
+  }
+}
+
+void own_files(PrescribedFilesArgs& a, float scale) {
+  input::KelvoInp& in = *a.items;
+  const int L = a.listing;
+  if (a.ILOUT3) *a.ILOUT3 = 1;
+  const std::string name = own_motion_file_name(in.FILEPMOT);
+  const std::string names[3] = {name, name + "_vel", name + "_acc"};
+  const char* open_errors[3] = {"ERROR: Error found in opening mot file", "ERROR: Error found in opening mot_vel file",
+                                "ERROR: Error found in opening mot_acc file"};
+  for (int f = 0; f < 3; ++f) {
+    a.units[f] = open_old(names[f]);
+    if (a.units[f] < 0) {
+      free_line(L, open_errors[f]);
+      free_line(L, names[f]);
+      stop_run();
+    }
+  }
+  const int count = a.nmot + 1;  // the modes and the wave elevation
+  auto skip_header = [](int u) {
+    std::string line;
+    for (int k = 0; k < 3; ++k) (void)fio::read_line(u, line);
+  };
+  for (int u : a.units) skip_header(u);
+  float first[3], last[3];
+  for (int f = 0; f < 3; ++f)
+    if (read_record(a.units[f], count, first[f]) != 0) {
+      free_line(L, "ERROR: Error reading data from prescribed mot file");
+      stop_run();
+    }
+  spread_check(first, "ERROR: Inconsistent starting time step from prescribed mot file", L);
+  const float t1 = scale * first[0];
+  if (t1 > a.TMAX) {
+    free_line(L, "ERROR: The first time step in prescribed motion file is longer than");
+    free_line(L, "       the simulation length.");
+    stop_run();
+  }
+  if (t1 > in.TPRESCRIBE_START) {
+    free_line(L, "WARNING: The first time step in prescribed motion file is larger than the");
+    free_line(L, "         user specified starting time.");
+    free_line(L, "         Set tprescribe_start the same  as the first time step in the file");
+    in.TPRESCRIBE_START = t1;
+  }
+  for (int f = 0; f < 3; ++f) last[f] = last_time(a.units[f], count, first[f], L);
+  spread_check(last, "ERROR: Inconsistent maximum time step from prescribed mot file", L);
+  const float t2 = scale * last[0];
+  if (t2 < in.TPRESCRIBE) {
+    free_line(L, "WARNING: The last time step in prescribed motion file is shorter than the user");
+    free_line(L, "         specified tprescribe.");
+    free_line(L, "         Thus tprescribe is reset the same as the last time step.");
+    in.TPRESCRIBE = t2;
+  }
+  if (t2 < in.TPRESCRIBE_START) {
+    free_line(L, "ERROR: The last time step in prescribed motion file is shorter than user");
+    free_line(L, "       specified starting time for prescribed motions.");
+    stop_run();
+  }
+  for (int u : a.units) {
+    (void)fio::REWIND(u);
+    skip_header(u);
+  }
+}
+
+void tavi_file(PrescribedFilesArgs& a, float scale) {
+  input::KelvoInp& in = *a.items;
+  const int L = a.listing;
+  if (a.ILOUT3) *a.ILOUT3 = 1;
+  const std::string name = trimmed(in.FILEPMOT_TAVI);
+  a.units[0] = open_old(name);
+  if (a.units[0] < 0) {
+    free_line(L, "ERROR: Error found in opening prescribed Tavi motion files.");
+    free_line(L, name);
+    stop_run();
+  }
+  const int count = 3 * a.nmot;
+  float first = 0;
+  if (read_record(a.units[0], count, first) != 0) {
+    free_line(L, "ERROR: Error reading data from prescribed Tavi mot file");
+    stop_run();
+  }
+  const float t1 = scale * first;
+  if (t1 > a.TMAX) {
+    free_line(L, "ERROR: The first time step in prescribed Tavi motion file is longer than");
+    free_line(L, "       the simulation length.");
+    stop_run();
+  }
+  if (t1 > in.TPRESCRIBE_START) {
+    free_line(L, "WARNING: The first time step in prescribed Tavi motion file is larger than the");
+    free_line(L, "         user specified starting time.");
+    free_line(L, "         Set tprescribe_start the same  as the first time step in the file");
+    in.TPRESCRIBE_START = t1;
+  }
+  const float t2 = scale * last_time(a.units[0], count, first, L);
+  if (t2 < in.TPRESCRIBE) {
+    free_line(L, "WARNING: The last time step in prescribed Tavi motion file is shorter than");
+    free_line(L, "         the user specified tprescribe.");
+    free_line(L, "         Thus tprescribe is reset the same as the last time step.");
+    in.TPRESCRIBE = t2;
+  }
+  if (t2 < in.TPRESCRIBE_START) {
+    free_line(L, "ERROR: The last time step in prescribed Tavi motion file is shorter than");
+    free_line(L, "       the user specified starting time  for prescribed Tavi motions.");
+    stop_run();
+  }
+  (void)fio::REWIND(a.units[0]);
+}
+
+void vantor_files(PrescribedFilesArgs& a, float scale) {
+  input::KelvoInp& in = *a.items;
+  const int L = a.listing;
+  int data_units[3] = {0, 0, 0};
+  input::READ_VANTOR_MOTIONS(in, L, data_units);
+  input::READ_VANTOR_LOCATIONS(in, L, GET_FREE_UNIT(), a.ALENGTH);
+  const float t1 = scale * input::vantor.tmin;
+  if (t1 > a.TMAX) {
+    free_line(L, "ERROR: The first time step in prescribed motion file is longer than");
+    free_line(L, "       the simulation length.");
+    stop_run();
+  }
+  if (in.TPRESCRIBE_START < t1) {
+    free_line(L, "WARNING: The first time step in Vantor prescribed motion file is ");
+    free_line(L, "         larger than the user specified starting time.");
+    free_line(L, "         Set tprescribe_start the same  as the first time step in the file");
+    in.TPRESCRIBE_START = t1;
+  }
+  const float t2 = scale * input::vantor.tmax;
+  if (t2 < in.TPRESCRIBE) {
+    free_line(L, "WARNING: The last time step in prescribed Vantor motion file is shorter than");
+    free_line(L, "         the user specified tprescribe.");
+    free_line(L, "         Thus tprescribe is reset the same as the last time step.");
+    in.TPRESCRIBE = t2;
+  }
+  if (in.TPRESCRIBE_START > t2) {
+    free_line(L, "ERROR: The last time step in prescribed Vantor motion file is shorter than ");
+    free_line(L, "       the user specified starting time for prescribed motions.");
+    stop_run();
+  }
+}
+
+}  // namespace
+
+std::string own_motion_file_name(const std::string& FILEPMOT) {
+  std::string name = trimmed(FILEPMOT);
+  const std::string tail = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
+  if (tail != ".mot" && tail != ".MOT") name += ".mot";
+  return name;
+}
+
+void open_prescribed_motion_files(PrescribedFilesArgs& a) {
+  input::KelvoInp& in = *a.items;
+  const float scale = std::sqrt(a.GRAV / a.ALENGTH);
+  if (given(in.FILEPMOT)) own_files(a, scale);
+  if (given(in.FILEPMOT_TAVI)) tavi_file(a, scale);
+  if (given(in.FILEPMOT_VANTOR)) vantor_files(a, scale);
+
+  if (a.anim_first_step == nullptr) return;
+  const long q = std::lround(in.TPRESCRIBE_START / a.TSTEP);
+  if (q > *a.anim_first_step) {
+    free_line(a.listing, "INFO: The user input starting time of  animation is smaller than tprescribe_start.");
+    free_line(a.listing, "      Reset the starting time of  animation the same as tprescribe_start.");
+    const int qi = static_cast<int>(q);
+    *a.anim_first_step = qi;
+    const int frames = qi <= a.N ? (a.N - qi) / a.anim_interval + 1 : 0;
+    if (a.anim_frames) *a.anim_frames = frames;
+    if (a.anim_last_step) *a.anim_last_step = qi + a.anim_interval * (frames - 1);
+  }
+}
+
+}  // namespace kelvo::solver
