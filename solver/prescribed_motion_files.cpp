@@ -228,4 +228,86 @@ void open_prescribed_motion_files(PrescribedFilesArgs& a) {
   }
 }
 
+namespace {
+
+// The values of one source's first record: displacements and velocities, in solver units.
+struct FirstRecord {
+  std::vector<float> dm, vm;
+  bool move_to_origin = true;
+};
+
+void convert_rigid(const PrescribedInitArgs& a, FirstRecord& r, bool angles_in_degrees) {
+  const float sgl = std::sqrt(a.GRAV * a.ALENGTH), rate = std::sqrt(a.ALENGTH / a.GRAV);
+  const float ang = angles_in_degrees ? 0.017453292f : 1.0f;
+  for (int k = 0; k < 3 && k < a.nmot; ++k) {
+    r.dm[k] /= a.ALENGTH;
+    r.vm[k] /= sgl;
+  }
+  for (int k = 3; k < 6 && k < a.nmot; ++k) {
+    r.dm[k] *= ang;
+    r.vm[k] *= ang * rate;
+  }
+}
+
+FirstRecord first_record(const PrescribedInitArgs& a, int source) {
+  const auto n = static_cast<std::size_t>(a.nmot);
+  FirstRecord r{std::vector<float>(n, 0.0f), std::vector<float>(n, 0.0f), source != 2};
+  float t = 0, e = 0;
+  if (source == 1) {
+    { fio::Reader(a.units[0], "*") >> t >> r.dm >> e; }
+    { fio::Reader(a.units[1], "*") >> t >> r.vm >> e; }
+  } else if (source == 2) {
+    std::vector<float> skipped(n);
+    fio::Reader(a.units[0], "*") >> t >> r.dm >> r.vm >> skipped;
+  } else {
+    (void)(fio::UReader(a.vantor_units[0]) >> std::span<float>(r.dm.data(), std::min<std::size_t>(6, n))).finish();
+    (void)(fio::UReader(a.vantor_units[1]) >> std::span<float>(r.vm.data(), std::min<std::size_t>(6, n))).finish();
+    (void)fio::REWIND(a.vantor_units[0]);
+    (void)fio::REWIND(a.vantor_units[1]);
+  }
+  convert_rigid(a, r, source != 3);
+  return r;
+}
+
+}  // namespace
+
+void check_initial_prescribed_motion(const PrescribedInitArgs& a, MotionHistories& h) {
+  if (!(a.TPRESCRIBE > 0)) return;
+  const std::string* names[3] = {&a.FILEPMOT, &a.FILEPMOT_TAVI, &a.FILEPMOT_VANTOR};
+  const int n = a.nmot;
+  for (int source = 1; source <= 3; ++source) {
+    if (!given(*names[source - 1])) continue;
+    FirstRecord r = first_record(a, source);
+    const FArray<float, 1>&S0 = *a.SDIS0, &V0 = *a.SVEL0;
+    for (int k = 1; k <= n; ++k) {
+      const auto i = static_cast<std::size_t>(k - 1);
+      if (std::fabs(S0(k) - r.dm[i]) > 1.0e-5f || std::fabs(V0(k) - r.vm[i]) > 1.0e-5f) {
+        const int L = a.listing;
+        free_line(L, "Error detected in INIT:");
+        free_line(L, "ERROR: Inconsistent input", " related to: ", "sdis0/svel0/prescribed motion files.");
+        free_line(L, "Please adjust your input");
+        free_line(L, "sdis0 = ", std::span<const float>(S0.data(), S0.size()));
+        free_line(L, "dm    = ", r.dm);
+        free_line(L, "svel0 = ", std::span<const float>(V0.data(), V0.size()));
+        free_line(L, "vm    = ", r.vm);
+        stop_run();
+      }
+    }
+    const int lim = std::min(n, 6);
+    for (auto* v : {&r.dm, &r.vm}) {
+      std::vector<float>& x = *v;
+      if (r.move_to_origin && lim == 6) {
+        x[0] += x[5] * a.YMTN - x[4] * a.ZMTN;
+        x[1] += x[3] * a.ZMTN - x[5] * a.XMTN;
+        x[2] += x[4] * a.XMTN - x[3] * a.YMTN;
+      }
+    }
+    const int upto = r.move_to_origin ? n : lim;
+    for (int k = 1; k <= upto; ++k) {
+      h.sdis(4, k) = r.dm[static_cast<std::size_t>(k - 1)];
+      h.svel(4, k) = r.vm[static_cast<std::size_t>(k - 1)];
+    }
+  }
+}
+
 }  // namespace kelvo::solver

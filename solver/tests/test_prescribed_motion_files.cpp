@@ -114,7 +114,7 @@ TEST_F(PrescribedFiles, OwnFilesAreLeftAtTheirFirstRecord) {
     in->FILEPMOT = name;
     float first[3] = {-1, -1, -1};
     const int s = run_with_listing("solve.LIS", [&] {
-      open_prescribed_motion_files(*&a);
+      open_prescribed_motion_files(a);
       for (int f = 0; f < 3; ++f) {
         fio::Reader r(a.units[f], "*");
         r >> first[f];
@@ -230,6 +230,94 @@ TEST_F(PrescribedFiles, TwoSourcesAreRefusedAtInput) {
     EXPECT_EQ(status, 1) << c.items;
     EXPECT_NE(listing().find(c.expected), std::string::npos) << c.items << "\n" << listing();
   }
+}
+
+}  // namespace
+}  // namespace kelvo::solver
+
+namespace kelvo::solver {
+namespace {
+
+// ---- the initial state against the first record
+
+struct PrescribedInit : test::InScratchDir {
+  PrescribedInitArgs a;
+  MotionHistories h;
+  FArray<float, 1> sdis0{6}, svel0{6};
+  void SetUp() override {
+    InScratchDir::SetUp();
+    h.allocate(6);
+    a.SDIS0 = &sdis0;
+    a.SVEL0 = &svel0;
+    a.TPRESCRIBE = 10;
+    a.ALENGTH = 4;
+    a.GRAV = 9;
+    a.units[0] = 51, a.units[1] = 52;
+  }
+};
+
+TEST_F(PrescribedInit, FirstRecordMustMatchTheInitialInput) {
+  // displacement 8 m of heave and 10 degrees of pitch at the reference point (0.5, 0, 0)
+  const double L = 4, g = 9, kd = 0.017453292;
+  const float heave = float(8 / L), pitch = float(10 * kd), w = float(20 * kd * std::sqrt(L / g));
+  struct Case {
+    const char* name;
+    float dheave;    // error of SDIS0(3)
+    float tprescribe;
+    bool stops;
+  };
+  const Case cases[] = {{"agrees", 0, 10, false},
+                        {"within 1e-5", 5e-6f, 10, false},
+                        {"differs", 2e-5f, 10, true},
+                        {"no window: not read", 1.0f, 0, false}};
+  for (const auto& c : cases) {
+    test::spit("run.mot", "0 0 0 8 0 10 0 0.1\n");
+    test::spit("run.mot_vel", "0 0 0 0 0 0 20 0.1\n");
+    a.FILEPMOT = "run";
+    a.TPRESCRIBE = c.tprescribe;
+    a.XMTN = 0.5f;
+    sdis0.fill(0);
+    svel0.fill(0);
+    sdis0(3) = heave + c.dheave, sdis0(5) = pitch, svel0(6) = w;
+    h.sdis.fill(-3);
+    const int s = test::run_with_listing("solve.LIS", [&] {
+      ASSERT_EQ(test::open_text(a.units[0], "run.mot", true), 0);
+      ASSERT_EQ(test::open_text(a.units[1], "run.mot_vel", true), 0);
+      check_initial_prescribed_motion(a, h);
+    });
+    const std::string lis = test::slurp("solve.LIS");
+    EXPECT_EQ(s, c.stops ? 0 : -1) << c.name << lis;
+    EXPECT_EQ(lis.find(" Error detected in INIT:") != std::string::npos, c.stops) << c.name;
+    if (c.stops) {
+      EXPECT_NE(lis.find(" ERROR: Inconsistent input related to: sdis0/svel0/prescribed motion files."),
+                std::string::npos)
+          << lis;
+    }
+    if (!c.stops && c.tprescribe > 0) {
+      // moved to the origin: heave + pitch * X, sway - yaw rate * X
+      EXPECT_NEAR(h.sdis(4, 3), double(heave) + double(pitch) * 0.5, 1e-6) << c.name;
+      EXPECT_NEAR(h.svel(4, 2), -double(w) * 0.5, 1e-6) << c.name;
+      EXPECT_FLOAT_EQ(h.sdis(4, 5), pitch) << c.name;
+    }
+    if (c.tprescribe <= 0) {
+      EXPECT_EQ(h.sdis(4, 3), -3.0f);
+    }
+  }
+}
+
+TEST_F(PrescribedInit, WorkbenchValuesAreTakenUnmoved) {
+  test::spit("ship.tavi", "0 4 0 0 0 10 0  2 0 0 0 0 0  9 9 9 9 9 9\n");
+  a.FILEPMOT_TAVI = "ship.tavi";
+  a.YMTN = 1;
+  sdis0(1) = 1, sdis0(5) = 10 * 0.017453292f;
+  svel0(1) = float(2 / std::sqrt(36.0));
+  const int s = test::run_with_listing("solve.LIS", [&] {
+    ASSERT_EQ(test::open_text(a.units[0], "ship.tavi", true), 0);
+    check_initial_prescribed_motion(a, h);
+  });
+  EXPECT_EQ(s, -1) << test::slurp("solve.LIS");
+  EXPECT_FLOAT_EQ(h.sdis(4, 1), 1.0f);
+  EXPECT_FLOAT_EQ(h.svel(4, 1), svel0(1));
 }
 
 }  // namespace
