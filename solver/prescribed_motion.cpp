@@ -348,4 +348,13 @@ void PRESCRIBED_MOTION_VANTOR(const PrescribedMotionContext& c, const VantorMoti
   for (int k = 1; k <= 6; ++k) h.sdisddot(5, k) = A[k - 1];
 }
 
+void read_prescribed_source(int source, const PrescribedMotionContext& c, const VantorMotionFiles& f, int ITRANSFORM) {
+  if (source == 1)
+    PRESCRIBED_MOTION_FILE(c);
+  else if (source == 2)
+    PRESCRIBED_MOTION_TAVI(c, ITRANSFORM);
+  else if (source == 3)
+    PRESCRIBED_MOTION_VANTOR(c, f, ITRANSFORM);
+}
+
 }  // namespace kelvo::solver

@@ -89,3 +89,11 @@ struct VantorMotionFiles {
 void PRESCRIBED_MOTION_VANTOR(const PrescribedMotionContext& c, const VantorMotionFiles& f, int ITRANSFORM);
 
 }  // namespace kelvo::solver
+
+namespace kelvo::solver {
+
+// Our helper: the reader of a source as the motion step calls it (1 own files, 2 workbench,
+// 3 wind-turbine files), for MotionInputs::read_prescribed.
+void read_prescribed_source(int source, const PrescribedMotionContext& c, const VantorMotionFiles& f, int ITRANSFORM);
+
+}  // namespace kelvo::solver

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "solver/motion.hpp"
 #include "solver/prescribed_motion.hpp"
 #include "solver_fixture.hpp"
 
@@ -363,6 +364,49 @@ TEST_F(VantorFiles, SmallAngleTransferOfARollAboutTheNode) {
   PRESCRIBED_MOTION_VANTOR(c, f, 1);
   EXPECT_NEAR(h.sdis(5, 2), std::sin(0.1), 1e-6);
   EXPECT_NEAR(h.sdis(5, 3), 1.0 - std::cos(0.1), 1e-6);
+}
+
+// ---- the motion step inside the window
+
+TEST_F(OwnFiles, MotionStepReadsOncePerStepInsideTheWindow) {
+  const std::vector<std::string> zero = {"0 0 0 0 0 0 0 0", "10 0 0 0 0 0 0 0"};
+  write({"0 0 0 1 0 0 0 0", "10 0 0 11 0 0 0 0"}, zero, zero);
+  MotionModel m;
+  MotionInputs in;
+  in.FILEPMOT = "run";
+  in.TPRESCRIBE_START = 1.0f;
+  in.TPRESCRIBE = 9.0f;
+  in.free_motion = 0;
+  in.MODE = -1;
+  int calls = 0;
+  VantorMotionFiles vf;
+  in.read_prescribed = [&](int source) {
+    ++calls;
+    read_prescribed_source(source, c, vf, 0);
+  };
+  BodyAttitude att(6);
+  constexpr double kHeld = 0.25, kUntouched = -1.0;
+  h.sdis(4, 3) = float(kHeld);
+  struct Case {
+    int it, pass;
+    float t;
+    double heave;  // level 5 after the pass
+    bool reads;
+  };
+  const Case cases[] = {{5, 1, 5.0f, kHeld, false},      {6, 1, 5.0f, 6.0, true},        {6, 2, 5.5f, kUntouched, false},
+                        {7, 1, 9.5f, kHeld, false},      {7, 1, 0.5f, kHeld, false},     {8, 1, 7.5f, 8.5, true}};
+  int expected_calls = 0;
+  for (const auto& k : cases) {
+    h.sdis(5, 3) = float(kUntouched);
+    MotionRunControl rc;
+    rc.it = k.it, rc.pass = k.pass, rc.t = k.t;
+    c.t = k.t;
+    c.it = k.it;
+    MOTION(m, rc, in, h, att);
+    if (k.reads) ++expected_calls;
+    EXPECT_NEAR(h.sdis(5, 3), k.heave, 1e-5) << k.it << " " << k.pass << " " << k.t;
+    EXPECT_EQ(calls, expected_calls) << k.it << " " << k.pass;
+  }
 }
 
 }  // namespace
