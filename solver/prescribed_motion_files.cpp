@@ -62,6 +62,70 @@ void spread_check(const float t[3], const char* what, int listing) {
   }
 }
 
+// The texts of one source's time checks: first time after the run, first time after the
+// window start (warning), last time before the window end (warning), last time before the start.
+struct TimeTexts {
+  const char* late_first[2];
+  const char* raise_start[3];
+  const char* lower_end[3];
+  const char* end_before_start[2];
+};
+
+void lines(int listing, const char* const* text, int n) {
+  for (int k = 0; k < n; ++k) free_line(listing, text[k]);
+}
+
+// The first check of the file times, before the file is read to its end.
+void check_first_time(input::KelvoInp& in, float t1, float TMAX, const TimeTexts& x, int listing) {
+  if (t1 > TMAX) {
+    lines(listing, x.late_first, 2);
+    stop_run();
+  }
+  if (t1 > in.TPRESCRIBE_START) {
+    lines(listing, x.raise_start, 3);
+    in.TPRESCRIBE_START = t1;
+  }
+}
+
+void check_last_time(input::KelvoInp& in, float t2, const TimeTexts& x, int listing) {
+  if (t2 < in.TPRESCRIBE) {
+    lines(listing, x.lower_end, 3);
+    in.TPRESCRIBE = t2;
+  }
+  if (t2 < in.TPRESCRIBE_START) {
+    lines(listing, x.end_before_start, 2);
+    stop_run();
+  }
+}
+
+const TimeTexts kOwnTexts = {
+    {"ERROR: The first time step in prescribed motion file is longer than", "       the simulation length."},
+    {"WARNING: The first time step in prescribed motion file is larger than the",
+     "         user specified starting time.",
+     "         Set tprescribe_start the same  as the first time step in the file"},
+    {"WARNING: The last time step in prescribed motion file is shorter than the user",
+     "         specified tprescribe.", "         Thus tprescribe is reset the same as the last time step."},
+    {"ERROR: The last time step in prescribed motion file is shorter than user",
+     "       specified starting time for prescribed motions."}};
+const TimeTexts kTaviTexts = {
+    {"ERROR: The first time step in prescribed Tavi motion file is longer than", "       the simulation length."},
+    {"WARNING: The first time step in prescribed Tavi motion file is larger than the",
+     "         user specified starting time.",
+     "         Set tprescribe_start the same  as the first time step in the file"},
+    {"WARNING: The last time step in prescribed Tavi motion file is shorter than",
+     "         the user specified tprescribe.", "         Thus tprescribe is reset the same as the last time step."},
+    {"ERROR: The last time step in prescribed Tavi motion file is shorter than",
+     "       the user specified starting time  for prescribed Tavi motions."}};
+const TimeTexts kVantorTexts = {
+    {"ERROR: The first time step in prescribed motion file is longer than", "       the simulation length."},
+    {"WARNING: The first time step in Vantor prescribed motion file is ",
+     "         larger than the user specified starting time.",
+     "         Set tprescribe_start the same  as the first time step in the file"},
+    {"WARNING: The last time step in prescribed Vantor motion file is shorter than",
+     "         the user specified tprescribe.", "         Thus tprescribe is reset the same as the last time step."},
+    {"ERROR: The last time step in prescribed Vantor motion file is shorter than ",
+     "       the user specified starting time for prescribed motions."}};
+
 void own_files(PrescribedFilesArgs& a, float scale) {
   input::KelvoInp& in = *a.items;
   const int L = a.listing;
@@ -91,32 +155,10 @@ void own_files(PrescribedFilesArgs& a, float scale) {
       stop_run();
     }
   spread_check(first, "ERROR: Inconsistent starting time step from prescribed mot file", L);
-  const float t1 = scale * first[0];
-  if (t1 > a.TMAX) {
-    free_line(L, "ERROR: The first time step in prescribed motion file is longer than");
-    free_line(L, "       the simulation length.");
-    stop_run();
-  }
-  if (t1 > in.TPRESCRIBE_START) {
-    free_line(L, "WARNING: The first time step in prescribed motion file is larger than the");
-    free_line(L, "         user specified starting time.");
-    free_line(L, "         Set tprescribe_start the same  as the first time step in the file");
-    in.TPRESCRIBE_START = t1;
-  }
+  check_first_time(in, scale * first[0], a.TMAX, kOwnTexts, L);
   for (int f = 0; f < 3; ++f) last[f] = last_time(a.units[f], count, first[f], L);
   spread_check(last, "ERROR: Inconsistent maximum time step from prescribed mot file", L);
-  const float t2 = scale * last[0];
-  if (t2 < in.TPRESCRIBE) {
-    free_line(L, "WARNING: The last time step in prescribed motion file is shorter than the user");
-    free_line(L, "         specified tprescribe.");
-    free_line(L, "         Thus tprescribe is reset the same as the last time step.");
-    in.TPRESCRIBE = t2;
-  }
-  if (t2 < in.TPRESCRIBE_START) {
-    free_line(L, "ERROR: The last time step in prescribed motion file is shorter than user");
-    free_line(L, "       specified starting time for prescribed motions.");
-    stop_run();
-  }
+  check_last_time(in, scale * last[0], kOwnTexts, L);
   for (int u : a.units) {
     (void)fio::REWIND(u);
     skip_header(u);
@@ -140,30 +182,8 @@ void tavi_file(PrescribedFilesArgs& a, float scale) {
     free_line(L, "ERROR: Error reading data from prescribed Tavi mot file");
     stop_run();
   }
-  const float t1 = scale * first;
-  if (t1 > a.TMAX) {
-    free_line(L, "ERROR: The first time step in prescribed Tavi motion file is longer than");
-    free_line(L, "       the simulation length.");
-    stop_run();
-  }
-  if (t1 > in.TPRESCRIBE_START) {
-    free_line(L, "WARNING: The first time step in prescribed Tavi motion file is larger than the");
-    free_line(L, "         user specified starting time.");
-    free_line(L, "         Set tprescribe_start the same  as the first time step in the file");
-    in.TPRESCRIBE_START = t1;
-  }
-  const float t2 = scale * last_time(a.units[0], count, first, L);
-  if (t2 < in.TPRESCRIBE) {
-    free_line(L, "WARNING: The last time step in prescribed Tavi motion file is shorter than");
-    free_line(L, "         the user specified tprescribe.");
-    free_line(L, "         Thus tprescribe is reset the same as the last time step.");
-    in.TPRESCRIBE = t2;
-  }
-  if (t2 < in.TPRESCRIBE_START) {
-    free_line(L, "ERROR: The last time step in prescribed Tavi motion file is shorter than");
-    free_line(L, "       the user specified starting time  for prescribed Tavi motions.");
-    stop_run();
-  }
+  check_first_time(in, scale * first, a.TMAX, kTaviTexts, L);
+  check_last_time(in, scale * last_time(a.units[0], count, first, L), kTaviTexts, L);
   (void)fio::REWIND(a.units[0]);
 }
 
@@ -173,30 +193,8 @@ void vantor_files(PrescribedFilesArgs& a, float scale) {
   int data_units[3] = {0, 0, 0};
   input::READ_VANTOR_MOTIONS(in, L, data_units);
   input::READ_VANTOR_LOCATIONS(in, L, GET_FREE_UNIT(), a.ALENGTH);
-  const float t1 = scale * input::vantor.tmin;
-  if (t1 > a.TMAX) {
-    free_line(L, "ERROR: The first time step in prescribed motion file is longer than");
-    free_line(L, "       the simulation length.");
-    stop_run();
-  }
-  if (in.TPRESCRIBE_START < t1) {
-    free_line(L, "WARNING: The first time step in Vantor prescribed motion file is ");
-    free_line(L, "         larger than the user specified starting time.");
-    free_line(L, "         Set tprescribe_start the same  as the first time step in the file");
-    in.TPRESCRIBE_START = t1;
-  }
-  const float t2 = scale * input::vantor.tmax;
-  if (t2 < in.TPRESCRIBE) {
-    free_line(L, "WARNING: The last time step in prescribed Vantor motion file is shorter than");
-    free_line(L, "         the user specified tprescribe.");
-    free_line(L, "         Thus tprescribe is reset the same as the last time step.");
-    in.TPRESCRIBE = t2;
-  }
-  if (in.TPRESCRIBE_START > t2) {
-    free_line(L, "ERROR: The last time step in prescribed Vantor motion file is shorter than ");
-    free_line(L, "       the user specified starting time for prescribed motions.");
-    stop_run();
-  }
+  check_first_time(in, scale * input::vantor.tmin, a.TMAX, kVantorTexts, L);
+  check_last_time(in, scale * input::vantor.tmax, kVantorTexts, L);
 }
 
 }  // namespace
