@@ -203,6 +203,45 @@ TEST_F(PrescribedFiles, AnimationStartMovesToTheWindowStart) {
   }
 }
 
+// The wind-turbine files: the times of the headers narrow the window as the text files do.
+TEST_F(PrescribedFiles, WindTurbineFileTimes) {
+  struct Case {
+    const char* name;
+    float start, end;
+    const char* expected;
+    float start_after, end_after;
+  };
+  // records at 2, 2.5, ..., 6 s
+  const Case cases[] = {
+      {"inside", 2, 6, "", 2, 6},
+      {"late first", 1, 6, "WARNING: The first time step in Vantor prescribed motion file is ", 2, 6},
+      {"early last", 2, 10, "WARNING: The last time step in prescribed Vantor motion file is shorter than", 2, 6},
+      {"last before start", 7, 10,
+       "ERROR: The last time step in prescribed Vantor motion file is shorter than ", 0, 0},
+  };
+  const int records = 9;
+  for (const auto& c : cases) {
+    for (int g = 78; g <= 80; ++g) {
+      spit("wt.%" + std::to_string(g),
+           "NDIMENS 3\nDIMENS 6 2 " + std::to_string(records) + "\nMIN 2.0\nSTEP 0.5\n");
+      std::ofstream o("wt.$" + std::to_string(g), std::ios::binary);
+      const float v = 0.0f;
+      for (int k = 0; k < 6 * 2 * records; ++k) o.write(reinterpret_cast<const char*>(&v), 4);
+    }
+    in->FILEPMOT_VANTOR = "wt";
+    in->TPRESCRIBE_START = c.start;
+    in->TPRESCRIBE = c.end;
+    const std::string e = c.expected;
+    const bool stops = e.rfind("ERROR", 0) == 0;
+    EXPECT_EQ(run(), stops ? 0 : -1) << c.name << "\n" << listing();
+    EXPECT_NE(listing().find(e), std::string::npos) << c.name << "\n" << listing();
+    if (!stops) {
+      EXPECT_FLOAT_EQ(in->TPRESCRIBE_START, c.start_after) << c.name;
+      EXPECT_FLOAT_EQ(in->TPRESCRIBE, c.end_after) << c.name;
+    }
+  }
+}
+
 // Two prescribed-motion sources at once are refused by the input routine, before any file
 // is opened (the workbench file would take the unit of the own displacement file).
 TEST_F(PrescribedFiles, TwoSourcesAreRefusedAtInput) {
