@@ -26,6 +26,7 @@ void INIT(const MotionModel& m, InitArgs& a, MotionHistories& h, BodyAttitude& a
   } else {
     harmonic_motion(m, in, 4, a.t, h);
   }
+  if (st.check_prescribed) st.check_prescribed(h);
 
   // attitude of level 4
   const float phi = h.sdis(4, 4), theta = h.sdis(4, 5), psi = h.sdis(4, 6);

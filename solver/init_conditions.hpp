@@ -25,6 +25,7 @@ struct InitStages {
   std::function<void(float t)> ramp_waves;    // the ramp factor of the incident wave at t
   std::function<void(float t)> sample_waves;  // the incident wave at every panel at t
   std::function<void()> solve_first_problem;  // body boundary values and the mixed solves
+  std::function<void(MotionHistories&)> check_prescribed;  // initial state against the motion file
 };
 
 // Clears the histories, puts the initial state on level 4 (SDIS0/SVEL0 with the motion solver
