@@ -9,6 +9,7 @@
 
 #include "platform/fio.hpp"
 #include "solver/force_records.hpp"
+#include "solver/tests/series_reader.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
 namespace kelvo::solver::test {
@@ -244,6 +245,50 @@ TEST_F(ForceRecords, SixAuxLocationsContinueOnASecondLine) {
   auto rest = fields(lines[1], 14, 14);
   got.insert(got.end(), rest.begin() + 1, rest.end());
   expect_near_rel(got, tab.row(0.7, 3, (1.0 - 0.7) / 0.5, -0.125, rho, g, L), 3e-6);
+}
+
+TEST_F(ForceRecords, GfortranReadsForceAndAuxFilesBack) {
+  // a force file with its header and flexible modes
+  const int n = 8;
+  build_variables_lines(n);
+  ASSERT_EQ(open_text(37, "flex.frc"), 0);
+  for (const char* l : {"title=\"wave force and moment\""}) ASSERT_EQ(fio::write_line(37, l), 0);
+  ASSERT_EQ(fio::write_line(37, variables_line('f', n)), 0);
+  ASSERT_EQ(fio::write_line(37, "zone"), 0);
+  std::vector<double> want;
+  for (int step = 0; step < 4; ++step) {
+    std::vector<float> F(n);
+    for (int i = 0; i < n; ++i) F[static_cast<std::size_t>(i)] = 0.01f * static_cast<float>((i + 1) * (step - 2));
+    const float t = 0.1f * static_cast<float>(step), eta = -0.003f * static_cast<float>(step);
+    WRITE_FORCE_RECORD(37, t, F, eta, 0.1f, 0.0f, -0.02f, n, 180.0f);
+    const std::vector<double> Fd(F.begin(), F.end());
+    const auto r = force_reference(t, Fd, eta, 0.1f, 0.0f, -0.02f, n, 180.0f);
+    want.insert(want.end(), r.begin(), r.end());
+  }
+  ASSERT_EQ(fio::CLOSE(37), 0);
+  const FortranRead fr = fortran_read("flex.frc", 3, n + 2);
+  ASSERT_EQ(fr.status, 0) << slurp("fortran.out");
+  EXPECT_EQ(fr.records, 4);
+  EXPECT_EQ(fr.header[1], " variables=t,f1,f2,f3,f4,f5,f6,f7,f8,wav");
+  expect_near_rel(fr.values, want, 2e-6);
+
+  // six auxiliary locations: each record spans two lines
+  const AuxTable tab(6, 4);
+  force_records = {};
+  ASSERT_EQ(open_text(38, "run.frc_faux"), 0);
+  std::vector<double> aux;
+  for (const float t : {0.0f, 0.3f, 1.2f, 2.0f}) {
+    WRITE_AUX_FORCE_RECORD(38, t, 0.01f, 1025.0f, 9.81f, 50.0f, 6, tab.T, tab.A);
+    const int k = t <= 0.0f ? 2 : (t > 1.5f ? 4 : (t <= 0.5f ? 2 : 4));
+    const double v = t <= 0.0f ? 1.0 : (t > 1.5f ? 0.0 : (0.5 * (k - 1) - t) / 0.5);
+    const auto r = tab.row(t, k, v, 0.01, 1025, 9.81, 50);
+    aux.insert(aux.end(), r.begin(), r.end());
+  }
+  ASSERT_EQ(fio::CLOSE(38), 0);
+  const FortranRead fa = fortran_read("run.frc_faux", 0, 38);
+  ASSERT_EQ(fa.status, 0) << slurp("fortran.out");
+  EXPECT_EQ(fa.records, 4);
+  expect_near_rel(fa.values, aux, 3e-6);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/fio.hpp"
 #include "solver/motion_series.hpp"
+#include "solver/tests/series_reader.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
 namespace kelvo::solver::test {
@@ -68,6 +69,16 @@ TEST_F(MotionSeries, ForcedHeaveGivesCosineAndItsDerivatives) {
   }
   const auto r = records();
   for (const auto& f : r) ASSERT_EQ(f.size(), static_cast<std::size_t>(steps));
+  for (const char* file : {"m.mot", "m.mot_vel", "m.mot_acc"}) {
+    const FortranRead fr = fortran_read(file, 0, 8);
+    ASSERT_EQ(fr.status, 0) << slurp("fortran.out");
+    EXPECT_EQ(fr.records, steps) << file;
+  }
+  // the heave column as gfortran reads it
+  const FortranRead heave = fortran_read("m.mot", 0, 8);
+  for (int n = 0; n < steps; ++n)
+    EXPECT_NEAR(heave.values[8 * static_cast<std::size_t>(n) + 3],
+                static_cast<float>(amp * std::cos(w * 0.25 * n)) * L, 1e-6 * L) << n;
   for (int n = 0; n < steps; ++n) {
     SCOPED_TRACE(n);
     const double t = 0.25 * n;
