@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "panel_model/panel_model.hpp"
 #include "solver/force_records.hpp"
 
 namespace kelvo::solver {
@@ -15,11 +16,6 @@ float vm_force(const ForceSeriesArgs& a, int i) {
   return s;
 }
 
-void cross(const float u[3], const float v[3], float c[3]) {
-  c[0] = u[1] * v[2] - u[2] * v[1];
-  c[1] = u[2] * v[0] - u[0] * v[2];
-  c[2] = u[0] * v[1] - u[1] * v[0];
-}
 
 void write_scaled(int unit, const ForceSeriesArgs& a, std::vector<float>& f) {
   for (float& x : f) x *= a.rho * a.g;
@@ -52,10 +48,10 @@ void write_drift_force_record(int unit, const ForceSeriesArgs& a, const FArray<f
   if (a.ILIN == 0) {
     const float th[3] = {(*a.sdis)(a.l, 4), (*a.sdis)(a.l, 5), (*a.sdis)(a.l, 6)};
     float tF[3], tM[3];
-    cross(th, F, tF);
-    cross(th, M, tM);
+    panel_model::CROSS_PRODUCT(th, F, tF);
+    panel_model::CROSS_PRODUCT(th, M, tM);
     for (int i = 0; i < 3; ++i) Fp[i] = F[i] + tF[i] + w(i + 1);
-    cross(x, Fp, xF);
+    panel_model::CROSS_PRODUCT(x, Fp, xF);
     for (int i = 0; i < 3; ++i) Mp[i] = M[i] + tM[i] + xF[i] + w(i + 4);
   } else {
     const FArray<float, 2>& R = *a.EUL;
@@ -63,7 +59,7 @@ void write_drift_force_record(int unit, const ForceSeriesArgs& a, const FArray<f
       Fp[i] = R(i + 1, 1) * F[0] + R(i + 1, 2) * F[1] + R(i + 1, 3) * F[2];
       Mp[i] = R(i + 1, 1) * M[0] + R(i + 1, 2) * M[1] + R(i + 1, 3) * M[2];
     }
-    cross(x, Fp, xF);
+    panel_model::CROSS_PRODUCT(x, Fp, xF);
     for (int i = 0; i < 3; ++i) Mp[i] += xF[i];
   }
   for (int i = 0; i < 3; ++i) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
 #include "solver/solve_steps.hpp"
 
@@ -20,12 +21,6 @@ void write_record(int unit, float time, const std::vector<float>& v) {
   if (w.finish() != 0) stop_with_message({"ERROR: Not able to write into debug.log."});
 }
 
-// a x b
-void cross(const float a[3], const float b[3], float c[3]) {
-  c[0] = a[1] * b[2] - a[2] * b[1];
-  c[1] = a[2] * b[0] - a[0] * b[2];
-  c[2] = a[0] * b[1] - a[1] * b[0];
-}
 
 }  // namespace
 
@@ -69,7 +64,7 @@ void write_motion_series(const MotionSeriesArgs& a, MotionHistories& h) {
   const float omega[3] = {h.svel(l, 4), h.svel(l, 5), h.svel(l, 6)};
   const float alpha[3] = {h.sacc(l, 4), h.sacc(l, 5), h.sacc(l, 6)};
   float wxp[3];
-  cross(omega, p, wxp);
+  panel_model::CROSS_PRODUCT(omega, p, wxp);
 
   // velocities
   const float vscale = std::sqrt(a.g * a.L);
@@ -81,8 +76,8 @@ void write_motion_series(const MotionSeriesArgs& a, MotionHistories& h) {
 
   // accelerations
   float axp[3], wwxp[3];
-  cross(alpha, p, axp);
-  cross(omega, wxp, wwxp);
+  panel_model::CROSS_PRODUCT(alpha, p, axp);
+  panel_model::CROSS_PRODUCT(omega, wxp, wwxp);
   const float rad_to_deg = 180.0f / 3.14159265f;
   for (int i = 1; i <= 3; ++i) {
     float acc = h.sacc(l, i) + axp[i - 1];
