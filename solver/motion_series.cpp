@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "panel_model/panel_model.hpp"
@@ -88,6 +89,70 @@ void write_motion_series(const MotionSeriesArgs& a, MotionHistories& h) {
   for (int k = 7; k <= n; ++k) v[k - 1] = h.sacc(l, k) * a.g / a.L;
   v[n] = a.wave * a.L;
   if (a.unit_acc) write_record(a.unit_acc, tout, v);
+}
+
+void write_avd_record(int unit, const MotionSeriesArgs& a, const MotionHistories& h, const ModelTransform& tr) {
+  if (unit == 0 || a.t <= 0.0f) return;
+  const int l = a.level;
+  float q[3] = {0.0f, 0.0f, 0.0f};
+  panel_model::TRANSFORM_POINT(q[0], q[1], q[2], tr.origin[0], tr.origin[1], tr.origin[2], tr.angles[0],
+                               tr.angles[1], tr.angles[2], tr.rotate_first);
+  const float beta = tr.angles[1];
+  const float c = std::cos(beta), s = std::sin(beta);
+  const float omega[3] = {h.svel(l, 4), h.svel(l, 5), h.svel(l, 6)};
+  const float alpha[3] = {h.sacc(l, 4), h.sacc(l, 5), h.sacc(l, 6)};
+  const float theta[3] = {h.sdis(l, 4), h.sdis(l, 5), h.sdis(l, 6)};
+  float wq[3], aq[3], tq[3], Vq[3], Aq[3], Dq[3], wV[3];
+  panel_model::CROSS_PRODUCT(omega, q, wq);
+  panel_model::CROSS_PRODUCT(alpha, q, aq);
+  panel_model::CROSS_PRODUCT(theta, q, tq);
+  for (int i = 0; i < 3; ++i) {
+    Vq[i] = h.svel(l, i + 1) + wq[i];
+    Aq[i] = h.sacc(l, i + 1) + aq[i];
+    Dq[i] = h.sdis(l, i + 1) + tq[i];
+  }
+  if (a.ILIN == 3) {
+    panel_model::CROSS_PRODUCT(omega, Vq, wV);
+    for (int i = 0; i < 3; ++i) Aq[i] += wV[i];
+  }
+  const float T = std::sqrt(a.L / a.g);
+  auto turned = [&](const float v[3], float f, float* out) {
+    out[0] = (c * v[0] - s * v[2]) * f;
+    out[1] = v[1] * f;
+    out[2] = (s * v[0] + c * v[2]) * f;
+  };
+  auto fail = [] { stop_with_message({"ERROR: Not able to write into debug.log."}); };
+  auto block = [&](std::string_view heading, const std::vector<float>& values) {
+    if (fio::write_line(unit, heading) != 0) fail();
+    fio::Writer w(unit, "(1P,100E14.6)");
+    w << std::span<const float>(values);
+    if (w.finish() != 0) fail();
+  };
+  {
+    fio::Writer w(unit, "*");
+    w << a.t * T;
+    if (w.finish() != 0) fail();
+  }
+  std::vector<float> v(6);
+  turned(Aq, a.g, &v[0]);
+  turned(alpha, a.g / a.L, &v[3]);
+  block(" RIGID BODY ACCELERATIONS (M/S2, RAD/S2):        ", v);
+  turned(Vq, std::sqrt(a.g * a.L), &v[0]);
+  turned(omega, 1.0f / T, &v[3]);
+  block(" RIGID BODY VELOCITIES/ANGULAR RATES (M/S,RAD/S):", v);
+  turned(Dq, a.L, &v[0]);
+  turned(theta, 1.0f, &v[3]);
+  block(" DISPLACEMENTS/ROTATIONS (M,RAD):               ", v);
+  const float phi = h.sdis(l, 4), th2 = h.sdis(l, 5), g = a.g;
+  std::vector<float> grav{g * std::sin(th2 + beta), 0.0f, 0.0f};
+  if (a.ILIN == 0) {
+    grav[1] = -g * std::sin(phi);
+    grav[2] = -g * std::cos(beta);
+  } else {
+    grav[1] = -g * std::sin(phi) * std::cos(th2 + beta);
+    grav[2] = -g * std::cos(phi) * std::cos(th2 + beta);
+  }
+  block(" GRAVITY ACCELERATION COMPONENTS (M/S2):         ", grav);
 }
 
 }  // namespace kelvo::solver

@@ -24,4 +24,16 @@ struct MotionSeriesArgs {
 // history too) and writes the three motion records. A failed write stops the run.
 void write_motion_series(const MotionSeriesArgs& a, MotionHistories& h);
 
+// The transformation of the panel model's header: origin, three angles, rotation-first flag.
+struct ModelTransform {
+  float origin[3] = {0.0f, 0.0f, 0.0f};
+  float angles[3] = {0.0f, 0.0f, 0.0f};
+  bool rotate_first = false;
+};
+
+// The rigid-body response record of an output step (t > 0; nothing at t <= 0): the time line,
+// then the accelerations, velocities, displacements and gravity components at the origin of
+// the model transformation, turned about y by its second angle. A failed write stops the run.
+void write_avd_record(int unit, const MotionSeriesArgs& a, const MotionHistories& h, const ModelTransform& tr);
+
 }  // namespace kelvo::solver

@@ -180,5 +180,86 @@ TEST_F(MotionSeries, ReferencePointMotionOfLinearAndNonlinearRuns) {
   }
 }
 
+TEST_F(MotionSeries, RigidBodyResponsesAtTheModelOriginInTheTurnedFrame) {
+  ModelTransform tr;
+  tr.origin[0] = 0.3f;
+  tr.origin[1] = -0.1f;
+  tr.origin[2] = 0.05f;
+  tr.angles[1] = 0.2f;
+  tr.rotate_first = true;  // the origin of the model lies at -origin in body coordinates
+  const double L = 120, g = 9.81, T = std::sqrt(L / g), beta = 0.2f;
+  for (int k = 1; k <= 6; ++k) {
+    h.sdis(5, k) = 0.01f * k - 0.02f;
+    h.svel(5, k) = 0.02f * (k % 4) - 0.01f;
+    h.sacc(5, k) = -0.015f * k + 0.04f;
+  }
+  for (const int ilin : {0, 3}) {
+    SCOPED_TRACE(ilin);
+    a.ILIN = ilin;
+    ASSERT_EQ(open_text(64, "avd"), 0);
+    a.t = 0.0f;
+    write_avd_record(64, a, h, tr);  // nothing at the start
+    a.t = 0.75f;
+    write_avd_record(64, a, h, tr);
+    ASSERT_EQ(fio::CLOSE(64), 0);
+    const auto lines = lines_of("avd");
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_NEAR(std::strtod(lines[0].c_str(), nullptr), 0.75 * T, 1e-5);
+    EXPECT_EQ(lines[1], " RIGID BODY ACCELERATIONS (M/S2, RAD/S2):        ");
+    EXPECT_EQ(lines[3], " RIGID BODY VELOCITIES/ANGULAR RATES (M/S,RAD/S):");
+    EXPECT_EQ(lines[5], " DISPLACEMENTS/ROTATIONS (M,RAD):               ");
+    EXPECT_EQ(lines[7], " GRAVITY ACCELERATION COMPONENTS (M/S2):         ");
+    const double q[3] = {-0.3f, 0.1f, -0.05f};
+    auto col = [&](const FArray<float, 2>& m, int k) { return double(m(5, k)); };
+    auto cross = [](const double* u, const double* v, double* r) {
+      r[0] = u[1] * v[2] - u[2] * v[1];
+      r[1] = u[2] * v[0] - u[0] * v[2];
+      r[2] = u[0] * v[1] - u[1] * v[0];
+    };
+    double om[3], al[3], th[3], wq[3], aq[3], tq[3], V[3], A[3], D[3], wV[3];
+    for (int i = 0; i < 3; ++i) {
+      om[i] = col(h.svel, i + 4);
+      al[i] = col(h.sacc, i + 4);
+      th[i] = col(h.sdis, i + 4);
+    }
+    cross(om, q, wq);
+    cross(al, q, aq);
+    cross(th, q, tq);
+    for (int i = 0; i < 3; ++i) {
+      V[i] = col(h.svel, i + 1) + wq[i];
+      A[i] = col(h.sacc, i + 1) + aq[i];
+      D[i] = col(h.sdis, i + 1) + tq[i];
+    }
+    cross(om, V, wV);
+    if (ilin == 3)
+      for (int i = 0; i < 3; ++i) A[i] += wV[i];
+    const double c = std::cos(beta), s = std::sin(beta);
+    auto turned = [&](const double* v, double f, std::vector<double>& out) {
+      out.insert(out.end(), {(c * v[0] - s * v[2]) * f, v[1] * f, (s * v[0] + c * v[2]) * f});
+    };
+    std::vector<double> b1, b2, b3;
+    turned(A, g, b1);
+    turned(al, g / L, b1);
+    turned(V, std::sqrt(g * L), b2);
+    turned(om, 1 / T, b2);
+    turned(D, L, b3);
+    turned(th, 1, b3);
+    const double phi = th[0], t2 = th[1];
+    const std::vector<double> b4 =
+        ilin == 0 ? std::vector<double>{g * std::sin(t2 + beta), -g * std::sin(phi), -g * std::cos(beta)}
+                  : std::vector<double>{g * std::sin(t2 + beta), -g * std::sin(phi) * std::cos(t2 + beta),
+                                        -g * std::cos(phi) * std::cos(t2 + beta)};
+    auto values = [](const std::string& line) {
+      std::vector<double> v;
+      for (std::size_t p = 0; p + 14 <= line.size(); p += 14) v.push_back(std::strtod(line.substr(p, 14).c_str(), nullptr));
+      return v;
+    };
+    expect_close(values(lines[2]), b1);
+    expect_close(values(lines[4]), b2);
+    expect_close(values(lines[6]), b3);
+    expect_close(values(lines[8]), b4);
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::solver::test
