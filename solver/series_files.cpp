@@ -3,6 +3,8 @@
 
 #include <initializer_list>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "panel_model/initfil.hpp"
 #include "platform/file_helpers.hpp"
@@ -41,6 +43,8 @@ bool open_continued(const SeriesFilesArgs& a, int unit, const std::string& name,
 }
 
 }  // namespace
+
+int aux_record_lines(int w) { return w <= 4 ? 1 : 1 + (6 * (w - 4) + 1 + 99) / 100; }
 
 std::string derived_name(std::string_view name, std::string_view suffix) {
   std::string s = trimmed(name) + std::string(suffix);
@@ -109,6 +113,31 @@ void open_series_files(const SeriesFilesArgs& a, SeriesUnits& units) {
     if (open_continued(a, units.wave_added, derived_name(in.FILEFRC, "_wadd"), 4, r))
       fixed_lines(units.wave_added,
                   {"title=\"Wave added drift forces\"", "varables=t f_1 f_2 f_3 ... f_nmot wav", "zone"});
+  }
+
+  // prescribed auxiliary forces: the header holds the title lines, the count, the coordinate
+  // lines and the nearest-node lines written after the wave model is set up
+  const int naux = a.aux_points ? static_cast<int>(a.aux_points->size() / 3) : 0;
+  if (naux >= 1) {
+    units.aux = GET_FREE_UNIT();
+    // kept on a restart: the header and the record of step 0; each later step is one group
+    const int header = 3 + 1 + (3 * naux + 99) / 100 + naux + aux_record_lines(naux);
+    units.aux_new = open_continued(a, units.aux, derived_name(in.FILEFRC, "_faux"), header, r * aux_record_lines(naux));
+    if (units.aux_new) {
+      fixed_lines(units.aux,
+                  {"title=\"prescribed auxiliary forces\"", "variables =t f_1 f_2 f_3 f_4 f_5 f_6 wav", "zone"});
+      {
+        fio::Writer w(units.aux, "*");
+        w << naux;
+        if (w.finish() != 0) header_failed();
+      }
+      std::vector<float> xyz(static_cast<std::size_t>(3 * naux));
+      for (int j = 1; j <= naux; ++j)
+        for (int c = 1; c <= 3; ++c) xyz[static_cast<std::size_t>(3 * (j - 1) + c - 1)] = (*a.aux_points)(c, j) * a.ALENGTH;
+      fio::Writer w(units.aux, "(1P,100E14.6)");
+      w << std::span<const float>(xyz);
+      if (w.finish() != 0) header_failed();
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "input/kelvo_inp_items.hpp"
+#include "platform/farray.hpp"
 #include "solver/force_kinds.hpp"
 
 namespace kelvo::solver {
@@ -24,6 +25,8 @@ struct SeriesUnits {
   int avd = 0;
   int drift = 0;
   int wave_added = 0;
+  int aux = 0;              // prescribed auxiliary forces
+  bool aux_new = false;     // the auxiliary-force file was created: its nearest-node lines are due
 };
 
 struct SeriesFilesArgs {
@@ -33,7 +36,12 @@ struct SeriesFilesArgs {
   int restart_step = 0;  // 0 in a new run
   int nsteps = 0;        // step count of the run
   int lu = 6;            // listing
+  const FArray<float, 2>* aux_points = nullptr;  // (3, n) auxiliary-force locations; none: no file
+  float ALENGTH = 1.0f;
 };
+
+// Lines of one auxiliary-force record of w locations.
+[[nodiscard]] int aux_record_lines(int w);
 
 // Opens the files that the input names and fills the slots; builds the variables lines first.
 // A header that cannot be written stops the run.

@@ -11,6 +11,7 @@
 #include "platform/fio.hpp"
 #include "solver/arrays_detail.hpp"
 #include "solver/force_kinds.hpp"
+#include "solver/force_kind_records.hpp"
 #include "solver/force_records.hpp"
 #include "solver/series_files.hpp"
 #include "solver/solve_steps.hpp"
@@ -135,6 +136,52 @@ TEST_F(SeriesFiles, RestartWithAMissingFileMakesItWithHeader) {
   EXPECT_EQ(lines_of("gone.mot_acc"),
             (std::vector<std::string>{"title=\"response\"", variables_line('d', 6), "zone"}));
   EXPECT_NE(slurp("listing").find("did not exist -  A new file is opened"), std::string::npos);
+}
+
+TEST_F(SeriesFiles, AuxForceFileKeepsItsWholeHeaderOnARestart) {
+  const int n = 6;
+  FArray<float, 2> pts(3, n), nodes(3, 2);
+  FArray<int, 1> node_numbers(2);
+  node_numbers(1) = 5;
+  node_numbers(2) = 9;
+  nodes(1, 2) = 1.0f;
+  for (int j = 1; j <= n; ++j)
+    for (int c = 1; c <= 3; ++c) pts(c, j) = 0.1f * j + 0.01f * c;
+  FArray<float, 1> T(3);
+  FArray<float, 3> A(6, n, 3);
+  for (int k = 1; k <= 3; ++k) T(k) = static_cast<float>(k - 1);
+  for (auto& x : A) x = 0.5f;
+  in.FILEFRC = fit("run.frc", 200);
+  auto run = [&](int restart, int from, int to) {
+    in.ISTART = restart == 0 ? 0 : 1;
+    SeriesFilesArgs sa = args(restart);
+    sa.aux_points = &pts;
+    sa.ALENGTH = 10.0f;
+    force_records = {};
+    write_records = [&, from, to] {
+      if (units.aux_new) FAUX_NEAREST_NODES(units.aux, n, pts, 100, 1, node_numbers, nodes);
+      for (int step = from; step <= to; ++step)
+        WRITE_AUX_FORCE_RECORD(units.aux, 0.1f * static_cast<float>(step), 0.0f, 1.0f, 1.0f, 1.0f, n, T, A);
+    };
+    return open(sa);
+  };
+  ASSERT_EQ(run(0, 0, 7), -1);  // a run stopped shortly after its restart step 5
+  EXPECT_TRUE(units.aux_new);
+  const auto first = lines_of("run.frc_faux");
+  const std::size_t header = 3 + 1 + 1 + n;
+  ASSERT_EQ(first.size(), header + 8 * 2);
+  EXPECT_EQ(first[0], "title=\"prescribed auxiliary forces\"");
+  EXPECT_EQ(first[3], "           6");
+  ASSERT_EQ(first[4].size(), 18u * 14);
+  EXPECT_EQ(first[4].substr(0, 14), "  1.100000E+00");
+  EXPECT_EQ(first[5], "           5");  // the first location lies nearest to the node at the origin
+  ASSERT_EQ(run(5, 6, 6), -1);
+  EXPECT_FALSE(units.aux_new);
+  const auto now = lines_of("run.frc_faux");
+  ASSERT_EQ(now.size(), header + 7 * 2);
+  EXPECT_EQ(std::vector<std::string>(now.begin(), now.end() - 2),
+            std::vector<std::string>(first.begin(), first.begin() + static_cast<long>(header + 12)));
+  EXPECT_EQ(now[header + 12], first[header + 12]);  // step 6 again, in the same place
 }
 
 TEST(SeriesFileNames, SuffixFollowsTheNameAndIsCutAt200) {
