@@ -10,17 +10,11 @@
 
 #include "platform/fio.hpp"
 #include "solver/force_kind_records.hpp"
+#include "solver/tests/series_reader.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
 namespace kelvo::solver::test {
 namespace {
-
-std::vector<double> record_numbers(const std::string& line) {
-  std::vector<double> v;
-  v.push_back(std::strtod(line.substr(0, 14).c_str(), nullptr));
-  for (std::size_t p = 14; p + 14 <= line.size(); p += 14) v.push_back(std::strtod(line.substr(p, 14).c_str(), nullptr));
-  return v;
-}
 
 constexpr int N = 7;  // six rigid modes and one flexible mode
 
@@ -155,7 +149,7 @@ TEST_F(ForceKindRecords, EveryKindIsFormedFromItsSources) {
       mag.push_back(0);
       want.push_back(0.25);
       ASSERT_EQ(rec[k - 1].size(), 1u);
-      const auto got = record_numbers(rec[k - 1][0]);
+      const auto got = fields(rec[k - 1][0]);
       ASSERT_EQ(got.size(), want.size());
       for (std::size_t i = 0; i < want.size(); ++i)
         EXPECT_NEAR(got[i], want[i], 2e-6 * std::abs(want[i]) + 1e-6 * mag[i] + 1e-6) << i;
@@ -168,7 +162,7 @@ TEST_F(ForceKindRecords, KindOneIsZeroWithZeroAccelerations) {
   for (auto& e : sacc) e = 0.0f;
   a.ILIN = 0;
   const auto rec = write_step();
-  EXPECT_EQ(record_numbers(rec[0][0]), (std::vector<double>{3.5, 0, 0, 0, 0, 0, 0, 0, 0.25}));
+  EXPECT_EQ(fields(rec[0][0]), (std::vector<double>{3.5, 0, 0, 0, 0, 0, 0, 0, 0.25}));
 }
 
 TEST_F(ForceKindRecords, SlammingKindsFollowTheFlagOfTheFirst) {
@@ -195,7 +189,7 @@ TEST_F(ForceKindRecords, ScaledLikeTheTotalForce) {
   a.rho = 0.5f;
   a.g = 2.0f;
   const auto rec = write_step();
-  EXPECT_EQ(record_numbers(rec[1][0]), (std::vector<double>{3.5, 8, 0, 0, 0, 0, 0, 0, 0.5}));
+  EXPECT_EQ(fields(rec[1][0]), (std::vector<double>{3.5, 8, 0, 0, 0, 0, 0, 0, 0.5}));
 }
 
 class FauxNodes : public InScratchDir {};

@@ -15,21 +15,6 @@
 namespace kelvo::solver::test {
 namespace {
 
-// The numbers of a fixed-layout line: a first field of `first` columns, then fields of `width`.
-std::vector<double> fields(const std::string& line, std::size_t first, std::size_t width) {
-  std::vector<double> v;
-  v.push_back(std::strtod(line.substr(0, first).c_str(), nullptr));
-  for (std::size_t p = first; p + width <= line.size(); p += width)
-    v.push_back(std::strtod(line.substr(p, width).c_str(), nullptr));
-  return v;
-}
-
-void expect_near_rel(const std::vector<double>& got, const std::vector<double>& want, double digits) {
-  ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i)
-    EXPECT_NEAR(got[i], want[i], std::abs(want[i]) * digits + 1e-12) << "value " << i;
-}
-
 TEST(VariablesLines, LengthsAndTextForModeCounts) {
   struct Case {
     int nmot;

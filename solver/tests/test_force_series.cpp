@@ -8,25 +8,13 @@
 
 #include "platform/fio.hpp"
 #include "solver/force_series.hpp"
+#include "solver/tests/series_reader.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
 namespace kelvo::solver::test {
 namespace {
 
 constexpr int N = 7;
-
-std::vector<double> numbers(const std::string& line) {
-  std::vector<double> v;
-  v.push_back(std::strtod(line.substr(0, 14).c_str(), nullptr));
-  for (std::size_t p = 14; p + 14 <= line.size(); p += 14) v.push_back(std::strtod(line.substr(p, 14).c_str(), nullptr));
-  return v;
-}
-
-void expect_close(const std::vector<double>& got, const std::vector<double>& want) {
-  ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i)
-    EXPECT_NEAR(got[i], want[i], 3e-6 * std::abs(want[i]) + 1e-6) << "column " << i;
-}
 
 class ForceSeries : public InScratchDir {
  protected:
@@ -64,7 +52,7 @@ class ForceSeries : public InScratchDir {
     if (drift) write_drift_force_record(80, a, w);
     else write_total_force_record(80, a);
     EXPECT_EQ(fio::CLOSE(80), 0);
-    return numbers(lines_of("f").at(0));
+    return fields(lines_of("f").at(0));
   }
   double vm(int k) const {
     double s = 0;
@@ -82,7 +70,7 @@ TEST_F(ForceSeries, TotalForceOfFreeAndForcedRuns) {
   for (int k = 1; k <= N; ++k) want.push_back(double(sforce(5, k)) - vm(k));
   for (int c = 1; c <= 4; ++c) want[1] -= sets(1, c);
   want.push_back(0.1);
-  expect_close(write(false), want);
+  expect_near_rel(write(false), want, 3e-6);
   // forced oscillation without the moment flag: the oscillation force whatever ILIN is
   for (int ilin : {0, 3}) {
     a.MODE = 3;
@@ -90,7 +78,7 @@ TEST_F(ForceSeries, TotalForceOfFreeAndForcedRuns) {
     std::vector<double> osc{1.25};
     for (int k = 1; k <= N; ++k) osc.push_back(fmosc(k));
     osc.push_back(0.1);
-    expect_close(write(false), osc);
+    expect_near_rel(write(false), osc, 3e-6);
   }
 }
 
@@ -128,7 +116,7 @@ TEST_F(ForceSeries, DriftForceOfLinearAndNonlinearRuns) {
     std::vector<double> want{1.25, Fp[0], Fp[1], Fp[2], Mp[0], Mp[1], Mp[2], f[6], 0.1};
     if (c.ILIN == 3)
       for (int k = 1; k <= N; ++k) w(k) = 0.0f;
-    expect_close(write(true), want);
+    expect_near_rel(write(true), want, 3e-6);
   }
 }
 

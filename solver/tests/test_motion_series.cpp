@@ -15,19 +15,6 @@
 namespace kelvo::solver::test {
 namespace {
 
-std::vector<double> numbers(const std::string& line) {
-  std::vector<double> v;
-  v.push_back(std::strtod(line.substr(0, 14).c_str(), nullptr));
-  for (std::size_t p = 14; p + 14 <= line.size(); p += 14) v.push_back(std::strtod(line.substr(p, 14).c_str(), nullptr));
-  return v;
-}
-
-void expect_close(const std::vector<double>& got, const std::vector<double>& want) {
-  ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i)
-    EXPECT_NEAR(got[i], want[i], 3e-6 * std::abs(want[i]) + 1e-9) << "column " << i;
-}
-
 class MotionSeries : public InScratchDir {
  protected:
   void SetUp() override {
@@ -85,9 +72,9 @@ TEST_F(MotionSeries, ForcedHeaveGivesCosineAndItsDerivatives) {
     const double z = static_cast<float>(amp * std::cos(w * t)), zd = static_cast<float>(-amp * w * std::sin(w * t)),
                  zdd = static_cast<float>(-amp * w * w * std::cos(w * t));
     ASSERT_EQ(r[0][n].size(), 14u * 8);
-    expect_close(numbers(r[0][n]), {t * T, 0, 0, z * L, 0, 0, 0, 0});
-    expect_close(numbers(r[1][n]), {t * T, 0, 0, zd * std::sqrt(g * L), 0, 0, 0, 0});
-    expect_close(numbers(r[2][n]), {t * T, 0, 0, zdd * g, 0, 0, 0, 0});
+    expect_near_rel(fields(r[0][n]), {t * T, 0, 0, z * L, 0, 0, 0, 0}, 3e-6);
+    expect_near_rel(fields(r[1][n]), {t * T, 0, 0, zd * std::sqrt(g * L), 0, 0, 0, 0}, 3e-6);
+    expect_near_rel(fields(r[2][n]), {t * T, 0, 0, zdd * g, 0, 0, 0, 0}, 3e-6);
   }
 }
 
@@ -104,7 +91,7 @@ TEST_F(MotionSeries, FixedRollIsPinnedInTheHistory) {
   write_motion_series(a, h);
   EXPECT_EQ(h.sdis(5, 4), 0.1f);
   const auto r = records();
-  const auto d = numbers(r[0][0]);
+  const auto d = fields(r[0][0]);
   EXPECT_NEAR(d[4], 57.295776 * 0.1f, 1e-5);
   EXPECT_NEAR(d[5], 57.295776 * 0.01f, 1e-6);
 }
@@ -164,8 +151,8 @@ TEST_F(MotionSeries, ReferencePointMotionOfLinearAndNonlinearRuns) {
     }
     d1 -= t * c.refx;
     d2 -= t * c.refy;
-    expect_close(numbers(r[0][0]), {t * T, d1 * L, d2 * L, d3 * L, 57.295776 * ang[0], 57.295776 * ang[1],
-                                    57.295776 * ang[2], double(0.004f) * L});
+    expect_near_rel(fields(r[0][0]), {t * T, d1 * L, d2 * L, d3 * L, 57.295776 * ang[0], 57.295776 * ang[1],
+                                    57.295776 * ang[2], double(0.004f) * L}, 3e-6);
     const double om[3] = {wv[0], wv[1], wv[2]}, pp[3] = {p[0], p[1], p[2]};
     const double wxp[3] = {om[1] * pp[2] - om[2] * pp[1], om[2] * pp[0] - om[0] * pp[2], om[0] * pp[1] - om[1] * pp[0]};
     std::vector<double> vel{t * T}, acc{t * T};
@@ -175,8 +162,8 @@ TEST_F(MotionSeries, ReferencePointMotionOfLinearAndNonlinearRuns) {
     for (int i = 0; i < 3; ++i) acc.push_back((double(-0.05f * (i + 1)) + 0.5 * wxp[i]) * g);
     for (int i = 0; i < 3; ++i) acc.push_back(180.0 / M_PI * double(0.5f * wv[i]) * g / L);
     acc.push_back(double(0.004f) * L);
-    expect_close(numbers(r[1][0]), vel);
-    expect_close(numbers(r[2][0]), acc);
+    expect_near_rel(fields(r[1][0]), vel, 3e-6);
+    expect_near_rel(fields(r[2][0]), acc, 3e-6);
   }
 }
 
@@ -254,10 +241,10 @@ TEST_F(MotionSeries, RigidBodyResponsesAtTheModelOriginInTheTurnedFrame) {
       for (std::size_t p = 0; p + 14 <= line.size(); p += 14) v.push_back(std::strtod(line.substr(p, 14).c_str(), nullptr));
       return v;
     };
-    expect_close(values(lines[2]), b1);
-    expect_close(values(lines[4]), b2);
-    expect_close(values(lines[6]), b3);
-    expect_close(values(lines[8]), b4);
+    expect_near_rel(values(lines[2]), b1, 3e-6);
+    expect_near_rel(values(lines[4]), b2, 3e-6);
+    expect_near_rel(values(lines[6]), b3, 3e-6);
+    expect_near_rel(values(lines[8]), b4, 3e-6);
   }
 }
 
