@@ -10,6 +10,7 @@
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "solver/setfsc_fd.hpp"
 #include "solver/arrays.hpp"
 #include "solver/setfsc.hpp"
 
@@ -573,7 +574,10 @@ void KINFSC(const FsStepArgs& a) {
     auto& zc = anti ? arrays.zeta_coef_a : arrays.zeta_coef;
     auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
     kinfsc_rhs(a, anti);
-    solve_rows(a.lis, 3, known);
+    if (a.SPLINES)
+      solve_rows(a.lis, 3, known);
+    else
+      kinfsc_cmat_solve(a.lis, std::span<float>(known.data(), static_cast<std::size_t>(arrays.nfstot)));
     file_and_collocate(a, known, sol);
     for (int q = 1; q <= arrays.ntot; ++q) {
       zv(5, q) = known(q);

@@ -64,6 +64,7 @@ struct FsStepArgs {
   float t = 0;
   int filter_step_flag = 0;
   int rk_stage = 0, multistep_flag = 0;
+  bool SPLINES = true;  // false: the kinematic system is solved with the CMAT factors of SETFSC_FD
   const FsStepSources* sources = nullptr;  // nullptr: calm water, no propellers
   const FArray<float, 1>* fs_mode_vel = nullptr;  // (nmot) mode velocities; nullptr: at rest
   const FArray<float, 1>* motion_dis = nullptr;   // (nmot) mode displacements; nullptr: none

@@ -9,7 +9,9 @@
 #include "panel_model/fs_filter.hpp"
 #include "panel_model/kinematics.hpp"
 #include "solver/fs_steps.hpp"
+#include "solver/setfsc_fd.hpp"
 #include "solver/tests/fs_steps_fixture.hpp"
+#include "solver/tests/setfsc_fd_sizes.hpp"
 #include "solver/tests/test_setfsc_fixture.hpp"
 
 namespace kelvo::solver::test {
@@ -150,6 +152,55 @@ TEST_F(FsStepsTest, KnownVerticalVelocityStepsTheElevation) {
   }
 }
 
+// Without splines the kinematic system is solved with the CMAT factors of the finite-difference
+// set-up, which hold the same collocation system as H3 (both built with INFBND = 1).
+TEST_F(FsStepsTest, KinematicStepWithoutSplinesSolvesWithTheBandFactors) {
+  FArray<float, 2> with_splines;
+  for (const bool splines : {true, false}) {
+    SCOPED_TRACE(splines ? "splines" : "band");
+    load(one_sheet(), uniform_flow(0, 0));
+    SetfscArgs sa = args(1, 0.0f);
+    sa.TSTEP = kDt;
+    sa.INFBND = 1;
+    ASSERT_FALSE(run(sa).stopped);
+    size_fs_step_arrays(fs_matrices.m.nfstot);
+    if (!splines) {
+      size_fd_arrays();
+      ASSERT_EQ(fio::OPEN(123, [] {
+                  fio::OpenSpec o;
+                  o.file = "debug.log";
+                  o.status = "REPLACE";
+                  return o;
+                }()),
+                0);
+      const auto fd = listing_capture::run([](int lis) {
+        SetfscFdArgs f;
+        f.lis = lis;
+        f.TSTEP = kDt;
+        SETFSC_FD(f);
+        FS_DSS_RELEASE(lis);  // a run without splines has no sparse factors
+      });
+      ASSERT_EQ(fio::CLOSE(123), 0);
+      ASSERT_FALSE(fd.stopped) << fd.text;
+    }
+    for (int q = 1; q <= arrays.ntot; ++q) {
+      const double x = grid.xct(1, q), y = grid.xct(2, q);
+      arrays.phin_val(4, q) = static_cast<float>(0.3 + 0.2 * x - 0.1 * y * y);
+      arrays.zeta_val(4, q) = static_cast<float>(0.01 * q);
+    }
+    FsStepArgs a = step_args(1);
+    a.SPLINES = splines;
+    const auto out = pass([&] { KINFSC(a); });
+    ASSERT_FALSE(out.stopped) << out.text;
+    if (splines) {
+      with_splines = arrays.zeta_val;
+      continue;
+    }
+    for (int q = 1; q <= arrays.ntot; ++q) {
+      EXPECT_NEAR(arrays.zeta_val(5, q), with_splines(5, q), 1e-5) << "q " << q;
+    }
+  }
+}
 
 // Linear fields: a stored wave (model 1) of uniform slope and velocity, an incident residual
 // linear in the point, uniform propeller terms.
