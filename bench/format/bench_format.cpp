@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.hpp"
 #include "platform/fio.hpp"
 
 extern "C" {
@@ -22,6 +23,8 @@ void gf_read(int mode, int n, float* y, const char* path, int len, int* ios);
 }
 
 namespace {
+
+using kelvo::bench::median;
 
 using namespace kelvo::fio;
 
@@ -49,11 +52,6 @@ std::string scratch_file(const char* tag) {
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // One side's write or read: the file opened, all values in one statement, the file closed.

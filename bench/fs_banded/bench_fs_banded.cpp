@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/timing.hpp"
 #include "panel_model/panel_model.hpp"
 #include "panel_model/tests/tvg_fixture.hpp"
 #include "platform/fio.hpp"
@@ -33,21 +34,12 @@ void openblas_set_num_threads(int n);
 
 namespace {
 
+using kelvo::bench::seconds;
+using kelvo::bench::median;
+
 namespace fs = std::filesystem;
 using kelvo::panel_model::grid;
 using kelvo::solver::arrays;
-
-template <class F>
-double seconds(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 fs::path scratch() {
   const fs::path d = fs::temp_directory_path() / "kelvo_bench_fs_banded";

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.hpp"
 #include "panel_model/panel_model.hpp"
 #include "panel_model/tests/tvg_fixture.hpp"
 #include "platform/fio.hpp"
@@ -38,17 +39,13 @@ void openblas_set_num_threads(int n);
 
 namespace {
 
+using kelvo::bench::seconds;
+using kelvo::bench::median;
+
 namespace fs = std::filesystem;
 using kelvo::panel_model::grid;
 using kelvo::solver::arrays;
 using kelvo::sparse::Library;
-
-template <class F>
-double seconds(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // ---- the heap of SuiteSparse, counted through its allocator hooks
 struct HeapCount {
@@ -128,11 +125,6 @@ kelvo::solver::SetfscArgs fs_args() {
   a.TSTEP = 0.05f;
   a.SPEEDX = 1.0f;
   return a;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 struct LibraryRun {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.hpp"
 #include "panel_model/panel_model.hpp"
 #include "panel_model/tests/tvg_fixture.hpp"
 #include "platform/fio.hpp"
@@ -23,21 +24,12 @@
 
 namespace {
 
+using kelvo::bench::seconds;
+using kelvo::bench::median;
+
 namespace fs = std::filesystem;
 using kelvo::panel_model::grid;
 using kelvo::solver::arrays;
-
-template <class F>
-double seconds(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // The wake model with about `coefficients` free-surface coefficients as a half model, its
 // flow, its factors and the step arrays with smooth fields.

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/timing.hpp"
 #include "panel_model/panel_model.hpp"
 #include "panel_model/tests/tvg_fixture.hpp"
 #include "platform/farray.hpp"
@@ -43,15 +44,10 @@ void openblas_set_num_threads(int n);
 
 namespace {
 
+using kelvo::bench::seconds;
+
 namespace fs = std::filesystem;
 using kelvo::FArray;
-
-template <class F>
-double seconds(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // A well-conditioned system of pseudo-random entries with a dominant diagonal.
 void fill_system(FArray<float, 2>& a, int n, std::uint32_t seed) {
