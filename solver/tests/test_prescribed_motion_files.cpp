@@ -59,6 +59,21 @@ struct PrescribedFiles : InScratchDir {
     return run_with_listing("solve.LIS", [&] { open_prescribed_motion_files(a); });
   }
   std::string listing() { return slurp("solve.LIS"); }
+  // Runs the start-up for the window [start, end]: a stop when `expected` starts with
+  // "ERROR", else a return with the window narrowed to [start_after, end_after]; `expected`
+  // stands in the listing either way. Returns whether the run went on.
+  bool check_window(const char* name, float start, float end, const std::string& expected, float start_after,
+                    float end_after) {
+    in->TPRESCRIBE_START = start;
+    in->TPRESCRIBE = end;
+    const bool stops = expected.rfind("ERROR", 0) == 0;
+    EXPECT_EQ(run(), stops ? 0 : -1) << name << "\n" << listing();
+    EXPECT_NE(listing().find(expected), std::string::npos) << name << "\n" << listing();
+    if (stops) return false;
+    EXPECT_FLOAT_EQ(in->TPRESCRIBE_START, start_after) << name;
+    EXPECT_FLOAT_EQ(in->TPRESCRIBE, end_after) << name;
+    return true;
+  }
 };
 
 TEST_F(PrescribedFiles, TimesOfTheOwnFilesAreCheckedAndNarrowTheWindow) {
@@ -89,16 +104,7 @@ TEST_F(PrescribedFiles, TimesOfTheOwnFilesAreCheckedAndNarrowTheWindow) {
     spit("run.mot_vel", mot_text(c.vel));
     spit("run.mot_acc", mot_text(c.acc));
     in->FILEPMOT = "run";
-    in->TPRESCRIBE_START = c.start;
-    in->TPRESCRIBE = c.end;
-    const std::string e = c.expected;
-    const int s = run();
-    const bool stops = e.rfind("ERROR", 0) == 0;
-    EXPECT_EQ(s, stops ? 0 : -1) << c.name << "\n" << listing();
-    EXPECT_NE(listing().find(e), std::string::npos) << c.name << "\n" << listing();
-    if (!stops) {
-      EXPECT_FLOAT_EQ(in->TPRESCRIBE_START, c.start_after) << c.name;
-      EXPECT_FLOAT_EQ(in->TPRESCRIBE, c.end_after) << c.name;
+    if (check_window(c.name, c.start, c.end, c.expected, c.start_after, c.end_after)) {
       EXPECT_EQ(ilout3, 1) << c.name;
     }
   }
@@ -159,16 +165,7 @@ TEST_F(PrescribedFiles, WorkbenchFileTimes) {
   for (const auto& c : cases) {
     spit("ship.tavi", c.text);
     in->FILEPMOT_TAVI = "ship.tavi";
-    in->TPRESCRIBE_START = c.start;
-    in->TPRESCRIBE = c.end;
-    const std::string e = c.expected;
-    const bool stops = e.rfind("ERROR", 0) == 0;
-    EXPECT_EQ(run(), stops ? 0 : -1) << c.name << "\n" << listing();
-    EXPECT_NE(listing().find(e), std::string::npos) << c.name << "\n" << listing();
-    if (!stops) {
-      EXPECT_FLOAT_EQ(in->TPRESCRIBE_START, c.start_after) << c.name;
-      EXPECT_FLOAT_EQ(in->TPRESCRIBE, c.end_after) << c.name;
-    }
+    (void)check_window(c.name, c.start, c.end, c.expected, c.start_after, c.end_after);
   }
 }
 
@@ -229,16 +226,7 @@ TEST_F(PrescribedFiles, WindTurbineFileTimes) {
       for (int k = 0; k < 6 * 2 * records; ++k) o.write(reinterpret_cast<const char*>(&v), 4);
     }
     in->FILEPMOT_VANTOR = "wt";
-    in->TPRESCRIBE_START = c.start;
-    in->TPRESCRIBE = c.end;
-    const std::string e = c.expected;
-    const bool stops = e.rfind("ERROR", 0) == 0;
-    EXPECT_EQ(run(), stops ? 0 : -1) << c.name << "\n" << listing();
-    EXPECT_NE(listing().find(e), std::string::npos) << c.name << "\n" << listing();
-    if (!stops) {
-      EXPECT_FLOAT_EQ(in->TPRESCRIBE_START, c.start_after) << c.name;
-      EXPECT_FLOAT_EQ(in->TPRESCRIBE, c.end_after) << c.name;
-    }
+    (void)check_window(c.name, c.start, c.end, c.expected, c.start_after, c.end_after);
   }
 }
 
