@@ -1,0 +1,73 @@
+#pragma once
+// The run-control record of kelvo_solve's main routine, the values the main program keeps between
+// the set-up sequence and the time loop, and the table of the routines that the set-up sequence,
+// the start-time evaluation and the time loop call.
+//
+// Every routine of the table is called as routine(items, runctl): it reads the counts, arrays and
+// module data it needs from their modules and the fields of runctl that it reads or updates. A
+// test replaces entries by recorders; an entry left empty stops the run with a message naming it
+// when the run reaches it.
+#include <functional>
+#include <string_view>
+
+#include "input/kelvo_inp_items.hpp"
+#include "platform/farray.hpp"
+
+namespace kelvo::solver {
+
+struct RunControl {
+  int it = 0;              // current step; step it ends at time it * dt
+  float t = 0;             // time of the current stage (nondimensional)
+  float dt = 0;            // time step of the current stage (nondimensional)
+  float t_step = 0;        // it * dt, saved before the first stage
+  float dt_step = 0;       // the full time step, saved before the first stage
+  int istage = 1;          // current stage, 1 .. mstep
+  int mstep = 1;           // stages of the current step (1, 2 or 4)
+  int irk = 1;             // Runge-Kutta stage index
+  int ifirst_stage = 1;    // 1 in the first stage of a step, else 0
+  int imultistep = 0;      // 0 during the Runge-Kutta start, else 1
+  int ifilter_step = 0;    // 1 on a filter step
+  float cpu_start = 0;     // processor seconds at the start of the loop
+  float cpu_end = 0;       // processor seconds at the end of the loop
+  int nmemflow = 0;        // memory-flow records accumulated so far
+};
+
+// Values of the main program that live from the set-up sequence to the end of the run.
+struct MainProgramValues {
+  FArray<float, 1> amplitude_saved{1000};  // AMPLTD(1..NOMEGA) as the wave set-up leaves them
+  float ramp_length = 0;                   // RAMP_LENGTH * sqrt(GRAV / ALENGTH)
+  int istep0 = 0;                          // last step already done when the loop starts
+  int motion_solver_on = 1;                // 1: equations of motion solved (MODE = 0)
+};
+
+// A routine the main program calls.
+using MainCall = std::function<void(input::KelvoInp& items, RunControl& runctl)>;
+
+// The routines of the set-up sequence, the start-time evaluation, the time loop, the end of step
+// and the end of run.
+struct MainCalls {
+  // set-up sequence
+  MainCall GET_WAVES, FAUX_NEAREST_NODES, STATIC, RESTOR, manoeuvre_quantity, PRELIM, OUTPUT_BFvelocities, SETFSC,
+      SETFSC_FD, WRITE_MODEL_SUMMARY, LOCAL, OUTGEO, INIT, INIT_PILOT, READ_RESTART, SETEUL_RESTART,
+      PRESSURE_TERMS_RESTART;
+  // stages of a step
+  MainCall MOTION, SETEUL, ROTATION_MATRICES, BODY_DISPLACEMENTS, IWAVE_AT_PANS, IWAVE_AT_OFFBODY, KINFSC, DYNFSC,
+      DYNFSC_FD, BODYBC, MIXBVP, WVPR, WVPR_FD, WVPROFF, PRESSURES, OFFBODY_IWAVE, OFFBODY_TOTALS, FORCE, LOADS,
+      WRITE_LOADS;
+  // after the stages of a step
+  MainCall OUTPUT, OUTPUT_OFFBODY_KINEMATICS, WRITE_RUDDER_LOG;
+  // start time, end of step and end of run
+  MainCall START_FORCE, START_OUTPUT, SHIFT_HISTORIES, WRITE_SAVE, END_OF_RUN_FILES;
+};
+
+struct MainLoopModule {
+  RunControl runctl;
+  MainProgramValues values;
+  MainCalls calls;
+};
+extern MainLoopModule main_loop_state;  // a test resets it with main_loop_state = {}
+
+// Calls the named routine of the table; an empty entry stops the run with a message naming it.
+void call_main(const MainCall& routine, std::string_view name, input::KelvoInp& items, RunControl& runctl);
+
+}  // namespace kelvo::solver
