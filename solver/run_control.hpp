@@ -56,9 +56,14 @@ struct MainCalls {
       WRITE_LOADS;
   // after the stages of a step
   MainCall OUTPUT, OUTPUT_OFFBODY_KINEMATICS, WRITE_RUDDER_LOG;
-  // start time, end of step and end of run
-  MainCall START_FORCE, START_OUTPUT, SHIFT_HISTORIES, WRITE_SAVE, END_OF_RUN_FILES;
+  // the time loop with the end of every step, and the end of run
+  MainCall TIME_LOOP, END_OF_RUN;
 };
+
+// The default entries: the set-up sequence and the start-time evaluation, and the time loop with
+// the end of step and the end of run.
+void bind_setup_calls(MainCalls& calls);
+void bind_loop_calls(MainCalls& calls);
 
 struct MainLoopModule {
   RunControl runctl;
