@@ -163,6 +163,13 @@ void check_prescribed_motion(KelvoInp& in) {
       line("         Program will reset tprescribe_start as 0.0.");
       TS = 0.0f;
     }
+    // The first step of the run is the one nearest to the start of the window: a start
+    // before time 0 has no step to begin with.
+    if (TS < 0.0f) {
+      line("ERROR: Error detected in GET_INPUT_SOLVE");
+      free_line(kListing, "       TPRESCRIBE_START must not be negative with a prescribed-motion file; it is", TS);
+      STOP_PROGRAM(0);
+    }
     if (TS > in.TMAX)
       fail({"ERROR: The specified starting time of prescribed motion is longer than the ",
             "       simulation length. Please check the input parameter of", "       tprescribe_start."});
@@ -198,6 +205,12 @@ void check_required(const KelvoInp& in) {
       free_line(kListing, "       PERIOD must be given and non-zero for wave component", i);
       STOP_PROGRAM(0);
     }
+  }
+  // the output interval: results are written on the steps that are multiples of it
+  if (in.NSTEP_OUTPUT < 1) {
+    line("ERROR: Error detected in GET_INPUT_SOLVE");
+    free_line(kListing, "       NSTEP_OUTPUT must be 1 or more; it is", in.NSTEP_OUTPUT);
+    STOP_PROGRAM(0);
   }
   if (in.ISTART != 0 && in.ISTART != 1) {
     line("ERROR: Error detected in GET_INPUT_SOLVE");
