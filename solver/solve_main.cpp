@@ -27,6 +27,8 @@
 #include "solver/drag_input.hpp"
 #include "solver/load_files.hpp"
 #include "solver/result_files.hpp"
+#include "solver/run_control.hpp"
+#include "solver/setup_sequence.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/timeinfo.hpp"
 #include "solver/wvpr.hpp"
@@ -324,9 +326,20 @@ void SOLVE_MAIN() {
   }
   dump_matrix("rcij from *****    ", st.rcij);
 
-  // What follows the input phase (the set-up sequence and the time loop) is not part of this
-  // build: the run cannot be completed.
-  stop_missing_stage("The set-up sequence that follows the input phase");
+  // The set-up sequence, the restart entry or the start-time evaluation, the time loop and the
+  // end of run, through the table of calls.
+  MainLoopModule& ml = main_loop_state;
+  ml.runctl = RunControl{};
+  ml.values = MainProgramValues{};
+  ml.values.motion_solver_on = input::inslv.motion_solved;
+  setup_sequence_state = SetupSequenceModule{};
+  MainCalls& calls = ml.calls;
+  calls = MainCalls{};
+  bind_setup_calls(calls);
+  if (ml.replace_calls) ml.replace_calls(calls);
+  SETUP_AND_START(in, ml.runctl);
+  call_main(calls.TIME_LOOP, "TIME_LOOP", in, ml.runctl);
+  call_main(calls.END_OF_RUN, "END_OF_RUN", in, ml.runctl);
 }
 
 }  // namespace kelvo::solver

@@ -5,6 +5,7 @@
 // folder the phase fills made fresh around each case.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "solver/arrays.hpp"
 #include "solver/drag_input.hpp"
 #include "solver/result_files.hpp"
+#include "solver/run_control.hpp"
+#include "solver/setup_sequence.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/tests/solver_fixture.hpp"
 #include "solver/timeinfo.hpp"
@@ -76,6 +79,8 @@ class SolveRun : public InScratchDir {
     services::arg_store = {};
     services::program_stores = {};
     solve_main_state = {};
+    main_loop_state = {};
+    setup_sequence_state = {};
     arrays = {};
     offbody_arrays = {};
     result_files = {};
@@ -90,14 +95,21 @@ class SolveRun : public InScratchDir {
     input::mass_module = {};
     file_helpers_detail::reset_unit_counter();
   }
+  // The table of a run that ends after its input phase: every entry empty, so that the run
+  // stops at STATIC, the first routine every set-up sequence calls.
+  static void input_phase_only(MainCalls& c) { c = MainCalls{}; }
+
   // A run through the program entry with the command-line arguments; stdout and stderr kept.
-  static RunOutcome run(const std::vector<std::string>& args, const SolveStages& stages = {}) {
+  // `calls` replaces entries of the table after the defaults are bound.
+  static RunOutcome run(const std::vector<std::string>& args, const SolveStages& stages = {},
+                        const std::function<void(MainCalls&)>& calls = input_phase_only) {
     std::vector<std::string> store{"kelvo_solve"};
     store.insert(store.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : store) argv.push_back(a.data());
     reset();
     solve_main_state.stages = stages;
+    main_loop_state.replace_calls = calls;
     RunOutcome o;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();

@@ -1,0 +1,56 @@
+#pragma once
+// The set-up sequence of kelvo_solve's main routine, between the input phase and the time loop:
+// the wave model and its saved amplitudes, the hydrostatic summary and the restoring matrices,
+// the journals of the set-up program and the free-surface matrices, the model summary, the
+// steady local flow, the geometry files, the initial conditions and the auto-pilot; then the
+// restart entry of a continued run.
+//
+// Every routine is called through the table main_loop_state.calls, each step under its
+// condition and behind its trace line and dumps on debug.log.
+#include "input/kelvo_inp_items.hpp"
+#include "panel_model/panel_model.hpp"
+#include "platform/farray.hpp"
+#include "solver/restart_file.hpp"
+#include "solver/run_control.hpp"
+
+namespace kelvo::solver {
+
+// Values the set-up sequence passes from one of its routines to another.
+struct SetupSequenceModule {
+  // fixed once STATIC has run: extents, displaced volume, wetted area and centre of buoyancy
+  panel_model::HydroSummary hydro;
+  // fixed once PRELIM has run
+  int sym_select = -99;        // 0: both halves of the boundary-value problem are solved
+  float pfac = 0.0f;           // factor of the panel-pressure step
+  int memflow_start_step = 0;  // the step after which the memory-flow sums are added
+};
+extern SetupSequenceModule setup_sequence_state;  // a test starts with setup_sequence_state = {}
+
+// RAMP_LENGTH (seconds) in nondimensional time: sqrt(GRAV / ALENGTH) * RAMP_LENGTH.
+[[nodiscard]] float nondimensional_ramp_length(float RAMP_LENGTH, float GRAV, float ALENGTH);
+
+// Whether a sheet of the panel model (sheets 1 .. nsheets) has type 3, the free surface.
+[[nodiscard]] bool has_free_surface_sheet(const panel_model::Grid& g, int nsheets);
+
+// The dumps of debug.log: rcij (nmot x nmot) of the main program and EUL of the body attitude.
+void dump_rcij(std::string_view label);
+void dump_eul(std::string_view label);
+
+// Steps 1 to 14: from the wave set-up to the auto-pilot. Sets amplitude_saved and the ramp
+// length in main_loop_state.values.
+void SETUP_SEQUENCE(input::KelvoInp& items, RunControl& runctl);
+
+// The restart entry (ISTART not 0): the restart file's records, the attitude of the last
+// completed level, the pressure-term matrices of a nonlinear run and the listing line
+// "Restart after time step no. " with the step; istep0 is the step the input processing read.
+void RESTART_ENTRY(input::KelvoInp& items, RunControl& runctl);
+
+// The state that the restart file keeps, on the arrays of this run (the writer and the reader
+// take the same one).
+[[nodiscard]] RestartState run_restart_state(const input::KelvoInp& items);
+
+// The set-up sequence with its restart entry or the start-time evaluation of a new run, then
+// the head of the time loop (a lap line of time.info).
+void SETUP_AND_START(input::KelvoInp& items, RunControl& runctl);
+
+}  // namespace kelvo::solver
