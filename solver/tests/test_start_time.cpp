@@ -1,0 +1,258 @@
+// The start-time evaluation of a new run with recorders in the table of calls: the start step,
+// the order of the routines and of the trace on debug.log, their conditions, the selector and
+// the stage fields they see, rcij cleared before FORCE, the load imbalance and the start of the
+// flow histories from a stored constant-memory flow.
+#include <cmath>
+
+#include "solver/start_time.hpp"
+#include "solver/tests/sequence_fixture.hpp"
+
+namespace kelvo::solver::test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+const std::string kStars = dump_label("rcij from *****    ");
+
+// istep0 from TPRESCRIBE_START / TSTEP, rounded half away from zero, minus one; 0 without a
+// prescribed-motion file.
+TEST(StartStep, FromThePrescribedMotionWindow) {
+  const struct {
+    const char* file;  // which file item is given ("" none)
+    float start, tstep;
+    int istep0;
+  } cases[] = {{"", 5.0f, 0.5f, 0},       {"FILEPMOT", 0.0f, 0.5f, 0},  {"FILEPMOT", 0.2f, 0.5f, 0},
+               {"FILEPMOT", 0.25f, 0.5f, 0}, {"FILEPMOT", 0.75f, 0.5f, 1}, {"FILEPMOT", 1.25f, 0.5f, 2},
+               {"FILEPMOT_TAVI", 10.0f, 0.1f, 99}, {"FILEPMOT_VANTOR", 0.7f, 0.5f, 0}};
+  for (const auto& c : cases) {
+    auto in = std::make_unique<input::KelvoInp>();
+    in->FILEPMOT = in->FILEPMOT_TAVI = in->FILEPMOT_VANTOR = "0";
+    const std::string f = c.file;
+    if (f == "FILEPMOT") in->FILEPMOT = "m.mot";
+    if (f == "FILEPMOT_TAVI") in->FILEPMOT_TAVI = "m.tavi";
+    if (f == "FILEPMOT_VANTOR") in->FILEPMOT_VANTOR = "m";
+    in->TPRESCRIBE_START = c.start;
+    in->TSTEP = c.tstep;
+    EXPECT_EQ(start_step(*in), c.istep0) << c.file << " " << c.start << " / " << c.tstep;
+  }
+}
+
+// A new run without off-body points: the trace in its order, the routines, the selector 1 and
+// the stage fields 0 in every routine, nmemflow 0 and the selector 2 afterwards.
+TEST_F(SequenceRun, TraceAndSelectorOfANewRun) {
+  runctl.nmemflow = 7;
+  runctl.mstep = runctl.istage = 4;
+  std::vector<int> selectors;
+  MainCall seen = [&](input::KelvoInp&, RunControl& r) {
+    selectors.push_back(main_loop_state.values.level_selector);
+    EXPECT_EQ(r.it, 0);
+    EXPECT_EQ(r.mstep, 0);
+    EXPECT_EQ(r.istage, 0);
+    EXPECT_EQ(r.ifilter_step, 0);
+    EXPECT_EQ(r.nmemflow, 0);
+  };
+  record_all({{"WVPR", seen}, {"SETEUL", seen}, {"PRESSURES", seen}, {"FORCE", seen}, {"OUTPUT", seen}});
+  ASSERT_EQ(run([&] { START_TIME(*in, runctl); }), -1);
+  EXPECT_EQ(calls, (Names{"WVPR", "SETEUL", "PRESSURES", "FORCE", "OUTPUT"}));
+  EXPECT_EQ(selectors, std::vector<int>(5, 1));
+  EXPECT_EQ(main_loop_state.values.level_selector, 2);
+  EXPECT_EQ(runctl.nmemflow, 0);
+  const Names expected = {" Enter WVPR...",
+                          kStars,
+                          dump_label("EUL from SETEUL    "),
+                          " Enter PRESURES...",
+                          kStars,
+                          "EUL from **PRESSURES",
+                          " Enter FORCE...",
+                          kStars,
+                          dump_label("rcij from FORCE    "),
+                          dump_label("EUL from FORCE    "),
+                          " Enter OUTPUT..."};
+  EXPECT_EQ(trace(), expected);
+}
+
+struct StartCase {
+  const char* name;
+  std::function<void(input::KelvoInp&)> items;
+  int noff;
+  Names calls;
+  bool output_trace = true;
+};
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class StartConditions : public SequenceRun, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartConditions, Routines) {
+  const StartCase& c = GetParam();
+  c.items(*in);
+  offbody_arrays.file.NOFF = c.noff;
+  record_all();
+  ASSERT_EQ(run([&] { START_TIME(*in, runctl); }), -1);
+  EXPECT_EQ(calls, c.calls);
+  const Names t = trace();
+  EXPECT_EQ(t.back(), " Enter OUTPUT...");
+  EXPECT_EQ(std::count(t.begin(), t.end(), " Enter WVPROFF..."), c.noff >= 1 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartConditions,
+    ::testing::Values(
+        StartCase{"BandedFreeSurface", [](input::KelvoInp& i) { i.SPLINES = false; }, 0,
+                  {"WVPR_FD", "SETEUL", "PRESSURES", "FORCE", "OUTPUT"}},
+        StartCase{"BaseFlowPerMode", [](input::KelvoInp& i) { i.IFSBC = 3; }, 0,
+                  {"WVPR", "SETEUL", "BFVEL_UPDATE", "PRESSURES", "FORCE", "OUTPUT"}},
+        StartCase{"OffBodyPointsWithoutUserPoints", [](input::KelvoInp&) {}, 4,
+                  {"WVPR", "WVPROFF", "SETEUL", "PRESSURES", "OFFBODY_IWAVE", "OFFBODY_TOTALS", "FORCE", "OUTPUT"}},
+        StartCase{"UserOffBodyPoints", [](input::KelvoInp& i) { i.NOFFUDF = 2; }, 2,
+                  {"WVPR", "WVPROFF", "SETEUL", "PRESSURES", "OFFBODY_IWAVE", "OFFBODY_TOTALS", "FORCE", "OUTPUT",
+                   "OUTPUT_OFFBODY_KINEMATICS"}},
+        StartCase{"LateStartHasNoOutputOfTimeZero",
+                  [](input::KelvoInp& i) {
+                    i.FILEPMOT_TAVI = "m.tavi";
+                    i.TPRESCRIBE_START = 10.0f;
+                    i.NOFFUDF = 1;
+                  },
+                  1, {"WVPR", "WVPROFF", "SETEUL", "PRESSURES", "OFFBODY_IWAVE", "OFFBODY_TOTALS", "FORCE"}}),
+    [](const ::testing::TestParamInfo<StartCase>& i) { return std::string(i.param.name); });
+
+TEST_F(SequenceRun, LateStartSetsTheStartStep) {
+  in->FILEPMOT_TAVI = "m.tavi";
+  in->TPRESCRIBE_START = 10.0f;
+  record_all();
+  ASSERT_EQ(run([&] { START_TIME(*in, runctl); }), -1);
+  EXPECT_EQ(main_loop_state.values.istep0, 99);
+}
+
+// LOUTGLO: the dump before FORCE shows rcij as it was, FORCE starts from zeros.
+TEST_F(SequenceRun, RcijClearedBeforeForce) {
+  for (const bool loutglo : {true, false}) {
+    calls.clear();
+    set_modes(6);
+    in->LOUTGLO = loutglo;
+    float seen = -1.0f;
+    record_all({{"FORCE", [&](input::KelvoInp&, RunControl&) {
+                   seen = 0.0f;
+                   for (float v : solve_main_state.rcij) seen += std::fabs(v);
+                   solve_main_state.rcij(2, 3) = 42.0f;
+                 }}});
+    ASSERT_EQ(run([&] { START_TIME(*in, runctl); }), -1);
+    EXPECT_EQ(seen == 0.0f, loutglo);
+    const auto dbg = lines_of("debug.log");
+    auto force = std::find(dbg.begin(), dbg.end(), " Enter FORCE...");
+    ASSERT_NE(force, dbg.end());
+    EXPECT_EQ(std::stof(force[1].substr(20, 14)), 101.0f);  // rcij(1, 1) before the clearing
+    ASSERT_EQ(force[2].substr(0, 20), dump_label("rcij from FORCE    "));
+    EXPECT_EQ(std::stof(force[2].substr(20 + 14 * (1 + 6 * 2), 14)), 42.0f);  // FORCE's rcij(2, 3)
+  }
+}
+
+// The load imbalance of the start level against a double-precision reference, and the towing
+// force: EUL times the force and moment parts.
+TEST_F(SequenceRun, LoadImbalanceOfTheStartLevel) {
+  const int n = 6;
+  for (int k = 1; k <= n; ++k) {
+    for (int i = 1; i <= n; ++i) {
+      input::inslv.body.mass(i, k) = static_cast<float>(i == k ? 2.0 + k : 0.1 * (i + k));
+      arrays.RLA(i, k) = static_cast<float>(0.05 * i - 0.02 * k);
+    }
+    main_loop_state.motion.sacc(4, k) = static_cast<float>(0.3 * k - 1.0);
+    main_loop_state.motion.sacc(5, k) = 1000.0f;  // the newest level is not the start level
+    arrays.force_total(k) = static_cast<float>(0.7 * k);
+  }
+  arrays.force_ftowing.resize(8);
+  arrays.force_ftowing.fill(-5.0f);
+  record_all();
+  ASSERT_EQ(run([&] { START_TIME(*in, runctl); }), -1);
+  double lmv[7];
+  for (int i = 1; i <= n; ++i) {
+    double s = 0;
+    for (int k = 1; k <= n; ++k)
+      s += (static_cast<double>(input::inslv.body.mass(i, k)) + arrays.RLA(i, k)) * main_loop_state.motion.sacc(4, k);
+    lmv[i] = s - arrays.force_total(i);
+    EXPECT_NEAR(arrays.loads_mode_vector(i), lmv[i], 1e-5 * (1 + std::fabs(lmv[i]))) << i;
+  }
+  const auto& e = main_loop_state.attitude.EUL;
+  for (int b = 0; b <= 3; b += 3)
+    for (int i = 1; i <= 3; ++i) {
+      double s = 0;
+      for (int j = 1; j <= 3; ++j) s += e(i, j) * lmv[b + j];
+      EXPECT_NEAR(arrays.force_ftowing(b + i), s, 1e-5 * (1 + std::fabs(s))) << b + i;
+    }
+  EXPECT_EQ(arrays.force_ftowing(7), -5.0f);
+}
+
+// The stored constant-memory flow starts every level of the flow histories, only with a
+// steady flow, a file that existed and IFSBC = 1.
+TEST_F(SequenceRun, MemoryFlowStart) {
+  const struct {
+    int MSTEADY, existed, IFSBC;
+    bool started;
+  } cases[] = {{1, 1, 1, true}, {0, 1, 1, false}, {1, 0, 1, false}, {1, 1, 3, false}};
+  const int ntot = 3, noff = 2, nev = 2;
+  for (const auto& c : cases) {
+    SolverArraysModule& a = arrays;
+    a.ntot = ntot;
+    a.memflow_file_existed = c.existed;
+    a.phi_val.resize({1, 5}, {1, ntot});
+    a.surf_vel.resize({1, 5}, {1, 3}, {1, ntot});
+    for (FArray<float, 2>* h : {&a.zeta_val, &a.phin_val, &a.phi_coef, &a.phin_coef, &a.zeta_coef, &a.fs_hist_b})
+      h->resize({3, 5}, {1, ntot});
+    for (FArray<float, 1>* m : {&a.memphi, &a.memvn, &a.memcoef, &a.memcoefn, &a.memrec5, &a.memrec6})
+      m->resize(ntot);
+    a.memvel.resize(3, ntot);
+    for (int j = 1; j <= ntot; ++j) {
+      a.memphi(j) = 1.0f * j, a.memvn(j) = 2.0f * j, a.memcoef(j) = 3.0f * j, a.memcoefn(j) = 4.0f * j;
+      a.memrec5(j) = 5.0f * j, a.memrec6(j) = 6.0f * j;
+      for (int k = 1; k <= 3; ++k) a.memvel(k, j) = 10.0f * k + j;
+    }
+    for (FArray<float, 2>* h : {&a.phi_val, &a.zeta_val, &a.phin_val, &a.phi_coef, &a.phin_coef, &a.zeta_coef, &a.fs_hist_b})
+      h->fill(-1.0f);
+    a.surf_vel.fill(-1.0f);
+    OffBodyArraysModule& o = offbody_arrays;
+    o.file.NOFF = noff;
+    o.file.NEV = nev;
+    o.off_hist3.resize({3, 5}, {1, noff});
+    o.offvel_hist.resize({1, 5}, {1, 3}, {1, 2 * noff});
+    o.offbern_hist.resize({1, 5}, {1, 2 * noff});
+    o.phi_off.resize({1, 5}, {1, nev});
+    o.offbern_sum.resize(noff), o.off_memflow_point.resize(noff), o.phioff_mem.resize(nev);
+    o.offvel_mem.resize(3, noff);
+    for (int i = 1; i <= noff; ++i) {
+      o.offbern_sum(i) = 7.0f * i, o.off_memflow_point(i) = 8.0f * i, o.phioff_mem(i) = 9.0f * i;
+      for (int k = 1; k <= 3; ++k) o.offvel_mem(k, i) = 20.0f * k + i;
+    }
+    o.off_hist3.fill(-1.0f), o.offvel_hist.fill(-1.0f), o.offbern_hist.fill(-1.0f), o.phi_off.fill(-1.0f);
+    in->MSTEADY = c.MSTEADY;
+    in->IFSBC = c.IFSBC;
+    record_all();
+    ASSERT_EQ(run([&] { START_TIME(*in, runctl); }), -1);
+    auto want = [&](float v) { return c.started ? v : -1.0f; };
+    for (int j = 1; j <= ntot; ++j) {
+      for (int l = 1; l <= 5; ++l) {
+        EXPECT_EQ(a.phi_val(l, j), want(1.0f * j)) << l << " " << j;
+        for (int k = 1; k <= 3; ++k) EXPECT_EQ(a.surf_vel(l, k, j), want(10.0f * k + j));
+      }
+      for (int l = 3; l <= 5; ++l) {
+        EXPECT_EQ(a.phin_val(l, j), want(2.0f * j));
+        EXPECT_EQ(a.phi_coef(l, j), want(3.0f * j));
+        EXPECT_EQ(a.phin_coef(l, j), want(4.0f * j));
+        EXPECT_EQ(a.zeta_val(l, j), want(5.0f * j));
+        EXPECT_EQ(a.zeta_coef(l, j), -1.0f);  // not started from a stored mean
+        EXPECT_EQ(a.fs_hist_b(l, j), -1.0f);
+      }
+    }
+    for (int i = 1; i <= noff; ++i) {
+      for (int l = 3; l <= 5; ++l) EXPECT_EQ(o.off_hist3(l, i), want(7.0f * i));
+      for (int l = 1; l <= 5; ++l) {
+        EXPECT_EQ(o.offbern_hist(l, i), want(8.0f * i));
+        EXPECT_EQ(o.phi_off(l, i), want(9.0f * i));
+        for (int k = 1; k <= 3; ++k) EXPECT_EQ(o.offvel_hist(l, k, i), want(20.0f * k + i));
+      }
+      // the mirror points are not started
+      EXPECT_EQ(o.offbern_hist(1, noff + i), -1.0f);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::solver::test
