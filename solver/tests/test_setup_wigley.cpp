@@ -1,0 +1,134 @@
+// The set-up sequence through its real entries on a real model: the shipped Wigley hull (port
+// half, coarse mesh, with its free surface) meshed by kelvo_mesh and set up by kelvo_setup, then
+// kelvo_solve with one regular head wave up to the head of the time loop. The routines of the
+// stages (and those of the set-up that this build does not have: LOCAL, INIT_PILOT) are
+// recorders; the time loop is one that checks what the loop would start with.
+#include <cmath>
+#include <regex>
+
+#include "solver/setfsc.hpp"
+#include "solver/tests/program_runner.hpp"
+#include "solver/tests/solve_fixture.hpp"
+#include "waves/iwave.hpp"
+
+namespace kelvo::solver::test {
+namespace {
+
+class WigleySetup : public SolveRun {};
+
+TEST_F(WigleySetup, UpToTheHeadOfTheTimeLoop) {
+  const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
+  fs::copy_file(ex / "wigley.pln", "wigley.pln");
+  std::string mesh = slurp(ex / "defaults.inp");
+  mesh = std::regex_replace(mesh, std::regex("NBX = 40"), "NBX = 10");
+  mesh = std::regex_replace(mesh, std::regex("NBZ = 12"), "NBZ = 5");
+  spit("defaults.inp", mesh);
+  fs::copy_file(ex / "setup.inp", "setup.inp");
+  ASSERT_EQ(run_program(KELVO_MESH_PROGRAM, {"/INPUT=defaults.inp", "/MODE=BATCH"}), 0);
+  ASSERT_EQ(run_program(KELVO_SETUP_PROGRAM, {"/INPUT=setup"}), 0) << slurp("setup.LIS");
+
+  // the set-up's input with the run's items: one regular head wave, at rest, free motions
+  std::string solve = slurp("setup.inp");
+  solve = std::regex_replace(solve, std::regex("SPEEDX = 0.0"),
+                             "SPEEDX = 0.0, TSTEP = 0.1, TMAX = 20.0, MODE = 0, LOUTGLO = F,\n"
+                             " MASS = 2.8472E6, XCG = 0.0, YCG = 0.0, ZCG = 0.0, RGYR_X = 4.0, RGYR_Y = 25.0,"
+                             " RGYR_Z = 25.0,\n NOMEGA = 1, PERIOD = 8.0, AMPLTD = 1.0, BETA = 180.0, PHASE = 0.0,"
+                             " IWAVE_MODEL = 3, SHIPPAR = 'wigley'");
+  spit("solve.inp", solve);
+
+  // what the loop would start with
+  int loop_calls = 0;
+  std::vector<std::string> stage_calls;
+  auto stage = [&stage_calls](const char* name) {
+    return [&stage_calls, name](input::KelvoInp&, RunControl&) { stage_calls.push_back(name); };
+  };
+  auto calls = [&](MainCalls& c) {
+    const std::pair<const char*, MainCall*> recorded[] = {
+        {"LOCAL", &c.LOCAL},   {"INIT_PILOT", &c.INIT_PILOT}, {"BODY_DISPLACEMENTS", &c.BODY_DISPLACEMENTS},
+        {"IWAVE_AT_PANS", &c.IWAVE_AT_PANS}, {"BODYBC", &c.BODYBC}, {"MIXBVP", &c.MIXBVP},
+        {"WVPR", &c.WVPR},     {"SETEUL", &c.SETEUL},         {"PRESSURES", &c.PRESSURES},
+        {"FORCE", &c.FORCE},   {"OUTPUT", &c.OUTPUT}};
+    for (const auto& [name, entry] : recorded) *entry = stage(name);
+    c.TIME_LOOP = [&](input::KelvoInp& in, RunControl& runctl) {
+      ++loop_calls;
+      const MainLoopModule& ml = main_loop_state;
+      // a new run from step 1, at time 0, with the memory-flow sums empty
+      EXPECT_EQ(ml.values.istep0, 0);
+      EXPECT_EQ(runctl.it, 0);
+      EXPECT_EQ(runctl.t, 0.0f);
+      EXPECT_EQ(runctl.nmemflow, 0);
+      EXPECT_EQ(ml.values.level_selector, 2);
+      // the body at rest on every level of its histories
+      for (int k = 1; k <= arrays.nmot; ++k)
+        for (int l = 1; l <= 5; ++l) {
+          EXPECT_EQ(ml.motion.sdis(l, k), 0.0f) << l << " " << k;
+          EXPECT_EQ(ml.motion.svel(l, k), 0.0f) << l << " " << k;
+        }
+      EXPECT_EQ(ml.attitude.EUL(1, 1), 1.0f);
+      // the wave: Airy components, the amplitude saved (1 m / ALENGTH), the ramp length
+      EXPECT_EQ(waves::iwave.model, 3);
+      EXPECT_TRUE(waves::iwave_present(waves::iwave));
+      EXPECT_NEAR(ml.values.amplitude_saved(1), 0.01f, 1e-7f);
+      EXPECT_EQ(ml.values.amplitude_saved(2), 0.0f);
+      EXPECT_NEAR(ml.values.ramp_length, 50.0 * std::sqrt(9.81 / 100.0), 1e-4);
+      // the journals taken over: pivots in range, the factors present
+      const int ntot = arrays.ntot;
+      ASSERT_GT(ntot, 0);
+      for (int i = 1; i <= ntot; ++i) {
+        ASSERT_GE(arrays.ipvta(i), 1);
+        ASSERT_LE(arrays.ipvta(i), ntot);
+      }
+      EXPECT_NE(arrays.bvp_fact(1, 1), 0.0f);
+      EXPECT_NE(arrays.bvp_fact_a(1, 1), 0.0f);
+      // the free-surface factors of the three matrices on one pattern
+      EXPECT_EQ(fs_matrices.m.nfstot, arrays.nfstot);
+      EXPECT_GT(fs_matrices.m.fs_nnz, arrays.nfstot);
+      EXPECT_NE(fs_matrices.FS_DSS_HANDLES.pattern, nullptr);
+      std::vector<double> x(fs_matrices.m.nfstot, 1.0);
+      EXPECT_EQ(fs_dss_solve(3, x), 0);
+      // hydrostatics of the coarse half hull: about L B T 4/9 for the whole hull
+      const double volume = setup_sequence_state.hydro.volume * std::pow(in.ALENGTH, 3);
+      EXPECT_NEAR(volume, 100.0 * 10.0 * 6.25 * 4.0 / 9.0, 0.1 * 2778.0);
+      EXPECT_GT(arrays.restor_b(3, 3), 0.0f);
+      EXPECT_EQ(setup_sequence_state.sym_select, 0);
+      EXPECT_EQ(setup_sequence_state.pfac, 1.0f);
+    };
+  };
+  const RunOutcome o = run({"/INPUT=solve"}, {}, calls);
+  EXPECT_EQ(loop_calls, 1) << slurp("solve.LIS");
+  // the run stops at the end of run, which this build does not have yet
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(lines_to_last_text("solve.LIS").back(),
+            " ERROR: The routine END_OF_RUN is not available in this build of kelvo_solve.");
+  EXPECT_EQ(stage_calls, (std::vector<std::string>{"LOCAL", "BODY_DISPLACEMENTS", "IWAVE_AT_PANS", "BODYBC",
+                                                   "MIXBVP", "INIT_PILOT", "WVPR", "SETEUL", "PRESSURES", "FORCE",
+                                                   "OUTPUT"}));
+
+  // debug.log: the set-up sequence in its order
+  const auto dbg = lines_of("debug.log");
+  std::vector<std::string> enters;
+  for (const auto& l : dbg)
+    if (l.rfind(" Enter ", 0) == 0) enters.push_back(l);
+  // (PRELIM writes the lines of its own steps: the frame velocity, the base flow, the m-terms)
+  const std::vector<std::string> order = {" Enter STATIC...", " Enter RESTOR...", " Enter PRELIM...",
+                                          " Enter SPEED:", " Enter BFSPEED:", " Enter MJTERM_KAPPA:",
+                                          " Enter KAPPA_EDGE:", " Enter OUTPUT_BFvelocities...", " Enter SETFSC...", " Enter OUTHIST...",
+                                          " Enter LOCAL...", " Enter INIT...", " Enter IWAVE_AT_PANS...",
+                                          " Enter INIT_PILOT...", " Enter WVPR...", " Enter PRESURES...",
+                                          " Enter FORCE...", " Enter OUTPUT..."};
+  auto from = std::find(enters.begin(), enters.end(), order.front());
+  ASSERT_NE(from, enters.end());
+  EXPECT_EQ(std::vector<std::string>(from, enters.end()), order);
+
+  // the model summary on the listing and, the same, in the ship-parameter file
+  const std::string lis = slurp("solve.LIS"), ship = slurp("wigley");
+  const std::string mass_block = "Mass matrix";
+  EXPECT_NE(lis.find(mass_block), std::string::npos);
+  EXPECT_NE(ship.find(mass_block), std::string::npos);
+  EXPECT_NE(ship.find("Waterplane Area"), std::string::npos);
+  // time.info: the start lines and the lap line of the loop head
+  EXPECT_EQ(lines_of("time.info").size(), 9u);
+}
+
+}  // namespace
+}  // namespace kelvo::solver::test
