@@ -6,6 +6,10 @@
 #include <cmath>
 #include <regex>
 
+#include "input/inslv.hpp"
+#include "platform/file_helpers.hpp"
+#include "solver/arrays_detail.hpp"
+#include "solver/restart_file.hpp"
 #include "solver/setfsc.hpp"
 #include "solver/tests/program_runner.hpp"
 #include "solver/tests/solve_fixture.hpp"
@@ -14,41 +18,58 @@
 namespace kelvo::solver::test {
 namespace {
 
-class WigleySetup : public SolveRun {};
-
-TEST_F(WigleySetup, UpToTheHeadOfTheTimeLoop) {
-  const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
-  fs::copy_file(ex / "wigley.pln", "wigley.pln");
-  std::string mesh = slurp(ex / "defaults.inp");
-  mesh = std::regex_replace(mesh, std::regex("NBX = 40"), "NBX = 10");
-  mesh = std::regex_replace(mesh, std::regex("NBZ = 12"), "NBZ = 5");
-  spit("defaults.inp", mesh);
-  fs::copy_file(ex / "setup.inp", "setup.inp");
-  ASSERT_EQ(run_program(KELVO_MESH_PROGRAM, {"/INPUT=defaults.inp", "/MODE=BATCH"}), 0);
-  ASSERT_EQ(run_program(KELVO_SETUP_PROGRAM, {"/INPUT=setup"}), 0) << slurp("setup.LIS");
-
-  // the set-up's input with the run's items: one regular head wave, at rest, free motions
-  std::string solve = slurp("setup.inp");
-  solve = std::regex_replace(solve, std::regex("SPEEDX = 0.0"),
-                             "SPEEDX = 0.0, TSTEP = 0.1, TMAX = 20.0, MODE = 0, LOUTGLO = F,\n"
-                             " MASS = 2.8472E6, XCG = 0.0, YCG = 0.0, ZCG = 0.0, RGYR_X = 4.0, RGYR_Y = 25.0,"
-                             " RGYR_Z = 25.0,\n NOMEGA = 1, PERIOD = 8.0, AMPLTD = 1.0, BETA = 180.0, PHASE = 0.0,"
-                             " IWAVE_MODEL = 3, SHIPPAR = 'wigley'");
-  spit("solve.inp", solve);
-
-  // what the loop would start with
-  int loop_calls = 0;
-  std::vector<std::string> stage_calls;
-  auto stage = [&stage_calls](const char* name) {
-    return [&stage_calls, name](input::KelvoInp&, RunControl&) { stage_calls.push_back(name); };
-  };
-  auto calls = [&](MainCalls& c) {
+class WigleySetup : public SolveRun {
+ protected:
+  // The coarse Wigley hull meshed and set up in the working directory, and the solver's input:
+  // the set-up's items with one regular head wave, at rest, free motions, and `extra`.
+  static void prepare(const std::string& extra = "") {
+    const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
+    if (!fs::exists("wigley.jou2")) {
+      fs::copy_file(ex / "wigley.pln", "wigley.pln");
+      std::string mesh = slurp(ex / "defaults.inp");
+      mesh = std::regex_replace(mesh, std::regex("NBX = 40"), "NBX = 10");
+      mesh = std::regex_replace(mesh, std::regex("NBZ = 12"), "NBZ = 5");
+      spit("defaults.inp", mesh);
+      fs::copy_file(ex / "setup.inp", "setup.inp");
+      ASSERT_EQ(run_program(KELVO_MESH_PROGRAM, {"/INPUT=defaults.inp", "/MODE=BATCH"}), 0);
+      ASSERT_EQ(run_program(KELVO_SETUP_PROGRAM, {"/INPUT=setup"}), 0) << slurp("setup.LIS");
+    }
+    std::string solve = slurp("setup.inp");
+    solve = std::regex_replace(solve, std::regex("SPEEDX = 0.0"),
+                               "SPEEDX = 0.0, TSTEP = 0.1, TMAX = 20.0, MODE = 0, LOUTGLO = F,\n"
+                               " MASS = 2.8472E6, XCG = 0.0, YCG = 0.0, ZCG = 0.0, RGYR_X = 4.0, RGYR_Y = 25.0,"
+                               " RGYR_Z = 25.0,\n NOMEGA = 1, PERIOD = 8.0, AMPLTD = 1.0, BETA = 180.0, PHASE = 0.0,"
+                               " IWAVE_MODEL = 3, SHIPPAR = 'wigley'" + extra);
+    spit("solve.inp", solve);
+  }
+  // The routines of the stages, and those of the set-up that this build does not have, as
+  // recorders of their names.
+  void record_stages(MainCalls& c) {
     const std::pair<const char*, MainCall*> recorded[] = {
         {"LOCAL", &c.LOCAL},   {"INIT_PILOT", &c.INIT_PILOT}, {"BODY_DISPLACEMENTS", &c.BODY_DISPLACEMENTS},
         {"IWAVE_AT_PANS", &c.IWAVE_AT_PANS}, {"BODYBC", &c.BODYBC}, {"MIXBVP", &c.MIXBVP},
         {"WVPR", &c.WVPR},     {"SETEUL", &c.SETEUL},         {"PRESSURES", &c.PRESSURES},
         {"FORCE", &c.FORCE},   {"OUTPUT", &c.OUTPUT}};
-    for (const auto& [name, entry] : recorded) *entry = stage(name);
+    for (const auto& [name, entry] : recorded)
+      *entry = [this, name](input::KelvoInp&, RunControl&) { stage_calls.push_back(name); };
+  }
+  // The last listing line of a run that reached the end of run, which this build does not have.
+  static void expect_stop_at_end_of_run(const RunOutcome& o, const char* listing) {
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(lines_to_last_text(listing).back(),
+              " ERROR: The routine END_OF_RUN is not available in this build of kelvo_solve.");
+  }
+  std::vector<std::string> stage_calls;
+};
+
+TEST_F(WigleySetup, UpToTheHeadOfTheTimeLoop) {
+  prepare();
+  if (HasFatalFailure()) return;
+
+  // what the loop would start with
+  int loop_calls = 0;
+  auto calls = [&](MainCalls& c) {
+    record_stages(c);
     c.TIME_LOOP = [&](input::KelvoInp& in, RunControl& runctl) {
       ++loop_calls;
       const MainLoopModule& ml = main_loop_state;
@@ -96,10 +117,7 @@ TEST_F(WigleySetup, UpToTheHeadOfTheTimeLoop) {
   };
   const RunOutcome o = run({"/INPUT=solve"}, {}, calls);
   EXPECT_EQ(loop_calls, 1) << slurp("solve.LIS");
-  // the run stops at the end of run, which this build does not have yet
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(lines_to_last_text("solve.LIS").back(),
-            " ERROR: The routine END_OF_RUN is not available in this build of kelvo_solve.");
+  expect_stop_at_end_of_run(o, "solve.LIS");
   EXPECT_EQ(stage_calls, (std::vector<std::string>{"LOCAL", "BODY_DISPLACEMENTS", "IWAVE_AT_PANS", "BODYBC",
                                                    "MIXBVP", "INIT_PILOT", "WVPR", "SETEUL", "PRESSURES", "FORCE",
                                                    "OUTPUT"}));
@@ -128,6 +146,63 @@ TEST_F(WigleySetup, UpToTheHeadOfTheTimeLoop) {
   EXPECT_NE(ship.find("Waterplane Area"), std::string::npos);
   // time.info: the start lines and the lap line of the loop head
   EXPECT_EQ(lines_of("time.info").size(), 9u);
+}
+
+// A restart: the first run writes the restart file of step 100 at the head of its loop (a
+// state it sets itself); the second run (ISTART 1) sets everything up again, runs INIT, then
+// reads the file back over INIT's state through the real entries and reports the step.
+TEST_F(WigleySetup, RestartEntryReadsTheStateBack) {
+  prepare();
+  if (HasFatalFailure()) return;
+  auto first = [&](MainCalls& c) {
+    record_stages(c);
+    c.TIME_LOOP = [](input::KelvoInp& in, RunControl&) {
+      MotionHistories& h = main_loop_state.motion;
+      for (int l = 1; l <= 4; ++l) {
+        h.sdis(l, 3) = 0.002f * l;
+        h.sdisdot(l, 5) = 0.01f * l;
+      }
+      arrays.phi_val(4, 7) = 0.5f;
+      arrays.zeta_val(4, 2) = -0.25f;
+      WRITE_SAVE(100, 100 * in.TSTEP, run_restart_state(in), GET_FREE_UNIT(),
+                 trimmed(input::inslv.restart_name), {});
+    };
+  };
+  expect_stop_at_end_of_run(run({"/INPUT=solve"}, {}, first), "solve.LIS");
+  ASSERT_TRUE(fs::exists("wigley.restar"));
+
+  prepare(", ISTART = 1");
+  stage_calls.clear();
+  int loop_calls = 0;
+  auto second = [&](MainCalls& c) {
+    record_stages(c);
+    c.TIME_LOOP = [&](input::KelvoInp&, RunControl& runctl) {
+      ++loop_calls;
+      const MotionHistories& h = main_loop_state.motion;
+      EXPECT_EQ(main_loop_state.values.istep0, 100);
+      EXPECT_EQ(runctl.it, 0);
+      for (int l = 1; l <= 4; ++l) {
+        EXPECT_EQ(h.sdis(l, 3), 0.002f * l) << l;
+        EXPECT_EQ(h.sdisdot(l, 5), 0.01f * l) << l;
+      }
+      EXPECT_EQ(h.sdis(5, 3), h.sdis(4, 3));  // the newest level from the last stored one
+      EXPECT_EQ(arrays.phi_val(4, 7), 0.5f);
+      EXPECT_EQ(arrays.zeta_val(4, 2), -0.25f);
+      // a linear run: the attitude of the restored level is the identity
+      EXPECT_EQ(main_loop_state.attitude.EUL(1, 1), 1.0f);
+      EXPECT_EQ(main_loop_state.attitude.EUL(1, 3), 0.0f);
+    };
+  };
+  const RunOutcome o = run({"/INPUT=solve"}, {}, second);
+  EXPECT_EQ(loop_calls, 1) << slurp("solve.LIS");
+  expect_stop_at_end_of_run(o, "solve.LIS");
+  // INIT ran, then the restart entry instead of the start-time evaluation
+  EXPECT_EQ(stage_calls, (std::vector<std::string>{"LOCAL", "BODY_DISPLACEMENTS", "IWAVE_AT_PANS", "BODYBC", "MIXBVP",
+                                                   "INIT_PILOT"}));
+  const auto lis = lines_of("solve.LIS");
+  EXPECT_NE(std::find(lis.begin(), lis.end(), " Restart after time step no.          100"), lis.end());
+  const std::string dbg = slurp("debug.log");
+  EXPECT_EQ(dbg.find("Enter WVPR"), std::string::npos);
 }
 
 }  // namespace
