@@ -26,10 +26,13 @@
 #include "solver/drag_input.hpp"
 #include "solver/result_files.hpp"
 #include "solver/run_control.hpp"
+#include "solver/setfsc.hpp"
 #include "solver/setup_sequence.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/tests/solver_fixture.hpp"
 #include "solver/timeinfo.hpp"
+#include "waves/iwave.hpp"
+#include "waves/wave_airy.hpp"
 
 namespace kelvo::solver::test {
 
@@ -81,6 +84,9 @@ class SolveRun : public InScratchDir {
     solve_main_state = {};
     main_loop_state = {};
     setup_sequence_state = {};
+    fs_matrices = {};
+    waves::iwave = {};
+    waves::airy_state = {};
     arrays = {};
     offbody_arrays = {};
     result_files = {};

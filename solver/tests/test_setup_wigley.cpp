@@ -4,6 +4,7 @@
 // stages (and those of the set-up that this build does not have: LOCAL, INIT_PILOT) are
 // recorders; the time loop is one that checks what the loop would start with.
 #include <cmath>
+#include <iostream>
 #include <regex>
 
 #include "input/inslv.hpp"
@@ -11,6 +12,7 @@
 #include "solver/arrays_detail.hpp"
 #include "solver/restart_file.hpp"
 #include "solver/setfsc.hpp"
+#include "solver/setfsc_fd.hpp"
 #include "solver/tests/program_runner.hpp"
 #include "solver/tests/solve_fixture.hpp"
 #include "waves/iwave.hpp"
@@ -48,13 +50,16 @@ class WigleySetup : public SolveRun {
     const std::pair<const char*, MainCall*> recorded[] = {
         {"LOCAL", &c.LOCAL},   {"INIT_PILOT", &c.INIT_PILOT}, {"BODY_DISPLACEMENTS", &c.BODY_DISPLACEMENTS},
         {"IWAVE_AT_PANS", &c.IWAVE_AT_PANS}, {"BODYBC", &c.BODYBC}, {"MIXBVP", &c.MIXBVP},
-        {"WVPR", &c.WVPR},     {"SETEUL", &c.SETEUL},         {"PRESSURES", &c.PRESSURES},
+        {"WVPR", &c.WVPR},     {"WVPR_FD", &c.WVPR_FD},       {"SETEUL", &c.SETEUL},
+        {"PRESSURES", &c.PRESSURES},
         {"FORCE", &c.FORCE},   {"OUTPUT", &c.OUTPUT}};
     for (const auto& [name, entry] : recorded)
       *entry = [this, name](input::KelvoInp&, RunControl&) { stage_calls.push_back(name); };
   }
   // The last listing line of a run that reached the end of run, which this build does not have.
+  // (The checks inside the run report into its captured output, shown here on a failure.)
   static void expect_stop_at_end_of_run(const RunOutcome& o, const char* listing) {
+    if (HasFailure()) std::cout << o.out;
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(lines_to_last_text(listing).back(),
               " ERROR: The routine END_OF_RUN is not available in this build of kelvo_solve.");
@@ -203,6 +208,31 @@ TEST_F(WigleySetup, RestartEntryReadsTheStateBack) {
   EXPECT_NE(std::find(lis.begin(), lis.end(), " Restart after time step no.          100"), lis.end());
   const std::string dbg = slurp("debug.log");
   EXPECT_EQ(dbg.find("Enter WVPR"), std::string::npos);
+}
+
+// SPLINES false: the banded free-surface matrices are factorised instead of the sparse ones.
+TEST_F(WigleySetup, BandedFreeSurfaceMatrices) {
+  prepare(", SPLINES = F");
+  if (HasFatalFailure()) return;
+  int loop_calls = 0;
+  auto calls = [&](MainCalls& c) {
+    record_stages(c);
+    c.TIME_LOOP = [&](input::KelvoInp&, RunControl&) {
+      ++loop_calls;
+      const int n = arrays.nfstot;
+      ASSERT_GT(n, 0);
+      for (int i = 1; i <= n; ++i) {
+        ASSERT_GE(arrays.ipvt_cmat(i), 1) << i;
+        ASSERT_LE(arrays.ipvt_cmat(i), n) << i;
+      }
+      std::vector<float> x(n, 1.0f);
+      EXPECT_EQ(fs_band_solve(FsBand::CMAT, x), 0);
+      EXPECT_EQ(fs_matrices.m.nfstot, 0);  // no sparse matrices
+    };
+  };
+  expect_stop_at_end_of_run(run({"/INPUT=solve"}, {}, calls), "solve.LIS");
+  EXPECT_EQ(loop_calls, 1) << slurp("solve.LIS");
+  EXPECT_NE(slurp("debug.log").find(" Enter cmat_splines..."), std::string::npos);
 }
 
 }  // namespace
