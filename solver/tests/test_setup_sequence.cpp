@@ -2,6 +2,7 @@
 // the trace lines and dumps on debug.log, the condition of every step, the saved amplitudes and
 // the ramp length, the restart entry, and a run that reaches an empty entry.
 #include <cmath>
+#include <sstream>
 
 #include "solver/start_time.hpp"
 #include "solver/tests/sequence_fixture.hpp"
@@ -200,6 +201,46 @@ TEST_F(SequenceRun, EmptyEntryStopsNamingTheRoutine) {
   EXPECT_NE(std::find(lis.begin(), lis.end(), " ERROR: The routine LOCAL is not available in this build of kelvo_solve."),
             lis.end())
       << slurp("run.LIS");
+}
+
+// The base-flow velocities: at a forward speed the largest base-flow speed of every wet hull
+// sheet relative to SPEEDX on the listing (collocation points only); at rest nothing.
+TEST_F(SequenceRun, BaseFlowVelocitiesOnTheListing) {
+  panel_model::Grid& g = panel_model::grid;
+  set_sheets({2, 2, 3});
+  g.NP.resize(3), g.MP.resize(3), g.indom.resize(12);
+  g.NP(1) = g.NP(2) = g.NP(3) = 4;
+  g.MP(1) = 1, g.MP(2) = 0, g.MP(3) = 1;  // the second hull sheet is dry
+  g.indom.fill(1);
+  g.indom(4) = 0;  // a coefficient without a collocation point
+  for (FArray<float, 1>* v : {&arrays.bvx, &arrays.bvy, &arrays.bvz}) {
+    v->resize(12);
+    v->fill(0.0f);
+  }
+  arrays.bvx(2) = 0.3f, arrays.bvy(2) = 0.4f;  // speed 0.5
+  arrays.bvz(4) = 9.0f;                        // not a collocation point
+  arrays.bvx(6) = 2.0f, arrays.bvx(10) = 3.0f;  // dry and free-surface sheets
+  MainCalls c;
+  bind_setup_calls(c);
+  for (const float speed : {0.0f, -0.25f}) {
+    in->SPEEDX = speed;
+    ASSERT_EQ(run([&] { c.OUTPUT_BFvelocities(*in, runctl); }), -1);
+    const auto lis = lines_of("run.LIS");
+    if (speed == 0.0f) {
+      EXPECT_TRUE(lis.empty()) << slurp("run.LIS");
+      continue;
+    }
+    ASSERT_EQ(lis.size(), 3u) << slurp("run.LIS");
+    EXPECT_EQ(lis[1], " Largest base-flow speed on the wet hull sheets, relative to SPEEDX:");
+    std::istringstream row(lis[2]);
+    std::string word;
+    int sheet = 0;
+    float ratio = 0;
+    row >> word >> sheet >> ratio;
+    EXPECT_EQ(word, "sheet");
+    EXPECT_EQ(sheet, 1);
+    EXPECT_NEAR(ratio, 2.0f, 1e-6f);
+  }
 }
 
 }  // namespace
