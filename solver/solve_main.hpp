@@ -3,7 +3,9 @@
 // the input with the jets and the drag boxes, debug.log, the working arrays, the panel model
 // with its limits, connectivity and panel types, the input processing, the number of steps, the
 // geometry in the global frame with its symmetry check, the dry-part geometry, the output point
-// lists, the regulators, the animation window, the result files and the load files.
+// lists, the regulators, the animation window, the result files and the load files; then the
+// set-up sequence, the restart entry or the start-time evaluation, the time loop and the end of
+// run through the table of calls (run_control.hpp, setup_sequence.hpp).
 //
 // The stages that other subsystems of the solver provide (the slender-element model, the
 // regulator reader and its nearest-panel table) are called through SolveStages; a stage that the input asks

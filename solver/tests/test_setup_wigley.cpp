@@ -143,12 +143,15 @@ TEST_F(WigleySetup, UpToTheHeadOfTheTimeLoop) {
   ASSERT_NE(from, enters.end());
   EXPECT_EQ(std::vector<std::string>(from, enters.end()), order);
 
+  // PRELIM's neighbour search wrote its table
+  EXPECT_TRUE(fs::exists("neighbor.info"));
   // the model summary on the listing and, the same, in the ship-parameter file
   const std::string lis = slurp("solve.LIS"), ship = slurp("wigley");
   const std::string mass_block = "Mass matrix";
   EXPECT_NE(lis.find(mass_block), std::string::npos);
   EXPECT_NE(ship.find(mass_block), std::string::npos);
   EXPECT_NE(ship.find("Waterplane Area"), std::string::npos);
+  EXPECT_NE(lis.find(ship), std::string::npos) << "the ship-parameter file holds the listing's summary";
   // time.info: the start lines and the lap line of the loop head
   EXPECT_EQ(lines_of("time.info").size(), 9u);
 }
