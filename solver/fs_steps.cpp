@@ -18,6 +18,8 @@ namespace kelvo::solver {
 
 FsStepsModule fs_steps;
 
+float FsStepSources::transom_value(int q, bool anti, float) const { return anti ? 0.0f : arrays.transom_z(q); }
+
 namespace {
 
 using panel_model::grid;
@@ -304,7 +306,7 @@ void kinfsc_rhs(const FsStepArgs& a, bool anti) {
   sweep([&](int q, int n, bool border) {
     const auto z = static_cast<std::size_t>(q - 1);
     if (transom_edge(a, q)) {
-      known(n) = w.transom_motion_elev(q, anti) + (anti ? 0.0f : arrays.transom_z(q));
+      known(n) = w.transom_value(q, anti, a.t);
       return;
     }
     if (border) {
@@ -460,7 +462,6 @@ float dynfsc_edge_values(const FsStepArgs& a, int q, bool anti) {
     for (int k = 1; k <= 9; ++k)
       v[lev - 3] += (1 - E) * static_cast<float>(bs_edge_w0[k - 1][d - 1]) * c(lev, grid.spline_stencil(k, b)) +
                     E * static_cast<float>(bs_edge_w0[k - 1][e - 1]) * c(lev, grid.spline_stencil(k, p));
-  (void)a;
   return v[1] + a.TSTEP * (v[1] - v[0]);
 }
 
@@ -477,7 +478,17 @@ float dyn_tau(const FsStepArgs& a, int q, int e, float Z, float Zo, V2 G) {
   return a.TSTEP * (Wx * G[0] + Wy * G[1] - (Z + Zo) * Q) / 2;
 }
 
-void dynfsc_rhs(const FsStepArgs& a, bool anti) {
+// The option of the dynamic right-hand side: the finite-difference variant takes option 5 as
+// options 1 and 3 (the nonlinear term at the collocation points as they stand) and has no
+// stream-function term, so that option 6 gives the right-hand side of options 0, 2 and 4.
+int dynfsc_option(int ilin_surf, bool finite_difference) {
+  if (!finite_difference) return ilin_surf;
+  if (ilin_surf == 5) return 3;
+  if (ilin_surf == 6) return 0;
+  return ilin_surf;
+}
+
+void dynfsc_rhs(const FsStepArgs& a, bool anti, bool finite_difference) {
   FsStepsModule& ws = fs_steps;
   const FsStepSources& w = src(a);
   const bool half = half_model();
@@ -487,7 +498,7 @@ void dynfsc_rhs(const FsStepArgs& a, bool anti) {
   const auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
   auto& ic = anti ? arrays.inc_conv_a : arrays.inc_conv;
   auto& known = anti ? arrays.bvp_known_a : arrays.bvp_known;
-  const int opt = a.ILIN_SURF;
+  const int opt = dynfsc_option(a.ILIN_SURF, finite_difference);
   sweep([&](int q, int n, bool border) {
     const auto z = static_cast<std::size_t>(q - 1);
     if (transom_edge(a, q)) {
@@ -586,18 +597,21 @@ void KINFSC(const FsStepArgs& a) {
   }
 }
 
-void DYNFSC(const FsStepArgs& a) {
+namespace {
+
+// The dynamic step of either variant: right-hand side, solve(known) for the new coefficients by
+// free-surface number, filing and histories, for each problem.
+template <class Solve>
+void dynfsc_pass(const FsStepArgs& a, bool finite_difference, Solve&& solve) {
   size_workspace();
-  const int h = dynfsc_handle(a.multistep_flag, a.rk_stage);
-  fs_steps.last_handle = h;
   for (const bool anti : {false, true}) {
     if (anti && !half_model()) break;
     auto& known = anti ? arrays.bvp_known_a : arrays.bvp_known;
     auto& sol = anti ? arrays.bvp_sol_a : arrays.bvp_sol;
     auto& pc = anti ? arrays.phi_coef_a : arrays.phi_coef;
     auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
-    dynfsc_rhs(a, anti);
-    solve_rows(a.lis, h, known);
+    dynfsc_rhs(a, anti, finite_difference);
+    solve(known);
     file_and_collocate(a, known, sol);
     int q = 0;
     for (int s = 1; s <= grid.npatch; ++s) {
@@ -610,6 +624,21 @@ void DYNFSC(const FsStepArgs& a) {
       q += np;
     }
   }
+}
+
+}  // namespace
+
+void DYNFSC(const FsStepArgs& a) {
+  const int h = dynfsc_handle(a.multistep_flag, a.rk_stage);
+  fs_steps.last_handle = h;
+  dynfsc_pass(a, false, [&](FArray<float, 1>& known) { solve_rows(a.lis, h, known); });
+}
+
+void DYNFSC_FD(const FsStepArgs& a) {
+  dynfsc_pass(a, true, [&](FArray<float, 1>& known) {
+    dynfsc_fd_solves(a.lis, a.SPEEDX, a.multistep_flag, a.rk_stage,
+                     std::span<float>(known.data(), static_cast<std::size_t>(arrays.nfstot)));
+  });
 }
 
 }  // namespace kelvo::solver

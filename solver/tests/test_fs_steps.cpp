@@ -557,7 +557,9 @@ TEST_F(FsStepsTest, SymmetricAndAntisymmetricProblemsReproduceTheFullModel) {
 // value of the potential stepped on.
 TEST_F(FsStepsTest, TransomRowsTakeTheEdgeValues) {
   struct Sources : FsStepSources {
-    float transom_motion_elev(int q, bool anti) const override { return (anti ? -0.01f : 0.02f) * q; }
+    float transom_value(int q, bool anti, float) const override {
+      return anti ? -0.01f * q : 0.02f * q + arrays.transom_z(q);
+    }
   };
   for (const bool waves : {false, true}) {
     SCOPED_TRACE(waves ? "waves" : "no waves");
@@ -721,7 +723,9 @@ TEST_F(FsStepsLinearTest, StreamFunctionTermsOfOptionSix) {
 // line j = 1): right-hand side 0, the coefficient equal to its inner neighbour.
 TEST_F(FsStepsTest, TransomRecordsAtTheSpeedLimitGiveTheRowOfTheirPlace) {
   struct Sources : FsStepSources {
-    float transom_motion_elev(int q, bool) const override { return 0.02f * q; }
+    float transom_value(int q, bool anti, float) const override {
+      return anti ? 0.0f : 0.02f * q + arrays.transom_z(q);
+    }
   };
   Sources src;
   prepare(transom_model(), 1, varied_flow, 0.1f);
