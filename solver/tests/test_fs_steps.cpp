@@ -75,6 +75,27 @@ class FsStepsTest : public SetfscTest {
     return out;
   }
 
+  // The band factors of the finite-difference free surface for the model in the grid.
+  static void factorise_band(float speedx, int ischeme) {
+    const int nfstot = arrays.nfstot;
+    size_fd_arrays();
+    ASSERT_EQ(arrays.nfstot, nfstot);
+    fio::OpenSpec o;
+    o.file = "debug.log";
+    o.status = "REPLACE";
+    ASSERT_EQ(fio::OPEN(123, o), 0);
+    const auto fd = listing_capture::run([&](int lis) {
+      SetfscFdArgs f;
+      f.lis = lis;
+      f.TSTEP = kDt;
+      f.ISCHEME = ischeme;
+      f.SPEEDX = speedx;
+      SETFSC_FD(f);
+    });
+    ASSERT_EQ(fio::CLOSE(123), 0);
+    ASSERT_FALSE(fd.stopped) << fd.text;
+  }
+
   static listing_capture::Outcome pass(const std::function<void()>& f) {
     return listing_capture::run([&](int) { f(); });
   }
@@ -165,23 +186,8 @@ TEST_F(FsStepsTest, KinematicStepWithoutSplinesSolvesWithTheBandFactors) {
     ASSERT_FALSE(run(sa).stopped);
     size_fs_step_arrays(fs_matrices.m.nfstot);
     if (!splines) {
-      size_fd_arrays();
-      ASSERT_EQ(fio::OPEN(123, [] {
-                  fio::OpenSpec o;
-                  o.file = "debug.log";
-                  o.status = "REPLACE";
-                  return o;
-                }()),
-                0);
-      const auto fd = listing_capture::run([](int lis) {
-        SetfscFdArgs f;
-        f.lis = lis;
-        f.TSTEP = kDt;
-        SETFSC_FD(f);
-        FS_DSS_RELEASE(lis);  // a run without splines has no sparse factors
-      });
-      ASSERT_EQ(fio::CLOSE(123), 0);
-      ASSERT_FALSE(fd.stopped) << fd.text;
+      factorise_band(0.0f, 1);
+      FS_DSS_RELEASE(6);  // a run without splines has no sparse factors
     }
     for (int q = 1; q <= arrays.ntot; ++q) {
       const double x = grid.xct(1, q), y = grid.xct(2, q);
@@ -356,6 +362,39 @@ TEST_F(FsStepsLinearTest, KinematicRightHandSideFollowsEveryOption) {
   }
 }
 
+// The dynamic right-hand side at interior coefficient q from the formulas, for the fields of
+// fill_fields, the sources of the linear fields with wave model `model` and the nonlinear terms
+// of option `nonlin` (the option itself in the spline variant).
+double dynamic_rhs_want(const Options& o, int model, int q) {
+  const auto uc = model == 0 && o.ilin == 3 ? turned(0.4, 0.25, kYaw3) : std::array<double, 2>{0.4, 0.25};
+  const auto un = model == 0 ? turned(0.4, 0.25, kYaw5) : std::array<double, 2>{0.4, 0.25};
+  const double uI[3] = {un[0], un[1], -0.1};
+  const double x = grid.xct(1, q), y = grid.xct(2, q), z = grid.xct(3, q);
+  double I5 = 0;
+  if ((o.imotion == 1 || o.mode < 0) && o.ifscond == 1) I5 = -(uc[0] * kBx + uc[1] * kBy);
+  EXPECT_NEAR(arrays.inc_conv(5, q), I5, 1e-7);
+  const double P = 0.01 * kWx;
+  double N = 0, R = 0;
+  if (o.ilin_surf == 1 || o.ilin_surf == 3) {
+    double s = 0;
+    for (int k = 1; k <= 6; ++k)
+      s += arrays.v1loc(3, k, q) * kV[k - 1] + arrays.v2loc(3, k, q) * (k == 6 && o.ilin > 0 ? 0.0 : kD[k - 1]);
+    const double v[3] = {uI[0] + kU[0], uI[1] + kU[1], uI[2] + kU[2] + s};
+    N = -(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) / 2;
+    R = 0.1 * x - 0.05 * y + 0.3 * z;
+  }
+  if (o.ilin_surf == 5) {
+    N = -(uI[0] * uI[0] + uI[1] * uI[1] + uI[2] * uI[2]) / 2;
+    R = 0.1 * x - 0.05 * y + 0.3 * (arrays.zeta_val(5, q) + 0.02);
+  }
+  const double K = o.ilin > 0 && o.convect == 1 ? (kV[0] - y * kV[5]) * kU[0] + (kV[1] + x * kV[5]) * kU[1] : 0;
+  const double B = o.msteady != 0 ? arrays.bbern(q) : 0.0;
+  const double z4 = arrays.zeta_val(4, q), z5 = arrays.zeta_val(5, q), I4 = arrays.inc_conv(4, q);
+  const double F = o.ischeme == 1 ? -z5 - B + I5 - P + N - R + K
+                                  : (-(z4 + z5) + kWx * kPx + kWy * kPy + I4 + I5) / 2 - B - P + N - R + K;
+  return arrays.phi_val(4, q) + kDt * F;
+}
+
 // Model 0 turns the component velocity of the convective term by the yaw angle of level 3 when
 // ILIN is 3, that of the nonlinear terms always by the yaw angle of level 5.
 TEST_F(FsStepsLinearTest, DynamicRightHandSideFollowsEveryOption) {
@@ -369,37 +408,43 @@ TEST_F(FsStepsLinearTest, DynamicRightHandSideFollowsEveryOption) {
     ASSERT_FALSE(pass([&] { KINFSC(a); }).stopped);  // fs_mode_dis of the pass
     for (int q = 1; q <= arrays.ntot; ++q) arrays.zeta_val(5, q) = static_cast<float>(0.01 + 0.003 * q);
     ASSERT_FALSE(pass([&] { DYNFSC(a); }).stopped);
-    const auto uc = model == 0 && o.ilin == 3 ? turned(0.4, 0.25, kYaw3) : std::array<double, 2>{0.4, 0.25};
-    const auto un = model == 0 ? turned(0.4, 0.25, kYaw5) : std::array<double, 2>{0.4, 0.25};
-    const double uI[3] = {un[0], un[1], -0.1};
-    for (const int q : interior()) {
-      const double x = grid.xct(1, q), y = grid.xct(2, q), z = grid.xct(3, q);
-      double I5 = 0;
-      if ((o.imotion == 1 || o.mode < 0) && o.ifscond == 1) I5 = -(uc[0] * kBx + uc[1] * kBy);
-      EXPECT_NEAR(arrays.inc_conv(5, q), I5, 1e-7);
-      const double P = 0.01 * kWx;
-      double N = 0, R = 0;
-      if (o.ilin_surf == 1 || o.ilin_surf == 3) {
-        double s = 0;
-        for (int k = 1; k <= 6; ++k)
-          s += arrays.v1loc(3, k, q) * kV[k - 1] + arrays.v2loc(3, k, q) * (k == 6 && o.ilin > 0 ? 0.0 : kD[k - 1]);
-        const double v[3] = {uI[0] + kU[0], uI[1] + kU[1], uI[2] + kU[2] + s};
-        N = -(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) / 2;
-        R = 0.1 * x - 0.05 * y + 0.3 * z;
-      }
-      if (o.ilin_surf == 5) {
-        N = -(uI[0] * uI[0] + uI[1] * uI[1] + uI[2] * uI[2]) / 2;
-        R = 0.1 * x - 0.05 * y + 0.3 * (arrays.zeta_val(5, q) + 0.02);
-      }
-      const double K = o.ilin > 0 && o.convect == 1 ? (kV[0] - y * kV[5]) * kU[0] + (kV[1] + x * kV[5]) * kU[1] : 0;
-      const double B = o.msteady != 0 ? arrays.bbern(q) : 0.0;
-      const double z4 = arrays.zeta_val(4, q), z5 = arrays.zeta_val(5, q), I4 = arrays.inc_conv(4, q);
-      const double F = o.ischeme == 1
-                           ? -z5 - B + I5 - P + N - R + K
-                           : (-(z4 + z5) + kWx * kPx + kWy * kPy + I4 + I5) / 2 - B - P + N - R + K;
-      const double want = arrays.phi_val(4, q) + kDt * F;
-      EXPECT_NEAR(row_times(dynfsc_handle(0, 0), q, arrays.phi_coef), want, 2e-5) << "q " << q;
-    }
+    for (const int q : interior())
+      EXPECT_NEAR(row_times(dynfsc_handle(0, 0), q, arrays.phi_coef), dynamic_rhs_want(o, model, q), 2e-5)
+          << "q " << q;
+  }
+}
+
+// At rest the banded step solves with CMAT alone, so the right-hand side becomes the new
+// potential at the collocation points. Option 5 takes the nonlinear terms of options 1 and 3 at
+// the points as they stand, and option 6 (here with a stream-function wave whose terms do not
+// vanish) has no stream-function term: it is option 0.
+TEST_F(FsStepsLinearTest, BandedDynamicRightHandSideFollowsEveryOption) {
+  struct Stream : LinearSources {
+    explicit Stream(int m) { model = m; }
+    std::array<float, 3> dvel_stream(float, float, float, float) const override { return {0.2f, -0.1f, 0.05f}; }
+    std::array<float, 3> acc_stream(float, float, float, float) const override { return {0.0f, 0.0f, 0.3f}; }
+    float phixx_stream(float, float, float, float) const override { return -0.15f; }
+  };
+  std::vector<Options> table = kOptionTable;
+  table.push_back({6, 1, 1, 1, 1, 1, 0, 1});
+  table.push_back({6, 0, 1, 0, 1, 1, 0, 2});
+  for (const int model : {1, 0})
+  for (const Options& o : table) {
+    SCOPED_TRACE(name(o) + " model " + std::to_string(model));
+    prepare(one_sheet(), o.ischeme, linear_flow());
+    factorise_band(0.0f, o.ischeme);
+    fill_fields();
+    Stream src(o.ilin_surf == 6 ? 7 : model);
+    FsStepArgs a = args_of(o);
+    a.sources = &src;
+    a.SPLINES = false;
+    ASSERT_FALSE(pass([&] { KINFSC(a); }).stopped);
+    for (int q = 1; q <= arrays.ntot; ++q) arrays.zeta_val(5, q) = static_cast<float>(0.01 + 0.003 * q);
+    ASSERT_FALSE(pass([&] { DYNFSC_FD(a); }).stopped);
+    Options as = o;
+    as.ilin_surf = o.ilin_surf == 5 ? 3 : o.ilin_surf == 6 ? 0 : o.ilin_surf;
+    for (const int q : interior())
+      EXPECT_NEAR(arrays.phi_val(5, q), dynamic_rhs_want(as, o.ilin_surf == 6 ? 1 : model, q), 2e-5) << "q " << q;
   }
 }
 
