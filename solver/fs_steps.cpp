@@ -97,7 +97,7 @@ bool transom_edge(const FsStepArgs& a, int q) {
 void size_workspace() {
   FsStepsModule& w = fs_steps;
   const auto nt = static_cast<std::size_t>(arrays.ntot);
-  for (auto* v : {&w.gx, &w.gy, &w.gax, &w.gay, &w.sxs, &w.sys, &w.sxa, &w.sya}) {
+  for (auto* v : {&w.gx, &w.gy, &w.gax, &w.gay, &w.sxs, &w.sys, &w.sxa, &w.sya, &w.kin_na}) {
     if (v->size() != nt) v->resize(nt);
     std::fill(v->begin(), v->end(), 0.0f);
   }
@@ -326,9 +326,18 @@ void kinfsc_rhs(const FsStepArgs& a, bool anti) {
       else if (!anti) K = ws.gx[z] * vmx + ws.gay[z] * vmy;
       else K = ws.gax[z] * vmx + ws.gy[z] * vmy;
     }
+    // The nonlinear terms of both problems come from the symmetric sweep: the terms of options
+    // 4 and 5 read the elevations of the previous pass, which the symmetric problem overwrites.
     float N = 0;
-    if (a.ILIN_SURF == 2 || a.ILIN_SURF == 3) N = KINFSC_NONLIN(a, q)[anti ? 1 : 0];
-    if (a.ILIN_SURF == 4 || a.ILIN_SURF == 5) N = KINFSC_NONLIN45(a, q)[anti ? 1 : 0];
+    if (a.ILIN_SURF >= 2 && a.ILIN_SURF <= 5) {
+      if (!anti) {
+        const V2 n2 = a.ILIN_SURF <= 3 ? KINFSC_NONLIN(a, q) : KINFSC_NONLIN45(a, q);
+        N = n2[0];
+        ws.kin_na[z] = n2[1];
+      } else {
+        N = ws.kin_na[z];
+      }
+    }
     const float Wx = arrays.fvx(q) - arrays.bvx(q), Wy = arrays.fvy(q) - arrays.bvy(q);
     const float nu = arrays.fs_damp(q);
     const float damp = -nu * (zv(4, q) - 0.25f * nu * pv(4, q));

@@ -84,6 +84,7 @@ struct FsStepsModule {
   FArray<float, 1> fs_mode_dis;  // (nmot) written by KINFSC, read by DYNFSC of the same pass
   std::vector<float> gx, gy, gax, gay;  // gradients by global number, symmetric and antisymmetric
   std::vector<float> sxs, sys, sxa, sya;  // incident slopes by global number
+  std::vector<float> kin_na;              // the antisymmetric nonlinear term of the kinematic step
   std::vector<double> x;                  // right-hand side and solution of the sparse solve
   int last_handle = 0;                    // handle of the last dynamic solve
 };

@@ -796,5 +796,164 @@ TEST_F(FsStepsTest, TransomRecordsAtTheSpeedLimitGiveTheRowOfTheirPlace) {
   EXPECT_EQ(marked, 4);
 }
 
+// Stored quantities that differ at every entry, and nonlinear kinematics (extreme or
+// stream-function wave) and an incident residual that depend on the height of the point.
+struct NonlinearSources : FsStepSources {
+  explicit NonlinearSources(int m) {
+    model = m;
+    present = true;
+  }
+  std::array<float, 2> stored_slope(int e) const override { return {0.02f + 0.001f * e, -0.01f + 0.0005f * e}; }
+  std::array<float, 3> stored_vel(int e) const override { return {0.3f - 0.002f * e, 0.1f + 0.001f * e, -0.05f}; }
+  float stored_elev(int e) const override { return 0.01f * std::sin(static_cast<float>(e)); }
+  std::array<float, 3> vel_nonlin(float x, float y, float z, float t) const override {
+    return {0.4f + 0.2f * z + 0.1f * x, -0.1f + 0.3f * z + 0.05f * y, 0.05f + 0.5f * z + 0.02f * t};
+  }
+  float phieta(float x, float y, float z, float t) const override { return 0.1f * x - 0.05f * y + 0.3f * z + 0.01f * t; }
+};
+
+class FsStepsNonlinearTest : public FsStepsTest {
+ protected:
+  static constexpr double kT = 0.7, kPsi = 0.15;  // time and yaw angle of the pass
+
+  // Level 4 and the elevations of the previous pass; no flow, no motion, no other term.
+  static void fill() {
+    for (int q = 1; q <= arrays.ntot; ++q) {
+      arrays.zeta_val(4, q) = static_cast<float>(0.02 * std::cos(q));
+      arrays.zeta_val(5, q) = static_cast<float>(0.03 * std::sin(0.4 * q));
+      arrays.phi_val(4, q) = static_cast<float>(0.1 - 0.002 * q);
+      if (arrays.ntota == arrays.ntot) {
+        arrays.zeta_val_a(4, q) = static_cast<float>(-0.01 * std::sin(q));
+        arrays.zeta_val_a(5, q) = static_cast<float>(0.02 * std::cos(0.3 * q));
+        arrays.phi_val_a(4, q) = static_cast<float>(0.05 + 0.001 * q);
+      }
+    }
+    arrays.sdis(5, 6) = static_cast<float>(kPsi);
+  }
+  static std::array<double, 3> point_of(int e) {
+    const auto& P = panel_model::kinematics.xct_pos;
+    return {P(1, e), P(2, e), P(3, e)};
+  }
+};
+
+// KINFSC_NONLIN45 and its antisymmetric form (options 4 and 5): on a half model with the extreme
+// or stream-function wave the kinematics at the incident surface and at the disturbed surface of
+// the previous pass; with other models and on a full model the stored velocity and slope.
+TEST_F(FsStepsNonlinearTest, IncidentWaveTermOfTheKinematicStep) {
+  struct Case {
+    int isym, model, ilin, ilin_surf;
+  };
+  for (const Case c : {Case{1, 6, 1, 4}, Case{1, 7, 0, 5}, Case{1, -7, 2, 4}, Case{1, 1, 1, 5}, Case{0, 6, 1, 4},
+                       Case{0, 7, 0, 5}}) {
+    SCOPED_TRACE("isym " + std::to_string(c.isym) + " model " + std::to_string(c.model) + " ILIN " +
+                 std::to_string(c.ilin));
+    prepare(one_sheet(c.isym), 1, uniform_flow(0, 0));
+    fill();
+    NonlinearSources src(c.model);
+    FsStepArgs a = step_args(1);
+    a.ILIN_SURF = c.ilin_surf;
+    a.ILIN = c.ilin;
+    a.t = static_cast<float>(kT);
+    a.sources = &src;
+    FArray<float, 2> z5 = arrays.zeta_val, za5 = arrays.zeta_val_a;  // the previous pass
+    ASSERT_FALSE(pass([&] { KINFSC(a); }).stopped);
+    const int nt = arrays.ntot;
+    const bool six_seven = std::abs(c.model) == 6 || std::abs(c.model) == 7;
+    for (const int q : interior()) {
+      auto dot = [](const std::array<double, 3>& u, const std::array<double, 2>& s) { return u[0] * s[0] + u[1] * s[1]; };
+      auto slope = [&](int e) {
+        const auto s2 = src.stored_slope(e);
+        return std::array<double, 2>{s2[0], s2[1]};
+      };
+      auto stored = [&](int e) {
+        const auto v = src.stored_vel(e);
+        return std::array<double, 3>{v[0], v[1], v[2]};
+      };
+      // the wave's velocity at the height z above the point of entry e, turned when ILIN > 0
+      auto vel = [&](int e, double z) {
+        const auto p = point_of(e);
+        const double x = p[0], y = p[1];
+        std::array<double, 3> v = {0.4 + 0.2 * z + 0.1 * x, -0.1 + 0.3 * z + 0.05 * y, 0.05 + 0.5 * z + 0.02 * kT};
+        if (c.ilin > 0) {
+          const auto h = turned(v[0], v[1], kPsi);
+          v[0] = h[0];
+          v[1] = h[1];
+        }
+        return v;
+      };
+      double N = 0, Na = 0;
+      if (c.isym == 0) {
+        N = -dot(stored(q), slope(q));
+      } else if (!six_seven) {
+        const double tp = dot(stored(q), slope(q)), tm = dot(stored(q + nt), slope(q + nt));
+        N = -(tp + tm) / 2;
+        Na = -(tp - tm) / 2;
+      } else {
+        const double ep = src.stored_elev(q), em = src.stored_elev(q + nt);
+        const auto u1p = vel(q, ep), u1m = vel(q + nt, em);
+        const auto u2p = vel(q, ep + z5(5, q) + za5(5, q)), u2m = vel(q + nt, em + z5(5, q) - za5(5, q));
+        const double rp = u1p[2] - dot(u1p, slope(q)), rm = u1m[2] - dot(u1m, slope(q + nt));
+        const double tp = dot(u2p, slope(q)), tm = dot(u2m, slope(q + nt));
+        N = -(tp + tm) / 2 + ((u2p[2] + u2m[2]) - (rp + rm)) / 2;
+        Na = -(tp - tm) / 2 + ((u2p[2] - u2m[2]) - (rp - rm)) / 2;
+      }
+      ASSERT_GT(std::fabs(N), 1e-3);
+      EXPECT_NEAR(row_times(3, q, arrays.zeta_coef), arrays.zeta_val(4, q) + kDt * N, 1e-6) << q;
+      if (c.isym != 0) {
+        EXPECT_NEAR(row_times(3, q, arrays.zeta_coef_a), arrays.zeta_val_a(4, q) + kDt * Na, 1e-6) << q;
+      }
+    }
+  }
+}
+
+// DYNFSC_NONLIN5 (option 5): the incident velocity alone, taken at the disturbed incident surface
+// for the extreme and stream-function waves, and the incident residual at that surface for
+// every model.
+TEST_F(FsStepsNonlinearTest, IncidentWaveTermOfTheDynamicStepOfOptionFive) {
+  struct Case {
+    int isym, model;
+  };
+  for (const Case c : {Case{1, 6}, Case{1, -7}, Case{1, 1}, Case{0, 7}, Case{0, 1}}) {
+    SCOPED_TRACE("isym " + std::to_string(c.isym) + " model " + std::to_string(c.model));
+    prepare(one_sheet(c.isym), 1, uniform_flow(0, 0));
+    fill();
+    NonlinearSources src(c.model);
+    FsStepArgs a = step_args(1);
+    a.ILIN_SURF = 5;
+    a.ILIN = 1;
+    a.t = static_cast<float>(kT);
+    a.sources = &src;
+    ASSERT_FALSE(pass([&] { DYNFSC(a); }).stopped);
+    const int nt = arrays.ntot;
+    const bool surface = std::abs(c.model) == 6 || std::abs(c.model) == 7;
+    for (const int q : interior()) {
+      const double z5 = arrays.zeta_val(5, q), za5 = c.isym != 0 ? arrays.zeta_val_a(5, q) : 0.0;
+      // -|u|^2 / 2 and the residual at the point of entry e at height z
+      auto terms = [&](int e, double z, double& A, double& R) {
+        const auto p = point_of(e);
+        std::array<double, 3> u;
+        if (surface) {
+          u = {0.4 + 0.2 * z + 0.1 * p[0], -0.1 + 0.3 * z + 0.05 * p[1], 0.05 + 0.5 * z + 0.02 * kT};
+        } else {
+          const auto v = src.stored_vel(e);
+          u = {v[0], v[1], v[2]};
+        }
+        A = -(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) / 2;
+        R = 0.1 * p[0] - 0.05 * p[1] + 0.3 * z + 0.01 * kT;
+      };
+      double A, R, Am = 0, Rm = 0;
+      terms(q, z5 + za5 + src.stored_elev(q), A, R);
+      if (c.isym != 0) terms(q + nt, z5 - za5 + src.stored_elev(q + nt), Am, Rm);
+      const double N = c.isym != 0 ? (A + Am) / 2 : A, Rs = c.isym != 0 ? (R + Rm) / 2 : R;
+      EXPECT_NEAR(row_times(1, q, arrays.phi_coef), arrays.phi_val(4, q) + kDt * (-z5 + N - Rs), 1e-6) << q;
+      if (c.isym != 0) {
+        EXPECT_NEAR(row_times(1, q, arrays.phi_coef_a),
+                    arrays.phi_val_a(4, q) + kDt * (-za5 + (A - Am) / 2 - (R - Rm) / 2), 1e-6)
+            << q;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::solver::test
