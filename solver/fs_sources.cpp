@@ -15,11 +15,18 @@ IwaveFsSources::IwaveFsSources(const waves::IWave& w, const waves::lin_component
   prop_count = solver::prop_count();
 }
 
-std::array<float, 2> IwaveFsSources::stored_slope(int e) const { return {w_.grad_eta(1, e), w_.grad_eta(2, e)}; }
+// An object without arrays (calm water, the input components) holds 0 for every entry.
+std::array<float, 2> IwaveFsSources::stored_slope(int e) const {
+  if (e > w_.grad_eta.ubound(2)) return {0, 0};
+  return {w_.grad_eta(1, e), w_.grad_eta(2, e)};
+}
 
-std::array<float, 3> IwaveFsSources::stored_vel(int e) const { return {w_.vel(1, e), w_.vel(2, e), w_.vel(3, e)}; }
+std::array<float, 3> IwaveFsSources::stored_vel(int e) const {
+  if (e > w_.vel.ubound(2)) return {0, 0, 0};
+  return {w_.vel(1, e), w_.vel(2, e), w_.vel(3, e)};
+}
 
-float IwaveFsSources::stored_elev(int e) const { return w_.eta(e); }
+float IwaveFsSources::stored_elev(int e) const { return e > w_.eta.ubound(1) ? 0.0f : w_.eta(e); }
 
 std::array<float, 2> IwaveFsSources::lin_slope(float x, float y, float t) const {
   const float p[3] = {x, y, 0.0f};
