@@ -85,6 +85,13 @@ struct FsStepsModule {
   std::vector<float> gx, gy, gax, gay;  // gradients by global number, symmetric and antisymmetric
   std::vector<float> sxs, sys, sxa, sya;  // incident slopes by global number
   std::vector<float> kin_na;              // the antisymmetric nonlinear term of the kinematic step
+  std::vector<float> dyn_na, dyn_ra;      // and of the dynamic step, with its incident residual
+  struct Turn {
+    bool set = false;
+    float angle = 0, c = 1, s = 0;
+  };
+  std::array<Turn, 2> turns;  // cosine and sine of the last two yaw angles
+  int next_turn = 0;          // the slot the next new angle takes
   std::vector<double> x;                  // right-hand side and solution of the sparse solve
   int last_handle = 0;                    // handle of the last dynamic solve
 };

@@ -381,7 +381,10 @@ TEST_F(FsStepsTest, HandleOfTheDynamicSolveFollowsTheStage) {
 struct PointSources : FsStepSources {
   std::vector<std::array<float, 2>> slope;
   std::vector<std::array<float, 3>> vel;
-  PointSources() { model = 1; }
+  PointSources() {
+    model = 1;
+    present = true;
+  }
   std::array<float, 2> stored_slope(int e) const override { return slope[static_cast<std::size_t>(e - 1)]; }
   std::array<float, 3> stored_vel(int e) const override { return vel[static_cast<std::size_t>(e - 1)]; }
 };
