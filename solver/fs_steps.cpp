@@ -62,15 +62,20 @@ bool half_model() { return arrays.isym != 0 && arrays.ntota == arrays.ntot; }
 void store_gradients(const FArray<float, 2>& coef, const FArray<float, 2>& coef_a, int q) {
   FsStepsModule& ws = fs_steps;
   const bool half = half_model();
+  // level 4 of coefficient s at c4[(s - 1) * step]: both arrays have the layout (3:5, ntot)
+  const auto step = static_cast<std::size_t>(coef.extent(1));
+  const float* c4 = coef.data() + coef.offset_of(4, 1);
+  const float* a4 = half ? coef_a.data() + coef_a.offset_of(4, 1) : nullptr;
+  const int* st = grid.spline_stencil.data() + grid.spline_stencil.offset_of(1, q);
   float gu = 0, gv = 0, gua = 0, gva = 0;
-  for (int k = 1; k <= 9; ++k) {
-    const int sk = grid.spline_stencil(k, q);
-    const auto wu = static_cast<float>(bs_wu[k - 1]), wv = static_cast<float>(bs_wv[k - 1]);
-    const float c = coef(4, sk);
+  for (int k = 0; k < 9; ++k) {
+    const std::size_t e = static_cast<std::size_t>(st[k] - 1) * step;
+    const auto wu = static_cast<float>(bs_wu[k]), wv = static_cast<float>(bs_wv[k]);
+    const float c = c4[e];
     gu += wu * c;
     gv += wv * c;
     if (half) {
-      const float ca = coef_a(4, sk);
+      const float ca = a4[e];
       gua += wu * ca;
       gva += wv * ca;
     }
