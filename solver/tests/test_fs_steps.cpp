@@ -114,6 +114,57 @@ TEST_F(FsStepsTest, KinematicStepWithoutSplinesSolvesWithTheBandFactors) {
   }
 }
 
+// At rest without relative flow the full-step matrix of the spline variant is the collocation
+// matrix, so a pass without splines (CMAT only) and a pass with them agree.
+TEST_F(FsStepsTest, AtRestPassesWithAndWithoutSplinesAgree) {
+  for (const int isym : {0, 1}) {
+    SCOPED_TRACE("isym " + std::to_string(isym));
+    FArray<float, 2> zeta, phi, zeta_a, phi_a;
+    for (const bool splines : {true, false}) {
+      load(one_sheet(isym), uniform_flow(0, 0));
+      SetfscArgs sa = args(2, 0.0f);
+      sa.TSTEP = kDt;
+      sa.INFBND = 1;
+      ASSERT_FALSE(run(sa).stopped);
+      size_fs_step_arrays(fs_matrices.m.nfstot);
+      if (!splines) factorise_band(0.0f, 2);
+      for (int q = 1; q <= arrays.ntot; ++q) {
+        const double x = grid.xct(1, q), y = grid.xct(2, q);
+        arrays.phin_val(4, q) = static_cast<float>(0.3 + 0.2 * x - 0.1 * y * y);
+        arrays.zeta_val(3, q) = static_cast<float>(0.02 * std::cos(q));
+        arrays.zeta_val(4, q) = static_cast<float>(0.01 * q);
+        arrays.phi_val(4, q) = static_cast<float>(0.1 * std::sin(q));
+        arrays.bbern(q) = static_cast<float>(0.05 * x);
+        arrays.fs_damp(q) = x > 0.5 ? 0.2f : 0.0f;
+        if (isym != 0) {
+          arrays.phin_val_a(4, q) = static_cast<float>(0.1 * y);
+          arrays.phi_val_a(4, q) = static_cast<float>(0.05 * std::cos(q));
+        }
+      }
+      FsStepArgs a = step_args(2);
+      a.MSTEADY = 1;
+      a.SPLINES = splines;
+      ASSERT_FALSE(pass([&] {
+                     KINFSC(a);
+                     if (splines) DYNFSC(a);
+                     else DYNFSC_FD(a);
+                   }).stopped);
+      if (splines) {
+        zeta = arrays.zeta_val, phi = arrays.phi_val, zeta_a = arrays.zeta_val_a, phi_a = arrays.phi_val_a;
+        continue;
+      }
+      for (int q = 1; q <= arrays.ntot; ++q) {
+        EXPECT_NEAR(arrays.zeta_val(5, q), zeta(5, q), 2e-6 * (1 + std::fabs(zeta(5, q)))) << "q " << q;
+        EXPECT_NEAR(arrays.phi_val(5, q), phi(5, q), 2e-6 * (1 + std::fabs(phi(5, q)))) << "q " << q;
+        if (isym != 0) {
+          EXPECT_NEAR(arrays.zeta_val_a(5, q), zeta_a(5, q), 2e-6) << "q " << q;
+          EXPECT_NEAR(arrays.phi_val_a(5, q), phi_a(5, q), 2e-6) << "q " << q;
+        }
+      }
+    }
+  }
+}
+
 // Linear fields: a stored wave (model 1) of uniform slope and velocity, an incident residual
 // linear in the point, uniform propeller terms.
 struct LinearSources : FsStepSources {
