@@ -1,12 +1,14 @@
 #pragma once
-// The two free-surface condition steps of a pass on the B-spline free surface:
-//   KINFSC  new elevation  zeta_coef(5, .), zeta_val(5, .)  solved with H3
-//   DYNFSC  new potential  phi_coef(5, .),  phi_val(5, .)   solved with H1 or H2
+// The two free-surface condition steps of a pass:
+//   KINFSC     new elevation  zeta_coef(5, .), zeta_val(5, .)  solved with H3 (without splines
+//                                                              with the CMAT factors)
+//   DYNFSC     new potential  phi_coef(5, .),  phi_val(5, .)   solved with H1 or H2
+//   DYNFSC_FD  the same without splines, solved with BMAT or BMAT2, then CMAT
 // Each forms a right-hand side per free-surface coefficient (0 on the border ring, the transom
 // value on a transom edge at speed, the explicit step of the condition inside), solves with the
-// factors of SETFSC, files the coefficients (smoothed on filter steps) and their values at the
-// collocation points as level 5. A half model steps the symmetric problem, then the
-// antisymmetric one.
+// factors of SETFSC (SETFSC_FD), files the coefficients (smoothed on filter steps) and their
+// values at the collocation points as level 5. A half model steps the symmetric problem, then
+// the antisymmetric one.
 //
 // What the steps need of the incident wave, of the propellers and of the motion comes in
 // through FsStepArgs: the wave and the propellers through FsStepSources, whose default answers
@@ -76,11 +78,12 @@ struct FsStepArgs {
 
 // Workspace of the steps, sized on the first pass and kept: no allocation per pass.
 struct FsStepsModule {
-  // the motion of the pass as the motion step prepares it for the free-surface steps (the main
-  // program's entries read them; empty mode vectors mean at rest)
+  // written in every pass: the motion of the pass as the motion step prepares it for the
+  // free-surface steps (the main program's entries read them; empty mode vectors mean at rest)
   FArray<float, 1> fs_mode_vel, motion_dis;  // (nmot)
   FArray<float, 1> x0tvg{{1, 5}}, y0tvg{{1, 5}};  // earth-frame x and y of the reference point
   FArray<float, 2> EUL{3, 3};                     // rotation of the body; level 5 of the pass
+  // scratch
   FArray<float, 1> fs_mode_dis;  // (nmot) written by KINFSC, read by DYNFSC of the same pass
   std::vector<float> gx, gy, gax, gay;  // gradients by global number, symmetric and antisymmetric
   std::vector<float> sxs, sys, sxa, sya;  // incident slopes by global number
