@@ -1,7 +1,9 @@
 // KINFSC and DYNFSC: the kinematic and dynamic free-surface condition steps of a pass.
 #include "solver/fs_steps.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -18,6 +20,8 @@ namespace kelvo::solver {
 
 FsStepsModule fs_steps;
 
+float FsStepSources::transom_value(int q, bool anti, float) const { return anti ? 0.0f : arrays.transom_z(q); }
+
 namespace {
 
 using panel_model::grid;
@@ -31,9 +35,20 @@ const FsStepSources kCalm;
 float dot2(V2 a, V2 b) { return a[0] * b[0] + a[1] * b[1]; }
 V2 add(V2 a, V2 b) { return {a[0] + b[0], a[1] + b[1]}; }
 
-// (x, y) turned by the yaw angle psi.
+// (x, y) turned by the yaw angle psi. A pass turns by the yaw angles of two levels only: their
+// cosines and sines are kept.
 V2 rotate_xy(V2 v, float psi) {
-  const float c = std::cos(psi), s = std::sin(psi);
+  FsStepsModule& ws = fs_steps;
+  const FsStepsModule::Turn* t = nullptr;
+  for (const auto& k : ws.turns)
+    if (k.set && std::bit_cast<std::uint32_t>(k.angle) == std::bit_cast<std::uint32_t>(psi)) t = &k;
+  if (!t) {
+    auto& k = ws.turns[static_cast<std::size_t>(ws.next_turn)];
+    ws.next_turn = 1 - ws.next_turn;
+    k = {true, psi, std::cos(psi), std::sin(psi)};
+    t = &k;
+  }
+  const float c = t->c, s = t->s;
   return {v[0] * c + v[1] * s, v[1] * c - v[0] * s};
 }
 
@@ -41,30 +56,38 @@ const FsStepSources& src(const FsStepArgs& a) { return a.sources ? *a.sources : 
 float mode_vel(const FsStepArgs& a, int k) { return a.fs_mode_vel ? (*a.fs_mode_vel)(k) : 0.0f; }
 bool half_model() { return arrays.isym != 0 && arrays.ntota == arrays.ntot; }
 
-// Gradient (x, y) at coefficient q of the spline with coefficients coef(4, .).
-V2 spline_gradient(const FArray<float, 2>& coef, int q) {
-  float gu = 0, gv = 0;
-  for (int k = 1; k <= 9; ++k) {
-    const float c = coef(4, grid.spline_stencil(k, q));
-    gu += static_cast<float>(bs_wu[k - 1]) * c;
-    gv += static_cast<float>(bs_wv[k - 1]) * c;
-  }
-  const auto& G = grid.panel_tangents_inv;
-  return {G(m33(1, 1), q) * gu + G(m33(1, 2), q) * gv, G(m33(2, 1), q) * gu + G(m33(2, 2), q) * gv};
-}
-
-// The gradients of both problems at coefficient q into the work vectors (the symmetric sweep
-// forms them, the antisymmetric one reads them back).
+// The gradients (x, y) at coefficient q of the splines with coefficients coef(4, .) and, on a
+// half model, coef_a(4, .) into the work vectors (the symmetric sweep forms them, the
+// antisymmetric one reads them back). Both splines share the stencil walk.
 void store_gradients(const FArray<float, 2>& coef, const FArray<float, 2>& coef_a, int q) {
   FsStepsModule& ws = fs_steps;
+  const bool half = half_model();
+  // level 4 of coefficient s at c4[(s - 1) * step]: both arrays have the layout (3:5, ntot)
+  const auto step = static_cast<std::size_t>(coef.extent(1));
+  const float* c4 = coef.data() + coef.offset_of(4, 1);
+  const float* a4 = half ? coef_a.data() + coef_a.offset_of(4, 1) : nullptr;
+  const int* st = grid.spline_stencil.data() + grid.spline_stencil.offset_of(1, q);
+  float gu = 0, gv = 0, gua = 0, gva = 0;
+  for (int k = 0; k < 9; ++k) {
+    const std::size_t e = static_cast<std::size_t>(st[k] - 1) * step;
+    const auto wu = static_cast<float>(bs_wu[k]), wv = static_cast<float>(bs_wv[k]);
+    const float c = c4[e];
+    gu += wu * c;
+    gv += wv * c;
+    if (half) {
+      const float ca = a4[e];
+      gua += wu * ca;
+      gva += wv * ca;
+    }
+  }
+  const auto& G = grid.panel_tangents_inv;
+  const float g11 = G(m33(1, 1), q), g12 = G(m33(1, 2), q), g21 = G(m33(2, 1), q), g22 = G(m33(2, 2), q);
   const auto z = static_cast<std::size_t>(q - 1);
-  const V2 g = spline_gradient(coef, q);
-  ws.gx[z] = g[0];
-  ws.gy[z] = g[1];
-  if (half_model()) {
-    const V2 ga = spline_gradient(coef_a, q);
-    ws.gax[z] = ga[0];
-    ws.gay[z] = ga[1];
+  ws.gx[z] = g11 * gu + g12 * gv;
+  ws.gy[z] = g21 * gu + g22 * gv;
+  if (half) {
+    ws.gax[z] = g11 * gua + g12 * gva;
+    ws.gay[z] = g21 * gua + g22 * gva;
   }
 }
 
@@ -95,9 +118,9 @@ bool transom_edge(const FsStepArgs& a, int q) {
 void size_workspace() {
   FsStepsModule& w = fs_steps;
   const auto nt = static_cast<std::size_t>(arrays.ntot);
-  for (auto* v : {&w.gx, &w.gy, &w.gax, &w.gay, &w.sxs, &w.sys, &w.sxa, &w.sya}) {
-    if (v->size() != nt) v->resize(nt);
-    std::fill(v->begin(), v->end(), 0.0f);
+  for (auto* v : {&w.gx, &w.gy, &w.gax, &w.gay, &w.sxs, &w.sys, &w.sxa, &w.sya, &w.kin_na, &w.dyn_na, &w.dyn_ra}) {
+    // every entry a step reads it writes first in the same call: zeros only when sized
+    if (v->size() != nt) v->assign(nt, 0.0f);
   }
   if (w.x.size() != static_cast<std::size_t>(arrays.nfstot)) w.x.resize(static_cast<std::size_t>(arrays.nfstot));
 }
@@ -150,6 +173,7 @@ IncidentPair incident_pair(const FsStepArgs& a, int q) {
   const auto z = static_cast<std::size_t>(q - 1);
   const float psi = arrays.sdis(5, 6);
   IncidentPair r{};
+  if (!w.present) return r;  // no incident wave: every incident quantity is 0
   if (w.model == 0) {
     const V3 p = point(q);
     const V3 u = w.lin_uvw(p[0], p[1], p[2], a.t);
@@ -195,8 +219,9 @@ V2 KINFSC_NONLIN(const FsStepArgs& a, int q) {
 // KINFSC_NONLIN45 and KINFSC_NONLIN45_ASYM: {symmetric, antisymmetric} incident-wave term of
 // options 4 and 5.
 V2 KINFSC_NONLIN45(const FsStepArgs& a, int q) {
-  const IncidentPair u = incident_pair(a, q);
   const FsStepSources& w = src(a);
+  if (!w.present) return {0, 0};
+  const IncidentPair u = incident_pair(a, q);
   if (!half_model()) return {-dot2(u.up, u.sp), 0};
   if (w.model != 6 && w.model != 7 && w.model != -6 && w.model != -7) {
     const float tp = dot2(u.up, u.sp), tm = dot2(u.um, u.sm);
@@ -276,6 +301,7 @@ void kinfsc_slopes(const FsStepArgs& a) {
     } else {
       ws.sxs[z] = sp[0];
       ws.sys[z] = sp[1];
+      ws.sxa[z] = ws.sya[z] = 0.0f;
     }
     if (a.ILIN == 3 && w.model == 0) {
       const V2 s = rotate_xy({ws.sxs[z], ws.sys[z]}, psi), t = rotate_xy({ws.sxa[z], ws.sya[z]}, psi);
@@ -301,10 +327,11 @@ void kinfsc_rhs(const FsStepArgs& a, bool anti) {
   auto& known = anti ? arrays.bvp_known_a : arrays.bvp_known;
   const auto& modes = anti ? arrays.mode_asym_index : arrays.mode_sym_index;
   const int nm = half ? (anti ? arrays.nmot_asym : arrays.nmot_sym) : arrays.nmot;
+  const bool moving = a.fs_mode_vel != nullptr || a.motion_dis != nullptr;  // else M = 0
   sweep([&](int q, int n, bool border) {
     const auto z = static_cast<std::size_t>(q - 1);
     if (transom_edge(a, q)) {
-      known(n) = w.transom_motion_elev(q, anti) + (anti ? 0.0f : arrays.transom_z(q));
+      known(n) = w.transom_value(q, anti, a.t);
       return;
     }
     if (border) {
@@ -324,9 +351,18 @@ void kinfsc_rhs(const FsStepArgs& a, bool anti) {
       else if (!anti) K = ws.gx[z] * vmx + ws.gay[z] * vmy;
       else K = ws.gax[z] * vmx + ws.gy[z] * vmy;
     }
+    // The nonlinear terms of both problems come from the symmetric sweep: the terms of options
+    // 4 and 5 read the elevations of the previous pass, which the symmetric problem overwrites.
     float N = 0;
-    if (a.ILIN_SURF == 2 || a.ILIN_SURF == 3) N = KINFSC_NONLIN(a, q)[anti ? 1 : 0];
-    if (a.ILIN_SURF == 4 || a.ILIN_SURF == 5) N = KINFSC_NONLIN45(a, q)[anti ? 1 : 0];
+    if (a.ILIN_SURF >= 2 && a.ILIN_SURF <= 5) {
+      if (!anti) {
+        const V2 n2 = a.ILIN_SURF <= 3 ? KINFSC_NONLIN(a, q) : KINFSC_NONLIN45(a, q);
+        N = n2[0];
+        ws.kin_na[z] = n2[1];
+      } else {
+        N = ws.kin_na[z];
+      }
+    }
     const float Wx = arrays.fvx(q) - arrays.bvx(q), Wy = arrays.fvy(q) - arrays.bvy(q);
     const float nu = arrays.fs_damp(q);
     const float damp = -nu * (zv(4, q) - 0.25f * nu * pv(4, q));
@@ -347,7 +383,7 @@ void kinfsc_rhs(const FsStepArgs& a, bool anti) {
       rhs = base + wdt * (wn(4, q) + damp + aI) + wdt * T;
     }
     float M = 0;
-    for (int m = 1; m <= nm; ++m) {
+    for (int m = 1; m <= (moving ? nm : 0); ++m) {
       const int k = half ? modes(m) : m;
       M += arrays.potnm1(k, q) * mode_vel(a, k) + arrays.potnm2(k, q) * fs_steps.fs_mode_dis(k);
     }
@@ -364,6 +400,7 @@ V2 dyn_incident_velocity(const FsStepArgs& a, int q, bool anti) {
   const bool half = half_model();
   const int nt = arrays.ntot;
   V2 u{0, 0};
+  if (!w.present) return u;
   if (w.model == 0) {
     const V3 p = point(q);
     const V3 up = w.lin_uvw(p[0], p[1], anti ? 0.0f : p[2], a.t);
@@ -396,6 +433,7 @@ V2 DYNFSC_NONLIN(const FsStepArgs& a, int q, bool option5) {
   const bool at_surface = option5 && (w.model == 6 || w.model == 7 || w.model == -6 || w.model == -7);
   const float z5 = arrays.zeta_val(5, q), za5 = half ? arrays.zeta_val_a(5, q) : 0.0f;
   auto uI = [&](int e, float zs) -> V3 {
+    if (!w.present) return {0, 0, 0};
     const V3 p = point(e);
     if (at_surface) return w.vel_nonlin(p[0], p[1], zs + w.stored_elev(e), a.t);
     if (w.model == 0) {
@@ -460,7 +498,6 @@ float dynfsc_edge_values(const FsStepArgs& a, int q, bool anti) {
     for (int k = 1; k <= 9; ++k)
       v[lev - 3] += (1 - E) * static_cast<float>(bs_edge_w0[k - 1][d - 1]) * c(lev, grid.spline_stencil(k, b)) +
                     E * static_cast<float>(bs_edge_w0[k - 1][e - 1]) * c(lev, grid.spline_stencil(k, p));
-  (void)a;
   return v[1] + a.TSTEP * (v[1] - v[0]);
 }
 
@@ -477,7 +514,17 @@ float dyn_tau(const FsStepArgs& a, int q, int e, float Z, float Zo, V2 G) {
   return a.TSTEP * (Wx * G[0] + Wy * G[1] - (Z + Zo) * Q) / 2;
 }
 
-void dynfsc_rhs(const FsStepArgs& a, bool anti) {
+// The option of the dynamic right-hand side: the finite-difference variant takes option 5 as
+// options 1 and 3 (the nonlinear term at the collocation points as they stand) and has no
+// stream-function term, so that option 6 gives the right-hand side of options 0, 2 and 4.
+int dynfsc_option(int ilin_surf, bool finite_difference) {
+  if (!finite_difference) return ilin_surf;
+  if (ilin_surf == 5) return 3;
+  if (ilin_surf == 6) return 0;
+  return ilin_surf;
+}
+
+void dynfsc_rhs(const FsStepArgs& a, bool anti, bool finite_difference) {
   FsStepsModule& ws = fs_steps;
   const FsStepSources& w = src(a);
   const bool half = half_model();
@@ -487,7 +534,7 @@ void dynfsc_rhs(const FsStepArgs& a, bool anti) {
   const auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
   auto& ic = anti ? arrays.inc_conv_a : arrays.inc_conv;
   auto& known = anti ? arrays.bvp_known_a : arrays.bvp_known;
-  const int opt = a.ILIN_SURF;
+  const int opt = dynfsc_option(a.ILIN_SURF, finite_difference);
   sweep([&](int q, int n, bool border) {
     const auto z = static_cast<std::size_t>(q - 1);
     if (transom_edge(a, q)) {
@@ -499,29 +546,39 @@ void dynfsc_rhs(const FsStepArgs& a, bool anti) {
       return;
     }
     ic(5, q) = 0.0f;
-    if ((a.imotion == 1 || a.MODE < 0) && (a.IFSCOND == 1 || opt == 1 || opt == 3 || opt == 5 || opt == 6)) {
+    // (the incident velocity enters only through this term)
+    if ((a.imotion == 1 || a.MODE < 0) && a.IFSCOND == 1) {
       const V2 u = dyn_incident_velocity(a, q, anti);
-      if (a.IFSCOND == 1) ic(5, q) = -(u[0] * arrays.bvx(q) + u[1] * arrays.bvy(q));
+      ic(5, q) = -(u[0] * arrays.bvx(q) + u[1] * arrays.bvy(q));
     }
     const float Wx = arrays.fvx(q) - arrays.bvx(q), Wy = arrays.fvy(q) - arrays.bvy(q);
     const float P = w.prop_count > 0 ? w.prop_dphidt({grid.xct(1, q), grid.xct(2, q), grid.xct(3, q)}, a.t,
                                                      {Wx, Wy, 0.0f}, anti)
                                      : 0.0f;
+    // N and R of both problems come from the symmetric sweep, which keeps the antisymmetric ones.
     float N = 0, R = 0;
-    if (opt == 1 || opt == 3 || opt == 5) {
-      N = DYNFSC_NONLIN(a, q, opt == 5)[anti ? 1 : 0];
+    if ((opt == 1 || opt == 3 || opt == 5) && anti) {
+      N = ws.dyn_na[z];
+      R = ws.dyn_ra[z];
+    } else if (opt == 1 || opt == 3 || opt == 5) {
+      const V2 n2 = DYNFSC_NONLIN(a, q, opt == 5);
+      N = n2[0];
+      ws.dyn_na[z] = n2[1];
       const V3 p = point(q);
-      float zp = p[2], zm = 0;
+      float zp = p[2];
       const float z5 = arrays.zeta_val(5, q), za5 = half ? arrays.zeta_val_a(5, q) : 0.0f;
       if (opt == 5) zp = z5 + za5 + w.stored_elev(q);
-      const float rp = w.phieta(p[0], p[1], zp, a.t);
-      if (!half) {
+      const float rp = w.present ? w.phieta(p[0], p[1], zp, a.t) : 0.0f;
+      if (!w.present) {
+        ws.dyn_ra[z] = 0.0f;
+      } else if (!half) {
         R = rp;
       } else {
         const V3 pm = point(q + nt);
-        zm = opt == 5 ? z5 - za5 + w.stored_elev(q + nt) : pm[2];
+        const float zm = opt == 5 ? z5 - za5 + w.stored_elev(q + nt) : pm[2];
         const float rm = w.phieta(pm[0], pm[1], zm, a.t);
-        R = anti ? (rp - rm) / 2 : (rp + rm) / 2;
+        R = (rp + rm) / 2;
+        ws.dyn_ra[z] = (rp - rm) / 2;
       }
     }
     const float K = a.ILIN > 0 && a.CONVECT_TVG == 1 ? DYNFSC_CONVECT(a, q, anti) : 0.0f;
@@ -565,7 +622,13 @@ void KINFSC(const FsStepArgs& a) {
   if (ws.fs_mode_dis.size() != static_cast<std::size_t>(nm)) ws.fs_mode_dis.resize(nm);
   for (int k = 1; k <= nm; ++k) ws.fs_mode_dis(k) = a.motion_dis ? (*a.motion_dis)(k) : 0.0f;
   if (a.ILIN > 0 && nm >= 6) ws.fs_mode_dis(6) = 0.0f;
-  if (a.IFSCOND == 1 || a.ILIN_SURF > 1) kinfsc_slopes(a);
+  if (a.IFSCOND == 1 || a.ILIN_SURF > 1) {
+    if (src(a).present) {
+      kinfsc_slopes(a);
+    } else {
+      for (auto* v : {&ws.sxs, &ws.sys, &ws.sxa, &ws.sya}) std::fill(v->begin(), v->end(), 0.0f);
+    }
+  }
 
   for (const bool anti : {false, true}) {
     if (anti && !half_model()) break;
@@ -586,18 +649,21 @@ void KINFSC(const FsStepArgs& a) {
   }
 }
 
-void DYNFSC(const FsStepArgs& a) {
+namespace {
+
+// The dynamic step of either variant: right-hand side, solve(known) for the new coefficients by
+// free-surface number, filing and histories, for each problem.
+template <class Solve>
+void dynfsc_pass(const FsStepArgs& a, bool finite_difference, Solve&& solve) {
   size_workspace();
-  const int h = dynfsc_handle(a.multistep_flag, a.rk_stage);
-  fs_steps.last_handle = h;
   for (const bool anti : {false, true}) {
     if (anti && !half_model()) break;
     auto& known = anti ? arrays.bvp_known_a : arrays.bvp_known;
     auto& sol = anti ? arrays.bvp_sol_a : arrays.bvp_sol;
     auto& pc = anti ? arrays.phi_coef_a : arrays.phi_coef;
     auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
-    dynfsc_rhs(a, anti);
-    solve_rows(a.lis, h, known);
+    dynfsc_rhs(a, anti, finite_difference);
+    solve(known);
     file_and_collocate(a, known, sol);
     int q = 0;
     for (int s = 1; s <= grid.npatch; ++s) {
@@ -610,6 +676,21 @@ void DYNFSC(const FsStepArgs& a) {
       q += np;
     }
   }
+}
+
+}  // namespace
+
+void DYNFSC(const FsStepArgs& a) {
+  const int h = dynfsc_handle(a.multistep_flag, a.rk_stage);
+  fs_steps.last_handle = h;
+  dynfsc_pass(a, false, [&](FArray<float, 1>& known) { solve_rows(a.lis, h, known); });
+}
+
+void DYNFSC_FD(const FsStepArgs& a) {
+  dynfsc_pass(a, true, [&](FArray<float, 1>& known) {
+    dynfsc_fd_solves(a.lis, a.SPEEDX, a.multistep_flag, a.rk_stage,
+                     std::span<float>(known.data(), static_cast<std::size_t>(arrays.nfstot)));
+  });
 }
 
 }  // namespace kelvo::solver

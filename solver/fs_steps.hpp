@@ -1,12 +1,14 @@
 #pragma once
-// The two free-surface condition steps of a pass on the B-spline free surface:
-//   KINFSC  new elevation  zeta_coef(5, .), zeta_val(5, .)  solved with H3
-//   DYNFSC  new potential  phi_coef(5, .),  phi_val(5, .)   solved with H1 or H2
+// The two free-surface condition steps of a pass:
+//   KINFSC     new elevation  zeta_coef(5, .), zeta_val(5, .)  solved with H3 (without splines
+//                                                              with the CMAT factors)
+//   DYNFSC     new potential  phi_coef(5, .),  phi_val(5, .)   solved with H1 or H2
+//   DYNFSC_FD  the same without splines, solved with BMAT or BMAT2, then CMAT
 // Each forms a right-hand side per free-surface coefficient (0 on the border ring, the transom
 // value on a transom edge at speed, the explicit step of the condition inside), solves with the
-// factors of SETFSC, files the coefficients (smoothed on filter steps) and their values at the
-// collocation points as level 5. A half model steps the symmetric problem, then the
-// antisymmetric one.
+// factors of SETFSC (SETFSC_FD), files the coefficients (smoothed on filter steps) and their
+// values at the collocation points as level 5. A half model steps the symmetric problem, then
+// the antisymmetric one.
 //
 // What the steps need of the incident wave, of the propellers and of the motion comes in
 // through FsStepArgs: the wave and the propellers through FsStepSources, whose default answers
@@ -14,7 +16,9 @@
 #include <array>
 #include <vector>
 
+#include "input/kelvo_inp_items.hpp"
 #include "platform/farray.hpp"
+#include "solver/run_control.hpp"
 
 namespace kelvo::solver {
 
@@ -40,8 +44,10 @@ struct FsStepSources {
   [[nodiscard]] virtual std::array<float, 3> dvel_stream(float, float, float, float) const { return {0, 0, 0}; }
   [[nodiscard]] virtual std::array<float, 3> acc_stream(float, float, float, float) const { return {0, 0, 0}; }
   [[nodiscard]] virtual float phixx_stream(float, float, float, float) const { return 0; }
-  // the transom-edge elevation D - E of coefficient q (symmetric or antisymmetric part)
-  [[nodiscard]] virtual float transom_motion_elev(int, bool) const { return 0; }
+  // the kinematic right-hand side of transom-edge coefficient q at time t: D - E + transom_z(q)
+  // (symmetric), D - E (antisymmetric), with D the vertical displacement of the edge point and E
+  // the incident elevation there; calm water at rest gives transom_z(q) and 0
+  [[nodiscard]] virtual float transom_value(int q, bool anti, float t) const;
   // vertical velocity and potential rate of the propeller sources at a point
   [[nodiscard]] virtual float prop_w(const std::array<float, 3>&, float, bool) const { return 0; }
   [[nodiscard]] virtual float prop_dphidt(const std::array<float, 3>&, float, const std::array<float, 3>&,
@@ -72,9 +78,23 @@ struct FsStepArgs {
 
 // Workspace of the steps, sized on the first pass and kept: no allocation per pass.
 struct FsStepsModule {
+  // written in every pass: the motion of the pass as the motion step prepares it for the
+  // free-surface steps (the main program's entries read them; empty mode vectors mean at rest)
+  FArray<float, 1> fs_mode_vel, motion_dis;  // (nmot)
+  FArray<float, 1> x0tvg{{1, 5}}, y0tvg{{1, 5}};  // earth-frame x and y of the reference point
+  FArray<float, 2> EUL{3, 3};                     // rotation of the body; level 5 of the pass
+  // scratch
   FArray<float, 1> fs_mode_dis;  // (nmot) written by KINFSC, read by DYNFSC of the same pass
   std::vector<float> gx, gy, gax, gay;  // gradients by global number, symmetric and antisymmetric
   std::vector<float> sxs, sys, sxa, sya;  // incident slopes by global number
+  std::vector<float> kin_na;              // the antisymmetric nonlinear term of the kinematic step
+  std::vector<float> dyn_na, dyn_ra;      // and of the dynamic step, with its incident residual
+  struct Turn {
+    bool set = false;
+    float angle = 0, c = 1, s = 0;
+  };
+  std::array<Turn, 2> turns;  // cosine and sine of the last two yaw angles
+  int next_turn = 0;          // the slot the next new angle takes
   std::vector<double> x;                  // right-hand side and solution of the sparse solve
   int last_handle = 0;                    // handle of the last dynamic solve
 };
@@ -82,6 +102,23 @@ extern FsStepsModule fs_steps;  // a test starts with fs_steps = {}
 
 void KINFSC(const FsStepArgs& a);
 void DYNFSC(const FsStepArgs& a);
+// The dynamic step of the finite-difference free surface (SPLINES false): the right-hand side
+// of DYNFSC with option 5 taken as options 1 and 3 and without the stream-function term (option
+// 6 as options 0, 2 and 4), solved with BMAT or BMAT2 (forward speed only) and then CMAT
+// (dynfsc_fd_solves); filing and histories as in DYNFSC.
+void DYNFSC_FD(const FsStepArgs& a);
+
+// The entries of the main program's table of calls. Each hands the steps the items ISCHEME,
+// IFSCOND, ILIN, ILIN_SURF, CONVECT_TVG, MODE, MSTEADY, SPEEDX, ITRANSOM and SPLINES, the stage's
+// time step runctl.dt as the step, runctl.t and runctl.ifilter_step (the dynamic steps also
+// runctl.irk as rk_stage and runctl.imultistep as multistep_flag), input::inslv.motion_solved
+// as imotion, the incident wave of waves::iwave with the NOMEGA input components (inslv's
+// wave_omega and wave_k, the items' BETA, AMPLTD and PHASE), the propeller sources and the
+// motion of the pass in fs_steps (fs_mode_vel, motion_dis, x0tvg, y0tvg, EUL; with arrays.sdis
+// for the transom values).
+void kinfsc_main_call(input::KelvoInp& items, RunControl& runctl);
+void dynfsc_main_call(input::KelvoInp& items, RunControl& runctl);
+void dynfsc_fd_main_call(input::KelvoInp& items, RunControl& runctl);
 
 // The handle of the dynamic solve: H2 in the half-step passes of a Runge-Kutta start step
 // (multistep_flag 0, rk_stage 2 or 3), H1 otherwise.

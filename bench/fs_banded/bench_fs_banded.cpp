@@ -3,9 +3,10 @@
 // the band) behind a hull sheet, at forward speed 0.05 (BMAT, BMAT2 and CMAT, no transom rows):
 //   set-up     SETFSC_FD: differences, assembly, trace and dump lines, three factorisations
 //   assembly   its three building steps alone (differences, BMAT and BMAT2, CMAT)
-//   pass       the solves of one dynamic step (BMAT, then CMAT)
+//   pass       one pass of the free-surface steps without splines: KINFSC (CMAT) and
+//              DYNFSC_FD (BMAT, then CMAT), with their sweeps, filing and collocation values
 // against LAPACK alone in the same run: three sgbtrf of copies of the same band matrices, and
-// the two sgbtrs of the pass. factor_ratio = (set-up - assembly) / (3 sgbtrf), the three
+// the three sgbtrs of the pass. factor_ratio = (set-up - assembly) / (3 sgbtrf), the three
 // factorisations of SETFSC_FD against LAPACK's, and pass_ratio = pass / its sgbtrs calls,
 // limit 1.5 each; setup_ratio = set-up / (3 sgbtrf) shows what the assembly and the dump lines
 // of debug.log add. band_MB is the storage of the three band arrays, nfstot times the leading
@@ -23,7 +24,9 @@
 #include "panel_model/tests/tvg_fixture.hpp"
 #include "platform/fio.hpp"
 #include "solver/arrays.hpp"
+#include "solver/fs_steps.hpp"
 #include "solver/setfsc_fd.hpp"
+#include "solver/tests/fs_steps_fixture.hpp"
 #include "solver/tests/setfsc_fd_sizes.hpp"
 #include "solver/tests/test_setfsc_models.hpp"
 #include "platform/lapack.hpp"
@@ -109,19 +112,34 @@ void fs_banded(benchmark::State& st) {
                          info = i1 | i2 | i3;
                        }));
     }
-    std::vector<float> rhs(n), x(n);
-    for (int r = 0; r < n; ++r) rhs[r] = std::sin(0.01f * static_cast<float>(r));
+    kelvo::solver::test::size_fs_step_arrays(n);
+    for (int q = 1; q <= grid.ntot; ++q) {
+      const float w = std::sin(0.01f * static_cast<float>(q));
+      m.phin_val(4, q) = 0.01f * w;
+      m.zeta_val(4, q) = m.phi_val(4, q) = 0.02f * w;
+      for (int c = 1; c <= 2; ++c) m.surf_vel(5, c, q) = 0.01f * w;
+    }
+    kelvo::solver::FsStepArgs step;
+    step.lis = a.lis;
+    step.TSTEP = a.TSTEP;
+    step.SPEEDX = a.SPEEDX;
+    step.SPLINES = false;
+    step.multistep_flag = 1;
+    std::vector<float> x(n);
     std::vector<double> tp, tl;
     const int one = 1;
     for (int k = 0; k < 21; ++k) {
-      x = rhs;
-      tp.push_back(seconds([&] { kelvo::solver::dynfsc_fd_solves(a.lis, a.SPEEDX, 1, 1, x); }));
-      x = rhs;
+      tp.push_back(seconds([&] {
+        kelvo::solver::KINFSC(step);
+        kelvo::solver::DYNFSC_FD(step);
+      }));
+      std::copy(m.bvp_known.data(), m.bvp_known.data() + n, x.begin());
       tl.push_back(seconds([&] {
-        int i1 = 0, i2 = 0;
-        sgbtrs_("N", &n, &m.kb_bmat, &m.kb_bmat, &one, lb.data(), &m.ld_bmat, p1.data(), x.data(), &n, &i1, 1);
-        sgbtrs_("N", &n, &m.kb_cmat, &m.kb_cmat, &one, lc.data(), &m.ld_cmat, p3.data(), x.data(), &n, &i2, 1);
-        info |= i1 | i2;
+        int i1 = 0, i2 = 0, i3 = 0;
+        sgbtrs_("N", &n, &m.kb_cmat, &m.kb_cmat, &one, lc.data(), &m.ld_cmat, p3.data(), x.data(), &n, &i1, 1);
+        sgbtrs_("N", &n, &m.kb_bmat, &m.kb_bmat, &one, lb.data(), &m.ld_bmat, p1.data(), x.data(), &n, &i2, 1);
+        sgbtrs_("N", &n, &m.kb_cmat, &m.kb_cmat, &one, lc.data(), &m.ld_cmat, p3.data(), x.data(), &n, &i3, 1);
+        info |= i1 | i2 | i3;
       }));
     }
     t_pass = median(tp);

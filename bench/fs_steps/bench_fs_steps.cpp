@@ -24,7 +24,7 @@
 
 namespace {
 
-using kelvo::bench::seconds;
+using kelvo::bench::thread_seconds;
 using kelvo::bench::median;
 
 namespace fs = std::filesystem;
@@ -89,12 +89,12 @@ void fs_steps(benchmark::State& st) {
   std::vector<double> x(static_cast<std::size_t>(nfs));
   std::vector<double> t_pass, t_solve;
   for (auto _ : st) {
-    for (int rep = 0; rep < 9; ++rep) {
-      t_pass.push_back(seconds([&] {
+    for (int rep = 0; rep < 41; ++rep) {
+      t_pass.push_back(thread_seconds([&] {
         kelvo::solver::KINFSC(a);
         kelvo::solver::DYNFSC(a);
       }));
-      t_solve.push_back(seconds([&] {
+      t_solve.push_back(thread_seconds([&] {
         for (const int h : {3, 3, 1, 1}) {
           for (int n = 1; n <= nfs; ++n) x[static_cast<std::size_t>(n - 1)] = arrays.bvp_known(n);
           benchmark::DoNotOptimize(kelvo::solver::fs_dss_solve(h, x));

@@ -8,83 +8,10 @@
 
 #include "panel_model/fs_filter.hpp"
 #include "panel_model/kinematics.hpp"
-#include "solver/fs_steps.hpp"
-#include "solver/setfsc_fd.hpp"
-#include "solver/tests/fs_steps_fixture.hpp"
-#include "solver/tests/setfsc_fd_sizes.hpp"
-#include "solver/tests/test_setfsc_fixture.hpp"
+#include "solver/tests/fs_steps_rig.hpp"
 
 namespace kelvo::solver::test {
 namespace {
-
-constexpr float kDt = 0.05f;
-
-// A free-surface sheet of 5 x 5 panels of 0.2 x 0.2 (7 x 7 coefficients), alone or behind a
-// hull sheet of 7 x 7 coefficients.
-pf::Patch fs_sheet(double y0 = 0) { return pf::plane(5, 5, 3, 0, {0, y0, 0}, {0.2, 0, 0}, {0, 0.2, 0}); }
-
-auto uniform_flow(float wx, float wy) {
-  return [wx, wy](int, float& fvx, float& fvy, float& bvx, float& bvy) {
-    fvx = wx;
-    fvy = wy;
-    bvx = bvy = 0.0f;
-  };
-}
-
-class FsStepsTest : public SetfscTest {
- protected:
-  void SetUp() override {
-    SetfscTest::SetUp();
-    fs_steps = {};
-  }
-  void TearDown() override {
-    SetfscTest::TearDown();
-    fs_steps = {};
-  }
-
-  // Reads the model, factorises the matrices for scheme and sizes every array of the steps
-  // (all zero).
-  static void prepare(const pf::Model& m, int ischeme,
-                      const std::function<void(int, float&, float&, float&, float&)>& flow, float speedx = 0) {
-    load(m, flow);
-    SetfscArgs sa = args(ischeme, speedx);
-    sa.TSTEP = kDt;
-    ASSERT_FALSE(run(sa).stopped);
-    size_fs_step_arrays(fs_matrices.m.nfstot);
-  }
-
-  static FsStepArgs step_args(int ischeme) {
-    FsStepArgs a;
-    a.TSTEP = kDt;
-    a.ISCHEME = ischeme;
-    return a;
-  }
-
-  // The global numbers of the interior coefficients of the free-surface sheets.
-  static std::vector<int> interior() {
-    std::vector<int> out;
-    int q = 0;
-    for (int s = 1; s <= grid.npatch; ++s) {
-      const int nu = grid.NP1(s), nv = grid.NP2(s);
-      for (int j = 1; j <= nv; ++j)
-        for (int i = 1; i <= nu; ++i) {
-          ++q;
-          if (grid.KP(s) == 3 && i > 1 && i < nu && j > 1 && j < nv) out.push_back(q);
-        }
-    }
-    return out;
-  }
-
-  static listing_capture::Outcome pass(const std::function<void()>& f) {
-    return listing_capture::run([&](int) { f(); });
-  }
-};
-
-pf::Model one_sheet(int isym = 0) {
-  pf::Model m = model_of({fs_sheet()});
-  m.isym = isym;
-  return m;
-}
 
 TEST_F(FsStepsTest, CalmWaterAtRestStaysExactlyZeroOverManyPasses) {
   for (const int isym : {0, 1}) {
@@ -165,23 +92,8 @@ TEST_F(FsStepsTest, KinematicStepWithoutSplinesSolvesWithTheBandFactors) {
     ASSERT_FALSE(run(sa).stopped);
     size_fs_step_arrays(fs_matrices.m.nfstot);
     if (!splines) {
-      size_fd_arrays();
-      ASSERT_EQ(fio::OPEN(123, [] {
-                  fio::OpenSpec o;
-                  o.file = "debug.log";
-                  o.status = "REPLACE";
-                  return o;
-                }()),
-                0);
-      const auto fd = listing_capture::run([](int lis) {
-        SetfscFdArgs f;
-        f.lis = lis;
-        f.TSTEP = kDt;
-        SETFSC_FD(f);
-        FS_DSS_RELEASE(lis);  // a run without splines has no sparse factors
-      });
-      ASSERT_EQ(fio::CLOSE(123), 0);
-      ASSERT_FALSE(fd.stopped) << fd.text;
+      factorise_band(0.0f, 1);
+      FS_DSS_RELEASE(6);  // a run without splines has no sparse factors
     }
     for (int q = 1; q <= arrays.ntot; ++q) {
       const double x = grid.xct(1, q), y = grid.xct(2, q);
@@ -198,6 +110,57 @@ TEST_F(FsStepsTest, KinematicStepWithoutSplinesSolvesWithTheBandFactors) {
     }
     for (int q = 1; q <= arrays.ntot; ++q) {
       EXPECT_NEAR(arrays.zeta_val(5, q), with_splines(5, q), 1e-5) << "q " << q;
+    }
+  }
+}
+
+// At rest without relative flow the full-step matrix of the spline variant is the collocation
+// matrix, so a pass without splines (CMAT only) and a pass with them agree.
+TEST_F(FsStepsTest, AtRestPassesWithAndWithoutSplinesAgree) {
+  for (const int isym : {0, 1}) {
+    SCOPED_TRACE("isym " + std::to_string(isym));
+    FArray<float, 2> zeta, phi, zeta_a, phi_a;
+    for (const bool splines : {true, false}) {
+      load(one_sheet(isym), uniform_flow(0, 0));
+      SetfscArgs sa = args(2, 0.0f);
+      sa.TSTEP = kDt;
+      sa.INFBND = 1;
+      ASSERT_FALSE(run(sa).stopped);
+      size_fs_step_arrays(fs_matrices.m.nfstot);
+      if (!splines) factorise_band(0.0f, 2);
+      for (int q = 1; q <= arrays.ntot; ++q) {
+        const double x = grid.xct(1, q), y = grid.xct(2, q);
+        arrays.phin_val(4, q) = static_cast<float>(0.3 + 0.2 * x - 0.1 * y * y);
+        arrays.zeta_val(3, q) = static_cast<float>(0.02 * std::cos(q));
+        arrays.zeta_val(4, q) = static_cast<float>(0.01 * q);
+        arrays.phi_val(4, q) = static_cast<float>(0.1 * std::sin(q));
+        arrays.bbern(q) = static_cast<float>(0.05 * x);
+        arrays.fs_damp(q) = x > 0.5 ? 0.2f : 0.0f;
+        if (isym != 0) {
+          arrays.phin_val_a(4, q) = static_cast<float>(0.1 * y);
+          arrays.phi_val_a(4, q) = static_cast<float>(0.05 * std::cos(q));
+        }
+      }
+      FsStepArgs a = step_args(2);
+      a.MSTEADY = 1;
+      a.SPLINES = splines;
+      ASSERT_FALSE(pass([&] {
+                     KINFSC(a);
+                     if (splines) DYNFSC(a);
+                     else DYNFSC_FD(a);
+                   }).stopped);
+      if (splines) {
+        zeta = arrays.zeta_val, phi = arrays.phi_val, zeta_a = arrays.zeta_val_a, phi_a = arrays.phi_val_a;
+        continue;
+      }
+      for (int q = 1; q <= arrays.ntot; ++q) {
+        EXPECT_NEAR(arrays.zeta_val(5, q), zeta(5, q), 2e-6 * (1 + std::fabs(zeta(5, q)))) << "q " << q;
+        EXPECT_NEAR(arrays.phi_val(5, q), phi(5, q), 2e-6 * (1 + std::fabs(phi(5, q)))) << "q " << q;
+        if (isym != 0) {
+          EXPECT_NEAR(arrays.zeta_val_a(5, q), zeta_a(5, q), 2e-6) << "q " << q;
+          EXPECT_NEAR(arrays.phi_val_a(5, q), phi_a(5, q), 2e-6) << "q " << q;
+        }
+      }
     }
   }
 }
@@ -356,6 +319,39 @@ TEST_F(FsStepsLinearTest, KinematicRightHandSideFollowsEveryOption) {
   }
 }
 
+// The dynamic right-hand side at interior coefficient q from the formulas, for the fields of
+// fill_fields, the sources of the linear fields with wave model `model` and the nonlinear terms
+// of option `nonlin` (the option itself in the spline variant).
+double dynamic_rhs_want(const Options& o, int model, int q) {
+  const auto uc = model == 0 && o.ilin == 3 ? turned(0.4, 0.25, kYaw3) : std::array<double, 2>{0.4, 0.25};
+  const auto un = model == 0 ? turned(0.4, 0.25, kYaw5) : std::array<double, 2>{0.4, 0.25};
+  const double uI[3] = {un[0], un[1], -0.1};
+  const double x = grid.xct(1, q), y = grid.xct(2, q), z = grid.xct(3, q);
+  double I5 = 0;
+  if ((o.imotion == 1 || o.mode < 0) && o.ifscond == 1) I5 = -(uc[0] * kBx + uc[1] * kBy);
+  EXPECT_NEAR(arrays.inc_conv(5, q), I5, 1e-7);
+  const double P = 0.01 * kWx;
+  double N = 0, R = 0;
+  if (o.ilin_surf == 1 || o.ilin_surf == 3) {
+    double s = 0;
+    for (int k = 1; k <= 6; ++k)
+      s += arrays.v1loc(3, k, q) * kV[k - 1] + arrays.v2loc(3, k, q) * (k == 6 && o.ilin > 0 ? 0.0 : kD[k - 1]);
+    const double v[3] = {uI[0] + kU[0], uI[1] + kU[1], uI[2] + kU[2] + s};
+    N = -(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) / 2;
+    R = 0.1 * x - 0.05 * y + 0.3 * z;
+  }
+  if (o.ilin_surf == 5) {
+    N = -(uI[0] * uI[0] + uI[1] * uI[1] + uI[2] * uI[2]) / 2;
+    R = 0.1 * x - 0.05 * y + 0.3 * (arrays.zeta_val(5, q) + 0.02);
+  }
+  const double K = o.ilin > 0 && o.convect == 1 ? (kV[0] - y * kV[5]) * kU[0] + (kV[1] + x * kV[5]) * kU[1] : 0;
+  const double B = o.msteady != 0 ? arrays.bbern(q) : 0.0;
+  const double z4 = arrays.zeta_val(4, q), z5 = arrays.zeta_val(5, q), I4 = arrays.inc_conv(4, q);
+  const double F = o.ischeme == 1 ? -z5 - B + I5 - P + N - R + K
+                                  : (-(z4 + z5) + kWx * kPx + kWy * kPy + I4 + I5) / 2 - B - P + N - R + K;
+  return arrays.phi_val(4, q) + kDt * F;
+}
+
 // Model 0 turns the component velocity of the convective term by the yaw angle of level 3 when
 // ILIN is 3, that of the nonlinear terms always by the yaw angle of level 5.
 TEST_F(FsStepsLinearTest, DynamicRightHandSideFollowsEveryOption) {
@@ -369,37 +365,43 @@ TEST_F(FsStepsLinearTest, DynamicRightHandSideFollowsEveryOption) {
     ASSERT_FALSE(pass([&] { KINFSC(a); }).stopped);  // fs_mode_dis of the pass
     for (int q = 1; q <= arrays.ntot; ++q) arrays.zeta_val(5, q) = static_cast<float>(0.01 + 0.003 * q);
     ASSERT_FALSE(pass([&] { DYNFSC(a); }).stopped);
-    const auto uc = model == 0 && o.ilin == 3 ? turned(0.4, 0.25, kYaw3) : std::array<double, 2>{0.4, 0.25};
-    const auto un = model == 0 ? turned(0.4, 0.25, kYaw5) : std::array<double, 2>{0.4, 0.25};
-    const double uI[3] = {un[0], un[1], -0.1};
-    for (const int q : interior()) {
-      const double x = grid.xct(1, q), y = grid.xct(2, q), z = grid.xct(3, q);
-      double I5 = 0;
-      if ((o.imotion == 1 || o.mode < 0) && o.ifscond == 1) I5 = -(uc[0] * kBx + uc[1] * kBy);
-      EXPECT_NEAR(arrays.inc_conv(5, q), I5, 1e-7);
-      const double P = 0.01 * kWx;
-      double N = 0, R = 0;
-      if (o.ilin_surf == 1 || o.ilin_surf == 3) {
-        double s = 0;
-        for (int k = 1; k <= 6; ++k)
-          s += arrays.v1loc(3, k, q) * kV[k - 1] + arrays.v2loc(3, k, q) * (k == 6 && o.ilin > 0 ? 0.0 : kD[k - 1]);
-        const double v[3] = {uI[0] + kU[0], uI[1] + kU[1], uI[2] + kU[2] + s};
-        N = -(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) / 2;
-        R = 0.1 * x - 0.05 * y + 0.3 * z;
-      }
-      if (o.ilin_surf == 5) {
-        N = -(uI[0] * uI[0] + uI[1] * uI[1] + uI[2] * uI[2]) / 2;
-        R = 0.1 * x - 0.05 * y + 0.3 * (arrays.zeta_val(5, q) + 0.02);
-      }
-      const double K = o.ilin > 0 && o.convect == 1 ? (kV[0] - y * kV[5]) * kU[0] + (kV[1] + x * kV[5]) * kU[1] : 0;
-      const double B = o.msteady != 0 ? arrays.bbern(q) : 0.0;
-      const double z4 = arrays.zeta_val(4, q), z5 = arrays.zeta_val(5, q), I4 = arrays.inc_conv(4, q);
-      const double F = o.ischeme == 1
-                           ? -z5 - B + I5 - P + N - R + K
-                           : (-(z4 + z5) + kWx * kPx + kWy * kPy + I4 + I5) / 2 - B - P + N - R + K;
-      const double want = arrays.phi_val(4, q) + kDt * F;
-      EXPECT_NEAR(row_times(dynfsc_handle(0, 0), q, arrays.phi_coef), want, 2e-5) << "q " << q;
-    }
+    for (const int q : interior())
+      EXPECT_NEAR(row_times(dynfsc_handle(0, 0), q, arrays.phi_coef), dynamic_rhs_want(o, model, q), 2e-5)
+          << "q " << q;
+  }
+}
+
+// At rest the banded step solves with CMAT alone, so the right-hand side becomes the new
+// potential at the collocation points. Option 5 takes the nonlinear terms of options 1 and 3 at
+// the points as they stand, and option 6 (here with a stream-function wave whose terms do not
+// vanish) has no stream-function term: it is option 0.
+TEST_F(FsStepsLinearTest, BandedDynamicRightHandSideFollowsEveryOption) {
+  struct Stream : LinearSources {
+    explicit Stream(int m) { model = m; }
+    std::array<float, 3> dvel_stream(float, float, float, float) const override { return {0.2f, -0.1f, 0.05f}; }
+    std::array<float, 3> acc_stream(float, float, float, float) const override { return {0.0f, 0.0f, 0.3f}; }
+    float phixx_stream(float, float, float, float) const override { return -0.15f; }
+  };
+  std::vector<Options> table = kOptionTable;
+  table.push_back({6, 1, 1, 1, 1, 1, 0, 1});
+  table.push_back({6, 0, 1, 0, 1, 1, 0, 2});
+  for (const int model : {1, 0})
+  for (const Options& o : table) {
+    SCOPED_TRACE(name(o) + " model " + std::to_string(model));
+    prepare(one_sheet(), o.ischeme, linear_flow());
+    factorise_band(0.0f, o.ischeme);
+    fill_fields();
+    Stream src(o.ilin_surf == 6 ? 7 : model);
+    FsStepArgs a = args_of(o);
+    a.sources = &src;
+    a.SPLINES = false;
+    ASSERT_FALSE(pass([&] { KINFSC(a); }).stopped);
+    for (int q = 1; q <= arrays.ntot; ++q) arrays.zeta_val(5, q) = static_cast<float>(0.01 + 0.003 * q);
+    ASSERT_FALSE(pass([&] { DYNFSC_FD(a); }).stopped);
+    Options as = o;
+    as.ilin_surf = o.ilin_surf == 5 ? 3 : o.ilin_surf == 6 ? 0 : o.ilin_surf;
+    for (const int q : interior())
+      EXPECT_NEAR(arrays.phi_val(5, q), dynamic_rhs_want(as, o.ilin_surf == 6 ? 1 : model, q), 2e-5) << "q " << q;
   }
 }
 
@@ -430,7 +432,10 @@ TEST_F(FsStepsTest, HandleOfTheDynamicSolveFollowsTheStage) {
 struct PointSources : FsStepSources {
   std::vector<std::array<float, 2>> slope;
   std::vector<std::array<float, 3>> vel;
-  PointSources() { model = 1; }
+  PointSources() {
+    model = 1;
+    present = true;
+  }
   std::array<float, 2> stored_slope(int e) const override { return slope[static_cast<std::size_t>(e - 1)]; }
   std::array<float, 3> stored_vel(int e) const override { return vel[static_cast<std::size_t>(e - 1)]; }
 };
@@ -557,7 +562,9 @@ TEST_F(FsStepsTest, SymmetricAndAntisymmetricProblemsReproduceTheFullModel) {
 // value of the potential stepped on.
 TEST_F(FsStepsTest, TransomRowsTakeTheEdgeValues) {
   struct Sources : FsStepSources {
-    float transom_motion_elev(int q, bool anti) const override { return (anti ? -0.01f : 0.02f) * q; }
+    float transom_value(int q, bool anti, float) const override {
+      return anti ? -0.01f * q : 0.02f * q + arrays.transom_z(q);
+    }
   };
   for (const bool waves : {false, true}) {
     SCOPED_TRACE(waves ? "waves" : "no waves");
@@ -721,7 +728,9 @@ TEST_F(FsStepsLinearTest, StreamFunctionTermsOfOptionSix) {
 // line j = 1): right-hand side 0, the coefficient equal to its inner neighbour.
 TEST_F(FsStepsTest, TransomRecordsAtTheSpeedLimitGiveTheRowOfTheirPlace) {
   struct Sources : FsStepSources {
-    float transom_motion_elev(int q, bool) const override { return 0.02f * q; }
+    float transom_value(int q, bool anti, float) const override {
+      return anti ? 0.0f : 0.02f * q + arrays.transom_z(q);
+    }
   };
   Sources src;
   prepare(transom_model(), 1, varied_flow, 0.1f);
@@ -745,6 +754,165 @@ TEST_F(FsStepsTest, TransomRecordsAtTheSpeedLimitGiveTheRowOfTheirPlace) {
     EXPECT_EQ(arrays.zeta_coef(5, q), arrays.zeta_coef(5, q + grid.NP1(2)));
   }
   EXPECT_EQ(marked, 4);
+}
+
+// Stored quantities that differ at every entry, and nonlinear kinematics (extreme or
+// stream-function wave) and an incident residual that depend on the height of the point.
+struct NonlinearSources : FsStepSources {
+  explicit NonlinearSources(int m) {
+    model = m;
+    present = true;
+  }
+  std::array<float, 2> stored_slope(int e) const override { return {0.02f + 0.001f * e, -0.01f + 0.0005f * e}; }
+  std::array<float, 3> stored_vel(int e) const override { return {0.3f - 0.002f * e, 0.1f + 0.001f * e, -0.05f}; }
+  float stored_elev(int e) const override { return 0.01f * std::sin(static_cast<float>(e)); }
+  std::array<float, 3> vel_nonlin(float x, float y, float z, float t) const override {
+    return {0.4f + 0.2f * z + 0.1f * x, -0.1f + 0.3f * z + 0.05f * y, 0.05f + 0.5f * z + 0.02f * t};
+  }
+  float phieta(float x, float y, float z, float t) const override { return 0.1f * x - 0.05f * y + 0.3f * z + 0.01f * t; }
+};
+
+class FsStepsNonlinearTest : public FsStepsTest {
+ protected:
+  static constexpr double kT = 0.7, kPsi = 0.15;  // time and yaw angle of the pass
+
+  // Level 4 and the elevations of the previous pass; no flow, no motion, no other term.
+  static void fill() {
+    for (int q = 1; q <= arrays.ntot; ++q) {
+      arrays.zeta_val(4, q) = static_cast<float>(0.02 * std::cos(q));
+      arrays.zeta_val(5, q) = static_cast<float>(0.03 * std::sin(0.4 * q));
+      arrays.phi_val(4, q) = static_cast<float>(0.1 - 0.002 * q);
+      if (arrays.ntota == arrays.ntot) {
+        arrays.zeta_val_a(4, q) = static_cast<float>(-0.01 * std::sin(q));
+        arrays.zeta_val_a(5, q) = static_cast<float>(0.02 * std::cos(0.3 * q));
+        arrays.phi_val_a(4, q) = static_cast<float>(0.05 + 0.001 * q);
+      }
+    }
+    arrays.sdis(5, 6) = static_cast<float>(kPsi);
+  }
+  static std::array<double, 3> point_of(int e) {
+    const auto& P = panel_model::kinematics.xct_pos;
+    return {P(1, e), P(2, e), P(3, e)};
+  }
+};
+
+// KINFSC_NONLIN45 and its antisymmetric form (options 4 and 5): on a half model with the extreme
+// or stream-function wave the kinematics at the incident surface and at the disturbed surface of
+// the previous pass; with other models and on a full model the stored velocity and slope.
+TEST_F(FsStepsNonlinearTest, IncidentWaveTermOfTheKinematicStep) {
+  struct Case {
+    int isym, model, ilin, ilin_surf;
+  };
+  for (const Case c : {Case{1, 6, 1, 4}, Case{1, 7, 0, 5}, Case{1, -7, 2, 4}, Case{1, 1, 1, 5}, Case{0, 6, 1, 4},
+                       Case{0, 7, 0, 5}}) {
+    SCOPED_TRACE("isym " + std::to_string(c.isym) + " model " + std::to_string(c.model) + " ILIN " +
+                 std::to_string(c.ilin));
+    prepare(one_sheet(c.isym), 1, uniform_flow(0, 0));
+    fill();
+    NonlinearSources src(c.model);
+    FsStepArgs a = step_args(1);
+    a.ILIN_SURF = c.ilin_surf;
+    a.ILIN = c.ilin;
+    a.t = static_cast<float>(kT);
+    a.sources = &src;
+    FArray<float, 2> z5 = arrays.zeta_val, za5 = arrays.zeta_val_a;  // the previous pass
+    ASSERT_FALSE(pass([&] { KINFSC(a); }).stopped);
+    const int nt = arrays.ntot;
+    const bool six_seven = std::abs(c.model) == 6 || std::abs(c.model) == 7;
+    for (const int q : interior()) {
+      auto dot = [](const std::array<double, 3>& u, const std::array<double, 2>& s) { return u[0] * s[0] + u[1] * s[1]; };
+      auto slope = [&](int e) {
+        const auto s2 = src.stored_slope(e);
+        return std::array<double, 2>{s2[0], s2[1]};
+      };
+      auto stored = [&](int e) {
+        const auto v = src.stored_vel(e);
+        return std::array<double, 3>{v[0], v[1], v[2]};
+      };
+      // the wave's velocity at the height z above the point of entry e, turned when ILIN > 0
+      auto vel = [&](int e, double z) {
+        const auto p = point_of(e);
+        const double x = p[0], y = p[1];
+        std::array<double, 3> v = {0.4 + 0.2 * z + 0.1 * x, -0.1 + 0.3 * z + 0.05 * y, 0.05 + 0.5 * z + 0.02 * kT};
+        if (c.ilin > 0) {
+          const auto h = turned(v[0], v[1], kPsi);
+          v[0] = h[0];
+          v[1] = h[1];
+        }
+        return v;
+      };
+      double N = 0, Na = 0;
+      if (c.isym == 0) {
+        N = -dot(stored(q), slope(q));
+      } else if (!six_seven) {
+        const double tp = dot(stored(q), slope(q)), tm = dot(stored(q + nt), slope(q + nt));
+        N = -(tp + tm) / 2;
+        Na = -(tp - tm) / 2;
+      } else {
+        const double ep = src.stored_elev(q), em = src.stored_elev(q + nt);
+        const auto u1p = vel(q, ep), u1m = vel(q + nt, em);
+        const auto u2p = vel(q, ep + z5(5, q) + za5(5, q)), u2m = vel(q + nt, em + z5(5, q) - za5(5, q));
+        const double rp = u1p[2] - dot(u1p, slope(q)), rm = u1m[2] - dot(u1m, slope(q + nt));
+        const double tp = dot(u2p, slope(q)), tm = dot(u2m, slope(q + nt));
+        N = -(tp + tm) / 2 + ((u2p[2] + u2m[2]) - (rp + rm)) / 2;
+        Na = -(tp - tm) / 2 + ((u2p[2] - u2m[2]) - (rp - rm)) / 2;
+      }
+      ASSERT_GT(std::fabs(N), 1e-3);
+      EXPECT_NEAR(row_times(3, q, arrays.zeta_coef), arrays.zeta_val(4, q) + kDt * N, 1e-6) << q;
+      if (c.isym != 0) {
+        EXPECT_NEAR(row_times(3, q, arrays.zeta_coef_a), arrays.zeta_val_a(4, q) + kDt * Na, 1e-6) << q;
+      }
+    }
+  }
+}
+
+// DYNFSC_NONLIN5 (option 5): the incident velocity alone, taken at the disturbed incident surface
+// for the extreme and stream-function waves, and the incident residual at that surface for
+// every model.
+TEST_F(FsStepsNonlinearTest, IncidentWaveTermOfTheDynamicStepOfOptionFive) {
+  struct Case {
+    int isym, model;
+  };
+  for (const Case c : {Case{1, 6}, Case{1, -7}, Case{1, 1}, Case{0, 7}, Case{0, 1}}) {
+    SCOPED_TRACE("isym " + std::to_string(c.isym) + " model " + std::to_string(c.model));
+    prepare(one_sheet(c.isym), 1, uniform_flow(0, 0));
+    fill();
+    NonlinearSources src(c.model);
+    FsStepArgs a = step_args(1);
+    a.ILIN_SURF = 5;
+    a.ILIN = 1;
+    a.t = static_cast<float>(kT);
+    a.sources = &src;
+    ASSERT_FALSE(pass([&] { DYNFSC(a); }).stopped);
+    const int nt = arrays.ntot;
+    const bool surface = std::abs(c.model) == 6 || std::abs(c.model) == 7;
+    for (const int q : interior()) {
+      const double z5 = arrays.zeta_val(5, q), za5 = c.isym != 0 ? arrays.zeta_val_a(5, q) : 0.0;
+      // -|u|^2 / 2 and the residual at the point of entry e at height z
+      auto terms = [&](int e, double z, double& A, double& R) {
+        const auto p = point_of(e);
+        std::array<double, 3> u;
+        if (surface) {
+          u = {0.4 + 0.2 * z + 0.1 * p[0], -0.1 + 0.3 * z + 0.05 * p[1], 0.05 + 0.5 * z + 0.02 * kT};
+        } else {
+          const auto v = src.stored_vel(e);
+          u = {v[0], v[1], v[2]};
+        }
+        A = -(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) / 2;
+        R = 0.1 * p[0] - 0.05 * p[1] + 0.3 * z + 0.01 * kT;
+      };
+      double A, R, Am = 0, Rm = 0;
+      terms(q, z5 + za5 + src.stored_elev(q), A, R);
+      if (c.isym != 0) terms(q + nt, z5 - za5 + src.stored_elev(q + nt), Am, Rm);
+      const double N = c.isym != 0 ? (A + Am) / 2 : A, Rs = c.isym != 0 ? (R + Rm) / 2 : R;
+      EXPECT_NEAR(row_times(1, q, arrays.phi_coef), arrays.phi_val(4, q) + kDt * (-z5 + N - Rs), 1e-6) << q;
+      if (c.isym != 0) {
+        EXPECT_NEAR(row_times(1, q, arrays.phi_coef_a),
+                    arrays.phi_val_a(4, q) + kDt * (-za5 + (A - Am) / 2 - (R - Rm) / 2), 1e-6)
+            << q;
+      }
+    }
+  }
 }
 
 }  // namespace

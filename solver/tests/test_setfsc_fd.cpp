@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "panel_model/fs_filter.hpp"
+#include "solver/fs_steps.hpp"
 #include "solver/setfsc_fd.hpp"
+#include "solver/tests/fs_steps_fixture.hpp"
 #include "solver/tests/setfsc_fd_sizes.hpp"
 #include "solver/tests/test_setfsc_fixture.hpp"
 
@@ -545,6 +548,156 @@ TEST_F(SetfscFdTest, AtRestTheBandedAndSparseSolvesAgree) {
     double scale = 0;
     for (double v : xs) scale = std::max(scale, std::fabs(v));
     for (int r = 0; r < n; ++r) EXPECT_NEAR(xb[r], xs[r], 1e-5 * scale) << "row " << r + 1;
+  }
+}
+
+
+// x = A^-1 b by Gaussian elimination with partial pivoting, in double precision.
+std::vector<double> dense_solve(Dense A, std::vector<double> b) {
+  const int n = A.n;
+  for (int c = 1; c <= n; ++c) {
+    int p = c;
+    for (int r = c + 1; r <= n; ++r)
+      if (std::fabs(A(r, c)) > std::fabs(A(p, c))) p = r;
+    for (int k = 1; k <= n; ++k) std::swap(A(c, k), A(p, k));
+    std::swap(b[c - 1], b[p - 1]);
+    for (int r = c + 1; r <= n; ++r) {
+      const double f = A(r, c) / A(c, c);
+      for (int k = c; k <= n; ++k) A(r, k) -= f * A(c, k);
+      b[r - 1] -= f * b[c - 1];
+    }
+  }
+  for (int r = n; r >= 1; --r) {
+    for (int k = r + 1; k <= n; ++k) b[r - 1] -= A(r, k) * b[k - 1];
+    b[r - 1] /= A(r, r);
+  }
+  return b;
+}
+
+// Gradient (x, y) of the spline with coefficients c(4, .) at coefficient q, in double precision.
+std::array<double, 2> gradient4(const FArray<float, 2>& c, int q) {
+  double gu = 0, gv = 0;
+  for (int k = 1; k <= 9; ++k) {
+    gu += bs_wu[k - 1] * static_cast<double>(c(4, grid.spline_stencil(k, q)));
+    gv += bs_wv[k - 1] * static_cast<double>(c(4, grid.spline_stencil(k, q)));
+  }
+  const auto& G = grid.panel_tangents_inv;
+  using panel_model::m33;
+  return {G(m33(1, 1), q) * gu + G(m33(1, 2), q) * gv, G(m33(2, 1), q) * gu + G(m33(2, 2), q) * gv};
+}
+
+// The coefficients of the collocation system (the sparse collocation factors of the spline
+// variant, built with INFBND = 1) for right-hand side b.
+std::vector<double> collocation_solve(std::vector<double> b) {
+  EXPECT_EQ(fs_dss_solve(3, b), 0);
+  return b;
+}
+
+// A whole pass without splines (kinematic, then dynamic step) on a sheet with transom rows,
+// against a reference formed here: the right-hand sides of the conditions, the finite-difference
+// matrix from its rules and the collocation system of the spline variant, all in double precision.
+TEST_F(SetfscFdTest, APassWithoutSplinesMatchesADoublePrecisionReference) {
+  struct Case {
+    float speedx;
+    int ischeme, multistep_flag, rk_stage;
+    bool half_step;  // BMAT2 expected
+  };
+  const Case cases[] = {{0.5f, 1, 1, 2, false}, {0.5f, 2, 0, 2, true}, {-0.5f, 2, 0, 4, false}, {0.0f, 1, 0, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("SPEEDX " + std::to_string(c.speedx) + " ISCHEME " + std::to_string(c.ischeme) + " rk_stage " +
+                 std::to_string(c.rk_stage));
+    load(interior_transom_model(), varied_flow, true);
+    SetfscArgs sa = args(c.ischeme, c.speedx);
+    sa.INFBND = 1;
+    ASSERT_FALSE(run(sa).stopped);
+    size_arrays();
+    const SetfscFdArgs fa = fd_args(c.speedx, c.ischeme);
+    ASSERT_FALSE(run_fd(fa).stopped);
+    const int nf = arrays.nfstot;
+    size_fs_step_arrays(nf);
+    const float dt = fa.TSTEP;
+    for (int q = 1; q <= arrays.ntot; ++q) {
+      const double x = grid.xct(1, q), y = grid.xct(2, q);
+      arrays.zeta_val(3, q) = static_cast<float>(0.01 * std::cos(q));
+      arrays.zeta_val(4, q) = static_cast<float>(0.02 * std::sin(0.5 * q));
+      arrays.phi_val(4, q) = static_cast<float>(0.3 * x - 0.1 * y);
+      arrays.phin_val(4, q) = static_cast<float>(0.05 + 0.2 * x * y);
+      arrays.zeta_coef(4, q) = static_cast<float>(0.001 * std::cos(0.7 * q));
+      arrays.phi_coef(4, q) = static_cast<float>(0.002 * std::sin(0.3 * q));
+      arrays.inc_conv(4, q) = static_cast<float>(0.001 * q);
+      arrays.fs_damp(q) = x > 0.6 ? 0.3f : 0.0f;
+      arrays.bbern(q) = static_cast<float>(0.04 - 0.01 * x);
+    }
+    FsStepArgs a;
+    a.TSTEP = dt;
+    a.ISCHEME = c.ischeme;
+    a.MSTEADY = 1;
+    a.SPEEDX = c.speedx;
+    a.SPLINES = false;
+    a.multistep_flag = c.multistep_flag;
+    a.rk_stage = c.rk_stage;
+    const auto out = listing_capture::run([&](int lis) {
+      a.lis = lis;
+      KINFSC(a);
+      DYNFSC_FD(a);
+    });
+    ASSERT_FALSE(out.stopped) << out.text;
+
+    // the reference
+    const std::vector<Place> places = fs_places();
+    const bool transom_rows = c.speedx > 0.1f;
+    const double w = c.ischeme == 1 ? dt : 2.0 * dt;
+    std::vector<double> bk(nf), bd(nf);
+    for (int P = 1; P <= nf; ++P) {
+      const Place& p = places[P - 1];
+      const int q = p.q;
+      const bool ring = p.i == 1 || p.i == p.nu || p.j == 1 || p.j == p.nv;
+      if (transom_rows && grid.fs_edge_links(1, q) != 0) {
+        const int g = grid.fs_edge_links(2, q);
+        const int h = g == 1 ? q + 1 : g == 2 ? q - p.nu : g == 3 ? q - 1 : q + p.nu;
+        bk[P - 1] = arrays.transom_z(q);
+        bd[P - 1] = static_cast<double>(arrays.transom_z(q)) + arrays.bbern(h);
+        continue;
+      }
+      if (ring) continue;
+      const double Wx = static_cast<double>(arrays.fvx(q)) - arrays.bvx(q);
+      const double Wy = static_cast<double>(arrays.fvy(q)) - arrays.bvy(q);
+      const auto gz = gradient4(arrays.zeta_coef, q);
+      const double nu = arrays.fs_damp(q), z4 = arrays.zeta_val(4, q), p4 = arrays.phi_val(4, q);
+      bk[P - 1] = (c.ischeme == 1 ? z4 : arrays.zeta_val(3, q)) +
+                  w * (Wx * gz[0] + Wy * gz[1] + arrays.phin_val(4, q) - nu * (z4 - 0.25 * nu * p4));
+    }
+    const std::vector<double> zc = collocation_solve(bk);
+    FArray<float, 1> zc_q(arrays.ntot), zv_q(arrays.ntot);
+    for (int P = 1; P <= nf; ++P) zc_q(places[P - 1].q) = static_cast<float>(zc[P - 1]);
+    panel_model::SPLINE_AT_COLLOCATION(grid.npatch, grid.NP1, grid.NP2, grid.spline_stencil, grid.indom, zc_q, zv_q);
+    for (int P = 1; P <= nf; ++P) {
+      const Place& p = places[P - 1];
+      const int q = p.q;
+      if (bd[P - 1] != 0 || p.i == 1 || p.i == p.nu || p.j == 1 || p.j == p.nv) continue;
+      const double Wx = static_cast<double>(arrays.fvx(q)) - arrays.bvx(q);
+      const double Wy = static_cast<double>(arrays.fvy(q)) - arrays.bvy(q);
+      const auto gp = gradient4(arrays.phi_coef, q);
+      const double z4 = arrays.zeta_val(4, q), z5 = zv_q(q), B = arrays.bbern(q), I4 = arrays.inc_conv(4, q);
+      const double F = c.ischeme == 1 ? -z5 - B : (-(z4 + z5) + Wx * gp[0] + Wy * gp[1] + I4) / 2 - B;
+      bd[P - 1] = arrays.phi_val(4, q) + dt * F;
+    }
+    const std::vector<double> pv = std::fabs(c.speedx) > 0.01f ? dense_solve(bmat_reference(fa, c.half_step), bd) : bd;
+    const std::vector<double> pc = collocation_solve(pv);
+
+    double zs = 0, ps = 0, vs = 0;
+    for (int P = 1; P <= nf; ++P) {
+      zs = std::max(zs, std::fabs(zc[P - 1]));
+      ps = std::max(ps, std::fabs(pc[P - 1]));
+      vs = std::max(vs, std::fabs(static_cast<double>(zv_q(places[P - 1].q))));
+    }
+    ASSERT_GT(ps, 1e-4);
+    for (int P = 1; P <= nf; ++P) {
+      const int q = places[P - 1].q;
+      EXPECT_NEAR(arrays.zeta_coef(5, q), zc[P - 1], 2e-6 * zs) << "row " << P;
+      EXPECT_NEAR(arrays.zeta_val(5, q), zv_q(q), 2e-6 * vs) << "row " << P;
+      EXPECT_NEAR(arrays.phi_coef(5, q), pc[P - 1], 2e-6 * ps) << "row " << P;
+    }
   }
 }
 

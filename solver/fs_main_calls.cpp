@@ -1,0 +1,85 @@
+// The free-surface steps as entries of the main program's table of calls.
+#include "input/inslv.hpp"
+#include "solver/arrays.hpp"
+#include "solver/fs_sources.hpp"
+#include "solver/fs_steps.hpp"
+#include "solver/solve_main.hpp"
+#include "waves/iwave.hpp"
+
+namespace kelvo::solver {
+
+namespace {
+
+// The arguments of a pass of the steps from the items, the run control and the module data;
+// the sources live as long as the call.
+struct PassInputs {
+  FArray<float, 1> at_rest;  // zero displacements when the motion step has filed none
+  waves::lin_components components;
+  FsTransomInputs transom;
+  IwaveFsSources sources;
+  FsStepArgs args;
+
+  PassInputs(const input::KelvoInp& items, const RunControl& runctl)
+      : at_rest(fs_steps.motion_dis.size() > 0 ? 0 : arrays.nmot),
+        components(waves::make_lin_components(items.NOMEGA, input::inslv.wave_omega, items.BETA, items.AMPLTD,
+                                              items.PHASE, input::inslv.wave_k)),
+        transom(transom_inputs(items, fs_steps.motion_dis.size() > 0 ? fs_steps.motion_dis : at_rest)),
+        sources(waves::iwave, components, transom) {
+    const FsStepsModule& m = fs_steps;
+    FsStepArgs& a = args;
+    a.lis = LISTING_UNIT;
+    a.TSTEP = runctl.dt;
+    a.ISCHEME = items.ISCHEME;
+    a.IFSCOND = items.IFSCOND;
+    a.ILIN = items.ILIN;
+    a.ILIN_SURF = items.ILIN_SURF;
+    a.CONVECT_TVG = items.CONVECT_TVG;
+    a.MODE = items.MODE;
+    a.MSTEADY = items.MSTEADY;
+    a.SPEEDX = items.SPEEDX;
+    a.ITRANSOM = items.ITRANSOM;
+    a.imotion = input::inslv.motion_solved;
+    a.t = runctl.t;
+    a.filter_step_flag = runctl.ifilter_step;
+    a.rk_stage = runctl.irk;
+    a.multistep_flag = runctl.imultistep;
+    a.SPLINES = items.SPLINES;
+    a.sources = &sources;
+    a.fs_mode_vel = m.fs_mode_vel.size() > 0 ? &m.fs_mode_vel : nullptr;
+    a.motion_dis = m.motion_dis.size() > 0 ? &m.motion_dis : nullptr;
+  }
+
+  static FsTransomInputs transom_inputs(const input::KelvoInp& items, const FArray<float, 1>& motion_dis) {
+    const FsStepsModule& m = fs_steps;
+    FsTransomInputs t;
+    t.isym = arrays.isym;
+    t.imotion = input::inslv.motion_solved;
+    t.MODE = items.MODE;
+    t.ILIN = items.ILIN;
+    t.sdis = &arrays.sdis;
+    t.motion_dis = &motion_dis;
+    t.x0tvg = &m.x0tvg;
+    t.y0tvg = &m.y0tvg;
+    t.EUL = &m.EUL;
+    return t;
+  }
+};
+
+}  // namespace
+
+void kinfsc_main_call(input::KelvoInp& items, RunControl& runctl) {
+  const PassInputs p(items, runctl);
+  KINFSC(p.args);
+}
+
+void dynfsc_main_call(input::KelvoInp& items, RunControl& runctl) {
+  const PassInputs p(items, runctl);
+  DYNFSC(p.args);
+}
+
+void dynfsc_fd_main_call(input::KelvoInp& items, RunControl& runctl) {
+  const PassInputs p(items, runctl);
+  DYNFSC_FD(p.args);
+}
+
+}  // namespace kelvo::solver
