@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_helpers.hpp"
+#include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "solver/arrays.hpp"
+#include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 
 namespace kelvo::solver {
@@ -110,17 +112,17 @@ void side_wave_profile(const SideWaveProfileArgs& a, float ydis, float SPACING, 
   }
 }
 
-void write_side_wave_profiles(const SideWaveProfileArgs& a, float Y_DIS, float SPACING) {
-  if (!(SPACING > 0.0f)) return;
-  for (int k = 1; k <= 5; ++k) {
-    const int unit = GET_FREE_UNIT();
-    fio::OpenSpec spec;
-    spec.file = "side_wave_profile" + std::to_string(k);
-    spec.status = "REPLACE";
-    if (fio::OPEN(unit, spec) != 0) failed(a.lis, "Could not open the file " + spec.file + ".");
-    side_wave_profile(a, Y_DIS * static_cast<float>(k), SPACING, unit);
-    (void)fio::CLOSE(unit);
-  }
+void side_wave_profile_end_of_run(int unit, float y_dis, float SPACING) {
+  const panel_model::Grid& g = panel_model::grid;
+  const SolverArraysModule& m = arrays;
+  SideWaveProfileArgs a{.sheet_type = g.KP, .sheet_npan = g.NP, .flag = g.indom, .centre = g.xct,
+                        .corners = g.panel_corners, .elev_a = m.side_prof_a, .elev_b = m.side_prof_b};
+  a.nsheet = g.npatch;
+  a.xs = g.waterline_xmin;
+  a.xb = g.waterline_xmax;
+  a.lis = LISTING_UNIT;
+  a.debug_unit = DEBUG_UNIT;
+  side_wave_profile(a, y_dis, SPACING, unit);
 }
 
 }  // namespace kelvo::solver

@@ -27,8 +27,10 @@ struct SideWaveProfileArgs {
 // the others four; a point on a centre takes that panel's elevation.
 void side_wave_profile(const SideWaveProfileArgs& a, float ydis, float SPACING, int unit);
 
-// The five files "side_wave_profile1" .. "side_wave_profile5" in the working directory
-// (replaced), line k at the distance factor k Y_DIS; nothing when SPACING is 0 or less.
-void write_side_wave_profiles(const SideWaveProfileArgs& a, float Y_DIS, float SPACING);
+// The profile for the end of a run from the run's data: the sheets, interior flags, points and
+// corners of panel_model::grid, the two elevation parts arrays.side_prof_a and side_prof_b per
+// grid entry, stern and bow at the grid's waterline extent; the caller opens the unit of line k
+// and passes k Y_DIS.
+void side_wave_profile_end_of_run(int unit, float y_dis, float SPACING);
 
 }  // namespace kelvo::solver

@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
+#include "solver/arrays.hpp"
 #include "solver/side_wave_profile.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
@@ -141,16 +143,32 @@ TEST_F(SideWaveProfile, AMeshAheadOfTheOriginReachesBackToIt) {
   EXPECT_NEAR(r.back().e, 2.6f, 1e-6);  // the two centres of the first column
 }
 
-TEST_F(SideWaveProfile, FiveFilesAtMultiplesOfTheDistance) {
-  const Grid g(-4.0f);
-  write_side_wave_profiles(g.args(-4.0f, 4.0f), 0.125f, 1.0f);  // y = 1, 2, 3, 4, 5
-  for (int k = 1; k <= 5; ++k) EXPECT_TRUE(fs::exists("side_wave_profile" + std::to_string(k))) << k;
-  EXPECT_EQ(test::lines_of("side_wave_profile2").size(), 8u);
-  EXPECT_TRUE(test::lines_of("side_wave_profile5").empty());
-  EXPECT_EQ(debug_lines().size(), 10u);
-  fs::remove_all("side_wave_profile1");
-  write_side_wave_profiles(g.args(-4.0f, 4.0f), 0.125f, 0.0f);
-  EXPECT_FALSE(fs::exists("side_wave_profile1"));
+// The end of run takes the grid's sheets, flags, points and corners, and the two elevation
+// parts of the output step.
+TEST_F(SideWaveProfile, EndOfRunTakesTheGridAndTheElevationParts) {
+  const Grid t(-4.0f);
+  panel_model::Grid& g = panel_model::grid;
+  g = {};
+  g.npatch = 2;
+  g.KP = t.type;
+  g.NP = t.npan;
+  g.indom = t.flag;
+  g.xct = t.centre;
+  g.panel_corners = t.corners;
+  g.waterline_xmin = -4.0f;
+  g.waterline_xmax = 4.0f;
+  arrays = {};
+  arrays.side_prof_a = t.ea;
+  arrays.side_prof_b = t.eb;
+  ASSERT_EQ(test::open_text(kUnit, "side_wave_profile2"), 0);
+  side_wave_profile_end_of_run(kUnit, 0.25f, 1.0f);
+  ASSERT_EQ(fio::CLOSE(kUnit), 0);
+  g = {};
+  arrays = {};
+  const auto ours = test::lines_of("side_wave_profile2");
+  const auto direct = profile(t.args(-4.0f, 4.0f), 0.25f, 1.0f);
+  ASSERT_EQ(ours.size(), direct.size());
+  EXPECT_EQ(ours, test::lines_of("profile"));
 }
 
 }  // namespace
