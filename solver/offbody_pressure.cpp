@@ -427,7 +427,10 @@ void offbody_iwave_main_call(input::KelvoInp& items, RunControl& runctl) {
 
 void offbody_totals_main_call(input::KelvoInp& items, RunControl& runctl) {
   const SolverArraysModule& s = arrays;
-  OffbodyTotalsArgs a{.sacc = s.sacc, .sdis_now = s.mode_vec_a, .svel_now = s.mode_vec_b};
+  const OffbodyPressureModule& m = offbody_pressure;
+  OffbodyTotalsArgs a{.sacc = m.sacc ? *m.sacc : s.sacc,
+                      .sdis_now = m.sdis_now ? *m.sdis_now : s.mode_vec_a,
+                      .svel_now = m.svel_now ? *m.svel_now : s.mode_vec_b};
   a.L = offbody_pass_flag(runctl);
   a.isym = s.isym;
   a.IBERNOULLI = items.IBERNOULLI;

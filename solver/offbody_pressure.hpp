@@ -116,11 +116,16 @@ void OFFBODY_TOTALS(const OffbodyTotalsArgs& a);
 // the first step of the loop), 2 in the loop.
 [[nodiscard]] int offbody_pass_flag(const RunControl& runctl);
 
-// Where the main program keeps the earth-fixed track of the reference point (1:5 each); the
-// program binds them before the start-time evaluation.
+// Where the main program keeps the motion state these steps read; the program binds them
+// before the start-time evaluation. The track of the reference point (1:5 each) has no default;
+// the mode accelerations (1:5, nmot) and the displacements and velocities of the pass (nmot)
+// default to arrays.sacc, arrays.mode_vec_a and arrays.mode_vec_b.
 struct OffbodyPressureModule {
   const FArray<float, 1>* x0_hist = nullptr;
   const FArray<float, 1>* y0_hist = nullptr;
+  const FArray<float, 2>* sacc = nullptr;
+  const FArray<float, 1>* sdis_now = nullptr;
+  const FArray<float, 1>* svel_now = nullptr;
 };
 extern OffbodyPressureModule offbody_pressure;  // a test starts with offbody_pressure = {}
 

@@ -592,6 +592,18 @@ TEST_F(OffbodyMainCall, TotalsTakeTheMotionsOfThePass) {
   runctl.it = 7;
   offbody_totals_main_call(items, runctl);
   EXPECT_NEAR(o.off_pres_total(1), 1.0 + 0.75 + 0.5, 1e-6);
+  // the motion state the program binds instead
+  FArray<float, 2> sacc({1, 5}, 6);
+  FArray<float, 1> sdis(6), svel(6);
+  sacc.fill(0.0f);
+  sdis.fill(0.0f);
+  svel.fill(0.0f);
+  sacc(5, 3) = 1.0f;
+  offbody_pressure.sacc = &sacc;
+  offbody_pressure.sdis_now = &sdis;
+  offbody_pressure.svel_now = &svel;
+  offbody_totals_main_call(items, runctl);
+  EXPECT_NEAR(o.off_pres_total(1), 2.0, 1e-6);
 }
 
 }  // namespace
