@@ -3,6 +3,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <span>
+#include <vector>
 
 #include "panel_model/modes.hpp"
 #include "panel_model/waterline.hpp"
@@ -49,33 +52,60 @@ void WATERLINE_ELEVATION(const WaterlineElevationArgs& a) {
   }
 }
 
+namespace {
+
+// One record of four-byte words. A sequential unit frames it with its length markers itself; on
+// a unit opened for stream access the markers are written here, so that the file has the
+// layout of a sequential file whichever way it was opened.
+struct WaterlineRecord {
+  std::vector<std::uint32_t> words;
+  WaterlineRecord& operator<<(float v) {
+    words.push_back(std::bit_cast<std::uint32_t>(v));
+    return *this;
+  }
+  WaterlineRecord& operator<<(int v) {
+    words.push_back(static_cast<std::uint32_t>(v));
+    return *this;
+  }
+  void write(int lis, int unit, bool stream) const {
+    fio::UWriter w(unit);
+    const auto len = static_cast<std::int32_t>(4 * words.size());
+    if (stream) w << len;
+    w << std::span<const std::uint32_t>(words);
+    if (stream) w << len;
+    if (w.finish() != 0) write_failed(lis);
+  }
+};
+
+}  // namespace
+
 void WRITE_WATERLINE_FILE(int lis, int unit, int ILIN, float t, float DENSITY, float GRAV, float ALENGTH) {
   const panel_model::WaterlineSet& wl = panel_model::waterline.wline;
   const float L = ALENGTH, T = std::sqrt(ALENGTH / GRAV), P = DENSITY * GRAV * ALENGTH;
+  const fio::Inquiry q = fio::INQUIRE_UNIT(unit);
+  const bool stream = q.access == "STREAM";
   if (waterline_output.header_unit != unit) {
     waterline_output.header_unit = unit;
-    if (fio::INQUIRE_UNIT(unit).size <= 0) {
-      fio::UWriter h(unit);
+    if (q.size <= 0) {
+      WaterlineRecord h;
       h << std::bit_cast<float>(WATERLINE_FILE_TAG) << 1 << ILIN << wl.nseg;
-      if (h.finish() != 0) write_failed(lis);
+      h.write(lis, unit, stream);
       for (const auto& s : wl.seg) {
-        fio::UWriter r(unit);
+        WaterlineRecord r;
         r << s.point[0] * L << s.point[1] * L << s.point[2] * L << s.length * L << s.normal[0] << s.normal[1]
           << s.normal[2];
-        if (r.finish() != 0) write_failed(lis);
+        r.write(lis, unit, stream);
       }
     }
   }
-  {
-    fio::UWriter r(unit);
-    r << t * T;
-    if (r.finish() != 0) write_failed(lis);
-  }
+  WaterlineRecord r;
+  r << t * T;
+  r.write(lis, unit, stream);
   for (const auto& s : wl.seg) {
     const float* v = s.step_values;
-    fio::UWriter r(unit);
-    r << v[4] * L << v[0] * L << v[3] * L << v[1] * L << v[2] * L << v[5] * P;
-    if (r.finish() != 0) write_failed(lis);
+    WaterlineRecord rec;
+    rec << v[4] * L << v[0] * L << v[3] * L << v[1] * L << v[2] * L << v[5] * P;
+    rec.write(lis, unit, stream);
   }
 }
 

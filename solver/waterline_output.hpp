@@ -33,7 +33,8 @@ void WATERLINE_ELEVATION(const WaterlineElevationArgs& a);
 // The header 3.1415925 (bits 0x40490FDA), 1, ILIN, N and the N segment records when the file
 // is at its beginning; then the step record t sqrt(L / g) and one record of six values per
 // segment: h L, incident L, relative incident L, total L, relative total L, correction rho g L.
-// A write that fails writes its line to the listing and stops the run.
+// Records carry 4-byte length markers also on a unit opened for stream access. A write that
+// fails writes its line to the listing and stops the run.
 void WRITE_WATERLINE_FILE(int lis, int unit, int ILIN, float t, float DENSITY, float GRAV, float ALENGTH);
 
 // result(k) = sum over segments of 0.5 l zeta^2 / sqrt(1 - nz^2) (n . phi_k) with zeta the

@@ -111,6 +111,28 @@ TEST_F(WaterlineFile, GfortranReadsHeaderSegmentsAndSteps) {
   EXPECT_EQ(test::lines_of("fortran.out"), want);
 }
 
+// A unit opened for stream access gets the same records, markers included.
+TEST_F(WaterlineFile, AStreamUnitGetsTheSameRecords) {
+  set_waterline({segment(0.5f, 0.1f, 0.0f, 0.02f, 0, 1, 0), segment(0.4f, 0.2f, 0.0f, 0.03f, 1, 0, 0)});
+  for (auto& s : pm::waterline.wline.seg) s.step_values[2] = 0.125f;
+  std::string bytes[2];
+  for (int stream = 0; stream < 2; ++stream) {
+    waterline_output = {};
+    fio::OpenSpec spec;
+    spec.file = "wl" + std::to_string(stream);
+    spec.status = "REPLACE";
+    spec.form = "UNFORMATTED";
+    if (stream) spec.access = "STREAM";
+    ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
+    WRITE_WATERLINE_FILE(6, kUnit, 0, 1.0f, 1.0f, 1.0f, 1.0f);
+    WRITE_WATERLINE_FILE(6, kUnit, 0, 2.0f, 1.0f, 1.0f, 1.0f);
+    ASSERT_EQ(fio::CLOSE(kUnit), 0);
+    bytes[stream] = test::slurp(spec.file);
+  }
+  EXPECT_EQ(bytes[0].size(), 24u + 2 * 36u + 2 * (12u + 2 * 32u));
+  EXPECT_EQ(bytes[1], bytes[0]);
+}
+
 // A file continued on a restart keeps its header: nothing but step records are added.
 TEST_F(WaterlineFile, AContinuedFileGetsNoSecondHeader) {
   set_waterline({segment(0.5f, 0.1f, 0.0f, 0.02f, 0, 1, 0)});
