@@ -290,6 +290,11 @@ struct OffBodyArraysModule {
   FArray<float, 3> offvel_hist;   // (1:5, 3, noff2)
   FArray<float, 2> off_hist3;     // (3:5, NOFF)
   FArray<float, 2> off_hist3_a;   // (3:5, NOFF); (3:5, 1) unless mirrored
+  // disturbance potential and velocity at the off-body points, five levels
+  FArray<float, 2> off_phi;       // (1:5, NOFF)
+  FArray<float, 2> off_phi_a;     // (1:5, NOFF); (1:5, 1) unless mirrored
+  FArray<float, 3> off_vdist;     // (1:5, 3, NOFF)
+  FArray<float, 3> off_vdist_a;   // (1:5, 3, NOFF); (1:5, 3, 1) unless mirrored
   FArray<float, 1> offbern_sum;   // (NOFF)
   FArray<float, 1> off_memflow_point;  // (NOFF)
   FArray<float, 2> offvel_mem;    // (3, NOFF)

@@ -144,7 +144,12 @@ TEST_F(ArraydimoffTest, CountsAndExtentsOnHalfAndFullModels) {
     EXPECT_EQ(ob.offloc_dis.extent(2), noff);
     EXPECT_EQ(ob.offvel_mem.extent(2), noff);
     EXPECT_EQ(ob.offbern_sum.extent(1), noff);
-    EXPECT_EQ(ob.allocated.size(), 42u);
+    EXPECT_EQ(ob.off_phi.ubound(1), 5);
+    EXPECT_EQ(ob.off_phi.extent(2), noff);
+    EXPECT_EQ(ob.off_phi_a.extent(2), pa);
+    EXPECT_EQ(ob.off_vdist.extent(3), noff);
+    EXPECT_EQ(ob.off_vdist_a.extent(3), pa);
+    EXPECT_EQ(ob.allocated.size(), 46u);
     for (const FArray<float, 2>* z : {&ob.off_rows_k, &ob.off_rows_u_a, &ob.phi_off, &ob.offbern_hist, &ob.off_pot1,
                                       &ob.offloc_acc, &ob.off_vel_total})
       for (float v : *z) EXPECT_EQ(v, 0.0f);
