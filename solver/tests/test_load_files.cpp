@@ -13,7 +13,9 @@
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "solver/arrays.hpp"
 #include "solver/load_files.hpp"
+#include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
@@ -340,6 +342,45 @@ TEST_F(WriteLoads, PlotRecordsOfTheXAndYCuts) {
       EXPECT_NEAR(y[0], 113 * 8.0, 1e-3);
     }
   }
+}
+
+// The table entry writes the cut loads of the working arrays at the stage time, with the plot
+// records only inside the animation window of the run.
+TEST_F(WriteLoads, TheTableEntryWritesTheWorkingArrays) {
+  in_->NLOAD1 = 1;
+  arrays = {};
+  arrays.cut_loads_x.resize(6, 1);
+  arrays.cut_loads_kind_x.resize(6, 1, 40);
+  for (int e = 1; e <= 6; ++e) arrays.cut_loads_x(e, 1) = static_cast<float>(e);
+  solve_main_state.anim_first_step = 3;
+  solve_main_state.anim_last_step = 4;
+  ASSERT_EQ(run_with_listing("run.LIS", [&] {
+    LoadFileArgs o;
+    o.nstep = 10;
+    o.anim_first_step = 3;
+    o.anim_last_step = 4;
+    o.items = in_.get();
+    OPEN_LOAD_FILES(o);
+    RunControl rc;
+    for (int it = 2; it <= 5; ++it) {
+      rc.it = it;
+      rc.t = 0.5f * static_cast<float>(it);
+      write_loads_main_call(*in_, rc);
+    }
+  }), -1) << slurp("run.LIS");
+  fio::close_all_units();
+  const auto total = lines_of("run_x_total.ld");
+  ASSERT_EQ(total.size(), 3u + 4u);
+  const auto v = numbers(total[3]);
+  EXPECT_NEAR(v[0], 1.0 * std::sqrt(2.0), 1e-6);
+  EXPECT_NEAR(v[4], 1 * 8.0, 1e-6);
+  EXPECT_NEAR(v[9], 6 * 16.0, 1e-6);
+  const auto plot = lines_of("anim_loads345.plt");
+  ASSERT_EQ(plot.size(), 4u + 2u);  // steps 3 and 4
+  EXPECT_NEAR(numbers(plot[4])[0], 1.5 * std::sqrt(2.0), 1e-6);
+  solve_main_state.anim_first_step = 1;
+  solve_main_state.anim_last_step = 0;
+  arrays = {};
 }
 
 }  // namespace
