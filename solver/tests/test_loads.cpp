@@ -18,6 +18,7 @@
 #include "solver/force_context.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/loads.hpp"
+#include "panel_model/tests/tvg_fixture.hpp"
 #include "solver/tests/loads_rig.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
@@ -571,6 +572,45 @@ TEST_F(LoadsMainCall, OptionsOfTheContext) {
     EXPECT_EQ(ctx.npan_wet, 2);
     EXPECT_EQ(ctx.pressure_index, &panel_model::grid.body_panel_index);
   }
+}
+
+}  // namespace
+}  // namespace kelvo::solver::test
+
+namespace kelvo::solver::test {
+namespace {
+
+// The hydrostatic kind on the panels of a half box read from a panel-model file (both halves of
+// the mirrored model): a box that holds the whole hull carries the displaced volume, one that
+// holds the fore part carries its part, with the moment of that part about the cut point.
+TEST(LoadsOnAModel, HydrostaticKindOfAMirroredBox) {
+  namespace fx = panel_fixture;
+  fx::Model m;
+  m.isym = 1;
+  m.patches = fx::half_box(10, 1, 1, 5);  // 0 <= x <= 10, |y| <= 1, -1 <= z <= 0: volume 20
+  panel_model::Grid g;
+  panel_model::TvgResult res;
+  ASSERT_EQ(fx::read_model(g, m, "box.tvg", 1.0f, res), 0);
+  ASSERT_EQ(panel_model::TVG2GEO(g, {true, false, true, false, true, false}, 6), 0);
+  ASSERT_EQ(g.nbody, 200);
+  LoadsRig r(g.nbody, 2);
+  for (int k = 1; k <= g.nbody; ++k) {
+    r.panel(k, g.body_centroid(1, k), g.body_centroid(2, k), g.body_centroid(3, k), g.body_nvec(1, k),
+            g.body_nvec(2, k), g.body_nvec(3, k), g.body_area(k));
+    r.phyd(k) = -g.body_centroid(3, k);
+  }
+  r.point(1, 2) = 6.0f;  // between the centroids of the bottom panels (x = 1, 3, ..., 9)
+  r.set_box(2, 6.0f, kBig, -kBig, kBig, -kBig, kBig);
+  r.run();
+  EXPECT_NEAR(r.k(3, 1, 17), -20.0f, 1e-4f);
+  EXPECT_NEAR(r.k(1, 1, 17), 0.0f, 1e-4f);
+  EXPECT_NEAR(r.k(2, 1, 17), 0.0f, 1e-4f);
+  EXPECT_NEAR(r.k(3, 2, 17), -8.0f, 1e-4f);
+  // buoyancy 8 at x = 8 and the end pressure 1 at z = -2/3 on the fore end, about (6, 0, 0); the
+  // panels' centroid rule misses 1 % of the end moment
+  EXPECT_NEAR(r.k(5, 2, 17), 16.0f - 2.0f / 3.0f, 1e-2f);
+  EXPECT_NEAR(r.k(4, 2, 17), 0.0f, 1e-4f);
+  EXPECT_NEAR(r.k(6, 2, 17), 0.0f, 1e-4f);
 }
 
 }  // namespace
