@@ -2,6 +2,8 @@
 #include "solver/loads.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 
@@ -97,32 +99,46 @@ std::vector<int> active_slots(const LoadsContext& c) {
   return s;
 }
 
-// Once per call: every panel's point in the frame of the boxes, the panels in ascending x of
-// that point, the pressures of the panel kinds (0 where a kind takes none from the panel) and
-// the viscous weights.
-void prepare_panels(const LoadsContext& c, LoadsModule& s) {
+// Per panel: its point and A n, then padding to a whole vector.
+constexpr std::size_t kRecord = 8;
+
+// The slot count rounded up to whole vectors of four; the padding slots hold pressure 0.
+std::size_t padded_slots(const std::vector<int>& slots) { return (slots.size() + 3) / 4 * 4; }
+
+// A box-frame coordinate as the sort key: NaN sorts last and never passes the box test.
+float sort_key(float v) { return std::isnan(v) ? std::numeric_limits<float>::infinity() : v; }
+
+// Once per call: every panel's point in the frame of the boxes, the panels in ascending order
+// of each box-frame coordinate, the pressures of the active kinds packed per panel (0 where a
+// kind takes none from the panel), and the viscous weights.
+void prepare_panels(const LoadsContext& c, LoadsModule& s, const std::vector<int>& slots) {
   const int n = c.npan;
   const auto un = static_cast<std::size_t>(n);
-  s.box_x.resize(un);
-  s.box_y.resize(un);
-  s.box_z.resize(un);
-  s.by_x.resize(un);
-  s.slot_pressure.assign(un * kSlots, 0.0f);
+  const std::size_t ns = padded_slots(slots);
+  for (auto& v : s.box_xyz) v.resize(un);
+  s.slot_pressure.assign(un * ns, 0.0f);
   s.viscous_weight.resize(un);
+  s.panel_record.resize(un * kRecord);
   const panel_model::MeshTransform& f = c.frame;
   const FArray<float, 3>& pt = *c.pterm;
+  float p[kSlots];
   for (int i = 1; i <= n; ++i) {
     const auto u = static_cast<std::size_t>(i - 1);
     float x = (*c.xc)(1, i), y = (*c.xc)(2, i), z = (*c.xc)(3, i);
     panel_model::TRANSFORM_POINT_INV(x, y, z, f.x0, f.y0, f.z0, f.angle_x, f.angle_y, f.angle_z, f.rotate_first);
-    s.box_x[u] = x;
-    s.box_y[u] = y;
-    s.box_z[u] = z;
-    s.by_x[u] = i;
+    s.box_xyz[0][u] = x;
+    s.box_xyz[1][u] = y;
+    s.box_xyz[2][u] = z;
     s.viscous_weight[u] = (*c.area)(i) * std::fabs((*c.nvec)(4, i));
-    float* p = &s.slot_pressure[u * kSlots];
+    float* rec = &s.panel_record[u * kRecord];
+    const float A = (*c.area)(i);
+    for (int d = 1; d <= 3; ++d) {
+      rec[d - 1] = (*c.xc)(d, i);
+      rec[2 + d] = A * (*c.nvec)(d, i);  // the force part of the area vector, A n
+    }
     const bool wet = i <= c.npan_wet;
     if (!wet && c.ILIN != 3) continue;
+    std::fill(p, p + kSlots, 0.0f);
     p[kFpress] = (*c.ptot)((*c.pressure_index)(i));
     p[kHstat] = (*c.phyd)(i);
     p[kFroudek] = (*c.pfk)(i);
@@ -146,46 +162,76 @@ void prepare_panels(const LoadsContext& c, LoadsModule& s) {
       if (c.INCLUDE_GREENWATER) p[kGreenwater] = (*c.pgrw)(i);
       if (c.IBERNOULLI != 2) p[kFcpltm] = pt(5, i, 12);
     }
+    for (std::size_t a = 0; a < slots.size(); ++a) s.slot_pressure[u * ns + a] = p[slots[a]];
   }
-  // NaN coordinates sort last and never pass the box test
-  auto key = [&](int i) {
-    const float x = s.box_x[static_cast<std::size_t>(i - 1)];
-    return std::isnan(x) ? std::numeric_limits<float>::infinity() : x;
-  };
-  std::sort(s.by_x.begin(), s.by_x.end(), [&](int a, int b) { return key(a) < key(b) || (key(a) == key(b) && a < b); });
+  for (int a = 0; a < 3; ++a) {
+    std::vector<int>& order = s.sorted[static_cast<std::size_t>(a)];
+    const std::vector<float>& v = s.box_xyz[static_cast<std::size_t>(a)];
+    order.resize(un);
+    for (int i = 1; i <= n; ++i) order[static_cast<std::size_t>(i - 1)] = i;
+    std::sort(order.begin(), order.end(), [&](int i, int j) {
+      const float ki = sort_key(v[static_cast<std::size_t>(i - 1)]), kj = sort_key(v[static_cast<std::size_t>(j - 1)]);
+      return ki < kj || (ki == kj && i < j);
+    });
+  }
 }
 
-// The panel kinds and the viscous roll moment of one cut: the panels whose box-frame x lies in
-// (xmin, xmax] are the candidates; they are tested and summed in panel order, so the sums are
-// those of a pass over all panels.
+// The panel kinds and the viscous roll moment of one cut. The candidates are the panels whose
+// box-frame coordinate lies within the box's bounds on the axis that leaves the fewest; they
+// are tested and summed in panel order, so the sums are those of a pass over all panels.
 void panel_loads(const LoadsContext& c, LoadsModule& s, const std::vector<int>& slots, const Cut& cut, int m,
                  FArray<float, 3>& kinds, float viscous_moment, float viscous_sum) {
   const float* box = cut.box;
-  auto key = [&](int i) {
-    const float x = s.box_x[static_cast<std::size_t>(i - 1)];
-    return std::isnan(x) ? std::numeric_limits<float>::infinity() : x;
-  };
-  const auto first = std::upper_bound(s.by_x.begin(), s.by_x.end(), box[0], [&](float v, int i) { return v < key(i); });
-  const auto last = std::upper_bound(first, s.by_x.end(), box[1], [&](float v, int i) { return v < key(i); });
-  s.candidates.assign(first, last);
-  std::sort(s.candidates.begin(), s.candidates.end());
-  float acc[kSlots][6] = {};
+  std::size_t first = 0, last = 0, best = std::numeric_limits<std::size_t>::max();
+  int axis = 0;
+  for (int a = 0; a < 3; ++a) {
+    const std::vector<int>& order = s.sorted[static_cast<std::size_t>(a)];
+    const std::vector<float>& v = s.box_xyz[static_cast<std::size_t>(a)];
+    auto above = [&](float b, int i) { return b < sort_key(v[static_cast<std::size_t>(i - 1)]); };
+    const auto lo = std::upper_bound(order.begin(), order.end(), box[2 * a], above);
+    const auto hi = std::upper_bound(lo, order.end(), box[2 * a + 1], above);
+    const auto count = static_cast<std::size_t>(hi - lo);
+    if (count < best) {
+      best = count;
+      axis = a;
+      first = static_cast<std::size_t>(lo - order.begin());
+      last = static_cast<std::size_t>(hi - order.begin());
+    }
+  }
+  const std::vector<int>& order = s.sorted[static_cast<std::size_t>(axis)];
+  s.candidates.assign((static_cast<std::size_t>(c.npan) + 63) / 64, 0);
+  for (std::size_t q = first; q < last; ++q) {
+    const auto u = static_cast<std::size_t>(order[q] - 1);
+    s.candidates[u / 64] |= std::uint64_t{1} << (u % 64);
+  }
+  // acc[component][slot]: the slots of one component side by side, so that the update of a
+  // component runs over whole vectors (the padding slots only ever see zeros)
+  const std::size_t ns = padded_slots(slots);
+  alignas(32) float acc[6][kSlots] = {};
   float mx_viscous = 0.0f;
   const bool viscous = viscous_sum > 0.0f;
-  for (const int i : s.candidates) {
-    const auto u = static_cast<std::size_t>(i - 1);
-    if (!BOX_CONTAINS(s.box_x[u], s.box_y[u], s.box_z[u], box)) continue;
-    const float A = (*c.area)(i);
-    const float F[3] = {A * (*c.nvec)(1, i), A * (*c.nvec)(2, i), A * (*c.nvec)(3, i)};
-    const float qx = (*c.xc)(1, i), qy = (*c.xc)(2, i), qz = (*c.xc)(3, i);
-    const float rx = qx - cut.x, ry = qy - cut.y, rz = qz - cut.z, rzs = qz - cut.zs;
-    const float av[6] = {F[0], F[1], F[2], ry * F[2] - rzs * F[1], rz * F[0] - rx * F[2], rx * F[1] - ry * F[0]};
-    const float* p = &s.slot_pressure[u * kSlots];
-    for (const int sl : slots)
-      for (int e = 0; e < 6; ++e) acc[sl][e] -= p[sl] * av[e];
-    if (viscous) mx_viscous -= viscous_moment * s.viscous_weight[u] / viscous_sum;
+  const std::vector<float>& bx = s.box_xyz[0];
+  const std::vector<float>& by = s.box_xyz[1];
+  const std::vector<float>& bz = s.box_xyz[2];
+  for (std::size_t word = 0; word < s.candidates.size(); ++word) {
+    for (std::uint64_t bits = s.candidates[word]; bits != 0; bits &= bits - 1) {
+      const std::size_t u = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      if (!BOX_CONTAINS(bx[u], by[u], bz[u], box)) continue;
+      const float* rec = &s.panel_record[u * kRecord];
+      const float* F = rec + 3;
+      const float rx = rec[0] - cut.x, ry = rec[1] - cut.y, rz = rec[2] - cut.z, rzs = rec[2] - cut.zs;
+      const float av[6] = {F[0], F[1], F[2], ry * F[2] - rzs * F[1], rz * F[0] - rx * F[2], rx * F[1] - ry * F[0]};
+      const float* p = &s.slot_pressure[u * ns];
+      for (int e = 0; e < 6; ++e) {
+        const float v = av[e];
+        float* row = acc[e];
+        for (std::size_t a = 0; a < ns; ++a) row[a] -= p[a] * v;
+      }
+      if (viscous) mx_viscous -= viscous_moment * s.viscous_weight[u] / viscous_sum;
+    }
   }
-  for (const int sl : slots) std::copy(acc[sl], acc[sl] + 6, kind(kinds, m, kSlotKind[sl]));
+  for (std::size_t a = 0; a < slots.size(); ++a)
+    for (int e = 0; e < 6; ++e) kind(kinds, m, kSlotKind[slots[a]])[e] = acc[e][a];
   kind(kinds, m, 5)[3] = mx_viscous;
 }
 
@@ -288,8 +334,8 @@ void WATERLINE_SECTION_LOADS(const float point[3], float zshear, const float box
 void LOADS(const LoadsContext& c, LoadCutFamily& f) {
   LoadsModule& s = loads_state;
   if (has_aux_forces(c)) interpolate_aux_forces(*c.faux, c.t, s);
-  prepare_panels(c, s);
   const std::vector<int> slots = active_slots(c);
+  prepare_panels(c, s, slots);
   float viscous_sum = 0.0f;
   for (const float w : s.viscous_weight) viscous_sum += w;
   const float Mv = c.viscous != nullptr ? (*c.viscous)(4) : 0.0f;

@@ -13,6 +13,7 @@
 //
 // Everything is in the solver's nondimensional units.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -157,11 +158,12 @@ struct LoadsModule {
   int n_regulators = 0;
   FArray<float, 2> regulator_points, regulator_forces;
   // scratch of one call
-  std::vector<float> box_x, box_y, box_z;  // panel points in the frame of the boxes
-  std::vector<int> by_x;                   // panels in ascending box-frame x
-  std::vector<float> slot_pressure;        // pressures of the panel kinds, slot-major per panel
-  std::vector<float> viscous_weight;       // A |nvec(4)| per panel
-  std::vector<int> candidates;
+  std::array<std::vector<float>, 3> box_xyz;  // panel points in the frame of the boxes
+  std::array<std::vector<int>, 3> sorted;     // panels in ascending box-frame x, y and z
+  std::vector<float> slot_pressure;           // pressures of the active panel kinds, per panel
+  std::vector<float> viscous_weight;          // A |nvec(4)| per panel
+  std::vector<float> panel_record;            // per panel its point and A n
+  std::vector<std::uint64_t> candidates;      // one bit per panel
   std::vector<float> faux_now;             // (6 per auxiliary point) interpolated
 };
 extern LoadsModule loads_state;  // a test starts with loads_state = {}

@@ -2,6 +2,9 @@
 // A hand-made body for the sectional-load tests: n panels with their points, areas, normals and
 // pressures, the motions, the point forces of the pass and one cut family, all in one place so
 // that a test sets only what it looks at.
+#include <algorithm>
+#include <cmath>
+
 #include "solver/loads.hpp"
 
 namespace kelvo::solver::test {
@@ -22,8 +25,8 @@ struct LoadsRig {
   input::AuxForceTable faux;
   panel_model::WaterlineSet wline;
   // the family
-  FArray<float, 2> point{{1, 3}, {1, 99}}, box{{1, 6}, {1, 99}};
-  FArray<float, 1> zs{99};
+  FArray<float, 2> point, box;  // (3, >= 99), (6, >= 99)
+  FArray<float, 1> zs;
   FArray<float, 3> mass, damp, stiff;
   FArray<float, 2> totals;
   FArray<float, 3> kinds;
@@ -34,7 +37,8 @@ struct LoadsRig {
       : npan(n + ndry), xc(3, n + ndry), nvec(6, n + ndry), area(n + ndry), ptot(n + ndry), phyd(n + ndry),
         pfk(n + ndry), pgrw(n + ndry), geo1(ndry > 0 ? ndry : 1), geo2(ndry > 0 ? ndry : 1), pidx(n + ndry),
         pterm({1, 5}, {1, n + ndry}, {1, 15}), rec_mass(6, 6, ncut), rec_t1(6, 6, ncut), rec_t2(6, 6, ncut),
-        mass(6, 6, ncut), damp(6, 6, ncut), stiff(6, 6, ncut), totals(6, ncut), kinds(6, ncut, 40) {
+        point(3, std::max(ncut, 99)), box(6, std::max(ncut, 99)), zs(std::max(ncut, 99)), mass(6, 6, ncut),
+        damp(6, 6, ncut), stiff(6, 6, ncut), totals(6, ncut), kinds(6, ncut, 40) {
     for (auto* a : {&xc, &nvec, &sdis, &svel, &sacc, &EUL, &rudders, &props, &springs, &spring_pts, &dll, &reg_pts,
                     &reg_forces, &point, &box})
       a->fill(0.0f);
@@ -115,5 +119,38 @@ struct LoadsRig {
   void run() { LOADS(c, f); }
   [[nodiscard]] float k(int e, int m, int kind) const { return kinds(e, m, kind); }
 };
+
+// The wet-panel kinds and the viscous x-moment of cut m by the plain rule: every panel tested
+// against the box, in panel order (the reference of the tests and of the benchmark).
+inline void plain_panel_loads(const LoadsRig& r, int m, float ref[41][6], float& mx) {
+  static constexpr int kinds[] = {8, 17, 14, 13, 18, 19, 21, 22, 31, 6, 16, 30};
+  const int n = r.c.npan_wet;
+  float vsum = 0;
+  for (int i = 1; i <= r.npan; ++i) vsum += r.area(i) * std::fabs(r.nvec(4, i));
+  for (int i = 1; i <= n; ++i) {
+    if (!POINT_IN_BOX(r.xc(1, i), r.xc(2, i), r.xc(3, i), &r.box(1, m), r.c.frame)) continue;
+    const float A = r.area(i);
+    const float F[3] = {A * r.nvec(1, i), A * r.nvec(2, i), A * r.nvec(3, i)};
+    const float rx = r.xc(1, i) - r.point(1, m), ry = r.xc(2, i) - r.point(2, m), rz = r.xc(3, i) - r.point(3, m);
+    const float rzs = r.xc(3, i) - r.zs(m);
+    const float av[6] = {F[0], F[1], F[2], ry * F[2] - rzs * F[1], rz * F[0] - rx * F[2], rx * F[1] - ry * F[0]};
+    float p[41] = {};
+    p[6] = r.pterm(5, i, 13);
+    p[8] = r.ptot(r.pidx(i));
+    p[13] = r.pterm(5, i, 1);
+    p[14] = r.pfk(i);
+    p[16] = r.pterm(5, i, 14);
+    p[17] = r.phyd(i);
+    p[18] = r.pterm(5, i, 2);
+    p[19] = r.pterm(5, i, 3);
+    p[21] = r.pterm(5, i, 4);
+    p[22] = r.pterm(5, i, 5);
+    p[30] = r.c.IBERNOULLI == 1 ? r.pterm(5, i, 12) : 0.0f;
+    p[31] = r.pterm(5, i, 7);
+    for (int k : kinds)
+      for (int e = 0; e < 6; ++e) ref[k][e] -= p[k] * av[e];
+    mx -= r.viscous(4) * (A * std::fabs(r.nvec(4, i))) / vsum;
+  }
+}
 
 }  // namespace kelvo::solver::test

@@ -212,22 +212,7 @@ TEST(Loads, SumsEqualThoseOfAPassOverAllPanelsBitForBit) {
   for (int m = 1; m <= ncut; ++m) {
     float ref[41][6] = {};
     float mx = 0;
-    float vsum = 0;
-    for (int i = 1; i <= n; ++i) vsum += r.area(i) * std::fabs(r.nvec(4, i));
-    for (int i = 1; i <= n; ++i) {
-      if (!POINT_IN_BOX(r.xc(1, i), r.xc(2, i), r.xc(3, i), &r.box(1, m), r.c.frame)) continue;
-      const float A = r.area(i);
-      const float F[3] = {A * r.nvec(1, i), A * r.nvec(2, i), A * r.nvec(3, i)};
-      const float rx = r.xc(1, i) - r.point(1, m), ry = r.xc(2, i) - r.point(2, m), rz = r.xc(3, i) - r.point(3, m);
-      const float rzs = r.xc(3, i) - r.zs(m);
-      const float av[6] = {F[0], F[1], F[2], ry * F[2] - rzs * F[1], rz * F[0] - rx * F[2], rx * F[1] - ry * F[0]};
-      const float p[41] = {0, 0, 0, 0, 0, 0, r.pterm(5, i, 13), 0, r.ptot(i), 0, 0, 0, 0, r.pterm(5, i, 1), r.pfk(i),
-                           0, r.pterm(5, i, 14), r.phyd(i), r.pterm(5, i, 2), r.pterm(5, i, 3), 0, r.pterm(5, i, 4),
-                           r.pterm(5, i, 5), 0, 0, 0, 0, 0, 0, 0, r.pterm(5, i, 12), r.pterm(5, i, 7)};
-      for (int k : kinds)
-        for (int e = 0; e < 6; ++e) ref[k][e] -= p[k] * av[e];
-      mx -= r.viscous(4) * (A * std::fabs(r.nvec(4, i))) / vsum;
-    }
+    plain_panel_loads(r, m, ref, mx);
     for (int k : kinds)
       for (int e = 1; e <= 6; ++e) {
         std::uint32_t a, b;
