@@ -76,19 +76,24 @@ TEST_F(PressureFiles, OneLineOfAHundredPanelsAndTheContinuationOfTheHundredAndFi
   }
 }
 
+// The arguments of one panel on the unit at time t.
+WriteGrifArgs one_panel(const FArray<float, 1>& ptot, const std::vector<int>& table, float t) {
+  WriteGrifArgs a;
+  a.unit = 40;
+  a.t = t;
+  a.ptot = &ptot;
+  a.table = table;
+  a.npan_wet = 1;
+  return a;
+}
+
 TEST_F(PressureFiles, TheLayoutOfOnePressure) {
   FArray<float, 1> ptot(1);
   ptot(1) = 123456.7f;
   const std::vector<int> table = {1};
   ASSERT_EQ(run_with_listing("grif.LIS", [&] {
     ASSERT_EQ(open_text(40, "press.grif"), 0);
-    WriteGrifArgs a;
-    a.unit = 40;
-    a.t = 2.5f;
-    a.ptot = &ptot;
-    a.table = table;
-    a.npan_wet = 1;
-    WRITE_GRIF(a);
+    WRITE_GRIF(one_panel(ptot, table, 2.5f));
   }), -1);
   EXPECT_EQ(lines_of("press.grif"), std::vector<std::string>{"      2.500  1.23457E+05"});
 }
@@ -99,12 +104,7 @@ TEST_F(PressureFiles, AFailedPressureLineNamesTheFile) {
   const std::vector<int> table = {1};
   const int s = run_with_listing("grif.LIS", [&] {
     ASSERT_EQ(open_text(40, "press.grif", true), 0);  // read only: the write fails
-    WriteGrifArgs a;
-    a.unit = 40;
-    a.t = 1;
-    a.ptot = &ptot;
-    a.table = table;
-    a.npan_wet = 1;
+    WriteGrifArgs a = one_panel(ptot, table, 1.0f);
     a.FILEPR = fit("run_press", 200);
     WRITE_GRIF(a);
   });
