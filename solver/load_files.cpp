@@ -9,6 +9,7 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
+#include "solver/force_kinds.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 
@@ -17,22 +18,6 @@ namespace kelvo::solver {
 LoadFilesModule load_files;
 
 namespace {
-
-constexpr std::string_view kSuffixes[FORCE_KINDS] = {
-    "_inertia.ld",       "_gravity.ld",       "_ftowing.ld",
-    "_rudder.ld",        "_viscous.ld",       "_phit.ld",
-    "_regsys.ld",        "_fpress.ld",        "_mooring.ld",
-    "_prop.ld",          "_flex.ld",          "_faux.ld",
-    "_local_flow_added_mass.ld", "_froudek.ld", "_greenwater.ld",
-    "_pvel.ld",          "_hstat.ld",         "_local_flow_damping.ld",
-    "_local_flow_stiffness.ld", "_memory_flow.ld", "_memory_flow_sym.ld",
-    "_memory_flow_asym.ld", "_radscat.ld",    "_slam.ld",
-    "_pla_slam.ld",      "_totslam.ld",       "_geoprs.ld",
-    "_geoadms.ld",       "_totgeoprs.ld",     "_fcpltm.ld",
-    "_bsflow.ld",        "_manoeuvre.ld",     "_Morison.ld",
-    "_Mor_stru_acc.ld",  "_Mor_fluid_acc.ld", "_Mor_rel_vel.ld",
-    "_Mor_buoyancy.ld",  "_Mor_froudek.ld",   "_wline.ld",
-    "_fdll.ld"};
 
 constexpr const char* kTags[3] = {"_x", "_y", "_z"};
 
@@ -64,7 +49,7 @@ int lines_per_step(int iform, int cuts) { return iform == 1 ? (cuts + 1) / 2 : c
 
 }  // namespace
 
-std::string_view load_file_suffix(int k) { return kSuffixes[k - 1]; }
+std::string_view load_file_suffix(int k) { return FORCE_KIND_TABLE(k).ld_suffix; }
 
 void OPEN_LOAD_FILES(const LoadFileArgs& a) {
   LoadFilesModule& lf = load_files;
