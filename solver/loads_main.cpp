@@ -36,7 +36,7 @@ LoadsContext loads_context(input::KelvoInp& in, const RunControl& runctl) {
   c.LOUTGLO = in.LOUTGLO;
   c.LOAD_MOOR = in.LOAD_MOOR;
   c.dll_loads = in.USE_DLL && in.NPOSDLL > 0;
-  c.NPOSDLL = in.NPOSDLL;
+  c.NPOSDLL = std::min(in.NPOSDLL, static_cast<int>(force_module.dll_forces.extent(2)));
   c.waterline_loads = in.ILIN == 0 && given(in.FILE_WLDAT0);
   c.slender_elements = in.MOR_TOPSEL > 0;
   c.IRUD = in.IRUD;
