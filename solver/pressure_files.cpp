@@ -18,8 +18,7 @@ void WRITE_GRIF(const WriteGrifArgs& a) {
   const int P = a.ILIN != 0 ? a.npan_wet + a.ndry : a.npan_wet;
   if (a.unit != 0 && a.t > 0.0f) {
     const float scale = a.DENSITY * a.GRAV * a.L;
-    thread_local std::vector<float> p;
-    p.resize(static_cast<std::size_t>(P));
+    std::vector<float> p(static_cast<std::size_t>(P));  // the scratch of the call
     for (int i = 0; i < P; ++i)
       p[static_cast<std::size_t>(i)] = (*a.ptot)(a.table[static_cast<std::size_t>(i)]) * scale;
     fio::Writer w(a.unit, kGrifRecord);
