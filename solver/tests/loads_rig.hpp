@@ -88,6 +88,7 @@ struct LoadsRig {
     c.regulator_forces = &reg_forces;
     c.faux = &faux;
     c.wline = &wline;
+    c.it = 1;
     c.NSTEP_OUTPUT = 1000000;  // no trace line unless a test asks for one
     f.ncut = ncut;
     f.point = &point;
