@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "input/kelvo_inp_items.hpp"
+#include "panel_model/panel_model.hpp"
+#include "platform/farray.hpp"
+#include "solver/run_control.hpp"
 
 namespace kelvo::solver {
 
@@ -41,5 +44,30 @@ struct LoadFileArgs {
 // the headers of those opened new. A failed header write: "ERROR: Not able to write into file."
 // on the listing and the stop (status 0); open failures are reported by the opener.
 void OPEN_LOAD_FILES(const LoadFileArgs& a);
+
+// One output step of the load files, on the units OPEN_LOAD_FILES left in load_files.
+struct WriteLoadsArgs {
+  const input::KelvoInp* items = nullptr;  // IFORM, ILOUT, NLOAD1-3, FILEWP, ALENGTH, GRAV, DENSITY
+  float t = 0;                 // time (nondimensional)
+  bool in_window = false;      // the step lies in the animation window: the plot records too
+  panel_model::MeshTransform frame;  // the input frame of the panel model
+  // per family x, y, z: cut points (3, >= ncut), totals (6, ncut), kinds (6, ncut, 40)
+  const FArray<float, 2>* point[3] = {nullptr, nullptr, nullptr};
+  FArray<float, 2>* totals[3] = {nullptr, nullptr, nullptr};
+  FArray<float, 3>* kinds[3] = {nullptr, nullptr, nullptr};
+};
+
+// Scaled to full scale (time by sqrt(L/g), forces by rho g L^3, moments by rho g L^4, points
+// by L): IFORM = 0, one record per cut, (F14.6,1P,3E11.3,6E20.10), time, the cut point in the
+// input frame and the six components in the solver's axes; IFORM = 1, the loads are first
+// rotated into the input frame (in place), then one record per file, (F14.6,1P,12E20.10) with
+// cuts 1-2 and continuation lines (14X,1P,12E20.10) of two cuts each. Then, in the animation
+// window with FILEWP given, the plot records of the x and y cuts. A failed write: "ERROR: Not
+// able to write into file." on the listing and the stop (status 0).
+void WRITE_LOADS(const WriteLoadsArgs& a);
+
+// The table entry of WRITE_LOADS: the step's time, the animation window of the run and the cut
+// loads of the working arrays.
+void write_loads_main_call(input::KelvoInp& items, RunControl& runctl);
 
 }  // namespace kelvo::solver

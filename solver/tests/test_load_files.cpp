@@ -2,6 +2,9 @@
 // file's curve labels, and a restart that continues the files it finds.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -10,7 +13,9 @@
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "solver/arrays.hpp"
 #include "solver/load_files.hpp"
+#include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
@@ -154,6 +159,228 @@ TEST(LoadFileSuffixes, FirstLastAndTheOddOne) {
     all.insert(s);
   }
   EXPECT_EQ(all.size(), 40u);
+}
+
+// One output step of the load files, with the files open as OPEN_LOAD_FILES leaves them.
+class WriteLoads : public LoadFiles {
+ protected:
+  void SetUp() override {
+    LoadFiles::SetUp();
+    in_->ALENGTH = 2;
+    in_->GRAV = 1;
+    in_->DENSITY = 1;
+    for (int d = 0; d < 3; ++d) {
+      totals_[d].resize(6, 9);
+      kinds_[d].resize(6, 9, 40);
+      for (int m = 1; m <= 9; ++m)
+        for (int e = 1; e <= 6; ++e) {
+          totals_[d](e, m) = static_cast<float>(e + 10 * m + 100 * d);
+          for (int k = 1; k <= 40; ++k) kinds_[d](e, m, k) = static_cast<float>(k) + 0.5f * static_cast<float>(e);
+        }
+    }
+    for (int m = 1; m <= 9; ++m) {
+      in_->XLOAD1(1, m) = static_cast<float>(m);
+      in_->XLOAD2(2, m) = -static_cast<float>(m);
+    }
+  }
+  // Opens the files (a new run unless ISTART is set) and writes the steps at the given times;
+  // the units are closed at the end.
+  void run(std::initializer_list<float> times, bool in_window = true) {
+    ASSERT_EQ(run_with_listing("run.LIS", [&] {
+      LoadFileArgs o;
+      o.nstep = 10;
+      o.anim_last_step = 10;
+      o.viewer_name = "anim.vtf";
+      o.items = in_.get();
+      OPEN_LOAD_FILES(o);
+      for (const float t : times) {
+        WriteLoadsArgs a;
+        a.items = in_.get();
+        a.t = t;
+        a.in_window = in_window;
+        a.frame = frame_;
+        for (int d = 0; d < 3; ++d) {
+          a.point[d] = d == 0 ? &in_->XLOAD1 : d == 1 ? &in_->XLOAD2 : &in_->XLOAD3;
+          a.totals[d] = &totals_[d];
+          a.kinds[d] = &kinds_[d];
+        }
+        WRITE_LOADS(a);
+      }
+    }), -1) << slurp("run.LIS");
+    fio::close_all_units();
+  }
+  FArray<float, 2> totals_[3];
+  FArray<float, 3> kinds_[3];
+  panel_model::MeshTransform frame_;
+};
+
+std::vector<double> numbers(const std::string& line) {
+  std::vector<double> v;
+  for (const auto& t : tokens(line)) v.push_back(std::stod(t));
+  return v;
+}
+
+// Five cuts in the compact layout: time and cuts 1-2, then 14 blanks and cuts 3-4, then 14
+// blanks and cut 5, each value in 20 columns; forces times rho g L^3, moments times rho g L^4.
+TEST_F(WriteLoads, CompactLayoutWithFiveCutsWritesThreeLinesAStep) {
+  in_->IFORM = 1;
+  in_->NLOAD1 = 5;
+  in_->ILOUT(8) = 1;
+  in_->FILEWP = fit("0", 200);
+  run({0.5f, 1.0f});
+  for (const std::string f : {"run_x_total.ld", "run_x_fpress.ld"}) {
+    const auto lines = lines_of(f);
+    ASSERT_EQ(lines.size(), 7u) << f;
+    for (int s = 0; s < 2; ++s) {
+      const auto& a = lines[1 + 3 * s];
+      EXPECT_EQ(a.size(), 14u + 12 * 20) << a;
+      EXPECT_EQ(lines[2 + 3 * s].substr(0, 14), std::string(14, ' '));
+      EXPECT_EQ(lines[2 + 3 * s].size(), 14u + 12 * 20);
+      EXPECT_EQ(lines[3 + 3 * s].size(), 14u + 6 * 20);
+      EXPECT_NEAR(std::stod(a.substr(0, 14)), (s + 1) * 0.5 * std::sqrt(2.0), 1e-6);
+    }
+  }
+  const auto lines = lines_of("run_x_total.ld");
+  std::vector<double> v;
+  for (int l = 1; l <= 3; ++l)
+    for (double x : numbers(lines[static_cast<std::size_t>(l)])) v.push_back(x);
+  ASSERT_EQ(v.size(), 31u);
+  for (int m = 1; m <= 5; ++m)
+    for (int e = 1; e <= 6; ++e)
+      EXPECT_NEAR(v[static_cast<std::size_t>(6 * (m - 1) + e)], (e + 10 * m) * (e <= 3 ? 8.0 : 16.0), 1e-6) << m;
+  EXPECT_EQ(lines[1].substr(14, 20), "    8.8000000000E+01");  // 1P: one digit before the point
+  EXPECT_EQ(lines[2].substr(14, 20), "    2.4800000000E+02");  // also on the continuation lines
+  EXPECT_EQ(numbers(lines_of("run_x_fpress.ld")[1])[1], 8.5 * 8);
+}
+
+// The compact layout turns forces and moments into the input frame, in place; the column
+// layout writes the cut point in the input frame and the loads as they are.
+TEST_F(WriteLoads, InputFrameOfBothLayouts) {
+  frame_.angle_z = 0.5f;
+  frame_.x0 = 1.0f;
+  in_->FILEWP = fit("0", 200);
+  in_->NLOAD1 = 1;
+  in_->IFORM = 0;
+  run({1.0f});
+  const auto column = numbers(lines_of("run_x_total.ld")[3]);
+  ASSERT_EQ(column.size(), 10u);
+  float x = 1, y = 0, z = 0;
+  panel_model::TRANSFORM_POINT_INV(x, y, z, 1, 0, 0, 0, 0, 0.5f, false);
+  EXPECT_NEAR(column[1], 2 * x, 1e-3);
+  EXPECT_NEAR(column[2], 2 * y, 1e-3);
+  EXPECT_NEAR(column[4], 11 * 8, 1e-6);  // the loads unrotated
+  EXPECT_EQ(totals_[0](1, 1), 11.0f);
+
+  load_files = {};
+  in_->IFORM = 1;
+  run({1.0f});
+  const float f0 = 11, f1 = 12;
+  EXPECT_NE(totals_[0](1, 1), f0);  // left rotated
+  EXPECT_NEAR(std::hypot(totals_[0](1, 1), totals_[0](2, 1)), std::hypot(f0, f1), 1e-5);
+  EXPECT_EQ(totals_[0](3, 1), 13.0f);  // a turn about z keeps Fz and Mz
+  EXPECT_EQ(totals_[0](6, 1), 16.0f);
+  const auto compact = numbers(lines_of("run_x_total.ld")[1]);
+  EXPECT_NEAR(compact[1], totals_[0](1, 1) * 8, 1e-5);
+}
+
+// A restart continues after the header and the complete steps, without a new header; the
+// lines of a step cut short are written over.
+TEST_F(WriteLoads, ARestartContinuesTheFilesWithoutANewHeader) {
+  in_->IFORM = 1;
+  in_->NLOAD1 = 3;  // two lines a step
+  in_->FILEWP = fit("0", 200);
+  run({0.5f, 1.0f});
+  {
+    std::ofstream f("run_x_total.ld", std::ios::app);
+    f << "      1.500000  a step cut short\n";
+  }
+  load_files = {};
+  in_->ISTART = 1;
+  run({1.5f, 2.0f});
+  const auto lines = lines_of("run_x_total.ld");
+  ASSERT_EQ(lines.size(), 9u);
+  int titles = 0;
+  for (const auto& l : lines) titles += l.rfind("TITLE=", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(titles, 1);
+  const double dt = 0.5 * std::sqrt(2.0);
+  for (int s = 0; s < 4; ++s) EXPECT_NEAR(std::stod(lines[static_cast<std::size_t>(1 + 2 * s)].substr(0, 14)), (s + 1) * dt, 1e-6);
+}
+
+// The plot file: a record of the x cuts with the time, a record of the y cuts without it; only
+// in the animation window.
+TEST_F(WriteLoads, PlotRecordsOfTheXAndYCuts) {
+  struct Case {
+    int nx, ny;
+    bool window;
+    std::vector<std::size_t> sizes;  // values of each record
+  } cases[] = {{2, 1, true, {7, 3}}, {0, 2, true, {7}}, {2, 1, false, {}}};
+  for (const Case& c : cases) {
+    load_files = {};
+    fio::close_all_units();
+    std::filesystem::remove("anim.vtf_loads345.plt");
+    in_->NLOAD1 = c.nx;
+    in_->NLOAD2 = c.ny;
+    in_->NLOAD3 = 1;
+    run({1.0f}, c.window);
+    const auto plot = lines_of("anim.vtf_loads345.plt");
+    const std::size_t header = 1 + 3 * static_cast<std::size_t>(c.nx + c.ny);
+    ASSERT_EQ(plot.size(), header + c.sizes.size()) << c.nx << " " << c.ny;
+    for (std::size_t r = 0; r < c.sizes.size(); ++r) {
+      const auto v = numbers(plot[header + r]);
+      ASSERT_EQ(v.size(), c.sizes[r]);
+      if (r == 0) {
+        EXPECT_NEAR(v[0], std::sqrt(2.0), 1e-6);
+      }
+    }
+    if (c.nx == 2 && c.window) {
+      const auto x = numbers(plot[header]);
+      // Fz of cuts 1 and 2, then Mx, then My
+      const std::vector<double> expected = {13 * 8.0, 23 * 8.0, 14 * 16.0, 24 * 16.0, 15 * 16.0,
+                                            25 * 16.0};
+      for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(x[i + 1], expected[i], 1e-3) << i;
+      const auto y = numbers(plot[header + 1]);
+      EXPECT_NEAR(y[0], 113 * 8.0, 1e-3);
+    }
+  }
+}
+
+// The table entry writes the cut loads of the working arrays at the stage time, with the plot
+// records only inside the animation window of the run.
+TEST_F(WriteLoads, TheTableEntryWritesTheWorkingArrays) {
+  in_->NLOAD1 = 1;
+  arrays = {};
+  arrays.cut_loads_x.resize(6, 1);
+  arrays.cut_loads_kind_x.resize(6, 1, 40);
+  for (int e = 1; e <= 6; ++e) arrays.cut_loads_x(e, 1) = static_cast<float>(e);
+  solve_main_state.anim_first_step = 3;
+  solve_main_state.anim_last_step = 4;
+  ASSERT_EQ(run_with_listing("run.LIS", [&] {
+    LoadFileArgs o;
+    o.nstep = 10;
+    o.anim_first_step = 3;
+    o.anim_last_step = 4;
+    o.items = in_.get();
+    OPEN_LOAD_FILES(o);
+    RunControl rc;
+    for (int it = 2; it <= 5; ++it) {
+      rc.it = it;
+      rc.t = 0.5f * static_cast<float>(it);
+      write_loads_main_call(*in_, rc);
+    }
+  }), -1) << slurp("run.LIS");
+  fio::close_all_units();
+  const auto total = lines_of("run_x_total.ld");
+  ASSERT_EQ(total.size(), 3u + 4u);
+  const auto v = numbers(total[3]);
+  EXPECT_NEAR(v[0], 1.0 * std::sqrt(2.0), 1e-6);
+  EXPECT_NEAR(v[4], 1 * 8.0, 1e-6);
+  EXPECT_NEAR(v[9], 6 * 16.0, 1e-6);
+  const auto plot = lines_of("anim_loads345.plt");
+  ASSERT_EQ(plot.size(), 4u + 2u);  // steps 3 and 4
+  EXPECT_NEAR(numbers(plot[4])[0], 1.5 * std::sqrt(2.0), 1e-6);
+  solve_main_state.anim_first_step = 1;
+  solve_main_state.anim_last_step = 0;
+  arrays = {};
 }
 
 }  // namespace
