@@ -16,6 +16,7 @@
 #include "solver/arrays_detail.hpp"
 #include "solver/attitude.hpp"
 #include "solver/force_context.hpp"
+#include "solver/geometry_files.hpp"
 #include "solver/init_conditions.hpp"
 #include "solver/prelim.hpp"
 #include "solver/restart_file.hpp"
@@ -329,9 +330,10 @@ void bind_setup_calls(MainCalls& c) {
   c.INIT = init_call;
   c.READ_RESTART = read_restart_call;
   c.SETEUL_RESTART = seteul_restart_call;
+  c.OUTGEO = outgeo_main_call;
   // FAUX_NEAREST_NODES (it writes into the auxiliary-force series file), manoeuvre_quantity,
-  // LOCAL, OUTGEO, INIT_PILOT and PRESSURE_TERMS_RESTART belong to other parts of the solver
-  // and are bound with them.
+  // LOCAL, INIT_PILOT and PRESSURE_TERMS_RESTART belong to other parts of the solver and are
+  // bound with them.
 }
 
 }  // namespace kelvo::solver
