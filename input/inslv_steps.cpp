@@ -187,14 +187,19 @@ void inslv_damping_and_mass(InslvContext& c) {
     }
     CutData cuts{in.NLOAD1,    in.NLOAD2,    in.NLOAD3,    &in.XLOAD1,  &in.XLOAD2,  &in.XLOAD3,
                  &in.BOXLOAD1, &in.BOXLOAD2, &in.BOXLOAD3, &in.ZSHEAR1, &in.ZSHEAR2, &in.ZSHEAR3};
+    // The centre of gravity is already in units of L: a matrix built from the mass items takes
+    // the mass in units of L^3 and the radii in units of L as well, so that every entry is in
+    // working units once divided by rho (with L = 1 nothing changes).
+    const bool from_items = !given(in.FILE_MTX) && !given(in.FILE_MASS);
+    const float Lm = from_items && !c.flex ? L : 1.0f;
     MassSummary result;
-    result.mass = in.MASS;
+    result.mass = in.MASS / (Lm * Lm * Lm);
     result.xg = in.XCG;
     result.yg = in.YCG;
     result.zg = in.ZCG;
     result.radii.assign(static_cast<std::size_t>(c.nmot), 0.0f);
     for (int i = 0; i < std::min(c.nmot, 100); ++i)
-      result.radii[static_cast<std::size_t>(i)] = c.gyration != nullptr ? (*c.gyration)(i + 1) : 0.0f;
+      result.radii[static_cast<std::size_t>(i)] = c.gyration != nullptr ? (*c.gyration)(i + 1) / Lm : 0.0f;
     MassDataArgs a;
     a.listing = c.listing;
     a.mode_unit = 17;

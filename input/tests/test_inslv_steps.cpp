@@ -41,6 +41,35 @@ TEST(InslvSteps, DampingOutputStepsAndMass) {
   EXPECT_NE(r.debug.find("Enter MASSMT..."), std::string::npos);
 }
 
+TEST(InslvSteps, MassItemsInWorkingUnitsWithTheLengthScale) {
+  // a body of L = 10: the matrix from the mass items is that of L = 1 with m / L^3 and r / L
+  for (const float L : {1.0f, 10.0f}) {
+    auto in = items();
+    in->ALENGTH = L;
+    in->MASS = 2050.0f * L * L * L;
+    in->ZCG = -0.5f;  // already in units of L
+    in->MODE = 0;
+    kelvo::FArray<float, 1> gyration(100);
+    gyration(1) = 0.4f * L;
+    gyration(2) = 2.5f * L;
+    gyration(3) = 2.5f * L;
+    auto r = run_case("mass_items" + std::to_string(static_cast<int>(L)), [&] {
+      InslvContext c{6, 6, *in, {}};
+      c.gyration = &gyration;
+      inslv_waves_and_span(c);
+      inslv_damping_and_mass(c);
+    });
+    ASSERT_EQ(r.status, -1) << r.listing;
+    const auto& M = inslv.body.mass;
+    const double m = 2.0;  // 2050 / 1025
+    EXPECT_FLOAT_EQ(M(1, 1), static_cast<float>(m)) << L;
+    EXPECT_FLOAT_EQ(M(1, 5), static_cast<float>(m * -0.5)) << L;
+    EXPECT_FLOAT_EQ(M(4, 4), static_cast<float>(m * (0.4 * 0.4 + 0.25))) << L;
+    EXPECT_FLOAT_EQ(M(5, 5), static_cast<float>(m * (2.5 * 2.5 + 0.25))) << L;
+    EXPECT_FLOAT_EQ(inslv.displaced_volume, static_cast<float>(m)) << L;
+  }
+}
+
 TEST(InslvSteps, ZeroMassStopsAFreeBodyOnly) {
   for (const int mode : {0, 1}) {
     auto in = items();
