@@ -56,6 +56,8 @@ struct MainCalls {
       WRITE_LOADS;
   // after the stages of a step
   MainCall OUTPUT, OUTPUT_OFFBODY_KINEMATICS, WRITE_RUDDER_LOG;
+  // end of a step and end of run: the regulators, and the restart file of step runctl.it
+  MainCall REGS_UPDATE, WRITE_SAVE;
   // the time loop with the end of every step, and the end of run
   MainCall TIME_LOOP, END_OF_RUN;
 };
