@@ -2,14 +2,168 @@
 // what its routine needs from the modules and the fields of runctl, then calls the routine.
 #include "solver/loop_calls.hpp"
 
+#include "input/inslv.hpp"
+#include "panel_model/kinematics.hpp"
+#include "panel_model/panel_model.hpp"
+#include "solver/arrays.hpp"
+#include "solver/attitude.hpp"
+#include "solver/force_context.hpp"
+#include "solver/motion_state.hpp"
+#include "solver/prescribed_motion_files.hpp"
+#include "solver/restart_file.hpp"
 #include "solver/run_end.hpp"
+#include "solver/solve_main.hpp"
+#include "solver/solve_steps.hpp"
 #include "solver/time_loop.hpp"
 
 namespace kelvo::solver {
 
+PrescribedSourceFiles prescribed_source_files;
+
+MotionModel motion_model(const input::KelvoInp& items) {
+  MotionModel m;
+  m.nmot = arrays.nmot;
+  m.ndof = arrays.ndof;
+  m.M = &input::inslv.body.mass;
+  m.VM = &arrays.RLA;
+  m.MFFB = &items.MFFB;
+  m.XMTN = items.XMTN;
+  m.YMTN = items.YMTN;
+  m.ZMTN = items.ZMTN;
+  m.ILIN = items.ILIN;
+  m.SPEEDX = items.SPEEDX;
+  if (items.MOR_TOPSEL != 0) m.mor_added_mass_hist = &force_module.mor_added_mass_hist;
+  return m;
+}
+
+PrescribedMotionContext prescribed_context(const input::KelvoInp& items, const RunControl& runctl) {
+  PrescribedMotionContext c;
+  c.nmot = arrays.nmot;
+  c.it = runctl.it;
+  c.t = runctl.t;
+  c.TSTEP = items.TSTEP;
+  c.SPEEDX = items.SPEEDX;
+  c.REFSPEEDX = items.REFSPEEDX;
+  c.REFSPEEDY = items.REFSPEEDY;
+  c.XMTN = items.XMTN;
+  c.YMTN = items.YMTN;
+  c.ZMTN = items.ZMTN;
+  c.ALENGTH = items.ALENGTH;
+  c.GRAV = items.GRAV;
+  c.ILIN = items.ILIN;
+  for (int i = 0; i < 3; ++i) c.units[i] = prescribed_source_files.units[i];
+  c.h = &motion_module.h;
+  return c;
+}
+
+MotionInputs motion_inputs(const input::KelvoInp& items, const RunControl& runctl) {
+  MotionInputs in;
+  in.MODE = items.MODE;
+  in.free_motion = main_loop_state.values.motion_solver_on;
+  in.TPRESCRIBE_START = items.TPRESCRIBE_START;
+  in.TPRESCRIBE = items.TPRESCRIBE;
+  in.FILEPMOT = trimmed(items.FILEPMOT);
+  in.FILEPMOT_TAVI = trimmed(items.FILEPMOT_TAVI);
+  in.FILEPMOT_VANTOR = trimmed(items.FILEPMOT_VANTOR);
+  in.NOMEGA = items.NOMEGA;
+  in.AMPLTD = &items.AMPLTD;
+  in.PHASE = &items.PHASE;
+  in.omega = &input::inslv.wave_omega;
+  in.read_prescribed = [&items, &runctl](int source) {
+    read_prescribed_source(source, prescribed_context(items, runctl), prescribed_source_files.vantor,
+                           items.ITRANSFORM);
+  };
+  return in;
+}
+
+void check_prescribed_at_start(const input::KelvoInp& items, MotionHistories& h) {
+  PrescribedInitArgs a;
+  a.nmot = arrays.nmot;
+  a.TPRESCRIBE = items.TPRESCRIBE;
+  a.FILEPMOT = trimmed(items.FILEPMOT);
+  a.FILEPMOT_TAVI = trimmed(items.FILEPMOT_TAVI);
+  a.FILEPMOT_VANTOR = trimmed(items.FILEPMOT_VANTOR);
+  for (int i = 0; i < 3; ++i) {
+    a.units[i] = prescribed_source_files.units[i];
+    a.vantor_units[i] = prescribed_source_files.vantor.units[i];
+  }
+  a.XMTN = items.XMTN;
+  a.YMTN = items.YMTN;
+  a.ZMTN = items.ZMTN;
+  a.ALENGTH = items.ALENGTH;
+  a.GRAV = items.GRAV;
+  a.SDIS0 = &items.SDIS0;
+  a.SVEL0 = &items.SVEL0;
+  a.listing = LISTING_UNIT;
+  check_initial_prescribed_motion(a, h);
+}
+
+void motion_main_call(input::KelvoInp& items, RunControl& runctl) {
+  MotionRunControl rc;
+  rc.it = runctl.it;
+  rc.t = runctl.t;
+  rc.dt = runctl.dt;
+  rc.dt0 = runctl.dt_step;
+  rc.t1 = runctl.t_step;
+  rc.pass = runctl.istage;
+  rc.rk_stage = runctl.irk;
+  rc.multistep = runctl.imultistep;
+  MOTION(motion_model(items), rc, motion_inputs(items, runctl), motion_module.h, motion_module.att);
+  runctl.t = rc.t;
+  runctl.dt = rc.dt;
+  runctl.irk = rc.rk_stage;
+  runctl.imultistep = rc.multistep;
+}
+
+// The attitude of the newest level (history level 5).
+void seteul_main_call(input::KelvoInp& items, RunControl&) {
+  SETEUL(arrays.nmot, items.ILIN, 4, motion_module.h, motion_module.att, items.SPEEDX, items.IYAW_TVG);
+}
+
+void rotation_matrices_main_call(input::KelvoInp& items, RunControl&) {
+  ROTATION_MATRICES(arrays.nmot, items.ILIN, 4, motion_module.h, motion_module.att, items.SPEEDX, items.IYAW_TVG,
+                    items.ITRANSFORM);
+}
+
+void body_displacements_main_call(input::KelvoInp& items, RunControl&) {
+  const panel_model::Grid& g = panel_model::grid;
+  const MotionHistories& h = motion_module.h;
+  const panel_model::BodyMotion m{&h.sdis, h.x0tvg.data(), h.y0tvg.data(), motion_module.att.EUL.data(), 5};
+  panel_model::BODY_DISPLACEMENTS(arrays.nmot, g.nbody, solve_main_state.npan_dry, m, items.ILIN, g.nslot, g.npatch,
+                                  g.npan_max);
+}
+
+// The restart file of step runctl.it (time it * TSTEP) with the histories of both problems, the
+// motion state, the spring constants and the per-element values.
+void write_save_main_call(input::KelvoInp& items, RunControl& runctl) {
+  SolverArraysModule& m = arrays;
+  RestartState s;
+  s.ntot = m.ntot;
+  s.isym = solve_main_state.isym;
+  s.nmot = m.nmot;
+  s.n_points = m.ntot_all;
+  s.IRUD = items.IRUD;
+  s.sym = {&m.phi_val, &m.phi_coef, &m.phin_val, &m.phin_coef, &m.zeta_val, &m.zeta_coef, &m.inc_conv};
+  s.asym = {&m.phi_val_a, &m.phi_coef_a, &m.phin_val_a, &m.phin_coef_a, &m.zeta_val_a, &m.zeta_coef_a, &m.inc_conv_a};
+  s.motion = &motion_module.h;
+  s.spring_stiffness = &force_module.spring_stiffness;
+  s.spring_damping = &force_module.spring_damping;
+  s.total_pressure = &m.elem_out_a;
+  s.autopilot = time_loop_state.autopilot;
+  if (items.IRUD >= 1 && s.autopilot == nullptr) stop_missing_stage("The auto-pilot state of the restart file");
+  if (s.autopilot != nullptr) s.N_window = static_cast<int>(s.autopilot->window[0].size());
+  WRITE_SAVE(runctl.it, static_cast<float>(runctl.it) * items.TSTEP, s, input::inslv.restart_unit,
+             trimmed(input::inslv.restart_name), time_loop_state.series_units);
+}
+
 void bind_loop_calls(MainCalls& calls) {
   calls.TIME_LOOP = TIME_LOOP;
   calls.END_OF_RUN = END_OF_RUN;
+  calls.MOTION = motion_main_call;
+  calls.SETEUL = seteul_main_call;
+  calls.ROTATION_MATRICES = rotation_matrices_main_call;
+  calls.BODY_DISPLACEMENTS = body_displacements_main_call;
+  calls.WRITE_SAVE = write_save_main_call;
 }
 
 }  // namespace kelvo::solver

@@ -6,16 +6,22 @@
 // order; the loop keeps runctl, clears the stage work arrays, ramps the wave amplitudes, writes
 // the progress and trace lines and the motion dumps, and forms the load imbalance and the towing
 // force. The end of every step follows (step_end.hpp).
+#include <vector>
+
 #include "input/kelvo_inp_items.hpp"
 #include "platform/farray.hpp"
 #include "solver/run_control.hpp"
 
 namespace kelvo::solver {
 
+struct AutopilotState;
+
 struct TimeLoopModule {
   // fixed before the loop
   int memflow_start_step = 0;  // the constant-memory flow sums take the steps after this one
   int rudder_log_unit = 0;     // unit of the rudder log (0: none)
+  std::vector<int> series_units;       // the open result series, flushed before a restart file
+  AutopilotState* autopilot = nullptr;  // the auto-pilot state a restart file keeps (IRUD >= 1)
   // state of the run
   FArray<float, 1> relpt_prev{104}, relpt_curr{104};  // relative-motion points: last step, this step
   // set for the routine called next
