@@ -52,7 +52,7 @@ PrescribedMotionContext prescribed_context(const input::KelvoInp& items, const R
   c.GRAV = items.GRAV;
   c.ILIN = items.ILIN;
   for (int i = 0; i < 3; ++i) c.units[i] = prescribed_source_files.units[i];
-  c.h = &motion_module.h;
+  c.h = &main_loop_state.motion;
   return c;
 }
 
@@ -108,27 +108,30 @@ void motion_main_call(input::KelvoInp& items, RunControl& runctl) {
   rc.pass = runctl.istage;
   rc.rk_stage = runctl.irk;
   rc.multistep = runctl.imultistep;
-  MOTION(motion_model(items), rc, motion_inputs(items, runctl), motion_module.h, motion_module.att);
+  MOTION(motion_model(items), rc, motion_inputs(items, runctl), main_loop_state.motion, main_loop_state.attitude);
   runctl.t = rc.t;
   runctl.dt = rc.dt;
   runctl.irk = rc.rk_stage;
   runctl.imultistep = rc.multistep;
 }
 
-// The attitude of the newest level (history level 5).
+// The attitude of the level the selector names (the newest in the loop).
 void seteul_main_call(input::KelvoInp& items, RunControl&) {
-  SETEUL(arrays.nmot, items.ILIN, 4, motion_module.h, motion_module.att, items.SPEEDX, items.IYAW_TVG);
+  const int j = selected_level(main_loop_state.values.level_selector) - 1;
+  SETEUL(arrays.nmot, items.ILIN, j, main_loop_state.motion, main_loop_state.attitude, items.SPEEDX, items.IYAW_TVG);
 }
 
 void rotation_matrices_main_call(input::KelvoInp& items, RunControl&) {
-  ROTATION_MATRICES(arrays.nmot, items.ILIN, 4, motion_module.h, motion_module.att, items.SPEEDX, items.IYAW_TVG,
-                    items.ITRANSFORM);
+  const int j = selected_level(main_loop_state.values.level_selector) - 1;
+  ROTATION_MATRICES(arrays.nmot, items.ILIN, j, main_loop_state.motion, main_loop_state.attitude, items.SPEEDX,
+                    items.IYAW_TVG, items.ITRANSFORM);
 }
 
 void body_displacements_main_call(input::KelvoInp& items, RunControl&) {
   const panel_model::Grid& g = panel_model::grid;
-  const MotionHistories& h = motion_module.h;
-  const panel_model::BodyMotion m{&h.sdis, h.x0tvg.data(), h.y0tvg.data(), motion_module.att.EUL.data(), 5};
+  const MotionHistories& h = main_loop_state.motion;
+  const int level = selected_level(main_loop_state.values.level_selector);
+  const panel_model::BodyMotion m{&h.sdis, h.x0tvg.data(), h.y0tvg.data(), main_loop_state.attitude.EUL.data(), level};
   panel_model::BODY_DISPLACEMENTS(arrays.nmot, g.nbody, solve_main_state.npan_dry, m, items.ILIN, g.nslot, g.npatch,
                                   g.npan_max);
 }
@@ -144,14 +147,13 @@ void write_save_main_call(input::KelvoInp& items, RunControl& runctl) {
   s.n_points = m.ntot_all;
   s.IRUD = items.IRUD;
   s.sym = {&m.phi_val, &m.phi_coef, &m.phin_val, &m.phin_coef, &m.zeta_val, &m.zeta_coef, &m.inc_conv};
-  s.asym = {&m.phi_val_a, &m.phi_coef_a, &m.phin_val_a, &m.phin_coef_a, &m.zeta_val_a, &m.zeta_coef_a, &m.inc_conv_a};
-  s.motion = &motion_module.h;
+  if (s.isym == 1)
+    s.asym = {&m.phi_val_a, &m.phi_coef_a, &m.phin_val_a, &m.phin_coef_a, &m.zeta_val_a, &m.zeta_coef_a, &m.inc_conv_a};
+  s.motion = &main_loop_state.motion;
   s.spring_stiffness = &force_module.spring_stiffness;
   s.spring_damping = &force_module.spring_damping;
   s.total_pressure = &m.elem_out_a;
-  s.autopilot = time_loop_state.autopilot;
-  if (items.IRUD >= 1 && s.autopilot == nullptr) stop_missing_stage("The auto-pilot state of the restart file");
-  if (s.autopilot != nullptr) s.N_window = static_cast<int>(s.autopilot->window[0].size());
+  if (items.IRUD >= 1) stop_missing_stage("The auto-pilot state of the restart file (IRUD >= 1)");
   WRITE_SAVE(runctl.it, static_cast<float>(runctl.it) * items.TSTEP, s, input::inslv.restart_unit,
              trimmed(input::inslv.restart_name), time_loop_state.series_units);
 }

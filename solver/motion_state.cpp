@@ -3,8 +3,6 @@
 
 namespace kelvo::solver {
 
-MotionModule motion_module;
-
 void MotionHistories::allocate(int modes) {
   nmot = modes;
   for (auto* a : {&sdis, &sdisdot, &sdisddot, &sdisint, &svel, &sacc, &sforce}) a->resize(5, modes);

@@ -31,12 +31,4 @@ struct BodyAttitude {
   explicit BodyAttitude(int nmot);
 };
 
-// The body's motion state of the run: shared by the initial conditions, the restart, the motion
-// step of every stage, the end of every step and the restart file.
-struct MotionModule {
-  MotionHistories h;
-  BodyAttitude att;
-};
-extern MotionModule motion_module;  // a test starts with motion_module = {}
-
 }  // namespace kelvo::solver

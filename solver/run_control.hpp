@@ -12,6 +12,7 @@
 
 #include "input/kelvo_inp_items.hpp"
 #include "platform/farray.hpp"
+#include "solver/motion_state.hpp"
 
 namespace kelvo::solver {
 
@@ -38,7 +39,13 @@ struct MainProgramValues {
   float ramp_length = 0;                   // RAMP_LENGTH * sqrt(GRAV / ALENGTH)
   int istep0 = 0;                          // last step already done when the loop starts
   int motion_solver_on = 1;                // 1: equations of motion solved (MODE = 0)
+  // The time-level selector of the step routines: 2 in the stages of the time loop, where they
+  // work on the newest level (5), 1 at the start time, where they work on the level below it.
+  int level_selector = 2;
 };
+
+// The history level that a selector names: 5 for 2 (the newest), 4 for 1.
+[[nodiscard]] inline int selected_level(int selector) { return selector + 3; }
 
 // A routine the main program calls.
 using MainCall = std::function<void(input::KelvoInp& items, RunControl& runctl)>;
@@ -56,10 +63,12 @@ struct MainCalls {
       WRITE_LOADS;
   // after the stages of a step
   MainCall OUTPUT, OUTPUT_OFFBODY_KINEMATICS, WRITE_RUDDER_LOG;
-  // end of a step and end of run: the regulators, and the restart file of step runctl.it
-  MainCall REGS_UPDATE, WRITE_SAVE;
+  // the start-time evaluation only: the base-flow velocities at the start displacements (IFSBC = 3)
+  MainCall BFVEL_UPDATE;
   // the time loop with the end of every step, and the end of run
   MainCall TIME_LOOP, END_OF_RUN;
+  // the end of a step and the end of run: the regulators, and the restart file of step runctl.it
+  MainCall REGS_UPDATE, WRITE_SAVE;
 };
 
 // The default entries: the set-up sequence and the start-time evaluation, and the time loop with
@@ -71,6 +80,11 @@ struct MainLoopModule {
   RunControl runctl;
   MainProgramValues values;
   MainCalls calls;
+  // state a restart keeps: the motion histories of the body and the attitude of its level
+  MotionHistories motion;
+  BodyAttitude attitude;
+  // Called by SOLVE_MAIN after the default entries are bound (a test replaces entries here).
+  std::function<void(MainCalls&)> replace_calls;
 };
 extern MainLoopModule main_loop_state;  // a test resets it with main_loop_state = {}
 

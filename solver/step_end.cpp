@@ -107,14 +107,14 @@ void shift_histories(const StepEndInputs& in, RunControl& runctl) {
     copy_last_level_down(m.dry_vec_hist);
     copy_last_level_down(m.dry_val_hist);
   }
-  motion_module.h.shift_levels();
+  main_loop_state.motion.shift_levels();
   shift_levels_down(force_module.mor_added_mass_hist);
   TimeLoopModule& tl = time_loop_state;
   for (int i = 1; i <= std::min(in.NREL, 104); ++i) tl.relpt_prev(i) = tl.relpt_curr(i);
 }
 
 bool rigid_body_nan() {
-  const MotionHistories& h = motion_module.h;
+  const MotionHistories& h = main_loop_state.motion;
   for (int k = 1; k <= std::min(6, h.nmot); ++k)
     for (float v : {h.sdis(5, k), h.sforce(5, k)})
       if (!(v >= 0.0f) && !(v < 0.0f)) return true;

@@ -14,7 +14,7 @@
 //   off-body            offvel_hist, offbern_hist (1:5, points and their mirrors), phi_off (1:5),
 //                       off_hist3 (3:5, filtered into its lowest level only), and the _a twins
 //   panel displacements pan_disp_prev, dry_vec_hist, dry_val_hist (GEOPRESS)
-//   motion              the histories of motion_module, the slender-element added mass per level
+//   motion              the motion histories of the run, the slender-element added mass per level
 #include <algorithm>
 
 #include "input/kelvo_inp_items.hpp"

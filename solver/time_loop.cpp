@@ -59,7 +59,7 @@ void dump_history(std::string_view label, const FArray<float, 2>& h, int l, floa
 }
 
 void motion_dumps(const input::KelvoInp& items, float t) {
-  const MotionHistories& h = motion_module.h;
+  const MotionHistories& h = main_loop_state.motion;
   const float time = t / std::sqrt(items.GRAV);
   for (int l = 1; l <= 5; ++l) {
     dump_history("SDIS    ", h.sdis, l, time, items.ALENGTH);
@@ -202,9 +202,9 @@ int stage_count(const input::KelvoInp& items, int motion_solver_on, int it, floa
 
 void load_imbalance() {
   SolverArraysModule& m = arrays;
-  const MotionHistories& h = motion_module.h;
+  const MotionHistories& h = main_loop_state.motion;
   const FArray<float, 2>& M = input::inslv.body.mass;
-  const FArray<float, 2>& EUL = motion_module.att.EUL;
+  const FArray<float, 2>& EUL = main_loop_state.attitude.EUL;
   const int nmot = m.nmot;
   for (int i = 1; i <= nmot; ++i) {
     float s = 0.0f;

@@ -14,14 +14,11 @@
 
 namespace kelvo::solver {
 
-struct AutopilotState;
-
 struct TimeLoopModule {
   // fixed before the loop
   int memflow_start_step = 0;  // the constant-memory flow sums take the steps after this one
   int rudder_log_unit = 0;     // unit of the rudder log (0: none)
   std::vector<int> series_units;       // the open result series, flushed before a restart file
-  AutopilotState* autopilot = nullptr;  // the auto-pilot state a restart file keeps (IRUD >= 1)
   // state of the run
   FArray<float, 1> relpt_prev{104}, relpt_curr{104};  // relative-motion points: last step, this step
   // set for the routine called next

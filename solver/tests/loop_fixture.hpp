@@ -78,7 +78,6 @@ class LoopRun : public InScratchDir {
   static void reset() {
     arrays = {};
     offbody_arrays = {};
-    motion_module = {};
     force_module = {};
     time_loop_state = {};
     main_loop_state = {};
@@ -106,8 +105,8 @@ class LoopRun : public InScratchDir {
     input::inslv.body.mass.resize(nmot, nmot);
     input::inslv.body.mass.fill(0.0f);
     for (int k = 1; k <= nmot; ++k) input::inslv.body.mass(k, k) = 1.0f;
-    motion_module.h.allocate(nmot);
-    motion_module.att = BodyAttitude(nmot);
+    main_loop_state.motion.allocate(nmot);
+    main_loop_state.attitude = BodyAttitude(nmot);
   }
   // Every routine of the table and the end of step records what it saw, by name.
   void record_every_routine() {

@@ -77,8 +77,8 @@ class StepEnd : public LoopRun {
     for (auto* a : {&m.surf_vel, &m.surf_vel_a, &o.offvel_hist}) fill_distinct(*a, base += 100);
     for (auto* a : {&o.offbern_hist, &o.phi_off, &o.phi_off_a, &o.off_hist3, &o.off_hist3_a})
       fill_distinct(*a, base += 100);
-    fill_distinct(motion_module.h.sdis, base += 100);
-    fill_distinct(motion_module.h.x0tvg, base += 100);
+    fill_distinct(main_loop_state.motion.sdis, base += 100);
+    fill_distinct(main_loop_state.motion.x0tvg, base += 100);
     force_module.mor_added_mass_hist.resize(5, 6, 6);
     fill_distinct(force_module.mor_added_mass_hist, base += 100);
   }
@@ -108,7 +108,7 @@ TEST_F(StepEnd, MovesOfEveryHistory) {
     histories();
     const SolverArraysModule m0 = arrays;
     const OffBodyArraysModule o0 = offbody_arrays;
-    const MotionHistories h0 = motion_module.h;
+    const MotionHistories h0 = main_loop_state.motion;
     const FArray<float, 3> mor0 = force_module.mor_added_mass_hist;
     StepEndInputs in;
     in.time_filter_coef = 0.2f;
@@ -143,8 +143,8 @@ TEST_F(StepEnd, MovesOfEveryHistory) {
     EXPECT_TRUE(off && c.twins ? filtered(o.off_hist3_a, o0.off_hist3_a, 0.2f, false)
                                : same(o.off_hist3_a, o0.off_hist3_a));
     // motion histories and the slender-element added mass, always
-    EXPECT_TRUE(moved(motion_module.h.sdis, h0.sdis));
-    EXPECT_TRUE(moved(motion_module.h.x0tvg, h0.x0tvg));
+    EXPECT_TRUE(moved(main_loop_state.motion.sdis, h0.sdis));
+    EXPECT_TRUE(moved(main_loop_state.motion.x0tvg, h0.x0tvg));
     EXPECT_TRUE(moved(force_module.mor_added_mass_hist, mor0));
   }
 }
@@ -259,7 +259,7 @@ TEST_F(StepEnd, NanStopsOnlyInTheRigidBodyMotion) {
     rigid_body(7);
     solve_main_state.regulators.nivs = 1;
     reopen();
-    FArray<float, 2>& a = c.force ? motion_module.h.sforce : motion_module.h.sdis;
+    FArray<float, 2>& a = c.force ? main_loop_state.motion.sforce : main_loop_state.motion.sdis;
     a(c.level, c.mode) = c.value;
     RunControl rc;
     rc.it = 100;

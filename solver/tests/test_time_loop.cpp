@@ -63,7 +63,7 @@ TEST_F(TimeLoop, StageTimesOfANewRunWithTheMotionStep) {
   }
   // the body at rest stays at rest
   for (int l = 1; l <= 5; ++l)
-    for (int k = 1; k <= 6; ++k) EXPECT_EQ(motion_module.h.sdis(l, k), 0.0f);
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(main_loop_state.motion.sdis(l, k), 0.0f);
 }
 
 struct StageCase {
@@ -172,7 +172,7 @@ TEST_F(TimeLoop, MotionDumpRecords) {
   rigid_body(7);
   items_->ALENGTH = 100.0f;
   items_->GRAV = 4.0f;
-  for (int k = 1; k <= 7; ++k) motion_module.h.sdis(5, k) = 0.5f * static_cast<float>(k);
+  for (int k = 1; k <= 7; ++k) main_loop_state.motion.sdis(5, k) = 0.5f * static_cast<float>(k);
   ASSERT_EQ(loop(4, 5), -1);
   const std::vector<std::string> l = lines_of("debug.log");
   std::size_t first = 0;
@@ -282,7 +282,7 @@ TEST_F(TimeLoop, AmplitudeRamp) {
 TEST_F(TimeLoop, LoadImbalanceAndTowingForce) {
   rigid_body(7);
   SolverArraysModule& m = arrays;
-  MotionHistories& h = motion_module.h;
+  MotionHistories& h = main_loop_state.motion;
   FArray<float, 2>& M = input::inslv.body.mass;
   for (int i = 1; i <= 7; ++i) {
     h.sacc(5, i) = 0.25f * static_cast<float>(i) - 0.5f;
@@ -294,7 +294,7 @@ TEST_F(TimeLoop, LoadImbalanceAndTowingForce) {
     }
   }
   const double c = std::cos(0.3), s = std::sin(0.3);
-  FArray<float, 2>& E = motion_module.att.EUL;
+  FArray<float, 2>& E = main_loop_state.attitude.EUL;
   E.fill(0.0f);
   E(1, 1) = static_cast<float>(c), E(1, 2) = static_cast<float>(-s), E(2, 1) = static_cast<float>(s);
   E(2, 2) = static_cast<float>(c), E(3, 3) = 1.0f;
