@@ -1,0 +1,106 @@
+// The entries of the table of calls hand the run's module data to their routines: the
+// attitude of the level the selector names, the restart file of the step with the run's
+// histories, the motion model of the items, and the default table of the loop.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "solver/restart_file.hpp"
+#include "solver/tests/loop_fixture.hpp"
+
+namespace kelvo::solver::test {
+namespace {
+
+class LoopCalls : public LoopRun {};
+
+// A yaw of 90 degrees on the selected level of a nonlinear run turns the body x axis into the
+// earth y axis.
+TEST_F(LoopCalls, AttitudeOfTheSelectedLevel) {
+  const float yaw = 1.5707964f;
+  items_->ILIN = 1;
+  for (int selector : {2, 1}) {
+    rigid_body(6);
+    main_loop_state.motion.sdis(selector + 3, 6) = yaw;
+    main_loop_state.values.level_selector = selector;
+    seteul_main_call(*items_, main_loop_state.runctl);
+    const FArray<float, 2>& E = main_loop_state.attitude.EUL;
+    EXPECT_NEAR(E(2, 1), 1.0f, 1e-6) << selector;
+    EXPECT_NEAR(E(1, 2), -1.0f, 1e-6) << selector;
+    EXPECT_NEAR(E(1, 1), 0.0f, 1e-6) << selector;
+  }
+}
+
+// The restart file of step 300 holds that step and its time, and the newest-but-one level of
+// the run's displacements.
+TEST_F(LoopCalls, RestartFileOfTheStep) {
+  SolverArraysModule& m = arrays;
+  m.ntot = 2;
+  m.ntot_all = 3;
+  for (auto* a : {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.zeta_val, &m.zeta_coef}) a->resize(Bounds(3, 5), 2);
+  m.inc_conv.resize(Bounds(4, 5), 2);
+  m.phi_val.resize(5, 2);
+  m.elem_out_a.resize(3);
+  force_module.allocate(6, 0);
+  input::inslv.restart_name = "ship.restar";
+  input::inslv.restart_unit = 70;
+  main_loop_state.motion.sdis(4, 3) = 0.25f;
+  main_loop_state.runctl.it = 300;
+  ASSERT_EQ(run_until_stop([&] { write_save_main_call(*items_, main_loop_state.runctl); }), 0);
+  fio::OpenSpec spec;
+  spec.file = "ship.restar";
+  spec.status = "OLD";
+  spec.form = "UNFORMATTED";
+  ASSERT_EQ(fio::OPEN(70, spec), 0);
+  const RestartStep first = read_restart_step(70);
+  EXPECT_EQ(first.step, 300);
+  EXPECT_TRUE(first.has_time);
+  EXPECT_FLOAT_EQ(first.time, 300 * 0.1f);
+  main_loop_state.motion.sdis.fill(0.0f);
+  RestartState back;
+  back.ntot = 2, back.nmot = 6, back.n_points = 3;
+  FArray<float, 2> p1(5, 2), p2(Bounds(3, 5), 2), p3(Bounds(3, 5), 2), p4(Bounds(3, 5), 2), p5(Bounds(3, 5), 2),
+      p6(Bounds(3, 5), 2), p7(Bounds(4, 5), 2);
+  back.sym = {&p1, &p2, &p3, &p4, &p5, &p6, &p7};
+  MotionHistories h;
+  h.allocate(6);
+  back.motion = &h;
+  FArray<float, 2> k(4, 3), d(4, 3);
+  FArray<float, 1> pr(3);
+  back.spring_stiffness = &k, back.spring_damping = &d, back.total_pressure = &pr;
+  ASSERT_EQ(run_until_stop([&] { READ_RESTART(back, 70, first, 0.1f); }), 0);
+  EXPECT_EQ(h.sdis(4, 3), 0.25f);
+}
+
+// The default table: the loop, the end of run and the routines that exist today are bound; the
+// routines of other parts of the solver are left empty.
+TEST_F(LoopCalls, DefaultTable) {
+  MainCalls c;
+  bind_loop_calls(c);
+  for (const MainCall* e : {&c.TIME_LOOP, &c.END_OF_RUN, &c.MOTION, &c.SETEUL, &c.ROTATION_MATRICES,
+                            &c.BODY_DISPLACEMENTS, &c.WRITE_SAVE})
+    EXPECT_TRUE(static_cast<bool>(*e));
+  for (const MainCall* e : {&c.DYNFSC_FD, &c.WVPROFF, &c.OFFBODY_IWAVE, &c.OFFBODY_TOTALS, &c.OUTPUT_OFFBODY_KINEMATICS,
+                            &c.LOADS, &c.WRITE_LOADS, &c.OUTPUT, &c.WRITE_RUDDER_LOG, &c.REGS_UPDATE})
+    EXPECT_FALSE(static_cast<bool>(*e));
+}
+
+// The motion model takes the mass matrix and the local-flow added mass of the run; a forced
+// oscillation keeps one stage with irk 1 and imultistep 1.
+TEST_F(LoopCalls, MotionOfAForcedOscillation) {
+  const MotionModel mm = motion_model(*items_);
+  EXPECT_EQ(mm.M, &input::inslv.body.mass);
+  EXPECT_EQ(mm.VM, &arrays.RLA);
+  main_loop_state.values.motion_solver_on = 0;
+  items_->MODE = 3;
+  main_loop_state.calls.MOTION = motion_main_call;
+  ASSERT_EQ(loop(0, 3), -1);
+  for (const Seen& s : calls_of("BODYBC")) {
+    EXPECT_EQ(s.mstep, 1);
+    EXPECT_EQ(s.irk, 1);
+    EXPECT_EQ(s.imultistep, 1);
+    EXPECT_EQ(s.t, static_cast<float>(s.it) * 0.1f);
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::solver::test
