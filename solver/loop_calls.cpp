@@ -8,6 +8,7 @@
 #include "solver/arrays.hpp"
 #include "solver/attitude.hpp"
 #include "solver/force_context.hpp"
+#include "solver/mixbvp.hpp"
 #include "solver/motion_state.hpp"
 #include "solver/prescribed_motion_files.hpp"
 #include "solver/restart_file.hpp"
@@ -15,6 +16,8 @@
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/time_loop.hpp"
+#include "waves/iwave.hpp"
+#include "waves/iwave_sampling.hpp"
 
 namespace kelvo::solver {
 
@@ -136,6 +139,56 @@ void body_displacements_main_call(input::KelvoInp& items, RunControl&) {
                                   g.npan_max);
 }
 
+// The symmetric problem, then on a half model the antisymmetric one, each followed by the
+// potential at the off-body evaluation points; the histories take the level the selector names.
+void mixbvp_main_call(input::KelvoInp& items, RunControl&) {
+  const panel_model::Grid& g = panel_model::grid;
+  SolverArraysModule& m = arrays;
+  OffBodyArraysModule& o = offbody_arrays;
+  const SheetLayout sheets = grid_sheets();
+  const int L = selected_level(main_loop_state.values.level_selector) - 1;
+  const int nev = o.file.NEV;
+  mixbvp(sheets, m.ntot, g.spline_stencil, g.indom, symmetric_problem(), L, LISTING_UNIT, items.INFINVS);
+  if (nev >= 1)
+    mixbvp_off(sheets, m.ntot, o.off_rows_u, o.off_rows_k, o.phi_off, L, m.phi_coef, m.phi_val, m.phin_val,
+               m.phin_coef, nev);
+  if (solve_main_state.isym != 1) return;
+  mixbvp(sheets, m.ntota, g.spline_stencil, g.indom, antisymmetric_problem(), L, LISTING_UNIT, items.INFINVS);
+  if (nev >= 1)
+    mixbvp_off(sheets, m.ntota, o.off_rows_u_a, o.off_rows_k_a, o.phi_off_a, L, m.phi_coef_a, m.phi_val_a,
+               m.phin_val_a, m.phin_coef_a, nev);
+}
+
+// The incident wave at every panel entry at the stage time, from the points of the selected
+// motion level. Only the linear body condition is sampled here: a body-exact run also needs the
+// list of its wetted panels, which this build does not form.
+void iwave_at_pans_main_call(input::KelvoInp& items, RunControl& runctl) {
+  if (items.ILIN > 0) stop_missing_stage("The wetted-panel list of the incident-wave sampling (ILIN > 0)");
+  const panel_model::Grid& g = panel_model::grid;
+  const FArray<int, 1> no_wet_list;
+  const waves::PanelSampling s{.npts = g.ntot * (solve_main_state.isym == 1 ? 2 : 1),
+                               .xct = g.xct,
+                               .entry_flag = g.indom,
+                               .t = runctl.t,
+                               .nsheet = g.npatch,
+                               .sheet_type = g.KP,
+                               .sheet_nent = g.NP,
+                               .wet_list = no_wet_list,
+                               .nwet_list = 0,
+                               .npan_dry = solve_main_state.npan_dry,
+                               .lv = selected_level(main_loop_state.values.level_selector) - 1,
+                               .ilin = items.ILIN,
+                               .sdis = main_loop_state.motion.sdis,
+                               .nhalf = g.ntot,
+                               .isym = solve_main_state.isym,
+                               .ismooth = items.ISMOOTH,
+                               .t_ramp = main_loop_state.values.ramp_length,
+                               .ifscond = items.IFSCOND,
+                               .xct_earth = panel_model::kinematics.xct_pos,
+                               .ilin_surf = items.ILIN_SURF};
+  waves::IWAVE_AT_PANS(s, waves::iwave);
+}
+
 // The restart file of step runctl.it (time it * TSTEP) with the histories of both problems, the
 // motion state, the spring constants and the per-element values.
 void write_save_main_call(input::KelvoInp& items, RunControl& runctl) {
@@ -166,6 +219,8 @@ void bind_loop_calls(MainCalls& calls) {
   calls.ROTATION_MATRICES = rotation_matrices_main_call;
   calls.BODY_DISPLACEMENTS = body_displacements_main_call;
   calls.WRITE_SAVE = write_save_main_call;
+  calls.MIXBVP = mixbvp_main_call;
+  calls.IWAVE_AT_PANS = iwave_at_pans_main_call;
 }
 
 }  // namespace kelvo::solver

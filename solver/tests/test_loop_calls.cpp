@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "solver/restart_file.hpp"
+#include "solver/tests/bvp_fixture.hpp"
 #include "solver/tests/loop_fixture.hpp"
 
 namespace kelvo::solver::test {
@@ -77,7 +78,7 @@ TEST_F(LoopCalls, DefaultTable) {
   MainCalls c;
   bind_loop_calls(c);
   for (const MainCall* e : {&c.TIME_LOOP, &c.END_OF_RUN, &c.MOTION, &c.SETEUL, &c.ROTATION_MATRICES,
-                            &c.BODY_DISPLACEMENTS, &c.WRITE_SAVE})
+                            &c.BODY_DISPLACEMENTS, &c.WRITE_SAVE, &c.MIXBVP, &c.IWAVE_AT_PANS})
     EXPECT_TRUE(static_cast<bool>(*e));
   for (const MainCall* e : {&c.DYNFSC_FD, &c.WVPROFF, &c.OFFBODY_IWAVE, &c.OFFBODY_TOTALS, &c.OUTPUT_OFFBODY_KINEMATICS,
                             &c.LOADS, &c.WRITE_LOADS, &c.OUTPUT, &c.WRITE_RUDDER_LOG, &c.REGS_UPDATE})
@@ -99,6 +100,48 @@ TEST_F(LoopCalls, MotionOfAForcedOscillation) {
     EXPECT_EQ(s.irk, 1);
     EXPECT_EQ(s.imultistep, 1);
     EXPECT_EQ(s.t, static_cast<float>(s.it) * 0.1f);
+  }
+}
+
+// MIXBVP solves the symmetric problem and, on a half model only, the antisymmetric one, on the
+// run's arrays, filing the level the selector names.
+TEST_F(LoopCalls, BoundaryValueSolveOfBothProblems) {
+  for (int isym : {1, 0}) {
+    for (int selector : {2, 1}) {
+      SCOPED_TRACE("isym " + std::to_string(isym) + " selector " + std::to_string(selector));
+      const int n = make_default_sheets();
+      SolverArraysModule& m = arrays;
+      m.ntot = m.ntota = n;
+      solve_main_state.isym = isym;
+      items_->INFINVS = -1;  // the stored matrix maps the known values to the coefficients
+      for (auto* f : {&m.bvp_fact, &m.bvp_fact_a}) {
+        f->resize(n, n);
+        f->fill(0.0f);
+      }
+      for (int k = 1; k <= n; ++k) m.bvp_fact(k, k) = 1.0f, m.bvp_fact_a(k, k) = 2.0f;
+      for (auto* v : {&m.bvp_known, &m.bvp_known_a, &m.bvp_sol, &m.bvp_sol_a}) v->resize(n);
+      for (int k = 1; k <= n; ++k) m.bvp_known(k) = m.bvp_known_a(k) = 0.5f * static_cast<float>(k);
+      for (auto* h : {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.phi_coef_a, &m.phin_val_a, &m.phin_coef_a}) {
+        h->resize(Bounds(3, 5), n);
+        h->fill(-7.0f);
+      }
+      for (auto* h : {&m.phi_val, &m.phi_val_a}) {
+        h->resize(5, n);
+        h->fill(-7.0f);
+      }
+      main_loop_state.values.level_selector = selector;
+      ASSERT_EQ(run_until_stop([&] { mixbvp_main_call(*items_, main_loop_state.runctl); }), 0);
+      const int L = selector + 3;
+      const std::vector<int> types = unknown_types();
+      for (int k = 1; k <= n; ++k) {
+        const bool hull = types[k] == 2;
+        const float sym = (hull ? m.phi_coef : m.phin_coef)(L, k);
+        const float anti = (hull ? m.phi_coef_a : m.phin_coef_a)(L, k);
+        EXPECT_EQ(sym, 0.5f * static_cast<float>(k)) << k;
+        EXPECT_EQ(anti, isym == 1 ? static_cast<float>(k) : -7.0f) << k;
+        EXPECT_EQ((hull ? m.phi_coef : m.phin_coef)(9 - L, k), -7.0f) << k;  // the other level
+      }
+    }
   }
 }
 
