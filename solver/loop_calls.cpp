@@ -7,6 +7,7 @@
 #include "panel_model/panel_model.hpp"
 #include "solver/arrays.hpp"
 #include "solver/attitude.hpp"
+#include "solver/bodybc.hpp"
 #include "solver/force_context.hpp"
 #include "solver/mixbvp.hpp"
 #include "solver/motion_state.hpp"
@@ -18,6 +19,7 @@
 #include "solver/time_loop.hpp"
 #include "waves/iwave.hpp"
 #include "waves/iwave_sampling.hpp"
+#include "waves/lin_kernels.hpp"
 
 namespace kelvo::solver {
 
@@ -189,6 +191,37 @@ void iwave_at_pans_main_call(input::KelvoInp& items, RunControl& runctl) {
   waves::IWAVE_AT_PANS(s, waves::iwave);
 }
 
+// The body boundary condition of both problems at the stage time: the steady term, the incident
+// wave (the wave object's velocities, or the input components without a wave model) and the
+// propeller sources, on the moved collocation points.
+void bodybc_main_call(input::KelvoInp& items, RunControl& runctl) {
+  const panel_model::Grid& g = panel_model::grid;
+  SolverArraysModule& m = arrays;
+  BodyConditionInputs in;
+  in.nmot = m.nmot;
+  in.sym_select = time_loop_state.sym_select;
+  in.imotion = main_loop_state.values.motion_solver_on;
+  in.MODE = items.MODE;
+  in.IFSBC = items.IFSBC;
+  in.isym = solve_main_state.isym;
+  in.MSTEADY = items.MSTEADY;
+  in.ILIN = items.ILIN;
+  in.ntot = m.ntot;
+  in.ntota = m.ntota;
+  in.t = runctl.t;
+  in.indom = &g.indom;
+  in.xct = &g.xct;
+  in.nvec = &g.nvec;
+  in.xct_moved = &panel_model::kinematics.xct_pos;
+  in.fvx = &m.fvx;
+  in.bitem7 = &m.bitem7;
+  in.sdis = &main_loop_state.motion.sdis;
+  in.components = waves::make_lin_components(items.NOMEGA, input::inslv.wave_omega, items.BETA, items.AMPLTD,
+                                             items.PHASE, input::inslv.wave_k);
+  in.iwave = {waves::iwave.model, waves::iwave.nhalf, &waves::iwave.vel};
+  BODYBC(in, grid_sheets(), symmetric_problem(), antisymmetric_problem());
+}
+
 // The restart file of step runctl.it (time it * TSTEP) with the histories of both problems, the
 // motion state, the spring constants and the per-element values.
 void write_save_main_call(input::KelvoInp& items, RunControl& runctl) {
@@ -220,6 +253,7 @@ void bind_loop_calls(MainCalls& calls) {
   calls.BODY_DISPLACEMENTS = body_displacements_main_call;
   calls.WRITE_SAVE = write_save_main_call;
   calls.MIXBVP = mixbvp_main_call;
+  calls.BODYBC = bodybc_main_call;
   calls.IWAVE_AT_PANS = iwave_at_pans_main_call;
 }
 

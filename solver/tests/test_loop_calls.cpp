@@ -78,7 +78,7 @@ TEST_F(LoopCalls, DefaultTable) {
   MainCalls c;
   bind_loop_calls(c);
   for (const MainCall* e : {&c.TIME_LOOP, &c.END_OF_RUN, &c.MOTION, &c.SETEUL, &c.ROTATION_MATRICES,
-                            &c.BODY_DISPLACEMENTS, &c.WRITE_SAVE, &c.MIXBVP, &c.IWAVE_AT_PANS})
+                            &c.BODY_DISPLACEMENTS, &c.WRITE_SAVE, &c.MIXBVP, &c.IWAVE_AT_PANS, &c.BODYBC})
     EXPECT_TRUE(static_cast<bool>(*e));
   for (const MainCall* e : {&c.DYNFSC_FD, &c.WVPROFF, &c.OFFBODY_IWAVE, &c.OFFBODY_TOTALS, &c.OUTPUT_OFFBODY_KINEMATICS,
                             &c.LOADS, &c.WRITE_LOADS, &c.OUTPUT, &c.WRITE_RUDDER_LOG, &c.REGS_UPDATE})
@@ -143,6 +143,53 @@ TEST_F(LoopCalls, BoundaryValueSolveOfBothProblems) {
       }
     }
   }
+}
+
+// BODYBC takes the normals of the grid and the wave object's velocities: on the wet hull sheet
+// of a full model the known value is minus the incident normal velocity, with the steady term
+// of the frame velocity on top; the other sheets are left alone.
+TEST_F(LoopCalls, BodyConditionOfTheWaveObject) {
+  const int n = make_default_sheets();
+  panel_model::Grid& g = panel_model::grid;
+  SolverArraysModule& m = arrays;
+  m.ntot = n;
+  g.nvec.resize(6, n);
+  g.nvec.fill(0.0f);
+  g.xct.resize(3, n);
+  g.xct.fill(0.0f);
+  panel_model::kinematics.xct_pos.resize(3, n);
+  panel_model::kinematics.xct_pos.fill(0.0f);
+  for (int k = 1; k <= n; ++k) g.nvec(1, k) = 0.6f, g.nvec(3, k) = 0.8f;
+  for (auto* v : {&m.fvx, &m.bitem7, &m.bvp_known, &m.bvp_sol}) {
+    v->resize(n);
+    v->fill(0.0f);
+  }
+  m.fvx.fill(-0.5f);
+  for (auto* h : {&m.phin_val, &m.phin_coef}) {
+    h->resize(Bounds(3, 5), n);
+    h->fill(-7.0f);
+  }
+  m.bvp_known.fill(-7.0f);
+  waves::iwave.model = 1;
+  waves::iwave.nhalf = n;
+  waves::iwave.vel.resize(3, 2 * n);
+  for (int q = 1; q <= 2 * n; ++q) waves::iwave.vel(1, q) = 1.0f, waves::iwave.vel(3, q) = 2.0f;
+  items_->IFSBC = 1;
+  items_->MSTEADY = 1;
+  main_loop_state.values.motion_solver_on = 1;
+  bodybc_main_call(*items_, main_loop_state.runctl);
+  const std::vector<int> types = unknown_types();
+  int wet = 0;
+  for (int k = 1; k <= n; ++k) {
+    if (types[k] != 2) {
+      EXPECT_EQ(m.bvp_known(k), -7.0f) << k;
+    } else if (g.indom(k) != 0 && k <= 20) {  // the wet hull sheet (5 x 4) comes first
+      EXPECT_FLOAT_EQ(m.bvp_known(k), -0.5f * 0.6f - (0.6f + 2.0f * 0.8f)) << k;
+      EXPECT_EQ(m.phin_val(5, k), m.bvp_known(k));
+      ++wet;
+    }
+  }
+  EXPECT_GT(wet, 0);
 }
 
 }  // namespace
