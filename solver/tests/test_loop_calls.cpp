@@ -192,5 +192,28 @@ TEST_F(LoopCalls, BodyConditionOfTheWaveObject) {
   EXPECT_GT(wet, 0);
 }
 
+// BODY_DISPLACEMENTS of a linear run moves the collocation points by the track of the selected
+// level.
+TEST_F(LoopCalls, BodyDisplacementsOfTheSelectedLevel) {
+  const int n = make_default_sheets();
+  panel_model::Grid& g = panel_model::grid;
+  g.nslot = n;
+  g.xct.resize(3, n);
+  for (int k = 1; k <= n; ++k) g.xct(1, k) = 0.1f * static_cast<float>(k), g.xct(2, k) = 1.0f, g.xct(3, k) = -0.5f;
+  panel_model::allocate_kinematics(panel_model::kinematics, 6, n, 1, 1);
+  main_loop_state.motion.x0tvg(4) = 1.0f;
+  main_loop_state.motion.x0tvg(5) = 2.5f;
+  for (int selector : {2, 1}) {
+    main_loop_state.values.level_selector = selector;
+    body_displacements_main_call(*items_, main_loop_state.runctl);
+    const float shift = selector == 2 ? 2.5f : 1.0f;
+    for (int k = 1; k <= n; ++k) {
+      if (g.indom(k) == 0) continue;
+      EXPECT_EQ(panel_model::kinematics.xct_pos(1, k), g.xct(1, k) + shift) << selector << " " << k;
+      EXPECT_EQ(panel_model::kinematics.xct_pos(3, k), -0.5f);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::solver::test
