@@ -168,7 +168,7 @@ void iwave_at_pans_main_call(input::KelvoInp& items, RunControl& runctl) {
   if (items.ILIN > 0) stop_missing_stage("The wetted-panel list of the incident-wave sampling (ILIN > 0)");
   const panel_model::Grid& g = panel_model::grid;
   const FArray<int, 1> no_wet_list;
-  const waves::PanelSampling s{.npts = g.ntot * (solve_main_state.isym == 1 ? 2 : 1),
+  const waves::PanelSampling s{.npts = waves::iwave.npts,
                                .xct = g.xct,
                                .entry_flag = g.indom,
                                .t = runctl.t,
