@@ -28,6 +28,7 @@
 #include "solver/time_loop.hpp"
 #include "solver/timeinfo.hpp"
 #include "waves/iwave.hpp"
+#include "waves/wave_airy.hpp"
 
 namespace kelvo::solver::test {
 
@@ -88,6 +89,8 @@ class LoopRun : public InScratchDir {
     prescribed_source_files = {};
     timeinfo = {};
     waves::iwave = {};
+    waves::airy_state = {};
+    input::namelist_module = {};
     panel_model::grid = {};
     panel_model::kinematics = {};
     input::inslv = {};

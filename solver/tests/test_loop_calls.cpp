@@ -7,6 +7,7 @@
 
 #include "solver/restart_file.hpp"
 #include "solver/tests/bvp_fixture.hpp"
+#include "waves/wave_airy.hpp"
 #include "solver/tests/loop_fixture.hpp"
 
 namespace kelvo::solver::test {
@@ -213,6 +214,44 @@ TEST_F(LoopCalls, BodyDisplacementsOfTheSelectedLevel) {
       EXPECT_EQ(panel_model::kinematics.xct_pos(3, k), -0.5f);
     }
   }
+}
+
+// IWAVE_AT_PANS samples the wave object at the moved points of the stage time: with the points
+// moved away from the body-frame ones, the free-surface entries take the elevation there.
+TEST_F(LoopCalls, IncidentWaveAtTheMovedPoints) {
+  input::namelist_module.SEA_DEPTH = -1.0f;
+  input::namelist_module.WAVE_Z = true;
+  FArray<float, 1> omega(1), wavenum(1), amp(1), phase(1), beta(1);
+  omega(1) = 1.2f, wavenum(1) = 1.2f * 1.2f, amp(1) = 0.1f, phase(1) = 0.4f, beta(1) = 0.0f;
+  waves::set_airy_components({1, 0.0f, omega, omega, wavenum, amp, phase, beta});
+  const int n = make_sheet_grid({{4, 4, 3, 0}});
+  panel_model::Grid& g = panel_model::grid;
+  g.xct.resize(3, n);
+  g.xct.fill(0.0f);
+  panel_model::kinematics.xct_pos.resize(3, n);
+  for (int k = 1; k <= n; ++k)
+    panel_model::kinematics.xct_pos(1, k) = 0.7f * static_cast<float>(k), panel_model::kinematics.xct_pos(2, k) = 0.0f,
+    panel_model::kinematics.xct_pos(3, k) = 0.0f;
+  waves::IWave& w = waves::iwave;
+  w.model = 3, w.npts = n, w.nhalf = n;
+  w.eta.resize(n);
+  w.grad_eta.resize(2, n);
+  w.dphidt.resize(n);
+  w.vel.resize(3, n);
+  main_loop_state.runctl.t = 1.3f;
+  waves::iwave_ramp(0, 1.3f, 1.0f, w);
+  iwave_at_pans_main_call(*items_, main_loop_state.runctl);
+  waves::iwave_update_airy(1.3f);
+  int checked = 0;
+  for (int k = 1; k <= n; ++k) {
+    if (g.indom(k) == 0) continue;
+    const float x = panel_model::kinematics.xct_pos(1, k);
+    EXPECT_NEAR(w.eta(k), 0.1 * std::cos(1.44 * x - 1.2 * 1.3 + 0.4), 1e-5) << k;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 4);
+  items_->ILIN = 1;  // a body-exact run needs the wetted-panel list
+  EXPECT_EQ(run_until_stop([&] { iwave_at_pans_main_call(*items_, main_loop_state.runctl); }), 1);
 }
 
 }  // namespace
