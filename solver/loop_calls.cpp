@@ -17,6 +17,7 @@
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/time_loop.hpp"
+#include "solver/wvpr.hpp"
 #include "waves/iwave.hpp"
 #include "waves/iwave_sampling.hpp"
 #include "waves/lin_kernels.hpp"
@@ -222,6 +223,39 @@ void bodybc_main_call(input::KelvoInp& items, RunControl& runctl) {
   BODYBC(in, grid_sheets(), symmetric_problem(), antisymmetric_problem());
 }
 
+// The panel velocities and potential rates of both problems at the level the selector names,
+// with the tangential derivatives from the spline map (built from the grid on the first call) or
+// from the finite-difference map of the grid.
+void run_wvpr(input::KelvoInp&, RunControl& runctl, bool splines) {
+  const panel_model::Grid& g = panel_model::grid;
+  SolverArraysModule& m = arrays;
+  FArray<float, 2>& map = time_loop_state.wvpr_grad_map;
+  if (splines && map.extent(2) != g.panel_tangents_inv.extent(2)) {
+    map.resize(9, Bounds(g.panel_tangents_inv.lbound(2), g.panel_tangents_inv.ubound(2)));
+    build_grad_map(g, map);
+  }
+  WvprArgs a{main_loop_state.values.level_selector,
+             solve_main_state.isym,
+             3,
+             runctl.ifilter_step,
+             runctl.dt,
+             sheet_tables(g),
+             g.spline_stencil,
+             splines ? map : g.grid_tangents_inv,
+             m.fvx,
+             m.fvy,
+             {m.phi_coef, m.phin_val, m.phi_val, m.surf_vel},
+             {m.phi_coef_a, m.phin_val_a, m.phi_val_a, m.surf_vel_a},
+             m.ntot,
+             static_cast<int>(m.panel_vel_records.extent(2)),
+             g.nbody,
+             m.panel_vel_records};
+  if (splines) WVPR(a);
+  else WVPR_FD(a);
+}
+void wvpr_main_call(input::KelvoInp& items, RunControl& runctl) { run_wvpr(items, runctl, true); }
+void wvpr_fd_main_call(input::KelvoInp& items, RunControl& runctl) { run_wvpr(items, runctl, false); }
+
 // The restart file of step runctl.it (time it * TSTEP) with the histories of both problems, the
 // motion state, the spring constants and the per-element values.
 void write_save_main_call(input::KelvoInp& items, RunControl& runctl) {
@@ -254,6 +288,8 @@ void bind_loop_calls(MainCalls& calls) {
   calls.WRITE_SAVE = write_save_main_call;
   calls.MIXBVP = mixbvp_main_call;
   calls.BODYBC = bodybc_main_call;
+  calls.WVPR = wvpr_main_call;
+  calls.WVPR_FD = wvpr_fd_main_call;
   calls.IWAVE_AT_PANS = iwave_at_pans_main_call;
 }
 

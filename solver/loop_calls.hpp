@@ -33,6 +33,8 @@ void rotation_matrices_main_call(input::KelvoInp& items, RunControl& runctl);
 void body_displacements_main_call(input::KelvoInp& items, RunControl& runctl);
 void write_save_main_call(input::KelvoInp& items, RunControl& runctl);
 void bodybc_main_call(input::KelvoInp& items, RunControl& runctl);
+void wvpr_main_call(input::KelvoInp& items, RunControl& runctl);
+void wvpr_fd_main_call(input::KelvoInp& items, RunControl& runctl);
 void mixbvp_main_call(input::KelvoInp& items, RunControl& runctl);
 void iwave_at_pans_main_call(input::KelvoInp& items, RunControl& runctl);
 

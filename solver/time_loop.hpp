@@ -22,6 +22,7 @@ struct TimeLoopModule {
   std::vector<int> series_units;       // the open result series, flushed before a restart file
   // state of the run
   FArray<float, 1> relpt_prev{104}, relpt_curr{104};  // relative-motion points: last step, this step
+  FArray<float, 2> wvpr_grad_map;  // (9, slot) the spline map of the panel velocities, from the grid
   // set for the routine called next
   int load_direction = 0;       // LOADS: the cut direction, 1 to 3
   int load_section_offset = 0;  // LOADS: sections of the directions before it

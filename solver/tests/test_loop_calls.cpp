@@ -79,9 +79,9 @@ TEST_F(LoopCalls, DefaultTable) {
   MainCalls c;
   bind_loop_calls(c);
   for (const MainCall* e : {&c.TIME_LOOP, &c.END_OF_RUN, &c.MOTION, &c.SETEUL, &c.ROTATION_MATRICES,
-                            &c.BODY_DISPLACEMENTS, &c.WRITE_SAVE, &c.MIXBVP, &c.IWAVE_AT_PANS, &c.BODYBC})
+                            &c.BODY_DISPLACEMENTS, &c.WRITE_SAVE, &c.MIXBVP, &c.IWAVE_AT_PANS, &c.BODYBC, &c.WVPR, &c.WVPR_FD})
     EXPECT_TRUE(static_cast<bool>(*e));
-  for (const MainCall* e : {&c.DYNFSC_FD, &c.WVPROFF, &c.OFFBODY_IWAVE, &c.OFFBODY_TOTALS, &c.OUTPUT_OFFBODY_KINEMATICS,
+  for (const MainCall* e : {&c.DYNFSC_FD, &c.KINFSC, &c.DYNFSC, &c.PRESSURES, &c.FORCE, &c.IWAVE_AT_OFFBODY, &c.WVPROFF, &c.OFFBODY_IWAVE, &c.OFFBODY_TOTALS, &c.OUTPUT_OFFBODY_KINEMATICS,
                             &c.LOADS, &c.WRITE_LOADS, &c.OUTPUT, &c.WRITE_RUDDER_LOG, &c.REGS_UPDATE})
     EXPECT_FALSE(static_cast<bool>(*e));
 }
@@ -252,6 +252,52 @@ TEST_F(LoopCalls, IncidentWaveAtTheMovedPoints) {
   EXPECT_EQ(checked, 4);
   items_->ILIN = 1;  // a body-exact run needs the wetted-panel list
   EXPECT_EQ(run_until_stop([&] { iwave_at_pans_main_call(*items_, main_loop_state.runctl); }), 1);
+}
+
+// WVPR and WVPR_FD take the run's histories of both problems and the stage's time step: a
+// potential rising linearly in time gives its rate on every wet body panel and its mirror, in
+// the symmetric and the antisymmetric term.
+TEST_F(LoopCalls, PanelVelocitiesOfBothProblems) {
+  for (bool splines : {true, false}) {
+    SCOPED_TRACE(splines ? "splines" : "finite differences");
+    const int n = make_default_sheets();
+    panel_model::Grid& g = panel_model::grid;
+    g.panel_tangents_inv.resize(9, n);
+    g.grid_tangents_inv.resize(9, n);
+    g.panel_tangents_inv.fill(0.0f);
+    g.grid_tangents_inv.fill(0.0f);
+    g.nbody = 6;  // the interior entries of the wet hull sheet
+    time_loop_state.wvpr_grad_map = {};
+    SolverArraysModule& m = arrays;
+    m.ntot = n;
+    solve_main_state.isym = 1;
+    for (auto* v : {&m.fvx, &m.fvy}) {
+      v->resize(n);
+      v->fill(0.0f);
+    }
+    for (auto* h : {&m.phi_coef, &m.phin_val, &m.phi_coef_a, &m.phin_val_a}) {
+      h->resize(Bounds(3, 5), n);
+      h->fill(0.0f);
+    }
+    const float dt = 0.05f, cs = 3.0f, ca = -1.5f;
+    for (auto* h : {&m.phi_val, &m.phi_val_a}) h->resize(5, n);
+    for (int e = 1; e <= n; ++e)
+      for (int l = 1; l <= 5; ++l)
+        m.phi_val(l, e) = cs * dt * static_cast<float>(l), m.phi_val_a(l, e) = ca * dt * static_cast<float>(l);
+    for (auto* h : {&m.surf_vel, &m.surf_vel_a}) h->resize(5, 3, n);
+    m.panel_vel_records.resize(5, 12, 15);
+    m.panel_vel_records.fill(-9.0f);
+    main_loop_state.runctl.dt = dt;
+    if (splines) wvpr_main_call(*items_, main_loop_state.runctl);
+    else wvpr_fd_main_call(*items_, main_loop_state.runctl);
+    for (int p = 1; p <= 6; ++p) {
+      EXPECT_NEAR(m.panel_vel_records(4, p, 4), cs, 1e-4) << p;
+      EXPECT_NEAR(m.panel_vel_records(4, p + 6, 4), cs, 1e-4) << p;
+      EXPECT_NEAR(m.panel_vel_records(4, p, 5), ca, 1e-4) << p;
+      EXPECT_NEAR(m.panel_vel_records(4, p + 6, 5), -ca, 1e-4) << p;
+    }
+    EXPECT_EQ(m.panel_vel_records(4, 1, 3), -9.0f);  // other terms untouched
+  }
 }
 
 }  // namespace
