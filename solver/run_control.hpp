@@ -67,6 +67,8 @@ struct MainCalls {
   MainCall BFVEL_UPDATE;
   // the time loop with the end of every step, and the end of run
   MainCall TIME_LOOP, END_OF_RUN;
+  // the end of a step and the end of run: the regulators, and the restart file of step runctl.it
+  MainCall REGS_UPDATE, WRITE_SAVE;
 };
 
 // The default entries: the set-up sequence and the start-time evaluation, and the time loop with

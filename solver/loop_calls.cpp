@@ -1,0 +1,296 @@
+// The default entries of the time loop, the stages of a step and the end of run: each gathers
+// what its routine needs from the modules and the fields of runctl, then calls the routine.
+#include "solver/loop_calls.hpp"
+
+#include "input/inslv.hpp"
+#include "panel_model/kinematics.hpp"
+#include "panel_model/panel_model.hpp"
+#include "solver/arrays.hpp"
+#include "solver/attitude.hpp"
+#include "solver/bodybc.hpp"
+#include "solver/force_context.hpp"
+#include "solver/mixbvp.hpp"
+#include "solver/motion_state.hpp"
+#include "solver/prescribed_motion_files.hpp"
+#include "solver/restart_file.hpp"
+#include "solver/run_end.hpp"
+#include "solver/solve_main.hpp"
+#include "solver/solve_steps.hpp"
+#include "solver/time_loop.hpp"
+#include "solver/wvpr.hpp"
+#include "waves/iwave.hpp"
+#include "waves/iwave_sampling.hpp"
+#include "waves/lin_kernels.hpp"
+
+namespace kelvo::solver {
+
+PrescribedSourceFiles prescribed_source_files;
+
+MotionModel motion_model(const input::KelvoInp& items) {
+  MotionModel m;
+  m.nmot = arrays.nmot;
+  m.ndof = arrays.ndof;
+  m.M = &input::inslv.body.mass;
+  m.VM = &arrays.RLA;
+  m.MFFB = &items.MFFB;
+  m.XMTN = items.XMTN;
+  m.YMTN = items.YMTN;
+  m.ZMTN = items.ZMTN;
+  m.ILIN = items.ILIN;
+  m.SPEEDX = items.SPEEDX;
+  if (items.MOR_TOPSEL != 0) m.mor_added_mass_hist = &force_module.mor_added_mass_hist;
+  return m;
+}
+
+PrescribedMotionContext prescribed_context(const input::KelvoInp& items, const RunControl& runctl) {
+  PrescribedMotionContext c;
+  c.nmot = arrays.nmot;
+  c.it = runctl.it;
+  c.t = runctl.t;
+  c.TSTEP = items.TSTEP;
+  c.SPEEDX = items.SPEEDX;
+  c.REFSPEEDX = items.REFSPEEDX;
+  c.REFSPEEDY = items.REFSPEEDY;
+  c.XMTN = items.XMTN;
+  c.YMTN = items.YMTN;
+  c.ZMTN = items.ZMTN;
+  c.ALENGTH = items.ALENGTH;
+  c.GRAV = items.GRAV;
+  c.ILIN = items.ILIN;
+  for (int i = 0; i < 3; ++i) c.units[i] = prescribed_source_files.units[i];
+  c.h = &main_loop_state.motion;
+  return c;
+}
+
+MotionInputs motion_inputs(const input::KelvoInp& items, const RunControl& runctl) {
+  MotionInputs in;
+  in.MODE = items.MODE;
+  in.free_motion = main_loop_state.values.motion_solver_on;
+  in.TPRESCRIBE_START = items.TPRESCRIBE_START;
+  in.TPRESCRIBE = items.TPRESCRIBE;
+  in.FILEPMOT = trimmed(items.FILEPMOT);
+  in.FILEPMOT_TAVI = trimmed(items.FILEPMOT_TAVI);
+  in.FILEPMOT_VANTOR = trimmed(items.FILEPMOT_VANTOR);
+  in.NOMEGA = items.NOMEGA;
+  in.AMPLTD = &items.AMPLTD;
+  in.PHASE = &items.PHASE;
+  in.omega = &input::inslv.wave_omega;
+  in.read_prescribed = [&items, &runctl](int source) {
+    read_prescribed_source(source, prescribed_context(items, runctl), prescribed_source_files.vantor,
+                           items.ITRANSFORM);
+  };
+  return in;
+}
+
+void check_prescribed_at_start(const input::KelvoInp& items, MotionHistories& h) {
+  PrescribedInitArgs a;
+  a.nmot = arrays.nmot;
+  a.TPRESCRIBE = items.TPRESCRIBE;
+  a.FILEPMOT = trimmed(items.FILEPMOT);
+  a.FILEPMOT_TAVI = trimmed(items.FILEPMOT_TAVI);
+  a.FILEPMOT_VANTOR = trimmed(items.FILEPMOT_VANTOR);
+  for (int i = 0; i < 3; ++i) {
+    a.units[i] = prescribed_source_files.units[i];
+    a.vantor_units[i] = prescribed_source_files.vantor.units[i];
+  }
+  a.XMTN = items.XMTN;
+  a.YMTN = items.YMTN;
+  a.ZMTN = items.ZMTN;
+  a.ALENGTH = items.ALENGTH;
+  a.GRAV = items.GRAV;
+  a.SDIS0 = &items.SDIS0;
+  a.SVEL0 = &items.SVEL0;
+  a.listing = LISTING_UNIT;
+  check_initial_prescribed_motion(a, h);
+}
+
+void motion_main_call(input::KelvoInp& items, RunControl& runctl) {
+  MotionRunControl rc;
+  rc.it = runctl.it;
+  rc.t = runctl.t;
+  rc.dt = runctl.dt;
+  rc.dt0 = runctl.dt_step;
+  rc.t1 = runctl.t_step;
+  rc.pass = runctl.istage;
+  rc.rk_stage = runctl.irk;
+  rc.multistep = runctl.imultistep;
+  MOTION(motion_model(items), rc, motion_inputs(items, runctl), main_loop_state.motion, main_loop_state.attitude);
+  runctl.t = rc.t;
+  runctl.dt = rc.dt;
+  runctl.irk = rc.rk_stage;
+  runctl.imultistep = rc.multistep;
+}
+
+// The attitude of the level the selector names (the newest in the loop).
+void seteul_main_call(input::KelvoInp& items, RunControl&) {
+  const int j = selected_level(main_loop_state.values.level_selector) - 1;
+  SETEUL(arrays.nmot, items.ILIN, j, main_loop_state.motion, main_loop_state.attitude, items.SPEEDX, items.IYAW_TVG);
+}
+
+void rotation_matrices_main_call(input::KelvoInp& items, RunControl&) {
+  const int j = selected_level(main_loop_state.values.level_selector) - 1;
+  ROTATION_MATRICES(arrays.nmot, items.ILIN, j, main_loop_state.motion, main_loop_state.attitude, items.SPEEDX,
+                    items.IYAW_TVG, items.ITRANSFORM);
+}
+
+void body_displacements_main_call(input::KelvoInp& items, RunControl&) {
+  const panel_model::Grid& g = panel_model::grid;
+  const MotionHistories& h = main_loop_state.motion;
+  const int level = selected_level(main_loop_state.values.level_selector);
+  const panel_model::BodyMotion m{&h.sdis, h.x0tvg.data(), h.y0tvg.data(), main_loop_state.attitude.EUL.data(), level};
+  panel_model::BODY_DISPLACEMENTS(arrays.nmot, g.nbody, solve_main_state.npan_dry, m, items.ILIN, g.nslot, g.npatch,
+                                  g.npan_max);
+}
+
+// The symmetric problem, then on a half model the antisymmetric one, each followed by the
+// potential at the off-body evaluation points; the histories take the level the selector names.
+void mixbvp_main_call(input::KelvoInp& items, RunControl&) {
+  const panel_model::Grid& g = panel_model::grid;
+  SolverArraysModule& m = arrays;
+  OffBodyArraysModule& o = offbody_arrays;
+  const SheetLayout sheets = grid_sheets();
+  const int L = selected_level(main_loop_state.values.level_selector) - 1;
+  const int nev = o.file.NEV;
+  mixbvp(sheets, m.ntot, g.spline_stencil, g.indom, symmetric_problem(), L, LISTING_UNIT, items.INFINVS);
+  if (nev >= 1)
+    mixbvp_off(sheets, m.ntot, o.off_rows_u, o.off_rows_k, o.phi_off, L, m.phi_coef, m.phi_val, m.phin_val,
+               m.phin_coef, nev);
+  if (solve_main_state.isym != 1) return;
+  mixbvp(sheets, m.ntota, g.spline_stencil, g.indom, antisymmetric_problem(), L, LISTING_UNIT, items.INFINVS);
+  if (nev >= 1)
+    mixbvp_off(sheets, m.ntota, o.off_rows_u_a, o.off_rows_k_a, o.phi_off_a, L, m.phi_coef_a, m.phi_val_a,
+               m.phin_val_a, m.phin_coef_a, nev);
+}
+
+// The incident wave at every panel entry at the stage time, from the points of the selected
+// motion level. Only the linear body condition is sampled here: a body-exact run also needs the
+// list of its wetted panels, which this build does not form.
+void iwave_at_pans_main_call(input::KelvoInp& items, RunControl& runctl) {
+  if (items.ILIN > 0) stop_missing_stage("The wetted-panel list of the incident-wave sampling (ILIN > 0)");
+  const panel_model::Grid& g = panel_model::grid;
+  const FArray<int, 1> no_wet_list;
+  const waves::PanelSampling s{.npts = waves::iwave.npts,
+                               .xct = g.xct,
+                               .entry_flag = g.indom,
+                               .t = runctl.t,
+                               .nsheet = g.npatch,
+                               .sheet_type = g.KP,
+                               .sheet_nent = g.NP,
+                               .wet_list = no_wet_list,
+                               .nwet_list = 0,
+                               .npan_dry = solve_main_state.npan_dry,
+                               .lv = selected_level(main_loop_state.values.level_selector) - 1,
+                               .ilin = items.ILIN,
+                               .sdis = main_loop_state.motion.sdis,
+                               .nhalf = g.ntot,
+                               .isym = solve_main_state.isym,
+                               .ismooth = items.ISMOOTH,
+                               .t_ramp = main_loop_state.values.ramp_length,
+                               .ifscond = items.IFSCOND,
+                               .xct_earth = panel_model::kinematics.xct_pos,
+                               .ilin_surf = items.ILIN_SURF};
+  waves::IWAVE_AT_PANS(s, waves::iwave);
+}
+
+// The body boundary condition of both problems at the stage time: the steady term, the incident
+// wave (the wave object's velocities, or the input components without a wave model) and the
+// propeller sources, on the moved collocation points.
+void bodybc_main_call(input::KelvoInp& items, RunControl& runctl) {
+  const panel_model::Grid& g = panel_model::grid;
+  SolverArraysModule& m = arrays;
+  BodyConditionInputs in;
+  in.nmot = m.nmot;
+  in.sym_select = time_loop_state.sym_select;
+  in.imotion = main_loop_state.values.motion_solver_on;
+  in.MODE = items.MODE;
+  in.IFSBC = items.IFSBC;
+  in.isym = solve_main_state.isym;
+  in.MSTEADY = items.MSTEADY;
+  in.ILIN = items.ILIN;
+  in.ntot = m.ntot;
+  in.ntota = m.ntota;
+  in.t = runctl.t;
+  in.indom = &g.indom;
+  in.xct = &g.xct;
+  in.nvec = &g.nvec;
+  in.xct_moved = &panel_model::kinematics.xct_pos;
+  in.fvx = &m.fvx;
+  in.bitem7 = &m.bitem7;
+  in.sdis = &main_loop_state.motion.sdis;
+  in.components = waves::make_lin_components(items.NOMEGA, input::inslv.wave_omega, items.BETA, items.AMPLTD,
+                                             items.PHASE, input::inslv.wave_k);
+  in.iwave = {waves::iwave.model, waves::iwave.nhalf, &waves::iwave.vel};
+  BODYBC(in, grid_sheets(), symmetric_problem(), antisymmetric_problem());
+}
+
+// The panel velocities and potential rates of both problems at the level the selector names,
+// with the tangential derivatives from the spline map (built from the grid on the first call) or
+// from the finite-difference map of the grid.
+void run_wvpr(input::KelvoInp&, RunControl& runctl, bool splines) {
+  const panel_model::Grid& g = panel_model::grid;
+  SolverArraysModule& m = arrays;
+  FArray<float, 2>& map = time_loop_state.wvpr_grad_map;
+  if (splines && map.extent(2) != g.panel_tangents_inv.extent(2)) {
+    map.resize(9, Bounds(g.panel_tangents_inv.lbound(2), g.panel_tangents_inv.ubound(2)));
+    build_grad_map(g, map);
+  }
+  WvprArgs a{main_loop_state.values.level_selector,
+             solve_main_state.isym,
+             3,
+             runctl.ifilter_step,
+             runctl.dt,
+             sheet_tables(g),
+             g.spline_stencil,
+             splines ? map : g.grid_tangents_inv,
+             m.fvx,
+             m.fvy,
+             {m.phi_coef, m.phin_val, m.phi_val, m.surf_vel},
+             {m.phi_coef_a, m.phin_val_a, m.phi_val_a, m.surf_vel_a},
+             m.ntot,
+             static_cast<int>(m.panel_vel_records.extent(2)),
+             g.nbody,
+             m.panel_vel_records};
+  if (splines) WVPR(a);
+  else WVPR_FD(a);
+}
+void wvpr_main_call(input::KelvoInp& items, RunControl& runctl) { run_wvpr(items, runctl, true); }
+void wvpr_fd_main_call(input::KelvoInp& items, RunControl& runctl) { run_wvpr(items, runctl, false); }
+
+// The restart file of step runctl.it (time it * TSTEP) with the histories of both problems, the
+// motion state, the spring constants and the per-element values.
+void write_save_main_call(input::KelvoInp& items, RunControl& runctl) {
+  SolverArraysModule& m = arrays;
+  RestartState s;
+  s.ntot = m.ntot;
+  s.isym = solve_main_state.isym;
+  s.nmot = m.nmot;
+  s.n_points = m.ntot_all;
+  s.IRUD = items.IRUD;
+  s.sym = {&m.phi_val, &m.phi_coef, &m.phin_val, &m.phin_coef, &m.zeta_val, &m.zeta_coef, &m.inc_conv};
+  if (s.isym == 1)
+    s.asym = {&m.phi_val_a, &m.phi_coef_a, &m.phin_val_a, &m.phin_coef_a, &m.zeta_val_a, &m.zeta_coef_a, &m.inc_conv_a};
+  s.motion = &main_loop_state.motion;
+  s.spring_stiffness = &force_module.spring_stiffness;
+  s.spring_damping = &force_module.spring_damping;
+  s.total_pressure = &m.elem_out_a;
+  if (items.IRUD >= 1) stop_missing_stage("The auto-pilot state of the restart file (IRUD >= 1)");
+  WRITE_SAVE(runctl.it, static_cast<float>(runctl.it) * items.TSTEP, s, input::inslv.restart_unit,
+             trimmed(input::inslv.restart_name), time_loop_state.series_units);
+}
+
+void bind_loop_calls(MainCalls& calls) {
+  calls.TIME_LOOP = TIME_LOOP;
+  calls.END_OF_RUN = END_OF_RUN;
+  calls.MOTION = motion_main_call;
+  calls.SETEUL = seteul_main_call;
+  calls.ROTATION_MATRICES = rotation_matrices_main_call;
+  calls.BODY_DISPLACEMENTS = body_displacements_main_call;
+  calls.WRITE_SAVE = write_save_main_call;
+  calls.MIXBVP = mixbvp_main_call;
+  calls.BODYBC = bodybc_main_call;
+  calls.WVPR = wvpr_main_call;
+  calls.WVPR_FD = wvpr_fd_main_call;
+  calls.IWAVE_AT_PANS = iwave_at_pans_main_call;
+}
+
+}  // namespace kelvo::solver

@@ -1,0 +1,41 @@
+#pragma once
+// The entries of the table of calls for the routines of the time loop's stages, the end of step
+// and the end of run. Each reads the module data of its routine and the fields of runctl it
+// needs; bind_loop_calls (run_control.hpp) puts them into the table.
+#include "input/kelvo_inp_items.hpp"
+#include "solver/motion.hpp"
+#include "solver/prescribed_motion.hpp"
+#include "solver/run_control.hpp"
+
+namespace kelvo::solver {
+
+// The prescribed-motion files as their start-up left them open: the own files (displacement,
+// velocity, acceleration; the workbench file on the first) and the wind-turbine files.
+struct PrescribedSourceFiles {
+  int units[3] = {0, 0, 0};
+  VantorMotionFiles vantor;
+};
+extern PrescribedSourceFiles prescribed_source_files;  // a test starts with prescribed_source_files = {}
+
+// The model and inputs of the motion step from the items and the modules.
+[[nodiscard]] MotionModel motion_model(const input::KelvoInp& items);
+[[nodiscard]] MotionInputs motion_inputs(const input::KelvoInp& items, const RunControl& runctl);
+// The context of the prescribed-motion readers at the stage of runctl.
+[[nodiscard]] PrescribedMotionContext prescribed_context(const input::KelvoInp& items, const RunControl& runctl);
+
+// The initial state against the first record of the prescribed-motion files, as INIT runs it
+// (InitStages::check_prescribed).
+void check_prescribed_at_start(const input::KelvoInp& items, MotionHistories& h);
+
+void motion_main_call(input::KelvoInp& items, RunControl& runctl);
+void seteul_main_call(input::KelvoInp& items, RunControl& runctl);
+void rotation_matrices_main_call(input::KelvoInp& items, RunControl& runctl);
+void body_displacements_main_call(input::KelvoInp& items, RunControl& runctl);
+void write_save_main_call(input::KelvoInp& items, RunControl& runctl);
+void bodybc_main_call(input::KelvoInp& items, RunControl& runctl);
+void wvpr_main_call(input::KelvoInp& items, RunControl& runctl);
+void wvpr_fd_main_call(input::KelvoInp& items, RunControl& runctl);
+void mixbvp_main_call(input::KelvoInp& items, RunControl& runctl);
+void iwave_at_pans_main_call(input::KelvoInp& items, RunControl& runctl);
+
+}  // namespace kelvo::solver

@@ -1,0 +1,45 @@
+#pragma once
+// The end of a run of kelvo_solve, after its last step (or at once when no step was left): the
+// processor time of the loop, the constant-memory flow solution, the side wave profiles, the
+// restart file of the last step, "Successful Completion.", the global-load plot, the viewer
+// file, the release of the matrices and sparse-solver handles, the conversion of the text
+// animation files, the stop lines of time.info, the removal of debug.log, the closing of every
+// unit and "FINISHED: SUCCESS".
+#include <functional>
+#include <string>
+
+#include "input/kelvo_inp_items.hpp"
+#include "solver/run_control.hpp"
+
+namespace kelvo::solver {
+
+// The routines of other subsystems that the end of run calls when the input asks for them; an
+// empty one that is reached stops the run with a message naming it.
+struct RunEndSteps {
+  // profile k at the lateral distance y_dis on the open unit
+  std::function<void(int unit, float y_dis, float spacing)> side_wave_profile;
+  std::function<void()> GLOBAL_LOADS_PLOT;
+  std::function<void()> vtf_close;
+  std::function<void()> Mor_cleanup;
+  // the text animation file into the binary file of the same kind, values per point
+  std::function<void(const std::string& text, const std::string& binary, int values)> convert_vec_to_binary;
+};
+
+struct RunEndModule {
+  RunEndSteps steps;
+};
+extern RunEndModule run_end_state;  // a test starts with run_end_state = {}
+
+// The constant-memory flow solution of a run that made the file: the seven sums divided by
+// nmemflow, written list-directed on the unit. With nmemflow 0 there is no mean: a warning on
+// the listing, and the empty file is removed.
+void write_memflow_solution(int nmemflow, int unit, const std::string& name);
+
+// Closes every open unit from 7 to 999: a unit whose DELETE_FILE entry is set and that is
+// connected to a named file loses its file, every other keeps it.
+void close_run_units(const input::KelvoInp& items);
+
+// The END_OF_RUN entry.
+void END_OF_RUN(input::KelvoInp& items, RunControl& runctl);
+
+}  // namespace kelvo::solver

@@ -1,0 +1,137 @@
+// The end of every time step.
+#include "solver/step_end.hpp"
+
+#include <cmath>
+
+#include "input/inslv.hpp"
+#include "panel_model/kinematics.hpp"
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+#include "solver/arrays.hpp"
+#include "solver/force_context.hpp"
+#include "solver/motion_state.hpp"
+#include "solver/solve_main.hpp"
+#include "solver/solve_steps.hpp"
+#include "solver/time_loop.hpp"
+#include "solver/timeinfo.hpp"
+
+namespace kelvo::solver {
+
+namespace {
+
+// The boundary-value histories of one problem.
+struct ProblemLevels {
+  FArray<float, 2>&phi_coef, &phin_val, &phin_coef, &inc_conv, &phi_val;
+  FArray<float, 3>& surf_vel;
+  FArray<float, 2>&zeta_val, &fs_hist_b, &zeta_coef;
+};
+
+void shift_problem(ProblemLevels p, float c) {
+  for (auto* a : {&p.phi_coef, &p.phin_val, &p.phin_coef, &p.inc_conv, &p.phi_val}) shift_levels_down(*a);
+  shift_levels_down(p.surf_vel);
+  for (auto* a : {&p.zeta_val, &p.fs_hist_b, &p.zeta_coef}) filter_levels_down(*a, c);
+}
+
+// The constant-memory flow sums from the moved levels: the potential, the normal velocity and
+// both spline coefficients at their lowest level, the two filtered histories at their middle one.
+void add_memflow(SolverArraysModule& m) {
+  for (int j = 1; j <= m.ntot; ++j) {
+    m.memphi(j) += m.phi_val(1, j);
+    m.memvn(j) += m.phin_val(3, j);
+    m.memcoef(j) += m.phi_coef(3, j);
+    m.memcoefn(j) += m.phin_coef(3, j);
+    m.memrec5(j) += m.zeta_val(4, j);
+    m.memrec6(j) += m.zeta_coef(4, j);
+    for (int k = 1; k <= 3; ++k) m.memvel(k, j) += m.surf_vel(1, k, j);
+  }
+}
+
+// The last dimension's upper half (level 5) copied onto its lower half (level 4).
+template <int R>
+void copy_last_level_down(FArray<float, R>& a) {
+  if (a.empty() || a.extent(R) != 2) return;
+  const std::size_t half = a.size() / 2;
+  std::copy(a.data() + half, a.data() + 2 * half, a.data());
+}
+
+void shift_offbody(const StepEndInputs& in, bool twins, float c) {
+  OffBodyArraysModule& o = offbody_arrays;
+  const auto n = static_cast<std::size_t>(in.noff);
+  const std::size_t mirrors = twins ? static_cast<std::size_t>(o.noff2) : n;
+  shift_levels_down(o.offvel_hist, 0, 3 * mirrors);
+  filter_levels_down(o.off_hist3, c, false);
+  shift_levels_down(o.phi_off);
+  shift_levels_down(o.offbern_hist, 0, mirrors);
+  if (twins) {
+    filter_levels_down(o.off_hist3_a, c, false);
+    shift_levels_down(o.phi_off_a);
+  }
+}
+
+}  // namespace
+
+StepEndInputs step_end_inputs(const input::KelvoInp& items) {
+  StepEndInputs in;
+  in.time_filter_coef = input::inslv.pressure_factor;
+  in.isym = solve_main_state.isym;
+  in.n_boundary_panel = solve_main_state.n_boundary_panel;
+  in.n_boundary_panel_asym = solve_main_state.n_boundary_panel_asym;
+  in.noff = offbody_arrays.file.NOFF;
+  in.GEOPRESS = items.GEOPRESS;
+  in.NREL = items.NREL;
+  in.memflow_building = given(items.FILE_CSTMF) && arrays.memflow_file_existed == 0;
+  in.memflow_start_step = time_loop_state.memflow_start_step;
+  return in;
+}
+
+void shift_histories(const StepEndInputs& in, RunControl& runctl) {
+  SolverArraysModule& m = arrays;
+  const float c = in.time_filter_coef;
+  shift_problem({m.phi_coef, m.phin_val, m.phin_coef, m.inc_conv, m.phi_val, m.surf_vel, m.zeta_val, m.fs_hist_b,
+                 m.zeta_coef},
+                c);
+  if (in.memflow_building && in.memflow_start_step < runctl.it) {
+    ++runctl.nmemflow;
+    add_memflow(m);
+  }
+  const bool twins = in.isym != 0 && in.n_boundary_panel_asym == in.n_boundary_panel;
+  if (twins)
+    shift_problem({m.phi_coef_a, m.phin_val_a, m.phin_coef_a, m.inc_conv_a, m.phi_val_a, m.surf_vel_a, m.zeta_val_a,
+                   m.fs_hist_b_a, m.zeta_coef_a},
+                  c);
+  if (in.noff >= 1) shift_offbody(in, twins, c);
+  if (in.GEOPRESS) {
+    const FArray<float, 2>& pan_disp = panel_model::kinematics.body_pos;
+    if (pan_disp.empty()) m.pan_disp_prev = {};
+    else m.pan_disp_prev = pan_disp;
+    copy_last_level_down(m.dry_vec_hist);
+    copy_last_level_down(m.dry_val_hist);
+  }
+  main_loop_state.motion.shift_levels();
+  shift_levels_down(force_module.mor_added_mass_hist);
+  TimeLoopModule& tl = time_loop_state;
+  for (int i = 1; i <= std::min(in.NREL, 104); ++i) tl.relpt_prev(i) = tl.relpt_curr(i);
+}
+
+bool rigid_body_nan() {
+  const MotionHistories& h = main_loop_state.motion;
+  for (int k = 1; k <= std::min(6, h.nmot); ++k)
+    for (float v : {h.sdis(5, k), h.sforce(5, k)})
+      if (!(v >= 0.0f) && !(v < 0.0f)) return true;
+  return false;
+}
+
+void end_of_step(input::KelvoInp& items, RunControl& runctl, MainCalls& calls, int nstep, int istep0) {
+  shift_histories(step_end_inputs(items), runctl);
+  if (rigid_body_nan()) {
+    (void)fio::write_line(LISTING_UNIT, "");
+    list_line(LISTING_UNIT, "ERROR: NaN encountered, execution stopped");
+    STOP_PROGRAM(0);
+  }
+  if (solve_main_state.regulators.nivs >= 1) call_main(calls.REGS_UPDATE, "REGS_UPDATE", items, runctl);
+  if (runctl.it % 100 == 0) call_main(calls.WRITE_SAVE, "WRITE_SAVE", items, runctl);
+  TIMEINFO_LAP(nstep - istep0);
+  ++runctl.it;
+}
+
+}  // namespace kelvo::solver

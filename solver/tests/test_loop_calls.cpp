@@ -1,0 +1,304 @@
+// The entries of the table of calls hand the run's module data to their routines: the
+// attitude of the level the selector names, the restart file of the step with the run's
+// histories, the motion model of the items, and the default table of the loop.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "solver/restart_file.hpp"
+#include "solver/tests/bvp_fixture.hpp"
+#include "waves/wave_airy.hpp"
+#include "solver/tests/loop_fixture.hpp"
+
+namespace kelvo::solver::test {
+namespace {
+
+class LoopCalls : public LoopRun {};
+
+// A yaw of 90 degrees on the selected level of a nonlinear run turns the body x axis into the
+// earth y axis.
+TEST_F(LoopCalls, AttitudeOfTheSelectedLevel) {
+  const float yaw = 1.5707964f;
+  items_->ILIN = 1;
+  for (int selector : {2, 1}) {
+    rigid_body(6);
+    main_loop_state.motion.sdis(selector + 3, 6) = yaw;
+    main_loop_state.values.level_selector = selector;
+    seteul_main_call(*items_, main_loop_state.runctl);
+    const FArray<float, 2>& E = main_loop_state.attitude.EUL;
+    EXPECT_NEAR(E(2, 1), 1.0f, 1e-6) << selector;
+    EXPECT_NEAR(E(1, 2), -1.0f, 1e-6) << selector;
+    EXPECT_NEAR(E(1, 1), 0.0f, 1e-6) << selector;
+  }
+}
+
+// The restart file of step 300 holds that step and its time, and the newest-but-one level of
+// the run's displacements.
+TEST_F(LoopCalls, RestartFileOfTheStep) {
+  SolverArraysModule& m = arrays;
+  m.ntot = 2;
+  m.ntot_all = 3;
+  for (auto* a : {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.zeta_val, &m.zeta_coef}) a->resize(Bounds(3, 5), 2);
+  m.inc_conv.resize(Bounds(4, 5), 2);
+  m.phi_val.resize(5, 2);
+  m.elem_out_a.resize(3);
+  force_module.allocate(6, 0);
+  input::inslv.restart_name = "ship.restar";
+  input::inslv.restart_unit = 70;
+  main_loop_state.motion.sdis(4, 3) = 0.25f;
+  main_loop_state.runctl.it = 300;
+  ASSERT_EQ(run_until_stop([&] { write_save_main_call(*items_, main_loop_state.runctl); }), 0);
+  fio::OpenSpec spec;
+  spec.file = "ship.restar";
+  spec.status = "OLD";
+  spec.form = "UNFORMATTED";
+  ASSERT_EQ(fio::OPEN(70, spec), 0);
+  const RestartStep first = read_restart_step(70);
+  EXPECT_EQ(first.step, 300);
+  EXPECT_TRUE(first.has_time);
+  EXPECT_FLOAT_EQ(first.time, 300 * 0.1f);
+  main_loop_state.motion.sdis.fill(0.0f);
+  RestartState back;
+  back.ntot = 2, back.nmot = 6, back.n_points = 3;
+  FArray<float, 2> p1(5, 2), p2(Bounds(3, 5), 2), p3(Bounds(3, 5), 2), p4(Bounds(3, 5), 2), p5(Bounds(3, 5), 2),
+      p6(Bounds(3, 5), 2), p7(Bounds(4, 5), 2);
+  back.sym = {&p1, &p2, &p3, &p4, &p5, &p6, &p7};
+  MotionHistories h;
+  h.allocate(6);
+  back.motion = &h;
+  FArray<float, 2> k(4, 3), d(4, 3);
+  FArray<float, 1> pr(3);
+  back.spring_stiffness = &k, back.spring_damping = &d, back.total_pressure = &pr;
+  ASSERT_EQ(run_until_stop([&] { READ_RESTART(back, 70, first, 0.1f); }), 0);
+  EXPECT_EQ(h.sdis(4, 3), 0.25f);
+}
+
+// The default table: the loop, the end of run and the routines that exist today are bound; the
+// routines of other parts of the solver are left empty.
+TEST_F(LoopCalls, DefaultTable) {
+  MainCalls c;
+  bind_loop_calls(c);
+  for (const MainCall* e : {&c.TIME_LOOP, &c.END_OF_RUN, &c.MOTION, &c.SETEUL, &c.ROTATION_MATRICES,
+                            &c.BODY_DISPLACEMENTS, &c.WRITE_SAVE, &c.MIXBVP, &c.IWAVE_AT_PANS, &c.BODYBC, &c.WVPR, &c.WVPR_FD})
+    EXPECT_TRUE(static_cast<bool>(*e));
+  for (const MainCall* e : {&c.DYNFSC_FD, &c.KINFSC, &c.DYNFSC, &c.PRESSURES, &c.FORCE, &c.IWAVE_AT_OFFBODY, &c.WVPROFF, &c.OFFBODY_IWAVE, &c.OFFBODY_TOTALS, &c.OUTPUT_OFFBODY_KINEMATICS,
+                            &c.LOADS, &c.WRITE_LOADS, &c.OUTPUT, &c.WRITE_RUDDER_LOG, &c.REGS_UPDATE})
+    EXPECT_FALSE(static_cast<bool>(*e));
+}
+
+// The motion model takes the mass matrix and the local-flow added mass of the run; a forced
+// oscillation keeps one stage with irk 1 and imultistep 1.
+TEST_F(LoopCalls, MotionOfAForcedOscillation) {
+  const MotionModel mm = motion_model(*items_);
+  EXPECT_EQ(mm.M, &input::inslv.body.mass);
+  EXPECT_EQ(mm.VM, &arrays.RLA);
+  main_loop_state.values.motion_solver_on = 0;
+  items_->MODE = 3;
+  main_loop_state.calls.MOTION = motion_main_call;
+  ASSERT_EQ(loop(0, 3), -1);
+  for (const Seen& s : calls_of("BODYBC")) {
+    EXPECT_EQ(s.mstep, 1);
+    EXPECT_EQ(s.irk, 1);
+    EXPECT_EQ(s.imultistep, 1);
+    EXPECT_EQ(s.t, static_cast<float>(s.it) * 0.1f);
+  }
+}
+
+// MIXBVP solves the symmetric problem and, on a half model only, the antisymmetric one, on the
+// run's arrays, filing the level the selector names.
+TEST_F(LoopCalls, BoundaryValueSolveOfBothProblems) {
+  for (int isym : {1, 0}) {
+    for (int selector : {2, 1}) {
+      SCOPED_TRACE("isym " + std::to_string(isym) + " selector " + std::to_string(selector));
+      const int n = make_default_sheets();
+      SolverArraysModule& m = arrays;
+      m.ntot = m.ntota = n;
+      solve_main_state.isym = isym;
+      items_->INFINVS = -1;  // the stored matrix maps the known values to the coefficients
+      for (auto* f : {&m.bvp_fact, &m.bvp_fact_a}) {
+        f->resize(n, n);
+        f->fill(0.0f);
+      }
+      for (int k = 1; k <= n; ++k) m.bvp_fact(k, k) = 1.0f, m.bvp_fact_a(k, k) = 2.0f;
+      for (auto* v : {&m.bvp_known, &m.bvp_known_a, &m.bvp_sol, &m.bvp_sol_a}) v->resize(n);
+      for (int k = 1; k <= n; ++k) m.bvp_known(k) = m.bvp_known_a(k) = 0.5f * static_cast<float>(k);
+      for (auto* h : {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.phi_coef_a, &m.phin_val_a, &m.phin_coef_a}) {
+        h->resize(Bounds(3, 5), n);
+        h->fill(-7.0f);
+      }
+      for (auto* h : {&m.phi_val, &m.phi_val_a}) {
+        h->resize(5, n);
+        h->fill(-7.0f);
+      }
+      main_loop_state.values.level_selector = selector;
+      ASSERT_EQ(run_until_stop([&] { mixbvp_main_call(*items_, main_loop_state.runctl); }), 0);
+      const int L = selector + 3;
+      const std::vector<int> types = unknown_types();
+      for (int k = 1; k <= n; ++k) {
+        const bool hull = types[k] == 2;
+        const float sym = (hull ? m.phi_coef : m.phin_coef)(L, k);
+        const float anti = (hull ? m.phi_coef_a : m.phin_coef_a)(L, k);
+        EXPECT_EQ(sym, 0.5f * static_cast<float>(k)) << k;
+        EXPECT_EQ(anti, isym == 1 ? static_cast<float>(k) : -7.0f) << k;
+        EXPECT_EQ((hull ? m.phi_coef : m.phin_coef)(9 - L, k), -7.0f) << k;  // the other level
+      }
+    }
+  }
+}
+
+// BODYBC takes the normals of the grid and the wave object's velocities: on the wet hull sheet
+// of a full model the known value is minus the incident normal velocity, with the steady term
+// of the frame velocity on top; the other sheets are left alone.
+TEST_F(LoopCalls, BodyConditionOfTheWaveObject) {
+  const int n = make_default_sheets();
+  panel_model::Grid& g = panel_model::grid;
+  SolverArraysModule& m = arrays;
+  m.ntot = n;
+  g.nvec.resize(6, n);
+  g.nvec.fill(0.0f);
+  g.xct.resize(3, n);
+  g.xct.fill(0.0f);
+  panel_model::kinematics.xct_pos.resize(3, n);
+  panel_model::kinematics.xct_pos.fill(0.0f);
+  for (int k = 1; k <= n; ++k) g.nvec(1, k) = 0.6f, g.nvec(3, k) = 0.8f;
+  for (auto* v : {&m.fvx, &m.bitem7, &m.bvp_known, &m.bvp_sol}) {
+    v->resize(n);
+    v->fill(0.0f);
+  }
+  m.fvx.fill(-0.5f);
+  for (auto* h : {&m.phin_val, &m.phin_coef}) {
+    h->resize(Bounds(3, 5), n);
+    h->fill(-7.0f);
+  }
+  m.bvp_known.fill(-7.0f);
+  waves::iwave.model = 1;
+  waves::iwave.nhalf = n;
+  waves::iwave.vel.resize(3, 2 * n);
+  for (int q = 1; q <= 2 * n; ++q) waves::iwave.vel(1, q) = 1.0f, waves::iwave.vel(3, q) = 2.0f;
+  items_->IFSBC = 1;
+  items_->MSTEADY = 1;
+  main_loop_state.values.motion_solver_on = 1;
+  bodybc_main_call(*items_, main_loop_state.runctl);
+  const std::vector<int> types = unknown_types();
+  int wet = 0;
+  for (int k = 1; k <= n; ++k) {
+    if (types[k] != 2) {
+      EXPECT_EQ(m.bvp_known(k), -7.0f) << k;
+    } else if (g.indom(k) != 0 && k <= 20) {  // the wet hull sheet (5 x 4) comes first
+      EXPECT_FLOAT_EQ(m.bvp_known(k), -0.5f * 0.6f - (0.6f + 2.0f * 0.8f)) << k;
+      EXPECT_EQ(m.phin_val(5, k), m.bvp_known(k));
+      ++wet;
+    }
+  }
+  EXPECT_GT(wet, 0);
+}
+
+// BODY_DISPLACEMENTS of a linear run moves the collocation points by the track of the selected
+// level.
+TEST_F(LoopCalls, BodyDisplacementsOfTheSelectedLevel) {
+  const int n = make_default_sheets();
+  panel_model::Grid& g = panel_model::grid;
+  g.nslot = n;
+  g.xct.resize(3, n);
+  for (int k = 1; k <= n; ++k) g.xct(1, k) = 0.1f * static_cast<float>(k), g.xct(2, k) = 1.0f, g.xct(3, k) = -0.5f;
+  panel_model::allocate_kinematics(panel_model::kinematics, 6, n, 1, 1);
+  main_loop_state.motion.x0tvg(4) = 1.0f;
+  main_loop_state.motion.x0tvg(5) = 2.5f;
+  for (int selector : {2, 1}) {
+    main_loop_state.values.level_selector = selector;
+    body_displacements_main_call(*items_, main_loop_state.runctl);
+    const float shift = selector == 2 ? 2.5f : 1.0f;
+    for (int k = 1; k <= n; ++k) {
+      if (g.indom(k) == 0) continue;
+      EXPECT_EQ(panel_model::kinematics.xct_pos(1, k), g.xct(1, k) + shift) << selector << " " << k;
+      EXPECT_EQ(panel_model::kinematics.xct_pos(3, k), -0.5f);
+    }
+  }
+}
+
+// IWAVE_AT_PANS samples the wave object at the moved points of the stage time: with the points
+// moved away from the body-frame ones, the free-surface entries take the elevation there.
+TEST_F(LoopCalls, IncidentWaveAtTheMovedPoints) {
+  input::namelist_module.SEA_DEPTH = -1.0f;
+  input::namelist_module.WAVE_Z = true;
+  FArray<float, 1> omega(1), wavenum(1), amp(1), phase(1), beta(1);
+  omega(1) = 1.2f, wavenum(1) = 1.2f * 1.2f, amp(1) = 0.1f, phase(1) = 0.4f, beta(1) = 0.0f;
+  waves::set_airy_components({1, 0.0f, omega, omega, wavenum, amp, phase, beta});
+  const int n = make_sheet_grid({{4, 4, 3, 0}});
+  panel_model::Grid& g = panel_model::grid;
+  g.xct.resize(3, n);
+  g.xct.fill(0.0f);
+  panel_model::kinematics.xct_pos.resize(3, n);
+  for (int k = 1; k <= n; ++k)
+    panel_model::kinematics.xct_pos(1, k) = 0.7f * static_cast<float>(k), panel_model::kinematics.xct_pos(2, k) = 0.0f,
+    panel_model::kinematics.xct_pos(3, k) = 0.0f;
+  waves::IWave& w = waves::iwave;
+  w.model = 3, w.npts = n, w.nhalf = n;
+  w.eta.resize(n);
+  w.grad_eta.resize(2, n);
+  w.dphidt.resize(n);
+  w.vel.resize(3, n);
+  main_loop_state.runctl.t = 1.3f;
+  waves::iwave_ramp(0, 1.3f, 1.0f, w);
+  iwave_at_pans_main_call(*items_, main_loop_state.runctl);
+  waves::iwave_update_airy(1.3f);
+  int checked = 0;
+  for (int k = 1; k <= n; ++k) {
+    if (g.indom(k) == 0) continue;
+    const float x = panel_model::kinematics.xct_pos(1, k);
+    EXPECT_NEAR(w.eta(k), 0.1 * std::cos(1.44 * x - 1.2 * 1.3 + 0.4), 1e-5) << k;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 4);
+  items_->ILIN = 1;  // a body-exact run needs the wetted-panel list
+  EXPECT_EQ(run_until_stop([&] { iwave_at_pans_main_call(*items_, main_loop_state.runctl); }), 1);
+}
+
+// WVPR and WVPR_FD take the run's histories of both problems and the stage's time step: a
+// potential rising linearly in time gives its rate on every wet body panel and its mirror, in
+// the symmetric and the antisymmetric term.
+TEST_F(LoopCalls, PanelVelocitiesOfBothProblems) {
+  for (bool splines : {true, false}) {
+    SCOPED_TRACE(splines ? "splines" : "finite differences");
+    const int n = make_default_sheets();
+    panel_model::Grid& g = panel_model::grid;
+    g.panel_tangents_inv.resize(9, n);
+    g.grid_tangents_inv.resize(9, n);
+    g.panel_tangents_inv.fill(0.0f);
+    g.grid_tangents_inv.fill(0.0f);
+    g.nbody = 6;  // the interior entries of the wet hull sheet
+    time_loop_state.wvpr_grad_map = {};
+    SolverArraysModule& m = arrays;
+    m.ntot = n;
+    solve_main_state.isym = 1;
+    for (auto* v : {&m.fvx, &m.fvy}) {
+      v->resize(n);
+      v->fill(0.0f);
+    }
+    for (auto* h : {&m.phi_coef, &m.phin_val, &m.phi_coef_a, &m.phin_val_a}) {
+      h->resize(Bounds(3, 5), n);
+      h->fill(0.0f);
+    }
+    const float dt = 0.05f, cs = 3.0f, ca = -1.5f;
+    for (auto* h : {&m.phi_val, &m.phi_val_a}) h->resize(5, n);
+    for (int e = 1; e <= n; ++e)
+      for (int l = 1; l <= 5; ++l)
+        m.phi_val(l, e) = cs * dt * static_cast<float>(l), m.phi_val_a(l, e) = ca * dt * static_cast<float>(l);
+    for (auto* h : {&m.surf_vel, &m.surf_vel_a}) h->resize(5, 3, n);
+    m.panel_vel_records.resize(5, 12, 15);
+    m.panel_vel_records.fill(-9.0f);
+    main_loop_state.runctl.dt = dt;
+    if (splines) wvpr_main_call(*items_, main_loop_state.runctl);
+    else wvpr_fd_main_call(*items_, main_loop_state.runctl);
+    for (int p = 1; p <= 6; ++p) {
+      EXPECT_NEAR(m.panel_vel_records(4, p, 4), cs, 1e-4) << p;
+      EXPECT_NEAR(m.panel_vel_records(4, p + 6, 4), cs, 1e-4) << p;
+      EXPECT_NEAR(m.panel_vel_records(4, p, 5), ca, 1e-4) << p;
+      EXPECT_NEAR(m.panel_vel_records(4, p + 6, 5), -ca, 1e-4) << p;
+    }
+    EXPECT_EQ(m.panel_vel_records(4, 1, 3), -9.0f);  // other terms untouched
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::solver::test

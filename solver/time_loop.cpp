@@ -1,0 +1,262 @@
+// The time loop of kelvo_solve: steps and stages.
+#include "solver/time_loop.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string>
+
+#include "input/inslv.hpp"
+#include "panel_model/panel_model.hpp"
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+#include "solver/arrays.hpp"
+#include "solver/motion_state.hpp"
+#include "solver/solve_main.hpp"
+#include "solver/solve_steps.hpp"
+#include "solver/step_end.hpp"
+#include "solver/timeinfo.hpp"
+#include "waves/iwave.hpp"
+
+namespace kelvo::solver {
+
+TimeLoopModule time_loop_state;
+
+namespace {
+
+// One unit in the last place below the single-precision pi, as the ramp of the loop has it.
+constexpr float kRampPi = 3.1415925f;
+
+[[noreturn]] void debug_log_failed() {
+  list_line(LISTING_UNIT, "ERROR: Not able to write into debug.log.");
+  STOP_PROGRAM(0);
+}
+
+bool any_motion_file(const input::KelvoInp& items) {
+  return given(items.FILEPMOT) || given(items.FILEPMOT_TAVI) || given(items.FILEPMOT_VANTOR);
+}
+
+// The records of one history: the label, the time t / sqrt(GRAV) and the values of level l of
+// every mode, the translations in metres; more than six modes go on to further records with
+// their values under the columns of the first.
+void dump_history(std::string_view label, const FArray<float, 2>& h, int l, float time, float alength) {
+  const int nmot = static_cast<int>(h.extent(2));
+  std::vector<float> v(static_cast<std::size_t>(nmot));
+  for (int k = 1; k <= nmot; ++k) v[k - 1] = k <= 3 ? h(l, k) * alength : h(l, k);
+  const std::span<const float> all(v);
+  int status = 0;
+  {
+    fio::Writer w(DEBUG_UNIT, "(A8,F14.6,6E14.6)");
+    w << label << time << all.first(std::min<std::size_t>(6, v.size()));
+    status = w.finish();
+  }
+  for (std::size_t k = 6; status == 0 && k < v.size(); k += 6) {
+    fio::Writer w(DEBUG_UNIT, "(22X,6E14.6)");
+    w << all.subspan(k, std::min<std::size_t>(6, v.size() - k));
+    status = w.finish();
+  }
+  if (status != 0) debug_log_failed();
+}
+
+void motion_dumps(const input::KelvoInp& items, float t) {
+  const MotionHistories& h = main_loop_state.motion;
+  const float time = t / std::sqrt(items.GRAV);
+  for (int l = 1; l <= 5; ++l) {
+    dump_history("SDIS    ", h.sdis, l, time, items.ALENGTH);
+    dump_history("SVEL    ", h.svel, l, time, items.ALENGTH);
+    dump_history("SACC    ", h.sacc, l, time, items.ALENGTH);
+  }
+}
+
+void ramp_amplitudes(const TimeLoopInputs& in, input::KelvoInp& items, float t) {
+  const bool ramp = items.ISMOOTH == 1 && in.ramp_length > t;
+  const float r = ramp ? 0.5f * (1.0f - std::cos(kRampPi * t / in.ramp_length)) : 1.0f;
+  for (int i = 1; i <= items.NOMEGA; ++i)
+    items.AMPLTD(i) = ramp ? r * (*in.amplitude_saved)(i) : (*in.amplitude_saved)(i);
+}
+
+void clear_stage_arrays(int noff) {
+  arrays.elem_vec_out.fill(0.0f);
+  arrays.elem_out_b.fill(0.0f);
+  arrays.panel_vel_records.fill(0.0f);
+  if (noff >= 1) {
+    offbody_arrays.off_vel_total.fill(0.0f);
+    offbody_arrays.off_pres_total.fill(0.0f);
+  }
+}
+
+void progress(int it) {
+  int status = 0;
+  if (it % 90 == 0) {
+    fio::Writer w(LISTING_UNIT, "(I8)");
+    w << it;
+    status = w.finish();
+  } else if (it % 10 == 0) {
+    fio::Writer w(LISTING_UNIT, "(I8,$)");
+    w << it;
+    status = w.finish();
+  }
+  if (status != 0) stop_after_file_write_failure();
+}
+
+// One stage: the routines in their order, from the motion to the sectional loads.
+void run_stage(const TimeLoopInputs& in, input::KelvoInp& items, RunControl& rc, MainCalls& calls, bool out) {
+  auto call = [&](const MainCall& routine, std::string_view name) { call_main(routine, name, items, rc); };
+  auto trace = [&](std::string_view text) {
+    if (out) trace_line(text);
+  };
+  if (in.motion_solver_on == 1 && items.IMSTEP == 0 && in_prescribed_window(items, rc.t)) rc.ifirst_stage = 0;
+  ramp_amplitudes(in, items, rc.t);
+  clear_stage_arrays(in.noff);
+
+  trace("Enter MOTION...");
+  call(calls.MOTION, "MOTION");
+  motion_dumps(items, rc.t);
+  const bool turned = given(items.FILEPMOT_TAVI) || given(items.FILEPMOT_VANTOR);
+  if (in_prescribed_window(items, rc.t) && rc.it > 5 && turned) call(calls.ROTATION_MATRICES, "ROTATION_MATRICES");
+  else call(calls.SETEUL, "SETEUL");
+  call(calls.BODY_DISPLACEMENTS, "BODY_DISPLACEMENTS");
+
+  if (!in.calm) {
+    trace("Enter IWAVE_AT_PANS...");
+    waves::iwave_ramp(items.ISMOOTH, rc.t, in.ramp_length, waves::iwave);
+    call(calls.IWAVE_AT_PANS, "IWAVE_AT_PANS");
+    if (in.noff >= 1) call(calls.IWAVE_AT_OFFBODY, "IWAVE_AT_OFFBODY");
+  }
+  if (in.free_surface) {
+    trace("Enter KINFSC...");
+    call(calls.KINFSC, "KINFSC");
+    trace("Enter DYNFSC...");
+    if (items.SPLINES) call(calls.DYNFSC, "DYNFSC");
+    else call(calls.DYNFSC_FD, "DYNFSC_FD");
+  }
+  trace("Enter BODYBC...");
+  call(calls.BODYBC, "BODYBC");
+  trace("Enter MIXBVP...");
+  call(calls.MIXBVP, "MIXBVP");
+  trace("Enter WVPR...");
+  if (items.SPLINES) call(calls.WVPR, "WVPR");
+  else call(calls.WVPR_FD, "WVPR_FD");
+  if (in.noff >= 1) {
+    trace_line("Enter WVPROFF...");
+    call(calls.WVPROFF, "WVPROFF");
+  }
+  trace("Enter PRESSURES...");
+  call(calls.PRESSURES, "PRESSURES");
+  if (in.noff >= 1) {
+    call(calls.OFFBODY_IWAVE, "OFFBODY_IWAVE");
+    call(calls.OFFBODY_TOTALS, "OFFBODY_TOTALS");
+  }
+  trace("Enter FORCE...");
+  if (items.LOUTGLO) solve_main_state.rcij.fill(0.0f);
+  call(calls.FORCE, "FORCE");
+  load_imbalance();
+
+  if (std::max({items.NLOAD1, items.NLOAD2, items.NLOAD3}) >= 1 && rc.istage == rc.mstep) {
+    trace("Enter LOADS...");
+    TimeLoopModule& tl = time_loop_state;
+    const int counts[3] = {items.NLOAD1, items.NLOAD2, items.NLOAD3};
+    int offset = 0;
+    for (int d = 1; d <= 3; ++d) {
+      if (counts[d - 1] >= 1) {
+        tl.load_direction = d;
+        tl.load_section_offset = offset;
+        call(calls.LOADS, "LOADS");
+      }
+      offset += counts[d - 1];
+    }
+    tl.load_animation = in.anim_first_step <= rc.it && rc.it <= in.anim_last_step;
+    if (out) call(calls.WRITE_LOADS, "WRITE_LOADS");
+  }
+}
+
+}  // namespace
+
+TimeLoopInputs time_loop_inputs() {
+  TimeLoopInputs in;
+  const MainLoopModule& ml = main_loop_state;
+  in.istep0 = ml.values.istep0;
+  in.nstep = solve_main_state.nstep;
+  in.motion_solver_on = ml.values.motion_solver_on;
+  in.ramp_length = ml.values.ramp_length;
+  in.amplitude_saved = &ml.values.amplitude_saved;
+  in.calm = waves::iwave_calm(waves::iwave);
+  const panel_model::Grid& g = panel_model::grid;
+  for (int p = 1; p <= g.npatch; ++p) in.free_surface = in.free_surface || g.KP(p) == 3;
+  in.noff = offbody_arrays.file.NOFF;
+  in.anim_first_step = solve_main_state.anim_first_step;
+  in.anim_last_step = solve_main_state.anim_last_step;
+  return in;
+}
+
+bool in_prescribed_window(const input::KelvoInp& items, float t) {
+  return any_motion_file(items) && items.TPRESCRIBE_START <= t && t <= items.TPRESCRIBE;
+}
+
+int stage_count(const input::KelvoInp& items, int motion_solver_on, int it, float t) {
+  if (motion_solver_on == 0) return 1;
+  if (it <= 4) return 4;
+  if (items.IMSTEP == 0 && in_prescribed_window(items, t)) return 1;
+  return 2;
+}
+
+void load_imbalance() {
+  SolverArraysModule& m = arrays;
+  const MotionHistories& h = main_loop_state.motion;
+  const FArray<float, 2>& M = input::inslv.body.mass;
+  const FArray<float, 2>& EUL = main_loop_state.attitude.EUL;
+  const int nmot = m.nmot;
+  for (int i = 1; i <= nmot; ++i) {
+    float s = 0.0f;
+    for (int k = 1; k <= nmot; ++k) s += (M(i, k) + m.RLA(i, k)) * h.sacc(5, k);
+    m.loads_mode_vector(i) = s - m.force_total(i);
+  }
+  for (int part = 0; part <= 3 && part + 3 <= std::min(nmot, 6); part += 3)
+    for (int i = 1; i <= 3; ++i) {
+      float s = 0.0f;
+      for (int j = 1; j <= 3; ++j) s += EUL(i, j) * m.loads_mode_vector(part + j);
+      m.force_ftowing(part + i) = s;
+    }
+}
+
+void run_time_loop(const TimeLoopInputs& in, input::KelvoInp& items, RunControl& rc, MainCalls& calls) {
+  TIMEINFO_LAP();
+  {
+    fio::Writer w(LISTING_UNIT, "(/,9X,'Simulation timestep:',/)");
+    if (w.finish() != 0) stop_after_file_write_failure();
+  }
+  rc.cpu_start = timeinfo.cpu_clock();
+  rc.dt = items.TSTEP;
+  for (rc.it = in.istep0 + 1; rc.it <= in.nstep;) {
+    rc.t = static_cast<float>(rc.it) * rc.dt;
+    progress(rc.it);
+    rc.ifilter_step = items.KFILTER != 0 && rc.it % items.KFILTER == 0 ? 1 : 0;
+    rc.irk = 1;
+    rc.mstep = stage_count(items, in.motion_solver_on, rc.it, rc.t);
+    const bool out = items.NSTEP_OUTPUT >= 1 && rc.it % items.NSTEP_OUTPUT == 0;
+    if (out) trace_value("mstep=", rc.mstep);
+    rc.dt_step = rc.dt;
+    rc.t_step = rc.t;
+    rc.istage = 1;
+    rc.ifirst_stage = 1;
+    for (;;) {
+      run_stage(in, items, rc, calls, out);
+      if (++rc.istage > rc.mstep) break;
+      rc.ifirst_stage = 0;
+    }
+    if (out) {
+      trace_line("Enter OUTPUT...");
+      call_main(calls.OUTPUT, "OUTPUT", items, rc);
+      if (items.NOFFUDF >= 1) call_main(calls.OUTPUT_OFFBODY_KINEMATICS, "OUTPUT_OFFBODY_KINEMATICS", items, rc);
+    }
+    if (items.IJET != items.IRUD && time_loop_state.rudder_log_unit != 0)
+      call_main(calls.WRITE_RUDDER_LOG, "WRITE_RUDDER_LOG", items, rc);
+    end_of_step(items, rc, calls, in.nstep, in.istep0);
+  }
+}
+
+void TIME_LOOP(input::KelvoInp& items, RunControl& runctl) {
+  run_time_loop(time_loop_inputs(), items, runctl, main_loop_state.calls);
+}
+
+}  // namespace kelvo::solver
