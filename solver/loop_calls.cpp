@@ -9,11 +9,17 @@
 #include "solver/attitude.hpp"
 #include "solver/bodybc.hpp"
 #include "solver/force_context.hpp"
+#include "solver/fs_steps.hpp"
+#include "solver/load_files.hpp"
+#include "solver/loads.hpp"
 #include "solver/mixbvp.hpp"
 #include "solver/motion_state.hpp"
+#include "solver/offbody_output.hpp"
+#include "solver/offbody_pressure.hpp"
 #include "solver/prescribed_motion_files.hpp"
 #include "solver/restart_file.hpp"
 #include "solver/run_end.hpp"
+#include "solver/side_wave_profile.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/time_loop.hpp"
@@ -291,6 +297,16 @@ void bind_loop_calls(MainCalls& calls) {
   calls.WVPR = wvpr_main_call;
   calls.WVPR_FD = wvpr_fd_main_call;
   calls.IWAVE_AT_PANS = iwave_at_pans_main_call;
+  calls.KINFSC = kinfsc_main_call;
+  calls.DYNFSC = dynfsc_main_call;
+  calls.DYNFSC_FD = dynfsc_fd_main_call;
+  calls.WVPROFF = wvproff_main_call;
+  calls.OFFBODY_IWAVE = offbody_iwave_main_call;
+  calls.OFFBODY_TOTALS = offbody_totals_main_call;
+  calls.OUTPUT_OFFBODY_KINEMATICS = output_offbody_kinematics_main_call;
+  calls.LOADS = loads_main_call;
+  calls.WRITE_LOADS = write_loads_main_call;
+  run_end_state.steps.side_wave_profile = side_wave_profile_end_of_run;
 }
 
 }  // namespace kelvo::solver

@@ -107,7 +107,6 @@ void SETUP_AND_START(input::KelvoInp& in, RunControl& runctl) {
     RESTART_ENTRY(in, runctl);
   else
     START_TIME(in, runctl);
-  TIMEINFO_LAP();
 }
 
 }  // namespace kelvo::solver

@@ -336,6 +336,7 @@ void SOLVE_MAIN() {
   MainCalls& calls = ml.calls;
   calls = MainCalls{};
   bind_setup_calls(calls);
+  bind_loop_calls(calls);
   if (ml.replace_calls) ml.replace_calls(calls);
   SETUP_AND_START(in, ml.runctl);
   call_main(calls.TIME_LOOP, "TIME_LOOP", in, ml.runctl);
