@@ -40,9 +40,4 @@ void lines(int unit, std::initializer_list<std::string_view> texts);
 // The lines on the listing, then the stop (status 0).
 [[noreturn]] void stop_with(int lis, std::initializer_list<std::string_view> texts);
 
-// A file-name item counts as given unless it is "0" (trailing blanks ignored) or blank.
-[[nodiscard]] bool file_given(std::string_view name);
-// The name without trailing blanks.
-[[nodiscard]] std::string_view trim(std::string_view name);
-
 }  // namespace kelvo::solver::pilot_detail

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "input/detail.hpp"
 #include "solver/autopilot.hpp"
 #include "solver/autopilot_detail.hpp"
 
@@ -118,7 +119,7 @@ void fit_poslog(int lis, const Poslog& p, Lmot& m, float angle, int stage, int n
                                   "More experiments than records: " + std::to_string(m.exp.extent(2))});
   ++m.nexp;
   for (int f = 1; f <= 9; ++f) m.exp(f, m.nexp) = m.current(f);
-  if (m.nadapt > m.nfit && pilot_detail::file_given(file_nav)) {
+  if (m.nadapt > m.nfit && input::detail::given(file_nav)) {
     const float sg = std::sqrt(grav), deg = pilot_detail::kDeg;
     fio::Writer w(nav_unit, pilot_detail::kNavRecordFormat);
     w << m.nexp << angle * deg << m.current(kExpDrift) << m.current(kExpDriftRate) * sg
@@ -126,7 +127,7 @@ void fit_poslog(int lis, const Poslog& p, Lmot& m, float angle, int stage, int n
       << m.current(kExpYawAcc) * deg * grav;
     if (w.finish() != 0)
       pilot_detail::stop_with(lis, {"ERROR: Error detected in 'fit_poslog'",
-                                    "Not able to write into: " + std::string(pilot_detail::trim(file_nav))});
+                                    "Not able to write into: " + std::string(input::detail::trim_right(file_nav))});
   }
 }
 

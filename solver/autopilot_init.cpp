@@ -34,16 +34,6 @@ void stop_with(int lis, std::initializer_list<std::string_view> texts) {
   STOP_PROGRAM(0);
 }
 
-std::string_view trim(std::string_view name) {
-  const auto e = name.find_last_not_of(' ');
-  return e == std::string_view::npos ? std::string_view{} : name.substr(0, e + 1);
-}
-
-bool file_given(std::string_view name) {
-  const std::string_view t = trim(name);
-  return !t.empty() && t != "0";
-}
-
 }  // namespace pilot_detail
 
 namespace {

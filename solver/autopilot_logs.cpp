@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file_helpers.hpp"
+#include "input/detail.hpp"
 #include "solver/autopilot.hpp"
 #include "solver/autopilot_detail.hpp"
 
@@ -15,7 +16,7 @@ namespace {
 
 using pilot_detail::kDeg;
 using pilot_detail::stop_with;
-using pilot_detail::trim;
+using input::detail::trim_right;
 
 constexpr std::string_view kInitError = "ERROR: Error detected in 'init_poslog'";
 // Navigation-log layout: the check sum, and a record of the index and seven reals.
@@ -145,8 +146,8 @@ void init_poslog(const InitPoslogContext& c, AutopilotModule& a) {
   p.count = 0;
   a.lmot = Lmot{};
 
-  if (pilot_detail::file_given(in.FILE_DRIFT)) {
-    const std::string name(trim(in.FILE_DRIFT));
+  if (input::detail::given(in.FILE_DRIFT)) {
+    const std::string name(trim_right(in.FILE_DRIFT));
     a.drift_unit = GET_FREE_UNIT();
     fio::OpenSpec spec;
     spec.file = name;
@@ -158,12 +159,12 @@ void init_poslog(const InitPoslogContext& c, AutopilotModule& a) {
   }
 
   Lmot& m = a.lmot;
-  if (!pilot_detail::file_given(in.FILE_NAV)) {
+  if (!input::detail::given(in.FILE_NAV)) {
     m.exp.resize(9, records_for_run(in, p.Na));
     m.nexp = 0;
     return;
   }
-  const std::string name(trim(in.FILE_NAV));
+  const std::string name(trim_right(in.FILE_NAV));
   a.nav_unit = GET_FREE_UNIT();
   fio::OpenSpec spec;
   spec.file = name;
@@ -206,7 +207,7 @@ std::string condition_checksum(const InitPoslogContext& c) {
   add(static_cast<float>(in.NOMEGA));
   if (in.IWAVE_MODEL > 0) {
     add(static_cast<float>(in.IWAVE_MODEL));
-    const std::string_view f = trim(in.IWAVE_FILE);
+    const std::string_view f = trim_right(in.IWAVE_FILE);
     const double w = 1.0 + 0.173 * ++term;
     for (std::size_t j = 1; j <= f.size(); ++j)
       S += w * (0.5 + 0.031 * static_cast<double>(j)) * static_cast<unsigned char>(f[j - 1]);
@@ -277,7 +278,7 @@ void write_drift_log(int unit, const Poslog& p, const Lmot& m, std::string_view 
     w << p.tlog(i) / sg << p.drift(i) << d0 + d1 * tau + 0.5f * d2 * tau * tau << kDeg * p.dir(i)
       << kDeg * (h0 + h1 * tau + 0.5f * h2 * tau * tau) << kDeg * d;
     if (w.finish() != 0)
-      stop_with(lis, {"ERROR: Error detected in 'write_drift_log'", "Not able to write into: " + std::string(trim(file_drift))});
+      stop_with(lis, {"ERROR: Error detected in 'write_drift_log'", "Not able to write into: " + std::string(trim_right(file_drift))});
   }
 }
 

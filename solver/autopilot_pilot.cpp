@@ -4,6 +4,7 @@
 
 #include "panel_model/modes.hpp"
 #include "platform/file_helpers.hpp"
+#include "input/detail.hpp"
 #include "solver/autopilot.hpp"
 #include "solver/autopilot_detail.hpp"
 #include "solver/force_context.hpp"
@@ -29,7 +30,7 @@ void read_pilot_file(const PilotContext& c, AutopilotModule& a) {
   const int u = a.pilot_file_unit;
   const int n = std::min(in.IRUD, kRudderSlots);
   fio::OpenSpec spec;
-  spec.file = std::string(pilot_detail::trim(in.FILE_PILOT));
+  spec.file = std::string(input::detail::trim_right(in.FILE_PILOT));
   spec.status = "OLD";
   spec.action = "READ";
   const bool open = fio::OPEN(u, spec) == 0;
@@ -85,7 +86,7 @@ void adaptive_trim(PilotContext& c, AutopilotModule& a) {
       u.ANGLE_DELTA = in.ANGLE_DELTA, u.DRIFT_ACCEPT = in.DRIFT_ACCEPT, u.YAW_ACCEPT = in.YAW_ACCEPT;
       u.TDRIFT = in.TDRIFT;
       update_rudder(u, a.lmot, a.update, a.delta_cmd(k));
-      if (pilot_detail::file_given(in.FILE_DRIFT) && c.stage == c.nstages)
+      if (input::detail::given(in.FILE_DRIFT) && c.stage == c.nstages)
         write_drift_log(a.drift_unit, p, a.lmot, in.FILE_DRIFT, in.GRAV, c.lis);
     }
     if (c.stage == c.nstages) a.delta_last = a.delta_cmd(act);

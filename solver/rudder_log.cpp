@@ -27,7 +27,7 @@ constexpr std::string_view kRecordFormat = "(F11.3,1P,15E11.3,:/(11X,15E11.3))";
 
 int open_rudder_log(input::KelvoInp& items, int lis, int restart, int nstep) {
   if (items.IRUD == 0) input::detail::assign_text(items.FILERUD, "0");
-  if (!pilot_detail::file_given(items.FILERUD)) return 0;
+  if (!input::detail::given(items.FILERUD)) return 0;
   const int unit = GET_FREE_UNIT();
   int opened = 0;
   panel_model::INITFIL(lis, unit, items.FILERUD, restart, 1, 3, opened, items.FILESTATUS);
