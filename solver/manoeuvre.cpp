@@ -102,7 +102,8 @@ void manoeuvre_quantity(int lis, const ManoeuvreHull& hull, int N, float VISCOSI
 
   float x = xbow, gmax = 0, dmax = 0;
   for (int i = 1; i <= N; ++i) {
-    x -= dx;
+    // The last plane is the stern end itself, not a rounding error beyond it.
+    x = i == N ? xstern : x - dx;
     const std::vector<Segment> seg = section_cut(lis, hull, i, x);
     trace(lis, " station", i, " number of segments", static_cast<int>(seg.size()));
     for (const Segment& s : seg) trace(lis, "y1", s.y1, " z1", s.z1, " y2", s.y2, " z2", s.z2);
