@@ -114,11 +114,19 @@ void lsq_interpolate(int lis, int npnt, int npar, int nfun, const float* x, cons
   const int m = std::max(i - 1, npar + 1);
   const float dmax = sval[m - 1];
   const int n = npar + 1;
+  // Every used point on the target: the fit of equal weights is their mean.
+  if (!(dmax > 0.0f)) {
+    for (int k = 1; k <= nfun; ++k) {
+      float s = 0;
+      for (int j = 1; j <= m; ++j) s += F(ival[j - 1], k);
+      result[k - 1] = s / static_cast<float>(m);
+    }
+    return;
+  }
   std::vector<float> amat(static_cast<std::size_t>(m) * n), bvec(static_cast<std::size_t>(m) * nfun);
   for (int j = 1; j <= m; ++j) {
     const int q = ival[j - 1];
-    // All used points at the target: equal weights.
-    const float u = dmax > 0.0f ? 2.0f * sval[j - 1] / (1.1f * dmax) : 0.0f;
+    const float u = 2.0f * sval[j - 1] / (1.1f * dmax);
     const float w = kernel(u);
     for (int l = 1; l <= npar; ++l) amat[(j - 1) + static_cast<std::size_t>(l - 1) * m] = (X(q, l) - x0[l - 1]) * w;
     amat[(j - 1) + static_cast<std::size_t>(npar) * m] = w;
