@@ -57,13 +57,39 @@ int records_for_run(const input::KelvoInp& in, int Na) {
   return static_cast<int>(in.TMAX / in.TSTEP) / Na + 1;
 }
 
+// A new navigation log: its four header lines.
+void start_navigation_log(const InitPoslogContext& c, int u, const std::string& name) {
+  bool ok = true;
+  {
+    fio::Writer w(u, "*");
+    w << "# Check sum to identify condition: " << condition_checksum(c);
+    ok = w.finish() == 0;
+  }
+  {
+    fio::Writer w(u, "*");
+    w << "//caption \"Navigation Log\"  # Easyplot label text";
+    ok = w.finish() == 0 && ok;
+  }
+  ok = fio::write_line(u, " //col_name index rudder drift_pos drift_vel drift_acc yaw_pos yaw_vel yaw_acc") == 0 && ok;
+  if (!ok) stop_with(c.lis, {kInitError, "Not able to write into: " + name});
+  write_diary(u, name, c.lis);
+}
+
 // An existing navigation log: check sum, records in solver units, and this run's diary line.
 void read_navigation_log(const InitPoslogContext& c, AutopilotModule& a, const std::string& name) {
   const auto& in = c.items;
   const int u = a.nav_unit;
-  int n = 0;
-  for (std::string line; fio::read_line(u, line) == 0;)
+  int n = 0, lines = 0;
+  for (std::string line; fio::read_line(u, line) == 0; ++lines)
     if (!is_comment(line)) ++n;
+  // An empty log holds no records; it starts as a new one, so that the next run can check it.
+  if (lines == 0) {
+    (void)fio::REWIND(u);
+    start_navigation_log(c, u, name);
+    a.lmot.exp.resize(9, records_for_run(in, a.poslog.Na));
+    a.lmot.nexp = 0;
+    return;
+  }
   Lmot& m = a.lmot;
   m.nexp = n;
   m.exp.resize(9, n + records_for_run(in, a.poslog.Na));
@@ -104,24 +130,6 @@ void read_navigation_log(const InitPoslogContext& c, AutopilotModule& a, const s
     m.exp(kExpYawRate, k) *= kRad / sg;
     m.exp(kExpYawAcc, k) *= kRad / in.GRAV;
   }
-}
-
-// A new navigation log: its four header lines.
-void start_navigation_log(const InitPoslogContext& c, int u, const std::string& name) {
-  bool ok = true;
-  {
-    fio::Writer w(u, "*");
-    w << "# Check sum to identify condition: " << condition_checksum(c);
-    ok = w.finish() == 0;
-  }
-  {
-    fio::Writer w(u, "*");
-    w << "//caption \"Navigation Log\"  # Easyplot label text";
-    ok = w.finish() == 0 && ok;
-  }
-  ok = fio::write_line(u, " //col_name index rudder drift_pos drift_vel drift_acc yaw_pos yaw_vel yaw_acc") == 0 && ok;
-  if (!ok) stop_with(c.lis, {kInitError, "Not able to write into: " + name});
-  write_diary(u, name, c.lis);
 }
 
 }  // namespace
