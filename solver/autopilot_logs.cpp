@@ -149,6 +149,12 @@ void init_poslog(const InitPoslogContext& c, AutopilotModule& a) {
     stop_with(c.lis, {kInitError, "TPILOT / TPOSLOG must give at least 3 position-log entries per adaptation interval",
                       "TPILOT  = " + fio::fstr("(1P,E12.4)", in.TPILOT) + " TPOSLOG = " +
                           fio::fstr("(1P,E12.4)", in.TPOSLOG) + " TSTEP = " + fio::fstr("(1P,E12.4)", in.TSTEP)});
+  // The update divides by the accepted drift and heading error, the drift period and the step.
+  for (const auto& [name, v] : {std::pair{"ANGLE_DELTA", in.ANGLE_DELTA}, std::pair{"DRIFT_ACCEPT", in.DRIFT_ACCEPT},
+                                std::pair{"YAW_ACCEPT", in.YAW_ACCEPT}, std::pair{"TDRIFT", in.TDRIFT}})
+    if (!(v > 0.0f))
+      stop_with(c.lis, {kInitError, std::string(name) + " must be positive for MODE_PILOT = 3: " + name + " =" +
+                                        fio::fstr("(1P,E12.4)", v)});
   p.nlog = (p.Na / p.Nl) * p.nfit + 1;
   for (auto* v : {&p.tlog, &p.drift, &p.dir}) v->resize(p.nlog);
   p.count = 0;

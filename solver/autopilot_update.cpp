@@ -2,7 +2,6 @@
 // adaptive trim, within ANGLE_DELTA of the present one.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "solver/autopilot.hpp"
@@ -54,14 +53,8 @@ float choose_rudder_by_cost(const RudderCostArgs& a, const float* P, const float
   const float g2 = K / (30.0f * YA2);
   const float s0 = tau * r * r / (2.0f * YW2), s1 = 2.0f * tau * (tau + D) * r / (3.0f * YW2);
   const float s2 = tau * F / (3.0f * YW2);
-  int best = 1;
-  float best_cost = std::numeric_limits<float>::infinity();
-  for (int i = 1; i <= n; ++i) {
-    const float x = P[i - 1], y = Q[i - 1];
-    const float cost = (k0 + k1 * x + k2 * x * x) + (p0 + p1 * x + p2 * x * x) + (g0 + g1 * y + g2 * y * y) +
-                       (s0 + s1 * y + s2 * y * y);
-    if (cost < best_cost) best = i, best_cost = cost;
-  }
+  const QuadraticCost cost{{k0, k1, k2}, {p0, p1, p2}, {g0, g1, g2}, {s0, s1, s2}};
+  const int best = cheapest_candidate(cost, P, Q, n);
   return c[best - 1];
 }
 

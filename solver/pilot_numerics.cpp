@@ -208,6 +208,18 @@ void min_trajectory_cost(float T, float q, float r, float, float, float s, float
   centre = quartic_minimum(Bc, Nc, Kc, Mc, Lc, centre - half, centre + half);
 }
 
+int cheapest_candidate(const QuadraticCost& c, const float* X, const float* Y, int n) {
+  auto poly = [](const float (&a)[3], float v) { return a[0] + a[1] * v + a[2] * v * v; };
+  int best = 1;
+  float best_cost = std::numeric_limits<float>::infinity();
+  for (int j = 1; j <= n; ++j) {
+    const float x = X[j - 1], y = Y[j - 1];
+    const float cost = poly(c.k, x) + poly(c.p, x) + poly(c.g, y) + poly(c.s, y);
+    if (cost < best_cost) best = j, best_cost = cost;
+  }
+  return best;
+}
+
 int select_candidate_by_cost(float T, float b, float r, float v, float B, float a, float e, float i, float l,
                              float, float, float, float, float, float, int n, const float* X, const float* Y,
                              const float* Z, float& out, float period) {
@@ -224,14 +236,8 @@ int select_candidate_by_cost(float T, float b, float r, float v, float B, float 
   const float g1 = 8.0f * T3 * (7.0f * (i - r) + 18.0f * T * l) / (3.0f * B * B);
   const float g2 = 992.0f * T5 / (15.0f * B * B);
   const float s0 = 2.0f * T * l * l / (Bw * Bw), s1 = 16.0f * T2 * l / (Bw * Bw), s2 = 112.0f * T3 / (3.0f * Bw * Bw);
-  int best = 1;
-  float best_cost = std::numeric_limits<float>::infinity();
-  for (int j = 1; j <= n; ++j) {
-    const float x = X[j - 1], y = Y[j - 1];
-    const float cost = (k0 + k1 * x + k2 * x * x) + (p0 + p1 * x + p2 * x * x) + (g0 + g1 * y + g2 * y * y) +
-                       (s0 + s1 * y + s2 * y * y);
-    if (cost < best_cost) best = j, best_cost = cost;
-  }
+  const QuadraticCost c{{k0, k1, k2}, {p0, p1, p2}, {g0, g1, g2}, {s0, s1, s2}};
+  const int best = cheapest_candidate(c, X, Y, n);
   out = Z[best - 1];
   return best;
 }

@@ -26,6 +26,15 @@ void lsq_interpolate(int lis, int npnt, int npar, int nfun, const float* x, cons
 void min_trajectory_cost(float T, float q, float r, float v4, float v5, float s, float A, float o, float u, float w,
                          float l, float H, float t, float G, float I, float half, float& centre);
 
+// A candidate cost of four quadratic polynomials, two in the first response x and two in the
+// second y: (k0 + k1 x + k2 x^2) + (p0 + p1 x + p2 x^2) + (g0 + g1 y + g2 y^2) + (s0 + s1 y + s2 y^2).
+struct QuadraticCost {
+  float k[3], p[3], g[3], s[3];
+};
+// The first (1-based) of the n candidates with the smallest cost (strict comparison); 1 when no
+// cost is below infinity.
+[[nodiscard]] int cheapest_candidate(const QuadraticCost& c, const float* X, const float* Y, int n);
+
 // The first of the cheapest candidates Z(1..n) by the quadratic costs of their responses X and
 // Y; the six reals e1..e6 do not enter. n < 1: out is left as it is and 0 is returned; else the
 // chosen index (1-based).

@@ -166,6 +166,7 @@ TEST_F(InitPilot, AdaptiveTrimNeedsExactlyOneActiveRudder) {
   items.MODE_PILOT = 3;
   items.IRUD = 2;
   items.TPILOT = 10 * items.TSTEP, items.TPOSLOG = 3 * items.TSTEP;
+  items.ANGLE_DELTA = 0.05f, items.DRIFT_ACCEPT = 0.5f, items.YAW_ACCEPT = 0.05f, items.TDRIFT = 20.0f;
   for (const auto& [r1, r2, ok] : {std::tuple{0.1f, 0.1f, false}, std::tuple{0.0f, 0.0f, false}, std::tuple{0.0f, 0.1f, true}}) {
     autopilot = {};
     items.RUD_RATEMAX(1) = r1, items.RUD_RATEMAX(2) = r2;

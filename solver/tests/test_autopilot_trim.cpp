@@ -26,6 +26,7 @@ class Trim : public test::PilotTest {
     items.RUD_CL(1) = 2.0f, items.RUD_AR(1) = 0.01f, items.RUD_XR(1) = -0.5f;
     items.TPILOT = 10 * items.TSTEP, items.TPOSLOG = 3 * items.TSTEP;
     items.SPEEDX = 0.3f;
+    items.ANGLE_DELTA = 0.05f, items.DRIFT_ACCEPT = 0.5f, items.YAW_ACCEPT = 0.05f, items.TDRIFT = 20.0f;
     assign_text(items.FILE_NAV, "0");
     assign_text(items.FILE_DRIFT, "0");
   }
@@ -61,6 +62,17 @@ TEST_F(Trim, LogCountsAndExperimentStore) {
       EXPECT_EQ(a.lmot.nexp, 0);
       (void)fio::CLOSE(a.nav_unit);
     }
+  }
+}
+
+TEST_F(Trim, UpdateDivisorsMustBePositive) {
+  for (float* item : {&items.ANGLE_DELTA, &items.DRIFT_ACCEPT, &items.YAW_ACCEPT, &items.TDRIFT}) {
+    const float keep = *item;
+    *item = 0.0f;
+    AutopilotModule a;
+    EXPECT_EQ(test::run_with_listing("listing.txt", [&] { init(a); }), 0);
+    EXPECT_NE(test::slurp("listing.txt").find("must be positive for MODE_PILOT = 3"), std::string::npos);
+    *item = keep;
   }
 }
 
@@ -371,7 +383,6 @@ TEST_F(RudderUpdate, ManyExperimentsChooseTheCheapestCandidate) {
 TEST_F(Trim, PilotRunsTheAdaptiveTrim) {
   // a ship whose yaw acceleration follows the rudder: the pilot logs, fits, stores and updates
   items.RUD_RATEMAX(1) = 0.05f, items.RUD_DRMAX(1) = 0.3f;
-  items.ANGLE_DELTA = 0.05f, items.DRIFT_ACCEPT = 0.5f, items.YAW_ACCEPT = 0.05f, items.TDRIFT = 20.0f;
   items.TMAX = 300 * items.TSTEP;
   assign_text(items.FILE_NAV, "trim.nav");
   assign_text(items.FILE_DRIFT, "trim.drift");
