@@ -22,6 +22,7 @@ namespace kelvo::solver {
 
 struct RunControl;
 struct ForceContext;
+struct AutopilotState;
 struct MotionHistories;
 struct BodyAttitude;
 
@@ -110,6 +111,12 @@ void INIT_PILOT(InitPilotContext& c, AutopilotModule& a);
 
 // The entry of the main program's table: the module matrices and counts of the run.
 void init_pilot_main_call(input::KelvoInp& items, RunControl& runctl);
+
+// The auto-pilot state of the restart file: the angles of the IRUD rudders and the pilot log
+// (yaw, sway at the pilot point, yaw rate, sway rate, istep_pilot entries each, and its count).
+[[nodiscard]] AutopilotState autopilot_restart_state(const AutopilotModule& a, int irud);
+// A restarted run takes it back; angles and log entries beyond the run's sizes are left out.
+void take_autopilot_restart_state(const AutopilotState& s, AutopilotModule& a);
 
 // ---------------------------------------------------------------------------------------------
 // Every pass.

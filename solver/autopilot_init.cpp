@@ -1,5 +1,6 @@
 // The start of the auto-pilot: rudder derivatives, stability of the sway-yaw motion, pilot
 // window, initial angles and the logs of the adaptive trim.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "solver/arrays.hpp"
 #include "solver/autopilot.hpp"
 #include "solver/autopilot_detail.hpp"
+#include "solver/restart_file.hpp"
 #include "solver/run_control.hpp"
 #include "solver/solve_main.hpp"
 
@@ -133,6 +135,26 @@ void INIT_PILOT(InitPilotContext& c, AutopilotModule& a) {
     p.restoring = c.restoring;
     init_poslog(p, a);
   }
+}
+
+AutopilotState autopilot_restart_state(const AutopilotModule& a, int irud) {
+  AutopilotState s;
+  s.samples = a.log_count;
+  for (int k = 1; k <= std::min(irud, kRudderSlots); ++k) s.rudder_angle.push_back(a.delta(k));
+  const FArray<float, 1>* logs[4] = {&a.log_yaw, &a.log_sway, &a.log_yaw_rate, &a.log_sway_rate};
+  for (int w = 0; w < 4; ++w) s.window[w].assign(logs[w]->begin(), logs[w]->end());
+  return s;
+}
+
+void take_autopilot_restart_state(const AutopilotState& s, AutopilotModule& a) {
+  const int n = std::min(static_cast<int>(s.rudder_angle.size()), kRudderSlots);
+  for (int k = 1; k <= n; ++k) a.delta(k) = a.delta_old(k) = s.rudder_angle[static_cast<std::size_t>(k - 1)];
+  FArray<float, 1>* logs[4] = {&a.log_yaw, &a.log_sway, &a.log_yaw_rate, &a.log_sway_rate};
+  for (int w = 0; w < 4; ++w) {
+    const std::size_t m = std::min(s.window[w].size(), logs[w]->size());
+    std::copy(s.window[w].begin(), s.window[w].begin() + static_cast<long>(m), logs[w]->begin());
+  }
+  a.log_count = std::clamp(s.samples, 0, a.istep_pilot);
 }
 
 void init_pilot_main_call(input::KelvoInp& items, RunControl&) {

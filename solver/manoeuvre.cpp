@@ -10,6 +10,7 @@
 #include "panel_model/panel_model.hpp"
 #include "solver/arrays.hpp"
 #include "solver/autopilot_detail.hpp"
+#include "solver/force_context.hpp"
 #include "solver/solve_main.hpp"
 
 namespace kelvo::solver {
@@ -229,6 +230,11 @@ void manoeuvre_quantity_main_call(input::KelvoInp& items, RunControl&) {
     if (N >= 1 && a->extent(1) < N) a->resize(N);
   const ManoeuvreStations st{&arrays.man_station1, &arrays.man_station2, &arrays.man_station3, &arrays.man_station4};
   manoeuvre_quantity(LISTING_UNIT, hull, N, items.VISCOSITY, items.SPEEDX, st, manoeuvre.result);
+}
+
+void bind_manoeuvre(ForceContext& c) {
+  const ManoeuvreResult& r = manoeuvre.result;
+  c.manoeuvre_coef[0] = r.yuv, c.manoeuvre_coef[1] = r.yur, c.manoeuvre_coef[2] = r.nuv, c.manoeuvre_coef[3] = r.nur;
 }
 
 }  // namespace kelvo::solver

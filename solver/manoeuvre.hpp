@@ -8,6 +8,7 @@
 namespace kelvo::solver {
 
 struct RunControl;
+struct ForceContext;
 
 // The hull as the panel model holds it: slots 1..nslot, each with a panel flag, a collocation
 // point and four corners (x1..x4, y1..y4, z1..z4).
@@ -51,5 +52,8 @@ extern ManoeuvreModule manoeuvre;  // a test starts with manoeuvre = {}
 // station arrays of the solver arrays; the derivatives go to the module (the force step's
 // manoeuvring coefficients c1..c4 are yuv, yur, nuv, nur).
 void manoeuvre_quantity_main_call(input::KelvoInp& items, RunControl& runctl);
+
+// The force step's manoeuvring coefficients c1..c4 take yuv, yur, nuv, nur of the module.
+void bind_manoeuvre(ForceContext& c);
 
 }  // namespace kelvo::solver

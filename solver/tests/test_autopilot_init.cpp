@@ -6,6 +6,7 @@
 
 #include "input/inslv.hpp"
 #include "solver/arrays.hpp"
+#include "solver/restart_file.hpp"
 #include "solver/autopilot.hpp"
 #include "solver/run_control.hpp"
 #include "solver/tests/autopilot_fixture.hpp"
@@ -178,6 +179,25 @@ TEST_F(InitPilot, AdaptiveTrimNeedsExactlyOneActiveRudder) {
       EXPECT_EQ(autopilot.poslog.Na, 9);
     }
   }
+}
+
+TEST_F(InitPilot, RestartStateRoundTrip) {
+  items.IRUD = 2, items.TPILOT = 3 * items.TSTEP;
+  items.RUD_ANGLE0(1) = 0.1f, items.RUD_ANGLE0(2) = -0.3f;
+  run();
+  autopilot.log_count = 2;
+  for (int i = 1; i <= 3; ++i) autopilot.log_sway(i) = 0.5f * static_cast<float>(i), autopilot.log_yaw_rate(i) = -0.1f * i;
+  const AutopilotState s = autopilot_restart_state(autopilot, items.IRUD);
+  ASSERT_EQ(s.rudder_angle.size(), 2u);
+  EXPECT_EQ(s.window[1].size(), 3u);
+  AutopilotModule b;
+  InitPilotContext c(items);
+  INIT_PILOT(c, b);
+  take_autopilot_restart_state(s, b);
+  EXPECT_EQ(b.delta(2), -0.3f);
+  EXPECT_EQ(b.log_count, 2);
+  EXPECT_EQ(b.log_sway(3), 1.5f);
+  EXPECT_EQ(b.log_yaw_rate(2), -0.2f);
 }
 
 TEST_F(PilotTest, MainCallHandsTheRunsMatricesToTheStart) {

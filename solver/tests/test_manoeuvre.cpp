@@ -9,6 +9,8 @@
 
 #include "panel_model/panel_model.hpp"
 #include "solver/arrays.hpp"
+#include "solver/force.hpp"
+#include "solver/tests/force_rig.hpp"
 #include "solver/manoeuvre.hpp"
 #include "solver/run_control.hpp"
 #include "solver/tests/autopilot_fixture.hpp"
@@ -173,6 +175,16 @@ TEST_F(Manoeuvre, MainCallTakesTheRunsPanelModel) {
   EXPECT_EQ(manoeuvre.result.nur, r.nur);
   g = {};
   arrays = {};
+
+  // the force step adds (U + u)(yuv v + yur r) to sway and (U + u)(nuv v + nur r) to yaw
+  test::ForceRig rig;
+  rig.items.MANOEUVRE = true;
+  rig.items.SPEEDX = 1.0f;
+  bind_manoeuvre(rig.c);
+  rig.c.svel(5, 2) = 0.1f, rig.c.svel(5, 6) = 0.05f;
+  FORCE(rig.c, rig.f);
+  EXPECT_NEAR(rig.f.manoeuvre_forces(2), r.yuv * 0.1f + r.yur * 0.05f, 1e-6);
+  EXPECT_NEAR(rig.f.manoeuvre_forces(6), r.nuv * 0.1f + r.nur * 0.05f, 1e-6);
 }
 
 }  // namespace
