@@ -7,6 +7,7 @@
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "solver/solve_main.hpp"
 
 extern "C" {
 // Least squares with equality constraints, and least squares of a full-rank system (LAPACK).
@@ -18,7 +19,7 @@ void sgels_(const char* trans, const int* m, const int* n, const int* nrhs, floa
 
 namespace kelvo::solver::pilot_detail {
 
-inline constexpr int kDebugUnit = 123;
+inline constexpr int kDebugUnit = DEBUG_UNIT;  // debug.log
 inline constexpr float kDeg = 57.295776f;  // degrees per radian
 inline constexpr float kPi = 3.1415927f;
 // A record of the navigation log: the experiment index and its seven states.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "input/detail.hpp"
 #include "input/inslv.hpp"
 #include "solver/arrays.hpp"
 #include "solver/autopilot.hpp"
@@ -24,11 +25,7 @@ void debug_write_failed(int lis) {
 }
 
 void lines(int unit, std::initializer_list<std::string_view> texts) {
-  for (std::string_view t : texts) {
-    fio::Writer w(unit, "*");
-    w << t;
-    (void)w.finish();
-  }
+  for (std::string_view t : texts) input::detail::free_line(unit, t);
 }
 
 void stop_with(int lis, std::initializer_list<std::string_view> texts) {
