@@ -113,6 +113,44 @@ TEST_F(Manoeuvre, DerivativesOfAPrismaticHull) {
   EXPECT_TRUE(printed);
 }
 
+TEST_F(Manoeuvre, TaperedHullEntranceRunAndBoundaryLayer) {
+  // half breadth 0.1 between x = -0.3 and 0.3, tapering to 0.05 at both ends; whole body
+  BoxHull box(false);
+  box.n = 0;
+  auto b = [](float x) { return std::fabs(x) <= 0.3f ? 0.1f : 0.1f - 0.25f * (std::fabs(x) - 0.3f); };
+  const float xs[4] = {-0.5f, -0.3f, 0.3f, 0.5f};
+  for (int p = 0; p < 3; ++p) {
+    const float a = xs[p], e = xs[p + 1], ba = b(a), be = b(e);
+    box.panel({a, e, e, a}, {ba, be, be, ba}, {0, 0, -kT, -kT});
+    box.panel({a, e, e, a}, {-ba, -be, -be, -ba}, {-kT, -kT, 0, 0});
+    box.panel({a, e, e, a}, {-ba, -be, be, ba}, {-kT, -kT, -kT, -kT});
+  }
+  const int N = 8;
+  Stations st(N);
+  ManoeuvreResult r;
+  const float nu = 1.0e-3f, U = 2.0f;
+  manoeuvre_quantity(6, box.hull(false), N, nu, U, st.bind(), r);
+  const float want_b[N] = {0.08125f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.08125f, 0.05f};
+  for (int i = 1; i <= N; ++i) EXPECT_NEAR(st.area(i), 2 * want_b[i - 1] * kT, 1e-7) << i;
+  // growth 0.1875 at the entrance, falls of 0.23 and 0.625 at the run: one entrance interval,
+  // five before the run
+  EXPECT_EQ(r.n1, 1);
+  EXPECT_EQ(r.n2, 5);
+  // station 1 lies in the middle body: the full boundary layer thickens the section
+  const double ksi = 0.125, Re = U * ksi / nu, d = 0.03975 * ksi / std::pow(Re, 0.2);
+  const double A = 2 * 0.08125 * kT + d * (2 * kT + 2 * 0.08125), B = 2 * 0.08125 + d, T = kT + d;
+  const double sg = A / (B * T), s4 = sg * sg * sg * sg, e = (0.2 * sg - 0.587) * B / T;
+  const double myy1 = 1.57078 * T * T * ((0.7529 - 0.4677 * sg + 1.6148 * s4) + (0.388 + 0.1485 * sg - 1.3283 * s4) * std::exp(e));
+  const auto l = debug_lines();
+  bool found = false;
+  for (std::size_t i = 0; i + 1 < l.size(); ++i)
+    if (l[i].find("ksi and original myy mry values") != std::string::npos) {
+      found = true;
+      EXPECT_NEAR(std::stod(l[i + 1].substr(23, 15)), myy1, 1e-5 * myy1);
+    }
+  EXPECT_TRUE(found);
+}
+
 TEST_F(Manoeuvre, RefusedInputsNameTheItemOrStation) {
   struct Case {
     int N;
