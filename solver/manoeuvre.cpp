@@ -33,6 +33,13 @@ std::string value_text(float v) { return fio::fstr("(1P,E13.5)", v); }
 
 struct Segment {
   float y1 = 0, z1 = 0, y2 = 0, z2 = 0;
+  // The same piece of the section (either direction, to rounding) and not a point.
+  [[nodiscard]] bool same_piece(const Segment& o) const {
+    auto eq = [](float a, float b) { return std::fabs(a - b) <= 1.0e-6f; };
+    const bool point = eq(y1, y2) && eq(z1, z2);
+    return !point && ((eq(y1, o.y1) && eq(z1, o.z1) && eq(y2, o.y2) && eq(z2, o.z2)) ||
+                      (eq(y1, o.y2) && eq(z1, o.z2) && eq(y2, o.y1) && eq(z2, o.z1)));
+  }
 };
 
 // The segments of the hull section in the plane x = xi, one per cut panel.
@@ -70,7 +77,8 @@ std::vector<Segment> section_cut(int lis, const ManoeuvreHull& h, int station, f
       }
       ++ends;
     }
-    seg.push_back(s);
+    // An edge in the plane shared by two panels is one piece of the section, not two.
+    if (std::none_of(seg.begin(), seg.end(), [&](const Segment& o) { return s.same_piece(o); })) seg.push_back(s);
   }
   return seg;
 }

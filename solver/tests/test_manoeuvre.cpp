@@ -84,6 +84,26 @@ TEST_F(Manoeuvre, BoxSectionsOfHalfAndWholeBody) {
   EXPECT_EQ(stern, 2);
 }
 
+TEST_F(Manoeuvre, EdgeSharedInTheStationPlaneCountsOnce) {
+  // panels joined at x = 0, where station 2 of 4 lies: both panels have the joint as an edge
+  BoxHull box(false);
+  box.n = 0;
+  const float xs[3] = {-0.5f, 0.0f, 0.5f};
+  for (int p = 0; p < 2; ++p) {
+    const float a = xs[p], b = xs[p + 1];
+    box.panel({a, b, b, a}, {kB, kB, kB, kB}, {0, 0, -kT, -kT});
+    box.panel({a, b, b, a}, {-kB, -kB, -kB, -kB}, {-kT, -kT, 0, 0});
+    box.panel({a, b, b, a}, {-kB, -kB, kB, kB}, {-kT, -kT, -kT, -kT});
+  }
+  Stations st(4);
+  ManoeuvreResult r;
+  manoeuvre_quantity(6, box.hull(false), 4, 1.0e-6f, 1.0f, st.bind(), r);
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_NEAR(st.area(i), 2 * kB * kT, 1e-8) << i;
+    EXPECT_NEAR(st.girth(i), 2 * kT + 2 * kB, 1e-7) << i;
+  }
+}
+
 TEST_F(Manoeuvre, DerivativesOfAPrismaticHull) {
   const int N = 4;
   BoxHull box(false);
@@ -182,13 +202,17 @@ TEST_F(Manoeuvre, RefusedInputsNameTheItemOrStation) {
   for (int j = 1; j <= 120; ++j) {
     flag(j) = 1;
     xct(3, j) = -0.01f;
-    for (int c = 1; c <= 4; ++c) corners(c, j) = c <= 2 ? -0.5f : 0.5f, corners(8 + c, j) = -0.01f * c;
+    for (int c = 1; c <= 4; ++c) {
+      corners(c, j) = c <= 2 ? -0.5f : 0.5f;
+      corners(4 + c, j) = 0.001f * static_cast<float>(j);  // 120 distinct strips
+      corners(8 + c, j) = -0.01f * static_cast<float>(c);
+    }
   }
   const ManoeuvreHull many{1, 120, &flag, &xct, &corners, 0.5f, -0.5f};
   Stations st(4);
   ManoeuvreResult r;
   EXPECT_EQ(test::run_with_listing("listing.txt", [&] { manoeuvre_quantity(6, many, 4, 1e-6f, 1.0f, st.bind(), r); }), 0);
-  EXPECT_NE(test::slurp("listing.txt").find("cuts more than 100 hull panels"), std::string::npos);
+  EXPECT_NE(test::slurp("listing.txt").find("Station 1 at x =  2.50000E-01 cuts more than 100 hull panels"), std::string::npos);
 }
 
 TEST_F(Manoeuvre, MainCallTakesTheRunsPanelModel) {
