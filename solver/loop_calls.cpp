@@ -18,6 +18,7 @@
 #include "solver/offbody_pressure.hpp"
 #include "solver/prescribed_motion_files.hpp"
 #include "solver/restart_file.hpp"
+#include "solver/rudder_log.hpp"
 #include "solver/run_end.hpp"
 #include "solver/side_wave_profile.hpp"
 #include "solver/solve_main.hpp"
@@ -306,6 +307,7 @@ void bind_loop_calls(MainCalls& calls) {
   calls.OUTPUT_OFFBODY_KINEMATICS = output_offbody_kinematics_main_call;
   calls.LOADS = loads_main_call;
   calls.WRITE_LOADS = write_loads_main_call;
+  calls.WRITE_RUDDER_LOG = write_rudder_log_main_call;
   run_end_state.steps.side_wave_profile = side_wave_profile_end_of_run;
 }
 

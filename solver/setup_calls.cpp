@@ -15,9 +15,11 @@
 #include "solver/arrays.hpp"
 #include "solver/arrays_detail.hpp"
 #include "solver/attitude.hpp"
+#include "solver/autopilot.hpp"
 #include "solver/force_context.hpp"
 #include "solver/geometry_files.hpp"
 #include "solver/init_conditions.hpp"
+#include "solver/manoeuvre.hpp"
 #include "solver/prelim.hpp"
 #include "solver/restart_file.hpp"
 #include "solver/restor.hpp"
@@ -331,9 +333,10 @@ void bind_setup_calls(MainCalls& c) {
   c.READ_RESTART = read_restart_call;
   c.SETEUL_RESTART = seteul_restart_call;
   c.OUTGEO = outgeo_main_call;
-  // FAUX_NEAREST_NODES (it writes into the auxiliary-force series file), manoeuvre_quantity,
-  // LOCAL, INIT_PILOT and PRESSURE_TERMS_RESTART belong to other parts of the solver and are
-  // bound with them.
+  c.INIT_PILOT = init_pilot_main_call;
+  c.manoeuvre_quantity = manoeuvre_quantity_main_call;
+  // FAUX_NEAREST_NODES (it writes into the auxiliary-force series file), LOCAL and
+  // PRESSURE_TERMS_RESTART belong to other parts of the solver and are bound with them.
 }
 
 }  // namespace kelvo::solver
