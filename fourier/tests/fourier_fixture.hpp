@@ -40,6 +40,10 @@ inline std::vector<std::string> lines_of(const fs::path& p) {
   return v;
 }
 inline void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+inline std::string trimmed_copy(const std::string& s) {
+  const auto n = s.find_last_not_of(' ');
+  return n == std::string::npos ? std::string() : s.substr(0, n + 1);
+}
 inline bool has_line(const std::vector<std::string>& lines, const std::string& text) {
   for (const std::string& l : lines)
     if (l == text) return true;
