@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <string>
 
+#include "fourier/checks.hpp"
 #include "fourier/datasets.hpp"
+#include "fourier/grouping.hpp"
 #include "fourier/groups.hpp"
 #include "fourier/parameters.hpp"
+#include "fourier/result_kinds.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "services/args.hpp"
@@ -171,8 +174,20 @@ void outfreqs_from_group(const FourierMainModule& m, int count, FArray<float, 1>
   }
 }
 
+void bind_default_calls(FourierCalls& c) {
+  auto bind = [](FourierCall& entry, FourierCall routine) {
+    if (!entry) entry = std::move(routine);
+  };
+  bind(c.check_combination, [](FourierMainModule&) { check_combination(); });
+  bind(c.check_dataset, [](FourierMainModule& m) { environment_check(m.dataset); });
+  bind(c.sort_data, [](FourierMainModule&) { sort_data(); });
+  bind(c.print_datasets, [](FourierMainModule&) { print_datasets(); });
+  bind(c.select_pressures, [](FourierMainModule&) { select_pressures(); });
+}
+
 void FOURIER_MAIN() {
   FourierMainModule& m = fourier_main_state;
+  bind_default_calls(m.calls);
   FourierParameters& p = fourier_parameters;
   DatasetsModule& ds = datasets_module;
   GroupsModule& gr = groups_module;
@@ -231,6 +246,7 @@ void FOURIER_MAIN() {
     if (p.NFREQS_LOAD < 0) {
       d1.FILEPR = name_field();
       d1.FILEPF = name_field();
+      result_kinds.NPF = 0;
     }
     if (trimmed(d1.FILEPR) != "0") {
       if (p.NFREQS_LOAD < 1)

@@ -57,6 +57,9 @@ struct FourierMainModule {
 };
 extern FourierMainModule fourier_main_state;  // a test resets it with fourier_main_state = {}
 
+// Sets the entries that are empty to the routines of this build.
+void bind_default_calls(FourierCalls& calls);
+
 // The main routine of kelvo_fourier.
 void FOURIER_MAIN();
 
