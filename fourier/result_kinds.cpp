@@ -97,30 +97,30 @@ void put_exponent(std::string& out, float v, int w, int d, std::string_view fall
 // Reads the next count values of free-format records, line after line; false at a read error
 // or the end of the file.
 class ValueReader {
+  static bool separator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'; }
+
  public:
   explicit ValueReader(int unit) : unit_(unit) {}
   bool next(float& v) {
     while (true) {
-      while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == ',' || line_[pos_] == '\t' ||
-                                     line_[pos_] == '\r'))
-        ++pos_;
+      while (pos_ < line_.size() && separator(line_[pos_])) ++pos_;
       if (pos_ < line_.size()) break;
       if (fio::read_line(unit_, line_) != 0) return false;
       pos_ = 0;
     }
-    std::size_t end = pos_;
-    while (end < line_.size() && line_[end] != ' ' && line_[end] != ',' && line_[end] != '\t' && line_[end] != '\r')
-      ++end;
     const char* first = line_.data() + pos_;
-    const char* last = line_.data() + end;
-    if (*first == '+') ++first;
-    const auto r = std::from_chars(first, last, v);
-    if (r.ec != std::errc() || r.ptr != last) {
-      // a form the fast path does not read (a D exponent, a repeat count): the runtime reads it
-      fio::Reader in(std::string_view(line_).substr(pos_, end - pos_), "*");
-      in >> v;
-      if (in.finish() != 0) return false;
+    const char* last = line_.data() + line_.size();
+    const auto r = std::from_chars(*first == '+' ? first + 1 : first, last, v);
+    if (r.ec == std::errc() && (r.ptr == last || separator(*r.ptr))) {
+      pos_ = static_cast<std::size_t>(r.ptr - line_.data());
+      return true;
     }
+    // a form the fast path does not read (a D exponent, a repeat count): the runtime reads it
+    std::size_t end = pos_;
+    while (end < line_.size() && !separator(line_[end])) ++end;
+    fio::Reader in(std::string_view(line_).substr(pos_, end - pos_), "*");
+    in >> v;
+    if (in.finish() != 0) return false;
     pos_ = end;
     return true;
   }
