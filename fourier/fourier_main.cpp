@@ -9,6 +9,8 @@
 #include "fourier/grouping.hpp"
 #include "fourier/groups.hpp"
 #include "fourier/parameters.hpp"
+#include "fourier/output_files.hpp"
+#include "fourier/result_arrays.hpp"
 #include "fourier/result_kinds.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -183,6 +185,10 @@ void bind_default_calls(FourierCalls& c) {
   bind(c.sort_data, [](FourierMainModule&) { sort_data(); });
   bind(c.print_datasets, [](FourierMainModule&) { print_datasets(); });
   bind(c.select_pressures, [](FourierMainModule&) { select_pressures(); });
+  bind(c.open_outfiles, [](FourierMainModule& m) { open_outfiles(m.prefix); });
+  bind(c.alloc_results,
+       [](FourierMainModule& m) { alloc_results(m.iv, m.ih, m.NFREQ, m.calm_flag != 0, m.NLT); });
+  bind(c.dealloc_results, [](FourierMainModule& m) { dealloc_results(m.iv, m.ih); });
 }
 
 void FOURIER_MAIN() {
