@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fourier/analysis_driver.hpp"
 #include "fourier/checks.hpp"
 #include "fourier/datasets.hpp"
 #include "fourier/grouping.hpp"
@@ -189,6 +190,9 @@ void bind_default_calls(FourierCalls& c) {
   bind(c.alloc_results,
        [](FourierMainModule& m) { alloc_results(m.iv, m.ih, m.NFREQ, m.calm_flag != 0, m.NLT); });
   bind(c.dealloc_results, [](FourierMainModule& m) { dealloc_results(m.iv, m.ih); });
+  bind(c.calm_sea, [](FourierMainModule& m) { calm_sea(m.iv, m.freq_offset, m.calm_flag != 0); });
+  bind(c.analyse_all,
+       [](FourierMainModule& m) { analyse_all(m.iv, m.dataset, m.freq_offset, m.calm_flag != 0); });
 }
 
 void FOURIER_MAIN() {
