@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fourier/addmass_tables.hpp"
 #include "fourier/analysis_driver.hpp"
 #include "fourier/checks.hpp"
 #include "fourier/datasets.hpp"
@@ -190,6 +191,25 @@ void bind_default_calls(FourierCalls& c) {
   bind(c.alloc_results,
        [](FourierMainModule& m) { alloc_results(m.iv, m.ih, m.NFREQ, m.calm_flag != 0, m.NLT); });
   bind(c.dealloc_results, [](FourierMainModule& m) { dealloc_results(m.iv, m.ih); });
+  bind(c.write_addmass, [](FourierMainModule& m) {
+    const Dataset& d = datasets_module.datasets(m.dataset);
+    AddmassArgs a;
+    a.unit = output_files.fmout;
+    a.speed = groups_module.speed_groups(m.iv).speed;
+    a.heading = groups_module.headings(m.ih);
+    a.nc = d.NOMEGA;
+    a.freq_offset = m.freq_offset;
+    a.xmtn = d.XMTN;
+    a.ymtn = d.YMTN;
+    a.zmtn = d.ZMTN;
+    a.run_kind = d.run_kind;
+    a.mode = d.MODE;
+    a.grav = d.GRAV;
+    a.group_freq = &m.group_freq;
+    a.group_period = &m.group_period;
+    a.group_slot = &m.group_slot;
+    write_addmass(a);
+  });
   bind(c.calm_sea, [](FourierMainModule& m) { calm_sea(m.iv, m.freq_offset, m.calm_flag != 0); });
   bind(c.analyse_all,
        [](FourierMainModule& m) { analyse_all(m.iv, m.dataset, m.freq_offset, m.calm_flag != 0); });
