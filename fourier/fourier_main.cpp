@@ -8,6 +8,7 @@
 #include "fourier/analysis_driver.hpp"
 #include "fourier/checks.hpp"
 #include "fourier/datasets.hpp"
+#include "fourier/group_tables.hpp"
 #include "fourier/grouping.hpp"
 #include "fourier/groups.hpp"
 #include "fourier/parameters.hpp"
@@ -210,6 +211,7 @@ void bind_default_calls(FourierCalls& c) {
     a.group_slot = &m.group_slot;
     write_addmass(a);
   });
+  bind(c.write_tables, [](FourierMainModule& m) { write_tables(m, m.ncurrent, m.calm_flag != 0); });
   bind(c.calm_sea, [](FourierMainModule& m) { calm_sea(m.iv, m.freq_offset, m.calm_flag != 0); });
   bind(c.analyse_all,
        [](FourierMainModule& m) { analyse_all(m.iv, m.dataset, m.freq_offset, m.calm_flag != 0); });

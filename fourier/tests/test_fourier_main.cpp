@@ -320,11 +320,11 @@ TEST_F(FourierMain, StopsOfTheMainFlow) {
   fs::remove("fourier.log_inp");
   // a routine of a later step that this build does not have
   FourierCalls c = recorders();
-  c.write_tables = nullptr;
+  c.write_ktf = nullptr;
   o = run({}, c);
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(has_line(lines_of("fourier.LIS"),
-                       " ERROR: The routine write_tables is not available in this build of kelvo_fourier."));
+                       " ERROR: The routine write_ktf is not available in this build of kelvo_fourier."));
 }
 
 }  // namespace
