@@ -32,7 +32,9 @@ inline double triad_bandwidth() {
   std::vector<float> a(n), b(n, 1.0f), c(n, 2.0f);
   for (int rep = 0; rep < 5; ++rep) {
     const auto t0 = std::chrono::steady_clock::now();
+#ifdef _OPENMP
 #pragma omp parallel for schedule(static)
+#endif
     for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(n); ++i) a[i] = b[i] + 0.5f * c[i];
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(a.data());

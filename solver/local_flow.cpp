@@ -45,6 +45,19 @@ void detail_line(int unit, const T&... items) {
   if (w.finish() != 0) stop_after_file_write_failure();
 }
 
+// One problem's part of the detail record: an empty line, its title, the derivatives along u
+// and v, the normal derivative and the velocity of mode m at point p.
+void detail_block(int unit, char problem, const char* title, const std::array<float, 2>& d, float dn,
+                  const FArray<float, 3>& v, int m, int p) {
+  const std::string k(1, problem);
+  detail_line(unit);
+  detail_line(unit, title);
+  detail_line(unit, "potxi" + k + " = ", d[0]);
+  detail_line(unit, "potht" + k + " = ", d[1]);
+  detail_line(unit, "potnm" + k + " = ", dn);
+  detail_line(unit, "v" + k + "loc  = ", v(1, m, p), v(2, m, p), v(3, m, p));
+}
+
 // The right-hand sides of every mode of the list: on a wet hull sheet nvec (unit velocity) and
 // mterm (unit displacement) at all its unknowns, border included; 0 on every other sheet.
 FArray<float, 2> known_values(const std::vector<int>& modes, int ntot) {
@@ -327,21 +340,10 @@ void LOCAL(const LocalArgs& a) {
         ar.RLC(j, m) -= ar.ploc_dis(m, p) * an;
       }
       if (p == a.detail_point) {
-        const int u = a.detail_unit;
-        detail_line(u);
-        detail_line(u, "Local flow mode: ", m);
-        detail_line(u);
-        detail_line(u, "Unit velocity...");
-        detail_line(u, "potxi1 = ", d1[0]);
-        detail_line(u, "potht1 = ", d1[1]);
-        detail_line(u, "potnm1 = ", dn1);
-        detail_line(u, "v1loc  = ", ar.v1loc(1, m, p), ar.v1loc(2, m, p), ar.v1loc(3, m, p));
-        detail_line(u);
-        detail_line(u, "Unit displacement...");
-        detail_line(u, "potxi2 = ", d2[0]);
-        detail_line(u, "potht2 = ", d2[1]);
-        detail_line(u, "potnm2 = ", dn2);
-        detail_line(u, "v2loc  = ", ar.v2loc(1, m, p), ar.v2loc(2, m, p), ar.v2loc(3, m, p));
+        detail_line(a.detail_unit);
+        detail_line(a.detail_unit, "Local flow mode: ", m);
+        detail_block(a.detail_unit, '1', "Unit velocity...", d1, dn1, ar.v1loc, m, p);
+        detail_block(a.detail_unit, '2', "Unit displacement...", d2, dn2, ar.v2loc, m, p);
       }
     }
   }

@@ -7,7 +7,6 @@
 //   unit-heave potential                -R^3 z / (2 r^3)
 #include <cmath>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,15 +54,16 @@ void set_up_run(const fs::path& dir, bool whole) {
   pf::write_text(dir / "hemisphere.pln", hemisphere_pln(whole));
   fs::copy_file(ex / "defaults.inp", dir / "defaults.inp", fs::copy_options::overwrite_existing);
   std::string setup = pf::read_file(ex / "setup.inp");
-  setup = std::regex_replace(setup, std::regex("SPEEDX = 0.0"),
-                             "SPEEDX = 0.0, NOFFUDF = 3, XOFF = 0.0, 6.0, -10.0,\n"
-                             " YOFF = 3.0, 8.0, 4.0, ZOFF = -11.0, -8.0, -6.0");
+  const std::string speed = "SPEEDX = 0.0";
+  const auto at = setup.find(speed);
+  ASSERT_NE(at, std::string::npos);
+  setup.replace(at, speed.size(),
+                "SPEEDX = 0.0, NOFFUDF = 3, XOFF = 0.0, 6.0, -10.0,\n"
+                " YOFF = 3.0, 8.0, 4.0, ZOFF = -11.0, -8.0, -6.0");
   pf::write_text(dir / "setup.inp", setup);
-  const fs::path old = fs::current_path();
-  fs::current_path(dir);
-  EXPECT_EQ(run_program(KELVO_MESH_PROGRAM, {"/INPUT=defaults.inp", "/MODE=BATCH"}), 0);
-  EXPECT_EQ(run_program(KELVO_SETUP_PROGRAM, {"/INPUT=setup"}), 0) << pf::read_file("setup.LIS");
-  fs::current_path(old);
+  const ChainStatus st = mesh_and_set_up(dir, KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
+  EXPECT_EQ(st.mesh, 0);
+  EXPECT_EQ(st.setup, 0) << pf::read_file(dir / "setup.LIS");
 }
 
 int open_old(int unit, const fs::path& file) {
