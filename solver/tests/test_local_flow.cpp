@@ -157,7 +157,7 @@ void store_form(int infinvs, const DenseSystem& d, int n, FArray<float, 2>& rows
 // The three forms of the stored factorisation give the local flow of the double-precision
 // solution; on a half model the antisymmetric modes take the antisymmetric system, the hull
 // sums are doubled and the couplings of the two halves are 0.
-TEST_F(LocalFlowTest, StoredFormsAgreeWithTheDensesolutionOnAHalfModel) {
+TEST_F(LocalFlowTest, StoredFormsAgreeWithTheDenseSolutionOnAHalfModel) {
   for (const int infinvs : {1, 0, -1}) {
     SCOPED_TRACE("INFINVS = " + std::to_string(infinvs));
     load(half_box_model(), infinvs);
