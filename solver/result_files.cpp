@@ -1,6 +1,7 @@
 // FILES: the result files of a run, in the order the run opens them.
 #include "solver/result_files.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -40,20 +41,24 @@ struct PointFamily {
   std::string_view title, variables, caption;
 };
 
+// lines: the lines of one output step in each form (the point-force file writes no step-0 record).
 void open_point_family(const ResultFilesArgs& a, const FilesCounts& c, int unit, const std::string& name,
-                       const PointFamily& f, int npoints, int& slot, bool step0_in_group = true) {
+                       const PointFamily& f, int npoints, int& slot, bool step0_in_group = true,
+                       const int (&lines)[2] = {1, 1}) {
   const input::KelvoInp& in = *a.items;
-  const int s = c.restart_step + (step0_in_group ? 1 : 0);
-  if (in.IFORM == 0) {
+  const int steps = output_steps_to(c.restart_step, c.nstep_output) + (step0_in_group ? 1 : 0);
+  if (in.IFORM == 0 || in.IFORM == 1) {
+    const int s = steps * lines[in.IFORM];
     slot = unit;
+    if (in.IFORM == 1) {
+      if (open_continued_file(a.lu, unit, name, in.ISTART, 1, s, in.FILESTATUS)) free_header(unit, std::string(f.caption));
+      return;
+    }
     if (open_continued_file(a.lu, unit, name, in.ISTART, 3, s, in.FILESTATUS)) {
       free_header(unit, "title=\"" + std::string(f.title) + "\"");
       free_header(unit, "variables=" + std::string(f.variables));
       free_header(unit, "zone i=", npoints, " j=", c.nsteps);
     }
-  } else if (in.IFORM == 1) {
-    slot = unit;
-    if (open_continued_file(a.lu, unit, name, in.ISTART, 1, s, in.FILESTATUS)) free_header(unit, std::string(f.caption));
   }
 }
 
@@ -201,7 +206,7 @@ void open_pressure_files(const ResultFilesArgs& a, const FilesCounts& c, ResultU
   input::KelvoInp& in = *a.items;
   u.panel_pressure = u.morison_pressure = 0;
   if (!given(in.FILEPR)) return;
-  const int r = c.restart_step;
+  const int r = output_steps_to(c.restart_step, c.nstep_output);
   u.panel_pressure = PANEL_PRESSURE_UNIT;
   if (open_continued_file(a.lu, PANEL_PRESSURE_UNIT, trimmed(in.FILEPR), in.ISTART, 1, r, in.FILESTATUS)) {
     fio::Writer w(PANEL_PRESSURE_UNIT, "(A,I6,I7)");
@@ -221,13 +226,18 @@ void open_pressure_files(const ResultFilesArgs& a, const FilesCounts& c, ResultU
 
 void open_point_force_and_rudder(const ResultFilesArgs& a, const FilesCounts& c, ResultUnits& u) {
   input::KelvoInp& in = *a.items;
+  // form 0: a line a point; form 1: the time and four force triples, then four a line
+  const int triples = c.n_point_force;
+  const int form1 = 1 + (triples > 4 ? (3 * triples - 12 + 11) / 12 : 0);
   if (given(in.FILEPF))
     open_point_family(a, c, POINT_FORCE_UNIT, trimmed(in.FILEPF),
-                      {"point forces", "t,x,y,z,Fx,Fy,Fz", "point forces"}, c.n_point_force, u.point_force, false);
+                      {"point forces", "t,x,y,z,Fx,Fy,Fz", "point forces"}, c.n_point_force, u.point_force, false,
+                      {std::max(triples, 1), form1});
   if (in.IRUD == 0) in.FILERUD = fit("0", kNameLength);
   if (!given(in.FILERUD)) return;
   u.rudder = RUDDER_UNIT;
-  if (open_continued_file(a.lu, RUDDER_UNIT, trimmed(in.FILERUD), in.ISTART, 3, c.restart_step, in.FILESTATUS)) {
+  if (open_continued_file(a.lu, RUDDER_UNIT, trimmed(in.FILERUD), in.ISTART, 3,
+                          output_steps_to(c.restart_step, c.nstep_output), in.FILESTATUS)) {
     free_header(RUDDER_UNIT, "title=\"rudder_angle\"");
     free_header(RUDDER_UNIT, "variables=t,angle1,d2,d6,force1");
     free_header(RUDDER_UNIT, "zone i=", in.IRUD, " j=", c.nsteps);
@@ -247,8 +257,8 @@ void open_offbody_series(const ResultFilesArgs& a, const FilesCounts& c, ResultU
   const input::KelvoInp& in = *a.items;
   if (in.NOFFUDF < 1) return;
   u.offbody = GET_FREE_UNIT();
-  if (open_continued_file(a.lu, u.offbody, offbody_file_name(in.FILEFRC), in.ISTART, 4, c.restart_step,
-                          in.FILESTATUS))
+  if (open_continued_file(a.lu, u.offbody, offbody_file_name(in.FILEFRC), in.ISTART, 4,
+                          output_steps_to(c.restart_step, c.nstep_output), in.FILESTATUS))
     write_header_lines(u.offbody, {"title=\"Offbody kinematics\"", "varables=t,vxi,vyi,vzi,pi,..,(i=1,n)", "zone"});
 }
 
@@ -284,6 +294,7 @@ FilesCounts files_counts_of_run(const input::KelvoInp& in) {
   FilesCounts c;
   c.nmot = arrays.nmot;
   c.restart_step = input::inslv.restart_step;
+  c.nstep_output = in.NSTEP_OUTPUT;
   c.nsteps = st.nstep;
   c.isym = st.isym;
   c.npan_wet = panel_model::grid.nbody;
@@ -313,6 +324,7 @@ void FILES(const ResultFilesArgs& a) {
   s.items = &in;
   s.nmot = c.nmot;
   s.restart_step = c.restart_step;
+  s.nstep_output = c.nstep_output;
   s.nsteps = c.nsteps;
   s.lu = a.lu;
   s.aux_points = c.aux_points.size() > 0 ? &c.aux_points : nullptr;

@@ -49,6 +49,7 @@ struct ResultUnits {
 struct FilesCounts {
   int nmot = 6;
   int restart_step = 0;     // 0 in a new run
+  int nstep_output = 1;     // output every nstep_output steps
   int nsteps = 0;           // step count of the run
   int isym = 0;             // 1: model mirrored in y = 0
   int npan_wet = 0, npan_dry = 0;

@@ -41,6 +41,8 @@ void write_header_lines(int unit, std::initializer_list<std::string_view> lines)
     if (fio::write_line(unit, l) != 0) header_failed();
 }
 
+int output_steps_to(int r, int n) { return n > 1 ? r / n : r; }
+
 int aux_record_lines(int w) { return w <= 4 ? 1 : 1 + (6 * (w - 4) + 1 + 99) / 100; }
 
 std::string derived_name(std::string_view name, std::string_view suffix) {
@@ -62,7 +64,7 @@ void open_series_files(const SeriesFilesArgs& a, SeriesUnits& units) {
 
 void open_motion_series(const SeriesFilesArgs& a, SeriesUnits& units) {
   const input::KelvoInp& in = *a.items;
-  const int r = a.restart_step;
+  const int r = output_steps_to(a.restart_step, a.nstep_output);
   const std::string motion_line = trimmed(force_records.MOTION_VARIABLES_LINE);
   if (given(in.FILEMOT)) {
     int* slots[3] = {&units.motion, &units.motion_vel, &units.motion_acc};
@@ -77,7 +79,7 @@ void open_motion_series(const SeriesFilesArgs& a, SeriesUnits& units) {
 
 void open_force_series(const SeriesFilesArgs& a, SeriesUnits& units) {
   const input::KelvoInp& in = *a.items;
-  const int r = a.restart_step;
+  const int r = output_steps_to(a.restart_step, a.nstep_output);
   const std::string force_line = trimmed(force_records.FORCE_VARIABLES_LINE);
   // total force
   if (given(in.FILEFRC)) {
@@ -102,11 +104,12 @@ void open_force_series(const SeriesFilesArgs& a, SeriesUnits& units) {
 
 void open_avd_series(const SeriesFilesArgs& a, SeriesUnits& units) {
   const input::KelvoInp& in = *a.items;
-  const int r = a.restart_step;
-  // rigid-body responses: 12 lines a step after the count line
+  const int r = output_steps_to(a.restart_step, a.nstep_output);
+  // rigid-body responses: the count line, then a record of nine lines from the first step on
+  // (the count line announces 12 lines a step, as the readers of the file expect)
   if (given(in.FILEAVD)) {
     units.avd = AVD_UNIT;
-    if (open_continued(a, AVD_UNIT, trimmed(in.FILEAVD), 13, r)) {
+    if (open_continued(a, AVD_UNIT, trimmed(in.FILEAVD), 1, kAvdRecordLines * r)) {
       fio::Writer w(AVD_UNIT, "*");
       w << 12 << a.nsteps;
       if (w.finish() != 0) header_failed();
@@ -117,7 +120,7 @@ void open_avd_series(const SeriesFilesArgs& a, SeriesUnits& units) {
 
 void open_drift_series(const SeriesFilesArgs& a, SeriesUnits& units) {
   const input::KelvoInp& in = *a.items;
-  const int r = a.restart_step;
+  const int r = output_steps_to(a.restart_step, a.nstep_output);
   // drift forces
   if (given(in.FILEDRF)) {
     units.drift = GET_FREE_UNIT();
@@ -129,7 +132,7 @@ void open_drift_series(const SeriesFilesArgs& a, SeriesUnits& units) {
 
 void open_wave_added_series(const SeriesFilesArgs& a, SeriesUnits& units) {
   const input::KelvoInp& in = *a.items;
-  const int r = a.restart_step;
+  const int r = output_steps_to(a.restart_step, a.nstep_output);
   // wave-added drift forces, named after the total-force file
   if (in.INFWADD == 1) {
     units.wave_added = GET_FREE_UNIT();
@@ -142,7 +145,7 @@ void open_wave_added_series(const SeriesFilesArgs& a, SeriesUnits& units) {
 
 void open_aux_series(const SeriesFilesArgs& a, SeriesUnits& units) {
   const input::KelvoInp& in = *a.items;
-  const int r = a.restart_step;
+  const int r = output_steps_to(a.restart_step, a.nstep_output);
   // prescribed auxiliary forces: the header holds the title lines, the count, the coordinate
   // lines and the nearest-node lines written after the wave model is set up
   const int naux = a.aux_points ? static_cast<int>(a.aux_points->size() / 3) : 0;

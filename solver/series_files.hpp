@@ -35,11 +35,18 @@ struct SeriesFilesArgs {
                                            // ISTART, FILESTATUS
   int nmot = 6;
   int restart_step = 0;  // 0 in a new run
+  int nstep_output = 1;  // output every nstep_output steps (NSTEP_OUTPUT)
   int nsteps = 0;        // step count of the run
   int lu = 6;            // listing
   const FArray<float, 2>* aux_points = nullptr;  // (3, n) auxiliary-force locations; none: no file
   float ALENGTH = 1.0f;
 };
+
+// The output steps after step 0 up to the restart step r with output every n steps: the
+// records of one line a step that a continued file keeps after its step-0 record.
+[[nodiscard]] int output_steps_to(int r, int n);
+// Lines of one rigid-body response record (the time line and four blocks of two lines).
+inline constexpr int kAvdRecordLines = 9;
 
 // Lines of one auxiliary-force record of w locations.
 [[nodiscard]] int aux_record_lines(int w);

@@ -301,6 +301,39 @@ TEST_F(Files, RestartKeepsTheRecordsUpToTheRestartStep) {
   }
 }
 
+// Output every third step, and files of more than one line a step: a restart at step 100
+// keeps the records of the output steps up to 99 (33 after the step-0 record), and of the
+// rigid-body responses nine lines a step from step 3 on.
+TEST_F(Files, RestartWithOutputEveryThirdStep) {
+  in.FILEFRC = fit("run.frc", 200);
+  in.FILEAVD = fit("run.avd", 200);
+  {
+    std::string frc = "h1\nh2\nh3\n", avd = "          12         150\n";
+    for (int step = 0; step <= 150; step += 3) {
+      frc += "step " + std::to_string(step) + "\n";
+      if (step == 0) continue;
+      for (int line = 1; line <= 9; ++line) avd += "step " + std::to_string(step) + " line " + std::to_string(line) + "\n";
+    }
+    spit("run.frc", frc);
+    spit("run.avd", avd);
+  }
+  in.ISTART = 1;
+  counts.restart_step = 100;
+  counts.nstep_output = 3;
+  ASSERT_EQ(files([this] {
+              ASSERT_EQ(fio::write_line(units().series.total_force, "new"), 0);
+              ASSERT_EQ(fio::write_line(units().series.avd, "new"), 0);
+            }),
+            -1)
+      << slurp("listing");
+  const Lines frc = lines_of("run.frc"), avd = lines_of("run.avd");
+  ASSERT_EQ(frc.size(), 3u + 1 + 33 + 1);
+  EXPECT_EQ(frc[frc.size() - 2], "step 99");
+  ASSERT_EQ(avd.size(), 1u + 9 * 33 + 1);
+  EXPECT_EQ(avd[avd.size() - 2], "step 99 line 9");
+  EXPECT_EQ(avd.back(), "new");
+}
+
 // The animation output of this build: FILEWP gets ".vtf" and the listing says that no
 // animation is written; a bound animation stage is called instead.
 TEST_F(Files, AnimationOutputStage) {
