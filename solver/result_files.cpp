@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "input/faux.hpp"
 #include "input/inslv.hpp"
@@ -72,6 +73,27 @@ void open_replaced(int unit, const std::string& name, bool stream = false) {
   }
   if (fio::OPEN(unit, spec) != 0)
     stop_with_message({"ERROR: Error detected in FILES ", "Not able to to open: " + name});
+}
+
+void open_detail_panel(const ResultFilesArgs& a, const FilesCounts& c, ResultUnits& u) {
+  const input::KelvoInp& in = *a.items;
+  if (in.NTIME_PDET < 0 || c.grid == nullptr) return;
+  const panel_model::Grid& g = *c.grid;
+  const float p[3] = {in.XCT_PDET(1), in.XCT_PDET(2), in.XCT_PDET(3)};
+  int& k = result_files.detail_point;
+  int& j = result_files.detail_panel;
+  nearest_detail_panel(g, p, k, j);
+  u.detail_pan = GET_FREE_UNIT();
+  open_replaced(u.detail_pan, "detail.pan");
+  const int d = u.detail_pan;
+  const int q = std::max(k, 1);
+  free_header(d, "Detailed panel data at ntime = ", in.NTIME_PDET);
+  free_header(d, "Panel: k  = ", k);
+  free_header(d, "Panel: j  = ", j);
+  free_header(d, "xct(k)    = ", g.xct(1, q) * in.ALENGTH, g.xct(2, q) * in.ALENGTH, g.xct(3, q) * in.ALENGTH);
+  free_header(d, "nvec(k)   = ", g.nvec(1, q), g.nvec(2, q), g.nvec(3, q));
+  // the mirror image of a point of a half model follows the unknowns of the given half
+  if (c.isym == 1) free_header(d, "Symmetric panel: k2 = ", k + g.ntot);
 }
 
 void open_journals(const ResultFilesArgs& a, ResultUnits& u) {
@@ -277,6 +299,31 @@ void open_stream_files(const ResultFilesArgs& a, ResultUnits& u) {
 
 }  // namespace
 
+void nearest_detail_panel(const panel_model::Grid& g, const float p[3], int& k, int& j) {
+  float best = std::numeric_limits<float>::max();
+  int panels = 0;
+  for (int s = 1; s <= g.npatch; ++s) {
+    const int n1 = g.NP1(s), n2 = g.NP2(s), off = panel_model::unknown_offset(g, s);
+    if (g.MP(s) == 0 || g.KP(s) == 3) {
+      panels += (n1 - 2) * (n2 - 2);
+      continue;
+    }
+    for (int b = 2; b <= n2 - 1; ++b)
+      for (int a = 2; a <= n1 - 1; ++a) {
+        ++panels;
+        const int q = off + a + (b - 1) * n1;
+        if (g.indom(q) == 0) continue;
+        float d = 0;
+        for (int i = 1; i <= 3; ++i) d += (g.xct(i, q) - p[i - 1]) * (g.xct(i, q) - p[i - 1]);
+        if (d < best) {
+          best = d;
+          k = q;
+          j = panels;
+        }
+      }
+  }
+}
+
 std::string offbody_file_name(std::string_view FILEFRC) {
   std::string s = trimmed(FILEFRC);
   s = s.size() < 5 ? std::string() : s.substr(0, s.size() - 4);
@@ -309,6 +356,7 @@ FilesCounts files_counts_of_run(const input::KelvoInp& in) {
   c.anim_interval = st.anim_interval;
   c.anim_frames = &solve_main_state.anim_step_count;
   c.anim_last_step = &solve_main_state.anim_last_step;
+  c.grid = &panel_model::grid;
   c.make_waterline = [] { panel_model::MAKE_WATERLINE_Z0(LISTING_UNIT, panel_model::grid.npatch); };
   return c;
 }
@@ -330,6 +378,7 @@ void FILES(const ResultFilesArgs& a) {
   s.aux_points = c.aux_points.size() > 0 ? &c.aux_points : nullptr;
   s.ALENGTH = in.ALENGTH;
 
+  open_detail_panel(a, c, u);
   build_variables_lines(c.nmot);
   open_journals(a, u);
   open_memory_flow(a, u);

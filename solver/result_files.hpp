@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "input/kelvo_inp_items.hpp"
+#include "panel_model/panel_model.hpp"
 #include "platform/farray.hpp"
 #include "solver/series_files.hpp"
 
@@ -60,6 +61,7 @@ struct FilesCounts {
   int* anim_last_step = nullptr;
   int mor_2d_elements = 0, mor_other_elements = 0;  // slender-element counts of the pressure header
   std::function<void()> make_waterline;  // builds the waterline segments at z = 0
+  const panel_model::Grid* grid = nullptr;  // sheets and collocation points of the detailed panel
 };
 
 // What FILES hands to the steps that other parts of the solver provide.
@@ -85,6 +87,7 @@ struct ResultFilesModule {
   std::vector<std::string> animation_files;  // the seven converted animation files of "byu"
   std::string viewer_file;            // FILEWP + ".vtf"
   int offbody_flag = 0;               // 1: the off-body journals are open
+  int detail_point = 0, detail_panel = 0;  // unknown and panel count of the detailed panel (NTIME_PDET >= 0)
   FilesStages stages;
 };
 extern ResultFilesModule result_files;  // a test starts with result_files = {}
@@ -95,6 +98,12 @@ void FILES(const ResultFilesArgs& a);
 
 // The counts of the run as the input phase leaves them in the modules.
 [[nodiscard]] FilesCounts files_counts_of_run(const input::KelvoInp& in);
+
+// The detailed panel: among the interior points of the wet sheets that are not free surface,
+// in sheet and point order, the one nearest to p (the first of equal ones). k is its unknown
+// number, j its count among the panels of all sheets; both keep their values when no point
+// qualifies.
+void nearest_detail_panel(const panel_model::Grid& g, const float p[3], int& k, int& j);
 
 // The name with its last four characters replaced by ".off" (all of it when it is shorter
 // than five characters), cut at 200.

@@ -334,6 +334,55 @@ TEST_F(Files, RestartWithOutputEveryThirdStep) {
   EXPECT_EQ(avd.back(), "new");
 }
 
+// The detailed panel: a free-surface sheet first (its panels counted, its points not tested),
+// then a hull sheet of 2 x 2 panels with two points at the same smallest distance: the first
+// in point order is reported, with its panel count, coordinates, normal and mirror point.
+TEST_F(Files, DetailedPanelNearestToThePoint) {
+  panel_model::Grid g;
+  g.npatch = 2;
+  for (auto* a : {&g.NP1, &g.NP2, &g.NP, &g.KP, &g.MP}) *a = FArray<int, 1>(2);
+  g.NP1(1) = 5, g.NP2(1) = 4, g.KP(1) = 3, g.MP(1) = 1;  // 3 x 2 free-surface panels
+  g.NP1(2) = 4, g.NP2(2) = 4, g.KP(2) = 1, g.MP(2) = 1;
+  g.NP(1) = 20, g.NP(2) = 16;
+  g.ntot = 36;
+  g.xct = FArray<float, 2>(3, 36);
+  g.nvec = FArray<float, 2>(6, 36);
+  g.indom = FArray<int, 1>(36);
+  for (int q = 1; q <= 36; ++q) {
+    g.indom(q) = 1;
+    g.xct(1, q) = 100.0f;  // far away unless set below
+  }
+  g.xct(1, 8) = 0.0f;  // a free-surface point on the target: not a candidate
+  // hull interior points: unknowns 20 + (2,2) = 26, (3,2) = 27, (2,3) = 30, (3,3) = 31
+  g.xct(1, 27) = 1.0f, g.xct(1, 30) = -1.0f, g.xct(1, 31) = 0.5f;
+  g.indom(31) = 0;  // not a collocation point
+  g.nvec(1, 27) = 0.6f, g.nvec(2, 27) = 0.8f;
+  counts.grid = &g;
+  counts.isym = 1;
+  in.ALENGTH = 2.0f;
+  in.NTIME_PDET = 5;
+  ASSERT_EQ(files(), -1) << slurp("listing");
+  EXPECT_EQ(result_files.detail_point, 27);
+  EXPECT_EQ(result_files.detail_panel, 6 + 2);
+  const Lines l = lines_of("detail.pan");
+  ASSERT_EQ(l.size(), 6u);
+  EXPECT_EQ(l[0], " Detailed panel data at ntime =            5");
+  EXPECT_EQ(l[1], " Panel: k  =           27");
+  EXPECT_EQ(l[2], " Panel: j  =            8");
+  EXPECT_NE(l[3].find("2.00000000"), std::string::npos) << l[3];
+  EXPECT_EQ(l[3].find("-"), std::string::npos) << l[3];  // the second candidate, at x = -1, is not reported
+  EXPECT_NE(l[4].find("0.800000012"), std::string::npos) << l[4];
+  EXPECT_EQ(l[5], " Symmetric panel: k2 =           63");
+  fio::close_all_units();
+
+  in.NTIME_PDET = -1;
+  fs::remove("detail.pan");
+  result_files = {};
+  ASSERT_EQ(files(), -1);
+  EXPECT_FALSE(fs::exists("detail.pan"));
+  EXPECT_EQ(units().detail_pan, 0);
+}
+
 // The animation output of this build: FILEWP gets ".vtf" and the listing says that no
 // animation is written; a bound animation stage is called instead.
 TEST_F(Files, AnimationOutputStage) {
