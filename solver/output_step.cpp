@@ -178,6 +178,15 @@ void fill_stored_kinds(const ForceModule& f, const PressureForces* p, int nmot, 
   put(31, p->f_base);
 }
 
+void bind_pressure_forces(OutputContext& c, const PressureForces& p) {
+  c.fpress = &p.f_press;
+  c.FM_OSC = &p.f_osc;
+  c.FM = &p.f_mem;
+  c.local_parts[0] = &p.f_loc1;
+  c.local_parts[1] = &p.f_loc2;
+  c.local_parts[2] = &p.f_loc3;
+}
+
 void OUTPUT(OutputContext& c) {
   OutputModule& o = output_state;
   const input::KelvoInp& in = *c.items;
@@ -353,13 +362,7 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   c.C_loc = &arrays.RLC;
   c.stored = &stored;
   if (s.pressure_forces != nullptr) {
-    const PressureForces& p = *s.pressure_forces;
-    c.fpress = &p.f_press;
-    c.FM_OSC = &p.f_osc;
-    c.FM = &p.f_mem;
-    c.local_parts[0] = &p.f_loc1;
-    c.local_parts[1] = &p.f_loc2;
-    c.local_parts[2] = &p.f_loc3;
+    bind_pressure_forces(c, *s.pressure_forces);
   } else if (items.MODE >= 1 || given(items.FILEDRF) || given(items.DETFRC)) {
     stop_missing_stage("The pressure forces of the output step");
   }

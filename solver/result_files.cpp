@@ -155,27 +155,30 @@ void open_point_series(const ResultFilesArgs& a, const FilesCounts& c, ResultUni
   } else {
     in.NPRESS = 0;
   }
-  if (given(in.FILEPRESS_GRN)) {
-    open_point_family(a, c, PRESS_GRN_UNIT, trimmed(in.FILEPRESS_GRN),
-                      {"selected pressures on deck", "t,x,y,z,pressure,water height", "selected pressures on deck"},
-                      in.NPRESS_GRN, u.press_grn);
-  } else {
-    in.NPRESS_GRN = 0;
-  }
-  if (given(in.FILEACCEL)) {
-    open_point_family(a, c, ACCEL_UNIT, trimmed(in.FILEACCEL),
-                      {"selected accelerations", "t,x,y,z,accelerations", "selected accelerations"}, in.NACCEL,
-                      u.accel);
-  } else {
-    in.NACCEL = 0;
-  }
-  if (given(in.FILEWEL)) {
-    open_point_family(a, c, WEL_UNIT, trimmed(in.FILEWEL),
-                      {"selected FS wave elevations", "t,x,y,z,elevations",
-                       "Time,incoming and total wave elevations at each wave elevation point defined"},
-                      in.NWEL, u.wel);
-  } else {
-    in.NWEL = 0;
+  // deck pressures, accelerations and wave elevations: named, or no points
+  struct Family {
+    const std::string& name;
+    int unit;
+    PointFamily f;
+    int& count;
+    int& slot;
+  };
+  const Family families[] = {
+      {in.FILEPRESS_GRN, PRESS_GRN_UNIT,
+       {"selected pressures on deck", "t,x,y,z,pressure,water height", "selected pressures on deck"}, in.NPRESS_GRN,
+       u.press_grn},
+      {in.FILEACCEL, ACCEL_UNIT, {"selected accelerations", "t,x,y,z,accelerations", "selected accelerations"},
+       in.NACCEL, u.accel},
+      {in.FILEWEL, WEL_UNIT,
+       {"selected FS wave elevations", "t,x,y,z,elevations",
+        "Time,incoming and total wave elevations at each wave elevation point defined"},
+       in.NWEL, u.wel},
+  };
+  for (const Family& fam : families) {
+    if (given(fam.name))
+      open_point_family(a, c, fam.unit, trimmed(fam.name), fam.f, fam.count, fam.slot);
+    else
+      fam.count = 0;
   }
 }
 

@@ -81,12 +81,7 @@ class Output : public InScratchDir {
     c.C_loc = &C;
     fill_stored_kinds(f, &p, nmot, stored);
     c.stored = &stored;
-    c.fpress = &p.f_press;
-    c.FM_OSC = &p.f_osc;
-    c.FM = &p.f_mem;
-    c.local_parts[0] = &p.f_loc1;
-    c.local_parts[1] = &p.f_loc2;
-    c.local_parts[2] = &p.f_loc3;
+    bind_pressure_forces(c, p);
     c.components = waves::make_lin_components(1, omega, beta, amp, phase, wavenum);
     c.iwave = &calm;
     c.stages = &stages;

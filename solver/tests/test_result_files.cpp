@@ -9,6 +9,7 @@
 
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
+#include "platform/stop.hpp"
 #include "solver/arrays.hpp"
 #include "solver/force_records.hpp"
 #include "solver/result_files.hpp"
@@ -254,6 +255,15 @@ TEST_F(Files, JournalsOfTheSetUpProgram) {
   fs::remove("run.jou4");
   EXPECT_EQ(files(), 0);
   EXPECT_NE(slurp("listing").find("The following input file does not exist!!!"), std::string::npos);
+  // the stop ends the run with a non-zero exit status
+  ResultFilesArgs a;
+  a.items = &in;
+  a.counts = &counts;
+  EXPECT_EQ(run_to_exit_status([&] {
+              ASSERT_EQ(open_text(6, "listing"), 0);
+              FILES(a);
+            }),
+            1);
 }
 
 // The constant-memory flow file that cannot be opened: the message of FILES and the stop.
