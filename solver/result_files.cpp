@@ -86,12 +86,15 @@ void open_detail_panel(const ResultFilesArgs& a, const FilesCounts& c, ResultUni
   u.detail_pan = GET_FREE_UNIT();
   open_replaced(u.detail_pan, "detail.pan");
   const int d = u.detail_pan;
-  const int q = std::max(k, 1);
+  // without a wet hull point the point is 0 and its coordinates and normal are written as 0
+  const bool found = k >= 1 && k <= g.xct.ubound(2) && k <= g.nvec.ubound(2);
+  auto xct = [&](int i) { return found ? g.xct(i, k) * in.ALENGTH : 0.0f; };
+  auto nvec = [&](int i) { return found ? g.nvec(i, k) : 0.0f; };
   free_header(d, "Detailed panel data at ntime = ", in.NTIME_PDET);
   free_header(d, "Panel: k  = ", k);
   free_header(d, "Panel: j  = ", j);
-  free_header(d, "xct(k)    = ", g.xct(1, q) * in.ALENGTH, g.xct(2, q) * in.ALENGTH, g.xct(3, q) * in.ALENGTH);
-  free_header(d, "nvec(k)   = ", g.nvec(1, q), g.nvec(2, q), g.nvec(3, q));
+  free_header(d, "xct(k)    = ", xct(1), xct(2), xct(3));
+  free_header(d, "nvec(k)   = ", nvec(1), nvec(2), nvec(3));
   // the mirror image of a point of a half model follows the unknowns of the given half
   if (c.isym == 1) free_header(d, "Symmetric panel: k2 = ", k + g.ntot);
 }
@@ -102,18 +105,17 @@ void open_journals(const ResultFilesArgs& a, ResultUnits& u) {
   for (int k = 0; k < 5; ++k) u.jou[k] = (k < 3 || in.IFSBC > 0) ? JOU_UNITS[k] : 0;
   input::OPEN_JOU_FILES(a.lu, JOU_UNITS, in.FILEJOU, in.IFSBC, "OLD", ierr);
   // the off-body journals, when the set-up program wrote them
-  for (int k = 0; k < 4; ++k) u.jou_off[k] = GET_FREE_UNIT();
-  u.jou_off[4] = JOUXOFF_UNIT;
+  int(&off)[5] = result_files.offbody_units;
+  for (int k = 0; k < 4; ++k) off[k] = GET_FREE_UNIT();
+  off[4] = JOUXOFF_UNIT;
   int ioff = 0;
-  input::OPEN_JOU_FILES_OFF(a.lu, u.jou_off, in.FILEJOU, "OLD", ierr, ioff);
+  input::OPEN_JOU_FILES_OFF(a.lu, off, in.FILEJOU, "OLD", ierr, ioff);
   if (ierr < 0) stop_with_message({"ERROR: Could not open offbody point jou-file", "       " + fio::last_iomsg()});
-  if (ioff == 0)
-    for (int& x : u.jou_off) x = 0;
   result_files.offbody_flag = ioff;
   offbody_arrays.jou_files_open = ioff == 1;
 }
 
-void open_memory_flow(const ResultFilesArgs& a, ResultUnits& u) {
+void open_memory_flow(const ResultFilesArgs& a) {
   input::KelvoInp& in = *a.items;
   if (!given(in.FILE_CSTMF)) return;
   list_line(a.lu, "");
@@ -125,7 +127,7 @@ void open_memory_flow(const ResultFilesArgs& a, ResultUnits& u) {
   std::error_code ec;
   result_files.memflow_file_existed = std::filesystem::exists(name, ec) ? 1 : 0;
   arrays.memflow_file_existed = result_files.memflow_file_existed;
-  u.cstmf = CSTMF_UNIT;
+  result_files.cstmf_unit = CSTMF_UNIT;
   if (open_formatted(CSTMF_UNIT, name, result_files.memflow_file_existed ? "OLD" : "NEW") != 0)
     stop_with_message({"ERROR: Error detected in FILES ", "Not able to to open: " + name});
 }
@@ -370,6 +372,7 @@ void FILES(const ResultFilesArgs& a) {
   const FilesCounts& c = a.counts ? *a.counts : run_counts;
   ResultUnits& u = result_files.RESULT_UNITS;
   u = {};
+  result_files.shippar_unit = result_files.cstmf_unit = 0;
 
   SeriesFilesArgs s;
   s.items = &in;
@@ -384,7 +387,7 @@ void FILES(const ResultFilesArgs& a) {
   open_detail_panel(a, c, u);
   build_variables_lines(c.nmot);
   open_journals(a, u);
-  open_memory_flow(a, u);
+  open_memory_flow(a);
   if (given(in.FILE_XY0)) {
     u.ship_track = GET_FREE_UNIT();
     open_replaced(u.ship_track, trimmed(in.FILE_XY0));
@@ -394,7 +397,7 @@ void FILES(const ResultFilesArgs& a) {
   open_point_series(a, c, u);
   open_prescribed_motions(a, c, u);
   if (!trimmed(in.SHIPPAR).empty()) {
-    u.shippar = SHIPPAR_UNIT;
+    result_files.shippar_unit = SHIPPAR_UNIT;
     open_formatted_or_stop(SHIPPAR_UNIT, trimmed(in.SHIPPAR), "REPLACE");
   }
   open_animation(a, u);

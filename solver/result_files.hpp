@@ -24,18 +24,17 @@ inline constexpr int RELMOT_UNIT = 43, GREENWATER_UNIT = 44, PRESS_UNIT = 45, PR
 inline constexpr int PANEL_PRESSURE_UNIT = 50, MORISON_PRESSURE_UNIT = 51, POINT_FORCE_UNIT = 52, RUDDER_UNIT = 53;
 inline constexpr int ANIM_FIRST_UNIT = 54, ANIM_TRANSFORM_UNIT = 55;
 
-// One unit slot per result file; 0: the file is not written.
+// One unit slot per result file; 0: the file is not written. The units of the off-body
+// journals, the constant-memory flow file and the ship-parameter file are the module's
+// offbody_units, cstmf_unit and shippar_unit.
 struct ResultUnits {
   int jou[5] = {0, 0, 0, 0, 0};      // .jou1 .jou1a .jou2 .jou3 .jou4
-  int jou_off[5] = {0, 0, 0, 0, 0};  // the off-body journals, .jouxoff last
   int detail_pan = 0;
-  int cstmf = 0;
   int ship_track = 0;
   SeriesUnits series;  // motion with _vel and _acc, total force, the 40 kinds, FILEAVD, drift, _wadd, _faux
   int relmot = 0, relmot_companion = 0, greenwater = 0;
   int press = 0, press2 = 0, press_grn = 0, accel = 0, wel = 0;
   int pmot[3] = {0, 0, 0};           // prescribed motions: displacement (or the workbench file), velocity, acceleration
-  int shippar = 0;
   int anim[7] = {0, 0, 0, 0, 0, 0, 0};  // the text animation files of "byu"
   int anim_transform = 0;
   int panel_pressure = 0, morison_pressure = 0;
@@ -83,6 +82,9 @@ struct ResultFilesArgs {
 struct ResultFilesModule {
   // fixed once the files are open
   ResultUnits RESULT_UNITS;
+  int shippar_unit = 0;               // 0: no ship-parameter file
+  int cstmf_unit = 0;                 // 0: no constant-memory flow file
+  int offbody_units[5] = {0, 0, 0, 0, 0};  // the off-body journals, .jouxoff last
   int memflow_file_existed = 0;       // 1: the constant-memory flow file was there before the run
   std::vector<std::string> animation_files;  // the seven converted animation files of "byu"
   std::string viewer_file;            // FILEWP + ".vtf"

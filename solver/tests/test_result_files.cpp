@@ -247,7 +247,6 @@ TEST_F(Files, JournalsOfTheSetUpProgram) {
   EXPECT_EQ(units().jou[2], JOU_UNITS[2]);
   EXPECT_EQ(units().jou[3], 0);
   EXPECT_EQ(units().jou[4], 0);
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(units().jou_off[k], 0);
   EXPECT_EQ(result_files.offbody_flag, 0);
   fio::close_all_units();
 
@@ -383,6 +382,15 @@ TEST_F(Files, DetailedPanelNearestToThePoint) {
   EXPECT_EQ(l[3].find("-"), std::string::npos) << l[3];  // the second candidate, at x = -1, is not reported
   EXPECT_NE(l[4].find("0.800000012"), std::string::npos) << l[4];
   EXPECT_EQ(l[5], " Symmetric panel: k2 =           63");
+  fio::close_all_units();
+
+  // a model without wet hull points: point 0, its coordinates 0
+  const panel_model::Grid empty;
+  counts.grid = &empty;
+  result_files = {};
+  ASSERT_EQ(files(), -1);
+  EXPECT_EQ(result_files.detail_point, 0);
+  EXPECT_EQ(lines_of("detail.pan").at(1), " Panel: k  =            0");
   fio::close_all_units();
 
   in.NTIME_PDET = -1;

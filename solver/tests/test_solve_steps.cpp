@@ -273,8 +273,8 @@ TEST_F(SolveStepRun, FilesBesidesTheProgramsOwn) {
     EXPECT_EQ(in->IBERNOULLI, 3);
     EXPECT_EQ(rf.memflow_file_existed, c.memflow_exists ? 1 : 0);
     EXPECT_EQ(arrays.memflow_file_existed, rf.memflow_file_existed);
-    EXPECT_EQ(rf.RESULT_UNITS.cstmf, CSTMF_UNIT);
-    EXPECT_EQ(rf.RESULT_UNITS.shippar, SHIPPAR_UNIT);
+    EXPECT_EQ(rf.cstmf_unit, CSTMF_UNIT);
+    EXPECT_EQ(rf.shippar_unit, SHIPPAR_UNIT);
     EXPECT_TRUE(fs::exists("ship.par"));
     EXPECT_TRUE(fs::exists("flow.cst"));
     EXPECT_EQ(rf.offbody_flag, 0);  // no off-body points in this run
