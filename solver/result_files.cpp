@@ -36,13 +36,13 @@ void free_header(int unit, const Items&... items) {
   if (w.finish() != 0) stop_with_message({"ERROR: Not able to write into file."});
 }
 
-// The point-series families of IFORM 0 (three header lines, the step-0 record counted in the
-// group) and IFORM 1 (a one-line caption); other forms open nothing.
 struct PointFamily {
   std::string_view title, variables, caption;
 };
 
-// lines: the lines of one output step in each form (the point-force file writes no step-0 record).
+// A point-series family in IFORM 0 (three header lines, the step-0 record counted in the group)
+// or IFORM 1 (a one-line caption); other forms open nothing. lines: the lines of one output
+// step in each form (the point-force file writes no step-0 record).
 void open_point_family(const ResultFilesArgs& a, const FilesCounts& c, int unit, const std::string& name,
                        const PointFamily& f, int npoints, int& slot, bool step0_in_group = true,
                        const int (&lines)[2] = {1, 1}) {
@@ -52,7 +52,8 @@ void open_point_family(const ResultFilesArgs& a, const FilesCounts& c, int unit,
     const int s = steps * lines[in.IFORM];
     slot = unit;
     if (in.IFORM == 1) {
-      if (open_continued_file(a.lu, unit, name, in.ISTART, 1, s, in.FILESTATUS)) free_header(unit, std::string(f.caption));
+      if (open_continued_file(a.lu, unit, name, in.ISTART, 1, s, in.FILESTATUS))
+        free_header(unit, std::string(f.caption));
       return;
     }
     if (open_continued_file(a.lu, unit, name, in.ISTART, 3, s, in.FILESTATUS)) {

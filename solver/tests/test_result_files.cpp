@@ -221,7 +221,8 @@ TEST_F(Files, PressureStripTrackAndStreamFiles) {
     in.FILEDRF = fit(ILIN == 0 ? "0" : "run.drf", 200);
     spit("pan.dat", "old contents");
     ASSERT_EQ(files(), -1) << slurp("listing");
-    EXPECT_EQ(lines_of("run.pr"), (Lines{ILIN == 3 ? "Panels and steps:    47    150" : "Panels and steps:    40    150"}));
+    EXPECT_EQ(lines_of("run.pr"),
+              (Lines{ILIN == 3 ? "Panels and steps:    47    150" : "Panels and steps:    40    150"}));
     EXPECT_EQ(lines_of("run.prMorison"),
               (Lines{"2D Morison Elements, Pressure Area Elements and steps:    12     3    150"}));
     EXPECT_EQ(lines_of("strip_force"),
@@ -321,7 +322,8 @@ TEST_F(Files, RestartWithOutputEveryThirdStep) {
     for (int step = 0; step <= 150; step += 3) {
       frc += "step " + std::to_string(step) + "\n";
       if (step == 0) continue;
-      for (int line = 1; line <= 9; ++line) avd += "step " + std::to_string(step) + " line " + std::to_string(line) + "\n";
+      for (int line = 1; line <= 9; ++line)
+        avd += "step " + std::to_string(step) + " line " + std::to_string(line) + "\n";
     }
     spit("run.frc", frc);
     spit("run.avd", avd);
