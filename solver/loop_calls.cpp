@@ -16,6 +16,7 @@
 #include "solver/motion_state.hpp"
 #include "solver/offbody_output.hpp"
 #include "solver/offbody_pressure.hpp"
+#include "solver/output_step.hpp"
 #include "solver/prescribed_motion_files.hpp"
 #include "solver/restart_file.hpp"
 #include "solver/rudder_log.hpp"
@@ -308,6 +309,7 @@ void bind_loop_calls(MainCalls& calls) {
   calls.LOADS = loads_main_call;
   calls.WRITE_LOADS = write_loads_main_call;
   calls.WRITE_RUDDER_LOG = write_rudder_log_main_call;
+  calls.OUTPUT = output_main_call;
   run_end_state.steps.side_wave_profile = side_wave_profile_end_of_run;
 }
 
