@@ -79,7 +79,26 @@ int analyse_kind(Kind k, int idat, int offset, bool calm) {
     case FORCE: analysis_frc(idat, offset, calm, s); break;
     case GLOBAL_LOADS: global_loads(idat, offset, calm, s); break;
     case RELMOT: point(d.FILEREL, 1, d.NREL, d.NREL, 1, r.mean_relmot, r.tf_relmot); break;
-    case WEL: point(d.FILEWEL, 1, d.NWEL, 2 * d.NWEL, 1, r.mean_wel, r.tf_wel); break;
+    case WEL:
+      if (layout0) {
+        // one value per point line: it goes to the second column of the point's pair, which the
+        // tables and the result records read
+        const int n = d.NWEL, nf = static_cast<int>(r.tf_wel.extent(2));
+        FArray<float, 1> mean(n);
+        FArray<cfloat, 2> tf(n, nf);
+        for (int i = 1; i <= n; ++i) {
+          mean(i) = r.mean_wel(2 * i);
+          for (int f = 1; f <= nf; ++f) tf(i, f) = r.tf_wel(2 * i, f);
+        }
+        analysis(lun, d.FILEWEL, 1, 3, n, mean, tf, offset, idat, calm, s);
+        for (int i = 1; i <= n; ++i) {
+          r.mean_wel(2 * i) = mean(i);
+          for (int f = 1; f <= nf; ++f) r.tf_wel(2 * i, f) = tf(i, f);
+        }
+      } else {
+        analysis_ld(lun, d.FILEWEL, 2 * d.NWEL, 1, r.mean_wel, r.tf_wel, offset, idat, calm, s);
+      }
+      break;
     case KIN: point(d.offbody_file, 1, 4 * d.NOFFUDF, 4 * d.NOFFUDF, 3, r.mean_kin, r.tf_kin); break;
     case PRES: point(d.FILEPRESS, 1, d.NPRESS, d.NPRESS, 1, r.mean_pres, r.tf_pres); break;
     case LOAD_TRANSFER:
@@ -162,6 +181,15 @@ void calm_sea(int group, int /*offset*/, bool /*calm*/) {
     line(calm_failed[k]);
     g.calm_set = 0;
   }
+  if (g.calm_set != 0) return;
+  // a dropped calm-sea run leaves none of its means behind: the wave runs' means start from zero
+  ResultArrays& r = result_arrays;
+  for (FArray<float, 1>* a : {&r.mean_force, &r.mean_disp, &r.mean_vel, &r.mean_acc, &r.mean_relmot, &r.mean_wel,
+                              &r.mean_kin, &r.mean_pres, &r.mean_ltpres, &r.mean_ptfor})
+    a->fill(0.0f);
+  r.drift_force.fill(0.0f);
+  r.gl_total.mean.fill(0.0f);
+  for (GlobalLoadPair& p : r.gl_kinds) p.mean.fill(0.0f);
 }
 
 }  // namespace kelvo::fourier

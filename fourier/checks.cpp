@@ -78,6 +78,14 @@ void check_combination() {
       STOP_PROGRAM(0);
     }
   }
+  for (int i = 1; i <= n; ++i) {
+    const Dataset& d = m.datasets(i);
+    if (d.run_kind != 1 || (d.MODE >= 1 && d.MODE <= 6)) continue;
+    // the added mass and damping are kept for the six rigid-body modes only
+    line("ERROR: Dataset", i, trimmed(d.input_file), "is forced in mode", d.MODE,
+         "; forced motion is analysed in the modes 1 to 6 only.");
+    STOP_PROGRAM(1);
+  }
   bool forced = false, restrained = false;
   for (int i = 1; i <= n; ++i) {
     forced = forced || m.datasets(i).run_kind == 1;

@@ -90,12 +90,6 @@ void analysis_frc(int idat, int offset, bool calm, int& status) {
   };
 
   const Coefficients c = coefficients(d);
-  if (d.run_kind == 1 && (m < 1 || m > 6)) {
-    // the added-mass arrays hold the six rigid-body modes only
-    line("ERROR: Forced mode", m, "of dataset", idat, "lies outside the modes 1 to 6; its forces are not analysed.");
-    status = 1;
-    return release();
-  }
   if (d.run_kind == 1) {
     FArray<float, 2> fm[2];
     fm[0] = std::move(r.fm_addmass);
@@ -103,8 +97,10 @@ void analysis_frc(int idat, int offset, bool calm, int& status) {
     forced(fm, nullptr);
     r.fm_addmass = std::move(fm[0]);
     r.fm_damping = std::move(fm[1]);
+    // the tables divide the speed group's means by its number of runs: the forced runs add
+    // theirs as every other kind does
     if (!calm)
-      for (int j = 1; j <= 6; ++j) r.mean_force(j) = c.mean(j);
+      for (int j = 1; j <= 6; ++j) r.mean_force(j) += c.mean(j);
     release();
     std::string radscat = d.DETFRC;
     radscat.resize(212, ' ');

@@ -162,11 +162,12 @@ void global_loads(int idat, int offset, bool calm, int& status) {
     long nsteps = 0;
     count_load_steps(LOAD_FILE_UNIT, name, d.IFORM, sections(d, dir), nsteps);
     if (R >= nsteps) {
+      // as every other analysis: a record too short ends the run (zero loads would stand as results)
       line("Required number of time-steps is  ", static_cast<int>(R));
       line("Actual number of time-steps is  ", static_cast<int>(nsteps));
       line("ERROR: Time record too short.");
       (void)fio::CLOSE(LOAD_FILE_UNIT);
-      return false;
+      STOP_PROGRAM(1);
     }
     loads(LOAD_FILE_UNIT, name, idat, dir, nsteps - R, nsteps, offset, pair, calm, s);
     return true;

@@ -77,16 +77,21 @@ void fourint(int lun, int nfreq, int ncol, const FArray<float, 1>& freq, const F
         const float s = wi + wj;
         const float fs = 0.5f / s;
         if (i == j) {
-          const float ss = fs * (std::sin(s * t2) - std::sin(s * t1));
+          // a zero frequency: the cosine is 1 over the window and the sine 0 (a singular system)
+          const float ss = s != 0.0f ? fs * (std::sin(s * t2) - std::sin(s * t1)) : half;
           g(i, i) = half + ss;
-          g(i, m + i) = g(m + i, i) = fs * (std::cos(s * t1) - std::cos(s * t2));
+          g(i, m + i) = g(m + i, i) = s != 0.0f ? fs * (std::cos(s * t1) - std::cos(s * t2)) : 0.0f;
           g(m + i, m + i) = half - ss;
           continue;
         }
         const float d = wj - wi;
         const float fd = 0.5f / d;
-        const float ss = fs * (std::sin(s * t2) - std::sin(s * t1)), sd = fd * (std::sin(d * t2) - std::sin(d * t1));
-        const float cs = fs * (std::cos(s * t1) - std::cos(s * t2)), cd = fd * (std::cos(d * t1) - std::cos(d * t2));
+        // equal (or opposite) frequencies: the integrals take their limits, half the window for
+        // the sines and 0 for the cosines
+        const float ss = s != 0.0f ? fs * (std::sin(s * t2) - std::sin(s * t1)) : half;
+        const float sd = d != 0.0f ? fd * (std::sin(d * t2) - std::sin(d * t1)) : half;
+        const float cs = s != 0.0f ? fs * (std::cos(s * t1) - std::cos(s * t2)) : 0.0f;
+        const float cd = d != 0.0f ? fd * (std::cos(d * t1) - std::cos(d * t2)) : 0.0f;
         g(i, j) = ss + sd;
         g(i, m + j) = cs + cd;
         g(m + i, j) = cs - cd;

@@ -5,6 +5,7 @@
 #include "fourier/datasets.hpp"
 #include "fourier/result_kinds.hpp"
 #include "platform/fio.hpp"
+#include "platform/stop.hpp"
 #include "services/files.hpp"
 
 namespace kelvo::fourier {
@@ -34,6 +35,13 @@ void open_outfiles(std::string_view prefix_text) {
     const int unit = next++;
     int ios = 0;
     services::OPEN_FILE(unit, "", prefix, extension, "NEW", "FORMATTED", ios);
+    if (ios != 0) {
+      // every table of the run goes to this file: a run without it is refused
+      fio::Writer w(LISTING_UNIT, "*");
+      w << "ERROR: Unable to open file: " + prefix + std::string(extension);
+      (void)w.finish();
+      STOP_PROGRAM(1);
+    }
     if (header)
       for (int i = 0; i < npatch + 35 && i < static_cast<int>(ds.shippar_lines.size()); ++i)
         (void)fio::write_line(unit, ds.shippar_lines[static_cast<std::size_t>(i)]);

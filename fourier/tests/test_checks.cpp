@@ -212,6 +212,7 @@ TEST_F(Checks, CombinationOfRunKinds) {
       {"forced with restrained", {-1, 3}, {90, 90}, 0, 2, 2,
        " ERROR: Added mass/damping can not be assembled in one Fourier Analysis."},
       {"none left", {3}, {45}, 0, 1, 0, " ERROR: None of datasets is valid, check input."},
+      {"forced in a flexible mode", {3, 7}, {90, 90}, 1, 2, 2, ""},
       {"free runs", {0, 0}, {180, 90}, -1, 0, 2, ""},
   };
   for (const Case& c : cases) {
@@ -233,6 +234,11 @@ TEST_F(Checks, CombinationOfRunKinds) {
       EXPECT_EQ(trimmed_copy(datasets_module.datasets(2).input_file), "run3.inp");
     }
     if (c.name == "free with forced") EXPECT_TRUE(has_line(lis, "           1 :    180.000000    "));
+    if (c.name == "forced in a flexible mode") {
+      ASSERT_FALSE(lis.empty());
+      EXPECT_NE(lis.back().find("run2.inp"), std::string::npos) << lis.back();
+      EXPECT_NE(lis.back().find("modes 1 to 6"), std::string::npos) << lis.back();
+    }
   }
 }
 

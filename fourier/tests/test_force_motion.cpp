@@ -100,6 +100,9 @@ TEST_F(ForceMotion, AddedMassAndDampingOfForcedRuns) {
     EXPECT_NEAR(r.added_mass(3, 1, c.mode), -4000 * c.scale * from_file, tol * 4000 * c.scale);
     EXPECT_NEAR(r.damping(3, 1, c.mode), (c.detfrc == "0" ? 600 : 200) * c.scale, tol * 4000 * c.scale);
     EXPECT_NEAR(r.mean_force(3), 50, 5.0);
+    // a second forced run adds its means, as every other run does (the tables divide by the runs)
+    ASSERT_EQ(run([](int& s) { analysis_frc(1, 0, false, s); }, status), -1);
+    EXPECT_NEAR(r.mean_force(3), 100, 10.0);
     fio::close_all_units();
     EXPECT_EQ(lines_of("out.mean").size(), 0u);  // a forced run writes no mean line
     EXPECT_EQ(has_line(lines_of("listing.txt"), " Added mass and damping will be taken from total force"),

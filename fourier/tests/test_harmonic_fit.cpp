@@ -133,6 +133,22 @@ TEST_F(HarmonicFit, ASingleSampleWindowFailsWithItsMessage) {
   EXPECT_TRUE(has_line(lines_of("listing.txt"), " ERROR: Error decomposing matrix in fourint"));
 }
 
+TEST_F(HarmonicFit, EqualAndZeroFrequenciesGiveASingularSystemNotADivisionByZero) {
+  const auto t = even_times(0.0, 0.05, 401);
+  const FArray<float, 2> s = sampled(t, 0.5, {0.7}, {1.0}, {0.2});
+  for (const std::vector<double>& w : {std::vector<double>{0.7, 0.7}, std::vector<double>{0.0, 0.7}}) {
+    SCOPED_TRACE(w[0]);
+    const Fit f = fit(w, t, s, 1, 401);
+    EXPECT_NE(f.status, 0);
+    fio::close_all_units();
+    EXPECT_TRUE(has_line(lines_of("listing.txt"), " ERROR: Error decomposing matrix in fourint"));
+  }
+  // an extra frequency equal to an analysis frequency is the same singular system
+  fourier_parameters.NEXTRA = 1;
+  fourier_parameters.EXTRA[0] = 0.7f;
+  EXPECT_NE(fit({0.7}, t, s, 1, 401).status, 0);
+}
+
 TEST(PhaseDeg, EdgeValues) {
   struct Case {
     float re, im;

@@ -163,6 +163,10 @@ TEST_F(PointLoads, SectionalLoadsOfOneDirection) {
   ASSERT_EQ(mean.size(), 12u);
   EXPECT_EQ(mean[7].substr(0, 45), "Cut: 2  Section:   2   Component: 2  Mean loa");
   EXPECT_TRUE(has_line(listing(), " Analysis of total global loads in direction           2  completed"));
+  // a record too short stops the run as the other analyses do
+  harmonic_fit.nstep_required = 400;
+  EXPECT_EQ(run_with_listing([&] { global_loads(1, 0, false, status); }), 1);
+  EXPECT_TRUE(has_line(listing(), " ERROR: Time record too short."));
   // a missing file stops the run
   d.NLOAD2 = 0;
   d.NLOAD3 = 1;
@@ -209,6 +213,57 @@ TEST_F(PointLoads, DriverSwitchesFailedKindsOffAndTheCalmRunWarns) {
   lis = listing();
   EXPECT_TRUE(has_line(lis, " Analysis of wel. motions completed"));
   EXPECT_FALSE(has_line(lis, " Analysis of rel. motions completed"));
+}
+
+TEST_F(PointLoads, LineLayoutWaveElevationsFillTheSecondColumnOfEachPair) {
+  Dataset d = dataset();
+  d.FILEWEL = name_field("wel.dat");
+  d.NWEL = 2;
+  d.IFORM = 0;
+  use(d);
+  // point i: (i + 1) cos + 3 i
+  layout0("wel.dat", 400, 2, 1, [](int i, int, int r) { return (i + 1) * wave(r) + 3.0 * i; });
+  result_kinds = {};
+  result_kinds.FORCES_ON = result_kinds.MOTIONS_ON = false;
+  result_kinds.NWE = 2;
+  groups_module.NSPEEDS = groups_module.NHEADINGS = 1;
+  groups_module.speed_groups.resize(1);
+  result_arrays = {};
+  alloc_results(1, 1, 1, false, 0);
+  harmonic_fit.nstep_required = 314;
+  ASSERT_EQ(run_with_listing([] { analyse_all(1, 1, 0, false); }), -1);
+  const ResultArrays& r = result_arrays;
+  EXPECT_NEAR(r.tf_wel(2, 1).real(), 2.0, 0.03);
+  EXPECT_NEAR(r.tf_wel(4, 1).real(), 3.0, 0.04);
+  EXPECT_EQ(r.tf_wel(1, 1), cfloat{});
+  EXPECT_EQ(r.tf_wel(3, 1), cfloat{});
+  EXPECT_NEAR(r.mean_wel(4), 6.0, 0.2);
+}
+
+TEST_F(PointLoads, ADroppedCalmRunLeavesNoMeans) {
+  Dataset d = dataset();
+  d.FILEWEL = name_field("wel.dat");
+  d.NWEL = 1;
+  d.FILEREL = name_field("none.dat");
+  d.NREL = 1;
+  d.IFORM = 1;
+  use(d);
+  layout1("wel.dat", 400, 2, [](int, int r) { return wave(r) + 5.0; });
+  groups_module.NSPEEDS = groups_module.NHEADINGS = 1;
+  groups_module.speed_groups.resize(1);
+  groups_module.speed_groups(1).calm_set = 1;
+  result_kinds = {};
+  result_kinds.FORCES_ON = result_kinds.MOTIONS_ON = false;
+  result_kinds.NRM = 1;
+  result_kinds.NWE = 1;
+  result_arrays = {};
+  alloc_results(1, 1, 1, false, 0);
+  harmonic_fit.nstep_required = 314;
+  // the relative motions come after the wave elevations? no: before them, and fail; the wave
+  // elevations succeed and store their means, which must not stay once the run is dropped
+  ASSERT_EQ(run_with_listing([] { calm_sea(1, 0, false); }), -1);
+  EXPECT_EQ(groups_module.speed_groups(1).calm_set, 0);
+  EXPECT_EQ(result_arrays.mean_wel(2), 0.0f);
 }
 
 }  // namespace

@@ -163,5 +163,14 @@ TEST_F(ResultArraysTest, TextFilesByKindWithTheirHeaders) {
   }
 }
 
+TEST_F(ResultArraysTest, ATextFileThatCannotBeCreatedStopsTheRun) {
+  one_group(3);
+  result_kinds = {};
+  fs::create_directory("run.mean");  // neither it nor its backup can take the file
+  fs::create_directory("run.mean.bak");
+  fs::create_directory("run.mean.bak/keep");
+  EXPECT_EQ(run_with_listing([] { open_outfiles("run"); }), 1);
+}
+
 }  // namespace
 }  // namespace kelvo::fourier::test
