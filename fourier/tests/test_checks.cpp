@@ -175,7 +175,9 @@ TEST_F(Checks, SkippedDatasetsAndStops) {
     EXPECT_EQ(skip, c.skip);
     fio::close_all_units();
     const auto lis = lines_of("listing.txt");
-    if (!c.message.empty()) EXPECT_TRUE(has_line(lis, c.message)) << slurp("listing.txt");
+    if (!c.message.empty()) {
+      EXPECT_TRUE(has_line(lis, c.message)) << slurp("listing.txt");
+    }
     if (c.status == 1) {
       ASSERT_FALSE(lis.empty());
       EXPECT_NE(lis.back().find("Dataset           1"), std::string::npos) << lis.back();
@@ -225,15 +227,21 @@ TEST_F(Checks, CombinationOfRunKinds) {
     use(sets);
     EXPECT_EQ(run_with_listing([] { check_combination(); }), c.status);
     EXPECT_EQ(groups_module.NMODE_GROUPS, c.groups);
-    if (c.status == -1) EXPECT_EQ(datasets_module.NDATASETS, c.remaining);
+    if (c.status == -1) {
+      EXPECT_EQ(datasets_module.NDATASETS, c.remaining);
+    }
     fio::close_all_units();
     const auto lis = lines_of("listing.txt");
-    if (!c.message.empty()) EXPECT_TRUE(has_line(lis, c.message)) << slurp("listing.txt");
+    if (!c.message.empty()) {
+      EXPECT_TRUE(has_line(lis, c.message)) << slurp("listing.txt");
+    }
     if (c.name == "forced at 45 degrees removed") {
       EXPECT_TRUE(has_line(lis, " run2.inp"));
       EXPECT_EQ(trimmed_copy(datasets_module.datasets(2).input_file), "run3.inp");
     }
-    if (c.name == "free with forced") EXPECT_TRUE(has_line(lis, "           1 :    180.000000    "));
+    if (c.name == "free with forced") {
+      EXPECT_TRUE(has_line(lis, "           1 :    180.000000    "));
+    }
     if (c.name == "forced in a flexible mode") {
       ASSERT_FALSE(lis.empty());
       EXPECT_NE(lis.back().find("run2.inp"), std::string::npos) << lis.back();

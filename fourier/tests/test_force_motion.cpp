@@ -198,7 +198,9 @@ TEST_F(ForceMotion, MotionTransferFunctionsAndTheirIntegration) {
     int status = -1;
     ASSERT_EQ(run([](int& s) { analysis_mot(1, 0, false, s); }, status), -1);
     EXPECT_EQ(status, 0);
-    if (w > 0.1) EXPECT_NEAR(result_arrays.tf_vel(3, 1).real(), 2.0, 2e-3);
+    if (w > 0.1) {
+      EXPECT_NEAR(result_arrays.tf_vel(3, 1).real(), 2.0, 2e-3);
+    }
     c.check(result_arrays, w);
     fio::close_all_units();
     const auto mean = lines_of("out.mean");

@@ -126,8 +126,9 @@ TEST_F(PointLoads, RecordLayoutKeepsEveryFilterthRecordEndingWithTheLast) {
     ASSERT_EQ(run_with_listing([&] { analysis_ld(20, name_field("rec.dat"), 5, 1, mean, tf, 0, 1, false, status); }),
               -1);
     EXPECT_EQ(status, c.status);
-    if (c.status == 0) EXPECT_NEAR(mean(3), c.mean, 1e-3);
-    else {
+    if (c.status == 0) {
+      EXPECT_NEAR(mean(3), c.mean, 1e-3);
+    } else {
       bool reported = false;
       for (const std::string& l : listing()) reported = reported || l.rfind(" Error reading:rec.dat", 0) == 0;
       EXPECT_TRUE(reported);

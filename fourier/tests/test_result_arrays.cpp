@@ -159,7 +159,9 @@ TEST_F(ResultArraysTest, TextFilesByKindWithTheirHeaders) {
     EXPECT_EQ(fm[36], datasets_module.shippar_lines[36]);
     EXPECT_EQ(fm[37], "");
     EXPECT_EQ(lines_of("run.mean").size(), 0u);
-    if (c.files.size() > 2) EXPECT_EQ(lines_of("run.prout").size(), 37u);
+    if (c.files.size() > 2) {
+      EXPECT_EQ(lines_of("run.prout").size(), 37u);
+    }
   }
 }
 

@@ -245,7 +245,9 @@ TEST_F(ResultKindsTest, FilesThatFailSwitchThePointsOff) {
     ASSERT_EQ(run_with_listing([] { select_pressures(); }), -1);
     EXPECT_EQ(result_kinds.NSEL, 0);
     EXPECT_TRUE(has_line(listing(), c.message)) << slurp("listing.txt");
-    if (c.name == "fewer records than announced") EXPECT_EQ(lines_of("run1_sel").size(), 3u + 2u);  // kept
+    if (c.name == "fewer records than announced") {
+      EXPECT_EQ(lines_of("run1_sel").size(), 3u + 2u);  // kept
+    }
   }
 }
 

@@ -76,8 +76,9 @@ TEST_F(Programs, ListingWithBannerAndBackupAfterASecondRun) {
   EXPECT_EQ(lines(dir_ / "case1.LIS").size(), first.size());
 }
 
-// A program that cannot do its job yet writes its banner and its one line, then ends as a
-// failed run: a script that chains the programs must not read success from it.
+// A program that cannot do its job (yet, or without its input) writes its banner and its
+// line, then ends as a failed run: a script that chains the programs must not read success
+// from it.
 TEST_F(Programs, ProgramsNotYetAvailableEndWithStatusOne) {
   struct Case {
     const char* program;
@@ -86,7 +87,7 @@ TEST_F(Programs, ProgramsNotYetAvailableEndWithStatusOne) {
     const char* line;     // the start of the listing's last line
   };
   const Case cases[] = {
-      {KELVO_FOURIER_PROGRAM, "run.LIS", "K E L V O _ F O U R I E R", " kelvo_fourier:"},
+      {KELVO_FOURIER_PROGRAM, "run.LIS", "K E L V O _ F O U R I E R", "ERROR: The input file run.inp does not exist!!!"},
       {KELVO_SNAPSHOTS_PROGRAM, "Kelvo_snapshots.lis", "K E L V O _ S N A P S H O T S", " kelvo_snapshots:"},
       {KELVO_STRU_PROGRAM, "run.LIS", "K E L V O _ S T R U", " kelvo_stru:"},
   };
