@@ -2,11 +2,14 @@
 // of an unformatted file (KTU) that PTAB73, PRES73 and PREM73 write for each kind of record,
 // and the cutting of a record too long for one call into parts.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "database/detail.hpp"
@@ -43,12 +46,20 @@ float word(std::span<const float> r, long k) { return k >= 1 && k <= static_cast
 // The record kinds of an interface file.
 enum class Kind { Counted, Uncounted, Text, Names };
 
-Kind group_kind(std::string_view name) {
+Kind group_kind(std::string_view key) {
+  // with no group table the kind follows from the name alone: the last one is remembered
+  const bool cacheable = records.NGROUP == 0 && records.print_level < 4;
+  if (cacheable && records.kind_name == key && records.kind_code >= 0) return static_cast<Kind>(records.kind_code);
   int ind = 0, nref = 0, irec = 0, ierr = 0;
-  DB_FIND_GROUP(name, ind, nref, irec, ierr);  // 7309 and 7331 are what interface files expect
-  if (irec == 4) return nref == 1 ? Kind::Names : Kind::Text;
-  if (irec == 2 || irec == 3 || irec == 5) return Kind::Uncounted;
-  return Kind::Counted;
+  DB_FIND_GROUP(key, ind, nref, irec, ierr);  // 7309 and 7331 are what interface files expect
+  Kind k = Kind::Counted;
+  if (irec == 4) k = nref == 1 ? Kind::Names : Kind::Text;
+  else if (irec == 2 || irec == 3 || irec == 5) k = Kind::Uncounted;
+  if (cacheable) {
+    records.kind_name = key;
+    records.kind_code = static_cast<int>(k);
+  }
+  return k;
 }
 
 bool is_control(std::string_view key) { return key == "IEND" || key.starts_with("FORMAT"); }
@@ -72,7 +83,11 @@ struct Out {
     const bool wide = w == 24;
     fio::Writer wr(slot.number, first ? (wide ? FIRST_24 : FIRST_16) : (wide ? NEXT_24 : NEXT_16));
     if (first) wr << name8;
-    for (long k = from; k <= to; ++k) wr << word(r, k);
+    if (from >= 1 && to <= static_cast<long>(r.size()) && from <= to) {
+      wr << r.subspan(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
+    } else {
+      for (long k = from; k <= to; ++k) wr << word(r, k);
+    }
     take(wr.finish());
   }
   // Words from..to: a first line of up to `head` words, then continuation lines of four.
@@ -88,11 +103,22 @@ struct Out {
   // An unformatted record: `lead` (a name or the look-ahead blanks) and words r(from..to).
   void record(std::string_view lead, std::span<const float> r, long from, long to) {
     fio::UWriter u(slot.number);
-    u << lead;
-    if (from >= 1 && to <= static_cast<long>(r.size())) {
-      u << r.subspan(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
+    const long n = to - from + 1;
+    if (lead.size() <= 8 && n >= 0 && n <= 4) {  // a first record or a group: one piece of bytes
+      std::array<char, 8 + 16> b{};
+      std::memcpy(b.data(), lead.data(), lead.size());
+      for (long k = 0; k < n; ++k) {
+        const float w = word(r, from + k);
+        std::memcpy(b.data() + lead.size() + 4 * k, &w, 4);
+      }
+      u.bytes(b.data(), lead.size() + 4 * static_cast<std::size_t>(n));
     } else {
-      for (long k = from; k <= to; ++k) u << word(r, k);
+      u << lead;
+      if (from >= 1 && to <= static_cast<long>(r.size())) {
+        u << r.subspan(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(n));
+      } else {
+        for (long k = from; k <= to; ++k) u << word(r, k);
+      }
     }
     take(u.finish());
   }
@@ -257,7 +283,7 @@ void pres_unformatted(Out& o, Kind kind, int NWREC, std::span<float> R, int& LEN
       IERR = REC_CUT;
     }
     o.record(o.name8, R, 2, 5);
-    o.slot.lookahead = std::string(8, ' ');
+    o.slot.lookahead.assign(8, ' ');
     for (long s = 6; s <= y && o.ios == 0; s += 4) {
       if (s + 3 > LENREC || s + 3 > static_cast<long>(R.size())) {
         LENREC = static_cast<int>(s - 1);  // the group would pass the caller's words
@@ -290,8 +316,10 @@ void pres_unformatted(Out& o, Kind kind, int NWREC, std::span<float> R, int& LEN
   }
 }
 
-Out output_of(std::string_view NAME, const char* routine) {
-  return Out{records.slot[records.output - 1], detail::fit(group_key(NAME), 8), routine};
+Out output_of(std::string_view key, const char* routine) {
+  std::string name8(key);
+  name8.resize(8, ' ');
+  return Out{records.slot[records.output - 1], std::move(name8), routine};
 }
 
 bool interface_output() {
@@ -312,9 +340,9 @@ void PRES73(std::string_view NAME, int NWREC, std::span<float> RECORD, int& LENR
     error_exit("PRES73", IERR);
     return;
   }
-  Out o = output_of(NAME, "PRES73");
+  const std::string_view key = group_key(NAME);
+  Out o = output_of(key, "PRES73");
   o.slot.lookahead = o.name8;
-  const std::string key = group_key(NAME);
   if (o.formatted()) {
     const Kind kind = is_control(key) ? Kind::Counted : group_kind(key);
     if (kind == Kind::Text || kind == Kind::Names) pres_text(o, kind, NWREC, RECORD, LENREC, IERR);
@@ -344,8 +372,8 @@ void PREM73(std::string_view NAME, int NWREC, std::span<const int> IREF, int NRE
     error_exit("PREM73", IERR);
     return;
   }
-  Out o = output_of(NAME, "PREM73");
-  const std::string key = group_key(NAME);
+  const std::string_view key = group_key(NAME);
+  Out o = output_of(key, "PREM73");
   const Kind kind = group_kind(key);
   if (!o.formatted()) {
     if (key == "IRECSIZE") {
@@ -413,7 +441,7 @@ void PTAB73(std::string_view NAME, std::span<const int> ITAB, int NTAB, int& IER
     return;
   }
   if (!interface_output()) return;
-  Out o = output_of(NAME, "PTAB73");
+  Out o = output_of(group_key(NAME), "PTAB73");
   const int cls = std::max(NTAB / 100, 1);
   const int nref = NTAB % 10;
   auto size = [&](int k) { return k <= static_cast<int>(ITAB.size()) ? static_cast<float>(ITAB[k - 1]) : 0.0F; };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "database/detail.hpp"
 #include "database/dhs.hpp"
@@ -71,13 +72,13 @@ int md_file_of(int slot) {
 int scan_groups(std::string_view name, int md) {
   for (int n = 1; n <= records.NGROUP; ++n) {
     const int ind = GROUP_WORDS * (n - 1) + 1;
-    if (records.names[n - 1] == name && entry_word(ind, 6) == md) return ind;
+    if (group_key(records.names[n - 1]) == name && entry_word(ind, 6) == md) return ind;
   }
   return 0;
 }
 
 bool remembered(int ind, std::string_view name, int md) {
-  return ind > 0 && records.names[(ind - 1) / GROUP_WORDS] == name && entry_word(ind, 6) == md;
+  return ind > 0 && group_key(records.names[(ind - 1) / GROUP_WORDS]) == name && entry_word(ind, 6) == md;
 }
 
 void answer_entry(int ind, std::string_view key, int& IND, int& NREF, int& IREC) {
@@ -106,21 +107,29 @@ void answer_unknown(std::string_view key, int& IERR) {
 
 }  // namespace
 
-std::string group_key(std::string_view name) { return detail::trim_right(name.substr(0, std::min<std::size_t>(name.size(), 8))); }
+std::string_view group_key(std::string_view name) {
+  name = name.substr(0, std::min<std::size_t>(name.size(), 8));
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
+  return name;
+}
 
 int predefined_group_code(std::string_view name) {
-  const std::string key = group_key(name);
+  static const std::unordered_map<std::string_view, int> table = [] {
+    std::unordered_map<std::string_view, int> t;
+    for (const Predefined& p : kPredefined) t.emplace(p.name, p.code);
+    return t;
+  }();
+  const std::string_view key = group_key(name);
   if (key.empty()) return -1;
-  for (const Predefined& p : kPredefined)
-    if (key == p.name) return p.code;
-  return -1;
+  const auto it = table.find(key);
+  return it == table.end() ? -1 : it->second;
 }
 
 int predefined_group_count() { return static_cast<int>(std::size(kPredefined)); }
 
 void DB_FIND_GROUP(std::string_view IDGR, int& IND, int& NREF, int& IREC, int& IERR) {
   IND = NREF = IREC = IERR = 0;
-  const std::string key = group_key(IDGR);
+  const std::string_view key = group_key(IDGR);
   const int md_in = md_file_of(records.input);
   int ind = 0;
   if (!key.empty() && remembered(records.found_read, key, md_in)) ind = records.found_read;
@@ -138,7 +147,7 @@ void DB_FIND_GROUP(std::string_view IDGR, int& IND, int& NREF, int& IREC, int& I
 
 void DB_FIND_OUTPUT_GROUP(std::string_view IDGR, int& IND, int& NREF, int& IREC, int& IERR) {
   IND = NREF = IREC = IERR = 0;
-  const std::string key = group_key(IDGR);
+  const std::string_view key = group_key(IDGR);
   const int md_out = md_file_of(records.output);
   int ind = 0;
   if (!key.empty() && remembered(records.found_write, key, md_out)) ind = records.found_write;
@@ -152,7 +161,7 @@ void DB_FIND_OUTPUT_GROUP(std::string_view IDGR, int& IND, int& NREF, int& IREC,
   if (code >= 0) return answer_code(code, key, NREF, IREC, IERR);
   int other = 0;  // the last entry of that name on another file
   for (int n = 1; n <= records.NGROUP && !key.empty(); ++n)
-    if (records.names[n - 1] == key) other = GROUP_WORDS * (n - 1) + 1;
+    if (group_key(records.names[n - 1]) == key) other = GROUP_WORDS * (n - 1) + 1;
   if (other > 0) return answer_code(entry_word(other, 7), key, NREF, IREC, IERR);
   if (key.empty()) dhs_print("     Data group name is blank, IDGR: " + detail::fit(IDGR, 8));
   answer_unknown(key, IERR);

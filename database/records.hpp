@@ -73,6 +73,9 @@ struct RecordLayer {
   // text position of a text record written or read in parts: next line, number of lines
   float text_next = 0.0F;
   float text_lines = 0.0F;
+  // scratch: the record kind of the name written last while no group exists
+  std::string kind_name;
+  int kind_code = -1;
 };
 extern RecordLayer records;       // a test fixture starts with records = {}
 

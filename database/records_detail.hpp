@@ -9,7 +9,7 @@
 namespace kelvo::database {
 
 // The record name as compared: its first 8 characters without trailing blanks.
-std::string group_key(std::string_view name);
+std::string_view group_key(std::string_view name);
 // A text-block header NCHAR x 256 + NWORDS that a block may carry.
 bool text_header_valid(int nchar, int nwords);
 // The bit pattern of a record word, and the word of a bit pattern.
