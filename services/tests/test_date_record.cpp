@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,6 +39,19 @@ void known_platform() {
   installation_cache.os = std::string("linux 6.1.0-28-amd64 smp") + std::string(26, ' ');
 }
 
+// The line against a column pattern: '9' a digit, 'X' an upper-case letter, '*' any character,
+// anything else itself.
+bool columns_match(const std::string& line, const std::string& pattern) {
+  if (line.size() != pattern.size()) return false;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const char c = line[k], p = pattern[k];
+    const bool ok = p == '9' ? (c >= '0' && c <= '9') : p == 'X' ? (c >= 'A' && c <= 'Z') : (p == '*' || c == p);
+    if (!ok) return false;
+  }
+  return true;
+}
+const std::string kLine1 = std::string(8, ' ') + "DATE:     99-XXX-9999         TIME:         99:99:99            ";
+
 Lines date_lines(const std::string& program, const std::string& version, const std::string& release) {
   Lines l(4, std::string(72, '#'));
   DATE_LINES(program, version, release, 4, l);
@@ -51,8 +63,7 @@ TEST(DateRecord, LinesColumnByColumn) {
   const Lines l = date_lines("kelvo_fourier", "2.1       ", "31-Dec-2026");
   ASSERT_EQ(l.size(), 4U);
   for (const auto& x : l) EXPECT_EQ(x.size(), 72U);
-  EXPECT_TRUE(std::regex_match(l[0], std::regex(" {8}DATE: {5}\\d\\d-[A-Z]{3}-\\d{4} {9}TIME: {9}\\d\\d:\\d\\d:\\d\\d {12}")))
-      << l[0];
+  EXPECT_TRUE(columns_match(l[0], kLine1)) << l[0];
   EXPECT_EQ(l[1], std::string(8, ' ') + "PROGRAM:  QUOMA KELVO_FOURIER VERSION:      2.1 31-DEC-2026     ");
   // processor and system cut to 16 characters each, the pair cut at column 38
   EXPECT_EQ(l[2], std::string(8, ' ') + "COMPUTER: X86_64 GENUINEINLINUINSTALLATION: YARD-HQ HULLCOMP    ");
@@ -127,7 +138,7 @@ TEST(DateRecord, WrittenOnBothForms) {
     }
     EXPECT_EQ(name, "DATE    ");
     EXPECT_EQ(head, (std::vector<float>{1.0F, 0.0F, 4.0F, 72.0F}));
-    EXPECT_TRUE(std::regex_match(back[0], std::regex(" {8}DATE: .*TIME: .*")));
+    EXPECT_TRUE(columns_match(back[0], kLine1)) << back[0];
     EXPECT_EQ(back[1].substr(8, 10), "PROGRAM:  ");
     EXPECT_EQ(back[2].substr(38, 14), "INSTALLATION: ");
     EXPECT_EQ(back[3].substr(8, 5), "USER:");
