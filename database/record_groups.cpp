@@ -81,6 +81,16 @@ bool remembered(int ind, std::string_view name, int md) {
   return ind > 0 && group_key(records.names[(ind - 1) / GROUP_WORDS]) == name && entry_word(ind, 6) == md;
 }
 
+// The entry of key on MD-file md_first, else on md_second: the remembered one when it still
+// answers; memory keeps the entry found.
+int find_entry(std::string_view key, int& memory, int md_first, int md_second) {
+  if (key.empty()) return 0;
+  int ind = remembered(memory, key, md_first) ? memory : scan_groups(key, md_first);
+  if (ind == 0 && md_second >= 0) ind = scan_groups(key, md_second);
+  if (ind > 0) memory = ind;
+  return ind;
+}
+
 void answer_entry(int ind, std::string_view key, int& IND, int& NREF, int& IREC) {
   IND = ind;
   const int code = entry_word(ind, 7);
@@ -130,16 +140,9 @@ int predefined_group_count() { return static_cast<int>(std::size(kPredefined)); 
 void DB_FIND_GROUP(std::string_view IDGR, int& IND, int& NREF, int& IREC, int& IERR) {
   IND = NREF = IREC = IERR = 0;
   const std::string_view key = group_key(IDGR);
-  const int md_in = md_file_of(records.input);
-  int ind = 0;
-  if (!key.empty() && remembered(records.found_read, key, md_in)) ind = records.found_read;
-  if (ind == 0 && !key.empty()) ind = scan_groups(key, md_in);
-  if (ind == 0 && !key.empty()) ind = scan_groups(key, md_file_of(records.output));
-  if (ind > 0) {
-    records.found_read = ind;
-    answer_entry(ind, key, IND, NREF, IREC);
-    return;
-  }
+  // the input file's groups, then the output's: records just written can be read back
+  const int ind = find_entry(key, records.found_read, md_file_of(records.input), md_file_of(records.output));
+  if (ind > 0) return answer_entry(ind, key, IND, NREF, IREC);
   const int code = predefined_group_code(key);
   if (code >= 0) return answer_code(code, key, NREF, IREC, IERR);
   answer_unknown(key, IERR);
@@ -148,15 +151,8 @@ void DB_FIND_GROUP(std::string_view IDGR, int& IND, int& NREF, int& IREC, int& I
 void DB_FIND_OUTPUT_GROUP(std::string_view IDGR, int& IND, int& NREF, int& IREC, int& IERR) {
   IND = NREF = IREC = IERR = 0;
   const std::string_view key = group_key(IDGR);
-  const int md_out = md_file_of(records.output);
-  int ind = 0;
-  if (!key.empty() && remembered(records.found_write, key, md_out)) ind = records.found_write;
-  if (ind == 0 && !key.empty()) ind = scan_groups(key, md_out);
-  if (ind > 0) {
-    records.found_write = ind;
-    answer_entry(ind, key, IND, NREF, IREC);
-    return;
-  }
+  const int ind = find_entry(key, records.found_write, md_file_of(records.output), -1);
+  if (ind > 0) return answer_entry(ind, key, IND, NREF, IREC);
   const int code = predefined_group_code(key);
   if (code >= 0) return answer_code(code, key, NREF, IREC, IERR);
   int other = 0;  // the last entry of that name on another file

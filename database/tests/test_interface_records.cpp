@@ -368,6 +368,46 @@ TEST_F(InterfaceFiles, GroupLookupsAnswerFromThePredefinedNames) {
   EXPECT_EQ(printed(), Lines{"     Data group name is blank, IDGR:         "});
 }
 
+// Entries of two database files, as the database's pointer tables leave them: each lookup
+// answers from its own side's files.
+TEST_F(InterfaceFiles, GroupLookupsFollowTheFilesOfEachSide) {
+  int in = 1, out = 2, ierr = 0;
+  SRES73(in, "DAKROL", out, "DAKROL", 0, ierr);
+  ASSERT_EQ(ierr, 0);
+  struct Entry {
+    const char* name;
+    int file, code;
+  };
+  const Entry entries[] = {{"WGLOBDEF", 1, 231}, {"WBODY", 2, 52}, {"GNODE", 1, 21}};
+  for (const Entry& e : entries) {
+    const int ind = GROUP_WORDS * records.NGROUP + 1;
+    records.names[static_cast<std::size_t>(records.NGROUP)] = e.name;
+    records.words(ind + 5) = e.file;
+    records.words(ind + 6) = e.code;
+    ++records.NGROUP;
+  }
+  struct Case {
+    bool writing;
+    const char* name;
+    int ind, nref, irec, ierr;
+  };
+  for (const Case c : {Case{false, "WGLOBDEF", 1, 1, 3, 0}, Case{false, "WBODY", 19, 2, 5, 0},
+                       Case{true, "WBODY", 19, 2, 5, 0}, Case{true, "WGLOBDEF", 0, 1, 3, REC_NO_TABLE},
+                       Case{true, "GNODE", 0, 1, 3, REC_NO_TABLE}, Case{false, "GNODE", 37, 1, 2, 0},
+                       Case{false, "WNONE", 0, 0, 0, REC_UNKNOWN_GROUP}}) {
+    SCOPED_TRACE(std::string(c.writing ? "writing " : "reading ") + c.name);
+    for (int twice = 0; twice < 2; ++twice) {  // the remembered entry answers the same
+      int ind = -1, nref = -1, irec = -1, st = -1;
+      if (c.writing) DB_FIND_OUTPUT_GROUP(c.name, ind, nref, irec, st);
+      else DB_FIND_GROUP(c.name, ind, nref, irec, st);
+      EXPECT_EQ(ind, c.ind);
+      EXPECT_EQ(nref, c.nref);
+      EXPECT_EQ(irec, c.irec);
+      EXPECT_EQ(st, c.ierr);
+    }
+  }
+}
+
 // ---- result-file slots --------------------------------------------------------------------
 TEST_F(InterfaceFiles, ResultFileSlots) {
   int ierr = 0;
