@@ -67,11 +67,13 @@ bool is_control(std::string_view key) { return key == "IEND" || key.starts_with(
 // One call's writing on the output slot: lines or records, their first I/O error, traces.
 struct Out {
   ResultSlot& slot;
-  std::string name8;     // the record name in 8 columns
-  const char* routine;   // "PRES73" or "PREM73"
+  std::array<char, 8> name_columns;  // the record name in 8 columns
+  const char* routine;               // "PRES73" or "PREM73"
+  bool is_formatted;
   int ios = 0;
 
-  bool formatted() const { return slot.type == "FORMATTED"; }
+  std::string_view name8() const { return {name_columns.data(), name_columns.size()}; }
+  bool formatted() const { return is_formatted; }
   void take(int s) {
     if (ios == 0 && s != 0) ios = s;
   }
@@ -82,7 +84,7 @@ struct Out {
   void line(bool first, std::span<const float> r, long from, long to, int w = 16) {
     const bool wide = w == 24;
     fio::Writer wr(slot.number, first ? (wide ? FIRST_24 : FIRST_16) : (wide ? NEXT_24 : NEXT_16));
-    if (first) wr << name8;
+    if (first) wr << name8();
     if (from >= 1 && to <= static_cast<long>(r.size()) && from <= to) {
       wr << r.subspan(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1));
     } else {
@@ -136,7 +138,7 @@ struct Out {
   }
   void trace(long first, long last) const {
     if (records.print_level >= 3)
-      dhs_print("     " + std::string(routine) + ", IDGR: " + name8 + detail::icol(first, 8) + detail::icol(last, 8) +
+      dhs_print("     " + std::string(routine) + ", IDGR: " + std::string(name8()) + detail::icol(first, 8) + detail::icol(last, 8) +
                 detail::icol(last - first + 1, 8));
   }
   // The status of a failed write, with its lines on the print unit.
@@ -206,7 +208,7 @@ void pres_text(Out& o, Kind kind, int NWREC, std::span<float> R, int& LENREC, in
   const long bound = text_bound(NWREC, R);
   if (kind == Kind::Text) {
     if (o.formatted()) o.line(true, R, 2, 5);
-    else o.record(o.name8, R, 2, 5);
+    else o.record(o.name8(), R, 2, 5);
     const int n = nint(word(R, 4));
     records.text_next = 1.0F;
     records.text_lines = static_cast<float>(std::max(n, 0));
@@ -216,7 +218,7 @@ void pres_text(Out& o, Kind kind, int NWREC, std::span<float> R, int& LENREC, in
   // a name record: the reference value, then name lines and text lines
   if (o.formatted() && !R.empty()) R[0] = 4.0F;
   if (o.formatted()) o.line(true, R, 1, 4);
-  else o.record(o.name8, R, 1, 4);
+  else o.record(o.name8(), R, 1, 4);
   const int w3 = nint(word(R, 3)), w4 = nint(word(R, 4));
   const int names = w3 / 100, texts = w4 / 100;
   const int name_chars = o.formatted() ? NAME_LINE_MAX_CHARS : w3 % 100;
@@ -256,7 +258,7 @@ void pres_formatted(Out& o, Kind kind, std::string_view key, int NWREC, std::spa
   }
   if (y <= 4 && is_control(key)) {
     fio::Writer wr(o.slot.number, CONTROL_LINE);
-    wr << o.name8;
+    wr << o.name8();
     for (long k = 1; k <= y; ++k) wr << word(R, k);
     o.take(wr.finish());
     return;
@@ -270,7 +272,7 @@ void pres_unformatted(Out& o, Kind kind, int NWREC, std::span<float> R, int& LEN
   if (records.print_level >= 4) {
     std::string echo;
     fio::Writer wr(echo, FIRST_16);
-    wr << o.name8;
+    wr << o.name8();
     for (long k = kind == Kind::Uncounted ? 2 : 1, e = k + 3; k <= e; ++k) wr << word(R, k);
     (void)wr.finish();
     dhs_print(echo);
@@ -282,7 +284,7 @@ void pres_unformatted(Out& o, Kind kind, int NWREC, std::span<float> R, int& LEN
       LENREC = static_cast<int>(y);
       IERR = REC_CUT;
     }
-    o.record(o.name8, R, 2, 5);
+    o.record(o.name8(), R, 2, 5);
     o.slot.lookahead.assign(8, ' ');
     for (long s = 6; s <= y && o.ios == 0; s += 4) {
       if (s + 3 > LENREC || s + 3 > static_cast<long>(R.size())) {
@@ -295,7 +297,7 @@ void pres_unformatted(Out& o, Kind kind, int NWREC, std::span<float> R, int& LEN
     }
     return;
   }
-  o.record(o.name8, R, 1, 4);
+  o.record(o.name8(), R, 1, 4);
   long pos = 5;
   long left = static_cast<long>(std::min(LENREC, nw)) - 4;
   if (left <= 0 && LENREC < NWREC && LENREC < nw) {
@@ -317,9 +319,11 @@ void pres_unformatted(Out& o, Kind kind, int NWREC, std::span<float> R, int& LEN
 }
 
 Out output_of(std::string_view key, const char* routine) {
-  std::string name8(key);
-  name8.resize(8, ' ');
-  return Out{records.slot[records.output - 1], std::move(name8), routine};
+  std::array<char, 8> name;
+  name.fill(' ');
+  std::memcpy(name.data(), key.data(), std::min<std::size_t>(key.size(), 8));
+  ResultSlot& slot = records.slot[records.output - 1];
+  return Out{slot, name, routine, slot.type == "FORMATTED"};
 }
 
 bool interface_output() {
@@ -342,13 +346,13 @@ void PRES73(std::string_view NAME, int NWREC, std::span<float> RECORD, int& LENR
   }
   const std::string_view key = group_key(NAME);
   Out o = output_of(key, "PRES73");
-  o.slot.lookahead = o.name8;
+  o.slot.lookahead.assign(o.name8());
   if (o.formatted()) {
     const Kind kind = is_control(key) ? Kind::Counted : group_kind(key);
     if (kind == Kind::Text || kind == Kind::Names) pres_text(o, kind, NWREC, RECORD, LENREC, IERR);
     else pres_formatted(o, kind, key, NWREC, RECORD, LENREC, IERR);
   } else if (key == "IRECSIZE" || is_control(key)) {
-    o.record(o.name8, RECORD, 1, 4);
+    o.record(o.name8(), RECORD, 1, 4);
     if (key == "IRECSIZE") o.slot.record_size = nint(word(RECORD, 2));
     else o.slot.width = nint(word(RECORD, 2));
   } else {
@@ -378,7 +382,7 @@ void PREM73(std::string_view NAME, int NWREC, std::span<const int> IREF, int NRE
   if (!o.formatted()) {
     if (key == "IRECSIZE") {
       IERR = REC_IMPOSSIBLE_GROUP_TYPE;
-      dhs_print("     Impossible data group type. IDGR: " + o.name8);
+      dhs_print("     Impossible data group type. IDGR: " + std::string(o.name8()));
       error_exit("PREM73", IERR);
       return;
     }
@@ -462,7 +466,7 @@ void PTAB73(std::string_view NAME, std::span<const int> ITAB, int NTAB, int& IER
     if (o.formatted()) {
       o.lines(true, v, 1, nv, 4, 16);
     } else {
-      o.record(o.name8, v, 1, 4);
+      o.record(o.name8(), v, 1, 4);
       if (nv > 4 && o.ios == 0) o.record("", v, 5, nv);
     }
     if (cls >= 2 && (o.slot.width <= 16 || o.slot.width == 24) && o.ios == 0) {
@@ -483,7 +487,7 @@ void PTAB73(std::string_view NAME, std::span<const int> ITAB, int NTAB, int& IER
     return;
   }
   if (records.print_level >= 2) {
-    std::string l = "     Pointer table information stored. IDGR: " + o.name8 + detail::icol(NTAB, 8);
+    std::string l = "     Pointer table information stored. IDGR: " + std::string(o.name8()) + detail::icol(NTAB, 8);
     for (int s : ITAB) l += detail::icol(s, 8);
     dhs_print(l);
   }
