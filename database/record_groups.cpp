@@ -177,8 +177,9 @@ void DB_TEXT_WORDS(std::string& TEXT, int& NCHAR, std::span<float> WORDS, int& N
     NCHAR = static_cast<int>(std::min<std::size_t>(TEXT.size(), TEXT_BLOCK_MAX_CHARS));
     NWORDS = (NCHAR - 1) / 4 + 2;  // C++ division truncates toward zero as Fortran's does
     const std::string buffer = detail::fit(TEXT, 132);
-    WORDS[0] = bits_word(NCHAR * 256 + NWORDS);
-    for (int k = 1; k < NWORDS; ++k) {
+    const int room = static_cast<int>(std::min<std::size_t>(WORDS.size(), static_cast<std::size_t>(NWORDS)));
+    if (room >= 1) WORDS[0] = bits_word(NCHAR * 256 + NWORDS);
+    for (int k = 1; k < room; ++k) {  // never past the caller's words
       std::uint32_t w = 0;  // the first character in the lowest byte
       for (int c = 3; c >= 0; --c) w = (w << 8) | static_cast<unsigned char>(buffer[4 * (k - 1) + c]);
       WORDS[k] = bits_word(static_cast<std::int32_t>(w));
@@ -186,11 +187,20 @@ void DB_TEXT_WORDS(std::string& TEXT, int& NCHAR, std::span<float> WORDS, int& N
     return;
   }
   if (MODE != 2) return;
+  if (WORDS.empty()) {
+    TEXT.assign(TEXT.size(), ' ');
+    NCHAR = NWORDS = 0;
+    return;
+  }
   NWORDS = word_bits(WORDS[0]) % 256;
   NCHAR = decode_text_block(WORDS, TEXT);
 }
 
 int decode_text_block(std::span<const float> words, std::string& text) {
+  if (words.empty()) {
+    text.assign(text.size(), ' ');
+    return 0;
+  }
   const std::int32_t header = word_bits(words[0]);
   const int nwords = header % 256;
   const int nchar = header / 256;

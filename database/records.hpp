@@ -113,7 +113,7 @@ void PREM73(std::string_view NAME, int NWREC, std::span<const int> IREF, int NRE
 // MODE 1: TEXT to the text block WORDS (header NCHAR x 256 + NWORDS, then 4 characters a word,
 // the first in the lowest byte); MODE 2: the block back to TEXT, whose length stays as given
 // (blank padded or cut); an invalid header gives blanks and NCHAR 0. Other modes do nothing.
-// Mode 1 needs room for (min(len, 80) - 1) / 4 + 2 words.
+// Mode 1 fills at most the words given: a block takes (min(len, 80) - 1) / 4 + 2 of them.
 void DB_TEXT_WORDS(std::string& TEXT, int& NCHAR, std::span<float> WORDS, int& NWORDS, int MODE);
 
 }  // namespace kelvo::database

@@ -332,6 +332,16 @@ TEST(TextWords, EncodeAndDecode) {
     EXPECT_EQ(n1, d.nchar);
     EXPECT_EQ(n2, d.header % 256);
   }
+  // a block longer than the words given fills only those; no words at all decode to blanks
+  std::string line72(72, 'Q');
+  Words room(5, -1.0F);
+  DB_TEXT_WORDS(line72, nchar, std::span<float>(room).first(3), nwords, 1);
+  EXPECT_EQ(nwords, 19);
+  EXPECT_EQ(room[3], -1.0F);
+  std::string none(4, '#');
+  DB_TEXT_WORDS(none, nchar, std::span<float>(), nwords, 2);
+  EXPECT_EQ(none, "    ");
+  EXPECT_EQ(nchar, 0);
   std::string keep = "keep";
   int n1 = 5, n2 = 6;
   DB_TEXT_WORDS(keep, n1, w, n2, 3);
