@@ -491,6 +491,29 @@ TEST_F(InterfaceFiles, Clos73ClosesFormattedUnitsOnly) {
   }
 }
 
+// A formatted file whose last lines cannot be written when CLOS73 closes it: -7349 and the
+// error line, not a quiet success.
+TEST_F(InterfaceFiles, Clos73ReportsLinesThatCannotBeWritten) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+  fio::OpenSpec spec;
+  spec.file = "/dev/full";
+  spec.status = "OLD";
+  spec.action = "WRITE";
+  ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
+  int in = -1, out = kUnit, ierr = 0;
+  SRES73(in, "FORMATTED", out, "FORMATTED", 0, ierr);
+  Words iend = {1, 0, 0, 0};
+  int len = 4;
+  PRES73("IEND", 4, iend, len, ierr);  // buffered: the disk is met at the close
+  printed();
+  CLOS73(0, ierr);
+  EXPECT_EQ(ierr, -7349);
+  const Lines p = printed();
+  ASSERT_FALSE(p.empty());
+  EXPECT_EQ(p[0], " *** ERROR CLOS73, FLAG= -7349 Error closing result file.");
+  EXPECT_FALSE(fio::unit_is_open(kUnit));
+}
+
 // ---- faults mended --------------------------------------------------------------------------
 // A width other than 16 and 24 writes nothing: -7316 and the error lines, never a silent gap.
 TEST_F(InterfaceFiles, UnknownWidthIsRefused) {
