@@ -1,0 +1,119 @@
+#pragma once
+// The record layer of the database library: records of interface-file data groups stored by
+// record name on the selected output result file and read from the selected input one.
+//
+//   int in = -1, out = 21, ierr = 0;
+//   SRES73(in, "FORMATTED", out, "UNFORMATTED", 0, ierr);  // no input file, KTU on unit 21
+//   PTAB73("WGLOBDEF", sizes, 20, ierr);                      // the declaration record
+//   PRES73("WGLOBDEF", nw, record, lenrec, ierr);             // one record; 7304: cut,
+//   PREM73("WGLOBDEF", rest, iref, 0, first, tail, len, ierr);  //   continued here
+//   CLOS73(0, ierr);
+//
+// Result files are database files ("DAKROL"), formatted interface files ("FORMATTED", KTF) and
+// unformatted interface files ("UNFORMATTED", KTU: gfortran's sequential records). Records are
+// arrays of 32-bit words: reals, integers stored as reals, and text blocks (DB_TEXT_WORDS).
+// Every routine reports through its last argument: 0 success, positive a condition the caller
+// may expect, negative an error, whose lines go to the print unit IW of the library.
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/farray.hpp"
+
+namespace kelvo::database {
+
+// Status codes of the record layer.
+inline constexpr int REC_END_OF_DATA = 7301;        // IEND record with 0, 2 or 4
+inline constexpr int REC_END_OF_SUPERELEMENT = 7302;
+inline constexpr int REC_CUT = 7304;                // fewer words written or read than the record holds
+inline constexpr int REC_OUTSIDE_TABLE = 7305;
+inline constexpr int REC_NO_TABLE = 7309;           // no pointer table on this file (predefined name)
+inline constexpr int REC_UNKNOWN_GROUP = 7331;
+inline constexpr int REC_NO_FREE_SLOT = 7399;
+inline constexpr int REC_IMPOSSIBLE_FILE_TYPE = -7308;
+inline constexpr int REC_FORMATTED_WRITE = -7316;
+inline constexpr int REC_UNFORMATTED_WRITE = -7317;
+inline constexpr int REC_IMPOSSIBLE_GROUP_TYPE = -7339;
+
+inline constexpr int RESULT_SLOTS = 10;
+inline constexpr int MAX_GROUPS = 200;
+inline constexpr int GROUP_WORDS = 18;              // words of a group-table entry
+inline constexpr int PREDEFINED_SLOTS = 200;
+inline constexpr int TEXT_BLOCK_MAX_CHARS = 80;
+
+// One result-file slot: a file in use as input or output, identified by (number, type).
+struct ResultSlot {
+  int number = 0;                   // MD-file or I/O unit; 0 = free
+  std::string type;                 // "FORMATTED", "UNFORMATTED", "DAKROL"; empty = free
+  int record_size = 1024;           // IRECSIZE of an unformatted output
+  int width = 16;                   // number-field width of formatted output (16 or 24)
+  std::string lookahead = std::string(8, ' ');  // record name being written or read ahead
+  int superelement = -1;            // selected superelement reference; -1 none
+  int saved_headers = 0;            // address of the superelement's saved-header list; 0 none
+};
+
+struct RecordLayer {
+  // state of the run
+  bool slots_started = false;       // the ten slots were emptied by the first SRES73 call
+  std::array<ResultSlot, RESULT_SLOTS> slot;  // slot n is slot[n - 1]
+  int input = 0;                    // current input slot, 1 to 10; 0 none
+  int output = 0;                   // current output slot
+  int print_level = 0;              // set by every SRES73 call
+  // group table: entry n has the index IND = 18 (n - 1) + 1 into words
+  bool groups_started = false;      // set up at the first database slot
+  int NGROUP = 0;
+  FArray<int, 1> words = FArray<int, 1>(Bounds(1, GROUP_WORDS * MAX_GROUPS));
+  std::array<std::string, MAX_GROUPS> names;  // 8 characters each, blank when released
+  int found_read = 0;               // IND last found by DB_FIND_GROUP; 0 none
+  int found_write = 0;              // IND last found by DB_FIND_OUTPUT_GROUP
+  int walk_order = 1;               // default walk order of sequential reading
+  int reserved_cd = 0;              // CD-array of the record layer
+  std::array<int, 5> scratch_cd{};  // scratch CD-arrays of temporary pointer tables
+  // text position of a text record written or read in parts: next line, number of lines
+  float text_next = 0.0F;
+  float text_lines = 0.0F;
+  // scratch: the record kind of the name written last while no group exists
+  std::string kind_name;
+  int kind_code = -1;
+};
+extern RecordLayer records;       // a test fixture starts with records = {}
+
+// ---- data groups ------------------------------------------------------------------------
+// The type code of a predefined record name, or -1 when the name is not one of them (a blank
+// name never is). Names are compared without trailing blanks.
+int predefined_group_code(std::string_view name);
+int predefined_group_count();     // names in the built-in table
+// Lookup for reading and for writing: IND of the group's entry (0 none), its NREF and IREC;
+// IERR 0, 7309 (no table on the file: predefined name, or a group of another file) or 7331.
+void DB_FIND_GROUP(std::string_view IDGR, int& IND, int& NREF, int& IREC, int& IERR);
+void DB_FIND_OUTPUT_GROUP(std::string_view IDGR, int& IND, int& NREF, int& IREC, int& IERR);
+
+// ---- result files -----------------------------------------------------------------------
+// Selects the input and the output result file. Type words: "FORMATTED", "UNFORMATTED",
+// "DAKROL", "DEFAULT" (this side unchanged), "CURRENT" (the file number is returned), any
+// other word empties this side's current slot. A negative number releases the slot of its
+// absolute value.
+void SRES73(int& IFIL_IN, std::string_view TYPE_IN, int& IFIL_OUT, std::string_view TYPE_OUT,
+            int IPRINT, int& IERR);
+// Closes the selected formatted interface files (their units) and empties their slots.
+void CLOS73(int IOPT, int& IERR);
+
+// ---- records ----------------------------------------------------------------------------
+// Declares data group NAME on the output file: sizes ITAB (one per reference value), type code
+// NTAB.
+void PTAB73(std::string_view NAME, std::span<const int> ITAB, int NTAB, int& IERR);
+// Writes a record of NWREC words; LENREC (in and out): the words that may be written, and on
+// a cut (7304) the words written.
+void PRES73(std::string_view NAME, int NWREC, std::span<float> RECORD, int& LENREC, int& IERR);
+// Continues a record that PRES73 cut: RECORD(1) is the first word still to be written, NWREC
+// the number of words still to be written, LENREC (in and out) the most written now.
+void PREM73(std::string_view NAME, int NWREC, std::span<const int> IREF, int NREF, int IFIRST,
+            std::span<float> RECORD, int& LENREC, int& IERR);
+// MODE 1: TEXT to the text block WORDS (header NCHAR x 256 + NWORDS, then 4 characters a word,
+// the first in the lowest byte); MODE 2: the block back to TEXT, whose length stays as given
+// (blank padded or cut); an invalid header gives blanks and NCHAR 0. Other modes do nothing.
+// Mode 1 fills at most the words given: a block takes (min(len, 80) - 1) / 4 + 2 of them.
+void DB_TEXT_WORDS(std::string& TEXT, int& NCHAR, std::span<float> WORDS, int& NWORDS, int MODE);
+
+}  // namespace kelvo::database
