@@ -1,5 +1,6 @@
 #include "fourier/analysis_6dof.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <span>
 #include <string>
@@ -7,6 +8,7 @@
 #include "fourier/datasets.hpp"
 #include "fourier/harmonic_fit.hpp"
 #include "fourier/parameters.hpp"
+#include "fourier/value_reader.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 
@@ -27,6 +29,32 @@ void line(const A&... a) {
 std::string trimmed(std::string_view s) {
   const auto n = s.find_last_not_of(' ');
   return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
+}
+
+// The time and the seven values of a record line.
+bool parse_record(const std::string& l, float& t, float (&v)[7]) {
+  std::size_t pos = 0;
+  auto next = [&](float& x) {
+    while (pos < l.size() && (l[pos] == ' ' || l[pos] == ',' || l[pos] == '\t' || l[pos] == '\r')) ++pos;
+    if (pos >= l.size()) return false;
+    const char* first = l.data() + pos;
+    const char* last = l.data() + l.size();
+    const auto r = std::from_chars(*first == '+' ? first + 1 : first, last, x);
+    if (r.ec == std::errc() && (r.ptr == last || *r.ptr == ' ' || *r.ptr == ',' || *r.ptr == '\t' || *r.ptr == '\r')) {
+      pos = static_cast<std::size_t>(r.ptr - l.data());
+      return true;
+    }
+    return false;
+  };
+  if (next(t)) {
+    bool ok = true;
+    for (float& x : v) ok = ok && next(x);
+    if (ok) return true;
+  }
+  // a form the fast path does not take: the runtime's list-directed read
+  fio::Reader in(l, "*");
+  in >> t >> std::span<float>(v, 7);
+  return in.finish() == 0;
 }
 
 bool skip_lines(int unit, long count) {
@@ -134,9 +162,7 @@ void analysis_6dof(int idat, const std::string& file_name, int nheader, bool mea
       if (excluded) continue;
     }
     float t = 0, v[7];
-    fio::Reader in(l, "*");
-    in >> t >> std::span<float>(v, 7);
-    if (in.finish() != 0) return read_error();
+    if (!parse_record(l, t, v)) return read_error();
     ++n;
     time(n) = t;
     for (int c = 1; c <= 7; ++c) samples(c, n) = v[c - 1];

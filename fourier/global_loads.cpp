@@ -8,6 +8,7 @@
 #include "fourier/datasets.hpp"
 #include "fourier/harmonic_fit.hpp"
 #include "fourier/output_files.hpp"
+#include "fourier/value_reader.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 
@@ -29,11 +30,6 @@ std::string trimmed(std::string_view s) {
   return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
 }
 
-int read_values(int unit, std::span<float> v) {
-  fio::Reader in(unit, "*");
-  in >> v;
-  return in.finish();
-}
 
 int header_lines(int layout) { return layout == 0 ? 3 : 1; }
 
@@ -75,9 +71,10 @@ void count_load_steps(int unit, const std::string& file_name, int layout, int ns
   nsteps = 0;
   std::vector<float> v(layout == 0 ? 10 : static_cast<std::size_t>(1 + 6 * nsec));
   if (skip_header(unit, layout)) {
+    ValueReader in(unit);
     while (nsteps < MAX_STEPS) {
       bool complete = true;
-      for (int j = 0; j < (layout == 0 ? nsec : 1) && complete; ++j) complete = read_values(unit, v) == 0;
+      for (int j = 0; j < (layout == 0 ? nsec : 1) && complete; ++j) complete = in.record(v) == 0;
       if (!complete) break;
       ++nsteps;
     }
@@ -96,18 +93,19 @@ void loads(int unit, const std::string& file_name, int idat, int dir, long first
   FArray<float, 2>& coef = harmonic_fit.fourier_coef;
   coef.resize(2 * nw + 1, ncol);
   coef.fill(0.0f);
+  ValueReader in(unit);
   if (d.IFORM == 0) {
     float v[10];
     for (int t = 1; t <= nsteps; ++t)
       for (int j = 1; j <= n; ++j) {
-        (void)read_values(unit, v);
+        (void)in.record(v);
         time(t) = v[0];
         for (int c = 1; c <= 6; ++c) samples(6 * (j - 1) + c, t) = v[3 + c];
       }
   } else {
     std::vector<float> v(static_cast<std::size_t>(1 + ncol));
     for (int t = 1; t <= nsteps; ++t) {
-      (void)read_values(unit, v);
+      (void)in.record(v);
       time(t) = v[0];
       for (int m = 1; m <= ncol; ++m) samples(m, t) = v[static_cast<std::size_t>(m)];
     }

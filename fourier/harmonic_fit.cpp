@@ -30,13 +30,13 @@ void fourint(int lun, int nfreq, int ncol, const FArray<float, 1>& freq, const F
 
   // 2-3: means and centred samples.
   if (!mean_given) {
-    for (int c = 1; c <= ncol; ++c) {
-      coef(mean_row, c) = 0.0f;
-      if (ifirst > ilast) continue;
-      float sum = 0.0f;
-      for (int j = ifirst; j <= ilast; ++j) sum += series(c, j);
-      coef(mean_row, c) = sum / static_cast<float>(ilast - ifirst + 1);
-    }
+    // the sums run sample by sample over all series at once (the series are the fast index)
+    std::vector<float> sum(static_cast<std::size_t>(std::max(ncol, 0)), 0.0f);
+    for (int j = ifirst; j <= ilast; ++j)
+      for (int c = 1; c <= ncol; ++c) sum[static_cast<std::size_t>(c - 1)] += series(c, j);
+    for (int c = 1; c <= ncol; ++c)
+      coef(mean_row, c) = ifirst <= ilast ? sum[static_cast<std::size_t>(c - 1)] / static_cast<float>(ilast - ifirst + 1)
+                                          : 0.0f;
   }
   FArray<float, 2> y(std::max(ncol, 1), std::max(ilast, 1));
   for (int j = 1; j <= ilast; ++j)
@@ -47,23 +47,33 @@ void fourint(int lun, int nfreq, int ncol, const FArray<float, 1>& freq, const F
   for (int k = 1; k <= nfreq; ++k) w[static_cast<std::size_t>(k - 1)] = freq(k);
   for (int k = 1; k <= p.NEXTRA; ++k) w[static_cast<std::size_t>(nfreq + k - 1)] = p.EXTRA[static_cast<std::size_t>(k - 1)];
 
-  // 5: right-hand sides by the trapezoidal rule on the sample times.
+  // 5: right-hand sides by the trapezoidal rule on the sample times. Sample j of the window
+  // carries the weight (h_j + h_j+1) / 2 (one half-interval at each end of the window), so the
+  // sums of every series at every frequency are one product of the centred samples with the
+  // weighted cosines and sines.
   FArray<float, 2> rhs(std::max(n, 1), std::max(ncol, 1));
   rhs.fill(0.0f);
-  for (int k = 1; k <= m; ++k) {
-    const float wk = w[static_cast<std::size_t>(k - 1)];
-    if (ifirst > ilast) break;
-    float c0 = std::cos(wk * time(ifirst)), s0 = std::sin(wk * time(ifirst));
-    for (int j = ifirst + 1; j <= ilast; ++j) {
-      const float c1 = std::cos(wk * time(j)), s1 = std::sin(wk * time(j));
-      const float h = time(j) - time(j - 1);
-      for (int c = 1; c <= ncol; ++c) {
-        rhs(k, c) += h * 0.5f * (y(c, j) * c1 + y(c, j - 1) * c0);
-        rhs(m + k, c) += h * 0.5f * (y(c, j) * s1 + y(c, j - 1) * s0);
+  const int nwin = ilast - ifirst + 1;
+  if (nwin >= 2 && n > 0 && ncol > 0) {
+    FArray<float, 2> basis(nwin, n);
+    for (int j = 1; j <= nwin; ++j) {
+      const int s = ifirst + j - 1;
+      const float before = j > 1 ? time(s) - time(s - 1) : 0.0f;
+      const float after = j < nwin ? time(s + 1) - time(s) : 0.0f;
+      const float weight = 0.5f * (before + after);
+      for (int k = 1; k <= m; ++k) {
+        const float arg = w[static_cast<std::size_t>(k - 1)] * time(s);
+        basis(j, k) = weight * std::cos(arg);
+        basis(j, m + k) = weight * std::sin(arg);
       }
-      c0 = c1;
-      s0 = s1;
     }
+    FArray<float, 2> product(ncol, n);
+    const char no = 'N';
+    const float one = 1.0f, zero = 0.0f;
+    const int ld = ncol;
+    sgemm_(&no, &no, &ncol, &n, &nwin, &one, &y(1, ifirst), &ld, basis.data(), &nwin, &zero, product.data(), &ld, 1, 1);
+    for (int c = 1; c <= ncol; ++c)
+      for (int k = 1; k <= n; ++k) rhs(k, c) = product(c, k);
   }
 
   // 6: the normal matrix in closed form over [T1, T2].

@@ -7,6 +7,7 @@
 #include "fourier/datasets.hpp"
 #include "fourier/harmonic_fit.hpp"
 #include "fourier/parameters.hpp"
+#include "fourier/value_reader.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 
@@ -44,18 +45,11 @@ bool open_existing(int unit, const std::string& file_name) {
   return fio::OPEN(unit, spec) == 0;
 }
 
-bool skip_header(int unit, int nheader) {
+bool skip_header(ValueReader& in, int nheader) {
   std::string l;
   for (int i = 0; i < nheader; ++i)
-    if (fio::read_line(unit, l) != 0) return false;
+    if (in.line(l) != 0) return false;
   return true;
-}
-
-// One list-directed record of n values; the iostat.
-int read_values(int unit, std::span<float> v) {
-  fio::Reader in(unit, "*");
-  in >> v;
-  return in.finish();
 }
 
 [[noreturn]] void too_short(long nreq, long n) {
@@ -97,7 +91,8 @@ void analysis(int lun, const std::string& file_name, int nval, int nheader, int 
   status = 0;
   heading_lines(idat, file_name);
   if (!open_existing(lun, file_name)) return fail("Error opening:", file_name, status);
-  if (!skip_header(lun, nheader)) return fail("Error reading:", file_name, status);
+  ValueReader in(lun);
+  if (!skip_header(in, nheader)) return fail("Error reading:", file_name, status);
   std::vector<float> buffer(static_cast<std::size_t>(nval + 4));
   const std::span<float> point_line(buffer.data(), buffer.size());
 
@@ -106,7 +101,7 @@ void analysis(int lun, const std::string& file_name, int nval, int nheader, int 
   while (nstep < MAX_STEPS) {
     bool complete = true;
     for (int i = 1; i <= npoint && complete; ++i) {
-      const int s = read_values(lun, point_line);
+      const int s = in.record(point_line);
       if (s == fio::IOSTAT_END) complete = false;
       else if (s != 0) return fail("Error reading:", file_name, status);
     }
@@ -124,10 +119,11 @@ void analysis(int lun, const std::string& file_name, int nval, int nheader, int 
   coef.fill(0.0f);
 
   // data pass
-  if (fio::REWIND(lun) != 0 || !skip_header(lun, nheader)) return fail("Error reading:", file_name, status);
+  in.restart();
+  if (fio::REWIND(lun) != 0 || !skip_header(in, nheader)) return fail("Error reading:", file_name, status);
   for (int j = 1; j <= nstep; ++j)
     for (int i = 1; i <= npoint; ++i) {
-      if (read_values(lun, point_line) != 0) return fail("Error reading:", file_name, status);
+      if (in.record(point_line) != 0) return fail("Error reading:", file_name, status);
       time(j) = buffer[0];
       for (int v = 1; v <= nval; ++v) samples((i - 1) * nval + v, j) = buffer[static_cast<std::size_t>(3 + v)];
     }
@@ -155,11 +151,12 @@ void analysis_ld(int lun, const std::string& file_name, int ncol, int nheader, F
   std::vector<float> record(static_cast<std::size_t>(ncol + 1));
   const std::span<float> rec(record.data(), record.size());
   if (!open_existing(lun, file_name)) return fail("Error opening:", file_name, status);
-  if (!skip_header(lun, nheader)) return fail("Error reading:", file_name, status);
+  ValueReader in(lun);
+  if (!skip_header(in, nheader)) return fail("Error reading:", file_name, status);
 
   long nrec = 0;
   while (nrec < MAX_STEPS) {
-    const int s = read_values(lun, rec);
+    const int s = in.record(rec);
     if (s == fio::IOSTAT_END) break;
     if (s != 0) return fail("Error reading:", file_name, status);
     ++nrec;
@@ -178,12 +175,13 @@ void analysis_ld(int lun, const std::string& file_name, int ncol, int nheader, F
 
   // sampling pass: records nskip, nskip + filter, ..., nrec
   const long nskip = nrec - nsamp * filter;
-  if (fio::REWIND(lun) != 0 || !skip_header(lun, nheader)) return fail("Error reading:", file_name, status);
+  in.restart();
+  if (fio::REWIND(lun) != 0 || !skip_header(in, nheader)) return fail("Error reading:", file_name, status);
   for (long r = 1; r < nskip; ++r)
-    if (read_values(lun, rec) != 0) return fail("Error reading:", file_name, status);
+    if (in.record(rec) != 0) return fail("Error reading:", file_name, status);
   int n = 0;
   auto take = [&] {
-    if (read_values(lun, rec) != 0) return false;
+    if (in.record(rec) != 0) return false;
     ++n;
     time(n) = record[0];
     for (int p = 1; p <= ncol; ++p) samples(p, n) = record[static_cast<std::size_t>(p)];
@@ -193,7 +191,7 @@ void analysis_ld(int lun, const std::string& file_name, int ncol, int nheader, F
   const long nmore = (nrec + filter - nskip - 1) / filter;
   for (long m = 0; m < nmore; ++m) {
     for (long k = 0; k < filter - 1; ++k)
-      if (read_values(lun, rec) != 0) return fail("Error reading:", file_name, status);
+      if (in.record(rec) != 0) return fail("Error reading:", file_name, status);
     if (n >= nsamp + 1 || !take()) return fail("Error reading:", file_name, status);
   }
   (void)fio::CLOSE(lun);

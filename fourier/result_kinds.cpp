@@ -8,6 +8,7 @@
 
 #include "fourier/datasets.hpp"
 #include "fourier/parameters.hpp"
+#include "fourier/value_reader.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -93,43 +94,6 @@ void put_exponent(std::string& out, float v, int w, int d, std::string_view fall
   out.append(static_cast<std::size_t>(w - len), ' ');
   out.append(buf, static_cast<std::size_t>(len));
 }
-
-// Reads the next count values of free-format records, line after line; false at a read error
-// or the end of the file.
-class ValueReader {
-  static bool separator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'; }
-
- public:
-  explicit ValueReader(int unit) : unit_(unit) {}
-  bool next(float& v) {
-    while (true) {
-      while (pos_ < line_.size() && separator(line_[pos_])) ++pos_;
-      if (pos_ < line_.size()) break;
-      if (fio::read_line(unit_, line_) != 0) return false;
-      pos_ = 0;
-    }
-    const char* first = line_.data() + pos_;
-    const char* last = line_.data() + line_.size();
-    const auto r = std::from_chars(*first == '+' ? first + 1 : first, last, v);
-    if (r.ec == std::errc() && (r.ptr == last || separator(*r.ptr))) {
-      pos_ = static_cast<std::size_t>(r.ptr - line_.data());
-      return true;
-    }
-    // a form the fast path does not read (a D exponent, a repeat count): the runtime reads it
-    std::size_t end = pos_;
-    while (end < line_.size() && !separator(line_[end])) ++end;
-    fio::Reader in(std::string_view(line_).substr(pos_, end - pos_), "*");
-    in >> v;
-    if (in.finish() != 0) return false;
-    pos_ = end;
-    return true;
-  }
-
- private:
-  int unit_;
-  std::string line_;
-  std::size_t pos_ = 0;
-};
 
 }  // namespace
 
@@ -258,8 +222,8 @@ void make_pr2file(int n) {
   std::string out;
   for (int r = 1; r <= records; ++r) {
     float t = 0;
-    bool ok = in.next(t);
-    for (int j = 0; j < m && ok; ++j) ok = in.next(values[static_cast<std::size_t>(j)]);
+    bool ok = in.next(t) == 0;
+    for (int j = 0; j < m && ok; ++j) ok = in.next(values[static_cast<std::size_t>(j)]) == 0;
     if (!ok) {
       (void)fio::CLOSE(PRESSURE_UNIT);
       (void)fio::CLOSE(SEL_UNIT);

@@ -133,6 +133,121 @@ TEST_F(HarmonicFit, ASingleSampleWindowFailsWithItsMessage) {
   EXPECT_TRUE(has_line(lines_of("listing.txt"), " ERROR: Error decomposing matrix in fourint"));
 }
 
+// The fit as the closed-form Gram matrix and the trapezoid sums describe it, in double precision,
+// with a plain Gaussian elimination: the reference of the fit's coefficients.
+std::vector<std::vector<double>> reference_fit(const std::vector<double>& w, const std::vector<double>& t,
+                                               const std::vector<std::vector<double>>& y, int ifirst, int ilast,
+                                               const std::vector<double>& given_mean) {
+  const int m = static_cast<int>(w.size()), n = 2 * m;
+  const double t1 = t[static_cast<std::size_t>(ifirst - 1)], t2 = t[static_cast<std::size_t>(ilast - 1)];
+  std::vector<std::vector<double>> out;
+  for (std::size_t p = 0; p < y.size(); ++p) {
+    double mean = 0;
+    if (given_mean.empty()) {
+      for (int j = ifirst; j <= ilast; ++j) mean += y[p][static_cast<std::size_t>(j - 1)];
+      mean /= (ilast - ifirst + 1);
+    } else {
+      mean = given_mean[p];
+    }
+    std::vector<std::vector<double>> a(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(n + 1)));
+    auto cc = [&](double wi, double wj) {  // integral of cos wi t cos wj t
+      auto part = [&](double f) { return f == 0 ? 0.5 * (t2 - t1) : 0.5 / f * (std::sin(f * t2) - std::sin(f * t1)); };
+      return part(wi + wj) + part(wj - wi);
+    };
+    auto ss = [&](double wi, double wj) {
+      auto part = [&](double f) { return f == 0 ? 0.5 * (t2 - t1) : 0.5 / f * (std::sin(f * t2) - std::sin(f * t1)); };
+      return part(wj - wi) - part(wi + wj);
+    };
+    auto cs = [&](double wi, double wj) {  // integral of cos wi t sin wj t
+      auto part = [&](double f) { return f == 0 ? 0.0 : 0.5 / f * (std::cos(f * t1) - std::cos(f * t2)); };
+      return part(wi + wj) + part(wj - wi);
+    };
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j < m; ++j) {
+        a[i][j] = cc(w[i], w[j]);
+        a[i][m + j] = cs(w[i], w[j]);
+        a[m + i][j] = cs(w[j], w[i]);
+        a[m + i][m + j] = ss(w[i], w[j]);
+      }
+    for (int k = 0; k < m; ++k) {
+      double rc = 0, rs = 0;
+      for (int j = ifirst + 1; j <= ilast; ++j) {
+        const double h = t[j - 1] - t[j - 2], y1 = y[p][j - 1] - mean, y0 = y[p][j - 2] - mean;
+        rc += h * 0.5 * (y1 * std::cos(w[k] * t[j - 1]) + y0 * std::cos(w[k] * t[j - 2]));
+        rs += h * 0.5 * (y1 * std::sin(w[k] * t[j - 1]) + y0 * std::sin(w[k] * t[j - 2]));
+      }
+      a[k][n] = rc;
+      a[m + k][n] = rs;
+    }
+    for (int c = 0; c < n; ++c) {  // elimination with partial pivoting
+      int piv = c;
+      for (int r = c + 1; r < n; ++r)
+        if (std::fabs(a[r][c]) > std::fabs(a[piv][c])) piv = r;
+      std::swap(a[c], a[piv]);
+      for (int r = 0; r < n; ++r) {
+        if (r == c) continue;
+        const double f = a[r][c] / a[c][c];
+        for (int k = c; k <= n; ++k) a[r][k] -= f * a[c][k];
+      }
+    }
+    std::vector<double> x(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r) x[r] = a[r][n] / a[r][r];
+    x.push_back(mean);
+    out.push_back(x);
+  }
+  return out;
+}
+
+TEST_F(HarmonicFit, AgreesWithTheFitInDoublePrecision) {
+  // random series on an uneven time axis, fitted means and given means, with an extra frequency
+  std::vector<double> t;
+  unsigned state = 12345u;
+  auto rnd = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<double>(state >> 8) / 16777216.0;
+  };
+  double tj = 2.0;
+  for (int j = 0; j < 900; ++j) {
+    t.push_back(tj);
+    tj += 0.04 + 0.04 * rnd();
+  }
+  std::vector<std::vector<double>> y(3, std::vector<double>(t.size()));
+  for (auto& row : y)
+    for (std::size_t j = 0; j < t.size(); ++j) row[j] = std::cos(0.6 * t[j] + 1.0) * 2.0 + 0.5 * std::sin(1.3 * t[j]) + (rnd() - 0.5);
+  FArray<float, 2> s(3, static_cast<int>(t.size()));
+  for (int p = 1; p <= 3; ++p)
+    for (int j = 1; j <= static_cast<int>(t.size()); ++j) {
+      s(p, j) = static_cast<float>(y[p - 1][j - 1]);
+      y[p - 1][j - 1] = s(p, j);  // the reference fits the same single-precision samples
+    }
+  std::vector<double> tf(t.size());
+  for (std::size_t j = 0; j < t.size(); ++j) tf[j] = static_cast<float>(t[j]);
+  struct Case {
+    bool given;
+    bool extra;
+  };
+  for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+    SCOPED_TRACE(std::to_string(c.given) + std::to_string(c.extra));
+    std::vector<double> w = {0.45, 0.6, 0.9, 1.3};
+    fourier_parameters.NEXTRA = c.extra ? 1 : 0;
+    fourier_parameters.EXTRA[0] = 1.7f;
+    std::vector<double> wref = w;
+    if (c.extra) wref.push_back(static_cast<float>(1.7f));
+    for (double& v : wref) v = static_cast<float>(v);
+    const Fit f = fit(w, tf, s, 101, 900, c.given, 0.25f);
+    ASSERT_EQ(f.status, 0);
+    const auto ref = reference_fit(wref, tf, y, 101, 900, c.given ? std::vector<double>(3, 0.25) : std::vector<double>{});
+    const int nf = 4, m = static_cast<int>(wref.size());
+    for (int p = 1; p <= 3; ++p) {
+      for (int k = 1; k <= nf; ++k) {
+        EXPECT_NEAR(f.coef(k, p), ref[p - 1][k - 1], 2e-3) << p << " " << k;
+        EXPECT_NEAR(f.coef(nf + k, p), ref[p - 1][m + k - 1], 2e-3) << p << " " << k;
+      }
+      EXPECT_NEAR(f.coef(2 * nf + 1, p), ref[p - 1][2 * m], 1e-5);
+    }
+  }
+}
+
 TEST_F(HarmonicFit, EqualAndZeroFrequenciesGiveASingularSystemNotADivisionByZero) {
   const auto t = even_times(0.0, 0.05, 401);
   const FArray<float, 2> s = sampled(t, 0.5, {0.7}, {1.0}, {0.2});

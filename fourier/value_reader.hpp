@@ -1,0 +1,32 @@
+#pragma once
+// Free-format numbers of the solver's result files, read line by line from a unit: each value
+// is parsed with std::from_chars, and a form that this does not take (a D exponent, a repeat
+// count) goes through the runtime's list-directed conversion. A record starts on a new line and
+// may go on over the following lines; what follows its last value on that line is not read.
+#include <span>
+#include <string>
+
+namespace kelvo::fourier {
+
+class ValueReader {
+ public:
+  explicit ValueReader(int unit) : unit_(unit) {}
+  // The next value: 0, fio::IOSTAT_END at the end of the file, or the error of the read.
+  int next(float& v);
+  // One record of v.size() values; the rest of its last line is dropped.
+  int record(std::span<float> v);
+  // The next line, whole (a header line); 0 or the read's status.
+  int line(std::string& text);
+  // After a rewind of the unit: nothing of the old position is kept.
+  void restart() {
+    line_.clear();
+    pos_ = 0;
+  }
+
+ private:
+  int unit_;
+  std::string line_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace kelvo::fourier
