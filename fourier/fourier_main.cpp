@@ -14,6 +14,7 @@
 #include "fourier/parameters.hpp"
 #include "fourier/output_files.hpp"
 #include "fourier/result_arrays.hpp"
+#include "fourier/result_file.hpp"
 #include "fourier/result_kinds.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -211,6 +212,11 @@ void bind_default_calls(FourierCalls& c) {
     a.group_slot = &m.group_slot;
     write_addmass(a);
   });
+  bind(c.grfinit, [](FourierMainModule& m) { grfinit(m.prefix); });
+  bind(c.write_ktf, [](FourierMainModule& m) {
+    write_ktf(m.iv, m.out_counter, m.NFREQ, datasets_module.datasets(1).run_kind, m.mode_start);
+  });
+  if (!c.end_record) c.end_record = [](FourierMainModule& m) { return end_result_file(m.end_unit, m.end_failure); };
   bind(c.write_tables, [](FourierMainModule& m) { write_tables(m, m.ncurrent, m.calm_flag != 0); });
   bind(c.calm_sea, [](FourierMainModule& m) { calm_sea(m.iv, m.freq_offset, m.calm_flag != 0); });
   bind(c.analyse_all,

@@ -319,12 +319,69 @@ TEST_F(FourierMain, StopsOfTheMainFlow) {
   EXPECT_TRUE(has_line(lines_of("fourier.LIS"), " ERROR: Unable to open file: fourier.log_inp")) << o.out;
   fs::remove("fourier.log_inp");
   // a routine of a later step that this build does not have
+  // (the load-transfer file of a run with an all-panel pressure file)
+  solver_input("run1.inp", components(1, 8.0f, 0.0f, 180.0f) + ", FILEPR = 'press'");
   FourierCalls c = recorders();
-  c.write_ktf = nullptr;
-  o = run({}, c);
+  c.grfinit_lt = nullptr;
+  o = run({"/LOAD_NFREQS=3"}, c);
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(has_line(lines_of("fourier.LIS"),
-                       " ERROR: The routine write_ktf is not available in this build of kelvo_fourier."));
+                       " ERROR: The routine grfinit_lt is not available in this build of kelvo_fourier."));
+}
+
+TEST_F(FourierMain, TwoForcedHeaveRunsGiveTheirAddedMassAndDampingAndTheResultFile) {
+  // heave forced at amplitude 0.5 at two frequencies: the heave force a cos + b sin with
+  // a = A zeta w^2 and b = B zeta w gives added mass A and damping B
+  struct Run {
+    double w, A, B;
+  };
+  const std::vector<Run> runs = {{0.8, 1500.0, 320.0}, {1.2, 1100.0, 410.0}};
+  std::string list;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const std::string name = "heave" + std::to_string(r + 1);
+    const double w = runs[r].w, zeta = 0.5;
+    solver_input(name + ".inp", "MODE = 3, NOMEGA = 1, PERIOD = " + std::to_string(2 * 3.1415925 / w) +
+                                     ", BETA = 90.0, AMPLTD = 0.5, FILEFRC = '" + name + ".frc', FILEMOT = '0', DETFRC = '0'");
+    std::string text = " h\n h\n h\n h\n";
+    for (int i = 1; i <= 3000; ++i) {
+      const double t = 0.05 * i;
+      text += fio::fstr("(F12.4)", static_cast<float>(t));
+      for (int c = 1; c <= 6; ++c) {
+        const double f = c == 3 ? runs[r].A * zeta * w * w * std::cos(w * t) + runs[r].B * zeta * w * std::sin(w * t) : 0.0;
+        text += fio::fstr("(1PE16.8)", static_cast<float>(f));
+      }
+      text += fio::fstr("(1PE16.8)", static_cast<float>(zeta * std::cos(w * t))) + "\n";
+    }
+    spit(name + ".frc", text);
+    list += name + ".inp\n";
+  }
+  spit("fourier.inp", list);
+  const Outcome o = run({"/CYCLES=6"}, FourierCalls{});  // six periods of each frequency in the window
+  ASSERT_EQ(o.status, 0) << slurp("fourier.LIS");
+  const auto lis = lines_of("fourier.LIS");
+  EXPECT_EQ(lis.back(), " FINISHED: SUCCESS");
+  // the heave table of each dataset
+  const auto fm = lines_of("fourier.fmout");
+  std::vector<std::string> rows;
+  for (std::size_t i = 0; i + 1 < fm.size(); ++i)
+    if (fm[i].find("ADDED MASS AND DAMPING DUE TO HEAVE") != std::string::npos) rows.push_back(fm[i + 9]);
+  ASSERT_EQ(rows.size(), 2u) << slurp("fourier.fmout");
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const double A = std::stod(rows[r].substr(28, 10)), B = std::stod(rows[r].substr(58, 10));
+    EXPECT_NEAR(A, runs[r].A, 0.01 * runs[r].A) << rows[r];
+    EXPECT_NEAR(B, runs[r].B, 0.01 * runs[r].B) << rows[r];
+  }
+  // the result file: definitions, two matrix records of each analysed kind, the end record
+  const auto ktf = lines_of("fourierG1.KTF");
+  ASSERT_FALSE(ktf.empty());
+  auto count = [&](const std::string& name) {
+    return std::count_if(ktf.begin(), ktf.end(), [&](const std::string& l) { return l.rfind(name, 0) == 0; });
+  };
+  EXPECT_EQ(count("IDENT"), 1);
+  EXPECT_EQ(count("DATE"), 1);
+  EXPECT_EQ(count("WDRESREF"), 2);
+  EXPECT_EQ(count("W1MATRIX"), 2 + 2 + 2);  // added mass and damping at both frequencies, mass, restoring
+  EXPECT_EQ(ktf.back().rfind("IEND", 0), 0u) << ktf.back();
 }
 
 }  // namespace
