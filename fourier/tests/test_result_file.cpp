@@ -1,0 +1,111 @@
+// The result interface file: the interpolation at the output frequencies, the bracketing of
+// an output frequency and the records written for a heading group.
+#include <cmath>
+
+#include "database/records.hpp"
+#include "fourier/result_arrays.hpp"
+#include "fourier/result_file.hpp"
+#include "fourier/result_kinds.hpp"
+#include "fourier/tests/fourier_fixture.hpp"
+
+namespace kelvo::fourier::test {
+namespace {
+
+TEST(InterpAmpphase, AmplitudeAndUnwrappedPhase) {
+  const float d = 3.1415925f / 180.0f;
+  const cfloat a = std::polar(2.0f, 170.0f * d), b = std::polar(2.0f, -170.0f * d);
+  const cfloat m = interp_ampphase(a, b, 0.5f, 0.5f);
+  EXPECT_NEAR(std::abs(m), 2.0, 1e-5);
+  EXPECT_NEAR(std::abs(std::arg(m)), 3.1415925, 1e-5);  // 180 degrees, not 0
+  const cfloat q = interp_ampphase(std::polar(1.0f, 0.0f), std::polar(3.0f, 60.0f * d), 0.75f, 0.25f);
+  EXPECT_NEAR(std::abs(q), 1.5, 1e-5);
+  EXPECT_NEAR(std::arg(q), 15.0 * d, 1e-5);
+  EXPECT_EQ(interp_ampphase(a, a, 0.5f, 0.5f), a);
+}
+
+class ResultFile : public InScratchDir {
+ protected:
+  // A heading group of three analysed frequencies 0.4, 0.6, 0.8 of a free run; the heave of
+  // column c is c + i c.
+  void group(int nout, const std::vector<float>& outfreqs) {
+    datasets_module.NDATASETS = 1;
+    datasets_module.datasets.resize(1);
+    Dataset& d = datasets_module.datasets(1);
+    d.run_kind = 3;
+    d.GRAV = 9.81f;
+    d.DENSITY = 1025.0f;
+    groups_module.NSPEEDS = groups_module.NHEADINGS = 1;
+    groups_module.speed_groups.resize(1);
+    groups_module.headings.resize(1);
+    groups_module.outfreqs.resize(nout);
+    for (int i = 1; i <= nout; ++i) groups_module.outfreqs(i) = outfreqs[static_cast<std::size_t>(i - 1)];
+    fourier_parameters.NFREQS = nout;
+    fourier_parameters.INTER = 0;
+    FourierMainModule& m = fourier_main_state;
+    m.NFREQ = 3;
+    m.group_freq.resize(3);
+    m.group_slot.resize(3);
+    for (int i = 1; i <= 3; ++i) {
+      m.group_freq(i) = 0.2f + 0.2f * static_cast<float>(i);
+      m.group_slot(i) = i;
+    }
+    result_kinds = {};
+    result_arrays = {};
+    result_arrays.rao_motion.resize(6, 3);
+    for (int c = 1; c <= 3; ++c) result_arrays.rao_motion(3, c) = {static_cast<float>(c), static_cast<float>(c)};
+    result_file = {};
+    database::records = {};
+  }
+  // The heave (re, im) of every W1MOTION record of the file.
+  std::vector<std::pair<double, double>> heaves(int nout) {
+    std::vector<std::pair<double, double>> out;
+    run_with_listing([&] {
+      fio::OpenSpec spec;
+      spec.file = "r.KTF";
+      spec.status = "REPLACE";
+      ASSERT_EQ(fio::OPEN(RESULT_FILE_UNIT, spec), 0);
+      int refcount = 0;
+      write_ktf(1, refcount, 3, 3, {});
+      EXPECT_EQ(refcount, nout);
+      int failure = -1;
+      EXPECT_TRUE(end_result_file(RESULT_FILE_UNIT, failure));
+    });
+    const auto l = lines_of("r.KTF");
+    for (std::size_t i = 0; i + 2 < l.size(); ++i)
+      if (l[i].rfind("W1MOTION", 0) == 0) {
+        // words 9 and 10 (heave re, im) are the 1st and 2nd of the third line
+        out.emplace_back(std::stod(l[i + 2].substr(8, 16)), std::stod(l[i + 2].substr(24, 16)));
+      }
+    return out;
+  }
+};
+
+TEST_F(ResultFile, OutputFrequenciesAreBracketedByTheAnalysedOnes) {
+  group(4, {0.1f, 0.6f, 0.7f, 0.95f});
+  const auto h = heaves(4);
+  ASSERT_EQ(h.size(), 4u);
+  EXPECT_DOUBLE_EQ(h[0].first, 1.0);  // the first output frequency takes the first analysed value
+  EXPECT_NEAR(h[1].first, 2.0, 1e-6);  // equal to an analysed frequency: that value
+  EXPECT_NEAR(h[2].first, 2.5, 1e-5);  // half way between 0.6 and 0.8
+  EXPECT_DOUBLE_EQ(h[3].first, 3.0);  // the last takes the last
+  EXPECT_NEAR(h[2].second, 2.5, 1e-5);
+  const auto l = lines_of("r.KTF");
+  EXPECT_EQ(l.back().rfind("IEND", 0), 0u);
+}
+
+TEST_F(ResultFile, DriftForcesOfTheLowerNeighbour) {
+  group(3, {0.4f, 0.7f, 0.8f});
+  datasets_module.INFWADD = 1;
+  result_arrays.drift_force.resize(3, 6);
+  for (int c = 1; c <= 3; ++c) result_arrays.drift_force(c, 1) = 10.0f * static_cast<float>(c);
+  (void)heaves(3);
+  std::vector<double> surge;
+  const auto l = lines_of("r.KTF");
+  for (std::size_t i = 0; i + 1 < l.size(); ++i)
+    if (l[i].rfind("W2HDRIFT", 0) == 0) surge.push_back(std::stod(l[i].substr(56, 16)));  // word 4
+  ASSERT_EQ(surge.size(), 3u);
+  EXPECT_EQ(surge[1], 20.0);  // 0.7 lies between columns 2 and 3: the lower one, not a mean
+}
+
+}  // namespace
+}  // namespace kelvo::fourier::test
