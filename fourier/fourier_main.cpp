@@ -181,6 +181,7 @@ void outfreqs_from_group(const FourierMainModule& m, int count, FArray<float, 1>
 }
 
 void bind_default_calls(FourierCalls& c) {
+  if (!c.bind_defaults) return;
   auto bind = [](FourierCall& entry, FourierCall routine) {
     if (!entry) entry = std::move(routine);
   };
@@ -213,6 +214,10 @@ void bind_default_calls(FourierCalls& c) {
     write_addmass(a);
   });
   bind(c.grfinit, [](FourierMainModule& m) { grfinit(m.prefix); });
+  bind(c.grfinit_lt, [](FourierMainModule& m) { grfinit_lt(m.load_prefix, m.NLT, m.skip_flag); });
+  bind(c.write_ktf_lt, [](FourierMainModule& m) {
+    write_ktf_lt(m.iv, m.out_counter_load, m.NFREQ, datasets_module.datasets(1).run_kind, m.NLT);
+  });
   bind(c.write_ktf, [](FourierMainModule& m) {
     write_ktf(m.iv, m.out_counter, m.NFREQ, datasets_module.datasets(1).run_kind, m.mode_start);
   });

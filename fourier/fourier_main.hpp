@@ -33,6 +33,8 @@ struct FourierCalls {
   // the end record IEND of a result file (the unit in m.end_unit); false when its write or close
   // failed, with the failing step in m.end_failure (1 the record, 2 the close)
   std::function<bool(FourierMainModule& m)> end_record;
+  // false: the entries left empty stay empty (a test of the stop that names them)
+  bool bind_defaults = true;
 };
 
 struct FourierMainModule {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,95 @@ std::array<float, 3> moved(const Placement& p, float x, float y, float z) {
 
 float fnum(int v) { return static_cast<float>(v); }
 
+// The analysed frequencies around output frequency I of nout (J rad/s): the first and the last
+// take the ends, the others the first pair whose upper one lies above J; in exact-frequency mode
+// the first unused analysed frequency equal to J.
+void bracket(Bracket& b, int I, int nout, float J, int n, bool exact, std::vector<int>& used) {
+  const FourierMainModule& m = fourier_main_state;
+  if (exact) {
+    for (int f = 1; f <= n; ++f) {
+      if (std::find(used.begin(), used.end(), f) != used.end() || m.group_freq(f) != J) continue;
+      b.i1 = b.i2 = f;
+      b.w1 = b.w2 = 0.5f;
+      used.push_back(f);
+      return;
+    }
+    return;
+  }
+  if (I == 1 || I == nout) {
+    b.i1 = b.i2 = I == 1 ? 1 : n;
+    b.w1 = b.w2 = 0.5f;
+    return;
+  }
+  for (int q = 1; q <= n - 1; ++q) {
+    if (!(m.group_freq(q + 1) > J)) continue;
+    b.w2 = (J - m.group_freq(q)) / (m.group_freq(q + 1) - m.group_freq(q));
+    b.w1 = 1.0f - b.w2;
+    b.i1 = q;
+    b.i2 = q + 1;
+    return;
+  }
+}
+
+cfloat interpolated(const Bracket& b, cfloat x, cfloat y);
+
+// The WBODY record of body k.
+std::vector<float> body_record(int k) {
+  const Dataset& d1 = datasets_module.datasets(1);
+  const FourierParameters& p = fourier_parameters;
+  const float L = p.LENGTH_SCALE, M = p.MASS_SCALE;
+  const Placement pl = placement();
+  const auto cg = moved(pl, d1.xcg, d1.ycg, d1.zcg);
+  const auto cb = moved(pl, d1.xcb, d1.ycb, d1.zcb);
+  const auto mrp = moved(pl, d1.XMTN, d1.YMTN, d1.ZMTN);
+  const float s1 = std::sin(pl.a1), c1 = std::cos(pl.a1), s2 = std::sin(pl.a2), c2 = std::cos(pl.a2),
+              s3 = std::sin(pl.a3), c3 = std::cos(pl.a3);
+  float ox = pl.x0, oy = pl.y0, oz = pl.z0;
+  if (pl.flag) panel_model::TRANSFORM_POINT_INV(ox, oy, oz, 0, 0, 0, pl.a1, pl.a2, pl.a3, pl.flag);
+  std::vector<float> w = {32, fnum(k), d1.wllen * L, d1.wght * M, d1.warea * L * L, d1.sarea * L * L,
+                          d1.displ * L * L * L};
+  for (const auto& pt : {cg, cb, mrp})
+    for (float v : pt) w.push_back(v * L);
+  const float rows[3][3] = {{c2 * c3, s1 * s2 * c3 - c1 * s3, c1 * s2 * c3 + s1 * s3},
+                            {c2 * s3, s1 * s2 * s3 + c1 * c3, c1 * s2 * s3 - s1 * c3},
+                            {-s2, s1 * c2, c1 * c2}};
+  for (const auto& r : rows) {
+    for (float v : r) w.push_back(v);
+    w.push_back(0.0f);
+  }
+  w.push_back(ox * L);
+  w.push_back(oy * L);
+  w.push_back(oz * L);
+  w.push_back(1.0f);
+  return w;
+}
+
+// The IDENT, DATE and TEXT records at the head of a result file on the unit; false when one
+// of them fails.
+bool head_records(int unit) {
+  if (put("IDENT", {5, 1, 1, 0, 0}, 72) < 0) return false;
+  services::ProgramTexts texts;
+  services::PROGRAM_IDENT("kelvo_fourier", texts);
+  int nrec = 0, ierr = 0;
+  services::PUT_DATE_RECORD(unit, -1, texts.id, texts.version, texts.release, nrec, ierr);
+  if (ierr < 0) return false;
+  std::vector<float> w = {24, 1, 0, 1, 72};
+  std::string title = datasets_module.datasets(1).title.substr(0, 72);
+  title.resize(72, ' ');
+  std::vector<float> words(19);
+  int nchar = 0, nwords = 0;
+  db::DB_TEXT_WORDS(title, nchar, std::span<float>(words.data(), words.size()), nwords, 1);
+  w.insert(w.end(), words.begin(), words.end());
+  return put("TEXT", w, 72) == 0;
+}
+
+cfloat interpolated(const Bracket& b, cfloat x, cfloat y) {
+  if (fourier_parameters.INTER == 1) return interp_ampphase(x, y, b.w1, b.w2);
+  return cfloat(b.w1 * x.real() + b.w2 * y.real(), b.w1 * x.imag() + b.w2 * y.imag());
+}
+
 }  // namespace
+
 
 std::complex<float> interp_ampphase(std::complex<float> a, std::complex<float> b, float w1, float w2) {
   auto mod = [](std::complex<float> z) {
@@ -105,7 +194,7 @@ void grfinit(std::string_view prefix_text) {
   const GroupsModule& g = groups_module;
   const ResultKinds& k = result_kinds;
   const FourierParameters& p = fourier_parameters;
-  const float L = p.LENGTH_SCALE, M = p.MASS_SCALE;
+  const float L = p.LENGTH_SCALE;
   result_file.status = 0;
   auto failure = [&] {
     line("ERROR: Error opening geometry file in grfinit");
@@ -116,24 +205,7 @@ void grfinit(std::string_view prefix_text) {
   if (ios != 0) return failure();
   if (!select_result_file(RESULT_FILE_UNIT)) return failure();
 
-  if (put("IDENT", {5, 1, 1, 0, 0}, 72) < 0) return failure();
-  {
-    services::ProgramTexts texts;
-    services::PROGRAM_IDENT("kelvo_fourier", texts);
-    int nrec = 0, ierr = 0;
-    services::PUT_DATE_RECORD(RESULT_FILE_UNIT, -1, texts.id, texts.version, texts.release, nrec, ierr);
-    if (ierr < 0) return failure();
-  }
-  {
-    std::vector<float> w = {24, 1, 0, 1, 72};
-    std::string title = d1.title.substr(0, 72);
-    title.resize(72, ' ');
-    std::vector<float> words(19);
-    int nchar = 0, nwords = 0;
-    db::DB_TEXT_WORDS(title, nchar, std::span<float>(words.data(), words.size()), nwords, 1);
-    w.insert(w.end(), words.begin(), words.end());
-    if (put("TEXT", w, 72) != 0) return failure();
-  }
+  if (!head_records(RESULT_FILE_UNIT)) return failure();
   {
     const std::vector<float> w = d1.SEA_DEPTH < 0.0f ? std::vector<float>{4, d1.GRAV, d1.DENSITY, 0}
                                                      : std::vector<float>{5, d1.GRAV, d1.DENSITY, 1, d1.SEA_DEPTH};
@@ -143,31 +215,8 @@ void grfinit(std::string_view prefix_text) {
     if (put("WBODCON", {7, fnum(s), 1, 1, 1, fnum(s), -g.speed_groups(s).speed}, 72) < 0) return failure();
 
   const Placement pl = placement();
-  const auto cg = moved(pl, d1.xcg, d1.ycg, d1.zcg);
-  const auto cb = moved(pl, d1.xcb, d1.ycb, d1.zcb);
   const auto mrp = moved(pl, d1.XMTN, d1.YMTN, d1.ZMTN);
-  {
-    const float s1 = std::sin(pl.a1), c1 = std::cos(pl.a1), s2 = std::sin(pl.a2), c2 = std::cos(pl.a2),
-                s3 = std::sin(pl.a3), c3 = std::cos(pl.a3);
-    float ox = pl.x0, oy = pl.y0, oz = pl.z0;
-    if (pl.flag) panel_model::TRANSFORM_POINT_INV(ox, oy, oz, 0, 0, 0, pl.a1, pl.a2, pl.a3, pl.flag);
-    std::vector<float> w = {32, 1, d1.wllen * L, d1.wght * M, d1.warea * L * L, d1.sarea * L * L,
-                            d1.displ * L * L * L};
-    for (const auto& pt : {cg, cb, mrp})
-      for (float v : pt) w.push_back(v * L);
-    const float rows[3][3] = {{c2 * c3, s1 * s2 * c3 - c1 * s3, c1 * s2 * c3 + s1 * s3},
-                              {c2 * s3, s1 * s2 * s3 + c1 * c3, c1 * s2 * s3 - s1 * c3},
-                              {-s2, s1 * c2, c1 * c2}};
-    for (const auto& r : rows) {
-      for (float v : r) w.push_back(v);
-      w.push_back(0.0f);
-    }
-    w.push_back(ox * L);
-    w.push_back(oy * L);
-    w.push_back(oz * L);
-    w.push_back(1.0f);
-    if (put("WBODY", w, 72) < 0) return failure();
-  }
+  if (put("WBODY", body_record(1), 72) < 0) return failure();
   if (put("WMRPOINT", {5, 1, mrp[0] * L, mrp[1] * L, mrp[2] * L}, 72) < 0) return failure();
 
   const bool forced = d1.run_kind == 1;
@@ -246,34 +295,10 @@ void write_ktf(int S, int& refcount, int n, int kind, const std::array<int, 6>& 
   std::vector<int> used;
   const float deg = PI / 180.0f;
   for (int I = 1; I <= p.NFREQS; ++I) {
-    const float J = g.outfreqs(I);
-    // 2.1: the two analysed frequencies around J
-    if (d1.ILIN != 0) {
-      for (int f = 1; f <= n; ++f) {
-        if (std::find(used.begin(), used.end(), f) != used.end() || m.group_freq(f) != J) continue;
-        st.i1 = st.i2 = f;
-        st.w1 = st.w2 = 0.5f;
-        used.push_back(f);
-        break;
-      }
-    } else if (I == 1 || I == p.NFREQS) {
-      st.i1 = st.i2 = I == 1 ? 1 : n;
-      st.w1 = st.w2 = 0.5f;
-    } else {
-      for (int q = 1; q <= n - 1; ++q) {
-        if (!(m.group_freq(q + 1) > J)) continue;
-        st.w2 = (J - m.group_freq(q)) / (m.group_freq(q + 1) - m.group_freq(q));
-        st.w1 = 1.0f - st.w2;
-        st.i1 = q;
-        st.i2 = q + 1;
-        break;
-      }
-    }
-    const int s1 = m.group_slot(std::max(std::min(st.i1, n), 1)), s2 = m.group_slot(std::max(std::min(st.i2, n), 1));
-    auto value = [&](cfloat a, cfloat b) {
-      if (p.INTER == 1) return interp_ampphase(a, b, st.w1, st.w2);
-      return cfloat(st.w1 * a.real() + st.w2 * b.real(), st.w1 * a.imag() + st.w2 * b.imag());
-    };
+    bracket(st.result, I, p.NFREQS, g.outfreqs(I), n, d1.ILIN != 0, used);
+    const Bracket& br = st.result;
+    const int s1 = m.group_slot(std::max(std::min(br.i1, n), 1)), s2 = m.group_slot(std::max(std::min(br.i2, n), 1));
+    auto value = [&](cfloat x, cfloat y) { return interpolated(br, x, y); };
     const float K = fnum(I + refcount);
     if (kind == 3 || kind == 2) {
       const FArray<cfloat, 2>& tf = kind == 3 ? r.rao_motion : r.tf_exforce;
@@ -359,6 +384,148 @@ void write_ktf(int S, int& refcount, int n, int kind, const std::array<int, 6>& 
     }
   }
   refcount += p.NFREQS;
+}
+
+void grfinit_lt(std::string_view load_prefix, int& nlt, int& status) {
+  const Dataset& d1 = datasets_module.datasets(1);
+  const GroupsModule& g = groups_module;
+  const ResultKinds& k = result_kinds;
+  const FourierParameters& p = fourier_parameters;
+  const float L = p.LENGTH_SCALE, M = p.MASS_SCALE;
+  status = 0;
+  auto failure = [&](int s) {
+    line("ERROR: Error writing to load output file");
+    status = s != 0 ? s : -1;
+  };
+  int ios = 0;
+  services::OPEN_FILE(LOAD_RESULT_FILE_UNIT, trimmed(load_prefix), "G1", ".KTF", "NEW", "FORMATTED", ios);
+  if (ios != 0) return failure(ios);
+  if (!select_result_file(LOAD_RESULT_FILE_UNIT) || !head_records(LOAD_RESULT_FILE_UNIT)) return failure(-1);
+  if (int e = table("WGLOBDEF", {0}, 0); e != 0) return failure(e);
+  {
+    const float rho = d1.DENSITY * M / (L * L * L);
+    const std::vector<float> w = d1.SEA_DEPTH < 0.0f ? std::vector<float>{4, d1.GRAV * L, rho, 0}
+                                                     : std::vector<float>{5, d1.GRAV * L, rho, 1, d1.SEA_DEPTH * L};
+    if (int e = put("WGLOBDEF", w, 32); e != 0) return failure(e);
+  }
+  for (const auto& [name, sizes, code] : {std::tuple{"WBODCON", std::vector<int>{g.NSPEEDS}, 1},
+                                          std::tuple{"WBODY", std::vector<int>{g.NSPEEDS}, 1},
+                                          std::tuple{"W1POINT", std::vector<int>{g.NSPEEDS, k.NPF, 1}, 3}})
+    if (int e = table(name, sizes, code); e != 0) return failure(e);
+  const Placement pl = placement();
+  for (int s = 1; s <= g.NSPEEDS; ++s) {
+    if (int e = put("WBODCON", {7, fnum(s), 1, 1, 1, fnum(s), -g.speed_groups(s).speed * L}, 32); e < 0)
+      return failure(e);
+    if (int e = put("WBODY", body_record(s), 32); e != 0) return failure(e);
+    for (int q = 1; q <= k.NPF; ++q) {
+      std::array<float, 3> pt = {d1.pf_points(1, q), d1.pf_points(2, q), d1.pf_points(3, q)};
+      if (q <= k.NPF - 2) pt = moved(pl, pt[0], pt[1], pt[2]);  // the rudders; the beam points as stored
+      if (int e = put("W1POINT", {7, fnum(s), fnum(q), 1, pt[0], pt[1], pt[2]}, 32); e < 0) return failure(e);
+    }
+  }
+  int ref = 0;
+  for (int h = 1; h <= g.NHEADINGS; ++h)
+    for (int m = 1; m <= p.NFREQS_LOAD; ++m)
+      if (int e = put("WDRESREF", {10, fnum(++ref), 1, 2, 1, fnum(h), g.headings(h), 2, fnum(m), g.outfreqs_load(m)}, 32);
+          e < 0)
+        return failure(e);
+  // the panels of the solver's geometry file
+  fio::OpenSpec spec;
+  spec.file = trimmed(d1.FILEPR) + "_geo";
+  spec.status = "OLD";
+  spec.action = "READ";
+  spec.form = "FORMATTED";
+  constexpr int GEO_UNIT = 24;
+  if (fio::OPEN(GEO_UNIT, spec) != 0) {
+    line("ERROR: Error opening geometry file in grfinit");
+    return failure(-1);
+  }
+  {
+    fio::Reader r(GEO_UNIT, "*");
+    r >> nlt;
+    if (r.finish() != 0) nlt = 0;
+  }
+  for (int q = 1; q <= nlt; ++q) {
+    float corner[4][3], c[3], nrm[3], area = 0;
+    for (auto& v : corner) {
+      fio::Reader r(GEO_UNIT, "*");
+      r >> v[0] >> v[1] >> v[2];
+    }
+    {
+      fio::Reader r(GEO_UNIT, "*");
+      r >> c[0] >> c[1] >> c[2];
+    }
+    {
+      fio::Reader r(GEO_UNIT, "*");
+      r >> nrm[0] >> nrm[1] >> nrm[2];
+    }
+    {
+      fio::Reader r(GEO_UNIT, "*");
+      r >> area;
+    }
+    std::vector<float> w = {25, 1, fnum(q), 1, area * L * L, fnum(q), 1, c[0] * L, c[1] * L, c[2] * L,
+                            nrm[0], nrm[1], nrm[2]};
+    for (int x = 0; x < 3; ++x)
+      for (int cc = 0; cc < 4; ++cc) w.push_back(corner[cc][x] * L);
+    if (int e = put("W1PANEL", w, 32); e < 0) {
+      (void)fio::CLOSE(GEO_UNIT);
+      return failure(e);
+    }
+  }
+  (void)fio::CLOSE(GEO_UNIT);
+  if (k.NPF > 0)
+    if (int e = table("W1POIFOR", {g.NSPEEDS, g.NHEADINGS * p.NFREQS_LOAD, k.NPF}, 3); e != 0) return failure(e);
+}
+
+void write_ktf_lt(int S, int& refcount, int n, int kind, int nlt) {
+  const Dataset& d1 = datasets_module.datasets(1);
+  const GroupsModule& g = groups_module;
+  const ResultKinds& k = result_kinds;
+  const ResultArrays& r = result_arrays;
+  const FourierParameters& p = fourier_parameters;
+  const FourierMainModule& m = fourier_main_state;
+  const float L = p.LENGTH_SCALE, M = p.MASS_SCALE;
+  auto stop_on = [](int ierr) {
+    if (ierr == 0) return;
+    line("!!!!!!!!!!!!!!!!!!!!!!!!!");
+    line("Error writing to KTF file");
+    STOP_PROGRAM(0);
+  };
+  (void)select_result_file(LOAD_RESULT_FILE_UNIT);
+  std::vector<int> used;
+  for (int I = 1; I <= p.NFREQS_LOAD; ++I) {
+    Bracket& br = result_file.load;
+    bracket(br, I, p.NFREQS_LOAD, g.outfreqs_load(I), n, d1.ILIN != 0, used);
+    const int s1 = m.group_slot(std::max(std::min(br.i1, n), 1)), s2 = m.group_slot(std::max(std::min(br.i2, n), 1));
+    auto value = [&](cfloat x, cfloat y) { return interpolated(br, x, y); };
+    const int K = I + refcount;
+    if (kind == 3 && r.rao_motion.size() > 0) {
+      std::vector<float> w = {16, fnum(S), fnum(K), 1};
+      for (int c = 1; c <= 6; ++c) {
+        cfloat v = value(r.rao_motion(c, s1), r.rao_motion(c, s2));
+        if (c >= 4) v = cfloat(v.real() * (PI / 180.0f) / L, v.imag() * (PI / 180.0f) / L);
+        w.push_back(v.real());
+        w.push_back(v.imag());
+      }
+      stop_on(put("W1MOTION", w, 24));
+    }
+    for (int q = 1; q <= nlt && r.tf_ltpres.size() > 0; ++q) {
+      const cfloat v = value(r.tf_ltpres(q, s1), r.tf_ltpres(q, s2));
+      const float f = M / (L * L);
+      stop_on(put("W1PANPRE", {10, fnum((K - 1) * nlt + q), fnum(K), fnum(S), 1, 1, v.real() * f, v.imag() * f, fnum(q), 1},
+                  24));
+    }
+    for (int q = 1; q <= k.NPF && r.tf_ptfor.size() > 0; ++q) {
+      std::vector<float> w = {12, fnum(S), fnum(K), fnum(q), 1, 1};
+      for (int c = 2; c >= 0; --c) {
+        const cfloat v = value(r.tf_ptfor(3 * q - c, s1), r.tf_ptfor(3 * q - c, s2));
+        w.push_back(v.real() * M);
+        w.push_back(v.imag() * M);
+      }
+      stop_on(put("W1POIFOR", w, 24));
+    }
+  }
+  refcount += p.NFREQS_LOAD;
 }
 
 bool end_result_file(int unit, int& failure) {

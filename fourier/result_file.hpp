@@ -7,11 +7,16 @@
 
 namespace kelvo::fourier {
 
-struct ResultFileModule {
-  // the bracketing of an output frequency by two analysed ones, kept from call to call
+// The bracketing of an output frequency by two analysed ones, kept from call to call.
+struct Bracket {
   int i1 = 1, i2 = 1;
   float w1 = 0.5f, w2 = 0.5f;
-  int status = 0;  // of grfinit: -1 after a failure
+};
+
+struct ResultFileModule {
+  Bracket result, load;  // of the result file and of the load-transfer file
+  int status = 0;        // of grfinit: -1 after a failure
+  int load_status = 0;   // of grfinit_lt
 };
 extern ResultFileModule result_file;  // a test resets it with result_file = {}
 
@@ -19,6 +24,14 @@ extern ResultFileModule result_file;  // a test resets it with result_file = {}
 void grfinit(std::string_view prefix);
 // The records of speed group S at the output frequencies; refcount (in/out) numbers them.
 void write_ktf(int S, int& refcount, int n, int kind, const std::array<int, 6>& mode_start);
+// The load-transfer result file (<INPUT>_loadG1.KTF): its definition records with the panels
+// of the solver's geometry file (NLT set from it), and the records of every group.
+void grfinit_lt(std::string_view load_prefix, int& nlt, int& status);
+void write_ktf_lt(int S, int& refcount, int n, int kind, int nlt);
+// The load-transfer result file (<INPUT>_loadG1.KTF): its definition records with the panels
+// of the solver's geometry file (nlt from it), and the records of every group.
+void grfinit_lt(std::string_view load_prefix, int& nlt, int& status);
+void write_ktf_lt(int S, int& refcount, int n, int kind, int nlt);
 // Amplitude and unwrapped phase interpolated with the weights.
 [[nodiscard]] std::complex<float> interp_ampphase(std::complex<float> a, std::complex<float> b, float w1, float w2);
 // The end record IEND on the file on `unit`, and its close; false with failure 1 (the record)

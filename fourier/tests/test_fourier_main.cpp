@@ -318,15 +318,14 @@ TEST_F(FourierMain, StopsOfTheMainFlow) {
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(has_line(lines_of("fourier.LIS"), " ERROR: Unable to open file: fourier.log_inp")) << o.out;
   fs::remove("fourier.log_inp");
-  // a routine of a later step that this build does not have
-  // (the load-transfer file of a run with an all-panel pressure file)
-  solver_input("run1.inp", components(1, 8.0f, 0.0f, 180.0f) + ", FILEPR = 'press'");
+  // a routine left empty stops the run naming it
   FourierCalls c = recorders();
-  c.grfinit_lt = nullptr;
-  o = run({"/LOAD_NFREQS=3"}, c);
+  c.write_tables = nullptr;
+  c.bind_defaults = false;
+  o = run({}, c);
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(has_line(lines_of("fourier.LIS"),
-                       " ERROR: The routine grfinit_lt is not available in this build of kelvo_fourier."));
+                       " ERROR: The routine write_tables is not available in this build of kelvo_fourier."));
 }
 
 TEST_F(FourierMain, TwoForcedHeaveRunsGiveTheirAddedMassAndDampingAndTheResultFile) {

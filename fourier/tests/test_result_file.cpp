@@ -107,5 +107,73 @@ TEST_F(ResultFile, DriftForcesOfTheLowerNeighbour) {
   EXPECT_EQ(surge[1], 20.0);  // 0.7 lies between columns 2 and 3: the lower one, not a mean
 }
 
+TEST_F(ResultFile, LoadTransferFileAtFullScale) {
+  group(2, {0.4f, 0.8f});
+  fourier_parameters.NFREQS_LOAD = 2;
+  groups_module.outfreqs_load = groups_module.outfreqs;
+  fourier_parameters.LENGTH_SCALE = 2.0f;
+  fourier_parameters.MASS_SCALE = 8.0f;
+  Dataset& d = datasets_module.datasets(1);
+  d.FILEPR = name_field("run1");
+  d.tvg_dz = 1.0f;  // the placement moves the rudder point, not the beam points
+  d.pf_points.resize(3, 3);
+  d.pf_points(1, 1) = 5.0f;
+  d.pf_points(2, 2) = 4.0f;
+  d.pf_points(2, 3) = -4.0f;
+  result_kinds.NPF = 3;
+  result_arrays.tf_ltpres.resize(2, 3);
+  result_arrays.tf_ptfor.resize(9, 3);
+  for (int c = 1; c <= 3; ++c) {
+    result_arrays.tf_ltpres(2, c) = {1.0f, 0.0f};
+    result_arrays.tf_ptfor(1, c) = {1.0f, 0.0f};
+    result_arrays.rao_motion(4, c) = {1.0f, 0.0f};  // one degree of roll
+  }
+  std::string geo = " 2\n";
+  for (int p = 0; p < 2; ++p) geo += " 0 0 0\n 1 0 0\n 1 1 0\n 0 1 0\n 0.5 0.5 0\n 0 0 -1\n 1.0\n";
+  spit("run1_geo", geo);
+  int nlt = 0, status = -1;
+  ASSERT_EQ(run_with_listing([&] {
+              grfinit_lt("run_load", nlt, status);
+              int refcount = 1;
+              write_ktf_lt(1, refcount, 3, 3, nlt);
+              int failure = 0;
+              EXPECT_TRUE(end_result_file(LOAD_RESULT_FILE_UNIT, failure));
+            }),
+            -1);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(nlt, 2);
+  const auto l = lines_of("run_loadG1.KTF");
+  auto first_of = [&](const std::string& name, int skip = 0) {
+    for (std::size_t i = 0; i < l.size(); ++i)
+      if (l[i].rfind(name, 0) == 0 && std::stod(l[i].substr(8, 16)) > 0 && skip-- == 0) return i;  // not a table
+    return l.size();
+  };
+  // W1PANPRE of panel 2 at K = 2 (counter 1 on entry): record number (K - 1) NLT + 2 = 4, value x M / L^2
+  const std::size_t pp = first_of("W1PANPRE", 1);
+  ASSERT_LT(pp + 1, l.size());
+  EXPECT_EQ(std::stod(l[pp].substr(24, 16)), 4.0);
+  EXPECT_EQ(std::stod(l[pp + 1].substr(40, 16)), 2.0);
+  const std::size_t pf = first_of("W1POIFOR");
+  EXPECT_EQ(std::stod(l[pf + 1].substr(40, 16)), 8.0);
+  const std::size_t mo = first_of("W1MOTION");
+  EXPECT_NEAR(std::stod(l[mo + 2].substr(40, 16)), 3.1415925 / 180.0 / 2.0, 1e-7);
+  // the rudder point moved by the placement, the beam points as stored
+  const std::size_t p1 = first_of("W1POINT"), p2 = first_of("W1POINT", 1);
+  EXPECT_EQ(std::stod(l[p1 + 1].substr(40, 16)), -1.0);  // z of point 1: 0 - 1
+  EXPECT_EQ(std::stod(l[p2 + 1].substr(24, 16)), 4.0);   // y of the beam point as stored
+  EXPECT_EQ(l.back().rfind("IEND", 0), 0u);
+
+  // without the geometry file: both messages, no panels and no point-force table
+  fs::remove("run1_geo");
+  result_file = {};
+  database::records = {};
+  ASSERT_EQ(run_with_listing([&] { grfinit_lt("run_load", nlt, status); }), -1);
+  EXPECT_NE(status, 0);
+  fio::close_all_units();
+  const auto lis = lines_of("listing.txt");
+  EXPECT_TRUE(has_line(lis, " ERROR: Error opening geometry file in grfinit"));
+  EXPECT_TRUE(has_line(lis, " ERROR: Error writing to load output file"));
+}
+
 }  // namespace
 }  // namespace kelvo::fourier::test
