@@ -312,6 +312,11 @@ void FOURIER_MAIN() {
   // 26-28: end records, the end.
   end_record(m, RESULT_FILE_UNIT, true);
   if (m.NLT > 0) end_record(m, LOAD_RESULT_FILE_UNIT, false);
+  if (result_file.failed) {
+    // a result file that could not be completed is gone: the run did not do its job
+    line("ERROR: A result interface file could not be written; see the lines above.");
+    STOP_PROGRAM(1);
+  }
   line("FINISHED: SUCCESS");
   services::PROGRAM_STOP(texts.id);
 }

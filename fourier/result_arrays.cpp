@@ -1,6 +1,7 @@
 #include "fourier/result_arrays.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "fourier/datasets.hpp"
 #include "fourier/groups.hpp"
@@ -42,6 +43,22 @@ void point_pair(int count, int nfreq, int heading, bool calm, FArray<float, 1>& 
   if (!calm) clear(mean);
 }
 
+// The most frequencies any heading group of the speed group has: the drift forces of the
+// speed group serve all its heading groups.
+int largest_heading_group(const SpeedGroup& g) {
+  const GroupsModule& gr = groups_module;
+  int most = 0;
+  for (int h = 1; h <= gr.NHEADINGS; ++h) {
+    int n = 0;
+    for (int s = 1; s <= g.nsets; ++s) {
+      const Dataset& d = datasets_module.datasets(g.sets(s));
+      if (d.BETA.size() > 0 && std::fabs(gr.headings(h) - d.BETA(1)) <= 1e-4f) n += d.NOMEGA;
+    }
+    most = std::max(most, n);
+  }
+  return most;
+}
+
 }  // namespace
 
 void alloc_global_loads(const std::array<int, LOAD_KINDS>& flags, int nsec, int nfreq, int heading, bool calm) {
@@ -61,7 +78,7 @@ void alloc_results(int group, int heading, int nfreq, bool calm, int nlt) {
   if (k.FORCES_ON) {
     if (heading == 1) {
       r.mean_force.resize(6);
-      if (datasets_module.INFWADD == 1) r.drift_force.resize(nfreq, 6);
+      if (datasets_module.INFWADD == 1) r.drift_force.resize(std::max(nfreq, largest_heading_group(g)), 6);
     }
     if (r.run_kind == 1) {
       r.fm_addmass.resize(6, nfreq);

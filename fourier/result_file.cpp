@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <span>
 #include <tuple>
 #include <string>
@@ -81,6 +82,13 @@ std::array<float, 3> moved(const Placement& p, float x, float y, float z) {
 }
 
 float fnum(int v) { return static_cast<float>(v); }
+
+// A result file that failed: its unit closed and its partial file removed.
+void discard(int unit, const std::string& name) {
+  (void)fio::CLOSE(unit);
+  std::error_code ec;
+  if (!name.empty()) std::filesystem::remove(partial_name(name), ec);
+}
 
 // The analysed frequencies around output frequency I of nout (J rad/s): the first and the last
 // take the ends, the others the first pair whose upper one lies above J; in exact-frequency mode
@@ -199,9 +207,12 @@ void grfinit(std::string_view prefix_text) {
   auto failure = [&] {
     line("ERROR: Error opening geometry file in grfinit");
     result_file.status = -1;
+    result_file.failed = true;
+    discard(RESULT_FILE_UNIT, result_file.result_name);
   };
   int ios = 0;
-  services::OPEN_FILE(RESULT_FILE_UNIT, trimmed(prefix_text), "G1", ".KTF", "NEW", "FORMATTED", ios);
+  result_file.result_name = services::FILE_NAME(trimmed(prefix_text), "G1", ".KTF");
+  services::OPEN_FILE(RESULT_FILE_UNIT, partial_name(result_file.result_name), "", "", "NEW", "FORMATTED", ios);
   if (ios != 0) return failure();
   if (!select_result_file(RESULT_FILE_UNIT)) return failure();
 
@@ -396,9 +407,12 @@ void grfinit_lt(std::string_view load_prefix, int& nlt, int& status) {
   auto failure = [&](int s) {
     line("ERROR: Error writing to load output file");
     status = s != 0 ? s : -1;
+    result_file.failed = true;
+    discard(LOAD_RESULT_FILE_UNIT, result_file.load_name);
   };
   int ios = 0;
-  services::OPEN_FILE(LOAD_RESULT_FILE_UNIT, trimmed(load_prefix), "G1", ".KTF", "NEW", "FORMATTED", ios);
+  result_file.load_name = services::FILE_NAME(trimmed(load_prefix), "G1", ".KTF");
+  services::OPEN_FILE(LOAD_RESULT_FILE_UNIT, partial_name(result_file.load_name), "", "", "NEW", "FORMATTED", ios);
   if (ios != 0) return failure(ios);
   if (!select_result_file(LOAD_RESULT_FILE_UNIT) || !head_records(LOAD_RESULT_FILE_UNIT)) return failure(-1);
   if (int e = table("WGLOBDEF", {0}, 0); e != 0) return failure(e);
@@ -528,14 +542,33 @@ void write_ktf_lt(int S, int& refcount, int n, int kind, int nlt) {
   refcount += p.NFREQS_LOAD;
 }
 
+std::string partial_name(const std::string& name) { return name + ".part"; }
+
 bool end_result_file(int unit, int& failure) {
   failure = 0;
+  const std::string& name = unit == LOAD_RESULT_FILE_UNIT ? result_file.load_name : result_file.result_name;
+  if (name.empty() || !fio::unit_is_open(unit)) return true;  // removed after a failure
   (void)select_result_file(unit);
   if (put("IEND", {4, 2, 0, 0}, 4) != 0) failure = 1;
   int ierr = 0;
   db::CLOS73(0, ierr);
   if (ierr != 0 && failure == 0) failure = 2;
-  return failure == 0;
+  (void)fio::CLOSE(unit);
+  if (failure != 0) {
+    result_file.failed = true;
+    discard(unit, name);
+    return false;
+  }
+  // the complete file takes its name; an older file of that name is kept as a backup
+  int status = 0;
+  std::error_code ec;
+  if (std::filesystem::exists(name, ec)) services::RENAME_FILE(name, name + ".bak", status);
+  services::RENAME_FILE(partial_name(name), name, status);
+  if (status != 0) {
+    result_file.failed = true;
+    line("ERROR: The result file " + name + " could not take its name; it stays as " + partial_name(name));
+  }
+  return true;
 }
 
 }  // namespace kelvo::fourier

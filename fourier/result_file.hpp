@@ -3,6 +3,7 @@
 // records of every speed and heading group at the output frequencies, and its end record.
 #include <array>
 #include <complex>
+#include <string>
 #include <string_view>
 
 namespace kelvo::fourier {
@@ -16,7 +17,10 @@ struct Bracket {
 struct ResultFileModule {
   Bracket result, load;  // of the result file and of the load-transfer file
   int status = 0;        // of grfinit: -1 after a failure
-  int load_status = 0;   // of grfinit_lt
+  // The files are written under a temporary name and take their own name once complete: a
+  // failed file is removed, and the run ends as a failed run.
+  std::string result_name, load_name;  // the names the complete files take
+  bool failed = false;
 };
 extern ResultFileModule result_file;  // a test resets it with result_file = {}
 
@@ -25,17 +29,15 @@ void grfinit(std::string_view prefix);
 // The records of speed group S at the output frequencies; refcount (in/out) numbers them.
 void write_ktf(int S, int& refcount, int n, int kind, const std::array<int, 6>& mode_start);
 // The load-transfer result file (<INPUT>_loadG1.KTF): its definition records with the panels
-// of the solver's geometry file (NLT set from it), and the records of every group.
-void grfinit_lt(std::string_view load_prefix, int& nlt, int& status);
-void write_ktf_lt(int S, int& refcount, int n, int kind, int nlt);
-// The load-transfer result file (<INPUT>_loadG1.KTF): its definition records with the panels
 // of the solver's geometry file (nlt from it), and the records of every group.
 void grfinit_lt(std::string_view load_prefix, int& nlt, int& status);
 void write_ktf_lt(int S, int& refcount, int n, int kind, int nlt);
 // Amplitude and unwrapped phase interpolated with the weights.
 [[nodiscard]] std::complex<float> interp_ampphase(std::complex<float> a, std::complex<float> b, float w1, float w2);
-// The end record IEND on the file on `unit`, and its close; false with failure 1 (the record)
-// or 2 (the close).
+// The end record IEND on the file on `unit`, its close and its own name; false with failure 1
+// (the record) or 2 (the close).
 bool end_result_file(int unit, int& failure);
+// The temporary name under which a result file is written.
+[[nodiscard]] std::string partial_name(const std::string& name);
 
 }  // namespace kelvo::fourier

@@ -381,6 +381,25 @@ TEST_F(FourierMain, TwoForcedHeaveRunsGiveTheirAddedMassAndDampingAndTheResultFi
   EXPECT_EQ(count("WDRESREF"), 2);
   EXPECT_EQ(count("W1MATRIX"), 2 + 2 + 2);  // added mass and damping at both frequencies, mass, restoring
   EXPECT_EQ(ktf.back().rfind("IEND", 0), 0u) << ktf.back();
+  EXPECT_FALSE(fs::exists("fourierG1.KTF.part"));
+}
+
+TEST_F(FourierMain, ARunWhoseLoadTransferFileFailsEndsAsAFailedRun) {
+  // the all-panel pressure file's geometry is missing: no load-transfer file is left, exit 1
+  solver_input("run1.inp", components(1, 8.0f, 0.0f, 180.0f) + ", FILEPR = 'press'");
+  spit("fourier.inp", "run1.inp\n");
+  FourierCalls c = recorders();
+  c.grfinit_lt = nullptr;  // the real ones, with the output frequencies of the real grouping
+  c.end_record = nullptr;
+  c.sort_data = nullptr;
+  c.select_pressures = nullptr;
+  const Outcome o = run({"/LOAD_NFREQS=3"}, c);
+  EXPECT_EQ(o.status, 1);
+  const auto lis = lines_of("fourier.LIS");
+  EXPECT_TRUE(has_line(lis, " ERROR: Error opening geometry file in grfinit"));
+  EXPECT_FALSE(has_line(lis, " FINISHED: SUCCESS"));
+  EXPECT_FALSE(fs::exists("fourier_loadG1.KTF"));
+  EXPECT_FALSE(fs::exists("fourier_loadG1.KTF.part"));
 }
 
 }  // namespace

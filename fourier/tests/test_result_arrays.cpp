@@ -165,6 +165,37 @@ TEST_F(ResultArraysTest, TextFilesByKindWithTheirHeaders) {
   }
 }
 
+TEST_F(ResultArraysTest, DriftForcesServeTheLargestHeadingGroupOfTheSpeed) {
+  // heading 180 with one frequency first, heading 90 with three: the drift forces of the speed
+  // take three columns at the first heading group
+  datasets_module.NDATASETS = 2;
+  datasets_module.datasets.resize(2);
+  const float deg = 3.1415925f / 180.0f;
+  for (int i = 1; i <= 2; ++i) {
+    Dataset& d = datasets_module.datasets(i);
+    d.run_kind = 3;
+    d.NOMEGA = i == 1 ? 1 : 3;
+    d.BETA.resize(d.NOMEGA);
+    d.BETA.fill((i == 1 ? 180.0f : 90.0f) * deg);
+  }
+  datasets_module.INFWADD = 1;
+  groups_module.NSPEEDS = 1;
+  groups_module.NHEADINGS = 2;
+  groups_module.headings.resize(2);
+  groups_module.headings(1) = 180.0f * deg;
+  groups_module.headings(2) = 90.0f * deg;
+  groups_module.speed_groups.resize(1);
+  SpeedGroup& g = groups_module.speed_groups(1);
+  g.nsets = 2;
+  g.sets.resize(2);
+  g.sets(1) = 1;
+  g.sets(2) = 2;
+  result_kinds = {};
+  result_arrays = {};
+  alloc_results(1, 1, 1, false, 0);
+  EXPECT_EQ(result_arrays.drift_force.extent(1), 3);
+}
+
 TEST_F(ResultArraysTest, ATextFileThatCannotBeCreatedStopsTheRun) {
   one_group(3);
   result_kinds = {};

@@ -61,7 +61,8 @@ class ResultFile : public InScratchDir {
     std::vector<std::pair<double, double>> out;
     run_with_listing([&] {
       fio::OpenSpec spec;
-      spec.file = "r.KTF";
+      result_file.result_name = "r.KTF";
+      spec.file = partial_name("r.KTF");  // the file takes its name when complete
       spec.status = "REPLACE";
       ASSERT_EQ(fio::OPEN(RESULT_FILE_UNIT, spec), 0);
       int refcount = 0;
@@ -91,6 +92,7 @@ TEST_F(ResultFile, OutputFrequenciesAreBracketedByTheAnalysedOnes) {
   EXPECT_NEAR(h[2].second, 2.5, 1e-5);
   const auto l = lines_of("r.KTF");
   EXPECT_EQ(l.back().rfind("IEND", 0), 0u);
+  EXPECT_FALSE(fs::exists(partial_name("r.KTF")));
 }
 
 TEST_F(ResultFile, DriftForcesOfTheLowerNeighbour) {
@@ -173,6 +175,10 @@ TEST_F(ResultFile, LoadTransferFileAtFullScale) {
   const auto lis = lines_of("listing.txt");
   EXPECT_TRUE(has_line(lis, " ERROR: Error opening geometry file in grfinit"));
   EXPECT_TRUE(has_line(lis, " ERROR: Error writing to load output file"));
+  // the failed file is gone, the complete one of the first run is still there
+  EXPECT_FALSE(fs::exists(partial_name("run_loadG1.KTF")));
+  EXPECT_TRUE(fs::exists("run_loadG1.KTF"));
+  EXPECT_TRUE(result_file.failed);
 }
 
 }  // namespace
