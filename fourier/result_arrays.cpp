@@ -48,7 +48,7 @@ void point_pair(int count, int nfreq, int heading, bool calm, FArray<float, 1>& 
 int largest_heading_group(const SpeedGroup& g) {
   const GroupsModule& gr = groups_module;
   int most = 0;
-  for (int h = 1; h <= gr.NHEADINGS; ++h) {
+  for (int h = 1; h <= std::min<int>(gr.NHEADINGS, static_cast<int>(gr.headings.size())); ++h) {
     int n = 0;
     for (int s = 1; s <= g.nsets; ++s) {
       const Dataset& d = datasets_module.datasets(g.sets(s));

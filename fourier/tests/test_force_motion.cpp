@@ -56,6 +56,8 @@ class ForceMotion : public InScratchDir {
     datasets_module.datasets(1) = std::move(d);
     groups_module.NSPEEDS = 1;
     groups_module.NHEADINGS = 1;
+    groups_module.headings.resize(1);
+    groups_module.headings(1) = datasets_module.datasets(1).BETA.size() > 0 ? datasets_module.datasets(1).BETA(1) : 0.0f;
     groups_module.speed_groups.resize(1);
     groups_module.speed_groups(1).nsets = 1;
     groups_module.speed_groups(1).sets.resize(1);
@@ -206,6 +208,33 @@ TEST_F(ForceMotion, MotionTransferFunctionsAndTheirIntegration) {
     const auto mean = lines_of("out.mean");
     ASSERT_EQ(mean.size(), 3u);
     EXPECT_EQ(mean[1].substr(0, 20), "Mean velocities:    ");
+  }
+}
+
+TEST_F(ForceMotion, MotionTransferFunctionsDoNotDependOnTheWavePhase) {
+  // X_j cos(w t - eps - theta_j) under the wave zeta cos(w t - eps): (X_j / zeta) e^{-i theta_j}
+  const double w = 0.7, zeta = 1.5;
+  const double X[6] = {0.2, 0.3, 1.1, 0.05, 0.4, 0.07}, theta[6] = {10, -30, 45, 120, -150, 80};
+  for (double eps_deg : {0.0, 40.0, -100.0}) {
+    SCOPED_TRACE(eps_deg);
+    for (const auto& f : fs::directory_iterator(dir_)) fs::remove_all(f.path());
+    const double eps = eps_deg * kPi / 180.0;
+    std::array<Column, 6> cols;
+    for (int j = 0; j < 6; ++j)
+      cols[static_cast<std::size_t>(j)] = [=](double t) { return X[j] * std::cos(w * t - eps - theta[j] * kPi / 180.0); };
+    auto wave = [&](double t) { return zeta * std::cos(w * t - eps); };
+    for (const char* name : {"run.mot", "run.mot_vel", "run.mot_acc"}) series(name, cols, wave);
+    setup(dataset(w, zeta, 3));
+    fourier_parameters.RAO_USE = "DIS";
+    int status = -1;
+    ASSERT_EQ(run([](int& s) { analysis_mot(1, 0, false, s); }, status), -1);
+    ASSERT_EQ(status, 0);
+    for (const FArray<cfloat, 2>* tf : {&result_arrays.tf_disp, &result_arrays.tf_vel, &result_arrays.tf_acc})
+      for (int j = 1; j <= 6; ++j) {
+        const std::complex<double> want = std::polar(X[j - 1] / zeta, -theta[j - 1] * kPi / 180.0);
+        EXPECT_NEAR((*tf)(j, 1).real(), want.real(), 3e-3) << j;
+        EXPECT_NEAR((*tf)(j, 1).imag(), want.imag(), 3e-3) << j;
+      }
   }
 }
 

@@ -136,6 +136,30 @@ TEST_F(PointLoads, RecordLayoutKeepsEveryFilterthRecordEndingWithTheLast) {
   }
 }
 
+TEST_F(PointLoads, BothLayoutsOfTheSamePointDataGiveTheSameTransferFunctions) {
+  // three points, their values (i + 1) cos(w t + i) + i
+  auto value = [](int i, int r) { return (i + 1) * std::cos(kW * 0.2 * r + i) + i; };
+  layout0("line.dat", 400, 3, 1, [&](int i, int, int r) { return value(i, r); });
+  layout1("record.dat", 400, 3, [&](int p, int r) { return value(p, r); });
+  use(dataset());
+  harmonic_fit.nstep_required = 314;
+  FArray<float, 1> m0(3), m1(3);
+  FArray<cfloat, 2> t0(3, 1), t1(3, 1);
+  int s0 = -1, s1 = -1;
+  ASSERT_EQ(run_with_listing([&] {
+              analysis(20, name_field("line.dat"), 1, 3, 3, m0, t0, 0, 1, false, s0);
+              analysis_ld(20, name_field("record.dat"), 3, 1, m1, t1, 0, 1, false, s1);
+            }),
+            -1);
+  ASSERT_EQ(s0, 0);
+  ASSERT_EQ(s1, 0);
+  for (int p = 1; p <= 3; ++p) {
+    EXPECT_NEAR(t0(p, 1).real(), t1(p, 1).real(), 1e-5) << p;
+    EXPECT_NEAR(t0(p, 1).imag(), t1(p, 1).imag(), 1e-5) << p;
+    EXPECT_NEAR(m0(p), m1(p), 1e-5) << p;
+  }
+}
+
 TEST_F(PointLoads, SectionalLoadsOfOneDirection) {
   // sections only in y: 2 sections; component c of section j: (j + c) cos + 10 j
   Dataset d = dataset();
