@@ -40,8 +40,11 @@ void first_order_velocity(float e, float th, float (&vel)[3]) {
 float stokes3_wavenumber(float omega, float a) {
   const float w2 = omega * omega;
   if (a == 0.0f) return w2;
-  const float x = std::sqrt(81.0f * a * a * w2 * w2 + 12.0f) - 9.0f * a * w2;
-  return (std::cbrt(2.0f / (3.0f * x)) - std::cbrt(x / 18.0f)) / a;
+  // The two cube roots nearly cancel for a small amplitude: in single precision the root
+  // would lose one digit for every factor of ten in a below 0.1, so it is formed in double.
+  const double ad = a, w2d = w2;
+  const double x = std::sqrt(81.0 * ad * ad * w2d * w2d + 12.0) - 9.0 * ad * w2d;
+  return static_cast<float>((std::cbrt(2.0 / (3.0 * x)) - std::cbrt(x / 18.0)) / ad);
 }
 
 void get_waves_stokes3(const GetWavesStokes3Args& a) {
