@@ -373,14 +373,17 @@ float wavenumber_residual_slope(float eps) {
 }
 
 float wavenumber_newton(float x0, float (*f)(float), float (*fp)(float)) {
+  // a residual that is not a number (the series overflowing in very shallow water) is no
+  // convergence
+  auto met = [](float r) { return std::fabs(r) <= wn.tol; };
   float x = x0, r = f(x);
-  for (int i = 0; i < 51 && std::fabs(r) > wn.tol; ++i) {
+  for (int i = 0; i < 51 && !met(r); ++i) {
     const float s = fp(x);
     if (s == 0.0f) break;
     x = x - r / s;
     r = f(x);
   }
-  return (std::fabs(f(x)) > wn.tol || x < 0.0f) ? -1.0f : x;
+  return (!met(f(x)) || x < 0.0f) ? -1.0f : x;
 }
 
 }  // namespace kelvo::waves
