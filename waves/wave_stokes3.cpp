@@ -28,7 +28,8 @@ float depth_factor(float z) {
 // the first-order velocity for the factor E and phase th
 void first_order_velocity(float e, float th, float (&vel)[3]) {
   const Stokes3State& s = stokes3_state;
-  const float amp = s.stokes3_ramped_amplitude / s.stokes3_omega * e;
+  // (0 before the set-up and the first ramp)
+  const float amp = s.stokes3_ramped_amplitude == 0.0f ? 0.0f : s.stokes3_ramped_amplitude / s.stokes3_omega * e;
   const float c = std::cos(th), sn = std::sin(th);
   vel[0] = s.stokes3_k * s.stokes3_cos * amp * c;
   vel[1] = s.stokes3_k * s.stokes3_sin * amp * c;
@@ -116,6 +117,7 @@ void iwave_surf_stokes3(float x, float y, float& eta, float (&slope)[2], float (
 
 float iwave_phi_stokes3(const Point& p, float t) {
   const Stokes3State& s = stokes3_state;
+  if (s.stokes3_ramped_amplitude == 0.0f) return 0.0f;
   return s.stokes3_ramped_amplitude / s.stokes3_omega * depth_factor(p[2]) * std::sin(phase(p, t));
 }
 

@@ -1,0 +1,251 @@
+#include "waves/wave_xtr.hpp"
+
+#include <bit>
+#include <cmath>
+
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+#include "waves/iwave_messages.hpp"
+#include "waves/wave_files.hpp"
+
+namespace kelvo::waves {
+
+static_assert(std::endian::native == std::endian::little, "the coefficient file is read as little-endian bytes");
+
+XtrState xtr_state;
+
+namespace {
+
+using detail::list_line;
+using detail::text_line;
+using cf = std::complex<float>;
+
+float time_scale() { return std::sqrt(xtr_state.xtr_grav / xtr_state.xtr_length); }
+
+[[noreturn]] void file_error(int listing, const std::string& what) {
+  text_line(listing, "ERROR: Error detected in get_waves_xtr:");
+  text_line(listing, "       the FFT coefficient file " + xtr_state.file + " " + what);
+  const std::string why = fio::last_iomsg();
+  if (!why.empty()) text_line(listing, "       " + why);
+  (void)fio::CLOSE(xtr_state.xtr_unit);
+  STOP_PROGRAM(0);
+}
+
+// Reads one block's coefficients into column c, in solver units; false when the file fails.
+bool read_columns(int c) {
+  XtrState& s = xtr_state;
+  const int n = s.xtr_n;
+  if (n == 0) return true;
+  fio::UReader r(s.xtr_unit);
+  r.bytes(&s.xtr_phi(1, c), sizeof(cf) * n);
+  r.bytes(&s.xtr_phit(1, c), sizeof(cf) * n);
+  r.bytes(&s.xtr_eta(1, c), sizeof(cf) * n);
+  if (r.finish() != 0) return false;
+  const float L = s.xtr_length, g = s.xtr_grav, sc = time_scale();
+  for (int j = 1; j <= n; ++j) {
+    s.xtr_phi(j, c) /= L * L * sc;
+    s.xtr_phit(j, c) /= g * L;
+    s.xtr_eta(j, c) /= L;
+  }
+  return true;
+}
+
+bool read_time(float& t) {
+  fio::UReader r(xtr_state.xtr_unit);
+  r >> t;
+  if (r.finish() != 0) return false;
+  t *= time_scale();
+  return true;
+}
+
+// seconds, for the messages
+float seconds(float t) { return t / time_scale(); }
+
+[[noreturn]] void levels_error(float t_new) {
+  list_line(6, "ERROR: Error detected in iwave_update_xtr: the instant at", seconds(t_new),
+            "s of the FFT coefficient file", xtr_state.file, "does not follow the instant at",
+            seconds(xtr_state.xtr_time1), "s");
+  STOP_PROGRAM(0);
+}
+
+// the surface factor exp(-i k X) or, with the depth, the field factor exp(|k| z - i k X)
+cf factor(float k, float x_along, float z) {
+  const float a = std::exp(std::fabs(k) * z), ph = k * x_along;
+  return {a * std::cos(ph), -a * std::sin(ph)};
+}
+
+float along(float x, float y) { return x * xtr_state.xtr_cos + y * xtr_state.xtr_sin; }
+
+// sum Re(C e), sum k Im(C e), sum |k| Re(C e) over the set c at the point
+struct Sums {
+  float re = 0, kim = 0, kre = 0;
+};
+Sums sums(const FArray<cf, 1>& c, float x, float y, float z) {
+  const XtrState& s = xtr_state;
+  const float X = along(x, y);
+  Sums r;
+  for (int j = 1; j <= s.xtr_n; ++j) {
+    const float k = s.kw(j);
+    const cf v = c(j) * factor(k, X, z);
+    r.re += v.real();
+    r.kim += k * v.imag();
+    r.kre += std::fabs(k) * v.real();
+  }
+  return r;
+}
+
+void gradient(const Sums& sm, float (&v)[3]) {
+  v[0] = xtr_state.xtr_cos * sm.kim;
+  v[1] = xtr_state.xtr_sin * sm.kim;
+  v[2] = sm.kre;
+}
+
+}  // namespace
+
+void get_waves_xtr(float heading, std::string_view iwave_file, int file_unit, int listing, float grav, float alength) {
+  XtrState& s = xtr_state;
+  s = XtrState();
+  s.xtr_grav = grav, s.xtr_length = alength;
+  if (!detail::wave_file_given(iwave_file)) {
+    list_line(listing, "ERROR: file of FFT coefficient for extreme wave not specified");
+    STOP_PROGRAM(0);
+  }
+  s.xtr_unit = file_unit;
+  s.file = detail::trimmed_name(iwave_file);
+  fio::OpenSpec spec;
+  spec.file = s.file;
+  spec.status = "OLD";
+  spec.action = "READ";
+  spec.form = "UNFORMATTED";
+  spec.access = "STREAM";
+  if (fio::OPEN(file_unit, spec) != 0) file_error(listing, "cannot be opened.");
+  s.xtr_heading = heading;
+  s.xtr_cos = std::cos(heading), s.xtr_sin = std::sin(heading);
+  int n = 0;
+  {
+    fio::UReader r(file_unit);
+    r >> n;
+    if (r.finish() != 0) file_error(listing, "ends inside its header.");
+  }
+  if (n < 0) file_error(listing, "gives a negative number of components: " + std::to_string(n));
+  s.xtr_n = n;
+  s.kw.resize(n);
+  s.xtr_phi.resize({1, n}, {1, 2});
+  s.xtr_phit.resize({1, n}, {1, 2});
+  s.xtr_eta.resize({1, n}, {1, 2});
+  s.xtr_phi_now.resize(n);
+  s.xtr_phit_now.resize(n);
+  s.xtr_eta_now.resize(n);
+  if (n > 0) {
+    fio::UReader r(file_unit);
+    r >> s.kw;
+    if (r.finish() != 0) file_error(listing, "ends inside its header.");
+  }
+  for (float& k : s.kw) k *= alength;
+  if (!read_time(s.xtr_time1) || !read_columns(1)) file_error(listing, "ends inside its first block.");
+  if (!read_time(s.xtr_time2) || !read_columns(2)) file_error(listing, "ends inside its second block.");
+  if (!(s.xtr_time2 > s.xtr_time1)) levels_error(s.xtr_time2);
+}
+
+int get_waves_xtr_setup(const GetWavesArgs& a) {
+  const input::KelvoInp& in = a.inp;
+  get_waves_xtr(in.BETA(1), in.IWAVE_FILE, a.wave_unit, a.listing, in.GRAV, in.ALENGTH);
+  return 0;
+}
+
+void iwave_update_xtr(float t) {
+  XtrState& s = xtr_state;
+  if (t < s.xtr_time1) {
+    list_line(6, "ERROR: Error detected in iwave_update_xtr: the time", seconds(t),
+              "s is before the held instant at", seconds(s.xtr_time1), "s of the FFT coefficient file", s.file);
+    STOP_PROGRAM(0);
+  }
+  while (t > s.xtr_time2) {
+    s.xtr_time1 = s.xtr_time2;
+    for (int j = 1; j <= s.xtr_n; ++j) {
+      s.xtr_phi(j, 1) = s.xtr_phi(j, 2);
+      s.xtr_phit(j, 1) = s.xtr_phit(j, 2);
+      s.xtr_eta(j, 1) = s.xtr_eta(j, 2);
+    }
+    if (!read_time(s.xtr_time2)) {
+      list_line(6, "Error detected in iwave_update_xtr, end of coef. file");
+      STOP_PROGRAM(0);
+    }
+    if (!read_columns(2)) {
+      list_line(6, "ERROR: Error detected in iwave_update_xtr: the FFT coefficient file", s.file,
+                "ends inside the block at", seconds(s.xtr_time2), "s");
+      STOP_PROGRAM(0);
+    }
+    if (!(s.xtr_time2 > s.xtr_time1)) levels_error(s.xtr_time2);
+  }
+  const float w = (t - s.xtr_time1) / (s.xtr_time2 - s.xtr_time1);
+  s.xtr_weight = w;
+  for (int j = 1; j <= s.xtr_n; ++j) {
+    s.xtr_phi_now(j) = (1.0f - w) * s.xtr_phi(j, 1) + w * s.xtr_phi(j, 2);
+    s.xtr_phit_now(j) = (1.0f - w) * s.xtr_phit(j, 1) + w * s.xtr_phit(j, 2);
+    s.xtr_eta_now(j) = (1.0f - w) * s.xtr_eta(j, 1) + w * s.xtr_eta(j, 2);
+  }
+}
+
+bool iwave_present_xtr() { return true; }
+int iwave_prelim_xtr() { return 0; }
+
+void iwave_ramp_xtr(int ismooth, float t, float t_ramp) {
+  if (ismooth != 1 || t >= t_ramp) return;
+  XtrState& s = xtr_state;
+  const float r = 0.5f * (1.0f - std::cos(3.1415927f * t / t_ramp));
+  s.xtr_ramp = r;
+  for (auto* set : {&s.xtr_phi_now, &s.xtr_phit_now, &s.xtr_eta_now})
+    for (cf& c : *set) c *= r;
+}
+
+float iwave_phi_xtr(const Point& p, float) { return sums(xtr_state.xtr_phi_now, p[0], p[1], p[2]).re; }
+float iwave_phit_xtr(const Point& p, float) { return sums(xtr_state.xtr_phit_now, p[0], p[1], p[2]).re; }
+float iwave_elev_xtr(const Point& p, float) { return sums(xtr_state.xtr_eta_now, p[0], p[1], 0.0f).re; }
+
+void iwave_gradelev_xtr(float x, float y, float (&slope)[2]) {
+  const Sums sm = sums(xtr_state.xtr_eta_now, x, y, 0.0f);
+  slope[0] = xtr_state.xtr_cos * sm.kim;
+  slope[1] = xtr_state.xtr_sin * sm.kim;
+}
+
+void iwave_surf_xtr(float x, float y, float& eta, float (&slope)[2], float (&vel)[3], float t) {
+  const Point p = {x, y, 0.0f};
+  eta = iwave_elev_xtr(p, t);
+  iwave_gradelev_xtr(x, y, slope);
+  iwave_vel_xtr(vel, p, t);
+}
+
+void iwave_vel_xtr(float (&vel)[3], const Point& p, float) {
+  gradient(sums(xtr_state.xtr_phi_now, p[0], p[1], p[2]), vel);
+}
+
+void iwave_acc_xtr(float (&acc)[3], const Point& p, float) {
+  gradient(sums(xtr_state.xtr_phit_now, p[0], p[1], p[2]), acc);
+}
+
+void iwave_dphidt_xtr(const Point& p, float& phit, float (&vel)[3], float t) {
+  phit = iwave_phit_xtr(p, t);
+  iwave_vel_xtr(vel, p, t);
+}
+
+float iwave_phieta_xtr(const Point& p, float t) { return iwave_phit_xtr(p, t) + iwave_elev_xtr(p, t); }
+
+WaveModelOps xtr_ops() {
+  WaveModelOps o;
+  o.present = iwave_present_xtr;
+  o.prelim = iwave_prelim_xtr;
+  o.update = iwave_update_xtr;
+  o.ramp = iwave_ramp_xtr;
+  o.elev = iwave_elev_xtr;
+  o.elev_pan = iwave_elev_xtr;
+  o.surf = iwave_surf_xtr;
+  o.dphidt = [](const Point& p, float t, float& phit, float (&vel)[3]) { iwave_dphidt_xtr(p, phit, vel, t); };
+  o.vel = [](float (&vel)[3], const Point& p, float t) { iwave_vel_xtr(vel, p, t); };
+  o.acc = iwave_acc_xtr;
+  o.phieta = iwave_phieta_xtr;
+  o.phi = iwave_phi_xtr;
+  return o;
+}
+
+}  // namespace kelvo::waves
