@@ -4,6 +4,7 @@
 
 #include "input/input_files.hpp"
 #include "input/kelvo_inp_items.hpp"
+#include "waves/ramp.hpp"
 #include "waves/wave_files.hpp"
 
 namespace kelvo::waves {
@@ -92,9 +93,8 @@ int iwave_prelim_stokes3() { return 0; }
 
 void iwave_ramp_stokes3(int ismooth, float t, float t_ramp) {
   Stokes3State& s = stokes3_state;
-  s.stokes3_ramped_amplitude = (ismooth == 1 && t < t_ramp)
-                                   ? 0.5f * (1.0f - std::cos(kPi * t / t_ramp)) * s.stokes3_amplitude
-                                   : s.stokes3_amplitude;
+  const float r = detail::ramp_factor(ismooth, t, t_ramp);
+  s.stokes3_ramped_amplitude = r * s.stokes3_amplitude;
 }
 
 float iwave_elev_stokes3(const Point& p, float t) {

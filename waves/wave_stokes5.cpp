@@ -11,6 +11,7 @@
 #include "waves/iwave_messages.hpp"
 #include "waves/stokes5_solvers.hpp"
 #include "waves/stokes5_terms.hpp"
+#include "waves/ramp.hpp"
 #include "waves/wave_files.hpp"
 
 namespace kelvo::waves {
@@ -342,7 +343,8 @@ int iwave_prelim_stokes5() { return 0; }
 
 void iwave_ramp_stokes5(int ismooth, float t, float t_ramp) {
   Stokes5State& s = stokes5_state;
-  s.a_r = (ismooth == 1 && t < t_ramp) ? 0.5f * (1.0f - std::cos(kPi * t / t_ramp)) * s.a : s.a;
+  const float r = detail::ramp_factor(ismooth, t, t_ramp);
+  s.a_r = r * s.a;
 }
 
 float iwave_elev_stokes5(const Point& p, float t) {

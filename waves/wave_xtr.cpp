@@ -6,6 +6,7 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "waves/iwave_messages.hpp"
+#include "waves/ramp.hpp"
 #include "waves/wave_files.hpp"
 
 namespace kelvo::waves {
@@ -193,7 +194,7 @@ int iwave_prelim_xtr() { return 0; }
 void iwave_ramp_xtr(int ismooth, float t, float t_ramp) {
   if (ismooth != 1 || t >= t_ramp) return;
   XtrState& s = xtr_state;
-  const float r = 0.5f * (1.0f - std::cos(3.1415927f * t / t_ramp));
+  const float r = detail::ramp_factor(ismooth, t, t_ramp);
   s.xtr_ramp = r;
   for (auto* set : {&s.xtr_phi_now, &s.xtr_phit_now, &s.xtr_eta_now})
     for (cf& c : *set) c *= r;
