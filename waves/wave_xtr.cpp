@@ -1,5 +1,6 @@
 #include "waves/wave_xtr.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -7,6 +8,7 @@
 #include "platform/stop.hpp"
 #include "waves/iwave_messages.hpp"
 #include "waves/ramp.hpp"
+#include "waves/vmath.hpp"
 #include "waves/wave_files.hpp"
 
 namespace kelvo::waves {
@@ -69,29 +71,55 @@ float seconds(float t) { return t / time_scale(); }
   STOP_PROGRAM(0);
 }
 
-// the surface factor exp(-i k X) or, with the depth, the field factor exp(|k| z - i k X)
-cf factor(float k, float x_along, float z) {
-  const float a = std::exp(std::fabs(k) * z), ph = k * x_along;
-  return {a * std::cos(ph), -a * std::sin(ph)};
-}
-
 float along(float x, float y) { return x * xtr_state.xtr_cos + y * xtr_state.xtr_sin; }
 
-// sum Re(C e), sum k Im(C e), sum |k| Re(C e) over the set c at the point
+// Over one or two coefficient sets c at the point, with the factor e_j = exp(|k_j| z - i k_j X)
+// formed once per component: re = sum Re(C_j e_j), kim = sum k_j Im(C_j e_j),
+// kre = sum |k_j| Re(C_j e_j). The factors and products of a chunk of components are formed in
+// a lane loop, the sums then run in component order.
 struct Sums {
   float re = 0, kim = 0, kre = 0;
 };
-Sums sums(const FArray<cf, 1>& c, float x, float y, float z) {
+
+constexpr int kChunk = 64;
+
+KELVO_WAVE_VARIANTS
+void chunk_terms(int n, const float* kw, const float* c1, const float* c2, float X, float z, float* out) {
+  for (int j = 0; j < n; ++j) {
+    const float k = kw[j], ak = std::fabs(k);
+    float sn, cs;
+    detail::sincos_f(k * X, sn, cs);
+    const float a = detail::exp_f(ak * z);
+    const float fr = a * cs, fi = -a * sn;
+    const float r1 = c1[2 * j] * fr - c1[2 * j + 1] * fi, i1 = c1[2 * j] * fi + c1[2 * j + 1] * fr;
+    out[j] = r1;
+    out[kChunk + j] = k * i1;
+    out[2 * kChunk + j] = ak * r1;
+    out[3 * kChunk + j] = c2 ? c2[2 * j] * fr - c2[2 * j + 1] * fi : 0.0f;
+  }
+}
+
+// s1 over the set c1 and, when c2 is given, the real sum of c2 into re2
+Sums sums(const FArray<cf, 1>& c1, float x, float y, float z, const FArray<cf, 1>* c2 = nullptr,
+          float* re2 = nullptr) {
   const XtrState& s = xtr_state;
   const float X = along(x, y);
   Sums r;
-  for (int j = 1; j <= s.xtr_n; ++j) {
-    const float k = s.kw(j);
-    const cf v = c(j) * factor(k, X, z);
-    r.re += v.real();
-    r.kim += k * v.imag();
-    r.kre += std::fabs(k) * v.real();
+  float r2 = 0;
+  alignas(64) float out[4 * kChunk];
+  const float* p1 = reinterpret_cast<const float*>(c1.data());
+  const float* p2 = c2 ? reinterpret_cast<const float*>(c2->data()) : nullptr;
+  for (int j0 = 0; j0 < s.xtr_n; j0 += kChunk) {
+    const int m = std::min(kChunk, s.xtr_n - j0);
+    chunk_terms(m, s.kw.data() + j0, p1 + 2 * j0, p2 ? p2 + 2 * j0 : nullptr, X, z, out);
+    for (int j = 0; j < m; ++j) {
+      r.re += out[j];
+      r.kim += out[kChunk + j];
+      r.kre += out[2 * kChunk + j];
+      r2 += out[3 * kChunk + j];
+    }
   }
+  if (re2) *re2 = r2;
   return r;
 }
 
@@ -225,9 +253,9 @@ void iwave_acc_xtr(float (&acc)[3], const Point& p, float) {
   gradient(sums(xtr_state.xtr_phit_now, p[0], p[1], p[2]), acc);
 }
 
-void iwave_dphidt_xtr(const Point& p, float& phit, float (&vel)[3], float t) {
-  phit = iwave_phit_xtr(p, t);
-  iwave_vel_xtr(vel, p, t);
+void iwave_dphidt_xtr(const Point& p, float& phit, float (&vel)[3], float) {
+  // one pass: the velocity from P and d phi/dt from Q share the factors
+  gradient(sums(xtr_state.xtr_phi_now, p[0], p[1], p[2], &xtr_state.xtr_phit_now, &phit), vel);
 }
 
 float iwave_phieta_xtr(const Point& p, float t) { return iwave_phit_xtr(p, t) + iwave_elev_xtr(p, t); }
