@@ -83,8 +83,11 @@ struct Sums {
 
 constexpr int kChunk = 64;
 
-KELVO_WAVE_VARIANTS
-void chunk_terms(int n, const float* kw, const float* c1, const float* c2, float X, float z, float* out) {
+// the lane loop of one chunk: f_j, then C1_j f_j into three rows and, with c2, Re(C2_j f_j)
+template <bool Two>
+[[gnu::always_inline]] inline void chunk_lanes(int n, const float* __restrict kw, const float* __restrict c1,
+                                               const float* __restrict c2, float X, float z, float* __restrict out) {
+#pragma omp simd
   for (int j = 0; j < n; ++j) {
     const float k = kw[j], ak = std::fabs(k);
     float sn, cs;
@@ -95,7 +98,17 @@ void chunk_terms(int n, const float* kw, const float* c1, const float* c2, float
     out[j] = r1;
     out[kChunk + j] = k * i1;
     out[2 * kChunk + j] = ak * r1;
-    out[3 * kChunk + j] = c2 ? c2[2 * j] * fr - c2[2 * j + 1] * fi : 0.0f;
+    if constexpr (Two) out[3 * kChunk + j] = c2[2 * j] * fr - c2[2 * j + 1] * fi;
+  }
+}
+
+KELVO_WAVE_VARIANTS
+void chunk_terms(int n, const float* kw, const float* c1, const float* c2, float X, float z, float* out) {
+  if (c2) {
+    chunk_lanes<true>(n, kw, c1, c2, X, z, out);
+  } else {
+    chunk_lanes<false>(n, kw, c1, c2, X, z, out);
+    for (int j = 0; j < n; ++j) out[3 * kChunk + j] = 0.0f;
   }
 }
 
