@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "input/input_files.hpp"
 #include "input/kelvo_inp_items.hpp"
 #include "waves/ramp.hpp"
 #include "waves/wave_files.hpp"
@@ -59,24 +58,14 @@ void get_waves_stokes3(const GetWavesStokes3Args& a) {
     s.stokes3_cos = std::cos(a.heading);
     s.stokes3_sin = std::sin(a.heading);
   } else {
-    input::OPEN_INPUT_FILES(a.listing, a.wave_unit, a.iwave_file, "formatted");
-    detail::WaveFileReader in{a.wave_unit, a.listing, detail::trimmed_name(a.iwave_file)};
-    float period = 0, amp = 0, heading = 0;
-    in.read_record("period, amplitude and heading", period, amp, heading);
-    if (a.mode >= 1) heading = 90.0f;
-    s.stokes3_period = period;
-    s.stokes3_heading = heading;
-    s.stokes3_cos = std::cos(heading * kPi / 180.0f);
-    s.stokes3_sin = std::sin(heading * kPi / 180.0f);
-    // seconds and metres into solver units
-    s.stokes3_omega = 6.2831855f / period * std::sqrt(a.alength / a.grav);
-    if (a.mode == 4 || a.mode == 5 || a.mode == 6) {
-      amp = amp * kPi / 180.0f;
-    } else {
-      amp = amp / a.alength;
-    }
-    s.stokes3_amplitude = amp;
-    in.close();
+    const detail::RegularWaveRecord r =
+        detail::read_regular_wave_record(a.listing, a.wave_unit, a.iwave_file, a.mode, a.grav, a.alength);
+    s.stokes3_period = r.period;
+    s.stokes3_heading = r.heading_deg;
+    s.stokes3_cos = std::cos(r.heading_deg * kPi / 180.0f);
+    s.stokes3_sin = std::sin(r.heading_deg * kPi / 180.0f);
+    s.stokes3_omega = r.omega;
+    s.stokes3_amplitude = r.amplitude;
   }
   s.stokes3_k = stokes3_wavenumber(s.stokes3_omega, s.stokes3_amplitude);
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "input/input_files.hpp"
 #include "input/inslv.hpp"
 #include "input/kelvo_inp_items.hpp"
 #include "platform/fio.hpp"
@@ -238,21 +237,16 @@ void write_table(int lis, const TableValues& tv) {
 void solve_file_wave(const GetWavesStokes5Args& a) {
   Stokes5State& s = stokes5_state;
   s = Stokes5State();
-  input::OPEN_INPUT_FILES(a.listing, a.wave_unit, a.iwave_file, "formatted");
-  detail::WaveFileReader in{a.wave_unit, a.listing, detail::trimmed_name(a.iwave_file)};
-  float period = 0, amp = 0, heading = 0;
-  in.read_record("period, amplitude and heading", period, amp, heading);
-  if (a.mode >= 1) heading = 90.0f;
-  s.heading = heading;
-  set_heading(heading * kPi / 180.0f);
-  // seconds and metres into solver units
-  s.omega = kTwoPi / (period * std::sqrt(a.grav)) * std::sqrt(a.alength);
-  s.a = (a.mode == 4 || a.mode == 5 || a.mode == 6) ? amp * kPi / 180.0f : amp / a.alength;
+  const detail::RegularWaveRecord r =
+      detail::read_regular_wave_record(a.listing, a.wave_unit, a.iwave_file, a.mode, a.grav, a.alength);
+  s.heading = r.heading_deg;
+  set_heading(r.heading_deg * kPi / 180.0f);
+  s.omega = r.omega;
+  s.a = r.amplitude;
   s.eps = scalar_steepness(a.listing, a.grav, s.omega, s.a);
   s.k = s.eps / s.a;
   s.kd = s.k * depth();
   stokes5_phase_speed();
-  in.close();
   stokes5_coef();
 }
 
