@@ -9,6 +9,9 @@
 #include "waves/wave_dir.hpp"
 #include "waves/wave_files.hpp"
 #include "waves/wave_lin.hpp"
+#include "waves/wave_stokes3.hpp"
+#include "waves/wave_stokes5.hpp"
+#include "waves/wave_xtr.hpp"
 
 namespace kelvo::waves {
 
@@ -18,7 +21,8 @@ using detail::list_line;
 using detail::wave_file_given;
 
 // Set-ups of 4 .. 9 at index m, of the series -5, -7, -9 at 11, 12, 13.
-WaveSetup setups[14] = {};
+WaveSetup setups[14] = {nullptr, nullptr, nullptr, nullptr, get_waves_stokes3_setup, get_waves_stokes5_setup,
+                         get_waves_xtr_setup, nullptr, nullptr, nullptr, nullptr, write_waves_stokes5_setup};
 
 int setup_slot(int m) { return m > 0 ? m : 11 + (-m - 5) / 2; }
 

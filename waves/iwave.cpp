@@ -3,6 +3,9 @@
 #include "waves/wave_airy.hpp"
 #include "waves/wave_dir.hpp"
 #include "waves/wave_lin.hpp"
+#include "waves/wave_stokes3.hpp"
+#include "waves/wave_stokes5.hpp"
+#include "waves/wave_xtr.hpp"
 
 namespace kelvo::waves {
 
@@ -58,9 +61,9 @@ WaveModelOps airy_ops() {
   return o;
 }
 
-// Entries 1 to 9; models 4 to 9 stay empty until their library registers them.
+// Entries 1 to 9; models 7 to 9 stay empty until their library registers them.
 WaveModelOps (&table())[10] {
-  static WaveModelOps t[10] = {{}, lin_ops(), dir_ops(), airy_ops()};
+  static WaveModelOps t[10] = {{}, lin_ops(), dir_ops(), airy_ops(), stokes3_ops(), stokes5_ops(), xtr_ops()};
   return t;
 }
 

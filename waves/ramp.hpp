@@ -7,6 +7,11 @@
 
 namespace kelvo::waves::detail {
 
+// The factor itself: 0.5 (1 - cos(pi t / T)) while the flag is 1 and t < T, else 1.
+inline float ramp_factor(int flag, float t, float t_ramp) {
+  return (flag == 1 && t < t_ramp) ? 0.5f * (1.0f - std::cos(3.1415927f * t / t_ramp)) : 1.0f;
+}
+
 // amp = f * amp_full while the ramp runs, else an exact copy of amp_full; when amp_full was
 // never set up, amp is released.
 template <class T, int R>

@@ -1,5 +1,8 @@
 #include "waves/wave_files.hpp"
 
+#include <cmath>
+
+#include "input/input_files.hpp"
 #include "platform/stop.hpp"
 #include "waves/iwave_messages.hpp"
 
@@ -24,6 +27,22 @@ void WaveFileReader::fail(std::string_view expected) {
   text_line(listing, "       expected " + std::string(expected) + "; " + why);
   (void)fio::CLOSE(unit);
   STOP_PROGRAM(0);
+}
+
+RegularWaveRecord read_regular_wave_record(int listing, int unit, std::string_view file, int mode, float grav,
+                                           float alength) {
+  input::OPEN_INPUT_FILES(listing, unit, file, "formatted");
+  WaveFileReader in{unit, listing, trimmed_name(file)};
+  float period = 0, amp = 0, heading = 0;
+  in.read_record("period, amplitude and heading", period, amp, heading);
+  in.close();
+  RegularWaveRecord r;
+  r.period = period;
+  r.heading_deg = mode >= 1 ? 90.0f : heading;
+  // seconds and metres into solver units
+  r.omega = 6.2831855f / (period * std::sqrt(grav)) * std::sqrt(alength);
+  r.amplitude = (mode == 4 || mode == 5 || mode == 6) ? amp * 3.1415927f / 180.0f : amp / alength;
+  return r;
 }
 
 }  // namespace kelvo::waves::detail

@@ -32,4 +32,17 @@ struct WaveFileReader {
   [[noreturn]] void fail(std::string_view expected);
 };
 
+// The one-record wave file of the regular nonlinear waves: period (s), amplitude (m; degrees
+// with MODE 4 to 6) and heading (degrees; 90 with MODE >= 1), read list-directed through
+// OPEN_INPUT_FILES on the unit, which is closed again. Frequency and amplitude come back in
+// solver units for the length scale alength.
+struct RegularWaveRecord {
+  float period = 0;       // s, as read
+  float heading_deg = 0;  // as read, or 90
+  float omega = 0;        // 2 pi / period in solver units
+  float amplitude = 0;    // solver units (radians with MODE 4 to 6)
+};
+[[nodiscard]] RegularWaveRecord read_regular_wave_record(int listing, int unit, std::string_view file, int mode,
+                                                         float grav, float alength);
+
 }  // namespace kelvo::waves::detail

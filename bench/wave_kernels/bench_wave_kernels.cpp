@@ -1,5 +1,5 @@
-// Component-point rates of the kernels iwave_lin_uvw, iwave_lin_dphidt, iwave_lin_surf and of
-// wave model 3's iwave_dphidt_airy for 500 components at 2 x 10^4 points, in deep water and in
+// Component-point rates of the kernels iwave_lin_uvw, iwave_lin_dphidt, iwave_lin_surf, of
+// wave model 3's iwave_dphidt_airy and of the extreme wave's iwave_dphidt_xtr for 500 components at 2 x 10^4 points, in deep water and in
 // finite depth, each as a ratio to the rate at which glibc's vector sincosf plus expf alone
 // process the same arguments in the same run (one sine-cosine and one exponential per component
 // and point). The scalar libm loop is reported beside it. One thread throughout.
@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "waves/dispersion.hpp"
 #include "waves/lin_kernels.hpp"
 #include "waves/wave_airy.hpp"
+#include "waves/wave_xtr.hpp"
 
 namespace {
 
@@ -54,7 +56,25 @@ double seconds(const std::function<void()>& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
 }
 
-enum Kernel { kUvw, kDphidt, kSurf, kAiryDphidt };
+enum Kernel { kUvw, kDphidt, kSurf, kAiryDphidt, kXtrDphidt };
+
+// The extreme wave's current sets from the same components (deep water only).
+void set_xtr_components(const Setup& s) {
+  kelvo::waves::XtrState& x = kelvo::waves::xtr_state;
+  x = kelvo::waves::XtrState();
+  x.xtr_n = kComponents;
+  x.xtr_cos = 1.0f, x.xtr_sin = 0.0f;
+  x.kw.resize(kComponents);
+  x.xtr_phi_now.resize(kComponents);
+  x.xtr_phit_now.resize(kComponents);
+  x.xtr_eta_now.resize(kComponents);
+  for (int j = 1; j <= kComponents; ++j) {
+    x.kw(j) = s.k(j);
+    x.xtr_phi_now(j) = std::polar(s.amp(j) / s.omega(j), s.phase(j));
+    x.xtr_phit_now(j) = std::polar(s.amp(j), s.phase(j) + 1.5707964f);
+    x.xtr_eta_now(j) = std::polar(s.amp(j), s.phase(j));
+  }
+}
 
 void wave_kernel(benchmark::State& st) {
   const auto kernel = static_cast<Kernel>(st.range(0));
@@ -68,6 +88,7 @@ void wave_kernel(benchmark::State& st) {
   kelvo::waves::set_airy_components({kComponents, 0.0f, s.omega, omega_e, s.k, s.amp, s.phase, s.beta});
   kelvo::waves::iwave_ramp_airy(0, 0.0f, 1.0f);
   kelvo::waves::iwave_update_airy(1.5f);
+  set_xtr_components(s);
   std::vector<float> out(4 * kPoints);
   const float t = 1.5f;
   auto run_kernel = [&] {
@@ -85,6 +106,11 @@ void wave_kernel(benchmark::State& st) {
         d = 0;
       } else if (kernel == kDphidt) {
         kelvo::waves::iwave_lin_dphidt(0, x, y, z, t, L, p0, a, b, c, d);
+      } else if (kernel == kXtrDphidt) {
+        const float p[3] = {x, y, z};
+        float vel[3];
+        kelvo::waves::iwave_dphidt_xtr(p, a, vel, t);
+        b = vel[0], c = vel[1], d = vel[2];
       } else {
         const float p[3] = {x, y, z};
         float vel[3];
@@ -135,6 +161,6 @@ float libm_sum(const RefComponents& c, float x, float y, float z, float t) {
 
 BENCHMARK(wave_kernel)
     ->ArgNames({"kernel", "finite"})
-    ->ArgsProduct({{kUvw, kDphidt, kSurf, kAiryDphidt}, {0, 1}})
+    ->ArgsProduct({{kUvw, kDphidt, kSurf, kAiryDphidt, kXtrDphidt}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -81,11 +81,11 @@ TEST(GetWaves, RefusedInputsWriteTheirLinesAndStop) {
        {{"ERROR: Only airy wave, iwave_model=3, is allowed"},
         {"       if user specified Vantor wave components."},
         {"       The current wave option is: iwave_model=", num(7)}}},
-      // the set-ups of models 4 to 9 come with their own libraries
-      {"stokes5_not_built", 5, -1, 1, "0", "0", "0", "0",
+      // the set-ups of models 7 to 9 come with their own libraries
+      {"hosm_not_built", 8, -1, 1, "0", "0", "0", "0",
        {{"ERROR: Error detected in GET_WAVES:"},
-        {"The wave model of iwave_model=", num(5) + " is not available in this build:"},
-        {"the fifth-order Stokes wave"}}},
+        {"The wave model of iwave_model=", num(8) + " is not available in this build:"},
+        {"the wave field of an HOSM coefficient file"}}},
       {"swd_series_not_built", -9, -1, 1, "0", "0", "0", "0",
        {{"ERROR: Error detected in GET_WAVES:"},
         {"The wave model of iwave_model=", num(-9) + " is not available in this build:"},

@@ -52,7 +52,7 @@ TEST(WaveDispatch, CalmWaterAndNumbersWithoutARoutineLeaveOrClearTheOutputs) {
   airy_ref::set_sea(-1.0f, true);
   set_up_lin();
   const w::Point p = {0.3f, -0.2f, -0.1f};
-  for (const int model : {0, 10, -3, -10, 4, 9}) {
+  for (const int model : {0, 10, -3, -10, 8, 9}) {
     SCOPED_TRACE(model);
     const w::IWave obj = object(model);
     EXPECT_EQ(w::iwave_calm(obj), model == 0);

@@ -92,7 +92,7 @@ TEST(WaveRun, RefusalsFailTheRunAndNoWaveInputStaysCalm) {
   };
   for (const Case c : {Case{" NOMEGA = 1, IWAVE_MODEL = -2,", 1, "I'm not able to interpret IWAVE_MODEL ="},
                        Case{" NOMEGA = 1, IWAVE_MODEL = 2, SEA_DEPTH = 300,", 1, "ERROR: for finite water depth,"},
-                       Case{" NOMEGA = 1, IWAVE_MODEL = 6,", 1, "the extreme wave from FFT coefficients"},
+                       Case{" NOMEGA = 1, IWAVE_MODEL = 6,", 1, "ERROR: file of FFT coefficient for extreme wave not specified"},
                        // no component and no file: GET_WAVES is not called, whatever the model
                        Case{" NOMEGA = 0, IWAVE_MODEL = 5,", 0, ""}}) {
     SCOPED_TRACE(c.items);
