@@ -1,5 +1,7 @@
 // The text tables of a heading group: the frequency order, the steady forces and responses,
 // the point and sectional-load tables and the forced-motion column sort.
+#include <cstdlib>
+
 #include "fourier/group_tables.hpp"
 #include "fourier/output_files.hpp"
 #include "fourier/result_arrays.hpp"
@@ -145,6 +147,25 @@ TEST_F(GroupTables, SectionalLoadRowsAndForcedColumns) {
   for (std::size_t i = 11; i < 15; ++i) labels.push_back(ld[i].substr(10, 3));
   EXPECT_EQ(labels, (std::vector<std::string>{"1.3", "1.5", "2.3", "2.5"}));
   EXPECT_EQ(ld[15], "       " + std::string(60, '-'));
+}
+
+TEST(TableFields, RowsAsTheFortranRuntimeWritesThem) {
+  const std::string cmd = std::string(TABLE_FIELDS_F) + " > table_fields.txt";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const auto f = lines_of("table_fields.txt");
+  const float v[6] = {0.0f, -0.5f, 1234.5678f, 12345678.0f, 9.99995e-3f, -1.0e-11f};
+  std::vector<std::string> ours;
+  for (float x : v) {
+    ours.push_back(fio::fstr("(14X,3F9.3,F12.3,F10.3)", x, -x, 1.5f, 2.5f, x));
+    ours.push_back(fio::fstr("(14X,3F9.3,F8.2,3E17.5)", x, 0.0f, 1.0f, 2.5f, x, -x, 100.0f));
+    ours.push_back(fio::fstr("(5X,3F9.3,F8.3,I6,F9.3,ES12.3,I6)", x, 1.0f, 2.0f, 2.5f, -45, 6.283f, x, 179));
+    ours.push_back(fio::fstr("(10X,I1,A,I1,2X,3F9.3,F10.3,ES14.3)", 1, ".", 3, x, 0.0f, -1.0f, 2.5f, x));
+    ours.push_back(fio::fstr("(4X,F7.3,I6,F9.3,1P,3(E11.3,I5))", 2.5f, 1, 12.566f, x, 90, -x, -180, 0.0f, 0));
+    ours.push_back(fio::fstr("(4X,F7.3,F7.3,1P,6E10.2)", 2.5f, 0.8f, x, -x, 1.0f, 0.0f, 1234.5f, -0.001f));
+    ours.push_back(fio::fstr("(14X,F6.3,3ES12.3)", 1.5f, x, 0.0f, -x));
+  }
+  ASSERT_EQ(f.size(), ours.size());
+  for (std::size_t i = 0; i < f.size(); ++i) EXPECT_EQ(ours[i], f[i]) << i;
 }
 
 }  // namespace
