@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,38 @@ struct Slender {
   }
 };
 
+// The load files as the run writes them: time records 1 .. records, time 0.5 i, component e of
+// cut m in direction d worth 1000 i + 100 d + 10 m + e.
+void write_loads(input::KelvoInp& in, int records) {
+  in.FILLD = fit("run", 200);
+  in.FILEWP = fit("0", 200);
+  in.FILESTATUS = fit("UNKNOWN", 200);
+  in.ALENGTH = 1, in.GRAV = 1, in.DENSITY = 1;
+  LoadFileArgs o;
+  o.nstep = records;
+  o.items = &in;
+  OPEN_LOAD_FILES(o);
+  FArray<float, 2> totals[3];
+  FArray<float, 3> kinds[3];
+  for (int i = 1; i <= records; ++i) {
+    for (int d = 0; d < 3; ++d) {
+      totals[d] = FArray<float, 2>(6, 9);
+      kinds[d] = FArray<float, 3>(6, 9, 40);
+      for (int m = 1; m <= 9; ++m)
+        for (int e = 1; e <= 6; ++e) totals[d](e, m) = static_cast<float>(1000 * i + 100 * (d + 1) + 10 * m + e);
+    }
+    WriteLoadsArgs a;
+    a.items = &in;
+    a.t = 0.5f * static_cast<float>(i);
+    for (int d = 0; d < 3; ++d) {
+      a.point[d] = d == 0 ? &in.XLOAD1 : d == 1 ? &in.XLOAD2 : &in.XLOAD3;
+      a.totals[d] = &totals[d];
+      a.kinds[d] = &kinds[d];
+    }
+    WRITE_LOADS(a);
+  }
+}
+
 struct RunCase {
   const char* label;
   std::vector<Sheet> sheets;
@@ -142,7 +175,7 @@ struct RunCase {
 };
 
 // A whole run of the viewer file: create, geometry, steps 2 and 4, global-load plot.
-VtfFile write_run(const fs::path& file, const RunCase& c) {
+VtfFile write_run(const fs::path& file, const RunCase& c, const std::function<void()>& plot) {
   Model md(c.sheets, c.isym, c.dry, 2.0f);
   Slender sl;
   VtfSlender none;
@@ -198,9 +231,7 @@ VtfFile write_run(const fs::path& file, const RunCase& c) {
       vtf_pressure_linear(6, step, md.pressures(), md.wet_panels, md.dry_panels, blocks.dry, slam_file, 2.0f);
     if (blocks.sea_bed != 0) vtf_sea_bed_vectors(6, step, blocks.sea_bed, v.motion, store, 2.0f);
   }
-  vtf::vtf_write_2dplot_header(1, 2, "Global loads");
-  const float xy[4] = {1, 2, 3, 4};
-  vtf::vtf_write_2dplot(1, xy, 2, 1, "L1 11");
+  plot();
   vtf::vtf_close();
   return walk_vtf(file);
 }
@@ -240,7 +271,19 @@ TEST_F(VtfOutput, EveryBlockOfARunIsWhole) {
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.label);
-    const VtfFile f = write_run(dir_ / "run.vtf", c);
+    VtfFile f;
+    ASSERT_EQ(run_with_listing("run.LIS", [&] {
+      load_files = {};
+      input::KelvoInp in;
+      in.NLOAD1 = 1;
+      write_loads(in, 4);
+      f = write_run(dir_ / "run.vtf", c, [] {
+        GlobalLoadsPlotArgs a;
+        a.first = 2, a.interval = 2, a.e = 2;
+        a.w[0] = 1;
+        GLOBAL_LOADS_PLOT(a);
+      });
+    }), -1) << slurp("run.LIS");
     ASSERT_TRUE(f.faults.empty()) << f.faults.front();
     EXPECT_EQ(element_names(f), c.names);
     EXPECT_EQ(f.defined_ids, f.result_ids);
@@ -258,6 +301,8 @@ TEST_F(VtfOutput, EveryBlockOfARunIsWhole) {
     EXPECT_EQ(scalars_of_block_1, 2 * (c.slamming == 1 ? 5 : 4));
     ASSERT_NE(f.find(vtf::VTF_RESULTS, vtf::vtf_result_id(nb, 4, 1, 7)), nullptr);
     EXPECT_NE(f.find(vtf::VTF_TRANSFORM_VALUES, 4), nullptr);
+    ASSERT_EQ(f.all(vtf::VTF_PLOT).size(), 1u);
+    EXPECT_EQ(f.all(vtf::VTF_PLOT)[0]->hi(264), 6);
   }
 }
 
@@ -532,40 +577,7 @@ TEST_F(VtfOutput, PressureResultsOfWetSheetsAndDryPart) {
 
 // ---- global loads --------------------------------------------------------------------------
 
-// The load files as the run writes them: time records 1 .. records, time 0.5 i, component e of
-// cut m in direction d worth 1000 i + 100 d + 10 m + e.
-class GlobalLoads : public VtfOutput {
- protected:
-  void write_loads(input::KelvoInp& in, int records) {
-    in.FILLD = fit("run", 200);
-    in.FILEWP = fit("0", 200);
-    in.FILESTATUS = fit("UNKNOWN", 200);
-    in.ALENGTH = 1, in.GRAV = 1, in.DENSITY = 1;
-    LoadFileArgs o;
-    o.nstep = records;
-    o.items = &in;
-    OPEN_LOAD_FILES(o);
-    FArray<float, 2> totals[3];
-    FArray<float, 3> kinds[3];
-    for (int i = 1; i <= records; ++i) {
-      for (int d = 0; d < 3; ++d) {
-        totals[d] = FArray<float, 2>(6, 9);
-        kinds[d] = FArray<float, 3>(6, 9, 40);
-        for (int m = 1; m <= 9; ++m)
-          for (int e = 1; e <= 6; ++e) totals[d](e, m) = static_cast<float>(1000 * i + 100 * (d + 1) + 10 * m + e);
-      }
-      WriteLoadsArgs a;
-      a.items = &in;
-      a.t = 0.5f * static_cast<float>(i);
-      for (int d = 0; d < 3; ++d) {
-        a.point[d] = d == 0 ? &in.XLOAD1 : d == 1 ? &in.XLOAD2 : &in.XLOAD3;
-        a.totals[d] = &totals[d];
-        a.kinds[d] = &kinds[d];
-      }
-      WRITE_LOADS(a);
-    }
-  }
-};
+class GlobalLoads : public VtfOutput {};
 
 TEST_F(GlobalLoads, SeriesOfBothLayoutsCarryTheKeptRecords) {
   for (const int layout : {0, 1}) {
