@@ -5,11 +5,13 @@
 #include "input/inslv.hpp"
 #include "panel_model/kinematics.hpp"
 #include "panel_model/panel_model.hpp"
+#include "services/vtf.hpp"
 #include "solver/arrays.hpp"
 #include "solver/attitude.hpp"
 #include "solver/bodybc.hpp"
 #include "solver/force_context.hpp"
 #include "solver/fs_steps.hpp"
+#include "solver/global_loads_plot.hpp"
 #include "solver/load_files.hpp"
 #include "solver/loads.hpp"
 #include "solver/mixbvp.hpp"
@@ -311,6 +313,8 @@ void bind_loop_calls(MainCalls& calls) {
   calls.WRITE_RUDDER_LOG = write_rudder_log_main_call;
   calls.OUTPUT = output_main_call;
   run_end_state.steps.side_wave_profile = side_wave_profile_end_of_run;
+  run_end_state.steps.GLOBAL_LOADS_PLOT = global_loads_plot_end_step;
+  run_end_state.steps.vtf_close = services::vtf_close;
 }
 
 }  // namespace kelvo::solver

@@ -52,10 +52,16 @@ void check_path_or_stop(int n, std::string_view what, std::string_view name) {
   if (status == 0) return;
   std::error_code ec;
   std::string path = fs::current_path(ec).string();
-  if (!name.empty()) path += "/" + std::string(name);
-  const std::string line = "ERROR: The path of the " + std::string(what) + " " + path + " (" +
-                           std::to_string(path.size()) + " characters) exceeds the limit of " +
-                           std::to_string(kPathLimit) + " characters.\n";
+  if (!name.empty()) {
+    path += '/';
+    path += name;
+  }
+  std::string line = "ERROR: The path of the ";
+  for (std::string_view part : {what, std::string_view(" "), std::string_view(path), std::string_view(" (")}) line += part;
+  line += std::to_string(path.size());
+  line += " characters) exceeds the limit of ";
+  line += std::to_string(kPathLimit);
+  line += " characters.\n";
   std::fflush(stdout);
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);

@@ -124,7 +124,9 @@ TEST_F(Files, PointSeriesHeadersByForm) {
                                                             {"pf", &c.pf},       {"rud", &c.rud}};
     for (const auto& [name, lines] : expected) {
       EXPECT_EQ(fs::exists(name), !lines->empty()) << name;
-      if (!lines->empty()) EXPECT_EQ(lines_of(name), *lines) << name;
+      if (!lines->empty()) {
+        EXPECT_EQ(lines_of(name), *lines) << name;
+      }
     }
     const ResultUnits& u = units();
     const bool open = c.IFORM <= 1;
@@ -156,7 +158,7 @@ TEST_F(Files, UnnamedFilesAndTheirCounts) {
   result_files = {};
 
   in.FILEPRESS = fit("press", 200);
-  for (const auto [t1, t2] : {std::pair{2.0f, 2.0f}, std::pair{-2.0f, 0.0f}}) {
+  for (const auto& [t1, t2] : {std::pair{2.0f, 2.0f}, std::pair{-2.0f, 0.0f}}) {
     in.TDPRS1 = t1;
     in.TDPRS2 = t2;
     ASSERT_EQ(files(), -1);
