@@ -31,6 +31,7 @@ void member_force(int nmot, const float F[3], const float p[3], FArray<float, 1>
     w(k) = F[0] * v[0] + F[1] * v[1] + F[2] * v[2];
   }
   RegulatorsModule& m = regulators;
+  if (m.point_force.extent(1) != nmot) m.point_force = FArray<float, 2>(nmot, 25);
   if (m.npoint >= 25) return;
   ++m.npoint;
   for (int c = 1; c <= 3; ++c) m.point_xyz(c, m.npoint) = p[c - 1], m.point_force(c, m.npoint) = F[c - 1];
