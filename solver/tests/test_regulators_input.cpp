@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "panel_model/panel_model.hpp"
 #include "solver/regulators.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
@@ -309,6 +310,33 @@ TEST_F(LocateFin, AFinWithoutAQualifyingPanelIsRefusedWithItsMemberNumber) {
   EXPECT_EQ(st, 0);
   EXPECT_TRUE(contains(slurp("run.LIS"), "No hull panel found for the fin of regulation system")) << slurp("run.LIS");
   EXPECT_TRUE(contains(slurp("run.LIS"), "member            1")) << slurp("run.LIS");
+}
+
+// The input stage locates the hull fins on the run's panel model even without intermediate
+// variables; the nearest-panel stage does not search again.
+TEST_F(LocateFin, TheInputStageLocatesHullFinsWithoutIntermediateVariables) {
+  Panels s;
+  panel_model::Grid& g = panel_model::grid;
+  g = {};
+  g.npatch = 2;
+  g.KP = s.KP, g.NP = s.NP, g.indom = s.flag, g.xct = s.pts, g.panel_frame = s.frames;
+  spit("reg.dat", "T\n1 0\nx\n451 1 13\n0 2.5 0 0 3.5 0 1 1 0 0 0 1 0\n0\n");
+  RegsinResult r;
+  const int st = run_with_listing("run.LIS", [&] {
+    ASSERT_EQ(open_text(REG_INPUT_UNIT, "reg.dat", true), 0);
+    RegsinArgs a;
+    a.grav = 1;
+    regsin_stage(a, r);
+    regulators.rp(1, 1, 19) = 5;  // a second search would put it back to 6
+    write_nearest_panels(REG_OUTPUT_UNIT);
+  });
+  g = {};
+  EXPECT_EQ(st, -1) << slurp("run.LIS");
+  EXPECT_EQ(r.nivs, 0);
+  EXPECT_EQ(r.fin_count, 1);
+  EXPECT_EQ(regulators.NRP(1), 29);
+  EXPECT_EQ(regulators.rp(1, 1, 19), 5.0f);
+  EXPECT_EQ(regulators.iv_unit, REG_OUTPUT_UNIT);
 }
 
 }  // namespace
