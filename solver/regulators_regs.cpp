@@ -88,7 +88,14 @@ void global_fin(const RegsPass& c, int i, int j, FArray<float, 1>& F) {
   }
 }
 
-void fin_trace(const RegsPass& c, int i, int j, int metcon) {
+// CL, Area and BB(1..4) of a hull fin with their labels.
+void fin_coefficient_lines(int u, int i, int j) {
+  const char* labels[6] = {" CL        ", " Area      ", " BB(1)     ", " BB(2)     ", " BB(3)     ", " BB(4)     "};
+  const int ks[6] = {7, 8, 10, 11, 12, 13};
+  for (int n = 0; n < 6; ++n) reg_line(u, fio::fstr("(A,F12.5)", labels[n], regulators.rp(i, j, ks[n])));
+}
+
+void fin_trace(int i, int j, int metcon) {
   RegulatorsModule& m = regulators;
   const int u = m.echo_unit;
   if (u == 0) return;
@@ -98,12 +105,9 @@ void fin_trace(const RegsPass& c, int i, int j, int metcon) {
   reg_line(u, fio::fstr("(A,I12)", " Metcon    ", metcon));
   reg_line(u, fio::fstr("(A,I12)", " J         ", static_cast<int>(P(19))));
   reg_line(u, fio::fstr("(A,I12)", " Ibuddy    ", static_cast<int>(P(20))));
-  const char* labels[6] = {" CL        ", " Area      ", " BB(1)     ", " BB(2)     ", " BB(3)     ", " BB(4)     "};
-  const int ks[6] = {7, 8, 10, 11, 12, 13};
-  for (int n = 0; n < 6; ++n) reg_line(u, fio::fstr("(A,F12.5)", labels[n], P(ks[n])));
+  fin_coefficient_lines(u, i, j);
   reg_line(u, fio::fstr("*", " T-Fin(II,JJ)   II=1,3  JJ=1,3 "));
   for (int r = 0; r < 3; ++r) reg_line(u, fio::fstr("*", P(21 + r), P(24 + r), P(27 + r)));
-  (void)c;
 }
 
 void fin_parameters_after(int i, int j) {
@@ -111,9 +115,7 @@ void fin_parameters_after(int i, int j) {
   const int u = m.echo_unit;
   if (u == 0) return;
   reg_line(u, " Par. etter Fins: ");
-  const char* labels[6] = {" CL        ", " Area      ", " BB(1)     ", " BB(2)     ", " BB(3)     ", " BB(4)     "};
-  const int ks[6] = {7, 8, 10, 11, 12, 13};
-  for (int n = 0; n < 6; ++n) reg_line(u, fio::fstr("(A,F12.5)", labels[n], m.rp(i, j, ks[n])));
+  fin_coefficient_lines(u, i, j);
 }
 
 void select_values(int i, int j, int& k) {
@@ -427,7 +429,7 @@ void REGS(const RegsPass& c, FArray<float, 1>& F) {
       } else if (is_hull_fin(model)) {
         if (c.kind == 1 && m.IPRINT > 0) reg_line(u, fio::fstr("(A,I7)", "     Parameters for Member number: ", j));
         const int metcon = model - 450;
-        fin_trace(c, i, j, metcon);
+        fin_trace(i, j, metcon);
         w.fill(0.0f);
         (void)fins(c, i, j, metcon, w);
         fin_parameters_after(i, j);

@@ -1,5 +1,6 @@
 // The regulator forces of a pass: global fins, hull fins, controlled foils, the selected
 // intermediate variables and their file, the commit of the foil states and the run's entries.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -236,6 +237,31 @@ TEST_F(Regs, AMirroredFinTakesTheFlowPartsByTheMirrorRule) {
   EXPECT_EQ(regulators.ivval(42), 1 + 10 - 100 - 1000);
   EXPECT_EQ(regulators.ivval(43), -1 - 10 + 100 + 1000);
   EXPECT_EQ(regulators.ivval(44), 1 + 10 - 100 - 1000);
+}
+
+TEST_F(Regs, TheHullFinTraceGoesToTheOpenEchoOnly) {
+  hull_fin(1, 452, 2.0f, 0.5f, 0.1f, 0.0f, 1.0f, 0.0f);
+  const RegsPass c1 = with_panel(h.pass(1), 1.0f);
+  REGS(c1, F);  // echo not open: nothing written, no file made
+  EXPECT_FALSE(fs::exists("fort.78"));
+  ASSERT_EQ(open_text(REG_ECHO_UNIT, "echo.out"), 0);
+  regulators.echo_unit = REG_ECHO_UNIT;
+  regulators.IPRINT = 1;
+  const int st = run_until_stop([&] {
+    REGS(c1, F);
+    REGS(with_panel(h.pass(2), 1.0f), F);
+  });
+  EXPECT_EQ(st, 0);
+  const std::vector<std::string> e = lines_of("echo.out");
+  auto count = [&](const std::string& line) { return std::count(e.begin(), e.end(), line); };
+  EXPECT_EQ(count(" Enters Subroutine REGS first time."), 1);
+  EXPECT_EQ(count("     Parameters for Member number:       1"), 1);
+  EXPECT_EQ(count("  Test Print from Regs Model 453: "), 2);
+  EXPECT_EQ(count(" Metcon               2"), 2);
+  EXPECT_EQ(count(" J                    3"), 2);
+  EXPECT_EQ(count(" CL             2.00000"), 4);  // trace and the line after the call
+  EXPECT_EQ(count(" Par. etter Fins: "), 2);
+  EXPECT_EQ(count(" Exit from Subroutine REGS."), 1);  // IPRINT 1: the initial evaluation only
 }
 
 TEST(MemoryFlow, StencilDifferencesAlongTheFrameTangentsPlusTheKnownNormalVelocity) {
