@@ -6,16 +6,20 @@
 #include "solver/arrays.hpp"
 #include "solver/force_context.hpp"
 #include "solver/regulators.hpp"
+#include "input/inslv.hpp"
 #include "waves/iwave.hpp"
+#include "waves/lin_kernels.hpp"
 
 namespace kelvo::solver {
 
 namespace {
 
 // Slots 21 to 41 of hull panel J: base flow, local flow (symmetric, antisymmetric modes),
-// memory flow of both problems, incident wave (the full field as its symmetric part).
+// memory flow of both problems, incident wave: of the wave object its full field as the
+// symmetric part; in calm water the sum of the linear components, split into its symmetric and
+// antisymmetric parts on a model mirrored in y = 0.
 void hull_flow_of_run(int J, int kind, float t, const FArray<float, 2>& sdis, const FArray<float, 2>& svel,
-                      float* s) {
+                      const waves::lin_components& L, float* s) {
   const SolverArraysModule& a = arrays;
   const panel_model::Grid& g = panel_model::grid;
   auto slot = [&](int n) -> float& { return s[n - 1]; };
@@ -42,11 +46,21 @@ void hull_flow_of_run(int J, int kind, float t, const FArray<float, 2>& sdis, co
   };
   memory(a.phi_coef, a.phin_val, 30);
   if (g.isym == 1) memory(a.phi_coef_a, a.phin_val_a, 33);
+  const float x = g.xct(1, J), y = g.xct(2, J), z = g.xct(3, J);
   if (!waves::iwave_calm(waves::iwave)) {
-    const waves::Point p = {g.xct(1, J), g.xct(2, J), g.xct(3, J)};
+    const waves::Point p = {x, y, z};
     float v[3];
     waves::iwave_vel(v, p, t, waves::iwave);
     for (int r = 0; r < 3; ++r) slot(36 + r) = v[r];
+  } else if (L.n > 0) {
+    float full[3], sym[3];
+    waves::iwave_lin_uvw(0, x, y, z, t, L, full[0], full[1], full[2]);
+    if (g.isym == 1) {
+      waves::iwave_lin_uvw(1, x, y, z, t, L, sym[0], sym[1], sym[2]);
+    } else {
+      for (int r = 0; r < 3; ++r) sym[r] = full[r];
+    }
+    for (int r = 0; r < 3; ++r) slot(36 + r) = sym[r], slot(39 + r) = full[r] - sym[r];
   }
 }
 
@@ -67,10 +81,15 @@ void fin_forces_pass(const ForceContext& c, ForceModule& f) {
   p.y0tvg = &c.y0tvg;
   for (int r = 0; r < 3; ++r)
     for (int k = 0; k < 3; ++k) p.R[r][k] = p.M[r][k] = p.N[r][k] = c.EUL(r + 1, k + 1);
-  p.wave = [](const float q[3], float t, float& eta, float vel[3]) {
+  const waves::lin_components L = waves::make_lin_components(
+      c.items.NOMEGA, input::inslv.wave_omega, c.items.BETA, c.items.AMPLTD, c.items.PHASE, input::inslv.wave_k);
+  p.wave = [L](const float q[3], float t, float& eta, float vel[3]) {
     eta = 0.0f;
     vel[0] = vel[1] = vel[2] = 0.0f;
-    if (waves::iwave_calm(waves::iwave)) return;
+    if (waves::iwave_calm(waves::iwave)) {
+      if (L.n > 0) waves::iwave_lin_vel(q[0], q[1], q[2], t, L, eta, vel[0], vel[1], vel[2]);
+      return;
+    }
     const waves::Point pt = {q[0], q[1], q[2]};
     float v[3], acc[3];
     waves::iwave_kin(pt, t, waves::iwave, eta, v, acc);
@@ -79,7 +98,9 @@ void fin_forces_pass(const ForceContext& c, ForceModule& f) {
   const FArray<float, 2>& sdis = c.sdis;
   const FArray<float, 2>& svel = c.svel;
   const float t = c.t;
-  p.hull_flow = [&sdis, &svel, t](int J, bool, int kind, float* s) { hull_flow_of_run(J, kind, t, sdis, svel, s); };
+  p.hull_flow = [&sdis, &svel, t, L](int J, bool, int kind, float* s) {
+    hull_flow_of_run(J, kind, t, sdis, svel, L, s);
+  };
   p.hull_panel = [](int J, float q[3], float& frame_speed) {
     const SolverArraysModule& a = arrays;
     const panel_model::Grid& g = panel_model::grid;

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "input/kelvo_inp_items.hpp"
+#include "panel_model/panel_model.hpp"
+#include "solver/arrays.hpp"
+#include "waves/iwave.hpp"
 #include "solver/force_context.hpp"
 #include "solver/regulators.hpp"
 #include "solver/tests/solver_fixture.hpp"
@@ -411,6 +414,54 @@ TEST_F(Regs, TheForceHookHandsTheRunToRegs) {
   f.allocate(6, 1);
   fin_forces_pass(c, f);
   EXPECT_NEAR(f.Fregs(4), 3 * 0.5 * 1 * 2 * (4 * 0.5) * (4 * 0.5) * 0.1, 1e-6);
+}
+
+// The hook gathers the fin's panel data of the run: base flow, steady frame velocity, memory
+// flow from the stencil's coefficients and the known normal velocity at the pass's level.
+TEST_F(Regs, TheForceHookGathersTheHullPanelOfTheRun) {
+  SolverArraysModule& a = arrays;
+  panel_model::Grid& g = panel_model::grid;
+  a = {};
+  g = {};
+  waves::iwave = {};
+  const int n = 9;
+  for (auto* v : {&a.bvx, &a.bvy, &a.bvz, &a.fvx, &a.fvy}) *v = FArray<float, 1>(n);
+  a.phi_coef = FArray<float, 2>({3, 5}, {1, n});
+  a.phin_val = FArray<float, 2>({3, 5}, {1, n});
+  a.mode_is_sym = FArray<bool, 1>(6);
+  g.xct = FArray<float, 2>(3, n);
+  g.panel_frame = FArray<float, 2>(9, n);
+  g.spline_stencil = FArray<int, 2>(9, n);
+  const int J = 5;
+  a.bvx(J) = -1.0f, a.bvy(J) = 0.25f, a.bvz(J) = 0.5f;
+  a.fvx(J) = 3.0f, a.fvy(J) = 4.0f;  // frame speed 5
+  for (int k = 1; k <= 9; ++k) g.spline_stencil(k, J) = k, a.phi_coef(5, k) = 0.01f * static_cast<float>(k);
+  a.phi_coef(4, 9) = 7.0f;  // the level of the initial evaluation, not read in the loop
+  a.phin_val(5, J) = 0.5f;
+  const float frame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  for (int k = 1; k <= 9; ++k) g.panel_frame(k, J) = frame[k - 1];
+  g.xct(1, J) = 2, g.xct(2, J) = 1, g.xct(3, J) = -1;
+  hull_fin(1, 451, 1, 1, 0, 0, 1, 0);
+  regulators.rp(1, 1, 19) = J;
+  input::KelvoInp items;
+  ForceContext c(items);
+  c.allocate(6);
+  c.stage = 2;
+  for (int k = 1; k <= 3; ++k) c.EUL(k, k) = 1.0f;
+  ForceModule f;
+  f.allocate(6, 1);
+  fin_forces_pass(c, f);
+  const RegulatorsModule& m = regulators;
+  EXPECT_EQ(m.ivval(21), -1.0f);
+  EXPECT_EQ(m.ivval(22), 0.25f);
+  // N = 4 ((q3 - q1) + 6 (q6 - q4) + (q9 - q7)) = 4 * 0.16, M = 4 ((q7 - q1) + 6 (q8 - q2) + (q9 - q3)) = 4 * 0.48
+  EXPECT_NEAR(m.ivval(30), 0.64f, 1e-5f);
+  EXPECT_NEAR(m.ivval(31), 1.92f, 1e-5f);
+  EXPECT_NEAR(m.ivval(32), 0.5f, 1e-6f);
+  EXPECT_NEAR(m.ivval(45), 5.0f, 1e-6f);
+  EXPECT_NEAR(m.ivval(57), 5.0f - (-1.0f + 0.64f), 1e-5f);
+  a = {};
+  g = {};
 }
 
 }  // namespace
