@@ -103,7 +103,9 @@ void convert(RegulatorsModule& m, const RegsinArgs& a) {
       } else if (model == 711) {
         for (int k : {3, 10}) ship_frame_xz(P(k), P(k + 2), a.x0, a.z0, a.angle_y);
         const float len = std::sqrt(P(6) * P(6) + P(7) * P(7) + P(8) * P(8));
-        for (int k = 6; k <= 8; ++k) P(k) /= len;
+        // a direction without length stays zero: the first pass refuses it
+        if (len > 0.0f)
+          for (int k = 6; k <= 8; ++k) P(k) /= len;
         for (int k : {14, 17, 21, 25, 29}) P(k) *= sg;
         for (int k : {15, 18, 22}) P(k) *= a.grav;
         const int ieta = static_cast<int>(P(9));

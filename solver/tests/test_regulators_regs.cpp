@@ -352,6 +352,19 @@ TEST_F(Regs, ZeroB1OrA1IsRefused) {
   }
 }
 
+TEST_F(Regs, AFoilLiftingAlongXIsRefused) {
+  foil(1, 1.0f, 1.0f);
+  for (const float nx : {1.0f, 0.0f}) {  // along x, and without length
+    regulators.rp(1, 1, 6) = nx, regulators.rp(1, 1, 7) = 0, regulators.rp(1, 1, 8) = 0;
+    RegsPass c = h.pass();
+    c.U = 1.0f;
+    EXPECT_EQ(run_with_listing("run.LIS", [&] { REGS(c, F); }), 0);
+    const std::string l = slurp("run.LIS");
+    EXPECT_TRUE(contains(l, "Lift direction is along x-axis.")) << l;
+    EXPECT_TRUE(contains(l, "nvec(3) = ")) << l;
+  }
+}
+
 TEST_F(Regs, AFoilAboveTheWaveSurfaceGivesNoLiftButKeepsItsStates) {
   foil(1, 4.0f, 3.0f);
   regulators.rp(1, 1, 5) = 0.5f;  // above the calm surface
