@@ -20,6 +20,7 @@
 #include "solver/offbody_pressure.hpp"
 #include "solver/output_step.hpp"
 #include "solver/prescribed_motion_files.hpp"
+#include "solver/regulators.hpp"
 #include "solver/restart_file.hpp"
 #include "solver/rudder_log.hpp"
 #include "solver/run_end.hpp"
@@ -312,6 +313,7 @@ void bind_loop_calls(MainCalls& calls) {
   calls.WRITE_LOADS = write_loads_main_call;
   calls.WRITE_RUDDER_LOG = write_rudder_log_main_call;
   calls.OUTPUT = output_main_call;
+  calls.REGS_UPDATE = regs_update_main_call;
   run_end_state.steps.side_wave_profile = side_wave_profile_end_of_run;
   run_end_state.steps.GLOBAL_LOADS_PLOT = global_loads_plot_end_step;
   run_end_state.steps.vtf_close = services::vtf_close;

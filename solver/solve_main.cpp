@@ -26,6 +26,7 @@
 #include "solver/arrays.hpp"
 #include "solver/drag_input.hpp"
 #include "solver/load_files.hpp"
+#include "solver/regulators.hpp"
 #include "solver/result_files.hpp"
 #include "solver/run_control.hpp"
 #include "solver/setup_sequence.hpp"
@@ -210,6 +211,9 @@ void animation_window(int nstep, int first, int interval, int& count, int& last)
 void SOLVE_MAIN() {
   SolveStages stages = std::move(solve_main_state.stages);
   solve_main_state = SolveMainModule{};
+  // the stages of this build where the caller gives none
+  if (!stages.regsin) stages.regsin = regsin_stage;
+  if (!stages.write_nearest_panels) stages.write_nearest_panels = write_nearest_panels;
   solve_main_state.stages = std::move(stages);
   SolveMainModule& st = solve_main_state;
 

@@ -10,6 +10,7 @@
 #include "solver/arrays.hpp"
 #include "solver/force_context.hpp"
 #include "solver/motion_state.hpp"
+#include "solver/regulators.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/time_loop.hpp"
@@ -128,7 +129,7 @@ void end_of_step(input::KelvoInp& items, RunControl& runctl, MainCalls& calls, i
     list_line(LISTING_UNIT, "ERROR: NaN encountered, execution stopped");
     STOP_PROGRAM(0);
   }
-  if (solve_main_state.regulators.nivs >= 1) call_main(calls.REGS_UPDATE, "REGS_UPDATE", items, runctl);
+  if (regulators.NRS > 0) call_main(calls.REGS_UPDATE, "REGS_UPDATE", items, runctl);
   if (runctl.it % 100 == 0) call_main(calls.WRITE_SAVE, "WRITE_SAVE", items, runctl);
   TIMEINFO_LAP(nstep - istep0);
   ++runctl.it;

@@ -20,6 +20,7 @@
 #include "solver/loop_calls.hpp"
 #include "solver/motion_state.hpp"
 #include "solver/result_files.hpp"
+#include "solver/regulators.hpp"
 #include "solver/run_control.hpp"
 #include "solver/run_end.hpp"
 #include "solver/setfsc.hpp"
@@ -94,6 +95,7 @@ class LoopRun : public InScratchDir {
     panel_model::grid = {};
     panel_model::kinematics = {};
     input::inslv = {};
+    regulators = {};
   }
   // A rigid body (or one with flexible modes) of unit mass at rest.
   static void rigid_body(int nmot) {

@@ -461,15 +461,15 @@ INSTANTIATE_TEST_SUITE_P(
                                     "...no-such-dir/reg.out...", false}),
     [](const ::testing::TestParamInfo<RegulatorCase>& i) { return std::string(i.param.name); });
 
-// A regulator file without a reader in this build stops the run with a message naming it.
-TEST_F(SolvePhase, RegulatorsWithoutTheirReader) {
+// A regulator file that the reader of this build cannot read stops the run naming the file.
+TEST_F(SolvePhase, RegulatorFileThatCannotBeRead) {
   panel_fixture::write("hull.tvg", half_model());
   spit("reg.dat", "regulator input\n");
   write_input("run", "FILE_REG = 'reg.dat'");
   const RunOutcome o = run({"/INPUT=run"});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(lines_to_last_text("run.LIS").back(),
-            " ERROR: The regulator models (FILE_REG) is not available in this build of kelvo_solve.");
+  const std::string lis = slurp("run.LIS");
+  EXPECT_NE(lis.find("reg.dat"), std::string::npos) << lis;
 }
 
 }  // namespace

@@ -257,7 +257,7 @@ TEST_F(StepEnd, NanStopsOnlyInTheRigidBodyMotion) {
     SCOPED_TRACE(c.what);
     seen_.clear();
     rigid_body(7);
-    solve_main_state.regulators.nivs = 1;
+    regulators.NRS = 1;
     reopen();
     FArray<float, 2>& a = c.force ? main_loop_state.motion.sforce : main_loop_state.motion.sdis;
     a(c.level, c.mode) = c.value;
@@ -291,7 +291,7 @@ TEST_F(StepEnd, RestartFileEveryHundredSteps) {
   EXPECT_EQ(saves, (std::vector<int>{200, 300}));
   EXPECT_TRUE(calls_of("REGS_UPDATE").empty());
   seen_.clear();
-  solve_main_state.regulators.nivs = 2;
+  regulators.NRS = 2;
   reopen();
   ASSERT_EQ(loop(0, 99), -1);
   EXPECT_TRUE(calls_of("WRITE_SAVE").empty());
