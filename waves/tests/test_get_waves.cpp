@@ -51,12 +51,11 @@ TEST(GetWaves, RefusedInputsWriteTheirLinesAndStop) {
         {"iwave_model=", num(3)},
         {"iwave_file=", "0"},
         {"nomega=", num(0)}}},
-      // accepted by GET_WAVES: the sea-state file is a source of model 3 (whose reader comes with
-      // the record sources)
+      // accepted by GET_WAVES: the sea-state file is a source of model 3, whose reader opens it
       {"airy_with_only_a_sea_file", 3, -1, 0, "0", "0", "0", "sea.txt",
-       {{"ERROR: Error detected in get_waves_airy:"},
-        {"      The wave input IVANTORSEA_FILE = sea.txt"},
-        {"      is not available in this build."}}},
+       {{"Error detected in OPEN_INPUT_FILES:"},
+        {"The following input file does not exist!!!"},
+        {"sea.txt"}}},
       {"series_with_only_a_sea_file", -3, -1, 0, "0", "0", "0", "sea.txt",
        {{"ERROR: detected in GET_WAVES"},
         {"Inconsistent input:"},
