@@ -175,20 +175,18 @@ TEST(AirySetUp, SourcesAreChosenInTheirOrder) {
   // with the message of its reader
   struct Source {
     std::string_view w::GetWavesAiryArgs::*field;
-    std::vector<Line> lines;
+    const char* text;
   };
-  const std::vector<Line> missing = {{"Error detected in OPEN_INPUT_FILES:"},
-                                     {"The following input file does not exist!!!"},
-                                     {"rec.dat"}};
+  const char* missing = "Error detected in OPEN_INPUT_FILES:\nThe following input file does not exist!!!\nrec.dat\n";
   for (const Source& s : {Source{&w::GetWavesAiryArgs::ivantorsea_file, missing},
                           Source{&w::GetWavesAiryArgs::iwavelev_file, missing},
                           Source{&w::GetWavesAiryArgs::iwavelevtavi_file,
-                                 {{"ERROR: Tavi prescribed wave elevation file does not exist."}}}}) {
+                                 " ERROR: Tavi prescribed wave elevation file does not exist.\n"}}) {
     auto a = file_args(run, "0", 0);
     a.*s.field = "rec.dat";
     r = run_case("airy_record", [&] { w::get_waves_airy(a); });
     EXPECT_EQ(r.status, 0);
-    wave_run::expect_lines(r.listing, s.lines);
+    EXPECT_NE(r.listing.find(s.text), std::string::npos) << r.listing;
   }
 }
 
