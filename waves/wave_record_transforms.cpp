@@ -1,6 +1,7 @@
 #include "waves/wave_record_transforms.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "input/kelvo_inp_items.hpp"
 #include "waves/dispersion.hpp"
@@ -104,28 +105,40 @@ void airy_components(const AiryComponentsArgs& a, AiryComponentSet& out) {
   const double dt = a.t(a.n) - a.t(a.n - 1);
   const double dw = kTwoPiF / (nn * dt);
   const double w_nyquist = kPiF / dt;
-  // the first sample's time in steps: the phases refer to t = 0
+  // the first sample's time in steps (a whole number within 1e-6 s): the phases refer to t = 0
   double offset = a.t(1) / dt;
-  for (int l = 1; l <= nn && a.t(1) > 0; ++l) {
-    if (std::fabs(a.t(1) - l * dt) < 1e-6) {
-      offset = l;
-      break;
-    }
-  }
+  if (std::fabs(a.t(1) - std::round(offset) * dt) < 1e-6) offset = std::round(offset);
   airy_transform_state.offset = offset;
   const auto l_whole = static_cast<long long>(std::floor(offset));
   const double l_frac = offset - static_cast<double>(l_whole);
   const double q = window_divisor(a.r);
   const double s = frame_shift(a.beta_deg, a.x0, a.y0);
+  // the angles 2 pi i / N, i = 0 .. N-1: every angle of the sums is one of them modulo 2 pi,
+  // turned by j times the offset's fraction of a step
+  std::vector<double> cos_table(nn), sin_table(nn);
+  std::vector<float> cos_table_f(nn);
+  for (int i = 0; i < nn; ++i) {
+    const double arg = kTwoPiF * i / nn;
+    cos_table[i] = std::cos(arg), sin_table[i] = std::sin(arg);
+    cos_table_f[i] = std::cos(static_cast<float>(arg));
+  }
+  const long long shift = ((l_whole % nn) + nn) % nn;
   FArray<double, 1> ca(x), sb(x);
   for (int j = 1; j <= x; ++j) {
     double sc = 0, ss = 0;
+    long long at = (j * shift) % nn;  // (j (k + l)) mod N
     for (int k = 0; k < nn; ++k) {
-      // the angle in turns of 2 pi / N, its whole part reduced modulo N
-      const long long whole = (static_cast<long long>(j) * (k + l_whole)) % nn;
-      const double arg = kTwoPiF * (static_cast<double>(whole < 0 ? whole + nn : whole) + j * l_frac) / nn;
-      sc += a.eta(k + 1) * std::cos(arg);
-      ss += a.eta(k + 1) * std::sin(arg);
+      sc += a.eta(k + 1) * cos_table[at];
+      ss += a.eta(k + 1) * sin_table[at];
+      at += j;
+      if (at >= nn) at -= nn;
+    }
+    if (l_frac != 0) {
+      const double turn = kTwoPiF * j * l_frac / nn;
+      const double c = std::cos(turn), sn = std::sin(turn);
+      const double sc0 = sc;
+      sc = c * sc0 - sn * ss;
+      ss = sn * sc0 + c * ss;
     }
     ca(j) = 2.0 / nn * sc / q;
     sb(j) = 2.0 / nn * ss / q;
@@ -135,9 +148,11 @@ void airy_components(const AiryComponentsArgs& a, AiryComponentSet& out) {
   component_sum(out, x, a.t, nn);
   for (int l = 0; l < nn; ++l) {
     double f = 0;
+    long long at = 0;  // (l m) mod N
     for (int m = 1; m <= x; ++m) {
-      const double arg = kTwoPiF * static_cast<double>((static_cast<long long>(l) * m) % nn) / nn;
-      f += static_cast<double>(std::cos(static_cast<float>(arg))) * ca(m) + std::sin(arg) * sb(m);
+      at += l;
+      if (at >= nn) at -= nn;
+      f += static_cast<double>(cos_table_f[at]) * ca(m) + sin_table[at] * sb(m);
     }
     out.fourier_sum(l + 1) = f;
   }

@@ -48,7 +48,8 @@ struct AiryComponentsArgs {
 };
 
 // Discrete Fourier transform of the N = n + p samples: X = N/2 components on j * 2 pi/(N dt).
-// Sample k (from 0) is taken at t_1 + k dt, so the phases refer to t = 0. first: the last grid
+// Sample k (from 0) is taken at t_1 + k dt, so the phases refer to t = 0 (also for a first time
+// that is negative or not a whole number of steps). first: the last grid
 // frequency not above omega_min (1 when omega_min <= d omega); last: the first one above
 // omega_max (X when omega_max <= 0 or at or above the Nyquist frequency, and at most X).
 void airy_components(const AiryComponentsArgs& a, AiryComponentSet& out);
