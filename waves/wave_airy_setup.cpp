@@ -12,6 +12,7 @@
 #include "waves/iwave_messages.hpp"
 #include "waves/wave_airy.hpp"
 #include "waves/wave_files.hpp"
+#include "waves/wave_records.hpp"
 
 namespace kelvo::waves {
 
@@ -20,7 +21,7 @@ namespace {
 using detail::list_line;
 using detail::text_line;
 
-void (*record_reader)(const GetWavesAiryArgs&, AiryRecordSource) = nullptr;
+void (*record_reader)(const GetWavesAiryArgs&, AiryRecordSource) = &read_airy_record_source;
 
 // The arrays of airy_state for n components, the complex amplitudes zero.
 void allocate_airy(int n) {

@@ -51,12 +51,6 @@ TEST(GetWaves, RefusedInputsWriteTheirLinesAndStop) {
         {"iwave_model=", num(3)},
         {"iwave_file=", "0"},
         {"nomega=", num(0)}}},
-      // accepted by GET_WAVES: the sea-state file is a source of model 3 (whose reader comes with
-      // the record sources)
-      {"airy_with_only_a_sea_file", 3, -1, 0, "0", "0", "0", "sea.txt",
-       {{"ERROR: Error detected in get_waves_airy:"},
-        {"      The wave input IVANTORSEA_FILE = sea.txt"},
-        {"      is not available in this build."}}},
       {"series_with_only_a_sea_file", -3, -1, 0, "0", "0", "0", "sea.txt",
        {{"ERROR: detected in GET_WAVES"},
         {"Inconsistent input:"},
@@ -106,6 +100,15 @@ TEST(GetWaves, RefusedInputsWriteTheirLinesAndStop) {
     EXPECT_EQ(r.listing.find("does not exist"), std::string::npos) << r.listing;
     EXPECT_EQ(obj.model, 0);
   }
+  // accepted by GET_WAVES: the sea-state file alone is a source of model 3, read by its reader
+  wave_run::Run run;
+  run.in->IWAVE_MODEL = 3;
+  run.in->IVANTORSEA_FILE = "sea.txt";
+  w::IWave obj;
+  auto r = run_case("refuse_airy_with_only_a_sea_file", [&] { w::GET_WAVES(run.args(), obj); },
+                    {{"sea.txt", "components\n0.1 1 0 0\n"}});
+  EXPECT_EQ(r.status, 6);
+  wave_run::expect_lines(r.listing, {{" Error: funit can not be found in SEA file."}});
 }
 
 TEST(GetWaves, CalmWaterStoresModelZeroAndNoArrays) {

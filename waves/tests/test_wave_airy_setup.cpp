@@ -171,21 +171,22 @@ TEST(AirySetUp, SourcesAreChosenInTheirOrder) {
   const char* work = std::getenv("KELVO_TEST_WORKDIR");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(work ? work : ".") / "airy_file_first" / "wave_out.txt"));
 
-  // the record sources come with their reader; without it the run stops naming the source
+  // each record source is read when it is the only file named: a missing file stops the run
+  // with the message of its reader
   struct Source {
-    const char* item;
     std::string_view w::GetWavesAiryArgs::*field;
+    const char* text;
   };
-  for (const Source s : {Source{"IVANTORSEA_FILE", &w::GetWavesAiryArgs::ivantorsea_file},
-                         Source{"IWAVELEV_FILE", &w::GetWavesAiryArgs::iwavelev_file},
-                         Source{"IWAVELEVTAVI_FILE", &w::GetWavesAiryArgs::iwavelevtavi_file}}) {
+  const char* missing = "Error detected in OPEN_INPUT_FILES:\nThe following input file does not exist!!!\nrec.dat\n";
+  for (const Source& s : {Source{&w::GetWavesAiryArgs::ivantorsea_file, missing},
+                          Source{&w::GetWavesAiryArgs::iwavelev_file, missing},
+                          Source{&w::GetWavesAiryArgs::iwavelevtavi_file,
+                                 " ERROR: Tavi prescribed wave elevation file does not exist.\n"}}) {
     auto a = file_args(run, "0", 0);
     a.*s.field = "rec.dat";
     r = run_case("airy_record", [&] { w::get_waves_airy(a); });
     EXPECT_EQ(r.status, 0);
-    wave_run::expect_lines(r.listing, {{"ERROR: Error detected in get_waves_airy:", std::nullopt},
-                                       {"      The wave input " + std::string(s.item) + " = rec.dat"},
-                                       {"      is not available in this build."}});
+    EXPECT_NE(r.listing.find(s.text), std::string::npos) << r.listing;
   }
 }
 
