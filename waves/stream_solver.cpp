@@ -77,6 +77,12 @@ Attempt STREAM(int unit) {
   return Attempt::completed;
 }
 
+// tanh as sinh / cosh; 1 where both overflow (a depth of many wave lengths).
+double tanh_ratio(double x) {
+  const double ch = std::cosh(x);
+  return std::isinf(ch) ? 1.0 : std::sinh(x) / ch;
+}
+
 // L = L0 tanh(2 pi d / L) by Newton's method from L0; false when it does not converge.
 bool linear_wave_length(double g, double T, double d, double& L) {
   const double L0 = g * T * T / kTwoPi;
@@ -84,7 +90,7 @@ bool linear_wave_length(double g, double T, double d, double& L) {
   for (int it = 0; it < kLinearIterations; ++it) {
     const double kappa = kTwoPi * d / L;
     const double ch = std::cosh(kappa);
-    const double F = L - L0 * (std::sinh(kappa) / ch);
+    const double F = L - L0 * tanh_ratio(kappa);
     const double Fp = 1.0 + L0 * kappa / (L * ch * ch);
     const double delta = -F / Fp;
     if (std::fabs(delta / L) <= 9.999999747378752e-06) return true;
@@ -97,6 +103,15 @@ void warn_height(int unit, float H, double limit) {
   detail::text_line(unit, "");
   detail::text_line(unit, fio::fstr("(A,G12.4,A,G12.4)", "*** WARNING ***: WAVE HEIGTH ", H,
                                     " EXCCEDS HEIGHT OF BREAKING WAVE ", limit));
+}
+
+// A completed attempt that left a not-a-number in the solution or in the error measures of
+// its final pass (a surface that diverged under finite coefficients) is tried again.
+bool attempt_gave_nan(int N) {
+  const StreamSolver& s = stream_solver;
+  for (int i = 0; i <= N + 1; ++i)
+    if (std::isnan(iwave_stream.solver_x(i))) return true;
+  return std::isnan(s.errorh) || std::isnan(s.error_mean) || std::isnan(s.error_rms);
 }
 
 // The run of get_stream_coef inside the floating-point guard.
@@ -146,7 +161,7 @@ void solve(int unit, int& status) {
     detail::text_line(unit, "CHECK YOUR INPUT PARAMETERS ");
   }
   const double xb = 28.7572975 * s.depth_parameter;
-  s.breaking_index = ((g / 32.185) * 0.873 * (std::sinh(xb) / std::cosh(xb))) / g;
+  s.breaking_index = ((g / 32.185) * 0.873 * tanh_ratio(xb)) / g;
   s.ratio = s.height_parameter / s.breaking_index;
   s.excess = (s.height_parameter - 0.00031070374398011494) - s.breaking_index;
   if (s.ratio > 0.02330278079850862) s.damp = 0.3;
@@ -178,7 +193,7 @@ void solve(int unit, int& status) {
       status = -1;
       break;
     }
-    if (!std::isnan(X(0))) break;
+    if (!attempt_gave_nan(N)) break;
     s.damp -= kDampStepBreaking;
     if (s.damp <= 0.0) {
       detail::text_line(unit, " WAVE LENGTH NOT A NUMBER AT EVERY DAMPING -- CHECK INPUT ***");
