@@ -15,9 +15,22 @@
 
 namespace kelvo::waves {
 
-// Module state of the stream-function wave that the solver and the surface fit use.
+// Module state of the stream-function wave (model 7): the wave in solver units, and the values
+// the solver and the surface fit work with.
 struct IwaveStream {
-  // set by the caller before the solver runs
+  // the wave, fixed by the set-up (solver units)
+  float period = 0.0f, height = 0.0f, wave_length = 0.0f, depth = 0.0f;
+  float density = 0.0f, gravity = 0.0f;  // reported only
+  float wave_number = 0.0f, phase_speed = 0.0f;
+  float heading = 0.0f, sin_heading = 0.0f, cos_heading = 1.0f;
+  int npsi = 0;
+  FArray<float, 1> psicofs;  // psicofs(0 : npsi-1); 0 unused by the operations
+  // the ramp factor of the current stage
+  float stream_ramp = 1.0f;
+  // as passed to the set-up
+  float stream_amplitude = 0.0f, stream_omega = 0.0f, stream_density = 0.0f;
+  double depth_parameter = 0.0, height_parameter = 0.0;  // d / (g T^2), H / (g T^2)
+  // set by the caller before the solver runs (lengths in units of ALENGTH, time in seconds)
   float solver_gravity = 0.0f;  // g
   float solver_depth = 0.0f;    // d > 0
   float solver_period = 0.0f;   // T
