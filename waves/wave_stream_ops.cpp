@@ -21,21 +21,34 @@ float phase(float x, float y, float t) {
   return x * s.cos_heading + y * s.sin_heading - s.phase_speed * t;
 }
 
+// The harmonics come from one sine-cosine and one exponential per point: cos and sin of
+// a_j X by the rotation recurrence, cosh and sinh of a_j (z + d) from the powers of
+// e^{k (z + d)}.
 Sums sums(float X, float z) {
   const IwaveStream& s = iwave_stream;
   Sums r;
-  const float c = s.phase_speed;
-  for (int j = 1; j <= s.npsi - 1; ++j) {
-    const float a = static_cast<float>(j) * s.wave_number, zd = a * (z + s.depth);
-    const float C = std::cosh(zd), S = std::sinh(zd), cs = std::cos(a * X), sn = std::sin(a * X);
+  const int n = s.npsi - 1;
+  if (n < 1) return r;
+  const float c = s.phase_speed, k = s.wave_number;
+  const float c1 = std::cos(k * X), s1 = std::sin(k * X);
+  const float e1 = std::exp(k * (z + s.depth)), ei1 = 1.0f / e1;
+  float cj = c1, sj = s1, ej = e1, eij = ei1;
+  for (int j = 1; j <= n; ++j) {
+    const float a = static_cast<float>(j) * k;
+    const float C = 0.5f * (ej + eij), S = 0.5f * (ej - eij);
     const float pa = s.psicofs(j) * a, pa2 = pa * a;
-    r.u -= pa * C * cs;
-    r.w -= pa * S * sn;
-    r.uz -= pa2 * S * cs;
-    r.wz -= pa2 * C * sn;
-    r.ut -= c * pa2 * C * sn;
-    r.wt += c * pa2 * S * cs;
-    r.phit += pa * c * C * cs;
+    r.u -= pa * C * cj;
+    r.w -= pa * S * sj;
+    r.uz -= pa2 * S * cj;
+    r.wz -= pa2 * C * sj;
+    r.ut -= c * pa2 * C * sj;
+    r.wt += c * pa2 * S * cj;
+    r.phit += pa * c * C * cj;
+    const float cn = cj * c1 - sj * s1;
+    sj = sj * c1 + cj * s1;
+    cj = cn;
+    ej *= e1;
+    eij *= ei1;
   }
   return r;
 }

@@ -170,6 +170,42 @@ TEST(StreamWaveOperations, ResultsAgreeWithEachOtherAndWithDifferences) {
   }
 }
 
+TEST(StreamWaveOperations, SumsEqualTheHarmonicsEvaluatedOneByOne) {
+  solved_wave(10.0f, 0.3f);
+  const w::IwaveStream& s = w::iwave_stream;
+  const float points[4][3] = {{0.4f, 0.7f, -0.5f}, {-1.3f, 0.2f, -2.9f}, {0.0f, 0.0f, 0.1f}, {3.0f, -1.0f, -3.0f}};
+  for (const w::Point& p : points) {
+    const float t = 1.3f;
+    const double X = p[0] * double(s.cos_heading) + p[1] * double(s.sin_heading) - double(s.phase_speed) * t;
+    double U = 0, W = 0, Uz = 0, Wz = 0, Ut = 0, Wt = 0, Pt = 0, E = 0;
+    for (int j = 1; j < s.npsi; ++j) {
+      const double a = j * double(s.wave_number), C = std::cosh(a * (p[2] + double(s.depth))),
+                   S = std::sinh(a * (p[2] + double(s.depth))), psi = s.psicofs(j), c = s.phase_speed;
+      U -= psi * a * C * std::cos(a * X);
+      W -= psi * a * S * std::sin(a * X);
+      Uz -= psi * a * a * S * std::cos(a * X);
+      Wz -= psi * a * a * C * std::sin(a * X);
+      Ut -= c * psi * a * a * C * std::sin(a * X);
+      Wt += c * psi * a * a * S * std::cos(a * X);
+      Pt += c * psi * a * C * std::cos(a * X);
+    }
+    for (int m = 1; m <= s.neta; ++m) E += s.etacofs(m) * std::cos((m - 1) * double(s.wave_number) * X);
+    float v[3], dv[3], ac[3];
+    w::iwave_vel_stream(v, p, t);
+    w::iwave_dvel_stream(dv, p, t);
+    w::iwave_acc_stream(ac, p, t);
+    const double tol = 1e-5;
+    EXPECT_NEAR(v[0], s.cos_heading * U, tol * std::fabs(U) + 1e-7);
+    EXPECT_NEAR(v[2], W, tol * std::fabs(U) + 1e-7);
+    EXPECT_NEAR(dv[0], s.cos_heading * Uz, tol * std::fabs(Wz) + 1e-7);
+    EXPECT_NEAR(dv[2], Wz, tol * std::fabs(Wz) + 1e-7);
+    EXPECT_NEAR(ac[1], s.sin_heading * Ut, tol * std::fabs(Wt) + 1e-7);
+    EXPECT_NEAR(ac[2], Wt, tol * std::fabs(Ut) + 1e-7);
+    EXPECT_NEAR(w::iwave_phit_stream(p, t), Pt, tol * std::fabs(Pt) + 1e-7);
+    EXPECT_NEAR(w::iwave_elev_stream(p, t), E, 1e-6);
+  }
+}
+
 TEST(StreamWaveOperations, HeadingZeroIgnoresYAndPhiIsNotAvailable) {
   solved_wave(10.0f, 0.0f);
   const float t = 0.9f;
