@@ -13,6 +13,7 @@
 
 #include "input/tests/run_helpers.hpp"
 #include "platform/stop.hpp"
+#include "waves/get_waves.hpp"
 #include "waves/wave_stream.hpp"
 #include "waves/tests/wave_run.hpp"
 
@@ -68,7 +69,7 @@ w::StreamWaveArgs wave_args(float alength) {
   a.omega = static_cast<float>(2 * kPi / 10.0 * std::sqrt(alength / 9.81));  // solver units
   a.amplitude = 2.5f / alength;
   a.sea_depth = 30.0f / alength;
-  a.iwave_file = "0";
+  a.iwave_file.assign(1, '0');
   return a;
 }
 
@@ -400,6 +401,46 @@ TEST(StreamWaveFiles, FailedSolutionsAndUnwritableFilesFailTheRun) {
     const Outcome r = run_in("blocked", [&] { w::write_stream_wave(wave_args(1.0f)); }, {}, false);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_NE(r.listing.find(std::string("file '") + blocked + "'"), std::string::npos) << r.listing;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// GET_WAVES with the stream-function wave registered: -7 writes both files and ends the run
+// normally; 7 builds the wave object whose operations answer through the dispatcher.
+TEST(StreamWaveGetWaves, SeriesRunAndModelSeven) {
+  w::register_stream_wave();
+  for (int model : {-7, 7}) {
+    SCOPED_TRACE(model);
+    wave_run::Run run;
+    run.in->IWAVE_MODEL = model;
+    run.in->ALENGTH = 10.0f;
+    run.in->NORDER = 12;
+    kelvo::input::namelist_module.SEA_DEPTH = 3.0f;
+    const float om = static_cast<float>(2 * kPi / 10.0 * std::sqrt(10.0 / 9.81));
+    run.component(1, om, 0.25f, 0.0f, 0.0f);
+    w::IWave obj;
+    const Outcome r = run_in("get_waves", [&] { w::GET_WAVES(run.args(), obj); });
+    if (model == -7) {
+      EXPECT_EQ(r.exit_status, 0) << r.listing;
+      EXPECT_NE(r.listing.find(" iwave_stream coefficients written to file 'kelvoStream_coef.dat'"),
+                std::string::npos);
+      EXPECT_EQ(numbers(slurp(case_dir("get_waves") / "kelvoStream.dat"), 1).size(), 201u);
+      EXPECT_TRUE(fs::exists(case_dir("get_waves") / "kelvoStream_coef.dat"));
+    } else {
+      ASSERT_EQ(r.exit_status, -1) << r.listing;
+      EXPECT_EQ(obj.model, 7);
+      EXPECT_NEAR(w::iwave_stream.wave_length, 13.9127f, 1e-3f);
+      w::iwave_ramp(0, 0.0f, 1.0f, obj);
+      const w::Point p = {0.1f, 0.0f, -0.2f};
+      float v[3], vd[3];
+      w::iwave_vel(v, p, 0.4f, obj);
+      w::iwave_vel_stream(vd, p, 0.4f);
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(v[k], vd[k]);
+      EXPECT_EQ(w::iwave_phi(p, 0.4f, obj), 1.0e30f);
+    }
   }
 }
 
