@@ -109,6 +109,20 @@ void set_my_ieee_modes(bool halt_invalid, bool halt_overflow, bool halt_divzero)
   }
 }
 
+FpStatus save_fp_status() {
+  FpStatus s{};
+  fegetenv(&s.env);
+  return s;
+}
+
+void restore_fp_status(const FpStatus& s) { fesetenv(&s.env); }
+
+void halting_off_and_flags_cleared() {
+  constexpr int kinds = FE_INVALID | FE_OVERFLOW | FE_DIVBYZERO;
+  fedisableexcept(kinds);
+  feclearexcept(kinds);
+}
+
 void set_fpe_listing_unit(int unit) { fpe_state.listing_unit = unit; }
 
 namespace fpe_detail {

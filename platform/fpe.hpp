@@ -1,7 +1,33 @@
 #pragma once
 // Floating-point halting: the first invalid operation, overflow or division by zero ends the
 // run at the instruction that raised it, with a message instead of a silent result.
+#include <fenv.h>
+
 namespace kelvo {
+
+// The whole floating-point status of the calling thread: halting modes, exception flags and
+// rounding. A computation that must run without halting saves it, switches halting off and
+// puts it back afterwards, whatever happened in between.
+struct FpStatus {
+  fenv_t env;
+};
+[[nodiscard]] FpStatus save_fp_status();
+void restore_fp_status(const FpStatus& s);
+// Halting off for invalid operation, overflow and division by zero, and their flags cleared.
+void halting_off_and_flags_cleared();
+
+// Saves the status on construction, switches halting off, and restores the status when it
+// goes out of scope (also when a stop unwinds through it).
+class FpHaltingOff {
+ public:
+  FpHaltingOff() : saved_(save_fp_status()) { halting_off_and_flags_cleared(); }
+  ~FpHaltingOff() { restore_fp_status(saved_); }
+  FpHaltingOff(const FpHaltingOff&) = delete;
+  FpHaltingOff& operator=(const FpHaltingOff&) = delete;
+
+ private:
+  FpStatus saved_;
+};
 
 // Switches halting on or off for invalid operation, overflow and division by zero, in that
 // order. A request for halting that the platform cannot honour writes

@@ -134,3 +134,33 @@ TEST(FpeHalting, UnsupportedHaltingStopsWithItsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stretch of code without halting: inside it the exceptions give IEEE results; after it the
+// halting modes and flags are the caller's again, also when a stop unwinds through it.
+TEST(FpeHalting, HaltingOffForAStretchRestoresTheCallersStatus) {
+  for (const bool stop_inside : {false, true}) {
+    SCOPED_TRACE(stop_inside);
+    kelvo::set_my_ieee_modes(true, true, false);
+    feclearexcept(FE_ALL_EXCEPT);
+    feraiseexcept(FE_DIVBYZERO);
+    const int modes = fegetexcept(), flags = fetestexcept(FE_ALL_EXCEPT);
+    (void)kelvo::run_until_stop([&] {
+      const kelvo::FpHaltingOff guard;
+      overflow();
+      invalid();
+      EXPECT_TRUE(std::isinf(sink) || std::isnan(sink));
+      EXPECT_NE(fetestexcept(FE_OVERFLOW), 0);
+      EXPECT_EQ(fetestexcept(FE_DIVBYZERO), 0) << "flags are cleared inside";
+      if (stop_inside) kelvo::STOP_PROGRAM(3);
+    });
+    const int modes_after = fegetexcept(), flags_after = fetestexcept(FE_ALL_EXCEPT);
+    kelvo::set_my_ieee_modes(false, false, false);
+    feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(modes_after, modes);
+    EXPECT_EQ(flags_after, flags);
+  }
+}
+
+}  // namespace
