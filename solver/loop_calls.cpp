@@ -8,6 +8,7 @@
 #include "solver/arrays.hpp"
 #include "solver/attitude.hpp"
 #include "solver/bodybc.hpp"
+#include "solver/force.hpp"
 #include "solver/force_context.hpp"
 #include "solver/fs_steps.hpp"
 #include "solver/load_files.hpp"
@@ -16,6 +17,7 @@
 #include "solver/motion_state.hpp"
 #include "solver/offbody_output.hpp"
 #include "solver/offbody_pressure.hpp"
+#include "solver/pressures.hpp"
 #include "solver/prescribed_motion_files.hpp"
 #include "solver/restart_file.hpp"
 #include "solver/rudder_log.hpp"
@@ -308,6 +310,10 @@ void bind_loop_calls(MainCalls& calls) {
   calls.LOADS = loads_main_call;
   calls.WRITE_LOADS = write_loads_main_call;
   calls.WRITE_RUDDER_LOG = write_rudder_log_main_call;
+  calls.PRESSURES = pressures_main_call;
+  calls.FORCE = force_main_call;
+  calls.IWAVE_AT_OFFBODY = iwave_at_offbody_main_call;
+  bind_pass_sources();
   run_end_state.steps.side_wave_profile = side_wave_profile_end_of_run;
 }
 

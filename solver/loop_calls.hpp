@@ -37,5 +37,10 @@ void wvpr_main_call(input::KelvoInp& items, RunControl& runctl);
 void wvpr_fd_main_call(input::KelvoInp& items, RunControl& runctl);
 void mixbvp_main_call(input::KelvoInp& items, RunControl& runctl);
 void iwave_at_pans_main_call(input::KelvoInp& items, RunControl& runctl);
+void iwave_at_offbody_main_call(input::KelvoInp& items, RunControl& runctl);
+
+// Points the off-body steps (reference-point track, accelerations) and the sectional loads
+// (attitude) at the motion state of main_loop_state.
+void bind_pass_sources();
 
 }  // namespace kelvo::solver
