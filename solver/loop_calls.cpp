@@ -17,6 +17,7 @@
 #include "solver/motion_state.hpp"
 #include "solver/offbody_output.hpp"
 #include "solver/offbody_pressure.hpp"
+#include "solver/output_step.hpp"
 #include "solver/pressures.hpp"
 #include "solver/prescribed_motion_files.hpp"
 #include "solver/restart_file.hpp"
@@ -310,6 +311,7 @@ void bind_loop_calls(MainCalls& calls) {
   calls.LOADS = loads_main_call;
   calls.WRITE_LOADS = write_loads_main_call;
   calls.WRITE_RUDDER_LOG = write_rudder_log_main_call;
+  calls.OUTPUT = output_main_call;
   calls.PRESSURES = pressures_main_call;
   calls.FORCE = force_main_call;
   calls.IWAVE_AT_OFFBODY = iwave_at_offbody_main_call;

@@ -19,6 +19,7 @@
 #include "solver/force_context.hpp"
 #include "solver/geometry_files.hpp"
 #include "solver/init_conditions.hpp"
+#include "solver/local_flow.hpp"
 #include "solver/manoeuvre.hpp"
 #include "solver/prelim.hpp"
 #include "solver/restart_file.hpp"
@@ -335,7 +336,8 @@ void bind_setup_calls(MainCalls& c) {
   c.OUTGEO = outgeo_main_call;
   c.INIT_PILOT = init_pilot_main_call;
   c.manoeuvre_quantity = manoeuvre_quantity_main_call;
-  // FAUX_NEAREST_NODES (it writes into the auxiliary-force series file), LOCAL and
+  c.LOCAL = local_main_call;
+  // FAUX_NEAREST_NODES (it writes into the auxiliary-force series file) and
   // PRESSURE_TERMS_RESTART belong to other parts of the solver and are bound with them.
 }
 

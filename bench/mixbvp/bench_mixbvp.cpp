@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timing.hpp"
 #include "panel_model/journals.hpp"
 #include "platform/fio.hpp"
 #include "solver/arrays.hpp"
@@ -25,22 +26,7 @@ using kelvo::FArray;
 namespace pm = kelvo::panel_model;
 namespace sv = kelvo::solver;
 
-// Bytes per second of a[i] = b[i] + s c[i] over arrays far larger than the caches (best of five).
-double triad_bandwidth() {
-  static double bw = 0;
-  if (bw > 0) return bw;
-  const std::size_t n = std::size_t(1) << 26;
-  std::vector<float> a(n), b(n, 1.0f), c(n, 2.0f);
-  for (int rep = 0; rep < 5; ++rep) {
-    const auto t0 = std::chrono::steady_clock::now();
-#pragma omp parallel for schedule(static)
-    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(n); ++i) a[i] = b[i] + 0.5f * c[i];
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    benchmark::DoNotOptimize(a.data());
-    bw = std::max(bw, 3.0 * 4.0 * double(n) / s);
-  }
-  return bw;
-}
+using kelvo::bench::triad_bandwidth;
 
 void mixed_solve(benchmark::State& st) {
   const int ntot = int(st.range(0)), infinvs = int(st.range(1));

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,22 @@ inline int run_program(const char* path, std::vector<std::string> args) {
   int st = 0;
   if (waitpid(pid, &st, 0) != pid) return -1;
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// Meshes (defaults.inp) and sets up (setup.inp) the model whose inputs are in folder dir, there;
+// the exit statuses of both programs.
+struct ChainStatus {
+  int mesh = -1, setup = -1;
+};
+inline ChainStatus mesh_and_set_up(const std::filesystem::path& dir, const char* mesh_program,
+                                   const char* setup_program) {
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  ChainStatus s;
+  s.mesh = run_program(mesh_program, {"/INPUT=defaults.inp", "/MODE=BATCH"});
+  s.setup = run_program(setup_program, {"/INPUT=setup"});
+  std::filesystem::current_path(old);
+  return s;
 }
 
 }  // namespace kelvo::solver::test

@@ -53,8 +53,10 @@ inline panel_fixture::Model full_model() {
   return m;
 }
 
-// <prefix>.inp with FILE_TVG and the further items.
+// <prefix>.inp with FILE_TVG and the further items, and the set-up program's five journal files
+// of that prefix (empty: the input phase only opens them).
 inline void write_input(const std::string& prefix, const std::string& items, const std::string& tvg = "hull.tvg") {
+  for (const char* ext : {".jou1", ".jou1a", ".jou2", ".jou3", ".jou4"}) spit(prefix + ext, "");
   spit(prefix + ".inp", "&KELVO_INP\n FILE_TVG = '" + tvg + "', FILEJOU = '" + prefix +
                             "',\n ALENGTH = 10, GRAV = 9.81, DENSITY = 1025, TSTEP = 0.1, TMAX = 1.3,\n"
                             " MODE = 3, LOUTGLO = F,\n " +

@@ -82,9 +82,9 @@ TEST_F(LoopCalls, DefaultTable) {
                             &c.BODY_DISPLACEMENTS, &c.WRITE_SAVE, &c.MIXBVP, &c.IWAVE_AT_PANS, &c.BODYBC, &c.WVPR, &c.WVPR_FD,
                             &c.DYNFSC_FD, &c.KINFSC, &c.DYNFSC, &c.PRESSURES, &c.FORCE, &c.IWAVE_AT_OFFBODY,
                             &c.WVPROFF, &c.OFFBODY_IWAVE, &c.OFFBODY_TOTALS, &c.OUTPUT_OFFBODY_KINEMATICS, &c.LOADS,
-                            &c.WRITE_LOADS, &c.WRITE_RUDDER_LOG})
+                            &c.WRITE_LOADS, &c.WRITE_RUDDER_LOG, &c.OUTPUT})
     EXPECT_TRUE(static_cast<bool>(*e));
-  for (const MainCall* e : {&c.OUTPUT, &c.REGS_UPDATE}) EXPECT_FALSE(static_cast<bool>(*e));
+  EXPECT_FALSE(static_cast<bool>(c.REGS_UPDATE));
 }
 
 // The motion model takes the mass matrix and the local-flow added mass of the run; a forced

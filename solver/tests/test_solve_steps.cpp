@@ -247,6 +247,7 @@ TEST_F(SolveStepRun, FilesBesidesTheProgramsOwn) {
     fs::create_directories("case");
     fs::current_path("case");
     if (c.memflow_exists) spit("flow.cst", "0.0\n");
+    for (const char* ext : {".jou1", ".jou1a", ".jou2", ".jou3", ".jou4"}) spit(std::string("run") + ext, "");
     auto in = std::make_unique<input::KelvoInp>();
     in->SHIPPAR = fit("ship.par", 200);
     in->FILE_CSTMF = fit("flow.cst", 200);
@@ -263,24 +264,30 @@ TEST_F(SolveStepRun, FilesBesidesTheProgramsOwn) {
     a.anim_first_step = &first;
     ASSERT_EQ(run_step([&] { FILES(a); }), -1) << c.name;
     const ResultFilesModule& rf = result_files;
-    EXPECT_EQ(lines_of("step.LIS"), (std::vector<std::string>{" Warning: when constant memory flow is to be",
-                                                               "          handled, ibernoulli is forced as 3."}));
+    EXPECT_EQ(lines_of("step.LIS"),
+              (std::vector<std::string>{" ", " Warning: when constant memory flow is to be",
+                                        "          handled, ibernoulli is forced as 3.", " ",
+                                        " WARNING: The animation output (FILEWP) is not available in this build of "
+                                        "kelvo_solve;",
+                                        "          no animation is written."}));
     EXPECT_EQ(in->IBERNOULLI, 3);
     EXPECT_EQ(rf.memflow_file_existed, c.memflow_exists ? 1 : 0);
     EXPECT_EQ(arrays.memflow_file_existed, rf.memflow_file_existed);
     EXPECT_EQ(rf.cstmf_unit, CSTMF_UNIT);
+    EXPECT_EQ(rf.shippar_unit, SHIPPAR_UNIT);
     EXPECT_TRUE(fs::exists("ship.par"));
     EXPECT_TRUE(fs::exists("flow.cst"));
     EXPECT_EQ(rf.offbody_flag, 0);  // no off-body points in this run
+    // FILEWP takes ".vtf" for both animation types; the converted "byu" files are named after it
+    EXPECT_EQ(trimmed(in->FILEWP), "anim.vtf");
+    EXPECT_EQ(rf.viewer_file, "anim.vtf");
     if (std::string(c.anim) == "byu") {
-      const std::vector<std::string> names = {"anim_totwave.vec", "anim_incwave.vec", "anim_radwave.vec",
-                                              "anim_totpres.scl", "anim_fkrpres.scl", "anim_radpres.scl",
-                                              "anim_velnormal.scl"};
+      const std::vector<std::string> names = {"anim.vtf_totwave.vec", "anim.vtf_incwave.vec", "anim.vtf_radwave.vec",
+                                              "anim.vtf_totpres.scl", "anim.vtf_fkrpres.scl", "anim.vtf_radpres.scl",
+                                              "anim.vtf_velnormal.scl"};
       EXPECT_EQ(rf.animation_files, names);
-      EXPECT_EQ(rf.viewer_file, "");
     } else {
       EXPECT_TRUE(rf.animation_files.empty());
-      EXPECT_EQ(rf.viewer_file, "anim.vtf");
     }
     fio::close_all_units();
     fs::current_path(dir_);

@@ -30,11 +30,9 @@ void set_up_run(const fs::path& dir, int infinvs) {
   setup = std::regex_replace(setup, std::regex("SPEEDX = 0.0"),
                              "SPEEDX = 0.0, IFSBC = 2, INFINVS = " + std::to_string(infinvs));
   pf::write_text(dir / "setup.inp", setup);
-  const fs::path old = fs::current_path();
-  fs::current_path(dir);
-  EXPECT_EQ(run_program(KELVO_MESH_PROGRAM, {"/INPUT=defaults.inp", "/MODE=BATCH"}), 0);
-  EXPECT_EQ(run_program(KELVO_SETUP_PROGRAM, {"/INPUT=setup"}), 0) << pf::read_file("setup.LIS");
-  fs::current_path(old);
+  const ChainStatus st = mesh_and_set_up(dir, KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
+  EXPECT_EQ(st.mesh, 0);
+  EXPECT_EQ(st.setup, 0) << pf::read_file(dir / "setup.LIS");
 }
 
 // The rows of .jou1 and .jou1a, read alternately as the solver reads them.

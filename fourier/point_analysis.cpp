@@ -1,0 +1,214 @@
+#include "fourier/point_analysis.hpp"
+
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "fourier/datasets.hpp"
+#include "fourier/harmonic_fit.hpp"
+#include "fourier/parameters.hpp"
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+
+namespace kelvo::fourier {
+
+namespace {
+
+constexpr long MAX_STEPS = 10000000;
+
+template <class... A>
+void line(const A&... a) {
+  fio::Writer w(LISTING_UNIT, "*");
+  if constexpr (sizeof...(A) > 0) (w << ... << a);
+  (void)w.finish();
+}
+
+std::string trimmed(std::string_view s) {
+  const auto n = s.find_last_not_of(' ');
+  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
+}
+
+void heading_lines(int idat, const std::string& file_name) {
+  line();
+  line("=========================================");
+  line("Analysis for dataset no. ", idat);
+  line("File: ", file_name);
+}
+
+bool open_existing(int unit, const std::string& file_name) {
+  fio::OpenSpec spec;
+  spec.file = trimmed(file_name);
+  spec.status = "OLD";
+  spec.action = "READ";
+  spec.form = "FORMATTED";
+  return fio::OPEN(unit, spec) == 0;
+}
+
+bool skip_header(int unit, int nheader) {
+  std::string l;
+  for (int i = 0; i < nheader; ++i)
+    if (fio::read_line(unit, l) != 0) return false;
+  return true;
+}
+
+// One list-directed record of n values; the iostat.
+int read_values(int unit, std::span<float> v) {
+  fio::Reader in(unit, "*");
+  in >> v;
+  return in.finish();
+}
+
+[[noreturn]] void too_short(long nreq, long n) {
+  line("Required number of time-steps is  ", static_cast<int>(nreq));
+  line("Actual number of time-steps is  ", static_cast<int>(n));
+  line("ERROR: Time record too short!");
+  STOP_PROGRAM(1);
+}
+
+// Results of the fit: transfer functions at the run's components and the means.
+void store(const Dataset& d, int ncol, FArray<float, 1>& mean, FArray<cfloat, 2>& tf, int offset, bool calm) {
+  const FArray<float, 2>& c = harmonic_fit.fourier_coef;
+  const int nf = d.nfreq_analysis, L = d.spacing_flag;
+  for (int p = 1; p <= ncol; ++p) {
+    for (int k = 1; k <= d.NOMEGA; ++k) {
+      const float zeta = d.AMPLTD(k), s = d.omega_sign(k), phi = d.PHASE(k);
+      const float a = c(L + k, p), b = c(nf + L + k, p);
+      tf(p, offset + k) = cfloat(a / zeta, -(s * b / zeta)) * cfloat(std::cos(phi), -std::sin(phi));
+    }
+    if (!calm) mean(p) += c(2 * nf + 1, p);
+  }
+}
+
+void fail(std::string_view what, const std::string& file_name, int& status) {
+  {
+    fio::Writer w(LISTING_UNIT, "*");
+    w << what << file_name;
+    (void)w.finish();
+  }
+  harmonic_fit.fourier_coef = {};
+  status = 1;
+}
+
+}  // namespace
+
+void analysis(int lun, const std::string& file_name, int nval, int nheader, int npoint, FArray<float, 1>& mean,
+              FArray<cfloat, 2>& tf, int offset, int idat, bool calm, int& status) {
+  const Dataset& d = datasets_module.datasets(idat);
+  status = 0;
+  heading_lines(idat, file_name);
+  if (!open_existing(lun, file_name)) return fail("Error opening:", file_name, status);
+  if (!skip_header(lun, nheader)) return fail("Error reading:", file_name, status);
+  std::vector<float> buffer(static_cast<std::size_t>(nval + 4));
+  const std::span<float> point_line(buffer.data(), buffer.size());
+
+  // counting pass: complete steps only
+  long nstep = 0;
+  while (nstep < MAX_STEPS) {
+    bool complete = true;
+    for (int i = 1; i <= npoint && complete; ++i) {
+      const int s = read_values(lun, point_line);
+      if (s == fio::IOSTAT_END) complete = false;
+      else if (s != 0) return fail("Error reading:", file_name, status);
+    }
+    if (!complete) break;
+    ++nstep;
+  }
+  const long nreq = harmonic_fit.nstep_required;
+  if (nreq >= nstep) too_short(nreq, nstep);
+
+  const int ncol = npoint * nval, nf = d.nfreq_analysis;
+  FArray<float, 1> time(static_cast<int>(nstep));
+  FArray<float, 2> samples(ncol, static_cast<int>(nstep));
+  FArray<float, 2>& coef = harmonic_fit.fourier_coef;
+  coef.resize(2 * nf + 1, ncol);
+  coef.fill(0.0f);
+
+  // data pass
+  if (fio::REWIND(lun) != 0 || !skip_header(lun, nheader)) return fail("Error reading:", file_name, status);
+  for (int j = 1; j <= nstep; ++j)
+    for (int i = 1; i <= npoint; ++i) {
+      if (read_values(lun, point_line) != 0) return fail("Error reading:", file_name, status);
+      time(j) = buffer[0];
+      for (int v = 1; v <= nval; ++v) samples((i - 1) * nval + v, j) = buffer[static_cast<std::size_t>(3 + v)];
+    }
+  (void)fio::CLOSE(lun);
+
+  if (calm)
+    for (int p = 1; p <= ncol; ++p) coef(2 * nf + 1, p) = mean(p);
+  int fit = 0;
+  fourint(LISTING_UNIT, nf, ncol, d.freq_analysis, time, samples, static_cast<int>(nstep - nreq),
+          static_cast<int>(nstep), coef, calm, fit);
+  if (fit != 0) {
+    harmonic_fit.fourier_coef = {};
+    status = fit;
+    return;
+  }
+  store(d, ncol, mean, tf, offset, calm);
+  harmonic_fit.fourier_coef = {};
+}
+
+void analysis_ld(int lun, const std::string& file_name, int ncol, int nheader, FArray<float, 1>& mean,
+                 FArray<cfloat, 2>& tf, int offset, int idat, bool calm, int& status) {
+  const Dataset& d = datasets_module.datasets(idat);
+  status = 0;
+  heading_lines(idat, file_name);
+  std::vector<float> record(static_cast<std::size_t>(ncol + 1));
+  const std::span<float> rec(record.data(), record.size());
+  if (!open_existing(lun, file_name)) return fail("Error opening:", file_name, status);
+  if (!skip_header(lun, nheader)) return fail("Error reading:", file_name, status);
+
+  long nrec = 0;
+  while (nrec < MAX_STEPS) {
+    const int s = read_values(lun, rec);
+    if (s == fio::IOSTAT_END) break;
+    if (s != 0) return fail("Error reading:", file_name, status);
+    ++nrec;
+  }
+  const long nreq = harmonic_fit.nstep_required;
+  if (nreq >= nrec) too_short(nreq, nrec);
+
+  const long filter = std::max(fourier_parameters.NFILTER, 1);
+  const long nsamp = (nreq + filter - 1) / filter;
+  const int nf = d.nfreq_analysis;
+  FArray<float, 1> time(static_cast<int>(nsamp + 1));
+  FArray<float, 2> samples(ncol, static_cast<int>(nsamp + 1));
+  FArray<float, 2>& coef = harmonic_fit.fourier_coef;
+  coef.resize(2 * nf + 1, ncol);
+  coef.fill(0.0f);
+
+  // sampling pass: records nskip, nskip + filter, ..., nrec
+  const long nskip = nrec - nsamp * filter;
+  if (fio::REWIND(lun) != 0 || !skip_header(lun, nheader)) return fail("Error reading:", file_name, status);
+  for (long r = 1; r < nskip; ++r)
+    if (read_values(lun, rec) != 0) return fail("Error reading:", file_name, status);
+  int n = 0;
+  auto take = [&] {
+    if (read_values(lun, rec) != 0) return false;
+    ++n;
+    time(n) = record[0];
+    for (int p = 1; p <= ncol; ++p) samples(p, n) = record[static_cast<std::size_t>(p)];
+    return true;
+  };
+  if (!take()) return fail("Error reading:", file_name, status);
+  const long nmore = (nrec + filter - nskip - 1) / filter;
+  for (long m = 0; m < nmore; ++m) {
+    for (long k = 0; k < filter - 1; ++k)
+      if (read_values(lun, rec) != 0) return fail("Error reading:", file_name, status);
+    if (n >= nsamp + 1 || !take()) return fail("Error reading:", file_name, status);
+  }
+  (void)fio::CLOSE(lun);
+
+  if (calm)
+    for (int p = 1; p <= ncol; ++p) coef(2 * nf + 1, p) = mean(p);
+  int fit = 0;
+  fourint(LISTING_UNIT, nf, ncol, d.freq_analysis, time, samples, 1, n, coef, calm, fit);
+  if (fit != 0) {
+    harmonic_fit.fourier_coef = {};
+    status = fit;
+    return;
+  }
+  store(d, ncol, mean, tf, offset, calm);
+  harmonic_fit.fourier_coef = {};
+}
+
+}  // namespace kelvo::fourier

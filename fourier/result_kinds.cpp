@@ -1,0 +1,349 @@
+#include "fourier/result_kinds.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fourier/datasets.hpp"
+#include "fourier/parameters.hpp"
+#include "panel_model/panel_model.hpp"
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+#include "services/files.hpp"
+
+namespace kelvo::fourier {
+
+ResultKinds result_kinds;
+
+namespace {
+
+constexpr int GEO_UNIT = 21;
+constexpr int PRESSURE_UNIT = 22;
+constexpr int SEL_UNIT = 23;
+
+std::string trimmed(std::string_view s) {
+  const auto n = s.find_last_not_of(' ');
+  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
+}
+
+bool given(std::string_view name) { return trimmed(name) != "0"; }
+
+template <class... A>
+void line(const A&... a) {
+  fio::Writer w(LISTING_UNIT, "*");
+  if constexpr (sizeof...(A) > 0) (w << ... << a);
+  (void)w.finish();
+}
+
+int open_read(int unit, const std::string& name) {
+  fio::OpenSpec spec;
+  spec.file = name;
+  spec.status = "OLD";
+  spec.action = "READ";
+  spec.form = "FORMATTED";
+  return fio::OPEN(unit, spec);
+}
+
+struct Placement {
+  float x0, y0, z0, a1, a2, a3;
+  bool flag;
+};
+
+Placement placement_of_dataset_1() {
+  const Dataset& d = datasets_module.datasets(1);
+  const float r = PI / 180.0f;
+  return {d.tvg_dx, d.tvg_dy, d.tvg_dz, d.tvg_heel * r, d.tvg_trim * r, d.tvg_rotz * r, d.tvg_flag};
+}
+
+void move_point(const Placement& p, float& x, float& y, float& z) {
+  panel_model::TRANSFORM_POINT(x, y, z, p.x0, p.y0, p.z0, p.a1, p.a2, p.a3, p.flag);
+}
+
+[[noreturn]] void stop_unmatched(int n, int point, int panel, int count, std::string_view what) {
+  line("ERROR: Selected pressure point", point, "of dataset", n, "has panel", panel, "beyond the", count, what);
+  STOP_PROGRAM(1);
+}
+
+// Fast fixed-layout number fields; the runtime formats whatever these do not cover.
+void put_fixed(std::string& out, float v, int w, int d, std::string_view fallback) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+  const int len = static_cast<int>(r.ptr - buf);
+  if (r.ec != std::errc() || !std::isfinite(v) || len > w) {
+    out += fio::fstr(fallback, v);
+    return;
+  }
+  out.append(static_cast<std::size_t>(w - len), ' ');
+  out.append(buf, static_cast<std::size_t>(len));
+}
+
+// 1PEw.d: one digit before the point, d after it, a two-digit exponent.
+void put_exponent(std::string& out, float v, int w, int d, std::string_view fallback) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, d);
+  int len = static_cast<int>(r.ptr - buf);
+  const char* e = static_cast<const char*>(std::memchr(buf, 'e', static_cast<std::size_t>(len)));
+  if (r.ec != std::errc() || !std::isfinite(v) || e == nullptr || (buf + len) - e != 4 || len > w) {
+    out += fio::fstr(fallback, v);
+    return;
+  }
+  buf[e - buf] = 'E';
+  out.append(static_cast<std::size_t>(w - len), ' ');
+  out.append(buf, static_cast<std::size_t>(len));
+}
+
+// Reads the next count values of free-format records, line after line; false at a read error
+// or the end of the file.
+class ValueReader {
+  static bool separator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'; }
+
+ public:
+  explicit ValueReader(int unit) : unit_(unit) {}
+  bool next(float& v) {
+    while (true) {
+      while (pos_ < line_.size() && separator(line_[pos_])) ++pos_;
+      if (pos_ < line_.size()) break;
+      if (fio::read_line(unit_, line_) != 0) return false;
+      pos_ = 0;
+    }
+    const char* first = line_.data() + pos_;
+    const char* last = line_.data() + line_.size();
+    const auto r = std::from_chars(*first == '+' ? first + 1 : first, last, v);
+    if (r.ec == std::errc() && (r.ptr == last || separator(*r.ptr))) {
+      pos_ = static_cast<std::size_t>(r.ptr - line_.data());
+      return true;
+    }
+    // a form the fast path does not read (a D exponent, a repeat count): the runtime reads it
+    std::size_t end = pos_;
+    while (end < line_.size() && !separator(line_[end])) ++end;
+    fio::Reader in(std::string_view(line_).substr(pos_, end - pos_), "*");
+    in >> v;
+    if (in.finish() != 0) return false;
+    pos_ = end;
+    return true;
+  }
+
+ private:
+  int unit_;
+  std::string line_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::string suffix_at_first_blank(const std::string& name, std::string_view suffix, std::size_t len, std::size_t last) {
+  std::string field = name;
+  field.resize(len, ' ');
+  std::size_t at = field.find(' ');
+  if (at == std::string::npos || at + 1 > last) at = last - 1;
+  field.replace(at, suffix.size(), suffix);
+  field.resize(len, ' ');
+  return field;
+}
+
+void find_panel(int n) {
+  Dataset& d = datasets_module.datasets(n);
+  ResultKinds& k = result_kinds;
+  const std::string geo = trimmed(suffix_at_first_blank(trimmed(d.FILEPR), "_geo", 204, 201));
+  if (open_read(GEO_UNIT, geo) != 0) {
+    k.NSEL = 0;
+    line("Message from find_panel");
+    line("No pressure-geometry file found - pressures cannot be analyzed");
+    return;
+  }
+  int np = 0;
+  {
+    fio::Reader r(GEO_UNIT, "*");
+    r >> np;
+    if (r.finish() != 0) np = 0;
+  }
+  FArray<float, 2> centroid(3, std::max(np, 0)), normal(3, std::max(np, 0));
+  FArray<float, 1> area(std::max(np, 0));
+  FArray<float, 3> corners(4, 3, std::max(np, 0));
+  for (int p = 1; p <= np; ++p) {
+    for (int c = 1; c <= 4; ++c) {
+      fio::Reader r(GEO_UNIT, "*");
+      r >> corners(c, 1, p) >> corners(c, 2, p) >> corners(c, 3, p);
+    }
+    {
+      fio::Reader r(GEO_UNIT, "*");
+      r >> centroid(1, p) >> centroid(2, p) >> centroid(3, p);
+    }
+    {
+      fio::Reader r(GEO_UNIT, "*");
+      r >> normal(1, p) >> normal(2, p) >> normal(3, p);
+    }
+    fio::Reader r(GEO_UNIT, "*");
+    r >> area(p);
+  }
+  (void)fio::CLOSE(GEO_UNIT);
+
+  const Placement pl = placement_of_dataset_1();
+  for (int i = 1; i <= k.NSEL; ++i) {
+    move_point(pl, d.press_points(1, i), d.press_points(2, i), d.press_points(3, i));
+    float best = 1.0e8f;
+    for (int p = 1; p <= np; ++p) {
+      const float dx = d.press_points(1, i) - centroid(1, p), dy = d.press_points(2, i) - centroid(2, p),
+                  dz = d.press_points(3, i) - centroid(3, p);
+      const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+      if (dist < best) {
+        best = dist;
+        d.press_index(i) = p;
+      }
+    }
+  }
+  for (int i = 1; i <= k.NSEL; ++i) {
+    const int p = d.press_index(i);
+    if (p > np) stop_unmatched(n, i, p, np, "panels of the pressure-geometry file");
+    for (int c = 1; c <= 3; ++c) {
+      d.press_centroid(c, i) = centroid(c, p);
+      d.press_normal(c, i) = normal(c, p);
+    }
+    d.press_area(i) = area(p);
+    for (int c = 1; c <= 4; ++c)
+      for (int x = 1; x <= 3; ++x) d.press_corners(c, x, i) = corners(c, x, p);
+  }
+  line("Matching information of coordinates and panels, in global system");
+  line("    Pressure point coordinates     Panel   Centroid ");
+  for (int i = 1; i <= k.NSEL; ++i) {
+    fio::Writer w(LISTING_UNIT, "(I3,1X,3F15.4,1X,I5,1X,3F15.5)");
+    w << i << d.press_points(1, i) << d.press_points(2, i) << d.press_points(3, i) << d.press_index(i)
+      << d.press_centroid(1, i) << d.press_centroid(2, i) << d.press_centroid(3, i);
+    (void)w.finish();
+  }
+  line();
+}
+
+void make_pr2file(int n) {
+  Dataset& d = datasets_module.datasets(n);
+  ResultKinds& k = result_kinds;
+  auto message = [&](std::string_view text) {
+    k.NSEL = 0;
+    line("Message from make_pr2file");
+    line(text);
+  };
+  if (open_read(PRESSURE_UNIT, trimmed(d.FILEPRESS)) != 0) return message("ERROR: No pressure file found - pressures cannot be analyzed");
+  d.FILEPRESS = suffix_at_first_blank(trimmed(d.FILEPRESS), "_sel", 200, 197);
+  {
+    fio::OpenSpec spec;
+    spec.file = trimmed(d.FILEPRESS);
+    spec.status = "REPLACE";
+    spec.form = "FORMATTED";
+    if (fio::OPEN(SEL_UNIT, spec) != 0) {
+      (void)fio::CLOSE(PRESSURE_UNIT);
+      return message("ERROR: Unable to open output-file");
+    }
+  }
+  int m = 0, records = 0;
+  {
+    std::string header;
+    if (fio::read_line(PRESSURE_UNIT, header) == 0) {
+      fio::Reader r(header, "(17X,I6,I7)");
+      r >> m >> records;
+      if (r.finish() != 0) m = records = 0;
+    }
+  }
+  const int layout = d.IFORM;
+  (void)fio::write_line(SEL_UNIT, "  title=\"selected pressures\"");
+  if (layout == 0) {
+    (void)fio::write_line(SEL_UNIT, "  variables=t,x,y,z,pressure");
+    (void)fio::write_line(SEL_UNIT, fio::fstr("(A8,I5,A3,I7)", " zone i=", k.NSEL, " j=", records));
+  }
+  for (int j = 1; j <= k.NSEL; ++j)
+    if (d.press_index(j) > m) stop_unmatched(n, j, d.press_index(j), m, "values of a pressure record");
+  std::vector<float> values(static_cast<std::size_t>(std::max(m, 0)));
+  ValueReader in(PRESSURE_UNIT);
+  std::string out;
+  for (int r = 1; r <= records; ++r) {
+    float t = 0;
+    bool ok = in.next(t);
+    for (int j = 0; j < m && ok; ++j) ok = in.next(values[static_cast<std::size_t>(j)]);
+    if (!ok) {
+      (void)fio::CLOSE(PRESSURE_UNIT);
+      (void)fio::CLOSE(SEL_UNIT);
+      return message("ERROR: Cannot read pressure file - no pressures will be analyzed");
+    }
+    auto p = [&](int j) { return values[static_cast<std::size_t>(d.press_index(j) - 1)]; };
+    if (layout == 0) {
+      for (int j = 1; j <= k.NSEL; ++j) {
+        out.clear();
+        put_fixed(out, t, 10, 4, "(F10.4)");
+        put_exponent(out, d.press_points(1, j), 16, 6, "(1PE16.6)");
+        put_exponent(out, d.press_points(2, j), 16, 6, "(1PE16.6)");
+        put_exponent(out, d.press_points(3, j), 16, 6, "(1PE16.6)");
+        put_exponent(out, p(j), 16, 6, "(1PE16.6)");
+        (void)fio::write_line(SEL_UNIT, out);
+      }
+    } else if (layout == 1) {
+      out.clear();
+      put_fixed(out, t, 11, 3, "(F11.3)");
+      for (int j = 1; j <= k.NSEL; ++j) {
+        if (j > 1 && (j - 1) % 7 == 0) {
+          (void)fio::write_line(SEL_UNIT, out);
+          out.assign(14, ' ');
+        }
+        put_exponent(out, p(j), 13, 5, "(1PE13.5)");
+      }
+      (void)fio::write_line(SEL_UNIT, out);
+    }
+  }
+  (void)fio::CLOSE(PRESSURE_UNIT);
+  (void)fio::CLOSE(SEL_UNIT);
+}
+
+void select_pressures() {
+  DatasetsModule& ds = datasets_module;
+  ResultKinds& k = result_kinds;
+  k = ResultKinds{};
+  if (ds.NDATASETS < 1) return;
+  const Dataset& d1 = ds.datasets(1);
+  k.NPF = d1.npoint_forces;
+  k.NRM = d1.NREL;
+  k.NWE = d1.NWEL;
+  k.NOFF = d1.NOFFUDF;
+  k.NSEC = std::max({d1.NLOAD1, d1.NLOAD2, d1.NLOAD3});
+  k.NSEC_DIR = {d1.NLOAD1, d1.NLOAD2, d1.NLOAD3};
+  k.NSEL = d1.NPRESS;
+  for (int i = 1; i <= ds.NDATASETS; ++i) {
+    const Dataset& d = ds.datasets(i);
+    if (d.npoint_forces != d1.npoint_forces || !given(d.FILEPF)) k.NPF = 0;
+    if (d.NOFFUDF != d1.NOFFUDF || !given(d.offbody_file)) k.NOFF = 0;
+    if (d.NWEL != d1.NWEL || !given(d.FILEWEL)) k.NWE = 0;
+    if (d.NREL != d1.NREL || !given(d.FILEREL)) k.NRM = 0;
+    if (!given(d.FILEFRC)) k.FORCES_ON = false;
+    if (!given(d.FILEMOT)) k.MOTIONS_ON = false;
+    if (d.NLOAD1 != d1.NLOAD1 || d.NLOAD2 != d1.NLOAD2 || d.NLOAD3 != d1.NLOAD3 || !given(d.FILLD)) k.NSEC = 0;
+    if (d.NPRESS != d1.NPRESS) k.NSEL = 0;
+  }
+  if (k.NSEL == 0) return;
+
+  const Placement pl = placement_of_dataset_1();
+  for (int n = 1; n <= ds.NDATASETS; ++n) {
+    Dataset& d = ds.datasets(n);
+    if (!given(d.FILEPR)) {
+      line("Information of coordinates of panels, in global system");
+      line("    Pressure point coordinates =   Panel   Centroid ");
+      for (int i = 1; i <= k.NSEL; ++i) {
+        move_point(pl, d.press_points(1, i), d.press_points(2, i), d.press_points(3, i));
+        for (int c = 1; c <= 3; ++c) d.press_centroid(c, i) = d.press_points(c, i);
+        fio::Writer w(LISTING_UNIT, "(I3,1X,3F15.4,1X,3F15.5)");
+        w << i << d.press_points(1, i) << d.press_points(2, i) << d.press_points(3, i) << d.press_centroid(1, i)
+          << d.press_centroid(2, i) << d.press_centroid(3, i);
+        (void)w.finish();
+      }
+      line();
+      continue;
+    }
+    find_panel(n);
+    if (!given(d.FILEPRESS)) {
+      line();
+      line("Dataset no. ", n);
+      d.FILEPRESS = d.FILEPR;
+      make_pr2file(n);
+    }
+  }
+}
+
+}  // namespace kelvo::fourier

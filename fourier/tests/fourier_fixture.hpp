@@ -1,0 +1,112 @@
+#pragma once
+// Shared by the tests of kelvo_fourier: a scratch folder per test case, the command-line keys,
+// and runs of a routine with the listing on a file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fourier/datasets.hpp"
+#include "fourier/fourier_main.hpp"
+#include "fourier/groups.hpp"
+#include "fourier/parameters.hpp"
+#include "input/kelvo_inp_items.hpp"
+#include "input/program_inputs.hpp"
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+#include "services/args.hpp"
+#include "services/startup.hpp"
+#include "services/stores.hpp"
+
+namespace kelvo::fourier::test {
+
+namespace fs = std::filesystem;
+
+inline std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+inline std::vector<std::string> lines_of(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+inline void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+inline std::string trimmed_copy(const std::string& s) {
+  const auto n = s.find_last_not_of(' ');
+  return n == std::string::npos ? std::string() : s.substr(0, n + 1);
+}
+inline bool has_line(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& l : lines)
+    if (l == text) return true;
+  return false;
+}
+
+// The keys of a command line (without the program name), stored as the program entry does.
+inline void set_keys(const std::vector<std::string>& keys) {
+  services::arg_store = {};
+  std::vector<std::string> list{"KELVO_FOURIER"};
+  list.insert(list.end(), keys.begin(), keys.end());
+  testing::internal::CaptureStdout();
+  (void)services::ParseCommandLine("", list);
+  (void)testing::internal::GetCapturedStdout();
+}
+
+inline void reset_modules() {
+  fourier_parameters = {};
+  datasets_module = {};
+  groups_module = {};
+  fourier_main_state = {};
+  input::namelist_module = {};
+}
+
+class InScratchDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const char* w = std::getenv("KELVO_TEST_WORKDIR");
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    dir_ = fs::absolute(fs::path(w ? w : ".")) / name;
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    reset_modules();
+    services::arg_store = {};
+  }
+  void TearDown() override {
+    fio::close_all_units();
+    services::arg_store = {};
+    reset_modules();
+    fs::current_path(old_);
+  }
+  // Runs body with the listing (unit 6) and the input log (unit 7) on files; the stop status,
+  // or -1 when body returned.
+  static int run_with_listing(const std::function<void()>& body) {
+    bool returned = false;
+    const int s = run_until_stop([&] {
+      fio::OpenSpec spec;
+      spec.status = "REPLACE";
+      spec.file = "listing.txt";
+      ASSERT_EQ(fio::OPEN(LISTING_UNIT, spec), 0);
+      spec.file = "input.log";
+      ASSERT_EQ(fio::OPEN(INPUT_LOG_UNIT, spec), 0);
+      body();
+      returned = true;
+    });
+    return returned ? -1 : s;
+  }
+  fs::path dir_, old_;
+};
+
+}  // namespace kelvo::fourier::test

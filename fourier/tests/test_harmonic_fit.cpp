@@ -1,0 +1,165 @@
+// The least-squares harmonic fit against series of known harmonics, the extra frequencies, a
+// singular window, and the phase in degrees.
+#include <cmath>
+
+#include "fourier/harmonic_fit.hpp"
+#include "fourier/tests/fourier_fixture.hpp"
+
+namespace kelvo::fourier::test {
+namespace {
+
+struct Fit {
+  FArray<float, 2> coef;
+  int status = -1;
+};
+
+// Samples of y(t) = mean + sum a_k cos(w_k t) + b_k sin(w_k t) at the times.
+FArray<float, 2> sampled(const std::vector<double>& t, double mean, const std::vector<double>& w,
+                         const std::vector<double>& a, const std::vector<double>& b, int ncol = 1) {
+  FArray<float, 2> s(ncol, static_cast<int>(t.size()));
+  for (int c = 1; c <= ncol; ++c)
+    for (std::size_t j = 0; j < t.size(); ++j) {
+      double v = mean * c;
+      for (std::size_t k = 0; k < w.size(); ++k) v += c * (a[k] * std::cos(w[k] * t[j]) + b[k] * std::sin(w[k] * t[j]));
+      s(c, static_cast<int>(j) + 1) = static_cast<float>(v);
+    }
+  return s;
+}
+
+FArray<float, 1> as_array(const std::vector<double>& v) {
+  FArray<float, 1> a(static_cast<int>(v.size()));
+  for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<int>(i) + 1) = static_cast<float>(v[i]);
+  return a;
+}
+
+class HarmonicFit : public InScratchDir {
+ protected:
+  Fit fit(const std::vector<double>& w, const std::vector<double>& t, const FArray<float, 2>& s, int ifirst,
+          int ilast, bool mean_given = false, float given = 0.0f) {
+    Fit f;
+    const int nfreq = static_cast<int>(w.size()), ncol = static_cast<int>(s.size() / t.size());
+    f.coef.resize(2 * nfreq + 1, ncol);
+    f.coef.fill(0.0f);
+    if (mean_given)
+      for (int c = 1; c <= ncol; ++c) f.coef(2 * nfreq + 1, c) = given;
+    EXPECT_EQ(run_with_listing([&] {
+                fourint(LISTING_UNIT, nfreq, ncol, as_array(w), as_array(t), s, ifirst, ilast, f.coef, mean_given,
+                        f.status);
+              }),
+              -1);
+    return f;
+  }
+};
+
+std::vector<double> even_times(double t0, double dt, int n) {
+  std::vector<double> t(static_cast<std::size_t>(n));
+  for (int j = 0; j < n; ++j) t[static_cast<std::size_t>(j)] = t0 + dt * j;
+  return t;
+}
+
+TEST_F(HarmonicFit, RecoversTheHarmonicsOfASeries) {
+  struct Case {
+    std::string name;
+    std::vector<double> t;
+    std::vector<double> w, a, b;
+    double mean;
+    double tol;
+  };
+  // unequal spacing: the samples crowd and thin out along the window
+  std::vector<double> uneven;
+  for (int j = 0; j <= 4000; ++j) uneven.push_back(3.0 + 60.0 * (j / 4000.0) + 0.4 * std::sin(j / 4000.0 * 20.0) / 20.0);
+  const std::vector<Case> cases = {
+      {"one frequency, whole periods", even_times(0.0, 0.01, 6001), {0.6283185}, {1.5}, {-0.75}, 2.0, 2e-4},
+      {"three frequencies, window not starting at 0", even_times(12.5, 0.02, 4001), {0.4, 0.9, 1.3}, {1.0, -0.3, 0.05},
+       {0.2, 0.6, -0.4}, -0.5, 2e-3},
+      {"unequal spacing", uneven, {0.5, 1.1}, {0.8, 0.1}, {-0.2, 0.3}, 0.0, 3e-3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FArray<float, 2> s = sampled(c.t, c.mean, c.w, c.a, c.b, 2);
+    const Fit f = fit(c.w, c.t, s, 1, static_cast<int>(c.t.size()));
+    ASSERT_EQ(f.status, 0);
+    const int nf = static_cast<int>(c.w.size());
+    for (int col = 1; col <= 2; ++col)
+      for (int k = 1; k <= nf; ++k) {
+        EXPECT_NEAR(f.coef(k, col), col * c.a[static_cast<std::size_t>(k - 1)], c.tol * col) << k;
+        EXPECT_NEAR(f.coef(nf + k, col), col * c.b[static_cast<std::size_t>(k - 1)], c.tol * col) << k;
+      }
+    // the mean of the fit is the plain sample average
+    double avg = 0;
+    for (int j = 1; j <= static_cast<int>(c.t.size()); ++j) avg += s(1, j);
+    avg /= static_cast<double>(c.t.size());
+    EXPECT_NEAR(f.coef(2 * nf + 1, 1), avg, 1e-4 * (1 + std::fabs(avg)));
+  }
+}
+
+TEST_F(HarmonicFit, GivenMeanIsSubtractedAndKept) {
+  const auto t = even_times(0.0, 0.01, 6001);
+  const FArray<float, 2> s = sampled(t, 2.0, {0.6283185}, {1.0}, {0.5});
+  const Fit f = fit({0.6283185}, t, s, 1, 6001, true, 1.25f);
+  ASSERT_EQ(f.status, 0);
+  EXPECT_EQ(f.coef(3, 1), 1.25f);
+  // the offset left in the centred series leaks into the harmonics only through the window
+  // ends: over whole periods the cosine and sine coefficients stay near their values
+  EXPECT_NEAR(f.coef(1, 1), 1.0, 5e-3);
+  EXPECT_NEAR(f.coef(2, 1), 0.5, 5e-3);
+}
+
+TEST_F(HarmonicFit, ExtraFrequenciesAreFittedJointlyAndOnlyPrinted) {
+  const auto t = even_times(0.0, 0.02, 3001);
+  const FArray<float, 2> s = sampled(t, 0.0, {0.5, 1.7}, {1.0, 0.8}, {0.0, 0.0});
+  const Fit alone = fit({0.5}, t, s, 1, 3001);
+  fourier_parameters.NEXTRA = 1;
+  fourier_parameters.EXTRA[0] = 1.7f;
+  const Fit joint = fit({0.5}, t, s, 1, 3001);
+  ASSERT_EQ(joint.status, 0);
+  EXPECT_NEAR(joint.coef(1, 1), 1.0, 2e-3);
+  EXPECT_GT(std::fabs(alone.coef(1, 1) - 1.0f), std::fabs(joint.coef(1, 1) - 1.0f));
+  fio::close_all_units();
+  const auto lis = lines_of("listing.txt");
+  ASSERT_EQ(lis.size(), 4u);
+  EXPECT_NE(lis[0].find("Period:"), std::string::npos);
+  EXPECT_NE(lis[0].find("s  Real parts"), std::string::npos);
+  EXPECT_NEAR(std::stod(lis[1]), 0.8, 2e-3);
+  EXPECT_NE(lis[2].find("s  Imaginary parts"), std::string::npos);
+}
+
+TEST_F(HarmonicFit, ASingleSampleWindowFailsWithItsMessage) {
+  const auto t = even_times(0.0, 0.1, 10);
+  const FArray<float, 2> s = sampled(t, 1.0, {1.0}, {1.0}, {0.0});
+  const Fit f = fit({1.0}, t, s, 5, 5);
+  EXPECT_NE(f.status, 0);
+  fio::close_all_units();
+  EXPECT_TRUE(has_line(lines_of("listing.txt"), " ERROR: Error decomposing matrix in fourint"));
+}
+
+TEST_F(HarmonicFit, EqualAndZeroFrequenciesGiveASingularSystemNotADivisionByZero) {
+  const auto t = even_times(0.0, 0.05, 401);
+  const FArray<float, 2> s = sampled(t, 0.5, {0.7}, {1.0}, {0.2});
+  for (const std::vector<double>& w : {std::vector<double>{0.7, 0.7}, std::vector<double>{0.0, 0.7}}) {
+    SCOPED_TRACE(w[0]);
+    const Fit f = fit(w, t, s, 1, 401);
+    EXPECT_NE(f.status, 0);
+    fio::close_all_units();
+    EXPECT_TRUE(has_line(lines_of("listing.txt"), " ERROR: Error decomposing matrix in fourint"));
+  }
+  // an extra frequency equal to an analysis frequency is the same singular system
+  fourier_parameters.NEXTRA = 1;
+  fourier_parameters.EXTRA[0] = 0.7f;
+  EXPECT_NE(fit({0.7}, t, s, 1, 401).status, 0);
+}
+
+TEST(PhaseDeg, EdgeValues) {
+  struct Case {
+    float re, im;
+    float expected;
+  };
+  const std::vector<Case> cases = {
+      {0.0f, 0.0f, 0.0f},          {1e-11f, 0.0f, 0.0f},        {-1.0f, 0.0f, 180.00001525878906f},
+      {-1.0f, -0.0f, -180.00001525878906f}, {0.0f, -1.0f, -90.00000762939453f}, {1.0f, 1.0f, 45.000004f},
+  };
+  for (const Case& c : cases) EXPECT_EQ(phase_deg(c.re, c.im), c.expected) << c.re << " " << c.im;
+}
+
+}  // namespace
+}  // namespace kelvo::fourier::test

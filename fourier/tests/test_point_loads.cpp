@@ -1,0 +1,270 @@
+// The point-result analyses of both layouts, the sectional loads and the analysis driver on
+// small files whose samples show which records the fit used.
+#include <cmath>
+
+#include "fourier/analysis_driver.hpp"
+#include "fourier/global_loads.hpp"
+#include "fourier/harmonic_fit.hpp"
+#include "fourier/output_files.hpp"
+#include "fourier/point_analysis.hpp"
+#include "fourier/result_arrays.hpp"
+#include "fourier/result_kinds.hpp"
+#include "fourier/tests/fourier_fixture.hpp"
+
+namespace kelvo::fourier::test {
+namespace {
+
+constexpr double kW = 0.5;
+
+// A dataset with one component at kW, amplitude 1, phase 0, analysed at (kW, 1.5 kW).
+Dataset dataset() {
+  Dataset d;
+  d.NOMEGA = 1;
+  for (FArray<float, 1>* a :
+       {&d.omega_sign, &d.PERIOD, &d.BETA, &d.AMPLTD, &d.PHASE, &d.phase_rad, &d.omega, &d.omega_e})
+    a->resize(1);
+  d.omega_e(1) = d.omega(1) = static_cast<float>(kW);
+  d.omega_sign(1) = 1.0f;
+  d.AMPLTD(1) = 1.0f;
+  d.nfreq_analysis = 2;
+  d.freq_analysis.resize(2);
+  d.freq_analysis(1) = static_cast<float>(kW);
+  d.freq_analysis(2) = static_cast<float>(1.5 * kW);
+  return d;
+}
+
+void use(Dataset d) {
+  datasets_module.NDATASETS = 1;
+  datasets_module.datasets.resize(1);
+  datasets_module.datasets(1) = std::move(d);
+}
+
+// Layout 0: steps of npoint lines (time, x, y, z, nval values); value of point i, value v at
+// record r: f(i, v, r). A last step of `partial` lines may follow.
+void layout0(const std::string& name, int steps, int npoint, int nval,
+             const std::function<double(int, int, int)>& f, int partial = 0) {
+  std::string t = " a\n b\n c\n";
+  for (int r = 1; r <= steps + (partial > 0 ? 1 : 0); ++r)
+    for (int i = 1; i <= (r > steps ? partial : npoint); ++i) {
+      t += fio::fstr("(F10.3,3F8.2)", static_cast<float>(0.2 * r), 1.0f, 2.0f, 3.0f);
+      for (int v = 1; v <= nval; ++v) t += fio::fstr("(1PE16.8)", static_cast<float>(f(i, v, r)));
+      t += "\n";
+    }
+  spit(name, t);
+}
+
+// Layout 1: one record per step, the time and ncol values, split over lines of four values.
+void layout1(const std::string& name, int records, int ncol, const std::function<double(int, int)>& f,
+             int nheader = 1) {
+  std::string t;
+  for (int h = 0; h < nheader; ++h) t += " header\n";
+  for (int r = 1; r <= records; ++r) {
+    t += fio::fstr("(F10.3)", static_cast<float>(0.2 * r));
+    for (int p = 1; p <= ncol; ++p) {
+      t += fio::fstr("(1PE16.8)", static_cast<float>(f(p, r)));
+      if (p % 4 == 0 && p < ncol) t += "\n";
+    }
+    t += "\n";
+  }
+  spit(name, t);
+}
+
+double wave(int r) { return std::cos(kW * 0.2 * r); }
+
+class PointLoads : public InScratchDir {
+ protected:
+  std::vector<std::string> listing() {
+    fio::close_all_units();
+    return lines_of("listing.txt");
+  }
+};
+
+TEST_F(PointLoads, LineLayoutWindowSeriesOrderAndCalmMeans) {
+  // point forces: 4 points of 3 values; series (i-1) 3 + v carries (10 i + v) cos + (i + v)
+  auto value = [](int i, int v, int r) { return (10.0 * i + v) * wave(r) + (i + v); };
+  layout0("pf.dat", 160, 4, 3, value, 2);
+  use(dataset());
+  harmonic_fit.nstep_required = 159;
+  FArray<float, 1> mean(12);
+  FArray<cfloat, 2> tf(12, 3);
+  int status = -1;
+  ASSERT_EQ(run_with_listing([&] { analysis(20, name_field("pf.dat"), 3, 3, 4, mean, tf, 1, 1, false, status); }), -1);
+  EXPECT_EQ(status, 0);
+  for (int i = 1; i <= 4; ++i)
+    for (int v = 1; v <= 3; ++v) {
+      const int p = (i - 1) * 3 + v;
+      EXPECT_NEAR(tf(p, 2).real(), 10.0 * i + v, 0.05 * (10.0 * i + v)) << p;
+      EXPECT_EQ(tf(p, 1), cfloat{});  // column offset + 1 only
+    }
+  // calm: the given means stay and are taken as the series means
+  FArray<float, 1> given(12);
+  for (int p = 1; p <= 12; ++p) given(p) = 100.0f + p;
+  ASSERT_EQ(run_with_listing([&] { analysis(20, name_field("pf.dat"), 3, 3, 4, given, tf, 0, 1, true, status); }), -1);
+  for (int p = 1; p <= 12; ++p) EXPECT_EQ(given(p), 100.0f + p);
+  // 160 complete steps (the partial one is not counted): a window of 160 stops
+  harmonic_fit.nstep_required = 160;
+  EXPECT_EQ(run_with_listing([&] { analysis(20, name_field("pf.dat"), 3, 3, 4, mean, tf, 0, 1, false, status); }), 1);
+  EXPECT_TRUE(has_line(listing(), " ERROR: Time record too short!"));
+}
+
+TEST_F(PointLoads, RecordLayoutKeepsEveryFilterthRecordEndingWithTheLast) {
+  // the value is the record number: the plain mean of the kept records shows which they were
+  layout1("rec.dat", 100, 5, [](int, int r) { return static_cast<double>(r); });
+  use(dataset());
+  struct Case {
+    int nreq, filter;
+    int status;
+    double mean;  // of the kept records
+  };
+  for (const Case& c : std::vector<Case>{{45, 10, 0, 75.0}, {40, 1, 0, 80.0}, {99, 10, 1, 0.0}}) {
+    SCOPED_TRACE(std::to_string(c.nreq) + "/" + std::to_string(c.filter));
+    harmonic_fit.nstep_required = c.nreq;
+    fourier_parameters.NFILTER = c.filter;
+    FArray<float, 1> mean(5);
+    FArray<cfloat, 2> tf(5, 1);
+    int status = -1;
+    ASSERT_EQ(run_with_listing([&] { analysis_ld(20, name_field("rec.dat"), 5, 1, mean, tf, 0, 1, false, status); }),
+              -1);
+    EXPECT_EQ(status, c.status);
+    if (c.status == 0) EXPECT_NEAR(mean(3), c.mean, 1e-3);
+    else {
+      bool reported = false;
+      for (const std::string& l : listing()) reported = reported || l.rfind(" Error reading:rec.dat", 0) == 0;
+      EXPECT_TRUE(reported);
+    }
+  }
+}
+
+TEST_F(PointLoads, SectionalLoadsOfOneDirection) {
+  // sections only in y: 2 sections; component c of section j: (j + c) cos + 10 j
+  Dataset d = dataset();
+  d.NLOAD2 = 2;
+  d.FILLD = name_field("run");
+  d.IFORM = 0;
+  use(d);
+  layout0("run_y_total.ld", 400, 2, 6, [](int j, int c, int r) { return (j + c) * wave(r) + 10.0 * j; }, 1);
+  result_kinds = {};
+  result_kinds.NSEC = 2;
+  result_arrays = {};
+  alloc_global_loads({}, 2, 1, 1, false);
+  harmonic_fit.nstep_required = 314;  // five periods
+  int status = -1;
+  ASSERT_EQ(run_with_listing([&] {
+              open_outfiles("out");
+              global_loads(1, 0, false, status);
+            }),
+            -1);
+  EXPECT_EQ(status, 0);
+  const GlobalLoadPair& g = result_arrays.gl_total;
+  EXPECT_NEAR(g.tf(2, 3, 2, 1).real(), 5.0, 0.05);
+  EXPECT_NEAR(g.mean(2, 1, 2), 20.0, 0.5);
+  EXPECT_EQ(g.mean(1, 1, 1), 0.0f);  // no x cuts: untouched
+  const auto mean = lines_of("out.mean");
+  ASSERT_EQ(mean.size(), 12u);
+  EXPECT_EQ(mean[7].substr(0, 45), "Cut: 2  Section:   2   Component: 2  Mean loa");
+  EXPECT_TRUE(has_line(listing(), " Analysis of total global loads in direction           2  completed"));
+  // a record too short stops the run as the other analyses do
+  harmonic_fit.nstep_required = 400;
+  EXPECT_EQ(run_with_listing([&] { global_loads(1, 0, false, status); }), 1);
+  EXPECT_TRUE(has_line(listing(), " ERROR: Time record too short."));
+  // a missing file stops the run
+  d.NLOAD2 = 0;
+  d.NLOAD3 = 1;
+  use(d);
+  EXPECT_EQ(run_with_listing([&] { global_loads(1, 0, false, status); }), 1);
+}
+
+TEST_F(PointLoads, DriverSwitchesFailedKindsOffAndTheCalmRunWarns) {
+  Dataset d = dataset();
+  d.FILEREL = name_field("rel.dat");
+  d.NREL = 2;
+  d.FILEWEL = name_field("wel.dat");
+  d.NWEL = 1;
+  d.FILEPR = name_field("all.dat");
+  d.IFORM = 1;
+  use(d);
+  groups_module.NSPEEDS = groups_module.NHEADINGS = 1;
+  groups_module.speed_groups.resize(1);
+  groups_module.speed_groups(1).calm_set = 1;
+  layout1("wel.dat", 400, 2, [](int, int r) { return wave(r); });
+  result_kinds = {};
+  result_kinds.FORCES_ON = result_kinds.MOTIONS_ON = false;
+  result_kinds.NRM = 2;
+  result_kinds.NWE = 1;
+  result_arrays = {};
+  alloc_results(1, 1, 1, false, 3);
+  harmonic_fit.nstep_required = 314;  // five periods
+  // the calm run: relative motions and the load transfer are missing
+  ASSERT_EQ(run_with_listing([] { calm_sea(1, 0, false); }), -1);
+  EXPECT_EQ(groups_module.speed_groups(1).calm_set, 0);
+  auto lis = listing();
+  EXPECT_TRUE(has_line(lis, " WARNING: Analysis of calm sea run failed"));
+  EXPECT_TRUE(has_line(lis, " for relative motions"));
+  EXPECT_TRUE(has_line(lis, " for load transfer"));
+  EXPECT_EQ(result_kinds.NRM, 2);  // nothing switched off
+  // a wave run: the failed kinds go for the rest of the run, the others stay
+  ASSERT_EQ(run_with_listing([] { analyse_all(1, 1, 0, false); }), -1);
+  EXPECT_EQ(result_kinds.NRM, 0);
+  EXPECT_EQ(result_arrays.tf_relmot.size(), 0u);
+  EXPECT_EQ(result_arrays.nlt, 0);
+  EXPECT_EQ(trimmed_copy(datasets_module.datasets(1).FILEPR), "0");
+  EXPECT_EQ(result_kinds.NWE, 1);
+  EXPECT_NEAR(result_arrays.tf_wel(2, 1).real(), 1.0, 0.02);
+  lis = listing();
+  EXPECT_TRUE(has_line(lis, " Analysis of wel. motions completed"));
+  EXPECT_FALSE(has_line(lis, " Analysis of rel. motions completed"));
+}
+
+TEST_F(PointLoads, LineLayoutWaveElevationsFillTheSecondColumnOfEachPair) {
+  Dataset d = dataset();
+  d.FILEWEL = name_field("wel.dat");
+  d.NWEL = 2;
+  d.IFORM = 0;
+  use(d);
+  // point i: (i + 1) cos + 3 i
+  layout0("wel.dat", 400, 2, 1, [](int i, int, int r) { return (i + 1) * wave(r) + 3.0 * i; });
+  result_kinds = {};
+  result_kinds.FORCES_ON = result_kinds.MOTIONS_ON = false;
+  result_kinds.NWE = 2;
+  groups_module.NSPEEDS = groups_module.NHEADINGS = 1;
+  groups_module.speed_groups.resize(1);
+  result_arrays = {};
+  alloc_results(1, 1, 1, false, 0);
+  harmonic_fit.nstep_required = 314;
+  ASSERT_EQ(run_with_listing([] { analyse_all(1, 1, 0, false); }), -1);
+  const ResultArrays& r = result_arrays;
+  EXPECT_NEAR(r.tf_wel(2, 1).real(), 2.0, 0.03);
+  EXPECT_NEAR(r.tf_wel(4, 1).real(), 3.0, 0.04);
+  EXPECT_EQ(r.tf_wel(1, 1), cfloat{});
+  EXPECT_EQ(r.tf_wel(3, 1), cfloat{});
+  EXPECT_NEAR(r.mean_wel(4), 6.0, 0.2);
+}
+
+TEST_F(PointLoads, ADroppedCalmRunLeavesNoMeans) {
+  Dataset d = dataset();
+  d.FILEWEL = name_field("wel.dat");
+  d.NWEL = 1;
+  d.FILEREL = name_field("none.dat");
+  d.NREL = 1;
+  d.IFORM = 1;
+  use(d);
+  layout1("wel.dat", 400, 2, [](int, int r) { return wave(r) + 5.0; });
+  groups_module.NSPEEDS = groups_module.NHEADINGS = 1;
+  groups_module.speed_groups.resize(1);
+  groups_module.speed_groups(1).calm_set = 1;
+  result_kinds = {};
+  result_kinds.FORCES_ON = result_kinds.MOTIONS_ON = false;
+  result_kinds.NRM = 1;
+  result_kinds.NWE = 1;
+  result_arrays = {};
+  alloc_results(1, 1, 1, false, 0);
+  harmonic_fit.nstep_required = 314;
+  // the relative motions come after the wave elevations? no: before them, and fail; the wave
+  // elevations succeed and store their means, which must not stay once the run is dropped
+  ASSERT_EQ(run_with_listing([] { calm_sea(1, 0, false); }), -1);
+  EXPECT_EQ(groups_module.speed_groups(1).calm_set, 0);
+  EXPECT_EQ(result_arrays.mean_wel(2), 0.0f);
+}
+
+}  // namespace
+}  // namespace kelvo::fourier::test
