@@ -258,7 +258,7 @@ void run_wvpr(input::KelvoInp&, RunControl& runctl, bool splines) {
              {m.phi_coef_a, m.phin_val_a, m.phi_val_a, m.surf_vel_a},
              m.ntot,
              static_cast<int>(m.panel_vel_records.extent(2)),
-             g.nbody,
+             solve_main_state.isym == 1 ? g.nbody / 2 : g.nbody,  // the mirror offset: one side's panels
              m.panel_vel_records};
   if (splines) WVPR(a);
   else WVPR_FD(a);

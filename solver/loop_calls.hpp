@@ -39,8 +39,8 @@ void mixbvp_main_call(input::KelvoInp& items, RunControl& runctl);
 void iwave_at_pans_main_call(input::KelvoInp& items, RunControl& runctl);
 void iwave_at_offbody_main_call(input::KelvoInp& items, RunControl& runctl);
 
-// Points the off-body steps (reference-point track, accelerations) and the sectional loads
-// (attitude) at the motion state of main_loop_state.
+// Points the off-body steps (reference-point track, accelerations), the sectional loads
+// (attitude) and the output step (histories, attitude, pressures of the pass) at the run's state.
 void bind_pass_sources();
 
 }  // namespace kelvo::solver

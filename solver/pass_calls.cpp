@@ -14,12 +14,15 @@
 #include "solver/loads.hpp"
 #include "solver/manoeuvre.hpp"
 #include "solver/offbody_pressure.hpp"
+#include "solver/output_step.hpp"
 #include "solver/pressures.hpp"
 #include "solver/run_control.hpp"
+#include "solver/setup_sequence.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 #include "waves/iwave.hpp"
 #include "waves/iwave_sampling.hpp"
+#include "waves/lin_kernels.hpp"
 
 namespace kelvo::solver {
 
@@ -134,14 +137,25 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
                               m.pan_press_b,  m.panel_vel_records, m.RLA, h.sacc};
   OscillationForceArgs osc{nmot, items.ILIN, npan, nhalf, npan, items.IBERNOULLI, isym, m.elem_out_a,
                            g.body_area, g.body_nvec, centroid, g.body_panel_index, m.panel_vel_records, p.f.f_osc};
-  // the incident wave of the sampling at every panel's collocation entry
+  // the incident wave at every panel's collocation point: the wave object's sampling, or the sum
+  // of the input components without a wave model
   const waves::IWave& w = waves::iwave;
+  const waves::lin_components comps = waves::make_lin_components(
+      items.NOMEGA, input::inslv.wave_omega, items.BETA, items.AMPLTD, items.PHASE, input::inslv.wave_k);
+  const float t = runctl.t;
   IncidentRecordArgs incident{1, npan, false, 0.0f,
                               [&](int i, float v[3], float& rate) {
                                 const int k = g.body_point_index(i);
-                                if (w.vel.empty() || k < 1 || k > static_cast<int>(w.vel.extent(2))) return;
-                                for (int d = 0; d < 3; ++d) v[d] = w.vel(d + 1, k);
-                                rate = w.dphidt(k);
+                                if (k < 1) return;
+                                if (w.model != 0) {
+                                  if (k > static_cast<int>(w.vel.extent(2))) return;
+                                  for (int d = 0; d < 3; ++d) v[d] = w.vel(d + 1, k);
+                                  rate = w.dphidt(k);
+                                  return;
+                                }
+                                float p0 = 0;
+                                waves::iwave_lin_dphidt(0, g.xct(1, k), g.xct(2, k), g.xct(3, k), t, comps, p0, rate,
+                                                        v[0], v[1], v[2]);
                               },
                               {}, m.panel_vel_records};
   PressuresArgs a{selector,    items.ILIN,     items.MODE,        nmot,  npan,         runctl.it,
@@ -214,13 +228,21 @@ void iwave_at_offbody_main_call(input::KelvoInp& items, RunControl& runctl) {
   waves::IWAVE_AT_OFFBODY(s, waves::iwave);
 }
 
-// The motion state that the off-body steps and the sectional loads read.
+// The motion state that the off-body steps, the sectional loads and the output step read, and
+// the pressures of the pass that the output step writes.
 void bind_pass_sources() {
   MainLoopModule& ml = main_loop_state;
   offbody_pressure.x0_hist = &ml.motion.x0tvg;
   offbody_pressure.y0_hist = &ml.motion.y0tvg;
   offbody_pressure.sacc = &ml.motion.sacc;
   loads_state.sources.EUL = &ml.attitude.EUL;
+  OutputModule::Sources& out = output_state.sources;
+  out.motion = &ml.motion;
+  out.attitude = &ml.attitude;
+  out.pressure_forces = &pressures_state.f;
+  out.total_pressure = &arrays.elem_out_a;
+  out.panel_velocity = &arrays.elem_vec_out;
+  out.hydro = &setup_sequence_state.hydro;
 }
 
 }  // namespace kelvo::solver

@@ -113,10 +113,16 @@ PrelimSteps prelim_steps(const KelvoInp& in, int jou4) {
 
 void prelim_call(KelvoInp& in, RunControl&) {
   const SolveMainModule& st = solve_main_state;
+  // the journals as the result-file step opened them; opened here when it has not
   int units[5];
-  for (int& u : units) u = GET_FREE_UNIT();
-  int ierr = 0;
-  input::OPEN_JOU_FILES(LISTING_UNIT, units, trimmed(in.FILEJOU), in.IFSBC, "OLD", ierr);
+  const int(&open)[5] = result_files.RESULT_UNITS.jou;
+  if (open[0] != 0) {
+    for (int k = 0; k < 5; ++k) units[k] = open[k];
+  } else {
+    for (int& u : units) u = GET_FREE_UNIT();
+    int ierr = 0;
+    input::OPEN_JOU_FILES(LISTING_UNIT, units, trimmed(in.FILEJOU), in.IFSBC, "OLD", ierr);
+  }
   PrelimArgs a;
   a.nmot = arrays.nmot;
   a.lis = LISTING_UNIT;
