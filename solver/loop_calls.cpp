@@ -129,6 +129,22 @@ void motion_main_call(input::KelvoInp& items, RunControl& runctl) {
   runctl.dt = rc.dt;
   runctl.irk = rc.rk_stage;
   runctl.imultistep = rc.multistep;
+  motion_for_free_surface(main_loop_state.motion, main_loop_state.attitude, fs_steps);
+}
+
+void motion_for_free_surface(const MotionHistories& h, const BodyAttitude& att, FsStepsModule& fs) {
+  const int n = h.nmot;
+  fs.fs_mode_vel.resize(n);
+  fs.motion_dis.resize(n);
+  for (int j = 1; j <= n; ++j) {
+    fs.fs_mode_vel(j) = h.svel(5, j);
+    fs.motion_dis(j) = h.sdis(5, j);
+  }
+  for (int l = 1; l <= 5; ++l) {
+    fs.x0tvg(l) = h.x0tvg(l);
+    fs.y0tvg(l) = h.y0tvg(l);
+  }
+  fs.EUL = att.EUL;
 }
 
 // The attitude of the level the selector names (the newest in the loop).

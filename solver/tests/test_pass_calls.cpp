@@ -3,10 +3,14 @@
 // level, and the results go back where the force step and the motion step read them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "solver/force.hpp"
+#include "solver/fs_steps.hpp"
 #include "solver/pressures.hpp"
 #include "solver/tests/loop_fixture.hpp"
 #include "solver/tests/pressures_fixture.hpp"
+#include "waves/wave_airy.hpp"
 
 namespace kelvo::solver::test {
 namespace {
@@ -112,6 +116,66 @@ TEST_F(PassCalls, ForceStepOnTheMotionHistories) {
   }
   EXPECT_EQ(h.sforce(5, 1), 0.2f);
   EXPECT_EQ(h.sforce(4, 1), 0.6f);
+}
+
+// The incident wave at the off-body points: an Airy wave sampled at the points moved by the
+// reference-point track of the level the selector names; without off-body points nothing is
+// sampled.
+TEST_F(PassCalls, IncidentWaveAtTheOffBodyPointsOnTheTrack) {
+  input::namelist_module.SEA_DEPTH = -1.0f;
+  input::namelist_module.WAVE_Z = true;
+  FArray<float, 1> omega(1), wavenum(1), amp(1), phase(1), beta(1);
+  omega(1) = 1.2f, wavenum(1) = 1.2f * 1.2f, amp(1) = 0.1f, phase(1) = 0.4f, beta(1) = 0.0f;
+  waves::set_airy_components({1, 0.0f, omega, omega, wavenum, amp, phase, beta});
+  waves::IWave& w = waves::iwave;
+  const int npts = 3, noff = 2;
+  w.model = 3, w.npts = npts, w.nhalf = npts;
+  w.dphidt.resize(npts + noff);
+  w.vel.resize(3, npts + noff);
+  w.dphidt.fill(7.0f);
+  FArray<float, 2>& q = offbody_arrays.file.tables.off_xyz;
+  main_loop_state.runctl.t = 1.3f;
+  main_loop_state.values.ramp_length = 1.0f;
+  waves::iwave_ramp(0, 1.3f, 1.0f, w);
+  iwave_at_offbody_main_call(*items_, main_loop_state.runctl);
+  for (float v : w.dphidt) EXPECT_EQ(v, 7.0f) << "no off-body points";
+  offbody_arrays.file.NOFF = noff;
+  q.resize(3, noff);
+  q(1, 1) = 0.3f, q(2, 1) = 0.0f, q(3, 1) = -0.2f;
+  q(1, 2) = -0.5f, q(2, 2) = 0.1f, q(3, 2) = -0.4f;
+  MotionHistories& h = main_loop_state.motion;
+  h.x0tvg(5) = 0.8f, h.x0tvg(4) = -0.6f;
+  for (int selector : {2, 1}) {
+    main_loop_state.values.level_selector = selector;
+    iwave_at_offbody_main_call(*items_, main_loop_state.runctl);
+    const float x0 = h.x0tvg(selector + 3);
+    for (int j = 1; j <= noff; ++j) {
+      const double x = q(1, j) + x0, z = q(3, j);
+      const double phit = -0.1 * std::exp(1.44 * z) * std::cos(1.44 * x - 1.2 * 1.3 + 0.4);
+      EXPECT_NEAR(w.dphidt(npts + j), phit, 1e-5) << selector << " point " << j;
+    }
+  }
+}
+
+// The motion step's entry leaves the motion of the pass for the free-surface steps: the mode
+// velocities and displacements of the newest level, the track of the reference point and the
+// attitude.
+TEST_F(PassCalls, MotionOfThePassForTheFreeSurface) {
+  MotionHistories& h = main_loop_state.motion;
+  for (int j = 1; j <= 6; ++j) h.svel(5, j) = 0.1f * j, h.svel(4, j) = -1.0f, h.sdis(5, j) = 0.01f * j;
+  h.x0tvg(3) = 0.5f, h.y0tvg(5) = -0.25f;
+  BodyAttitude& att = main_loop_state.attitude;
+  att.EUL(1, 2) = 0.3f;
+  FsStepsModule fs;
+  motion_for_free_surface(h, att, fs);
+  ASSERT_EQ(fs.fs_mode_vel.size(), 6u);
+  for (int j = 1; j <= 6; ++j) {
+    EXPECT_EQ(fs.fs_mode_vel(j), 0.1f * j);
+    EXPECT_EQ(fs.motion_dis(j), 0.01f * j);
+  }
+  EXPECT_EQ(fs.x0tvg(3), 0.5f);
+  EXPECT_EQ(fs.y0tvg(5), -0.25f);
+  EXPECT_EQ(fs.EUL(1, 2), 0.3f);
 }
 
 }  // namespace
