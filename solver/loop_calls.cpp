@@ -21,6 +21,7 @@
 #include "solver/pressures.hpp"
 #include "solver/prescribed_motion_files.hpp"
 #include "solver/restart_file.hpp"
+#include "solver/result_files.hpp"
 #include "solver/rudder_log.hpp"
 #include "solver/run_end.hpp"
 #include "solver/side_wave_profile.hpp"
@@ -35,6 +36,15 @@
 namespace kelvo::solver {
 
 PrescribedSourceFiles prescribed_source_files;
+
+namespace {
+// The unit of prescribed-motion file k (0 displacement or workbench, 1 velocity, 2
+// acceleration): as given here, else as the result-file step opened it.
+int prescribed_unit(int k) {
+  const int u = prescribed_source_files.units[k];
+  return u != 0 ? u : result_files.RESULT_UNITS.pmot[k];
+}
+}  // namespace
 
 MotionModel motion_model(const input::KelvoInp& items) {
   MotionModel m;
@@ -67,7 +77,7 @@ PrescribedMotionContext prescribed_context(const input::KelvoInp& items, const R
   c.ALENGTH = items.ALENGTH;
   c.GRAV = items.GRAV;
   c.ILIN = items.ILIN;
-  for (int i = 0; i < 3; ++i) c.units[i] = prescribed_source_files.units[i];
+  for (int i = 0; i < 3; ++i) c.units[i] = prescribed_unit(i);
   c.h = &main_loop_state.motion;
   return c;
 }
@@ -100,7 +110,7 @@ void check_prescribed_at_start(const input::KelvoInp& items, MotionHistories& h)
   a.FILEPMOT_TAVI = trimmed(items.FILEPMOT_TAVI);
   a.FILEPMOT_VANTOR = trimmed(items.FILEPMOT_VANTOR);
   for (int i = 0; i < 3; ++i) {
-    a.units[i] = prescribed_source_files.units[i];
+    a.units[i] = prescribed_unit(i);
     a.vantor_units[i] = prescribed_source_files.vantor.units[i];
   }
   a.XMTN = items.XMTN;

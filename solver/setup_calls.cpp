@@ -19,6 +19,7 @@
 #include "solver/force_context.hpp"
 #include "solver/geometry_files.hpp"
 #include "solver/init_conditions.hpp"
+#include "solver/loop_calls.hpp"
 #include "solver/local_flow.hpp"
 #include "solver/manoeuvre.hpp"
 #include "solver/prelim.hpp"
@@ -291,7 +292,7 @@ void init_call(KelvoInp& in, RunControl& runctl) {
     at_start_level(c.MIXBVP, "MIXBVP", in, runctl);
   };
   if (mi.FILEPMOT != "0" || mi.FILEPMOT_TAVI != "0" || mi.FILEPMOT_VANTOR != "0")
-    st.check_prescribed = [](MotionHistories&) { stop_missing_stage("The prescribed-motion files at the start"); };
+    st.check_prescribed = [&in](MotionHistories& h) { check_prescribed_at_start(in, h); };
   INIT(m, a, ml.motion, ml.attitude, st);
 }
 

@@ -178,5 +178,28 @@ TEST_F(PassCalls, MotionOfThePassForTheFreeSurface) {
   EXPECT_EQ(fs.EUL(1, 2), 0.3f);
 }
 
+// INIT's check of the prescribed-motion files reads the files that the result-file step opened:
+// the first records, moved to the origin, become the start level of the histories.
+TEST_F(PassCalls, PrescribedMotionAtTheStartFromTheOpenedFiles) {
+  const double L = 4, g = 9, kd = 0.017453292;
+  const float heave = float(8 / L), pitch = float(10 * kd);
+  spit("run.mot", "0 0 0 8 0 10 0 0.1\n");
+  spit("run.mot_vel", "0 0 0 0 0 0 0 0.1\n");
+  input::KelvoInp& in = *items_;
+  in.FILEPMOT = "run";
+  in.TPRESCRIBE = 10;
+  in.ALENGTH = 4, in.GRAV = 9;
+  in.XMTN = 0.5f;
+  in.SDIS0(3) = heave, in.SDIS0(5) = pitch;
+  result_files.RESULT_UNITS.pmot[0] = 51, result_files.RESULT_UNITS.pmot[1] = 52;
+  ASSERT_EQ(open_text(51, "run.mot", true), 0);
+  ASSERT_EQ(open_text(52, "run.mot_vel", true), 0);
+  MotionHistories& h = main_loop_state.motion;
+  h.sdis.fill(-3.0f);
+  check_prescribed_at_start(in, h);
+  EXPECT_NEAR(h.sdis(4, 3), double(heave) + double(pitch) * 0.5, 1e-6);
+  EXPECT_FLOAT_EQ(h.sdis(4, 5), pitch);
+}
+
 }  // namespace
 }  // namespace kelvo::solver::test
