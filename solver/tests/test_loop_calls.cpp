@@ -267,7 +267,7 @@ TEST_F(LoopCalls, PanelVelocitiesOfBothProblems) {
     g.grid_tangents_inv.resize(9, n);
     g.panel_tangents_inv.fill(0.0f);
     g.grid_tangents_inv.fill(0.0f);
-    g.nbody = 6;  // the interior entries of the wet hull sheet
+    g.nbody = 12;  // both halves, as the combined grid of a half model counts them: 6 interior entries each
     time_loop_state.wvpr_grad_map = {};
     SolverArraysModule& m = arrays;
     m.ntot = n;
