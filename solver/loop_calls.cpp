@@ -24,6 +24,7 @@
 #include "solver/result_files.hpp"
 #include "solver/rudder_log.hpp"
 #include "solver/run_end.hpp"
+#include "solver/setup_sequence.hpp"
 #include "solver/side_wave_profile.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
@@ -236,7 +237,7 @@ void bodybc_main_call(input::KelvoInp& items, RunControl& runctl) {
   SolverArraysModule& m = arrays;
   BodyConditionInputs in;
   in.nmot = m.nmot;
-  in.sym_select = time_loop_state.sym_select;
+  in.sym_select = setup_sequence_state.sym_select;
   in.imotion = main_loop_state.values.motion_solver_on;
   in.MODE = items.MODE;
   in.IFSBC = items.IFSBC;

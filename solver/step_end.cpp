@@ -10,6 +10,7 @@
 #include "solver/arrays.hpp"
 #include "solver/force_context.hpp"
 #include "solver/motion_state.hpp"
+#include "solver/setup_sequence.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/time_loop.hpp"
@@ -83,7 +84,7 @@ StepEndInputs step_end_inputs(const input::KelvoInp& items) {
   in.GEOPRESS = items.GEOPRESS;
   in.NREL = items.NREL;
   in.memflow_building = given(items.FILE_CSTMF) && arrays.memflow_file_existed == 0;
-  in.memflow_start_step = time_loop_state.memflow_start_step;
+  in.memflow_start_step = setup_sequence_state.memflow_start_step;
   return in;
 }
 

@@ -23,6 +23,7 @@
 #include "solver/run_control.hpp"
 #include "solver/run_end.hpp"
 #include "solver/setfsc.hpp"
+#include "solver/setup_sequence.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/tests/solver_fixture.hpp"
 #include "solver/time_loop.hpp"
@@ -82,6 +83,7 @@ class LoopRun : public InScratchDir {
     force_module = {};
     time_loop_state = {};
     main_loop_state = {};
+    setup_sequence_state = {};
     solve_main_state = {};
     run_end_state = {};
     result_files = {};

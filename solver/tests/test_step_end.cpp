@@ -235,7 +235,7 @@ TEST_F(StepEnd, ConstantMemoryFlowSums) {
     m.memvel.fill(0.0f);
     items_->FILE_CSTMF = c.file;
     m.memflow_file_existed = c.existed;
-    time_loop_state.memflow_start_step = 2;
+    setup_sequence_state.memflow_start_step = 2;
     RunControl rc;
     double phi = 0, zeta = 0, vel = 0;
     for (rc.it = 1; rc.it <= 4; ++rc.it) {
