@@ -7,6 +7,7 @@
 #include "panel_model/panel_model.hpp"
 #include "solver/arrays.hpp"
 #include "solver/attitude.hpp"
+#include "solver/autopilot.hpp"
 #include "solver/bodybc.hpp"
 #include "solver/force.hpp"
 #include "solver/force_context.hpp"
@@ -294,23 +295,10 @@ void wvpr_main_call(input::KelvoInp& items, RunControl& runctl) { run_wvpr(items
 void wvpr_fd_main_call(input::KelvoInp& items, RunControl& runctl) { run_wvpr(items, runctl, false); }
 
 // The restart file of step runctl.it (time it * TSTEP) with the histories of both problems, the
-// motion state, the spring constants and the per-element values.
+// motion state, the spring constants, the per-element values and the auto-pilot state.
 void write_save_main_call(input::KelvoInp& items, RunControl& runctl) {
-  SolverArraysModule& m = arrays;
-  RestartState s;
-  s.ntot = m.ntot;
-  s.isym = solve_main_state.isym;
-  s.nmot = m.nmot;
-  s.n_points = m.ntot_all;
-  s.IRUD = items.IRUD;
-  s.sym = {&m.phi_val, &m.phi_coef, &m.phin_val, &m.phin_coef, &m.zeta_val, &m.zeta_coef, &m.inc_conv};
-  if (s.isym == 1)
-    s.asym = {&m.phi_val_a, &m.phi_coef_a, &m.phin_val_a, &m.phin_coef_a, &m.zeta_val_a, &m.zeta_coef_a, &m.inc_conv_a};
-  s.motion = &main_loop_state.motion;
-  s.spring_stiffness = &force_module.spring_stiffness;
-  s.spring_damping = &force_module.spring_damping;
-  s.total_pressure = &m.elem_out_a;
-  if (items.IRUD >= 1) stop_missing_stage("The auto-pilot state of the restart file (IRUD >= 1)");
+  AutopilotState pilot;
+  const RestartState s = run_restart_state(items, &pilot);
   WRITE_SAVE(runctl.it, static_cast<float>(runctl.it) * items.TSTEP, s, input::inslv.restart_unit,
              trimmed(input::inslv.restart_name), time_loop_state.series_units);
 }

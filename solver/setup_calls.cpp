@@ -297,9 +297,11 @@ void init_call(KelvoInp& in, RunControl& runctl) {
 }
 
 void read_restart_call(KelvoInp& in, RunControl&) {
-  RestartState s = run_restart_state(in);
+  AutopilotState pilot;
+  RestartState s = run_restart_state(in, &pilot);
   const RestartStep first{input::inslv.restart_step, 0.0f, false};
   READ_RESTART(s, input::inslv.restart_unit, first, in.TSTEP);
+  if (in.IRUD >= 1) take_autopilot_restart_state(pilot, autopilot);
 }
 
 void seteul_restart_call(KelvoInp& in, RunControl&) {
@@ -309,7 +311,7 @@ void seteul_restart_call(KelvoInp& in, RunControl&) {
 
 }  // namespace
 
-RestartState run_restart_state(const KelvoInp& in) {
+RestartState run_restart_state(const KelvoInp& in, AutopilotState* pilot) {
   SolverArraysModule& a = arrays;
   RestartState s;
   s.ntot = a.ntot;
@@ -324,7 +326,12 @@ RestartState run_restart_state(const KelvoInp& in) {
   s.spring_stiffness = &force_module.spring_stiffness;
   s.spring_damping = &force_module.spring_damping;
   s.total_pressure = &a.elem_out_a;
-  if (in.IRUD >= 1) stop_missing_stage("The auto-pilot state of the restart file (IRUD >= 1)");
+  if (in.IRUD >= 1) {
+    if (pilot == nullptr) stop_missing_stage("The auto-pilot state of the restart file (IRUD >= 1)");
+    *pilot = autopilot_restart_state(autopilot, in.IRUD);
+    s.autopilot = pilot;
+    s.N_window = static_cast<int>(autopilot.log_yaw.size());
+  }
   return s;
 }
 

@@ -5,9 +5,12 @@
 
 #include <cmath>
 
+#include "solver/autopilot.hpp"
 #include "solver/force.hpp"
 #include "solver/fs_steps.hpp"
 #include "solver/pressures.hpp"
+#include "solver/restart_file.hpp"
+#include "solver/setup_sequence.hpp"
 #include "solver/tests/loop_fixture.hpp"
 #include "solver/tests/pressures_fixture.hpp"
 #include "waves/wave_airy.hpp"
@@ -20,6 +23,7 @@ class PassCalls : public LoopRun {
   void TearDown() override {
     pressures_state = {};
     force_step_state = {};
+    autopilot = {};
     LoopRun::TearDown();
   }
   // The wetted panels of a box as the grid's body panels, one collocation point each, with the
@@ -199,6 +203,53 @@ TEST_F(PassCalls, PrescribedMotionAtTheStartFromTheOpenedFiles) {
   check_prescribed_at_start(in, h);
   EXPECT_NEAR(h.sdis(4, 3), double(heave) + double(pitch) * 0.5, 1e-6);
   EXPECT_FLOAT_EQ(h.sdis(4, 5), pitch);
+}
+
+// With rudders the restart file of the step keeps the auto-pilot state: the rudder angles and the
+// sample window, read back by the restart entry's state into a run whose module starts empty.
+TEST_F(PassCalls, RestartFileKeepsTheAutoPilot) {
+  SolverArraysModule& m = arrays;
+  m.ntot = 2;
+  m.ntot_all = 3;
+  for (auto* a : {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.zeta_val, &m.zeta_coef}) a->resize(Bounds(3, 5), 2);
+  m.inc_conv.resize(Bounds(4, 5), 2);
+  m.phi_val.resize(5, 2);
+  m.elem_out_a.resize(3);
+  force_module.allocate(6, 0);
+  input::inslv.restart_name = "ship.restar";
+  input::inslv.restart_unit = 70;
+  items_->IRUD = 2;
+  autopilot = {};
+  autopilot.istep_pilot = 3;
+  for (auto* l : {&autopilot.log_yaw, &autopilot.log_sway, &autopilot.log_yaw_rate, &autopilot.log_sway_rate}) {
+    l->resize(3);
+    l->fill(0.0f);
+  }
+  autopilot.delta(1) = 0.1f, autopilot.delta(2) = -0.2f;
+  autopilot.log_yaw(2) = 0.5f, autopilot.log_sway_rate(3) = -0.75f;
+  autopilot.log_count = 2;
+  main_loop_state.runctl.it = 100;
+  ASSERT_EQ(run_until_stop([&] { write_save_main_call(*items_, main_loop_state.runctl); }), 0);
+  const AutopilotModule written = autopilot;
+  autopilot.delta.fill(0.0f);
+  for (auto* l : {&autopilot.log_yaw, &autopilot.log_sway, &autopilot.log_yaw_rate, &autopilot.log_sway_rate})
+    l->fill(0.0f);
+  autopilot.log_count = 0;
+  fio::OpenSpec spec;
+  spec.file = "ship.restar";
+  spec.status = "OLD";
+  spec.form = "UNFORMATTED";
+  ASSERT_EQ(fio::OPEN(70, spec), 0);
+  const RestartStep first = read_restart_step(70);
+  AutopilotState back;
+  RestartState s = run_restart_state(*items_, &back);
+  ASSERT_EQ(run_until_stop([&] { READ_RESTART(s, 70, first, 0.1f); }), 0);
+  take_autopilot_restart_state(back, autopilot);
+  EXPECT_EQ(autopilot.delta(1), 0.1f);
+  EXPECT_EQ(autopilot.delta(2), -0.2f);
+  EXPECT_EQ(autopilot.log_yaw(2), 0.5f);
+  EXPECT_EQ(autopilot.log_sway_rate(3), -0.75f);
+  EXPECT_EQ(autopilot.log_count, written.log_count);
 }
 
 }  // namespace
