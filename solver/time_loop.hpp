@@ -16,7 +16,6 @@ namespace kelvo::solver {
 
 struct TimeLoopModule {
   // fixed before the loop
-  int rudder_log_unit = 0;     // unit of the rudder log (0: none)
   std::vector<int> series_units;       // the open result series, flushed before a restart file
   // state of the run
   FArray<float, 1> relpt_prev{104}, relpt_curr{104};  // relative-motion points: last step, this step

@@ -21,6 +21,7 @@
 #include "solver/motion_state.hpp"
 #include "solver/result_files.hpp"
 #include "solver/run_control.hpp"
+#include "solver/rudder_log.hpp"
 #include "solver/run_end.hpp"
 #include "solver/setfsc.hpp"
 #include "solver/setup_sequence.hpp"
@@ -84,6 +85,7 @@ class LoopRun : public InScratchDir {
     time_loop_state = {};
     main_loop_state = {};
     setup_sequence_state = {};
+    rudder_log = {};
     solve_main_state = {};
     run_end_state = {};
     result_files = {};
