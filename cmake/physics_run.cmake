@@ -2,8 +2,10 @@
 # physics/ folder over it (cmake -P; see examples/CMakeLists.txt), then checks the run:
 #   CASE_DIR       examples/<case>          WORK_DIR  the run's folder in the build tree
 #   MESH, SETUP, SOLVE, CHECKER             the programs and kelvo_check_motions
-#   SOLVE_INPUT    the solver input of physics/, without ".inp"
-#   EXPECT_STATUS  the exit status of kelvo_solve
+#   SOLVE_INPUT    the solver input of physics/, without ".inp"; a list "|"-separated: the runs
+#                  one after the other in the same folder (a restart after its first run)
+#   EXPECT_STATUS  the exit status of the last kelvo_solve run (the others must end with 0)
+#   LISTING        "<file>,<text>": a line of that file must hold the text (optional)
 #   CHECKS         "<file>,<column>,<from t>,<low>,<high>" items, "|"-separated: the largest
 #                  |value| of the column from t on must lie in [low, high]
 #   PRESENT, ABSENT  files that must, or must not, be left in the run's folder ("|"-separated)
@@ -26,9 +28,29 @@ run_step(kelvo_setup status "${SETUP}" /INPUT=setup)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "kelvo_setup ended with status ${status} in ${WORK_DIR}")
 endif()
-run_step(kelvo_solve status "${SOLVE}" /INPUT=${SOLVE_INPUT})
-if(NOT status EQUAL ${EXPECT_STATUS})
-  message(FATAL_ERROR "kelvo_solve ended with status ${status}, not ${EXPECT_STATUS}, in ${WORK_DIR}")
+string(REPLACE "|" ";" solve_inputs "${SOLVE_INPUT}")
+list(LENGTH solve_inputs runs)
+set(k 0)
+foreach(input ${solve_inputs})
+  math(EXPR k "${k} + 1")
+  set(want 0)
+  if(k EQUAL runs)
+    set(want ${EXPECT_STATUS})
+  endif()
+  run_step(kelvo_solve_${input} status "${SOLVE}" /INPUT=${input})
+  if(NOT status EQUAL want)
+    message(FATAL_ERROR "kelvo_solve on ${input}.inp ended with status ${status}, not ${want}, in ${WORK_DIR}")
+  endif()
+endforeach()
+
+if(LISTING)
+  string(REPLACE "," ";" l "${LISTING}")
+  list(GET l 0 file)
+  list(GET l 1 text)
+  file(STRINGS "${WORK_DIR}/${file}" hits REGEX "${text}")
+  if(NOT hits)
+    message(FATAL_ERROR "no line of ${WORK_DIR}/${file} holds \"${text}\"")
+  endif()
 endif()
 
 string(REPLACE "|" ";" present "${PRESENT}")
