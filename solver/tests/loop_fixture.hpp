@@ -115,6 +115,20 @@ class LoopRun : public InScratchDir {
     main_loop_state.motion.allocate(nmot);
     main_loop_state.attitude = BodyAttitude(nmot);
   }
+  // The histories of a model of two unknowns and three points, and the restart file
+  // "ship.restar" on unit 70.
+  static void restart_file_arrays() {
+    SolverArraysModule& m = arrays;
+    m.ntot = 2;
+    m.ntot_all = 3;
+    for (auto* a : {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.zeta_val, &m.zeta_coef}) a->resize(Bounds(3, 5), 2);
+    m.inc_conv.resize(Bounds(4, 5), 2);
+    m.phi_val.resize(5, 2);
+    m.elem_out_a.resize(3);
+    force_module.allocate(6, 0);
+    input::inslv.restart_name = "ship.restar";
+    input::inslv.restart_unit = 70;
+  }
   // Every routine of the table and the end of step records what it saw, by name.
   void record_every_routine() {
     MainCalls& c = main_loop_state.calls;

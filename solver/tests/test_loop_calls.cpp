@@ -35,16 +35,7 @@ TEST_F(LoopCalls, AttitudeOfTheSelectedLevel) {
 // The restart file of step 300 holds that step and its time, and the newest-but-one level of
 // the run's displacements.
 TEST_F(LoopCalls, RestartFileOfTheStep) {
-  SolverArraysModule& m = arrays;
-  m.ntot = 2;
-  m.ntot_all = 3;
-  for (auto* a : {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.zeta_val, &m.zeta_coef}) a->resize(Bounds(3, 5), 2);
-  m.inc_conv.resize(Bounds(4, 5), 2);
-  m.phi_val.resize(5, 2);
-  m.elem_out_a.resize(3);
-  force_module.allocate(6, 0);
-  input::inslv.restart_name = "ship.restar";
-  input::inslv.restart_unit = 70;
+  restart_file_arrays();
   main_loop_state.motion.sdis(4, 3) = 0.25f;
   main_loop_state.runctl.it = 300;
   ASSERT_EQ(run_until_stop([&] { write_save_main_call(*items_, main_loop_state.runctl); }), 0);

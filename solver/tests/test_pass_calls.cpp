@@ -208,16 +208,7 @@ TEST_F(PassCalls, PrescribedMotionAtTheStartFromTheOpenedFiles) {
 // With rudders the restart file of the step keeps the auto-pilot state: the rudder angles and the
 // sample window, read back by the restart entry's state into a run whose module starts empty.
 TEST_F(PassCalls, RestartFileKeepsTheAutoPilot) {
-  SolverArraysModule& m = arrays;
-  m.ntot = 2;
-  m.ntot_all = 3;
-  for (auto* a : {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.zeta_val, &m.zeta_coef}) a->resize(Bounds(3, 5), 2);
-  m.inc_conv.resize(Bounds(4, 5), 2);
-  m.phi_val.resize(5, 2);
-  m.elem_out_a.resize(3);
-  force_module.allocate(6, 0);
-  input::inslv.restart_name = "ship.restar";
-  input::inslv.restart_unit = 70;
+  restart_file_arrays();
   items_->IRUD = 2;
   autopilot = {};
   autopilot.istep_pilot = 3;
