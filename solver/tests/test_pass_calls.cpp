@@ -185,7 +185,7 @@ TEST_F(PassCalls, MotionOfThePassForTheFreeSurface) {
 // INIT's check of the prescribed-motion files reads the files that the result-file step opened:
 // the first records, moved to the origin, become the start level of the histories.
 TEST_F(PassCalls, PrescribedMotionAtTheStartFromTheOpenedFiles) {
-  const double L = 4, g = 9, kd = 0.017453292;
+  const double L = 4, kd = 0.017453292;
   const float heave = float(8 / L), pitch = float(10 * kd);
   spit("run.mot", "0 0 0 8 0 10 0 0.1\n");
   spit("run.mot_vel", "0 0 0 0 0 0 0 0.1\n");
