@@ -17,6 +17,7 @@ file(COPY "${CASE_DIR}/input/" DESTINATION "${WORK_DIR}")
 # Each program's command line, as the examples' READMEs give it.
 set(args_kelvo_mesh /INPUT=defaults.inp /MODE=BATCH)
 set(args_kelvo_setup /INPUT=setup)
+set(args_kelvo_solve /INPUT=solve)
 
 list(LENGTH steps count)
 math(EXPR last "${count} - 1")

@@ -1,7 +1,10 @@
 #pragma once
 // The force step of every pass: every generalised force on the modes of the body, their total
 // fstage and its history level in sforce.
+#include <memory>
+
 #include "solver/force_context.hpp"
+#include "solver/run_control.hpp"
 
 namespace kelvo::solver {
 
@@ -18,5 +21,17 @@ struct FauxWeight {
   float f = 1;
 };
 [[nodiscard]] FauxWeight faux_interval(const FArray<float, 1>& times, int n, float t, int& index);
+
+// The force step's context of the run, formed from the input once the model size is known.
+struct ForceStepModule {
+  int nmot = 0;
+  std::unique_ptr<ForceContext> context;
+};
+extern ForceStepModule force_step_state;  // a test starts with force_step_state = {}
+
+// The entry of the main program's table: the force step of the pass on the motion histories and
+// the attitude of the run; the total goes to main_loop_state.motion.fstage and the level of the
+// pass of motion.sforce.
+void force_main_call(input::KelvoInp& items, RunControl& runctl);
 
 }  // namespace kelvo::solver

@@ -8,7 +8,9 @@
 #include "services/vtf.hpp"
 #include "solver/arrays.hpp"
 #include "solver/attitude.hpp"
+#include "solver/autopilot.hpp"
 #include "solver/bodybc.hpp"
+#include "solver/force.hpp"
 #include "solver/force_context.hpp"
 #include "solver/fs_steps.hpp"
 #include "solver/global_loads_plot.hpp"
@@ -19,11 +21,14 @@
 #include "solver/offbody_output.hpp"
 #include "solver/offbody_pressure.hpp"
 #include "solver/output_step.hpp"
+#include "solver/pressures.hpp"
 #include "solver/prescribed_motion_files.hpp"
 #include "solver/regulators.hpp"
 #include "solver/restart_file.hpp"
+#include "solver/result_files.hpp"
 #include "solver/rudder_log.hpp"
 #include "solver/run_end.hpp"
+#include "solver/setup_sequence.hpp"
 #include "solver/side_wave_profile.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
@@ -36,6 +41,15 @@
 namespace kelvo::solver {
 
 PrescribedSourceFiles prescribed_source_files;
+
+namespace {
+// The unit of prescribed-motion file k (0 displacement or workbench, 1 velocity, 2
+// acceleration): as given here, else as the result-file step opened it.
+int prescribed_unit(int k) {
+  const int u = prescribed_source_files.units[k];
+  return u != 0 ? u : result_files.RESULT_UNITS.pmot[k];
+}
+}  // namespace
 
 MotionModel motion_model(const input::KelvoInp& items) {
   MotionModel m;
@@ -68,7 +82,7 @@ PrescribedMotionContext prescribed_context(const input::KelvoInp& items, const R
   c.ALENGTH = items.ALENGTH;
   c.GRAV = items.GRAV;
   c.ILIN = items.ILIN;
-  for (int i = 0; i < 3; ++i) c.units[i] = prescribed_source_files.units[i];
+  for (int i = 0; i < 3; ++i) c.units[i] = prescribed_unit(i);
   c.h = &main_loop_state.motion;
   return c;
 }
@@ -101,7 +115,7 @@ void check_prescribed_at_start(const input::KelvoInp& items, MotionHistories& h)
   a.FILEPMOT_TAVI = trimmed(items.FILEPMOT_TAVI);
   a.FILEPMOT_VANTOR = trimmed(items.FILEPMOT_VANTOR);
   for (int i = 0; i < 3; ++i) {
-    a.units[i] = prescribed_source_files.units[i];
+    a.units[i] = prescribed_unit(i);
     a.vantor_units[i] = prescribed_source_files.vantor.units[i];
   }
   a.XMTN = items.XMTN;
@@ -130,6 +144,22 @@ void motion_main_call(input::KelvoInp& items, RunControl& runctl) {
   runctl.dt = rc.dt;
   runctl.irk = rc.rk_stage;
   runctl.imultistep = rc.multistep;
+  motion_for_free_surface(main_loop_state.motion, main_loop_state.attitude, fs_steps);
+}
+
+void motion_for_free_surface(const MotionHistories& h, const BodyAttitude& att, FsStepsModule& fs) {
+  const int n = h.nmot;
+  fs.fs_mode_vel.resize(n);
+  fs.motion_dis.resize(n);
+  for (int j = 1; j <= n; ++j) {
+    fs.fs_mode_vel(j) = h.svel(5, j);
+    fs.motion_dis(j) = h.sdis(5, j);
+  }
+  for (int l = 1; l <= 5; ++l) {
+    fs.x0tvg(l) = h.x0tvg(l);
+    fs.y0tvg(l) = h.y0tvg(l);
+  }
+  fs.EUL = att.EUL;
 }
 
 // The attitude of the level the selector names (the newest in the loop).
@@ -211,7 +241,7 @@ void bodybc_main_call(input::KelvoInp& items, RunControl& runctl) {
   SolverArraysModule& m = arrays;
   BodyConditionInputs in;
   in.nmot = m.nmot;
-  in.sym_select = time_loop_state.sym_select;
+  in.sym_select = setup_sequence_state.sym_select;
   in.imotion = main_loop_state.values.motion_solver_on;
   in.MODE = items.MODE;
   in.IFSBC = items.IFSBC;
@@ -259,7 +289,7 @@ void run_wvpr(input::KelvoInp&, RunControl& runctl, bool splines) {
              {m.phi_coef_a, m.phin_val_a, m.phi_val_a, m.surf_vel_a},
              m.ntot,
              static_cast<int>(m.panel_vel_records.extent(2)),
-             g.nbody,
+             solve_main_state.isym == 1 ? g.nbody / 2 : g.nbody,  // the mirror offset: one side's panels
              m.panel_vel_records};
   if (splines) WVPR(a);
   else WVPR_FD(a);
@@ -268,23 +298,10 @@ void wvpr_main_call(input::KelvoInp& items, RunControl& runctl) { run_wvpr(items
 void wvpr_fd_main_call(input::KelvoInp& items, RunControl& runctl) { run_wvpr(items, runctl, false); }
 
 // The restart file of step runctl.it (time it * TSTEP) with the histories of both problems, the
-// motion state, the spring constants and the per-element values.
+// motion state, the spring constants, the per-element values and the auto-pilot state.
 void write_save_main_call(input::KelvoInp& items, RunControl& runctl) {
-  SolverArraysModule& m = arrays;
-  RestartState s;
-  s.ntot = m.ntot;
-  s.isym = solve_main_state.isym;
-  s.nmot = m.nmot;
-  s.n_points = m.ntot_all;
-  s.IRUD = items.IRUD;
-  s.sym = {&m.phi_val, &m.phi_coef, &m.phin_val, &m.phin_coef, &m.zeta_val, &m.zeta_coef, &m.inc_conv};
-  if (s.isym == 1)
-    s.asym = {&m.phi_val_a, &m.phi_coef_a, &m.phin_val_a, &m.phin_coef_a, &m.zeta_val_a, &m.zeta_coef_a, &m.inc_conv_a};
-  s.motion = &main_loop_state.motion;
-  s.spring_stiffness = &force_module.spring_stiffness;
-  s.spring_damping = &force_module.spring_damping;
-  s.total_pressure = &m.elem_out_a;
-  if (items.IRUD >= 1) stop_missing_stage("The auto-pilot state of the restart file (IRUD >= 1)");
+  AutopilotState pilot;
+  const RestartState s = run_restart_state(items, &pilot);
   WRITE_SAVE(runctl.it, static_cast<float>(runctl.it) * items.TSTEP, s, input::inslv.restart_unit,
              trimmed(input::inslv.restart_name), time_loop_state.series_units);
 }
@@ -314,6 +331,10 @@ void bind_loop_calls(MainCalls& calls) {
   calls.WRITE_RUDDER_LOG = write_rudder_log_main_call;
   calls.OUTPUT = output_main_call;
   calls.REGS_UPDATE = regs_update_main_call;
+  calls.PRESSURES = pressures_main_call;
+  calls.FORCE = force_main_call;
+  calls.IWAVE_AT_OFFBODY = iwave_at_offbody_main_call;
+  bind_pass_sources();
   run_end_state.steps.side_wave_profile = side_wave_profile_end_of_run;
   run_end_state.steps.GLOBAL_LOADS_PLOT = global_loads_plot_end_step;
   run_end_state.steps.vtf_close = services::vtf_close;

@@ -6,10 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "input/kelvo_inp_items.hpp"
 #include "platform/farray.hpp"
 #include "solver/acceleration_matrix.hpp"
 #include "solver/oscillation_force.hpp"
 #include "solver/pressure_terms.hpp"
+#include "solver/run_control.hpp"
 #include "solver/slam_dump.hpp"
 
 namespace kelvo::solver {
@@ -133,5 +135,27 @@ struct PressuresArgs {
   PressureForces* f = nullptr;
 };
 void PRESSURES(PressuresArgs& a);
+
+// The arrays of the pressure step that the run keeps from pass to pass besides the solver arrays:
+// the slamming pressures, the wet test, the pressure histories of the memory flow, the work
+// matrices of the acceleration matrix, the panel normals and the force vectors of the pass.
+struct PressuresModule {
+  int nmot = 0, npan = -1;
+  FArray<float, 1> pslam, drydepth;      // (npan)
+  FArray<int, 1> dryflag;                // (npan)
+  FArray<float, 2> aslam;                // (nmot, npan)
+  FArray<float, 2> phist_sym, phist_asym;  // (3, collocation points)
+  FArray<float, 2> body_part, slam_part, dry_part, dry_row;
+  FArray<float, 2> normal;               // (3, npan)
+  PressureForces f;
+  // Sizes every array for nmot modes, npan panels and ncolloc collocation points, all zero.
+  void allocate(int nmot, int npan, int ncolloc);
+};
+extern PressuresModule pressures_state;  // a test starts with pressures_state = {}
+
+// The entry of the main program's table: the pressure step of the pass on the body panels at the
+// level the time-level selector names; the pressure force goes to force_module.pressure_force and
+// the force vectors to the solver's force arrays.
+void pressures_main_call(input::KelvoInp& items, RunControl& runctl);
 
 }  // namespace kelvo::solver

@@ -12,6 +12,7 @@
 #include "solver/autopilot_detail.hpp"
 #include "solver/force_context.hpp"
 #include "solver/motion_state.hpp"
+#include "solver/result_files.hpp"
 #include "solver/run_control.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
@@ -24,6 +25,8 @@ namespace {
 // The time, then up to 15 values a line; continuation lines start under the first value.
 constexpr std::string_view kRecordFormat = "(F11.3,1P,15E11.3,:/(11X,15E11.3))";
 }  // namespace
+
+int rudder_log_unit() { return rudder_log.unit != 0 ? rudder_log.unit : result_files.RESULT_UNITS.rudder; }
 
 int open_rudder_log(input::KelvoInp& items, int lis, int restart, int nstep) {
   if (items.IRUD == 0) input::detail::assign_text(items.FILERUD, "0");
@@ -61,9 +64,10 @@ void WRITE_RUDDER_LOG(int unit, float t, const FArray<float, 2>& sdis, int IRUD,
 }
 
 void write_rudder_log_main_call(input::KelvoInp& items, RunControl& runctl) {
-  if (items.IJET == items.IRUD || rudder_log.unit == 0) return;
+  const int unit = rudder_log_unit();
+  if (items.IJET == items.IRUD || unit == 0) return;
   if (autopilot.motion == nullptr) stop_missing_stage("The motion histories of the rudder log");
-  WRITE_RUDDER_LOG(rudder_log.unit, runctl.t_step, autopilot.motion->sdis, items.IRUD, items.DENSITY, items.GRAV,
+  WRITE_RUDDER_LOG(unit, runctl.t_step, autopilot.motion->sdis, items.IRUD, items.DENSITY, items.GRAV,
                    autopilot.delta, force_module.rudder_forces);
 }
 

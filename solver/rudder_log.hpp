@@ -13,6 +13,10 @@ struct RudderLogModule {
 };
 extern RudderLogModule rudder_log;  // a test starts with rudder_log = {}
 
+// The unit of the run's rudder log: the module's, else the one the result-file step opened; 0
+// for none.
+[[nodiscard]] int rudder_log_unit();
+
 // The opening of the log with the result files: FILERUD becomes "0" when IRUD is 0; a given
 // FILERUD is opened on a free unit (continued on a restart) and a new file gets its three
 // header records (title, variables, zone with IRUD and nstep). Returns the unit, 0 for none.

@@ -9,6 +9,7 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
+#include "solver/convert_animation.hpp"
 #include "solver/result_files.hpp"
 #include "solver/setfsc.hpp"
 #include "solver/solve_main.hpp"
@@ -92,20 +93,19 @@ void release_handles() {
   fs_matrices.m = {};
 }
 
+// Each text animation file present becomes its binary file; a text file is removed only when
+// its conversion completed, so that its data is kept otherwise.
 void convert_animation_files(const input::KelvoInp& items) {
-  static constexpr struct {
-    const char* name;
-    int values;
-  } kTexts[] = {{"totwave.vec", 3}, {"incwave.vec", 3}, {"radwave.vec", 3}, {"totpres.scl", 1},
-                {"fkrpres.scl", 1}, {"radpres.scl", 1}, {"velnormal.scl", 1}};
+  const std::vector<AnimationConversion> kinds = animation_conversions("");
   const std::vector<std::string>& binaries = result_files.animation_files;
-  if (!given(items.FILEWP) || binaries.size() < std::size(kTexts)) return;
-  for (std::size_t i = 0; i < std::size(kTexts); ++i) {
+  if (!given(items.FILEWP) || binaries.size() < kinds.size()) return;
+  const auto& step = run_end_state.steps.convert_vec_to_binary;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
     std::error_code ec;
-    if (!fs::exists(kTexts[i].name, ec)) continue;
-    step_or_stop(run_end_state.steps.convert_vec_to_binary, "convert_vec_to_binary")(kTexts[i].name, binaries[i],
-                                                                                      kTexts[i].values);
-    fs::remove(kTexts[i].name, ec);
+    const std::string& text = kinds[i].text;
+    if (!fs::exists(text, ec)) continue;
+    const bool done = step ? step(text, binaries[i], kinds[i].q) : convert_vec_to_binary(text, binaries[i], kinds[i].q);
+    if (done) fs::remove(text, ec);
   }
 }
 

@@ -21,8 +21,9 @@ struct RunEndSteps {
   std::function<void()> GLOBAL_LOADS_PLOT;
   std::function<void()> vtf_close;
   std::function<void()> Mor_cleanup;
-  // the text animation file into the binary file of the same kind, values per point
-  std::function<void(const std::string& text, const std::string& binary, int values)> convert_vec_to_binary;
+  // the text animation file into the binary file of the same kind, values per point; true when
+  // the whole file was converted (empty: the converter of convert_animation.hpp)
+  std::function<bool(const std::string& text, const std::string& binary, int values)> convert_vec_to_binary;
 };
 
 struct RunEndModule {

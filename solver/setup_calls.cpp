@@ -19,6 +19,7 @@
 #include "solver/force_context.hpp"
 #include "solver/geometry_files.hpp"
 #include "solver/init_conditions.hpp"
+#include "solver/loop_calls.hpp"
 #include "solver/local_flow.hpp"
 #include "solver/manoeuvre.hpp"
 #include "solver/prelim.hpp"
@@ -113,10 +114,16 @@ PrelimSteps prelim_steps(const KelvoInp& in, int jou4) {
 
 void prelim_call(KelvoInp& in, RunControl&) {
   const SolveMainModule& st = solve_main_state;
+  // the journals as the result-file step opened them; opened here when it has not
   int units[5];
-  for (int& u : units) u = GET_FREE_UNIT();
-  int ierr = 0;
-  input::OPEN_JOU_FILES(LISTING_UNIT, units, trimmed(in.FILEJOU), in.IFSBC, "OLD", ierr);
+  const int(&open)[5] = result_files.RESULT_UNITS.jou;
+  if (open[0] != 0) {
+    for (int k = 0; k < 5; ++k) units[k] = open[k];
+  } else {
+    for (int& u : units) u = GET_FREE_UNIT();
+    int ierr = 0;
+    input::OPEN_JOU_FILES(LISTING_UNIT, units, trimmed(in.FILEJOU), in.IFSBC, "OLD", ierr);
+  }
   PrelimArgs a;
   a.nmot = arrays.nmot;
   a.lis = LISTING_UNIT;
@@ -285,14 +292,16 @@ void init_call(KelvoInp& in, RunControl& runctl) {
     at_start_level(c.MIXBVP, "MIXBVP", in, runctl);
   };
   if (mi.FILEPMOT != "0" || mi.FILEPMOT_TAVI != "0" || mi.FILEPMOT_VANTOR != "0")
-    st.check_prescribed = [](MotionHistories&) { stop_missing_stage("The prescribed-motion files at the start"); };
+    st.check_prescribed = [&in](MotionHistories& h) { check_prescribed_at_start(in, h); };
   INIT(m, a, ml.motion, ml.attitude, st);
 }
 
 void read_restart_call(KelvoInp& in, RunControl&) {
-  RestartState s = run_restart_state(in);
+  AutopilotState pilot;
+  RestartState s = run_restart_state(in, &pilot);
   const RestartStep first{input::inslv.restart_step, 0.0f, false};
   READ_RESTART(s, input::inslv.restart_unit, first, in.TSTEP);
+  if (in.IRUD >= 1) take_autopilot_restart_state(pilot, autopilot);
 }
 
 void seteul_restart_call(KelvoInp& in, RunControl&) {
@@ -302,7 +311,7 @@ void seteul_restart_call(KelvoInp& in, RunControl&) {
 
 }  // namespace
 
-RestartState run_restart_state(const KelvoInp& in) {
+RestartState run_restart_state(const KelvoInp& in, AutopilotState* pilot) {
   SolverArraysModule& a = arrays;
   RestartState s;
   s.ntot = a.ntot;
@@ -317,7 +326,12 @@ RestartState run_restart_state(const KelvoInp& in) {
   s.spring_stiffness = &force_module.spring_stiffness;
   s.spring_damping = &force_module.spring_damping;
   s.total_pressure = &a.elem_out_a;
-  if (in.IRUD >= 1) stop_missing_stage("The auto-pilot state of the restart file (IRUD >= 1)");
+  if (in.IRUD >= 1) {
+    if (pilot == nullptr) stop_missing_stage("The auto-pilot state of the restart file (IRUD >= 1)");
+    *pilot = autopilot_restart_state(autopilot, in.IRUD);
+    s.autopilot = pilot;
+    s.N_window = static_cast<int>(autopilot.log_yaw.size());
+  }
   return s;
 }
 

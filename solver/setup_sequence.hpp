@@ -47,7 +47,9 @@ void RESTART_ENTRY(input::KelvoInp& items, RunControl& runctl);
 
 // The state that the restart file keeps, on the arrays of this run (the writer and the reader
 // take the same one).
-[[nodiscard]] RestartState run_restart_state(const input::KelvoInp& items);
+// With rudders (IRUD >= 1) the auto-pilot part goes through pilot, sized from the auto-pilot
+// module's sample window; without it such a run stops.
+[[nodiscard]] RestartState run_restart_state(const input::KelvoInp& items, AutopilotState* pilot = nullptr);
 
 // The set-up sequence with its restart entry or the start-time evaluation of a new run, then
 // the head of the time loop (a lap line of time.info).

@@ -86,6 +86,8 @@ void START_TIME(input::KelvoInp& in, RunControl& runctl) {
   runctl.istage = runctl.mstep = runctl.irk = runctl.ifirst_stage = runctl.imultistep = 0;
   runctl.ifilter_step = 0;
   runctl.t_step = runctl.dt_step = 0.0f;
+  // the time step is the run's own from the start (the rates of the start level divide by it)
+  runctl.dt = in.TSTEP;
   v.level_selector = 1;
 
   // 3-4: velocities on the body, the free surface and the off-body points.

@@ -11,6 +11,7 @@
 #include "solver/force_context.hpp"
 #include "solver/motion_state.hpp"
 #include "solver/regulators.hpp"
+#include "solver/setup_sequence.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/time_loop.hpp"
@@ -55,17 +56,20 @@ void copy_last_level_down(FArray<float, R>& a) {
   std::copy(a.data() + half, a.data() + 2 * half, a.data());
 }
 
-void shift_offbody(const StepEndInputs& in, bool twins, float c) {
+// The off-body histories of the pass: the disturbance potential and velocity at the points, the
+// potential at the evaluation points, the three-level history (filtered) and their antisymmetric
+// twins. The slots of offvel_hist and offbern_hist hold steady terms and stay where they are.
+void shift_offbody(bool twins, float c) {
   OffBodyArraysModule& o = offbody_arrays;
-  const auto n = static_cast<std::size_t>(in.noff);
-  const std::size_t mirrors = twins ? static_cast<std::size_t>(o.noff2) : n;
-  shift_levels_down(o.offvel_hist, 0, 3 * mirrors);
-  filter_levels_down(o.off_hist3, c, false);
+  shift_levels_down(o.off_vdist);
+  shift_levels_down(o.off_phi);
   shift_levels_down(o.phi_off);
-  shift_levels_down(o.offbern_hist, 0, mirrors);
+  filter_levels_down(o.off_hist3, c, false);
   if (twins) {
-    filter_levels_down(o.off_hist3_a, c, false);
+    shift_levels_down(o.off_vdist_a);
+    shift_levels_down(o.off_phi_a);
     shift_levels_down(o.phi_off_a);
+    filter_levels_down(o.off_hist3_a, c, false);
   }
 }
 
@@ -81,7 +85,7 @@ StepEndInputs step_end_inputs(const input::KelvoInp& items) {
   in.GEOPRESS = items.GEOPRESS;
   in.NREL = items.NREL;
   in.memflow_building = given(items.FILE_CSTMF) && arrays.memflow_file_existed == 0;
-  in.memflow_start_step = time_loop_state.memflow_start_step;
+  in.memflow_start_step = setup_sequence_state.memflow_start_step;
   return in;
 }
 
@@ -100,7 +104,7 @@ void shift_histories(const StepEndInputs& in, RunControl& runctl) {
     shift_problem({m.phi_coef_a, m.phin_val_a, m.phin_coef_a, m.inc_conv_a, m.phi_val_a, m.surf_vel_a, m.zeta_val_a,
                    m.fs_hist_b_a, m.zeta_coef_a},
                   c);
-  if (in.noff >= 1) shift_offbody(in, twins, c);
+  if (in.noff >= 1) shift_offbody(twins, c);
   if (in.GEOPRESS) {
     const FArray<float, 2>& pan_disp = panel_model::kinematics.body_pos;
     if (pan_disp.empty()) m.pan_disp_prev = {};

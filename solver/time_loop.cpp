@@ -12,6 +12,7 @@
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
 #include "solver/motion_state.hpp"
+#include "solver/rudder_log.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/step_end.hpp"
@@ -249,7 +250,7 @@ void run_time_loop(const TimeLoopInputs& in, input::KelvoInp& items, RunControl&
       call_main(calls.OUTPUT, "OUTPUT", items, rc);
       if (items.NOFFUDF >= 1) call_main(calls.OUTPUT_OFFBODY_KINEMATICS, "OUTPUT_OFFBODY_KINEMATICS", items, rc);
     }
-    if (items.IJET != items.IRUD && time_loop_state.rudder_log_unit != 0)
+    if (items.IJET != items.IRUD && rudder_log_unit() != 0)
       call_main(calls.WRITE_RUDDER_LOG, "WRITE_RUDDER_LOG", items, rc);
     end_of_step(items, rc, calls, in.nstep, in.istep0);
   }

@@ -16,9 +16,6 @@ namespace kelvo::solver {
 
 struct TimeLoopModule {
   // fixed before the loop
-  int memflow_start_step = 0;  // the constant-memory flow sums take the steps after this one
-  int rudder_log_unit = 0;     // unit of the rudder log (0: none)
-  int sym_select = 0;          // the halves the body condition fills: 0 both, 1 symmetric, -1 antisymmetric
   std::vector<int> series_units;       // the open result series, flushed before a restart file
   // state of the run
   FArray<float, 1> relpt_prev{104}, relpt_curr{104};  // relative-motion points: last step, this step

@@ -22,8 +22,10 @@
 #include "solver/result_files.hpp"
 #include "solver/regulators.hpp"
 #include "solver/run_control.hpp"
+#include "solver/rudder_log.hpp"
 #include "solver/run_end.hpp"
 #include "solver/setfsc.hpp"
+#include "solver/setup_sequence.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/tests/solver_fixture.hpp"
 #include "solver/time_loop.hpp"
@@ -83,6 +85,8 @@ class LoopRun : public InScratchDir {
     force_module = {};
     time_loop_state = {};
     main_loop_state = {};
+    setup_sequence_state = {};
+    rudder_log = {};
     solve_main_state = {};
     run_end_state = {};
     result_files = {};
@@ -112,6 +116,20 @@ class LoopRun : public InScratchDir {
     for (int k = 1; k <= nmot; ++k) input::inslv.body.mass(k, k) = 1.0f;
     main_loop_state.motion.allocate(nmot);
     main_loop_state.attitude = BodyAttitude(nmot);
+  }
+  // The histories of a model of two unknowns and three points, and the restart file
+  // "ship.restar" on unit 70.
+  static void restart_file_arrays() {
+    SolverArraysModule& m = arrays;
+    m.ntot = 2;
+    m.ntot_all = 3;
+    for (auto* a : {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.zeta_val, &m.zeta_coef}) a->resize(Bounds(3, 5), 2);
+    m.inc_conv.resize(Bounds(4, 5), 2);
+    m.phi_val.resize(5, 2);
+    m.elem_out_a.resize(3);
+    force_module.allocate(6, 0);
+    input::inslv.restart_name = "ship.restar";
+    input::inslv.restart_unit = 70;
   }
   // Every routine of the table and the end of step records what it saw, by name.
   void record_every_routine() {

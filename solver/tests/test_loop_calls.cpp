@@ -35,16 +35,7 @@ TEST_F(LoopCalls, AttitudeOfTheSelectedLevel) {
 // The restart file of step 300 holds that step and its time, and the newest-but-one level of
 // the run's displacements.
 TEST_F(LoopCalls, RestartFileOfTheStep) {
-  SolverArraysModule& m = arrays;
-  m.ntot = 2;
-  m.ntot_all = 3;
-  for (auto* a : {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.zeta_val, &m.zeta_coef}) a->resize(Bounds(3, 5), 2);
-  m.inc_conv.resize(Bounds(4, 5), 2);
-  m.phi_val.resize(5, 2);
-  m.elem_out_a.resize(3);
-  force_module.allocate(6, 0);
-  input::inslv.restart_name = "ship.restar";
-  input::inslv.restart_unit = 70;
+  restart_file_arrays();
   main_loop_state.motion.sdis(4, 3) = 0.25f;
   main_loop_state.runctl.it = 300;
   ASSERT_EQ(run_until_stop([&] { write_save_main_call(*items_, main_loop_state.runctl); }), 0);
@@ -79,11 +70,12 @@ TEST_F(LoopCalls, DefaultTable) {
   MainCalls c;
   bind_loop_calls(c);
   for (const MainCall* e : {&c.TIME_LOOP, &c.END_OF_RUN, &c.MOTION, &c.SETEUL, &c.ROTATION_MATRICES,
-                            &c.BODY_DISPLACEMENTS, &c.WRITE_SAVE, &c.MIXBVP, &c.IWAVE_AT_PANS, &c.BODYBC, &c.WVPR, &c.WVPR_FD})
+                            &c.BODY_DISPLACEMENTS, &c.WRITE_SAVE, &c.MIXBVP, &c.IWAVE_AT_PANS, &c.BODYBC, &c.WVPR, &c.WVPR_FD,
+                            &c.DYNFSC_FD, &c.KINFSC, &c.DYNFSC, &c.PRESSURES, &c.FORCE, &c.IWAVE_AT_OFFBODY,
+                            &c.WVPROFF, &c.OFFBODY_IWAVE, &c.OFFBODY_TOTALS, &c.OUTPUT_OFFBODY_KINEMATICS, &c.LOADS,
+                            &c.WRITE_LOADS, &c.WRITE_RUDDER_LOG, &c.OUTPUT})
     EXPECT_TRUE(static_cast<bool>(*e));
-  for (const MainCall* e : {&c.DYNFSC_FD, &c.KINFSC, &c.DYNFSC, &c.PRESSURES, &c.FORCE, &c.IWAVE_AT_OFFBODY, &c.WVPROFF, &c.OFFBODY_IWAVE, &c.OFFBODY_TOTALS, &c.OUTPUT_OFFBODY_KINEMATICS,
-                            &c.LOADS, &c.WRITE_LOADS, &c.OUTPUT, &c.WRITE_RUDDER_LOG, &c.REGS_UPDATE})
-    EXPECT_FALSE(static_cast<bool>(*e));
+  EXPECT_FALSE(static_cast<bool>(c.REGS_UPDATE));
 }
 
 // The motion model takes the mass matrix and the local-flow added mass of the run; a forced
@@ -266,7 +258,7 @@ TEST_F(LoopCalls, PanelVelocitiesOfBothProblems) {
     g.grid_tangents_inv.resize(9, n);
     g.panel_tangents_inv.fill(0.0f);
     g.grid_tangents_inv.fill(0.0f);
-    g.nbody = 6;  // the interior entries of the wet hull sheet
+    g.nbody = 12;  // both halves, as the combined grid of a half model counts them: 6 interior entries each
     time_loop_state.wvpr_grad_map = {};
     SolverArraysModule& m = arrays;
     m.ntot = n;

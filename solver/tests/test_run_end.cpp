@@ -121,8 +121,8 @@ TEST_F(RunEnd, DeletedUnitFiles) {
   for (int u : {30, 31, 32, 999}) EXPECT_FALSE(fio::unit_is_open(u)) << u;
 }
 
-// "byu": each text animation file present is converted into its binary file and then removed;
-// absent ones are skipped; without FILEWP nothing is touched.
+// "byu": each text animation file present is converted into its binary file and then removed,
+// one whose conversion fails is kept; absent ones are skipped; without FILEWP nothing is touched.
 TEST_F(RunEnd, AnimationConversion) {
   for (const char* filewp : {"anim", "0"}) {
     SCOPED_TRACE(filewp);
@@ -137,9 +137,12 @@ TEST_F(RunEnd, AnimationConversion) {
     spit("incwave.vec", "1 2 3\n");
     spit("radpres.scl", "4\n");
     std::vector<std::string> converted;
+    spit("fkrpres.scl", "x\n");  // a conversion that fails keeps its text file
     run_end_state.steps.convert_vec_to_binary = [&](const std::string& text, const std::string& binary, int values) {
       EXPECT_TRUE(std::filesystem::exists(text));  // removed only after its conversion
+      if (text == "fkrpres.scl") return false;
       converted.push_back(text + ">" + binary + ":" + std::to_string(values));
+      return true;
     };
     ASSERT_EQ(end(), -1);
     if (std::string(filewp) == "0") {
@@ -150,6 +153,7 @@ TEST_F(RunEnd, AnimationConversion) {
       EXPECT_EQ(converted, (std::vector<std::string>{"incwave.vec>anim_incwave.vec:3", "radpres.scl>anim_radpres.scl:1"}));
       EXPECT_FALSE(std::filesystem::exists("incwave.vec"));
       EXPECT_FALSE(std::filesystem::exists("radpres.scl"));
+      EXPECT_TRUE(std::filesystem::exists("fkrpres.scl"));
     }
   }
 }

@@ -67,6 +67,10 @@ class StepEnd : public LoopRun {
     o.offbern_hist.resize(5, 2);
     o.phi_off.resize(5, 3);
     o.phi_off_a.resize(5, 3);
+    o.off_phi.resize(5, 1);
+    o.off_phi_a.resize(5, 1);
+    o.off_vdist.resize(5, 3, 1);
+    o.off_vdist_a.resize(5, 3, 1);
     o.off_hist3.resize(Bounds(3, 5), 1);
     o.off_hist3_a.resize(Bounds(3, 5), 1);
     float base = 0;
@@ -74,8 +78,9 @@ class StepEnd : public LoopRun {
                     &m.zeta_coef, &m.phi_coef_a, &m.phin_val_a, &m.phin_coef_a, &m.inc_conv_a, &m.phi_val_a,
                     &m.zeta_val_a, &m.fs_hist_b_a, &m.zeta_coef_a})
       fill_distinct(*a, base += 100);
-    for (auto* a : {&m.surf_vel, &m.surf_vel_a, &o.offvel_hist}) fill_distinct(*a, base += 100);
-    for (auto* a : {&o.offbern_hist, &o.phi_off, &o.phi_off_a, &o.off_hist3, &o.off_hist3_a})
+    for (auto* a : {&m.surf_vel, &m.surf_vel_a, &o.offvel_hist, &o.off_vdist, &o.off_vdist_a})
+      fill_distinct(*a, base += 100);
+    for (auto* a : {&o.offbern_hist, &o.phi_off, &o.phi_off_a, &o.off_hist3, &o.off_hist3_a, &o.off_phi, &o.off_phi_a})
       fill_distinct(*a, base += 100);
     fill_distinct(main_loop_state.motion.sdis, base += 100);
     fill_distinct(main_loop_state.motion.x0tvg, base += 100);
@@ -133,11 +138,16 @@ TEST_F(StepEnd, MovesOfEveryHistory) {
       const FArray<float, 3>& sv0 = twins ? m0.surf_vel_a : m0.surf_vel;
       EXPECT_EQ(move ? moved(sv, sv0) : same(sv, sv0), true) << twins;
     }
-    // off-body points: the point itself always (with points), its mirror with the twins
+    // off-body points: the disturbance histories move with points, their twins on a half model;
+    // the steady slots of the velocity and Bernoulli histories never move
     const bool off = c.noff >= 1;
-    EXPECT_TRUE(moved(o.offvel_hist, o0.offvel_hist, off ? (c.twins ? 6 : 3) : 0));
-    EXPECT_TRUE(moved(o.offbern_hist, o0.offbern_hist, off ? (c.twins ? 2 : 1) : 0));
-    EXPECT_TRUE(off ? moved(o.phi_off, o0.phi_off) : same(o.phi_off, o0.phi_off));
+    EXPECT_TRUE(same(o.offvel_hist, o0.offvel_hist));
+    EXPECT_TRUE(same(o.offbern_hist, o0.offbern_hist));
+    for (auto [a, a0] : {std::pair{&o.off_phi, &o0.off_phi}, std::pair{&o.phi_off, &o0.phi_off}})
+      EXPECT_TRUE(off ? moved(*a, *a0) : same(*a, *a0));
+    EXPECT_TRUE(off ? moved(o.off_vdist, o0.off_vdist) : same(o.off_vdist, o0.off_vdist));
+    EXPECT_TRUE(off && c.twins ? moved(o.off_vdist_a, o0.off_vdist_a) : same(o.off_vdist_a, o0.off_vdist_a));
+    EXPECT_TRUE(off && c.twins ? moved(o.off_phi_a, o0.off_phi_a) : same(o.off_phi_a, o0.off_phi_a));
     EXPECT_TRUE(off ? filtered(o.off_hist3, o0.off_hist3, 0.2f, false) : same(o.off_hist3, o0.off_hist3));
     EXPECT_TRUE(off && c.twins ? moved(o.phi_off_a, o0.phi_off_a) : same(o.phi_off_a, o0.phi_off_a));
     EXPECT_TRUE(off && c.twins ? filtered(o.off_hist3_a, o0.off_hist3_a, 0.2f, false)
@@ -225,7 +235,7 @@ TEST_F(StepEnd, ConstantMemoryFlowSums) {
     m.memvel.fill(0.0f);
     items_->FILE_CSTMF = c.file;
     m.memflow_file_existed = c.existed;
-    time_loop_state.memflow_start_step = 2;
+    setup_sequence_state.memflow_start_step = 2;
     RunControl rc;
     double phi = 0, zeta = 0, vel = 0;
     for (rc.it = 1; rc.it <= 4; ++rc.it) {

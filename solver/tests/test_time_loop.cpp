@@ -199,7 +199,7 @@ TEST_F(TimeLoop, RoutineOrderOfAStage) {
   items_->NLOAD3 = 1;
   items_->NOFFUDF = 1;
   items_->IRUD = 1;
-  time_loop_state.rudder_log_unit = 40;
+  result_files.RESULT_UNITS.rudder = 40;  // the log as the result-file step opened it
   main_loop_state.values.motion_solver_on = 0;
   std::vector<int> offsets;
   main_loop_state.calls.LOADS = [&](input::KelvoInp&, RunControl&) {
@@ -219,7 +219,7 @@ TEST_F(TimeLoop, RoutineOrderOfAStage) {
   offbody_arrays.file.NOFF = 0;
   items_->NLOAD2 = items_->NLOAD3 = items_->NOFFUDF = 0;
   items_->SPLINES = false;
-  time_loop_state.rudder_log_unit = 0;
+  result_files.RESULT_UNITS.rudder = 0;
   reopen();
   ASSERT_EQ(loop(6, 7), -1);
   const std::vector<std::string> off = {"MOTION", "SETEUL", "BODY_DISPLACEMENTS", "BODYBC", "MIXBVP", "WVPR_FD",

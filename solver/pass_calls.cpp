@@ -1,0 +1,257 @@
+// The entries of the pressure step, the force step and the incident wave at the off-body points:
+// each gathers what its routine needs from the modules of the run and calls it.
+#include <algorithm>
+#include <string>
+
+#include "input/inslv.hpp"
+#include "panel_model/kinematics.hpp"
+#include "panel_model/panel_model.hpp"
+#include "solver/arrays.hpp"
+#include "solver/arrays_detail.hpp"
+#include "solver/autopilot.hpp"
+#include "solver/force.hpp"
+#include "solver/force_context.hpp"
+#include "solver/loads.hpp"
+#include "solver/manoeuvre.hpp"
+#include "solver/offbody_pressure.hpp"
+#include "solver/output_step.hpp"
+#include "solver/pressures.hpp"
+#include "solver/regulators.hpp"
+#include "solver/run_control.hpp"
+#include "solver/setup_sequence.hpp"
+#include "solver/solve_main.hpp"
+#include "solver/solve_steps.hpp"
+#include "waves/iwave.hpp"
+#include "waves/iwave_sampling.hpp"
+#include "waves/lin_kernels.hpp"
+
+namespace kelvo::solver {
+
+PressuresModule pressures_state;
+ForceStepModule force_step_state;
+
+void PressuresModule::allocate(int nmot, int npan, int ncolloc) {
+  for (auto* a : {&pslam, &drydepth}) {
+    a->resize(std::max(npan, 1));
+    a->fill(0.0f);
+  }
+  dryflag.resize(std::max(npan, 1));
+  dryflag.fill(0);
+  aslam.resize(nmot, std::max(npan, 1));
+  aslam.fill(0.0f);
+  for (auto* a : {&phist_sym, &phist_asym}) {
+    a->resize(3, std::max(ncolloc, 1));
+    a->fill(0.0f);
+  }
+  for (auto* a : {&body_part, &slam_part, &dry_part}) {
+    a->resize(nmot, nmot);
+    a->fill(0.0f);
+  }
+  dry_row.resize(nmot, 1);
+  dry_row.fill(0.0f);
+  f.resize(nmot);
+  this->nmot = nmot;
+  this->npan = npan;
+}
+
+namespace {
+
+// The force vectors of the pass that the force files and the output read.
+void keep_pressure_forces(const PressureForces& f, int nmot) {
+  SolverArraysModule& m = arrays;
+  ForceModule& fm = force_module;
+  for (int j = 1; j <= nmot; ++j) {
+    fm.pressure_force(j) = f.f_press(j);
+    m.force_memory_flow(j) = f.f_mem(j);
+    m.force_memory_flow_sym(j) = f.f_mem_s(j);
+    m.force_memory_flow_asym(j) = f.f_mem_a(j);
+    m.force_froudek(j) = f.f_fk(j);
+    m.force_hstat(j) = f.f_hs(j);
+    m.force_fpres_a(j) = f.f_press(j) - f.frla(j);
+    m.force_fm_osc(j) = f.f_osc(j);
+    m.force_bsflow(j) = f.f_base(j);
+    m.force_local_flow_added_mass(j) = f.f_loc1(j);
+    m.force_local_flow_damping(j) = f.f_loc2(j);
+    m.force_local_flow_stiffness(j) = f.f_loc3(j);
+    m.force_totgeoprs(j) = f.f_geo(j);
+  }
+}
+
+// Sizes the force module and the force step's context once per run (and again when the model
+// changes size).
+void ready_force_module(input::KelvoInp& items) {
+  const int nmot = arrays.nmot;
+  ForceStepModule& s = force_step_state;
+  if (s.nmot == nmot && force_module.fstage.extent(1) == nmot) return;
+  force_module.allocate(nmot, items.NPROP);
+  s.context = std::make_unique<ForceContext>(items);
+  s.context->bind_input(nmot);
+  s.nmot = nmot;
+}
+
+}  // namespace
+
+// The pressure step of the pass at the level the selector names, on the wetted body panels of a
+// run with the linear body condition (the wet test of a body-exact run needs the list of its
+// wetted panels, which this build does not form).
+void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
+  if (items.ILIN != 0) stop_missing_stage("The wet test of the body panels (ILIN other than 0)");
+  const panel_model::Grid& g = panel_model::grid;
+  SolverArraysModule& m = arrays;
+  MainLoopModule& ml = main_loop_state;
+  PressuresModule& p = pressures_state;
+  ready_force_module(items);
+  const int nmot = m.nmot, npan = g.nbody, ncolloc = static_cast<int>(g.xct.extent(2));
+  if (p.nmot != nmot || p.npan != npan || static_cast<int>(p.phist_sym.extent(2)) != std::max(ncolloc, 1))
+    p.allocate(nmot, npan, ncolloc);
+  const std::string slam = given(items.FILE_SLAM) ? trimmed(items.FILE_SLAM) : std::string("0");
+  const int selector = ml.values.level_selector;
+  const int level = selected_level(selector);
+  const int isym = solve_main_state.isym;
+  const int nhalf = isym == 1 ? npan / 2 : 0;
+  const MotionHistories& h = ml.motion;
+  const BodyAttitude& att = ml.attitude;
+  const FArray<float, 1>& sdis_now = att.sdis_bc.extent(1) == nmot ? att.sdis_bc : m.mode_vec_a;
+  const FArray<float, 1>& svel_now = att.svel_bc.extent(1) == nmot ? att.svel_bc : m.mode_vec_b;
+  const FArray<float, 2>& centroid = g.body_centroid;
+  // the panel normals: the first three entries of the generalised normal of each panel
+  p.normal.resize(3, std::max(npan, 1));
+  for (int i = 1; i <= npan; ++i)
+    for (int d = 1; d <= 3; ++d) p.normal(d, i) = g.body_nvec(d, i);
+
+  PressureTermsArgs terms{nmot, selector, npan, npan, 0, nhalf, isym, items.ILIN, items.IBERNOULLI, items.DRY_PRESS,
+                          items.GEOPRESS, items.INCLUDE_GREENWATER, slam, g.body_panel_index,
+                          g.body_point_index, g.xct, centroid, p.normal, m.mode_is_sym, m.bvx, m.bvy, m.bvz, m.fvx,
+                          m.fvy, m.v1loc, m.v2loc, m.pot1loc, m.pot2loc, panel_model::kinematics.dxct,
+                          m.memvel.empty() ? nullptr : &m.memvel, sdis_now, svel_now, h.sdis, h.sacc,
+                          m.deck_press_work, DryPanelArrays{}, m.panel_vel_records, m.pan_press_a, m.pan_press_b,
+                          p.pslam, p.aslam, p.dryflag, m.elem_out_a, m.elem_vec_out, m.elem_out_b, m.elem_out_c,
+                          p.phist_sym, p.phist_asym, runctl.t, runctl.istage, runctl.mstep, SelectedPoints{},
+                          items.GRAV, items.DENSITY};
+  AccelerationMatrixArgs accel{nmot,  npan,   npan,       0,         isym,           g.body_panel_index,
+                               g.body_point_index, m.mode_is_sym, g.body_area, g.body_nvec, m.ploc_acc,
+                               m.RLA, p.aslam, m.elem_out_a, items.GEOPRESS, p.dry_row, p.body_part,
+                               p.slam_part, p.dry_part, slam, items.DRY_PRESS};
+  ForceIntegrationArgs forces{nmot,           npan,        npan,        nhalf,          isym,
+                              items.ILIN,     items.IBERNOULLI, level,  items.GEOPRESS, g.body_panel_index,
+                              g.body_area,    g.body_nvec, m.elem_out_a, m.elem_vec_out, m.pan_press_a,
+                              m.pan_press_b,  m.panel_vel_records, m.RLA, h.sacc};
+  OscillationForceArgs osc{nmot, items.ILIN, npan, nhalf, npan, items.IBERNOULLI, isym, m.elem_out_a,
+                           g.body_area, g.body_nvec, centroid, g.body_panel_index, m.panel_vel_records, p.f.f_osc};
+  // the incident wave at every panel's collocation point: the wave object's sampling, or the sum
+  // of the input components without a wave model
+  const waves::IWave& w = waves::iwave;
+  const waves::lin_components comps = waves::make_lin_components(
+      items.NOMEGA, input::inslv.wave_omega, items.BETA, items.AMPLTD, items.PHASE, input::inslv.wave_k);
+  const float t = runctl.t;
+  IncidentRecordArgs incident{1, npan, false, 0.0f,
+                              [&](int i, float v[3], float& rate) {
+                                const int k = g.body_point_index(i);
+                                if (k < 1) return;
+                                if (w.model != 0) {
+                                  if (k > static_cast<int>(w.vel.extent(2))) return;
+                                  for (int d = 0; d < 3; ++d) v[d] = w.vel(d + 1, k);
+                                  rate = w.dphidt(k);
+                                  return;
+                                }
+                                float p0 = 0;
+                                waves::iwave_lin_dphidt(0, g.xct(1, k), g.xct(2, k), g.xct(3, k), t, comps, p0, rate,
+                                                        v[0], v[1], v[2]);
+                              },
+                              {}, m.panel_vel_records};
+  PressuresArgs a{selector,    items.ILIN,     items.MODE,        nmot,  npan,         runctl.it,
+                  items.NSTEP_OUTPUT, runctl.t, items.TSTEP,      items.GRAV, items.DENSITY, items.DEPTH_GRN,
+                  slam, items.GEOPRESS, items.INCLUDE_GREENWATER, p.pslam, p.aslam,
+                  nullptr,     &incident,      0,                 nullptr, nullptr,     nullptr,
+                  {},          {},             &terms,            &accel, &forces,      &osc,
+                  &p.f};
+  PRESSURES(a);
+  keep_pressure_forces(p.f, nmot);
+}
+
+// The force step of the pass: the context takes the motion histories and the attitude of the
+// run, the auto-pilot and the manoeuvring stations are bound to it, and the total force of the
+// pass goes back to the motion histories, where the motion step reads it.
+void force_main_call(input::KelvoInp& items, RunControl& runctl) {
+  ready_force_module(items);
+  MainLoopModule& ml = main_loop_state;
+  ForceContext& c = *force_step_state.context;
+  MotionHistories& h = ml.motion;
+  const int nmot = arrays.nmot;
+  c.lis = LISTING_UNIT;
+  c.debug_unit = DEBUG_UNIT;
+  c.it = runctl.it;
+  c.t = runctl.t;
+  c.stage = ml.values.level_selector;
+  c.ramp_duration = ml.values.ramp_length;
+  // the local-flow added mass and the hydrostatic restoring, once their set-up has formed them
+  if (arrays.RLA.extent(1) == nmot) c.added_mass = arrays.RLA;
+  if (arrays.restor_b.extent(1) == nmot) c.restoring = arrays.restor_b;
+  c.sdis = h.sdis;
+  c.svel = h.svel;
+  c.sacc = h.sacc;
+  c.sdisint = h.sdisint;
+  c.surge_integral = h.surge_integral;
+  c.x0tvg = h.x0tvg;
+  c.y0tvg = h.y0tvg;
+  c.EUL = ml.attitude.EUL;
+  c.EULT = ml.attitude.EULT;
+  if (items.IRUD != 0) bind_pilot(c, h, ml.attitude, &waves::iwave);
+  if (items.MANOEUVRE) bind_manoeuvre(c);
+  c.n_regulators = regulators.NRS;
+  if (regulators.NRS > 0) c.fin_forces = [&c](ForceModule& fm) { fin_forces_pass(c, fm); };
+  ForceModule& f = force_module;
+  FORCE(c, f);
+  // the fin force points of this pass, for the sectional loads
+  loads_state.n_regulators = regulators.NRS > 0 ? regulators.npoint : 0;
+  if (loads_state.n_regulators > 0) {
+    loads_state.regulator_points = regulators.point_xyz;
+    loads_state.regulator_forces = regulators.point_force;
+  }
+  const int l = selected_level(c.stage);
+  for (int j = 1; j <= nmot; ++j) {
+    h.fstage(j) = f.fstage(j);
+    h.sforce(l, j) = f.sforce(l, j);
+  }
+}
+
+// The incident wave at the off-body points at the stage time, from the reference-point track
+// and the displacements of the level the selector names.
+void iwave_at_offbody_main_call(input::KelvoInp& items, RunControl& runctl) {
+  const OffBodyArraysModule& o = offbody_arrays;
+  const int noff = o.file.NOFF;
+  if (noff < 1 || o.file.tables.off_xyz.empty()) return;
+  const MotionHistories& h = main_loop_state.motion;
+  const waves::OffbodySampling s{.npts = waves::iwave.npts,
+                                 .t = runctl.t,
+                                 .lv = selected_level(main_loop_state.values.level_selector) - 1,
+                                 .ilin = items.ILIN,
+                                 .sdis = h.sdis,
+                                 .isym = solve_main_state.isym,
+                                 .ismooth = items.ISMOOTH,
+                                 .t_ramp = main_loop_state.values.ramp_length,
+                                 .offbody_xyz = o.file.tables.off_xyz,
+                                 .noff = noff,
+                                 .x0_hist = h.x0tvg,
+                                 .y0_hist = h.y0tvg};
+  waves::IWAVE_AT_OFFBODY(s, waves::iwave);
+}
+
+// The motion state that the off-body steps, the sectional loads and the output step read, and
+// the pressures of the pass that the output step writes.
+void bind_pass_sources() {
+  MainLoopModule& ml = main_loop_state;
+  offbody_pressure.x0_hist = &ml.motion.x0tvg;
+  offbody_pressure.y0_hist = &ml.motion.y0tvg;
+  offbody_pressure.sacc = &ml.motion.sacc;
+  loads_state.sources.EUL = &ml.attitude.EUL;
+  OutputModule::Sources& out = output_state.sources;
+  out.motion = &ml.motion;
+  out.attitude = &ml.attitude;
+  out.pressure_forces = &pressures_state.f;
+  out.total_pressure = &arrays.elem_out_a;
+  out.panel_velocity = &arrays.elem_vec_out;
+  out.hydro = &setup_sequence_state.hydro;
+}
+
+}  // namespace kelvo::solver
