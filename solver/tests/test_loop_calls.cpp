@@ -64,8 +64,7 @@ TEST_F(LoopCalls, RestartFileOfTheStep) {
   EXPECT_EQ(h.sdis(4, 3), 0.25f);
 }
 
-// The default table: the loop, the end of run and the routines that exist today are bound; the
-// routines of other parts of the solver are left empty.
+// The default table: the loop, the end of run and the routines of the steps are all bound.
 TEST_F(LoopCalls, DefaultTable) {
   MainCalls c;
   bind_loop_calls(c);
@@ -73,9 +72,8 @@ TEST_F(LoopCalls, DefaultTable) {
                             &c.BODY_DISPLACEMENTS, &c.WRITE_SAVE, &c.MIXBVP, &c.IWAVE_AT_PANS, &c.BODYBC, &c.WVPR, &c.WVPR_FD,
                             &c.DYNFSC_FD, &c.KINFSC, &c.DYNFSC, &c.PRESSURES, &c.FORCE, &c.IWAVE_AT_OFFBODY,
                             &c.WVPROFF, &c.OFFBODY_IWAVE, &c.OFFBODY_TOTALS, &c.OUTPUT_OFFBODY_KINEMATICS, &c.LOADS,
-                            &c.WRITE_LOADS, &c.WRITE_RUDDER_LOG, &c.OUTPUT})
+                            &c.WRITE_LOADS, &c.WRITE_RUDDER_LOG, &c.OUTPUT, &c.REGS_UPDATE})
     EXPECT_TRUE(static_cast<bool>(*e));
-  EXPECT_FALSE(static_cast<bool>(c.REGS_UPDATE));
 }
 
 // The motion model takes the mass matrix and the local-flow added mass of the run; a forced

@@ -186,8 +186,8 @@ TEST_F(SequenceRun, RestartEntry) {
     const std::string line = " Restart after time step no.          300";
     EXPECT_EQ(std::count(lis.begin(), lis.end(), line), c.ISTART) << slurp("run.LIS");
     EXPECT_EQ(main_loop_state.values.istep0, c.ISTART == 1 ? 300 : 0);
-    // the head of the time loop: one lap line after the start lines of time.info
-    EXPECT_EQ(lines_of("time.info").size(), 9u);
+    // the start lines of time.info; the lap line of the loop head is the main program's
+    EXPECT_EQ(lines_of("time.info").size(), 8u);
   }
 }
 

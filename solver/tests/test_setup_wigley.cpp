@@ -1,19 +1,23 @@
 // The set-up sequence through its real entries on a real model: the shipped Wigley hull (port
 // half, coarse mesh, with its free surface) meshed by kelvo_mesh and set up by kelvo_setup, then
 // kelvo_solve with one regular head wave up to the head of the time loop. The routines of the
-// stages (and those of the set-up that this build does not have: LOCAL, INIT_PILOT) are
-// recorders; the time loop is one that checks what the loop would start with.
+// stages (and the local-flow and autopilot set-up) are recorders; the time loop is one that
+// checks what the loop would start with, and the real end of run follows it.
 #include <cmath>
 #include <iostream>
 #include <regex>
+#include <sstream>
 
 #include "input/inslv.hpp"
 #include "platform/file_helpers.hpp"
 #include "solver/arrays_detail.hpp"
+#include "platform/fio.hpp"
 #include "solver/restart_file.hpp"
+#include "solver/run_end.hpp"
 #include "solver/setfsc.hpp"
 #include "solver/setfsc_fd.hpp"
 #include "solver/tests/program_runner.hpp"
+#include "solver/solve_main.hpp"
 #include "solver/tests/solve_fixture.hpp"
 #include "waves/iwave.hpp"
 
@@ -44,8 +48,8 @@ class WigleySetup : public SolveRun {
                                " IWAVE_MODEL = 3, SHIPPAR = 'wigley'" + extra);
     spit("solve.inp", solve);
   }
-  // The routines of the stages, and those of the set-up that this build does not have, as
-  // recorders of their names.
+  // The routines of the stages, and the local-flow and autopilot set-up, as recorders of their
+  // names.
   void record_stages(MainCalls& c) {
     const std::pair<const char*, MainCall*> recorded[] = {
         {"LOCAL", &c.LOCAL},   {"INIT_PILOT", &c.INIT_PILOT}, {"BODY_DISPLACEMENTS", &c.BODY_DISPLACEMENTS},
@@ -55,16 +59,28 @@ class WigleySetup : public SolveRun {
         {"FORCE", &c.FORCE},   {"OUTPUT", &c.OUTPUT}};
     for (const auto& [name, entry] : recorded)
       *entry = [this, name](input::KelvoInp&, RunControl&) { stage_calls.push_back(name); };
+    // a complete run deletes debug.log: keep its text as the end of run starts
+    c.END_OF_RUN = [this](input::KelvoInp& in, RunControl& runctl) {
+      ASSERT_EQ(fio::FLUSH(DEBUG_UNIT), 0);
+      debug_text = slurp("debug.log");
+      END_OF_RUN(in, runctl);
+    };
   }
-  // The last listing line of a run that reached the end of run, which this build does not have.
-  // (The checks inside the run report into its captured output, shown here on a failure.)
-  static void expect_stop_at_end_of_run(const RunOutcome& o, const char* listing) {
+  std::vector<std::string> debug_lines() const {
+    std::vector<std::string> out;
+    std::istringstream in(debug_text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+  // A run that went through the end of run to its normal end. (The checks inside the run
+  // report into its captured output, shown here on a failure.)
+  static void expect_complete_run(const RunOutcome& o, const char* listing) {
     if (HasFailure()) std::cout << o.out;
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(lines_to_last_text(listing).back(),
-              " ERROR: The routine END_OF_RUN is not available in this build of kelvo_solve.");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(lines_to_last_text(listing).back(), " FINISHED: SUCCESS");
   }
   std::vector<std::string> stage_calls;
+  std::string debug_text;
 };
 
 TEST_F(WigleySetup, UpToTheHeadOfTheTimeLoop) {
@@ -122,13 +138,13 @@ TEST_F(WigleySetup, UpToTheHeadOfTheTimeLoop) {
   };
   const RunOutcome o = run({"/INPUT=solve"}, {}, calls);
   EXPECT_EQ(loop_calls, 1) << slurp("solve.LIS");
-  expect_stop_at_end_of_run(o, "solve.LIS");
+  expect_complete_run(o, "solve.LIS");
   EXPECT_EQ(stage_calls, (std::vector<std::string>{"LOCAL", "BODY_DISPLACEMENTS", "IWAVE_AT_PANS", "BODYBC",
                                                    "MIXBVP", "INIT_PILOT", "WVPR", "SETEUL", "PRESSURES", "FORCE",
                                                    "OUTPUT"}));
 
   // debug.log: the set-up sequence in its order
-  const auto dbg = lines_of("debug.log");
+  const auto dbg = debug_lines();
   std::vector<std::string> enters;
   for (const auto& l : dbg)
     if (l.rfind(" Enter ", 0) == 0) enters.push_back(l);
@@ -152,8 +168,12 @@ TEST_F(WigleySetup, UpToTheHeadOfTheTimeLoop) {
   EXPECT_NE(ship.find(mass_block), std::string::npos);
   EXPECT_NE(ship.find("Waterplane Area"), std::string::npos);
   EXPECT_NE(lis.find(ship), std::string::npos) << "the ship-parameter file holds the listing's summary";
-  // time.info: the start lines and the lap line of the loop head
-  EXPECT_EQ(lines_of("time.info").size(), 9u);
+  // time.info: the start lines and the lap line of the loop head, then the end of run's lines
+  const auto ti = lines_of("time.info");
+  const auto stop = std::find_if(ti.begin(), ti.end(), [](const std::string& l) { return l.rfind(" STOP :", 0) == 0; });
+  ASSERT_NE(stop, ti.end()) << slurp("time.info");
+  ASSERT_EQ(stop - ti.begin(), 10) << slurp("time.info");
+  EXPECT_EQ(ti[8].rfind("L=      1,", 0), 0u) << ti[8];
 }
 
 // A restart: the first run writes the restart file of step 100 at the head of its loop (a
@@ -175,8 +195,10 @@ TEST_F(WigleySetup, RestartEntryReadsTheStateBack) {
       WRITE_SAVE(100, 100 * in.TSTEP, run_restart_state(in), GET_FREE_UNIT(),
                  trimmed(input::inslv.restart_name), {});
     };
+    // the end of run would save the state after its last step over the file of step 100
+    c.WRITE_SAVE = [](input::KelvoInp&, RunControl&) {};
   };
-  expect_stop_at_end_of_run(run({"/INPUT=solve"}, {}, first), "solve.LIS");
+  expect_complete_run(run({"/INPUT=solve"}, {}, first), "solve.LIS");
   ASSERT_TRUE(fs::exists("wigley.restar"));
 
   prepare(", ISTART = 1");
@@ -203,14 +225,13 @@ TEST_F(WigleySetup, RestartEntryReadsTheStateBack) {
   };
   const RunOutcome o = run({"/INPUT=solve"}, {}, second);
   EXPECT_EQ(loop_calls, 1) << slurp("solve.LIS");
-  expect_stop_at_end_of_run(o, "solve.LIS");
+  expect_complete_run(o, "solve.LIS");
   // INIT ran, then the restart entry instead of the start-time evaluation
   EXPECT_EQ(stage_calls, (std::vector<std::string>{"LOCAL", "BODY_DISPLACEMENTS", "IWAVE_AT_PANS", "BODYBC", "MIXBVP",
                                                    "INIT_PILOT"}));
   const auto lis = lines_of("solve.LIS");
   EXPECT_NE(std::find(lis.begin(), lis.end(), " Restart after time step no.          100"), lis.end());
-  const std::string dbg = slurp("debug.log");
-  EXPECT_EQ(dbg.find("Enter WVPR"), std::string::npos);
+  EXPECT_EQ(debug_text.find("Enter WVPR"), std::string::npos);
 }
 
 // SPLINES false: the banded free-surface matrices are factorised instead of the sparse ones.
@@ -233,9 +254,9 @@ TEST_F(WigleySetup, BandedFreeSurfaceMatrices) {
       EXPECT_EQ(fs_matrices.m.nfstot, 0);  // no sparse matrices
     };
   };
-  expect_stop_at_end_of_run(run({"/INPUT=solve"}, {}, calls), "solve.LIS");
+  expect_complete_run(run({"/INPUT=solve"}, {}, calls), "solve.LIS");
   EXPECT_EQ(loop_calls, 1) << slurp("solve.LIS");
-  EXPECT_NE(slurp("debug.log").find(" Enter cmat_splines..."), std::string::npos);
+  EXPECT_NE(debug_text.find(" Enter cmat_splines..."), std::string::npos);
 }
 
 }  // namespace
