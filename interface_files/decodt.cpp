@@ -16,8 +16,19 @@ constexpr float kRadiansPerDegree = 0.017453292F;
 
 using M3 = std::array<float, 9>;   // 3 x 3 by columns
 
-bool dimensions_ok(std::span<float> r, int rows, int columns) {
-  return rows == 3 && (columns == 3 || columns == 4) && r.size() >= static_cast<std::size_t>(rows * columns);
+// Zeroes R for an elementary matrix about axis; false (with ierr) when R or the axis is wrong.
+bool zeroed_for_axis(std::span<float> r, int rows, int columns, int axis, int& ierr) {
+  ierr = 0;
+  if (rows != 3 || (columns != 3 && columns != 4) || r.size() < static_cast<std::size_t>(rows * columns)) {
+    ierr = -1;
+    return false;
+  }
+  std::fill_n(r.begin(), rows * columns, 0.0F);
+  if (axis < 1 || axis > 3) {
+    ierr = -2;
+    return false;
+  }
+  return true;
 }
 
 float DOT_PRODUCT(const float* u, const float* v, int n) {
@@ -62,16 +73,7 @@ float quadrant(float s, float c) {
 }  // namespace
 
 void ROTATION_MATRIX(std::span<float> r, int rows, int columns, int axis, float angle, int& ierr) {
-  ierr = 0;
-  if (!dimensions_ok(r, rows, columns)) {
-    ierr = -1;
-    return;
-  }
-  std::fill_n(r.begin(), rows * columns, 0.0F);
-  if (axis < 1 || axis > 3) {
-    ierr = -2;
-    return;
-  }
+  if (!zeroed_for_axis(r, rows, columns, axis, ierr)) return;
   const float t = kPi * angle / 180.0F;
   const float cs = std::cos(t), sn = std::sin(t);
   const int i = axis % 3, j = (axis + 1) % 3;   // the plane turned: (y, z), (z, x), (x, y)
@@ -84,16 +86,7 @@ void ROTATION_MATRIX(std::span<float> r, int rows, int columns, int axis, float 
 }
 
 void REFLECTION_MATRIX(std::span<float> r, int rows, int columns, int axis, int& ierr) {
-  ierr = 0;
-  if (!dimensions_ok(r, rows, columns)) {
-    ierr = -1;
-    return;
-  }
-  std::fill_n(r.begin(), rows * columns, 0.0F);
-  if (axis < 1 || axis > 3) {
-    ierr = -2;
-    return;
-  }
+  if (!zeroed_for_axis(r, rows, columns, axis, ierr)) return;
   for (int k = 0; k < 3; ++k) r[k + 3 * k] = k == axis - 1 ? -1.0F : 1.0F;
 }
 

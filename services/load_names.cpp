@@ -1,10 +1,10 @@
 #include "services/load_names.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <new>
 
 #include "platform/fio.hpp"
+#include "services/text.hpp"
 
 namespace kelvo::services {
 
@@ -15,19 +15,7 @@ namespace {
 constexpr int kLargestNumber = 9999999;
 constexpr std::size_t kNameField = 8;
 
-std::string right_aligned(long long value, std::size_t width) {
-  std::string digits = std::to_string(value);
-  if (digits.size() > width) return std::string(width, '*');
-  return std::string(width - digits.size(), ' ') + digits;
-}
-
-std::string table_key(std::string_view name) {
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  std::string key(name);
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return key;
-}
+std::string table_key(std::string_view name) { return upper(trimmed(name)); }
 
 }  // namespace
 
@@ -45,7 +33,7 @@ void FILNUM(char prefix, int number, std::string& name, int& ierr) {
   const std::size_t first = std::min(text.find_first_not_of(' '), kNameField - 1);
   std::string formed(1, prefix);
   formed.append(text, first, std::string::npos);
-  name.replace(0, std::min(formed.size(), name.size()), formed, 0, std::min(formed.size(), name.size()));
+  place(name, 1, formed);
 }
 
 void REGISTER_ROUTINE(const BoundRoutine& routine, std::string_view name, int& status) {
@@ -84,13 +72,12 @@ void GETVRS(std::string_view name, std::string_view item, std::string& value) {
   std::string fields[6];
   (*version)(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
   static constexpr std::string_view kLetters = "PSVIRD";
-  const std::size_t pick = kLetters.find(static_cast<char>(std::toupper(static_cast<unsigned char>(item[0]))));
+  const std::size_t pick = kLetters.find(upper_char(item[0]));
   if (pick == std::string_view::npos) return;
-  const std::string& chosen = fields[pick];
   if (value.empty()) {
-    value = chosen;
+    value = fields[pick];
   } else {
-    value.replace(0, std::min(chosen.size(), value.size()), chosen, 0, std::min(chosen.size(), value.size()));
+    place(value, 1, fields[pick]);
   }
 }
 

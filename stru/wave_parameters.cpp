@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/fio.hpp"
+#include "services/text.hpp"
 #include "waves/dispersion.hpp"
 
 namespace kelvo::stru {
@@ -16,11 +17,6 @@ constexpr int kListing = 6;
 constexpr int kLongestLine = 132;
 constexpr int kPrinted = 131;
 constexpr int kSolverFailed = 1000;
-
-std::string right_aligned(long long value, std::size_t width) {
-  const std::string digits = std::to_string(value);
-  return digits.size() >= width ? digits : std::string(width - digits.size(), ' ') + digits;
-}
 
 void print(std::string_view line) { (void)fio::write_line(kListing, line); }
 
@@ -80,8 +76,8 @@ void PRINT_LINE(std::string& text) {
     print("");
     print("");
     print(" ** WARNING ** From print routine. ");
-    print(" Next line has " + right_aligned(length, 4) + " characters - truncated to" +
-          right_aligned(kLongestLine, 4));
+    print(" Next line has " + services::right_aligned(length, 4) + " characters - truncated to" +
+          services::right_aligned(kLongestLine, 4));
   }
   print(std::string_view(text).substr(0, static_cast<std::size_t>(std::min(length, kPrinted))));
   text.assign(text.size(), ' ');
