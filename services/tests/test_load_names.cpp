@@ -15,7 +15,7 @@ namespace kelvo::services {
 namespace {
 
 // Unit 6 on a file of the test's folder; listing() closes it and returns its lines.
-class ListingOn6 : public testing::Test {
+class LoadFileNames : public testing::Test {
  protected:
   void SetUp() override {
     const char* w = std::getenv("KELVO_TEST_WORKDIR");
@@ -36,7 +36,7 @@ class ListingOn6 : public testing::Test {
   std::string file_;
 };
 
-TEST_F(ListingOn6, NamesCarryThePrefixAndTheDigitsBlankPadded) {
+TEST_F(LoadFileNames, NamesCarryThePrefixAndTheDigitsBlankPadded) {
   struct Case {
     char prefix;
     int number;
@@ -54,7 +54,7 @@ TEST_F(ListingOn6, NamesCarryThePrefixAndTheDigitsBlankPadded) {
   EXPECT_TRUE(listing().empty());
 }
 
-TEST_F(ListingOn6, ANumberAboveTheLimitGivesABlankNameAndTwoLines) {
+TEST_F(LoadFileNames, ANumberAboveTheLimitGivesABlankNameAndTwoLines) {
   std::string name = "L5      ";
   int ierr = 0;
   FILNUM('L', 10000000, name, ierr);
@@ -71,9 +71,9 @@ TEST(RoutineTable, VersionRoutinesAreNumberedFromZeroAndFoundByTheQuery) {
   for (int n = 0; n <= 10; ++n) {
     GETVRS_REGISTER([n](std::string& program, std::string& title, std::string& version, std::string& spare1,
                         std::string& spare2, std::string& release) {
-      program = "PROG" + std::to_string(n);
+      program = std::string("PROG").append(std::to_string(n));
       title = "TITLE";
-      version = "V" + std::to_string(n);
+      version = std::string("V").append(std::to_string(n));
       spare1 = "ONE";
       spare2 = "TWO";
       release = "01-JAN-2027";
