@@ -110,7 +110,7 @@ TEST(CurrentSuperelement, RotationIsTheTransposedBlockAndOriginTheFourthColumn) 
   std::array<float, 3> o{};
   GEO_ORIGIN(t, o);
   EXPECT_EQ(o, (std::array<float, 3>{13, 14, 15}));
-  EXPECT_NE(run_until_stop([&] { GEOTRA(t, 0, r); }), 0);
+  EXPECT_EQ(run_until_stop([&] { GEOTRA(t, 0, r); }), 1);
 }
 
 TEST(FindRealTol, FirstValueWithinTheTolerance) {
@@ -162,18 +162,20 @@ TEST(FaceGeometry, NormalsAndAreasOfTrianglesAndQuadrilaterals) {
   }
 }
 
-TEST(FaceGeometry, ANearlyFlatTriangleNeverGivesANotANumberArea) {
-  // Far from the origin, the side lengths of a sliver differ only in their last bits: the
-  // product under Heron's root can come out negative.
+TEST(FaceGeometry, ANearlyFlatTriangleWithANegativeHeronProductHasAreaZero) {
+  // A sliver whose cross product is long enough for a normal but whose side lengths, rounded,
+  // make the product under Heron's root negative (-1.6e-4).
   Face f;
-  for (int n = 0; n < 200; ++n) {
-    const float x = 1000.0F + 0.37F * static_cast<float>(n);
-    f.nodes = {{1, {x, 0, 0}}, {2, {x + 1.0F, 1e-3F, 0}}, {3, {x + 2.0F, 0, 0}}};
-    f.run(1, 2, 3, 0);
-    ASSERT_TRUE(std::isfinite(f.area)) << x;
-    EXPECT_GE(f.area, 0.0F);
-    EXPECT_LE(f.area, 2e-3F);
-  }
+  f.nodes = {{1, {4.22851753F, 9.97212982F, 0}}, {2, {10.9508152F, 10.0450783F, 0}},
+             {3, {13.5608349F, 10.0732622F, 0}}};
+  f.run(1, 2, 3, 0);
+  EXPECT_EQ(f.area, 0.0F);
+  EXPECT_NEAR(f.normal[2], -1.0F, 1e-6);
+  // As the second triangle of a quadrilateral it adds nothing.
+  f.nodes[4] = {4.22851753F, 20.0F, 0};
+  f.run(3, 4, 1, 2);
+  EXPECT_TRUE(std::isfinite(f.area));
+  EXPECT_GT(f.area, 0.0F);
 }
 
 }  // namespace
