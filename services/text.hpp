@@ -40,6 +40,12 @@ inline bool iequals(std::string_view a, std::string_view b) {
     if (upper_char(a[i]) != upper_char(b[i])) return false;
   return true;
 }
+// An integer right-aligned in a field of width characters, as the integer edit writes it
+// (wider numbers are given whole).
+inline std::string right_aligned(long long value, std::size_t width) {
+  const std::string digits = std::to_string(value);
+  return digits.size() >= width ? digits : std::string(width - digits.size(), ' ') + digits;
+}
 inline bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
