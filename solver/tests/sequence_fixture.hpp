@@ -36,7 +36,7 @@ class SequenceRun : public InScratchDir {
     for (std::string* f : {&in->FILEPR, &in->IWAVE_FILE, &in->IWAVELEV_FILE, &in->IVANTORSEA_FILE,
                            &in->IWAVELEVTAVI_FILE, &in->FILE_FAUX, &in->FILE_FAUX_TAVI, &in->FILE_FAUX_VANTOR,
                            &in->FILEPMOT, &in->FILEPMOT_TAVI, &in->FILEPMOT_VANTOR})
-      *f = "0";
+      f->assign(1, '0');  // (assigning the literal trips a false -Wrestrict in GCC 12)
     set_modes(6);
     // three sheets: two hull sheets and a free surface
     set_sheets({2, 2, 3});
@@ -47,7 +47,10 @@ class SequenceRun : public InScratchDir {
     InScratchDir::TearDown();
   }
   static void reset() {
-    solve_main_state = {};
+    // (copied from a default object: assigning a temporary of this size trips a false
+    // -Wmaybe-uninitialized in GCC 12)
+    static const SolveMainModule fresh_solve_main;
+    solve_main_state = fresh_solve_main;
     main_loop_state = {};
     setup_sequence_state = {};
     arrays = {};

@@ -26,7 +26,7 @@ TEST(StartStep, FromThePrescribedMotionWindow) {
                {"FILEPMOT_TAVI", 10.0f, 0.1f, 99}, {"FILEPMOT_VANTOR", 0.7f, 0.5f, 0}};
   for (const auto& c : cases) {
     auto in = std::make_unique<input::KelvoInp>();
-    in->FILEPMOT = in->FILEPMOT_TAVI = in->FILEPMOT_VANTOR = "0";
+    for (std::string* name : {&in->FILEPMOT, &in->FILEPMOT_TAVI, &in->FILEPMOT_VANTOR}) name->assign(1, '0');
     const std::string f = c.file;
     if (f == "FILEPMOT") in->FILEPMOT = "m.mot";
     if (f == "FILEPMOT_TAVI") in->FILEPMOT_TAVI = "m.tavi";
