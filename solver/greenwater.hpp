@@ -4,6 +4,7 @@
 // Riemann solver, and the step-mean cell pressures. Lengths, times and accelerations are in the
 // solver's nondimensional units (gravity 1), positions in the body-fixed mesh frame, z up.
 #include <cstdint>
+#include <functional>
 #include <random>
 
 #include "input/kelvo_inp_items.hpp"
@@ -118,22 +119,22 @@ void SET_GREENWATER_PANEL(GreenwaterPanelArgs& a, GreenWaterModule& m);
 struct GreenwaterBcArgs {
   int nmot = 6, WET_PAN = 0;
   float t = 0, BULWARK = 0;
-  const float* sdis;         // (nmot) displacements at the level of the pass
-  const float* svel;         // (nmot) body-fixed velocities
+  const float* sdis = nullptr;  // (nmot) displacements at the level of the pass
+  const float* svel = nullptr;  // (nmot) body-fixed velocities
   float xt = 0, yt = 0;      // ship track at the level
-  const float* Q;            // (9) body to earth, by columns
-  const float* EUL;          // (9) earth to body, by columns
+  const float* Q = nullptr;    // (9) body to earth, by columns
+  const float* EUL = nullptr;  // (9) earth to body, by columns
   const FArray<float, 2>& fs_pos;  // (3, points) earth-frame positions of the free-surface points
   const FArray<float, 2>& xct;     // (3, points) body-frame collocation points
   const FArray<float, 2>& U;       // (2, points) base-flow velocity
   // incident elevation and particle velocity (earth axes) at (x, y, 0) and t
-  std::function<void(float x, float y, float t, float& eta, float v[3])> wave;
+  std::function<void(float x, float y, float t, float& eta, float v[3])> wave = {};
   // flexible displacement (3) of mode k >= 7 at the mode-shape point of per-panel entry p
-  std::function<void(int k, int p, float d[3])> flex_mode;
+  std::function<void(int k, int p, float d[3])> flex_mode = {};
   // WET_PAN: disturbance elevation (sym, asym) and velocity (sym, asym, 3 each) at point p,
   // the steady local velocity W (2) and the mode terms S and A (3 each) at point p
   std::function<void(int p, float& zs, float& za, float vs[3], float va[3], float w[2], float s[3], float an[3])>
-      disturbance;
+      disturbance = {};
 };
 // h and the deck-axis velocity (u, v, w) of the water above the deck edge of one face.
 void DECK_EDGE_INFLOW(const GreenwaterBcArgs& a, const GreenWaterModule& m, int pan, int edge, int fs, int side,
