@@ -166,4 +166,20 @@ float GREENWATER_FLOW(const GreenwaterFlowArgs& a, GreenWaterModule& m, float dt
 // p_grn = geff h0_grn on every deck cell, geff with u0_grn, v0_grn.
 void GREENWATER_GEFF(const GreenwaterMotion& mo, GreenWaterModule& m);
 
+// ---------------------------------------------------------------------------------------------
+// Deck-panel pressures.
+
+// pgrn_pan = 0 everywhere, then each deck panel (centre z >= 0, normal z <= -0.9, reaching X_GRN)
+// gets the mean of pmean_grn over the deck cells whose centres lie inside it. Dry panel j is entry
+// panel_offset + j of panel_normal, xcte and pgrn_pan.
+void GREENWATER_PRESSURE(GreenWaterModule& m, int panel_offset, float X_GRN, const FArray<float, 2>& panel_normal,
+                         const FArray<float, 2>& xcte, FArray<float, 1>& pgrn_pan);
+
+// ---------------------------------------------------------------------------------------------
+// Entries of the main program.
+
+// PRELIM's deck set-up on the run's panel model and items (X_GRN, DX_GRN and the pressure points
+// are overwritten); the offsets of the random choice start at +1.
+void set_greenwater_panel_main_call(input::KelvoInp& items, RunControl& runctl);
+
 }  // namespace kelvo::solver

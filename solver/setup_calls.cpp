@@ -18,6 +18,7 @@
 #include "solver/autopilot.hpp"
 #include "solver/force_context.hpp"
 #include "solver/geometry_files.hpp"
+#include "solver/greenwater.hpp"
 #include "solver/init_conditions.hpp"
 #include "solver/loop_calls.hpp"
 #include "solver/local_flow.hpp"
@@ -77,7 +78,7 @@ void restor_call(KelvoInp& in, RunControl&) {
 }
 
 // The steps of the other subsystems that PRELIM calls, on the run's items.
-PrelimSteps prelim_steps(const KelvoInp& in, int jou4) {
+PrelimSteps prelim_steps(KelvoInp& in, RunControl& runctl, int jou4) {
   const pm::Grid& g = pm::grid;
   const int isym = solve_main_state.isym, nsheets = solve_main_state.nsheets;
   PrelimSteps s;
@@ -108,11 +109,11 @@ PrelimSteps prelim_steps(const KelvoInp& in, int jou4) {
     pm::FIND_NEIGHBOUR(LISTING_UNIT, std::max(g.maxn, g.nslot), isym, nsheets, g.indom, g.NP1, g.NP2, g.KP, g.xct,
                        g.panel_corners, in.ALENGTH, arrays.neighbours);
   };
-  s.SET_GREENWATER_PANEL = [] { stop_missing_stage("The green-water deck (INCLUDE_GREENWATER)"); };
+  s.SET_GREENWATER_PANEL = [&in, &runctl] { set_greenwater_panel_main_call(in, runctl); };
   return s;
 }
 
-void prelim_call(KelvoInp& in, RunControl&) {
+void prelim_call(KelvoInp& in, RunControl& runctl) {
   const SolveMainModule& st = solve_main_state;
   // the journals as the result-file step opened them; opened here when it has not
   int units[5];
@@ -155,7 +156,7 @@ void prelim_call(KelvoInp& in, RunControl&) {
   a.cmf_exists = rf.memflow_file_existed;
   a.TSTEP = in.TSTEP;
   a.TMAX = in.TMAX;
-  PRELIM(a, prelim_steps(in, a.jou4));
+  PRELIM(a, prelim_steps(in, runctl, a.jou4));
   SetupSequenceModule& s = setup_sequence_state;
   s.sym_select = a.sym_select;
   s.pfac = a.pfac;
