@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -156,7 +158,12 @@ void copy_fields(FArray<float, 2> (&to)[3], const FArray<float, 2> (&from)[3]) {
 }  // namespace
 
 int greenwater_step(GreenWaterDeck& deck, const GreenWaterModel& model, float tstep, float depth_grn,
-                    bool output_step) {
+                    bool output_step, bool first_pass) {
+  const bool kept = deck.step_start[0].size() == deck.current[0].size() && deck.step_start[0].size() > 0;
+  if (first_pass || !kept)
+    for (int c = 0; c < 3; ++c) deck.step_start[c] = deck.current[c];
+  else
+    copy_fields(deck.current, deck.step_start);
   if (output_step) trace_line("Enter greenwater boundary condition...");
   if (!(model.edge_height() > depth_grn)) {
     for (auto& c : deck.current) c.fill(0.0f);
@@ -187,6 +194,12 @@ int greenwater_step(GreenWaterDeck& deck, const GreenWaterModel& model, float ts
     } else {
       deck.offset_sign = -deck.offset_sign;
       dt *= 0.5f;
+      if (dt < 1e-6f * tstep) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%.5E", static_cast<double>(dt));
+        stop_with_message({std::string("ERROR: The green-water sub-step fell to ") + value + ", below 1e-6 TSTEP:",
+                           "the deck flow admits no step from this state."});
+      }
       n = 2 * (n - a + 1);
       a = 1;
     }
@@ -280,7 +293,7 @@ void PRESSURES(PressuresArgs& a) {
   if (a.MODE < 1) incident_wave_records(*a.incident);
   if (a.ILIN != 0 && a.INCLUDE_GREENWATER) {
     if (a.green == nullptr) stop_missing_stage("Green water on deck (INCLUDE_GREENWATER)");
-    (void)greenwater_step(*a.deck, *a.green, a.TSTEP, a.DEPTH_GRN, out);
+    (void)greenwater_step(*a.deck, *a.green, a.TSTEP, a.DEPTH_GRN, out, a.first_stage != 0);
   }
 
   PRESSURE_TERMS(*a.terms);

@@ -59,6 +59,7 @@ struct GreenWaterDeck {
   FArray<float, 2> current[3], trial[3];
   FArray<float, 2> field, field_prev, integral;
   int offset_sign = 1;
+  FArray<float, 2> step_start[3];  // the current fields at the start of the time step
 };
 
 // The green-water model's own steps, reached through this seam.
@@ -71,9 +72,12 @@ struct GreenWaterModel {
 
 // Advances the deck flow over tstep in sub-steps, halving the length after every rejected
 // trial, and leaves in deck.integral the step mean of the deck field; no water above
-// depth_grn at the edges clears the deck. Returns the number of accepted sub-steps.
+// depth_grn at the edges clears the deck. Every pass of a step starts from the state at the
+// start of the step (kept in the first pass), so the passes of one step advance the deck once.
+// A sub-step below 1e-6 tstep stops the run with its message on the listing. Returns the
+// number of accepted sub-steps.
 int greenwater_step(GreenWaterDeck& deck, const GreenWaterModel& model, float tstep, float depth_grn,
-                    bool output_step);
+                    bool output_step, bool first_pass = true);
 
 // Wet test of the panels (nonlinear runs): panel i is wet when the z of its current centroid is
 // below the local elevation, which is the incident elevation of the panel plus, with WET_PAN = 1,
@@ -133,6 +137,7 @@ struct PressuresArgs {
   ForceIntegrationArgs* forces = nullptr;
   OscillationForceArgs* osc = nullptr;      // MODE >= 1
   PressureForces* f = nullptr;
+  int first_stage = 1;                      // 1 in the first pass of a step
 };
 void PRESSURES(PressuresArgs& a);
 
