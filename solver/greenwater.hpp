@@ -4,6 +4,8 @@
 // Riemann solver, and the step-mean cell pressures. Lengths, times and accelerations are in the
 // solver's nondimensional units (gravity 1), positions in the body-fixed mesh frame, z up.
 #include <cstdint>
+#include <memory>
+#include <vector>
 #include <functional>
 #include <random>
 
@@ -181,5 +183,40 @@ void GREENWATER_PRESSURE(GreenWaterModule& m, int panel_offset, float X_GRN, con
 // PRELIM's deck set-up on the run's panel model and items (X_GRN, DX_GRN and the pressure points
 // are overwritten); the offsets of the random choice start at +1.
 void set_greenwater_panel_main_call(input::KelvoInp& items, RunControl& runctl);
+
+// What the deck flow of one pass reads of the run, gathered at the pass's time level, and the
+// steps of the pressure step bound to the module: the edge condition (returning hmax_grn), the
+// sub-step of the flow, the cell pressures and the deck-panel pressures into pgrn_pan.
+struct GreenwaterPass {
+  std::vector<float> sdis, svel;  // (nmot) at the level
+  GreenwaterFlowArgs flow;
+  std::unique_ptr<GreenwaterBcArgs> bc;
+  GreenWaterModel model;
+};
+struct GreenwaterPassInputs {
+  int level = 5;  // the time level of the motion histories (storage index)
+  float t = 0;
+  const FArray<float, 2>& sdis;    // (1:5, nmot)
+  const FArray<float, 2>& svel;
+  const FArray<float, 2>& sacc;
+  const FArray<float, 1>& x0tvg;   // (1:5)
+  const FArray<float, 1>& y0tvg;
+  const FArray<float, 2>& EUL;     // (3, 3) earth to body
+  const FArray<float, 2>& EULT;    // (3, 3) body to earth
+  const FArray<float, 2>& fs_pos;  // (3, points) earth-frame positions of the points
+  const FArray<float, 2>& xct;     // (3, points)
+  const FArray<float, 2>& U;       // (2, points) base-flow velocity
+  std::function<void(float x, float y, float t, float& eta, float v[3])> wave;
+  const FArray<float, 2>& panel_normal;  // (>= 3, panels)
+  const FArray<float, 2>& xcte;          // (3, panels)
+  FArray<float, 1>& pgrn_pan;            // (panels)
+};
+// The base-flow velocity (x, y) of every point as one (2, points) table.
+[[nodiscard]] FArray<float, 2> greenwater_base_flow(const FArray<float, 1>& bvx, const FArray<float, 1>& bvy);
+// Binds the pass's steps to the module state; WET_PAN other than 0 and flexible modes need the
+// disturbance and mode data of the boundary-value solution, which the pass does not gather: the
+// run stops naming them.
+void bind_greenwater_pass(const input::KelvoInp& items, const GreenwaterPassInputs& in, GreenWaterModule& m,
+                          GreenwaterPass& pass);
 
 }  // namespace kelvo::solver

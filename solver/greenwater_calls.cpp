@@ -1,10 +1,12 @@
-// The main program's entries of green water: the deck set-up that PRELIM calls.
+// The main program's entries of green water: the deck set-up that PRELIM calls and the steps of
+// the pressure step bound to the module.
 #include <algorithm>
 
 #include "panel_model/panel_model.hpp"
 #include "solver/arrays.hpp"
 #include "solver/greenwater.hpp"
 #include "solver/solve_main.hpp"
+#include "solver/solve_steps.hpp"
 
 namespace kelvo::solver {
 
@@ -26,6 +28,52 @@ void set_greenwater_panel_main_call(input::KelvoInp& items, RunControl&) {
                         .rotate_first = t.rotate_first};
   SET_GREENWATER_PANEL(a, greenwater_state);
   greenwater_state.deck.offset_sign = 1;
+}
+
+FArray<float, 2> greenwater_base_flow(const FArray<float, 1>& bvx, const FArray<float, 1>& bvy) {
+  const int n = static_cast<int>(std::min(bvx.size(), bvy.size()));
+  FArray<float, 2> U(2, std::max(n, 1));
+  for (int p = 1; p <= n; ++p) U(1, p) = bvx(p), U(2, p) = bvy(p);
+  return U;
+}
+
+void bind_greenwater_pass(const input::KelvoInp& items, const GreenwaterPassInputs& in, GreenWaterModule& m,
+                          GreenwaterPass& pass) {
+  const int nmot = static_cast<int>(in.sdis.extent(2)), E = in.level;
+  if (items.WET_PAN != 0) stop_missing_stage("The disturbance of the deck-edge water (WET_PAN other than 0)");
+  if (nmot > 6) stop_missing_stage("The flexible modes at the deck edge (green water with flexible modes)");
+  pass.sdis.assign(static_cast<std::size_t>(nmot), 0.0f);
+  pass.svel.assign(static_cast<std::size_t>(nmot), 0.0f);
+  for (int k = 1; k <= nmot; ++k) {
+    pass.sdis[k - 1] = in.sdis(E, k);
+    pass.svel[k - 1] = in.svel(E, k);
+  }
+  GreenwaterFlowArgs& f = pass.flow;
+  f.NTYPE_GRN = items.NTYPE_GRN, f.X_GRN = items.X_GRN, f.DX_GRN = items.DX_GRN, f.BULWARK = items.BULWARK;
+  for (int d = 0; d < 3; ++d) {
+    f.motion.w[d] = in.svel(E, 4 + d);
+    f.motion.g[d] = in.EUL(d + 1, 3);
+  }
+  for (int k = 0; k < 6; ++k) f.motion.acc[k] = in.sacc(E, k + 1);
+  pass.bc = std::make_unique<GreenwaterBcArgs>(GreenwaterBcArgs{
+      .nmot = nmot, .WET_PAN = items.WET_PAN, .t = in.t, .BULWARK = items.BULWARK, .sdis = pass.sdis.data(),
+      .svel = pass.svel.data(), .xt = in.x0tvg(E), .yt = in.y0tvg(E), .Q = in.EULT.data(), .EUL = in.EUL.data(),
+      .fs_pos = in.fs_pos, .xct = in.xct, .U = in.U, .wave = in.wave});
+  const GreenwaterBcArgs* bc = pass.bc.get();
+  const GreenwaterFlowArgs* fl = &pass.flow;
+  const float X_GRN = items.X_GRN, DX_GRN = items.DX_GRN;
+  const FArray<float, 2>* normal = &in.panel_normal;
+  const FArray<float, 2>* xcte = &in.xcte;
+  FArray<float, 1>* pgrn = &in.pgrn_pan;
+  pass.model.edge_height = [bc, &m, X_GRN, DX_GRN] {
+    GREENWATER_BC(*bc, m, X_GRN, DX_GRN);
+    return m.hmax_grn;
+  };
+  pass.model.flow = [fl, &m](float dt) { return GREENWATER_FLOW(*fl, m, dt); };
+  pass.model.effective_gravity = [fl, &m] { GREENWATER_GEFF(fl->motion, m); };
+  pass.model.pressure = [&m, normal, xcte, pgrn, X_GRN] {
+    GREENWATER_PRESSURE(m, m.npan_wet, X_GRN, *normal, *xcte, *pgrn);
+  };
 }
 
 }  // namespace kelvo::solver

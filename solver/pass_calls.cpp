@@ -11,6 +11,7 @@
 #include "solver/autopilot.hpp"
 #include "solver/force.hpp"
 #include "solver/force_context.hpp"
+#include "solver/greenwater.hpp"
 #include "solver/loads.hpp"
 #include "solver/manoeuvre.hpp"
 #include "solver/offbody_pressure.hpp"
@@ -165,6 +166,21 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
                   nullptr,     &incident,      0,                 nullptr, nullptr,     nullptr,
                   {},          {},             &terms,            &accel, &forces,      &osc,
                   &p.f};
+  GreenwaterPass green;
+  if (items.INCLUDE_GREENWATER && items.ILIN != 0 && items.MODE >= 1) {
+    const FArray<float, 2> base_flow = greenwater_base_flow(m.bvx, m.bvy);
+    const GreenwaterPassInputs gin{
+        level, t, h.sdis, h.svel, h.sacc, h.x0tvg, h.y0tvg, att.EUL, att.EULT, panel_model::kinematics.xct_pos, g.xct,
+        base_flow,
+        [&comps](float x, float y, float tt, float& eta, float v[3]) {
+          waves::iwave_lin_vel(x, y, 0.0f, tt, comps, eta, v[0], v[1], v[2]);
+        },
+        g.body_nvec, centroid, m.deck_press_work};
+    bind_greenwater_pass(items, gin, greenwater_state, green);
+    a.deck = &greenwater_state.deck;
+    a.green = &green.model;
+    a.first_stage = runctl.ifirst_stage;
+  }
   PRESSURES(a);
   keep_pressure_forces(p.f, nmot);
 }

@@ -83,5 +83,81 @@ TEST_F(GreenwaterCalls, DeckSetUpTakesTheDryPanelsBehindBothHalves) {
   EXPECT_NEAR(items.YPRESS_GRN(1), 0.375f, 1e-6);
 }
 
+// The pressure step's seams on the 2 x 3 panel deck, with a sea 0.3 above the deck edges at the
+// time level of the pass (level 5) and other values at the level before.
+class GreenwaterPassSeams : public InScratchDir {
+ protected:
+  void SetUp() override {
+    InScratchDir::SetUp();
+    ASSERT_EQ(open_text(123, "debug.log"), 0);
+    ASSERT_EQ(run_with_listing("listing.txt", [&] {
+                auto a = deck.args();
+                SET_GREENWATER_PANEL(a, m);
+              }),
+              -1);
+    for (auto* f : {&sdis, &svel, &sacc}) f->fill(0.0f);
+    sdis(4, 3) = 0.5f;   // heave of the level before: lifts the deck out of the sea if it were taken
+    sdis(5, 3) = 0.05f;  // heave of the pass: the edges 0.25 under the sea
+    sacc(5, 3) = 0.2f;
+    sacc(4, 3) = -3.0f;
+    for (int i = 1; i <= 3; ++i) EUL(i, i) = EULT(i, i) = 1.0f;
+    fs_pos = deck.xct;
+    items.X_GRN = deck.X_GRN, items.DX_GRN = deck.DX_GRN, items.NTYPE_GRN = 1;
+    pgrn.fill(-1.0f);
+  }
+  void TearDown() override {
+    (void)fio::CLOSE(123);
+    InScratchDir::TearDown();
+  }
+  GreenwaterPassInputs inputs() {
+    return GreenwaterPassInputs{5, 0.0f, sdis, svel, sacc, x0, y0, EUL, EULT, fs_pos, deck.xct, U,
+                                [](float, float, float, float& eta, float v[3]) {
+                                  eta = 0.8f;
+                                  v[0] = v[1] = v[2] = 0.0f;
+                                },
+                                deck.normal, deck.centre, pgrn};
+  }
+  DeckModel deck;
+  GreenWaterModule m;
+  input::KelvoInp items;
+  FArray<float, 2> sdis{{1, 5}, 6}, svel{{1, 5}, 6}, sacc{{1, 5}, 6}, EUL{3, 3}, EULT{3, 3}, fs_pos, U{2, 5};
+  FArray<float, 1> x0{{1, 5}}, y0{{1, 5}}, pgrn{20};
+};
+
+TEST_F(GreenwaterPassSeams, StepsReadTheLevelOfThePassAndWriteTheModule) {
+  GreenwaterPass pass;
+  bind_greenwater_pass(items, inputs(), m, pass);
+  EXPECT_FLOAT_EQ(pass.flow.motion.acc[2], 0.2f);
+  EXPECT_FLOAT_EQ(pass.flow.motion.g[2], 1.0f);
+  EXPECT_FLOAT_EQ(pass.flow.DX_GRN, deck.DX_GRN);
+  EXPECT_NEAR(pass.model.edge_height(), 0.25f, 1e-6);
+  EXPECT_NEAR(m.bcx_grn(m.nx_grn, 2).hedge[1], 0.25f, 1e-6);
+  // one pass of the pressure step: water comes over the edges, the deck panels get its pressure
+  const int n = greenwater_step(m.deck, pass.model, 0.02f, 0.01f, false);
+  EXPECT_GE(n, 1);
+  EXPECT_GT(m.h_grn()(m.nx_grn, 2), 0.0f);
+  EXPECT_EQ(m.h_grn()(6, 4), 0.0f) << "the middle of the deck is still dry";
+  EXPECT_GT(pgrn(deck.npan_wet + 5), 0.0f);
+  EXPECT_EQ(pgrn(deck.npan_wet + 7), 0.0f) << "the tilted panel";
+  EXPECT_EQ(pgrn(1), 0.0f);
+}
+
+TEST_F(GreenwaterPassSeams, ModelsThePassDoesNotGatherStopTheRun) {
+  struct Case {
+    int wet_pan, nmot;
+    const char* what;
+  };
+  for (const Case c : {Case{1, 6, "WET_PAN"}, Case{0, 8, "flexible modes"}}) {
+    items.WET_PAN = c.wet_pan;
+    FArray<float, 2> s{{1, 5}, c.nmot};
+    GreenwaterPassInputs in = inputs();
+    GreenwaterPassInputs in2{in.level, in.t, s, s, s, x0, y0, EUL, EULT, fs_pos, deck.xct, U, in.wave,
+                             deck.normal, deck.centre, pgrn};
+    GreenwaterPass pass;
+    EXPECT_EQ(run_with_listing("stop.txt", [&] { bind_greenwater_pass(items, in2, m, pass); }), 1) << c.what;
+    EXPECT_NE(slurp("stop.txt").find(c.what), std::string::npos) << slurp("stop.txt");
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::solver::test
