@@ -1,0 +1,179 @@
+// The pressure-geometry table of the dry panels: reading and interpolation.
+#include "solver/greenwater_geopress.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+#include "solver/solve_main.hpp"
+#include "solver/solve_steps.hpp"
+
+namespace kelvo::solver {
+
+GeopressModule geopress_state;
+
+namespace {
+
+void debug_record(const std::function<void(fio::Writer&)>& put) {
+  fio::Writer w(DEBUG_UNIT, "*");
+  put(w);
+  if (w.finish() != 0) {
+    list_line(LISTING_UNIT, "ERROR: Not able to write into debug.log.");
+    STOP_PROGRAM(0);
+  }
+}
+
+// One record into the items; a table that ends inside a record, or before it, stops the run.
+template <class... T>
+void record(const GeopressModule& g, int n, T&... items) {
+  fio::UReader r(g.unit);
+  (r >> ... >> items);
+  if (r.finish() != 0)
+    stop_with_message({"ERROR: The pressure-geometry table " + g.file + " ends inside or before record " +
+                       std::to_string(n) + ": the table is not complete."});
+}
+
+// Records 1 and 2: the sizes; a panel count other than npan_dry stops the run.
+void read_sizes(GeopressModule& g, int npan_dry, const char* who, const char* differs) {
+  int nlev = 0, npan = 0;
+  float hspan = 0;
+  record(g, 1, nlev, npan, hspan);
+  if (npan != npan_dry) {
+    debug_record([&](fio::Writer& w) { w << "ERROR: Error found in " + std::string(who) + ": npan_dry mismatch"; });
+    debug_record([&](fio::Writer& w) { w << "npan_dry=" << npan_dry << differs << npan; });
+    STOP_PROGRAM(0);
+  }
+  if (nlev < 1)
+    stop_with_message({"ERROR: The pressure-geometry table " + g.file + " has " + std::to_string(nlev) +
+                       " levels; at least one is needed."});
+  g.nlev = nlev, g.npan = npan, g.dz = hspan / static_cast<float>(nlev);
+  g.npts.resize(nlev);
+  record(g, 2, g.npts);
+  g.maxpts = 0;
+  for (int j = 1; j <= nlev; ++j) {
+    if (g.npts(j) < 2)
+      stop_with_message({"ERROR: Level " + std::to_string(j) + " of the pressure-geometry table " + g.file + " has " +
+                         std::to_string(g.npts(j)) + " points; at least two are needed."});
+    g.maxpts = std::max(g.maxpts, g.npts(j));
+  }
+}
+
+// Records 3 .. 2 + 2 nlev: the points and their coefficients.
+void read_points(GeopressModule& g) {
+  if (g.xy.extent(2) != g.maxpts || g.xy.extent(3) != g.nlev) {
+    g.xy.resize(2, g.maxpts, g.nlev);
+    g.t.resize(5, g.maxpts, g.nlev);
+  }
+  for (int j = 1; j <= g.nlev; ++j) {
+    std::span<float> v(&g.xy(1, 1, j), static_cast<std::size_t>(2 * g.npts(j)));
+    record(g, 2 + j, v);
+  }
+  for (int j = 1; j <= g.nlev; ++j) {
+    std::span<float> v(&g.t(1, 1, j), static_cast<std::size_t>(5 * g.npts(j)));
+    record(g, 2 + g.nlev + j, v);
+  }
+}
+
+// The nlev records of one panel into column q of A..D.
+void read_panel(GeopressModule& g, int p, int q) {
+  for (int k = 1; k <= g.nlev; ++k) {
+    float v[12];
+    std::span<float> s(v, 12);
+    record(g, 2 + 2 * g.nlev + (p - 1) * g.nlev + k, s);
+    for (int d = 1; d <= 3; ++d) {
+      g.A(d, k, q) = v[d - 1];
+      g.B(d, k, q) = v[d + 2];
+      g.C(d, k, q) = v[d + 5];
+      g.D(d, k, q) = v[d + 8];
+    }
+  }
+}
+
+void rewind(const GeopressModule& g) {
+  if (fio::REWIND(g.unit) != 0)
+    stop_with_message({"ERROR: The pressure-geometry table " + g.file + " cannot be rewound."});
+}
+
+// The five coefficients of level j at (x, y): the two nearest points weighted by each other's
+// squared distance.
+void level_coefficients(const GeopressModule& g, int j, float x, float y, float out[5]) {
+  int k1 = 0, k2 = 0;
+  float d1 = 3.4028235e38f, d2 = 3.4028235e38f;
+  for (int k = 1; k <= g.npts(j); ++k) {
+    const float dx = g.xy(1, k, j) - x, dy = g.xy(2, k, j) - y, d = dx * dx + dy * dy;
+    if (d < d1) d1 = d, k1 = k;
+  }
+  for (int k = 1; k <= g.npts(j); ++k) {
+    if (k == k1) continue;
+    const float dx = g.xy(1, k, j) - x, dy = g.xy(2, k, j) - y, d = dx * dx + dy * dy;
+    if (d < d2) d2 = d, k2 = k;
+  }
+  for (int c = 1; c <= 5; ++c)
+    out[c - 1] = d1 + d2 > 0 ? (d2 * g.t(c, k1, j) + d1 * g.t(c, k2, j)) / (d1 + d2) : g.t(c, k1, j);
+}
+
+}  // namespace
+
+void get_geo(int lis, int unit, const std::string& file, bool MEM_GEOPRESS, int npan_dry, GeopressModule& g) {
+  g.lis = lis, g.unit = unit, g.file = file, g.mem = MEM_GEOPRESS;
+  rewind(g);
+  read_sizes(g, npan_dry, "set_array", "not equal npan_dry in geo file");
+  const int cols = MEM_GEOPRESS ? std::max(g.npan, 1) : 1;
+  for (auto* v : {&g.A, &g.B, &g.C, &g.D}) v->resize(3, g.nlev, cols);
+  if (!MEM_GEOPRESS) return;
+  read_points(g);
+  for (int p = 1; p <= g.npan; ++p) read_panel(g, p, p);
+}
+
+void get_pgeo(PgeoArgs& a, GeopressModule& g) {
+  const int n = a.npan_dry;
+  if (!g.mem) {
+    rewind(g);
+    read_sizes(g, n, "get_pgeo", "/= npan_dry in geo file");
+    read_points(g);
+  }
+  for (int i = 1; i <= n; ++i) {
+    for (int c = 1; c <= 5; ++c) a.tcoef(c, i) = 0;
+    for (int d = 1; d <= 3; ++d)
+      a.avec(d, n + i) = a.adot(d, i) = a.bvec(d, i) = a.cvec(d, i) = a.dvec(d, i) = 0;
+  }
+  for (int i = 1; i <= n; ++i) {
+    if (!g.mem) read_panel(g, i, 1);
+    if (a.dry_rec(1, i) == 0) continue;
+    const int q = g.mem ? i : 1, p = a.offset + i;
+    const float h = a.wave_h(n + i);
+    const float s = h - a.xctm(3, p) + a.xcte(3, p);
+    int L = 1;
+    while (s > static_cast<float>(L) * g.dz && L <= g.nlev) ++L;
+    float wa = 0, wb = 1;  // weights of levels L - 1 and L
+    if (L > g.nlev) {
+      debug_record([&](fio::Writer& w) { w << " Warning: too high wave elevation in get_geo"; });
+      debug_record([&](fio::Writer& w) { w << " dry panel" << i; });
+      debug_record([&](fio::Writer& w) { w << " xcte" << a.xcte(1, p) << a.xcte(2, p) << a.xcte(3, p); });
+      debug_record([&](fio::Writer& w) { w << " xctm" << a.xctm(1, p) << a.xctm(2, p) << a.xctm(3, p); });
+      debug_record([&](fio::Writer& w) { w << " wave height" << h; });
+      L = g.nlev;
+    } else {
+      wa = (static_cast<float>(L) * g.dz - s) / g.dz;
+      wb = 1.0f - wa;
+    }
+    const float x = a.xcte(1, p), y = a.xcte(2, p);
+    float tL[5], tM[5] = {0, 0, 0, 0, 0};
+    level_coefficients(g, L, x, y, tL);
+    const bool below = L > 1 && wa != 0;
+    if (below) level_coefficients(g, L - 1, x, y, tM);
+    auto mix = [&](float vl, float vm) { return below ? wb * vl + wa * vm : wb * vl; };
+    for (int c = 0; c < 5; ++c) a.tcoef(c + 1, i) = mix(tL[c], tM[c]);
+    for (int d = 1; d <= 3; ++d) {
+      auto at = [&](const FArray<float, 3>& V) { return mix(V(d, L, q), L > 1 ? V(d, L - 1, q) : 0.0f); };
+      a.avec(d, n + i) = at(g.A);
+      a.bvec(d, i) = at(g.B);
+      a.cvec(d, i) = at(g.C);
+      a.dvec(d, i) = at(g.D);
+      a.adot(d, i) = (a.avec(d, n + i) - a.avec(d, i)) / a.TSTEP;
+    }
+  }
+}
+
+}  // namespace kelvo::solver

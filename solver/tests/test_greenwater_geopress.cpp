@@ -1,0 +1,224 @@
+// The pressure-geometry table of the dry panels, written here with Fortran sequential records:
+// level selection and the vertical weights, the two nearest points and their tie, the table held
+// in memory or read again, and the tables that are refused.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/fio.hpp"
+#include "solver/greenwater_geopress.hpp"
+#include "solver/tests/solver_fixture.hpp"
+
+namespace kelvo::solver::test {
+namespace {
+
+constexpr int kUnit = 140;
+
+// Three levels of height 0.2; points (0, 0), (1, 0), (0, 1) and, on level 2, a fourth (-1, 0);
+// coefficient c of point k on level j: 100 j + 10 k + c; vector component d of panel p at level k:
+// A = 1000 p + 10 k + d, B = A + 1, C = A + 2, D = A + 3.
+struct Table {
+  int nlev = 3, npan = 2;
+  float hspan = 0.6f;
+  std::vector<int> npts{3, 4, 3};
+  int header_npan = 2;
+
+  std::vector<float> points(int j) const {
+    std::vector<float> v{0, 0, 1, 0, 0, 1, -1, 0};
+    v.resize(static_cast<std::size_t>(2 * npts[j - 1]));
+    return v;
+  }
+  static float coef(int j, int k, int c) { return static_cast<float>(100 * j + 10 * k + c); }
+  static float vec(int p, int k, int d, int which) { return static_cast<float>(1000 * p + 10 * k + d + which); }
+
+  void write(const std::string& file) const {
+    fio::OpenSpec o;
+    o.file = file, o.status = "REPLACE", o.form = "UNFORMATTED";
+    ASSERT_EQ(fio::OPEN(kUnit, o), 0);
+    auto rec = [](auto&&... items) {
+      fio::UWriter w(kUnit);
+      (w << ... << items);
+      ASSERT_EQ(w.finish(), 0);
+    };
+    rec(nlev, header_npan, hspan);
+    rec(npts);
+    for (int j = 1; j <= nlev; ++j) rec(points(j));
+    for (int j = 1; j <= nlev; ++j) {
+      std::vector<float> t;
+      for (int k = 1; k <= npts[j - 1]; ++k)
+        for (int c = 1; c <= 5; ++c) t.push_back(coef(j, k, c));
+      rec(t);
+    }
+    for (int p = 1; p <= npan; ++p)
+      for (int k = 1; k <= nlev; ++k) {
+        std::vector<float> v;
+        for (int which = 0; which < 4; ++which)
+          for (int d = 1; d <= 3; ++d) v.push_back(vec(p, k, d, which));
+        rec(v);
+      }
+    ASSERT_EQ(fio::CLOSE(kUnit), 0);
+  }
+};
+
+int open_table(const std::string& file) {
+  fio::OpenSpec o;
+  o.file = file, o.status = "OLD", o.form = "UNFORMATTED", o.action = "READ";
+  return fio::OPEN(kUnit, o);
+}
+
+// Two dry panels behind one wet panel; panel 2 is never reached by the wave.
+struct Panels {
+  FArray<float, 2> xcte{3, 3}, xctm{3, 3}, rec{7, 2}, tcoef{5, 2}, avec{3, 4}, adot{3, 2}, bvec{3, 2}, cvec{3, 2},
+      dvec{3, 2};
+  FArray<float, 1> wave_h{4};
+  // panel 1 centred at (x, y, 0.5), reference point 0.1 below: s = eta - 0.4 + 0.5
+  Panels(float x, float y, float eta) {
+    xcte(1, 2) = x, xcte(2, 2) = y, xcte(3, 2) = 0.5f;
+    xctm(3, 2) = 0.4f;
+    rec(1, 1) = -1.0f;
+    wave_h(3) = eta;
+    wave_h(4) = 5.0f;
+    avec(1, 1) = 7.0f;  // the previous step's A of panel 1
+  }
+  PgeoArgs args() {
+    return PgeoArgs{1, 2, 0.5f, xcte, xctm, rec, wave_h, tcoef, avec, adot, bvec, cvec, dvec};
+  }
+};
+
+class GeoTable : public InScratchDir {
+ protected:
+  // get_geo and one get_pgeo; the stop status, or -1 when both returned
+  // (run with debug.log open; every unit is closed after it)
+  int run(const Table& t, Panels& p, bool mem, int npan_dry = 2) {
+    t.write("geo.bin");
+    g = GeopressModule{};
+    return run_with_listing("listing.txt", [&] {
+      ASSERT_EQ(open_text(123, "debug.log"), 0);
+      ASSERT_EQ(open_table("geo.bin"), 0);
+      get_geo(6, kUnit, "geo.bin", mem, npan_dry, g);
+      auto a = p.args();
+      get_pgeo(a, g);
+    });
+  }
+  GeopressModule g;
+};
+
+TEST_F(GeoTable, LevelAndVerticalWeights) {
+  struct Case {
+    const char* name;
+    float eta;       // s = eta + 0.1
+    int upper;       // level L
+    double b;        // weight of level L; 1 - b on level L - 1 (none for L = 1)
+  };
+  const Case cases[] = {
+      {"on the boundary of level 2", 0.3f, 2, 1.0},
+      {"half way up level 2", 0.2f, 2, 0.5},
+      {"inside level 1", 0.0f, 1, 0.5},
+      {"below the panel centre: level 1 changes sign", -0.2f, 1, -0.5},
+      {"above the table: the top level as it stands", 1.0f, 3, 1.0},
+  };
+  for (const bool mem : {true, false}) {
+    for (const auto& c : cases) {
+      Panels p(0.0f, 0.0f, c.eta);  // on point 1 of every level: its coefficients exactly
+      ASSERT_EQ(run(Table{}, p, mem), -1) << c.name << slurp("listing.txt");
+      const int L = c.upper;
+      for (int k = 1; k <= 5; ++k) {
+        const double want = c.b * Table::coef(L, 1, k) + (L > 1 ? (1 - c.b) * Table::coef(L - 1, 1, k) : 0.0);
+        EXPECT_NEAR(p.tcoef(k, 1), want, 2e-4) << c.name << " coefficient " << k;
+      }
+      for (int d = 1; d <= 3; ++d) {
+        auto want = [&](int which) {
+          return c.b * Table::vec(1, L, d, which) + (L > 1 ? (1 - c.b) * Table::vec(1, L - 1, d, which) : 0.0);
+        };
+        EXPECT_NEAR(p.avec(d, 3), want(0), 2e-3) << c.name;
+        EXPECT_NEAR(p.bvec(d, 1), want(1), 2e-3) << c.name;
+        EXPECT_NEAR(p.cvec(d, 1), want(2), 2e-3) << c.name;
+        EXPECT_NEAR(p.dvec(d, 1), want(3), 2e-3) << c.name;
+        EXPECT_NEAR(p.adot(d, 1), (p.avec(d, 3) - p.avec(d, 1)) / 0.5f, 1e-3) << c.name;
+        // the panel the wave does not reach keeps zero results
+        EXPECT_EQ(p.avec(d, 4), 0.0f);
+        EXPECT_EQ(p.bvec(d, 2), 0.0f);
+      }
+      EXPECT_EQ(p.tcoef(1, 2), 0.0f);
+      const bool warned = slurp("debug.log").find("too high wave elevation") != std::string::npos;
+      EXPECT_EQ(warned, c.eta > 0.5f) << c.name;
+    }
+  }
+}
+
+TEST_F(GeoTable, TwoNearestPointsWeightedByEachOthersDistance) {
+  struct Case {
+    const char* name;
+    float x, y;
+    int k1, k2;  // nearest and second nearest point on level 2
+    double d1, d2;
+  };
+  const Case cases[] = {
+      {"between points 1 and 2", 0.25f, 0.0f, 1, 2, 0.0625, 0.5625},
+      // (0.1, 0.1): point 1 nearest; points 2 (1, 0) and 3 (0, 1) tie at 0.82: the first is taken
+      {"tie for the second point", 0.1f, 0.1f, 1, 2, 0.02, 0.82},
+      // (-0.1, 0.5): points 1 (0, 0) and 3 (0, 1) tie at 0.26: the first is the nearest
+      {"tie for the nearest point", -0.1f, 0.5f, 1, 3, 0.26, 0.26},
+  };
+  for (const auto& c : cases) {
+    Panels p(c.x, c.y, 0.3f);  // level 2 exactly
+    ASSERT_EQ(run(Table{}, p, true), -1) << c.name;
+    for (int k = 1; k <= 5; ++k) {
+      const double want = (c.d2 * Table::coef(2, c.k1, k) + c.d1 * Table::coef(2, c.k2, k)) / (c.d1 + c.d2);
+      EXPECT_NEAR(p.tcoef(k, 1), want, 1e-3) << c.name << " " << k;
+    }
+  }
+}
+
+TEST_F(GeoTable, TableInMemoryAndReadAgainAgreeBitForBit) {
+  for (const float eta : {-0.05f, 0.17f, 0.3f, 0.43f}) {
+    Panels a(0.3f, 0.2f, eta), b(0.3f, 0.2f, eta);
+    ASSERT_EQ(run(Table{}, a, true), -1);
+    ASSERT_EQ(run(Table{}, b, false), -1);
+    for (const auto* pair : {&a.tcoef, &a.avec, &a.adot, &a.bvec, &a.cvec, &a.dvec}) {
+      const auto* other = pair == &a.tcoef ? &b.tcoef : pair == &a.avec ? &b.avec : pair == &a.adot ? &b.adot
+                          : pair == &a.bvec ? &b.bvec : pair == &a.cvec ? &b.cvec : &b.dvec;
+      ASSERT_EQ(pair->size(), other->size());
+      EXPECT_EQ(std::memcmp(pair->data(), other->data(), pair->size() * sizeof(float)), 0) << eta;
+    }
+  }
+}
+
+TEST_F(GeoTable, TablesThatCannotBeUsedAreRefused) {
+  struct Case {
+    const char* name;
+    Table t;
+    std::uintmax_t cut;  // bytes the file keeps; 0: whole
+    const char* where;   // "listing" or "debug"
+    const char* message;
+  };
+  Table mismatch;
+  mismatch.header_npan = 3;
+  Table thin;
+  thin.npts = {3, 1, 3};
+  const Case cases[] = {
+      {"panel count", mismatch, 0, "debug", "npan_dry mismatch"},
+      {"level with one point", thin, 0, "listing", "Level 2 of the pressure-geometry table geo.bin has 1 points"},
+      {"cut inside the sizes", Table{}, 6, "listing", "table geo.bin ends inside or before record 1"},
+      {"cut inside a panel record", Table{}, 500, "listing", "table geo.bin ends inside or before record"},
+  };
+  for (const auto& c : cases) {
+    c.t.write("geo.bin");
+    if (c.cut > 0) std::filesystem::resize_file("geo.bin", c.cut);
+    g = GeopressModule{};
+    const int s = run_with_listing("listing.txt", [&] {
+      ASSERT_EQ(open_text(123, "debug.log"), 0);
+      ASSERT_EQ(open_table("geo.bin"), 0);
+      get_geo(6, kUnit, "geo.bin", true, 2, g);
+    });
+    EXPECT_EQ(s, 0) << c.name;
+    const std::string text = slurp(std::string(c.where) == "debug" ? "debug.log" : "listing.txt");
+    EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ": " << text;
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::solver::test
