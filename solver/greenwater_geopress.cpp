@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "input/input_files.hpp"
+#include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/solve_main.hpp"
@@ -174,6 +176,13 @@ void get_pgeo(PgeoArgs& a, GeopressModule& g) {
       a.adot(d, i) = (a.avec(d, n + i) - a.avec(d, i)) / a.TSTEP;
     }
   }
+}
+
+void get_geo_main_call(input::KelvoInp& items, RunControl&) {
+  const int unit = GET_FREE_UNIT();
+  const std::string file = trimmed(items.FILE_GEOPRESS);
+  input::OPEN_INPUT_FILES(LISTING_UNIT, unit, file, "unformatted");
+  get_geo(LISTING_UNIT, unit, file, items.MEM_GEOPRESS, solve_main_state.npan_dry, geopress_state);
 }
 
 }  // namespace kelvo::solver

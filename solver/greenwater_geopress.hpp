@@ -3,9 +3,12 @@
 // points with five flow coefficients, and per dry panel and level four coefficient vectors A, B,
 // C, D. Read once before the time loop (and, without MEM_GEOPRESS, again in every pass), and
 // interpolated at the local wave height of every dry panel that the wave reaches.
+#include <functional>
 #include <string>
 
+#include "input/kelvo_inp_items.hpp"
 #include "platform/farray.hpp"
+#include "solver/run_control.hpp"
 
 namespace kelvo::solver {
 
@@ -46,5 +49,53 @@ struct PgeoArgs {
 // distance, linear between levels; a height above the table warns on debug.log and takes the
 // top level.
 void get_pgeo(PgeoArgs& a, GeopressModule& g);
+
+// ---------------------------------------------------------------------------------------------
+// Wave kinematics and pressure terms of the dry panels.
+
+struct DrypanIwaveArgs {
+  int offset = 0, npan_dry = 0;
+  float t = 0;
+  const FArray<float, 2>& xctm;          // (3, panels)
+  const FArray<float, 2>& xcte;          // (3, panels)
+  const FArray<float, 2>& panel_normal;  // (>= 3, panels)
+  const FArray<int, 1>& dryflag;         // (panels) 1: the wave stays below the reference point
+  const FArray<float, 1>& height;        // (panels) eta when dry, else eta - z of xctm
+  // incident particle velocity and acceleration (earth axes) at (x, y, z) and t
+  std::function<void(float x, float y, float z, float t, float v[3], float acc[3])> kinematics;
+  FArray<float, 2>& dry_rec;             // (7, npan_dry): flag, velocity, acceleration
+  FArray<float, 1>& wave_h;              // (2 npan_dry)
+};
+// Flag -1 with the incident kinematics at the reference point for every dry panel the wave
+// reaches; flag 0 for deck panels above the still-water line and for panels above the wave.
+void DRYPAN_IWAVE(DrypanIwaveArgs& a);
+
+struct DrypanPressureArgs {
+  int nmot = 6, offset = 0, npan_dry = 0;
+  float SPEEDX = 0;
+  const float* sdis = nullptr;  // (nmot) at the level of the pass
+  const float* svel = nullptr;
+  const float* sacc = nullptr;
+  const float* EUL = nullptr;   // (9) earth to body, by columns
+  const float* EDOT = nullptr;  // (9) its time derivative
+  const FArray<float, 2>& xcte;     // (3, panels)
+  const FArray<float, 2>& dry_rec;  // (7, npan_dry)
+  const FArray<float, 2>& tcoef;    // (5, npan_dry)
+  const FArray<float, 2>& avec;     // (3, 2 npan_dry): the current A in columns npan_dry + i
+  const FArray<float, 2>& bvec;
+  const FArray<float, 2>& cvec;
+  const FArray<float, 2>& dvec;
+  FArray<float, 2>& out;            // (5, panels): the records of the eighth output block
+  FArray<float, 1>& qgeo;           // (npan_dry)
+  FArray<float, 2>& agen;           // (nmot, npan_dry)
+};
+// For every reached dry panel the velocity vr of the panel through the water (body axes), the
+// projections B.vr, C.vr, D.vr, the generalised areas agen(k) = -(mode k . A), the pressure term
+// qgeo = (EDOT ve + EUL (a - Urate)) . A - |w|^2 / 2 and the total -(agen . sacc + qgeo).
+void DRYPAN_PRESSURE(DrypanPressureArgs& a);
+
+// PRELIM's read of the table: FILE_GEOPRESS opened read-only and unformatted on a free unit that
+// stays open for the run, then get_geo with MEM_GEOPRESS and the run's dry-panel count.
+void get_geo_main_call(input::KelvoInp& items, RunControl& runctl);
 
 }  // namespace kelvo::solver

@@ -19,6 +19,7 @@
 #include "solver/force_context.hpp"
 #include "solver/geometry_files.hpp"
 #include "solver/greenwater.hpp"
+#include "solver/greenwater_geopress.hpp"
 #include "solver/init_conditions.hpp"
 #include "solver/loop_calls.hpp"
 #include "solver/local_flow.hpp"
@@ -104,7 +105,7 @@ PrelimSteps prelim_steps(KelvoInp& in, RunControl& runctl, int jou4) {
     float xwl_max = g.waterline_xmax, xwl_min = g.waterline_xmin;
     PRELIM_DAMPING(LISTING_UNIT, isym, nsheets, xwl_max, xwl_min, g.mesh_code, in.BEACH_WIDTH, in.DAMP_FS);
   };
-  s.pressure_geometry = [] { stop_missing_stage("The pressure geometry of the dry panels (GEOPRESS)"); };
+  s.pressure_geometry = [&in, &runctl] { get_geo_main_call(in, runctl); };
   s.FIND_NEIGHBOUR = [&in, &g, isym, nsheets] {
     pm::FIND_NEIGHBOUR(LISTING_UNIT, std::max(g.maxn, g.nslot), isym, nsheets, g.indom, g.NP1, g.NP2, g.KP, g.xct,
                        g.panel_corners, in.ALENGTH, arrays.neighbours);

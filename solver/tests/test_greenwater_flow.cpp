@@ -7,43 +7,10 @@
 #include <string>
 
 #include "solver/greenwater.hpp"
+#include "solver/tests/greenwater_fixture.hpp"
 
 namespace kelvo::solver::test {
 namespace {
-
-// nx x ny deck cells of size dx, grid start at x' = 0, every face on the grid's border a deck
-// edge with an outward normal and no edge water.
-void flat_deck(GreenWaterModule& m, int nx, int ny, float dx) {
-  m = GreenWaterModule{};
-  m.nx_grn = nx, m.ny_grn = ny, m.nwet_grn = nx * ny;
-  m.deck_normal[2] = 1.0f;
-  m.iwet_grn.resize(nx, ny);
-  m.iwet_grn.fill(1);
-  m.xct_grn.resize(3, nx, ny);
-  m.bcx_grn.resize(nx, ny);
-  m.bcy_grn.resize(nx, ny);
-  for (int j = 1; j <= ny; ++j)
-    for (int i = 1; i <= nx; ++i) {
-      m.xct_grn(1, i, j) = (static_cast<float>(i) - 0.5f) * dx;
-      m.xct_grn(2, i, j) = (static_cast<float>(j) - 0.5f) * dx;
-      m.xct_grn(3, i, j) = 0.2f;
-    }
-  for (int j = 1; j <= ny; ++j) {
-    GreenEdge& e = m.bcx_grn(nx, j);
-    e.iedge_pan[1] = 1, e.edge_normal[1][0] = 1.0f;
-  }
-  for (int i = 1; i <= nx; ++i) {
-    GreenEdge& s = m.bcy_grn(i, 1);
-    s.iedge_pan[0] = 1, s.edge_normal[0][1] = -1.0f;
-    GreenEdge& n = m.bcy_grn(i, ny);
-    n.iedge_pan[1] = 1, n.edge_normal[1][1] = 1.0f;
-  }
-  for (auto& f : m.deck.trial) f.resize(nx, ny);
-  for (auto& f : m.deck.current) f.resize(nx, ny);
-  for (auto* f : {&m.deck.field, &m.deck.field_prev, &m.deck.integral}) f->resize(nx, ny);
-  m.work_h.resize(std::max(nx, ny));
-  m.work_u.resize(std::max(nx, ny));
-}
 
 // Runs n accepted sub-steps of dt as the caller does: the sub-step start state follows.
 void run(GreenWaterModule& m, const GreenwaterFlowArgs& a, float dt, int n) {

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "input/kelvo_inp_items.hpp"
+#include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
+#include "solver/solve_main.hpp"
 #include "solver/greenwater_geopress.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
@@ -218,6 +221,32 @@ TEST_F(GeoTable, TablesThatCannotBeUsedAreRefused) {
     const std::string text = slurp(std::string(c.where) == "debug" ? "debug.log" : "listing.txt");
     EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ": " << text;
   }
+}
+
+TEST_F(GeoTable, PrelimEntryReadsTheNamedTableOnAFreeUnitKeptOpen) {
+  Table t;
+  t.write("geo.bin");
+  solve_main_state = {};
+  solve_main_state.npan_dry = 2;
+  geopress_state = {};
+  input::KelvoInp items;
+  items.FILE_GEOPRESS = "geo.bin" + std::string(73, ' ');
+  items.MEM_GEOPRESS = true;
+  RunControl runctl;
+  int unit = 0;
+  EXPECT_EQ(run_with_listing("listing.txt", [&] {
+              get_geo_main_call(items, runctl);
+              unit = geopress_state.unit;
+              EXPECT_TRUE(fio::INQUIRE_UNIT(unit).opened) << "the table stays open for the passes";
+            }),
+            -1)
+      << slurp("listing.txt");
+  EXPECT_GE(unit, 130);
+  EXPECT_EQ(geopress_state.nlev, 3);
+  EXPECT_EQ(geopress_state.file, "geo.bin");
+  EXPECT_FLOAT_EQ(geopress_state.A(1, 2, 2), Table::vec(2, 2, 1, 0));
+  solve_main_state = {};
+  geopress_state = {};
 }
 
 }  // namespace
