@@ -65,8 +65,10 @@ void bind_greenwater_pass(const input::KelvoInp& items, const GreenwaterPassInpu
   const FArray<float, 2>* normal = &in.panel_normal;
   const FArray<float, 2>* xcte = &in.xcte;
   FArray<float, 1>* pgrn = &in.pgrn_pan;
-  pass.model.edge_height = [bc, &m, X_GRN, DX_GRN] {
+  // a pass in which the deck flow does not run leaves no green-water pressure on the deck panels
+  pass.model.edge_height = [bc, &m, X_GRN, DX_GRN, pgrn, depth = items.DEPTH_GRN] {
     GREENWATER_BC(*bc, m, X_GRN, DX_GRN);
+    if (!(m.hmax_grn > depth)) pgrn->fill(0.0f);
     return m.hmax_grn;
   };
   pass.model.flow = [fl, &m](float dt) { return GREENWATER_FLOW(*fl, m, dt); };

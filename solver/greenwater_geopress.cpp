@@ -8,6 +8,7 @@
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "solver/greenwater.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 
@@ -16,15 +17,6 @@ namespace kelvo::solver {
 GeopressModule geopress_state;
 
 namespace {
-
-void debug_record(const std::function<void(fio::Writer&)>& put) {
-  fio::Writer w(DEBUG_UNIT, "*");
-  put(w);
-  if (w.finish() != 0) {
-    list_line(LISTING_UNIT, "ERROR: Not able to write into debug.log.");
-    STOP_PROGRAM(0);
-  }
-}
 
 // One record into the items; a table that ends inside a record, or before it, stops the run.
 template <class... T>
@@ -42,8 +34,8 @@ void read_sizes(GeopressModule& g, int npan_dry, const char* who, const char* di
   float hspan = 0;
   record(g, 1, nlev, npan, hspan);
   if (npan != npan_dry) {
-    debug_record([&](fio::Writer& w) { w << "ERROR: Error found in " + std::string(who) + ": npan_dry mismatch"; });
-    debug_record([&](fio::Writer& w) { w << "npan_dry=" << npan_dry << differs << npan; });
+    greenwater_trace([&](fio::Writer& w) { w << "ERROR: Error found in " + std::string(who) + ": npan_dry mismatch"; });
+    greenwater_trace([&](fio::Writer& w) { w << "npan_dry=" << npan_dry << differs << npan; });
     STOP_PROGRAM(0);
   }
   if (nlev < 1)
@@ -150,11 +142,11 @@ void get_pgeo(PgeoArgs& a, GeopressModule& g) {
     while (s > static_cast<float>(L) * g.dz && L <= g.nlev) ++L;
     float wa = 0, wb = 1;  // weights of levels L - 1 and L
     if (L > g.nlev) {
-      debug_record([&](fio::Writer& w) { w << " Warning: too high wave elevation in get_geo"; });
-      debug_record([&](fio::Writer& w) { w << " dry panel" << i; });
-      debug_record([&](fio::Writer& w) { w << " xcte" << a.xcte(1, p) << a.xcte(2, p) << a.xcte(3, p); });
-      debug_record([&](fio::Writer& w) { w << " xctm" << a.xctm(1, p) << a.xctm(2, p) << a.xctm(3, p); });
-      debug_record([&](fio::Writer& w) { w << " wave height" << h; });
+      greenwater_trace([&](fio::Writer& w) { w << " Warning: too high wave elevation in get_geo"; });
+      greenwater_trace([&](fio::Writer& w) { w << " dry panel" << i; });
+      greenwater_trace([&](fio::Writer& w) { w << " xcte" << a.xcte(1, p) << a.xcte(2, p) << a.xcte(3, p); });
+      greenwater_trace([&](fio::Writer& w) { w << " xctm" << a.xctm(1, p) << a.xctm(2, p) << a.xctm(3, p); });
+      greenwater_trace([&](fio::Writer& w) { w << " wave height" << h; });
       L = g.nlev;
     } else {
       wa = (static_cast<float>(L) * g.dz - s) / g.dz;

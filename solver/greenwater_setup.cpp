@@ -41,15 +41,6 @@ constexpr int kNext[5] = {0, 2, 3, 4, 1};
 // A message block on the listing and the stop.
 [[noreturn]] void refuse(const std::string& line) { stop_with_message({line}); }
 
-void trace_record(const std::function<void(fio::Writer&)>& put) {
-  fio::Writer w(DEBUG_UNIT, "*");
-  put(w);
-  if (w.finish() != 0) {
-    list_line(LISTING_UNIT, "ERROR: Not able to write into debug.log.");
-    STOP_PROGRAM(0);
-  }
-}
-
 struct Segment {
   int element, edge;
 };
@@ -169,7 +160,7 @@ void deck_edge_faces(const GreenwaterPanelArgs& a, GreenWaterModule& m, const Se
         fill_face(a, s, m.bcx_grn(ix, iy), 1, xp - 0.5f * dxd + dxd, y, missing_fs);
     }
   if (missing_fs > 0)
-    trace_record([&](fio::Writer& w) {
+    greenwater_trace([&](fio::Writer& w) {
       w << "WARNING: no free-surface point at z = 0 for deck-edge faces:" << missing_fs
         << " faces stay without edge water";
     });
@@ -219,6 +210,15 @@ void snap_pressure_points(GreenwaterPanelArgs& a, GreenWaterModule& m) {
 
 }  // namespace
 
+void greenwater_trace(const std::function<void(fio::Writer&)>& put) {
+  fio::Writer w(DEBUG_UNIT, "*");
+  put(w);
+  if (w.finish() != 0) {
+    list_line(LISTING_UNIT, "ERROR: Not able to write into debug.log.");
+    STOP_PROGRAM(0);
+  }
+}
+
 float WINDING_SUM(float px, float py, int nseg, const FArray<float, 2>& seg) {
   float sum = 0;
   for (int k = 1; k <= nseg; ++k) sum += subtended_angle(px, py, seg(1, k), seg(2, k), seg(3, k), seg(4, k));
@@ -242,8 +242,8 @@ void SET_GREENWATER_PANEL(GreenwaterPanelArgs& a, GreenWaterModule& m) {
   deck_panels(a, m, s);
   boundary_segments(a, m, s);
   const int nseg = static_cast<int>(s.lsegment.size());
-  trace_record([&](fio::Writer& w) { w << static_cast<int>(s.lpanel.size()) << " top panels"; });
-  trace_record([&](fio::Writer& w) { w << nseg << " boundary line segments"; });
+  greenwater_trace([&](fio::Writer& w) { w << static_cast<int>(s.lpanel.size()) << " top panels"; });
+  greenwater_trace([&](fio::Writer& w) { w << nseg << " boundary line segments"; });
 
   float xmin = GRN_HUGE, xmax = -GRN_HUGE, ymin = GRN_HUGE, ymax = -GRN_HUGE;
   for (int k = 1; k <= nseg; ++k) {
@@ -254,8 +254,8 @@ void SET_GREENWATER_PANEL(GreenwaterPanelArgs& a, GreenWaterModule& m) {
     refuse("ERROR: X_GRN = " + std::to_string(a.X_GRN) + " in SET_GREENWATER_PANEL lies more than a deck length aft" +
            " of the deck, which runs from x = " + std::to_string(xmin) + " to " + std::to_string(xmax));
   xmin = std::min(xmin, a.X_GRN);
-  trace_record([&](fio::Writer& w) { w << "minimum x and y coordinates" << xmin << ymin; });
-  trace_record([&](fio::Writer& w) { w << "maximum x and y coordinates" << xmax << ymax; });
+  greenwater_trace([&](fio::Writer& w) { w << "minimum x and y coordinates" << xmin << ymin; });
+  greenwater_trace([&](fio::Writer& w) { w << "maximum x and y coordinates" << xmax << ymax; });
 
   const float dx = a.DX_GRN;
   m.nx_grn = static_cast<int>((xmax - xmin) / dx) + 1;
@@ -275,7 +275,7 @@ void SET_GREENWATER_PANEL(GreenwaterPanelArgs& a, GreenWaterModule& m) {
   for (int d = 0; d < 3; ++d) m.deck_normal[d] = n[d] / len;
   const float nxn = m.deck_normal[0], nzn = m.deck_normal[2];
   const float x1 = cx(c1, 1), z1 = cz(c1, 1);
-  trace_record([&](fio::Writer& w) { w << "deck normal direction" << m.deck_normal[0] << m.deck_normal[1] << nzn; });
+  greenwater_trace([&](fio::Writer& w) { w << "deck normal direction" << m.deck_normal[0] << m.deck_normal[1] << nzn; });
 
   m.nwet_grn = 0;
   float y = ymin - 0.5f * dx;
@@ -312,7 +312,7 @@ void SET_GREENWATER_PANEL(GreenwaterPanelArgs& a, GreenWaterModule& m) {
   any = false;
   for (int iy = 1; iy <= m.ny_grn; ++iy) any = any || m.iwet_grn(m.nx_grn, iy) != 0;
   if (!any) --m.nx_grn;
-  trace_record([&](fio::Writer& w) { w << "The mesh is" << m.nx_grn << " by" << m.ny_grn; });
+  greenwater_trace([&](fio::Writer& w) { w << "The mesh is" << m.nx_grn << " by" << m.ny_grn; });
 
   const int nxg = m.nx_grn, nyg = m.ny_grn;
   for (auto& f : m.deck.trial) f.resize(nxg, nyg);

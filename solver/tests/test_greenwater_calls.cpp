@@ -142,6 +142,23 @@ TEST_F(GreenwaterPassSeams, StepsReadTheLevelOfThePassAndWriteTheModule) {
   EXPECT_EQ(pgrn(1), 0.0f);
 }
 
+TEST_F(GreenwaterPassSeams, DeckPanelsLoseTheirPressureWhenTheDeckDriesOut) {
+  GreenwaterPass pass;
+  items.DEPTH_GRN = 0.01f;
+  bind_greenwater_pass(items, inputs(), m, pass);
+  (void)greenwater_step(m.deck, pass.model, 0.02f, items.DEPTH_GRN, false);
+  ASSERT_GT(pgrn(deck.npan_wet + 5), 0.0f);
+  // the sea falls below the deck edges and the deck is cleared: no pressure stays behind
+  sdis(5, 3) = 0.5f;
+  GreenwaterPass dry;
+  bind_greenwater_pass(items, inputs(), m, dry);
+  m.hmax_grn = 0;  // the water left the deck in the last sub-step
+  EXPECT_EQ(greenwater_step(m.deck, dry.model, 0.02f, items.DEPTH_GRN, false), 0);
+  for (int p = 1; p <= deck.npan_wet + deck.npan_dry; ++p) EXPECT_EQ(pgrn(p), 0.0f) << p;
+  for (int j = 1; j <= m.ny_grn; ++j)
+    for (int i = 1; i <= m.nx_grn; ++i) EXPECT_EQ(m.h_grn()(i, j), 0.0f);
+}
+
 TEST_F(GreenwaterPassSeams, ModelsThePassDoesNotGatherStopTheRun) {
   struct Case {
     int wet_pan, nmot;
