@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "solver/greenwater.hpp"
@@ -53,6 +54,20 @@ TEST(GreenwaterFlow, DamBreakOnTheDeckFollowsRitter) {
   EXPECT_NEAR(below, 143, 8);
   EXPECT_FLOAT_EQ(m.h_grn()(1, 2), 1.0f) << "the wave has not reached the aft wall";
   EXPECT_FLOAT_EQ(m.hmax_grn, 1.0f);
+}
+
+TEST(GreenwaterFlow, RunsRepeatBitForBit) {
+  // the random offsets come from the module's own generator with a fixed seed
+  GreenWaterModule first, second;
+  for (GreenWaterModule* m : {&first, &second}) {
+    flat_deck(*m, 40, 4, 0.05f);
+    for (int j = 1; j <= 4; ++j)
+      for (int i = 1; i <= 20; ++i) m->h_grn()(i, j) = 0.5f + 0.01f * static_cast<float>(j);
+    run(*m, walled(0.05f), 0.01f, 15);
+  }
+  for (int c = 0; c < 3; ++c)
+    EXPECT_EQ(std::memcmp(first.deck.trial[c].data(), second.deck.trial[c].data(), first.deck.trial[c].size() * sizeof(float)), 0);
+  EXPECT_GT(first.h_grn()(22, 2), 0.0f) << "the water has moved";
 }
 
 TEST(GreenwaterFlow, DeckStatesThatStayAsTheyAre) {
