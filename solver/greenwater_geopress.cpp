@@ -2,6 +2,7 @@
 #include "solver/greenwater_geopress.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "input/input_files.hpp"
@@ -53,6 +54,39 @@ void read_sizes(GeopressModule& g, int npan_dry, const char* who, const char* di
   }
 }
 
+}  // namespace
+
+void index_geopress_levels(GeopressModule& g) {
+  g.index.assign(static_cast<std::size_t>(g.nlev), {});
+  for (int j = 1; j <= g.nlev; ++j) {
+    GeopressModule::LevelIndex& ix = g.index[static_cast<std::size_t>(j - 1)];
+    const int n = g.npts(j);
+    float xmin = g.xy(1, 1, j), xmax = xmin, ymin = g.xy(2, 1, j), ymax = ymin;
+    for (int k = 2; k <= n; ++k) {
+      xmin = std::min(xmin, g.xy(1, k, j)), xmax = std::max(xmax, g.xy(1, k, j));
+      ymin = std::min(ymin, g.xy(2, k, j)), ymax = std::max(ymax, g.xy(2, k, j));
+    }
+    const float w = std::max(xmax - xmin, 1e-30f), hgt = std::max(ymax - ymin, 1e-30f);
+    ix.h = std::max(std::sqrt(w * hgt / static_cast<float>(n)), std::max(w, hgt) / 1024.0f);
+    ix.x0 = xmin, ix.y0 = ymin;
+    ix.nx = std::min(1024, static_cast<int>(w / ix.h) + 1);
+    ix.ny = std::min(1024, static_cast<int>(hgt / ix.h) + 1);
+    auto bucket = [&](int k) {
+      const int bx = std::clamp(static_cast<int>((g.xy(1, k, j) - ix.x0) / ix.h), 0, ix.nx - 1);
+      const int by = std::clamp(static_cast<int>((g.xy(2, k, j) - ix.y0) / ix.h), 0, ix.ny - 1);
+      return bx + ix.nx * by;
+    };
+    ix.start.assign(static_cast<std::size_t>(ix.nx * ix.ny + 1), 0);
+    for (int k = 1; k <= n; ++k) ++ix.start[static_cast<std::size_t>(bucket(k) + 1)];
+    for (std::size_t b = 1; b < ix.start.size(); ++b) ix.start[b] += ix.start[b - 1];
+    ix.pts.assign(static_cast<std::size_t>(n), 0);
+    std::vector<int> fill(ix.start.begin(), ix.start.end() - 1);
+    for (int k = 1; k <= n; ++k) ix.pts[static_cast<std::size_t>(fill[static_cast<std::size_t>(bucket(k))]++)] = k;
+  }
+}
+
+namespace {
+
 // Records 3 .. 2 + 2 nlev: the points and their coefficients.
 void read_points(GeopressModule& g) {
   if (g.xy.extent(2) != g.maxpts || g.xy.extent(3) != g.nlev) {
@@ -67,6 +101,7 @@ void read_points(GeopressModule& g) {
     std::span<float> v(&g.t(1, 1, j), static_cast<std::size_t>(5 * g.npts(j)));
     record(g, 2 + g.nlev + j, v);
   }
+  index_geopress_levels(g);
 }
 
 // The nlev records of one panel into column q of A..D.
@@ -93,21 +128,51 @@ void rewind(const GeopressModule& g) {
 // squared distance.
 void level_coefficients(const GeopressModule& g, int j, float x, float y, float out[5]) {
   int k1 = 0, k2 = 0;
-  float d1 = 3.4028235e38f, d2 = 3.4028235e38f;
-  for (int k = 1; k <= g.npts(j); ++k) {
-    const float dx = g.xy(1, k, j) - x, dy = g.xy(2, k, j) - y, d = dx * dx + dy * dy;
-    if (d < d1) d1 = d, k1 = k;
-  }
-  for (int k = 1; k <= g.npts(j); ++k) {
-    if (k == k1) continue;
-    const float dx = g.xy(1, k, j) - x, dy = g.xy(2, k, j) - y, d = dx * dx + dy * dy;
-    if (d < d2) d2 = d, k2 = k;
-  }
+  float d1 = 0, d2 = 0;
+  nearest_two(g, j, x, y, k1, k2, d1, d2);
   for (int c = 1; c <= 5; ++c)
     out[c - 1] = d1 + d2 > 0 ? (d2 * g.t(c, k1, j) + d1 * g.t(c, k2, j)) / (d1 + d2) : g.t(c, k1, j);
 }
 
 }  // namespace
+
+void nearest_two(const GeopressModule& g, int j, float x, float y, int& k1, int& k2, float& d1, float& d2) {
+  const GeopressModule::LevelIndex& ix = g.index[static_cast<std::size_t>(j - 1)];
+  k1 = k2 = 0;
+  d1 = d2 = 3.4028235e38f;
+  // (d, k) ordered by distance, then by point number
+  auto offer = [&](int k) {
+    const float dx = g.xy(1, k, j) - x, dy = g.xy(2, k, j) - y, d = dx * dx + dy * dy;
+    if (d < d1 || (d == d1 && k < k1)) {
+      d2 = d1, k2 = k1;
+      d1 = d, k1 = k;
+    } else if (d < d2 || (d == d2 && k < k2)) {
+      d2 = d, k2 = k;
+    }
+  };
+  const float fx = (x - ix.x0) / ix.h, fy = (y - ix.y0) / ix.h;
+  const int cx = std::clamp(static_cast<int>(std::isfinite(fx) ? std::clamp(fx, -1.0f, 4096.0f) : 0.0f), 0, ix.nx - 1);
+  const int cy = std::clamp(static_cast<int>(std::isfinite(fy) ? std::clamp(fy, -1.0f, 4096.0f) : 0.0f), 0, ix.ny - 1);
+  const int rmax = std::max(ix.nx, ix.ny);
+  for (int r = 0; r <= rmax; ++r) {
+    for (int by = cy - r; by <= cy + r; ++by) {
+      if (by < 0 || by >= ix.ny) continue;
+      const bool edge_row = by == cy - r || by == cy + r;
+      for (int bx = cx - r; bx <= cx + r; bx += edge_row ? 1 : 2 * r) {
+        if (bx >= 0 && bx < ix.nx) {
+          const int b = bx + ix.nx * by;
+          for (int e = ix.start[static_cast<std::size_t>(b)]; e < ix.start[static_cast<std::size_t>(b) + 1]; ++e)
+            offer(ix.pts[static_cast<std::size_t>(e)]);
+        }
+        if (r == 0) break;
+      }
+    }
+    // every bucket beyond ring r lies at least r cells from the query; one cell is kept in hand
+    // against rounding, so the pair found equals that of a search over all points
+    const float reach = static_cast<float>(std::max(r - 1, 0)) * ix.h;
+    if (k2 != 0 && reach * reach > d2) break;
+  }
+}
 
 void get_geo(int lis, int unit, const std::string& file, bool MEM_GEOPRESS, int npan_dry, GeopressModule& g) {
   g.lis = lis, g.unit = unit, g.file = file, g.mem = MEM_GEOPRESS;

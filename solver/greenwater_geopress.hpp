@@ -5,6 +5,7 @@
 // interpolated at the local wave height of every dry panel that the wave reaches.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "input/kelvo_inp_items.hpp"
 #include "platform/farray.hpp"
@@ -22,7 +23,21 @@ struct GeopressModule {
   FArray<float, 3> xy;        // (2, maxpts, nlev)
   FArray<float, 3> t;         // (5, maxpts, nlev)
   FArray<float, 3> A, B, C, D;  // (3, nlev, npan), or (3, nlev, 1): one panel at a time
+  // scratch: per level a bucket grid over the points, rebuilt whenever the points are read
+  struct LevelIndex {
+    float x0 = 0, y0 = 0, h = 1;
+    int nx = 1, ny = 1;
+    std::vector<int> start;   // (nx ny + 1) first entry of each bucket in pts
+    std::vector<int> pts;     // point numbers, ascending within a bucket
+  };
+  std::vector<LevelIndex> index;
 };
+
+// Lays the bucket grid of every level over its points (about one point per bucket).
+void index_geopress_levels(GeopressModule& g);
+// The nearest and the second nearest point of level j of the table to (x, y), by squared
+// distance, the lower point number first among equal distances; d1, d2 their squared distances.
+void nearest_two(const GeopressModule& g, int j, float x, float y, int& k1, int& k2, float& d1, float& d2);
 extern GeopressModule geopress_state;  // a test starts with geopress_state = {}
 
 // Reads the table on the open unformatted unit (rewound first). A panel count other than

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace kelvo::solver::test {
 namespace {
 
 constexpr int kUnit = 140;
+constexpr float GRN_HUGE_TEST = 3.4028235e38f;
 
 // Three levels of height 0.2; points (0, 0), (1, 0), (0, 1) and, on level 2, a fourth (-1, 0);
 // coefficient c of point k on level j: 100 j + 10 k + c; vector component d of panel p at level k:
@@ -247,6 +249,55 @@ TEST_F(GeoTable, PrelimEntryReadsTheNamedTableOnAFreeUnitKeptOpen) {
   EXPECT_FLOAT_EQ(geopress_state.A(1, 2, 2), Table::vec(2, 2, 1, 0));
   solve_main_state = {};
   geopress_state = {};
+}
+
+// The bucket index of the levels finds the same pair as a search over all points, ties and
+// queries far outside the cloud included.
+TEST(GeoIndex, NearestPairEqualsTheSearchOverAllPoints) {
+  struct Cloud {
+    const char* name;
+    int n;
+    int kind;  // 0 uniform in a square, 1 a thin strip, 2 a lattice with repeated points, 3 two far clusters
+  };
+  const Cloud clouds[] = {{"uniform", 500, 0}, {"thin strip", 300, 1}, {"lattice with repeats", 200, 2},
+                          {"two far clusters", 400, 3}, {"two points", 2, 0}};
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  for (const auto& c : clouds) {
+    GeopressModule g;
+    g.nlev = 1, g.maxpts = c.n;
+    g.npts.resize(1);
+    g.npts(1) = c.n;
+    g.xy.resize(2, c.n, 1);
+    for (int k = 1; k <= c.n; ++k) {
+      float x = u(gen), y = u(gen);
+      if (c.kind == 1) y *= 1e-3f;
+      if (c.kind == 2) x = static_cast<float>(k % 10) * 0.1f, y = static_cast<float>((k / 10) % 10) * 0.1f;
+      if (c.kind == 3 && k % 2 == 0) x += 1000.0f, y -= 500.0f;
+      g.xy(1, k, 1) = x, g.xy(2, k, 1) = y;
+    }
+    index_geopress_levels(g);
+    for (int q = 0; q < 400; ++q) {
+      float x = u(gen) * 3.0f - 1.0f, y = u(gen) * 3.0f - 1.0f;
+      if (q % 50 == 0) x = 1e4f * (u(gen) - 0.5f), y = 1e4f * (u(gen) - 0.5f);
+      if (c.kind == 2 && q % 3 == 0) x = static_cast<float>(q % 7) * 0.05f, y = static_cast<float>(q % 5) * 0.05f;
+      // every point once, lower number first among equal distances
+      int b1 = 0, b2 = 0;
+      float e1 = GRN_HUGE_TEST, e2 = GRN_HUGE_TEST;
+      for (int k = 1; k <= c.n; ++k) {
+        const float dx = g.xy(1, k, 1) - x, dy = g.xy(2, k, 1) - y, d = dx * dx + dy * dy;
+        if (d < e1) e2 = e1, b2 = b1, e1 = d, b1 = k;
+        else if (d < e2) e2 = d, b2 = k;
+      }
+      int k1, k2;
+      float d1, d2;
+      nearest_two(g, 1, x, y, k1, k2, d1, d2);
+      ASSERT_EQ(k1, b1) << c.name << " query " << q << " (" << x << ", " << y << ")";
+      ASSERT_EQ(k2, b2) << c.name << " query " << q << " (" << x << ", " << y << ")";
+      EXPECT_EQ(d1, e1) << c.name;
+      EXPECT_EQ(d2, e2) << c.name;
+    }
+  }
 }
 
 }  // namespace
