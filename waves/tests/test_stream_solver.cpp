@@ -27,6 +27,7 @@ constexpr double kG = 9.81;
 struct Solved {
   int status = 99;
   std::string listing;
+  int modes_after = 0, flags_after = 0;  // the floating-point state as the solver returned
 };
 
 Solved solve(float T, float H, float d, int N) {
@@ -34,7 +35,10 @@ Solved solve(float T, float H, float d, int N) {
   w::IwaveStream& s = w::iwave_stream;
   s.solver_gravity = 9.81f, s.solver_period = T, s.solver_height = H, s.solver_depth = d, s.solver_order = N;
   Solved r;
-  r.listing = run_case("stream", [&] { w::get_stream_coef(6, r.status); }).listing;
+  r.listing = run_case("stream", [&] {
+                w::get_stream_coef(6, r.status);
+                r.modes_after = fegetexcept(), r.flags_after = fetestexcept(FE_ALL_EXCEPT);
+              }).listing;
   return r;
 }
 
@@ -256,12 +260,13 @@ TEST(StreamSolver, OverflowEverywhereEndsAtTheDampingFloorWithTheCallersFloating
   kelvo::set_my_ieee_modes(true, true, true);
   feraiseexcept(FE_UNDERFLOW);
   const int modes = fegetexcept(), flags = fetestexcept(FE_ALL_EXCEPT);
+  // (the state is taken as the solver returns: the test's own file handling after it may raise
+  // the inexact flag)
   const Solved r = solve(2.0f, 1.0f, 1000.0f, 23);
-  const int modes_after = fegetexcept(), flags_after = fetestexcept(FE_ALL_EXCEPT);
   kelvo::set_my_ieee_modes(false, false, false);
   feclearexcept(FE_ALL_EXCEPT);
-  EXPECT_EQ(modes_after, modes);
-  EXPECT_EQ(flags_after, flags);
+  EXPECT_EQ(r.modes_after, modes);
+  EXPECT_EQ(r.flags_after, flags);
   EXPECT_EQ(r.status, -1);
   EXPECT_EQ(w::stream_solver.attempts, 61);  // 0.3 down to 0 in steps of 0.005
   wave_run::expect_lines(r.listing, {{"*** ERROR RETURN FROM get_stream_coef"}, {"    ERROR FLAG =", "-1"}});
