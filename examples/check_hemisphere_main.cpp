@@ -78,7 +78,7 @@ int reference(const FourierResults& r, const char* file) {
       if (std::fabs(c.K - K) <= 1e-3 * K) found = &c;
     if (found == nullptr) return failed("no heave run at K = " + std::to_string(K) + " in the result file");
     const bool ok = std::fabs(found->A - A) <= tol * std::fabs(A) && std::fabs(found->B - B) <= tol * std::fabs(B);
-    std::printf("K %.2f: A %.4f (stored %.4f), B %.4f (stored %.4f), tolerance %g: %s\n", K, found->A, A, found->B, B,
+    std::printf("K %.2f: A %.5f (stored %.5f), B %.5f (stored %.5f), tolerance %g: %s\n", K, found->A, A, found->B, B,
                 tol, ok ? "pass" : "MISS");
     all = all && ok;
     ++checked;
