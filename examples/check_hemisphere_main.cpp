@@ -15,9 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <numbers>
-#include <sstream>
 #include <string>
 
 #include "examples/hemisphere_check.hpp"
@@ -62,55 +60,35 @@ int table(const FourierResults& r) {
 }
 
 int reference(const FourierResults& r, const char* file) {
-  std::ifstream in(file);
-  if (!in) return failed(std::string("cannot read ") + file);
-  std::string line;
-  int checked = 0;
+  std::vector<StoredCoefficients> stored;
+  std::string error;
+  if (!read_stored_coefficients(file, stored, error)) return failed(error);
   bool all = true;
-  while (std::getline(in, line)) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream f(line);
-    double K = 0, A = 0, B = 0, tol = 0;
-    if (!(f >> K)) continue;
-    if (!(f >> A >> B >> tol)) return failed(std::string(file) + ": a line is not \"K A B tolerance\"");
+  for (const StoredCoefficients& s : stored) {
     const HeaveCoefficients* found = nullptr;
     for (const HeaveCoefficients& c : r.heave)
-      if (std::fabs(c.K - K) <= 1e-3 * K) found = &c;
-    if (found == nullptr) return failed("no heave run at K = " + std::to_string(K) + " in the result file");
-    const bool ok = std::fabs(found->A - A) <= tol * std::fabs(A) && std::fabs(found->B - B) <= tol * std::fabs(B);
-    std::printf("K %.2f: A %.5f (stored %.5f), B %.5f (stored %.5f), tolerance %g: %s\n", K, found->A, A, found->B, B,
-                tol, ok ? "pass" : "MISS");
+      if (std::fabs(c.K - s.K) <= 1e-3 * s.K) found = &c;
+    if (found == nullptr) return failed("no heave run at K = " + std::to_string(s.K) + " in the result file");
+    const bool ok = std::fabs(found->A - s.A) <= s.tolerance * std::fabs(s.A) &&
+                    std::fabs(found->B - s.B) <= s.tolerance * std::fabs(s.B);
+    std::printf("K %.2f: A %.5f (stored %.5f), B %.5f (stored %.5f), tolerance %g: %s\n", s.K, found->A, s.A,
+                found->B, s.B, s.tolerance, ok ? "pass" : "MISS");
     all = all && ok;
-    ++checked;
   }
-  if (checked == 0) return failed(std::string(file) + ": no stored value");
   return all ? 0 : 1;
 }
 
 int haskind(const FourierResults& r, double radius) {
   if (r.exciting.empty()) return failed("no exciting force in the result file");
-  const double mass_scale = 2.0 / 3.0 * std::numbers::pi * r.density * radius * radius * radius;
-  const double hydrostatic = r.density * r.grav * std::numbers::pi * radius * radius;
+  std::vector<HaskindRow> rows;
+  if (!haskind_rows(r, radius, percent, rows)) return failed("a held-body run at a K outside Hulme's table");
   std::printf("    K   omega     |X3| N/m   Haskind N/m   diff %%   phase deg  (hydrostatic %.4g N/m, 0 deg)\n",
-              hydrostatic);
+              r.density * r.grav * std::numbers::pi * radius * radius);
   bool all = true;
-  double last_phase = 0, last_K = 0;
-  for (const ExcitingForce& x : r.exciting) {
-    double A = 0, B = 0;
-    if (!hulme_at(x.K, A, B)) {
-      std::printf("%5.2f  (no value of Hulme's at this K)\n", x.K);
-      all = false;
-      continue;
-    }
-    const double h = haskind_heave_force(B * mass_scale * x.omega, x.omega, r.density, r.grav);
-    const double d = 100.0 * (x.amplitude - h) / h;
-    const bool falls = last_K == 0 || x.K < last_K || std::fabs(x.phase_deg) >= std::fabs(last_phase);
-    const bool ok = std::fabs(d) <= percent && falls;
-    std::printf("%5.2f %7.4f %12.5g %13.5g %+8.2f %+10.2f  %s\n", x.K, x.omega, x.amplitude, h, d, x.phase_deg,
-                ok ? "pass" : "MISS");
-    all = all && ok;
-    last_phase = x.phase_deg;
-    last_K = x.K;
+  for (const HaskindRow& h : rows) {
+    std::printf("%5.2f %7.4f %12.5g %13.5g %+8.2f %+10.2f  %s\n", h.measured.K, h.measured.omega, h.measured.amplitude,
+                h.haskind, h.diff, h.measured.phase_deg, h.pass ? "pass" : "MISS");
+    all = all && h.pass;
   }
   return all ? 0 : 1;
 }

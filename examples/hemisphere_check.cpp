@@ -151,6 +151,50 @@ bool table_row(const HeaveCoefficients& c, double percent, TableRow& row) {
   return true;
 }
 
+bool haskind_rows(const FourierResults& r, double radius, double percent, std::vector<HaskindRow>& rows) {
+  rows.clear();
+  const double mass_scale = 2.0 / 3.0 * pi * r.density * radius * radius * radius;
+  std::vector<ExcitingForce> sorted = r.exciting;
+  std::sort(sorted.begin(), sorted.end(), [](const ExcitingForce& a, const ExcitingForce& b) { return a.K < b.K; });
+  for (const ExcitingForce& x : sorted) {
+    double A = 0, B = 0;
+    if (!hulme_at(x.K, A, B)) return false;
+    HaskindRow row{x, haskind_heave_force(B * mass_scale * x.omega, x.omega, r.density, r.grav), 0, false};
+    row.diff = 100.0 * (x.amplitude - row.haskind) / row.haskind;
+    row.pass = std::fabs(row.diff) <= percent;
+    rows.push_back(row);
+  }
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i)
+    if (std::fabs(rows[i].measured.phase_deg) > std::fabs(rows[i + 1].measured.phase_deg)) rows[i].pass = false;
+  return true;
+}
+
+bool read_stored_coefficients(const std::filesystem::path& file, std::vector<StoredCoefficients>& values,
+                              std::string& error) {
+  std::ifstream in(file);
+  if (!in) {
+    error = "cannot read " + file.string();
+    return false;
+  }
+  values.clear();
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line.substr(0, line.find('#')));
+    StoredCoefficients v;
+    if (!(f >> v.K)) continue;
+    if (!(f >> v.A >> v.B >> v.tolerance)) {
+      error = file.string() + ": a line is not \"K A B tolerance\"";
+      return false;
+    }
+    values.push_back(v);
+  }
+  if (values.empty()) {
+    error = file.string() + ": no stored value";
+    return false;
+  }
+  return true;
+}
+
 bool scaled_difference(const std::filesystem::path& a, const std::filesystem::path& b, int column, double factor,
                        double& largest_difference, double& largest_scaled, std::string& error) {
   std::vector<std::vector<double>> ra, rb;

@@ -67,6 +67,26 @@ struct TableRow {
 };
 [[nodiscard]] bool table_row(const HeaveCoefficients& c, double percent, TableRow& row);
 
+// One row of the Haskind check of a held-body run: the measured |X3| against the force from
+// Hulme's B at the same K, the difference in per cent; pass when it lies within `percent` and the
+// phase magnitude does not grow as K falls (the rows in ascending K: it may not be larger than
+// the next row's). False when a K is not in Hulme's table.
+struct HaskindRow {
+  ExcitingForce measured;
+  double haskind = 0, diff = 0;
+  bool pass = false;
+};
+[[nodiscard]] bool haskind_rows(const FourierResults& r, double radius, double percent,
+                                std::vector<HaskindRow>& rows);
+
+// A stored run: lines "K A B tolerance", '#' starting a comment; false with a message when the
+// file cannot be read, a line is broken or no value is given.
+struct StoredCoefficients {
+  double K = 0, A = 0, B = 0, tolerance = 0;
+};
+[[nodiscard]] bool read_stored_coefficients(const std::filesystem::path& file, std::vector<StoredCoefficients>& values,
+                                            std::string& error);
+
 // Over the records of two series (of the same time steps) the largest |b - factor a| of a column
 // and the largest |factor a|; false when the series differ in their times or length.
 [[nodiscard]] bool scaled_difference(const std::filesystem::path& a, const std::filesystem::path& b, int column,

@@ -153,6 +153,78 @@ TEST(HemisphereCheck, HaskindRelationInDeepWater) {
   }
 }
 
+TEST(HemisphereCheck, HaskindRowsAgainstHulmesDamping) {
+  // |X3| from Hulme's B through B33 = k |X3|^2 / (4 rho g cg), times a factor per row
+  const double a = 5.0, rho = 1025.0, g = 9.81, scale = 2.0 / 3.0 * pi * rho * a * a * a;
+  auto force = [&](double K, double B, double factor, double phase) {
+    const double w = std::sqrt(K * g / a), k = w * w / g, cg = g / (2.0 * w);
+    return ExcitingForce{w, K, factor * std::sqrt(B * scale * w * 4.0 * rho * g * cg / k), phase};
+  };
+  struct Case {
+    std::string name;
+    std::vector<ExcitingForce> forces;  // in the file's order
+    std::vector<double> diff;           // per cent, in ascending K
+    std::vector<bool> pass;
+  };
+  const std::vector<Case> cases = {
+      {"agrees", {force(0.6, 0.3271, 1.0, 17.0), force(1.0, 0.2484, 1.03, 35.0), force(1.5, 0.161, 0.96, 59.0)},
+       {0.0, 3.0, -4.0}, {true, true, true}},
+      {"misses", {force(0.6, 0.3271, 1.06, 17.0), force(1.0, 0.2484, 1.0, 35.0)}, {6.0, 0.0}, {false, true}},
+      // the phase must not grow as K falls: 40 degrees at K = 0.6 against 35 at 1.0
+      {"phase", {force(1.0, 0.2484, 1.0, -35.0), force(0.6, 0.3271, 1.0, 40.0)}, {0.0, 0.0}, {false, true}},
+  };
+  for (const Case& c : cases) {
+    FourierResults r;
+    r.grav = g;
+    r.density = rho;
+    r.exciting = c.forces;
+    std::vector<HaskindRow> rows;
+    ASSERT_TRUE(haskind_rows(r, a, 5.0, rows)) << c.name;
+    ASSERT_EQ(rows.size(), c.diff.size()) << c.name;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_NEAR(rows[i].diff, c.diff[i], 1e-9) << c.name << " " << i;
+      EXPECT_EQ(rows[i].pass, c.pass[i]) << c.name << " " << i;
+    }
+  }
+  FourierResults r;
+  r.grav = g;
+  r.density = rho;
+  r.exciting = {force(0.8, 0.3, 1.0, 20.0)};
+  std::vector<HaskindRow> rows;
+  EXPECT_FALSE(haskind_rows(r, a, 5.0, rows));  // no value of Hulme's at 0.8
+}
+
+TEST(HemisphereCheck, StoredCoefficients) {
+  struct Case {
+    std::string name, text;
+    std::size_t count;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"ok", "# K A B tolerance\n1.0  0.42824  0.25106  0.01  # the K = 1 run\n\n0.3 0.7 0.3 0.02\n", 2, ""},
+      {"short", "1.0 0.4 0.2\n", 0, "not \"K A B tolerance\""},
+      {"empty", "# nothing stored\n", 0, "no stored value"},
+  };
+  for (const Case& c : cases) {
+    const fs::path p = scratch("stored_" + c.name);
+    std::ofstream(p) << c.text;
+    std::vector<StoredCoefficients> v;
+    std::string error;
+    const bool ok = read_stored_coefficients(p, v, error);
+    EXPECT_EQ(ok, c.message.empty()) << c.name << ": " << error;
+    if (ok) {
+      ASSERT_EQ(v.size(), c.count) << c.name;
+      EXPECT_DOUBLE_EQ(v[0].A, 0.42824);
+      EXPECT_DOUBLE_EQ(v[0].B, 0.25106);
+      EXPECT_DOUBLE_EQ(v[0].tolerance, 0.01);
+      EXPECT_DOUBLE_EQ(v[1].K, 0.3);
+    } else {
+      EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    }
+    fs::remove(p);
+  }
+}
+
 fs::path series(const std::string& name, const std::vector<std::vector<double>>& rows) {
   const fs::path p = scratch(name);
   std::ofstream out(p);
