@@ -7,7 +7,13 @@
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(COPY "${CASE_DIR}/input/" DESTINATION "${WORK_DIR}")
-file(COPY "${CASE_DIR}/validation/" DESTINATION "${WORK_DIR}")
+# (copied one by one: file(COPY) would skip a validation/ file whose time stamp equals that of
+# the input/ file of the same name, as in a fresh checkout, and mesh the smaller free surface)
+file(GLOB validation_inputs "${CASE_DIR}/validation/*")
+foreach(f ${validation_inputs})
+  get_filename_component(name "${f}" NAME)
+  file(COPY_FILE "${f}" "${WORK_DIR}/${name}")
+endforeach()
 file(WRITE "${WORK_DIR}/coarse.inp" "heave_k10.inp\n")
 
 function(run_step name)
