@@ -1,5 +1,6 @@
 // The result interface file <PREFIX>G1.KTF: the head of definition records, the records of one
 // snapshot and the end record, all through the record layer of the database library.
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <string>
@@ -28,10 +29,12 @@ float fnum(int v) { return static_cast<float>(v); }
   return ierr == 0;
 }
 
-// One record of the words given; false when the write fails.
+// One record of the words given (all of them, also where the record's first word counts fewer
+// or more); false when the write fails.
 [[nodiscard]] bool put(std::string_view name, std::vector<float> words) {
   const int n = static_cast<int>(words.size());
-  int len = n, ierr = 0;
+  words.resize(std::max<std::size_t>(words.size(), 72), 0.0f);
+  int len = static_cast<int>(words.size()), ierr = 0;
   db::PRES73(name, n, std::span<float>(words.data(), words.size()), len, ierr);
   return ierr == 0;
 }
