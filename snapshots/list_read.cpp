@@ -25,12 +25,7 @@ bool ListRead::fill_line() {
   return true;
 }
 
-bool ListRead::next_token() {
-  if (ended_) return false;
-  if (repeat_ > 0) {
-    --repeat_;
-    return !repeat_null_;
-  }
+bool ListRead::next_value_start() {
   if (!started_ && !fill_line()) return false;
   for (;;) {
     while (pos_ < line_.size() && blank(line_[pos_])) ++pos_;
@@ -51,8 +46,11 @@ bool ListRead::next_token() {
       }
       return false;  // a null value
     }
-    break;
+    return true;
   }
+}
+
+bool ListRead::next_token() {
   const std::size_t b = pos_;
   while (pos_ < line_.size() && !separator(line_[pos_])) ++pos_;
   token_.assign(line_, b, pos_ - b);
@@ -74,7 +72,30 @@ bool ListRead::next_token() {
 
 template <class T>
 ListRead& ListRead::value(T& v) {
-  if (!next_token()) return *this;
+  if (ended_) return *this;
+  if (repeat_ > 0) {  // the rest of r*c
+    --repeat_;
+    if (!repeat_null_) convert(v);
+    return *this;
+  }
+  if (!next_value_start()) return *this;
+  // A plain number that ends at a separator or at the end of the line: converted in place.
+  const char* b = line_.data() + pos_;
+  const char* e = line_.data() + line_.size();
+  T x{};
+  const auto [p, ec] = std::from_chars(b, e, x);
+  if (ec == std::errc() && p != b && (p == e || separator(*p))) {
+    v = x;
+    pos_ = static_cast<std::size_t>(p - line_.data());
+    after_value_ = true;
+    return *this;
+  }
+  if (next_token()) convert(v);
+  return *this;
+}
+
+template <class T>
+void ListRead::convert(T& v) {
   const char* b = token_.data();
   const char* e = b + token_.size();
   if (b != e && *b == '+') ++b;
@@ -82,17 +103,16 @@ ListRead& ListRead::value(T& v) {
   const auto [p, ec] = std::from_chars(b, e, x);
   if (ec == std::errc() && p == e && b != e) {
     v = x;
-    return *this;
+    return;
   }
   fio::Reader r(token_, "*");
   r >> x;
   if (const int ios = r.finish(); ios != 0) {
     iostat_ = ios;
     ended_ = true;
-    return *this;
+    return;
   }
   v = x;
-  return *this;
 }
 
 ListRead& ListRead::operator>>(float& v) { return value(v); }
@@ -101,7 +121,7 @@ ListRead& ListRead::operator>>(int& v) { return value(v); }
 ListRead& ListRead::operator>>(std::span<float> v) {
   for (float& x : v) {
     if (ended_) break;
-    *this >> x;
+    value(x);
   }
   return *this;
 }

@@ -22,11 +22,16 @@ class ListRead {
   [[nodiscard]] int finish() const { return iostat_; }
 
  private:
-  // The next value's text in token_ (false: a null value, or the statement has ended).
+  // Positions at the next value (false: a null value, or the statement has ended).
+  bool next_value_start();
+  // The value's text from the position into token_, with a repeat count taken off (false:
+  // a null value r*, or an error).
   bool next_token();
   [[nodiscard]] bool fill_line();
   template <class T>
   ListRead& value(T& v);
+  template <class T>
+  void convert(T& v);  // token_ into v
 
   int unit_;
   int iostat_ = 0;
