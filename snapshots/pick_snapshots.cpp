@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/fio.hpp"
+#include "services/text.hpp"
 #include "services/files.hpp"
 #include "snapshots/list_read.hpp"
 #include "snapshots/snapshots.hpp"
@@ -19,10 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string trimmed(std::string_view s) {
-  const auto n = s.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
+std::string trimmed(std::string_view s) { return std::string(services::trimmed(s)); }
 
 bool given(std::string_view name) {
   const std::string t = trimmed(name);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/fio.hpp"
+#include "services/text.hpp"
 #include "snapshots/list_read.hpp"
 #include "snapshots/snapshots.hpp"
 #include "stru/solver_setup.hpp"
@@ -18,10 +19,7 @@ namespace {
 
 enum class Kind { Pressure, Motion, PointForce, Slender, Aux };
 
-std::string trimmed(std::string_view s) {
-  const auto n = s.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
+std::string trimmed(std::string_view s) { return std::string(services::trimmed(s)); }
 
 [[nodiscard]] bool open_old(int unit, const std::string& name) {
   fio::OpenSpec spec;

@@ -9,6 +9,7 @@
 
 #include "input/program_inputs.hpp"
 #include "platform/fio.hpp"
+#include "services/text.hpp"
 
 namespace kelvo::stru {
 
@@ -18,10 +19,7 @@ namespace {
 
 constexpr int kListing = 6;
 
-std::string trimmed(std::string_view s) {
-  const auto n = s.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
+std::string trimmed(std::string_view s) { return std::string(services::trimmed(s)); }
 
 void line(std::string_view text) {
   fio::Writer w(kListing, "*");
