@@ -95,6 +95,7 @@ struct SolverRun {
   int irud = 0;
   int irestyp = 1;
   bool slender = false;
+  bool aux = false;                          // with slender: one auxiliary force at node 99
   std::string tvg_placement = " 0.0 0.0 0.0 0.0 0.0 0.0\n F\n";
   std::string extra_items;
   std::string title = "Small hull";
@@ -106,6 +107,7 @@ struct SolverRun {
     if (motion) items += " FILEMOT = 'mot',\n";
     if (point_forces) items += " FILEPF = 'pf',\n";
     if (slender) items += " MOR_TOPSEL = 1,\n";
+    if (aux) items += " FILEFRC = 'frc', FILE_FAUX = 'faux.inp',\n";
     spit("run.inp", "&KELVO_INP\n" + items + extra_items + "\n/\n");
     spit("hull.tvg", "Version 2.0\n" + title + "\n 0 A\n 1\n" + tvg_placement + " 1 1 1 0\n" +
                          std::string(" 0 0 0\n 1 0 0\n 0 1 0\n 1 1 0\n"));
@@ -175,6 +177,13 @@ struct SolverRun {
         s << " 3 3 3 30 30 30\n";
       }
       spit("pressMorison", s.str());
+    }
+    if (aux) {
+      // forces (1, 2, 3) and moments (4, 5, 6) at every time
+      std::ostringstream a;
+      a << "title\nvariables\nzone\n 1\n 5.0 0.0 -1.0\n 99\n";
+      for (float t : times) a << " " << t << " 1 2 3 4 5 6\n";
+      spit("frc_faux", a.str());
     }
   }
 };

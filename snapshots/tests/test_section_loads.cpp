@@ -48,6 +48,19 @@ TEST_F(SectionLoads, RecordsOfTheResultFile) {
   EXPECT_EQ(std::vector<std::string>(order.end() - static_cast<long>(tail.size()), order.end()), tail);
 }
 
+TEST_F(SectionLoads, AuxiliaryForcesAsNodeLoads) {
+  SolverRun s;
+  s.slender = true;
+  s.aux = true;
+  ASSERT_EQ(run(s).stop, -1);
+  const auto bn = named(ktf_records("outG1.KTF"), "BNLOAD");
+  ASSERT_EQ(bn.size(), 4u);  // per snapshot the slender-element node, then the auxiliary force
+  // from word 2: forces * m s (3 * 2), moments * m s^2 (3 * 4)
+  EXPECT_EQ(bn[3].words, (std::vector<double>{2, 1, 0, 0, 99, 6, 6, 12, 18, 48, 60, 72}));
+  // the section-load file has no line for auxiliary forces
+  EXPECT_EQ(lines_of("out_HsOutPut").size(), 8u);
+}
+
 TEST_F(SectionLoads, FileReadBackByGfortran) {
   if (std::system("gfortran --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "gfortran not found";
   SolverRun s;
