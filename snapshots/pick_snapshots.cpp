@@ -10,6 +10,7 @@
 #include "services/files.hpp"
 #include "snapshots/list_read.hpp"
 #include "snapshots/snapshots.hpp"
+#include "stru/snapshot_layouts.hpp"
 #include "stru/solver_setup.hpp"
 
 namespace kelvo::snapshots {
@@ -138,7 +139,7 @@ class OutputFiles {
 
   if (m.slender) {
     if ((status = read_section_table()) != 0) return status;
-    m.section_name = services::FILE_NAME(a.prefix, "_HsOutPut", "");
+    m.section_name = services::FILE_NAME(a.prefix, stru::snapshot_layout::SECTION_LOAD_NAME, "");
     fio::OpenSpec spec;
     spec.file = partial(m.section_name);
     spec.status = "REPLACE";

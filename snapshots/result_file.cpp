@@ -13,6 +13,7 @@
 #include "services/files.hpp"
 #include "services/program.hpp"
 #include "snapshots/snapshots.hpp"
+#include "stru/snapshot_layouts.hpp"
 #include "stru/solver_setup.hpp"
 
 namespace kelvo::snapshots {
@@ -20,6 +21,7 @@ namespace kelvo::snapshots {
 namespace {
 
 namespace db = kelvo::database;
+namespace L = kelvo::stru::snapshot_layout;
 
 float fnum(int v) { return static_cast<float>(v); }
 
@@ -65,7 +67,7 @@ std::vector<float> body_record() {
   const SnapshotModule& m = snapshot_module;
   const float s = m.SC_LEN, ms = m.SC_MAS;
   const Placement p = placement();
-  std::vector<float> w = {32, 1, st.PAR_LENGTH * s, st.PAR_MASS * ms, st.PAR_AREA_1 * s * s, st.PAR_AREA_2 * s * s,
+  std::vector<float> w = {L::WBODY_WORDS, 1, st.PAR_LENGTH * s, st.PAR_MASS * ms, st.PAR_AREA_1 * s * s, st.PAR_AREA_2 * s * s,
                           st.PAR_VOLUME * s * s * s};
   const auto a = placed(p, st.PAR_POINT_A[0], st.PAR_POINT_A[1], st.PAR_POINT_A[2]);
   const auto b = placed(p, st.PAR_POINT_B[0], st.PAR_POINT_B[1], st.PAR_POINT_B[2]);
@@ -94,7 +96,7 @@ std::vector<float> body_record() {
   const stru::SolverSetup& st = stru::solver_setup;
   const SnapshotModule& m = snapshot_module;
   const float s = m.SC_LEN, ms = m.SC_MAS;
-  if (!put("IDENT", {5, 1, 1, 0, 0})) return false;
+  if (!put(L::IDENT, {5, 1, 1, 0, 0})) return false;
   services::ProgramTexts texts;
   services::PROGRAM_IDENT("kelvo_snapshots", texts);
   int nrec = 0, ierr = 0;
@@ -107,19 +109,19 @@ std::vector<float> body_record() {
   db::DB_TEXT_WORDS(title, nchar, std::span<float>(words.data(), words.size()), nwords, 1);
   std::vector<float> text = {24, 1, 0, 1, 72};
   text.insert(text.end(), words.begin(), words.end());
-  if (!put("TEXT", text)) return false;
-  if (!put("WGLOBDEF", {4, st.GRAV * s, st.DENSITY * ms / (s * s * s), 0})) return false;
-  if (!put("WBODCON", {7, 1, 1, 1, 1, 1, 0})) return false;
-  if (!put("WBODY", body_record())) return false;
+  if (!put(L::TEXT, text)) return false;
+  if (!put(L::WGLOBDEF, {4, st.GRAV * s, st.DENSITY * ms / (s * s * s), 0})) return false;
+  if (!put(L::WBODCON, {7, 1, 1, 1, 1, 1, 0})) return false;
+  if (!put(L::WBODY, body_record())) return false;
   for (int i = 1; i <= m.n; ++i)
-    if (!put("WDRESREF", {7, fnum(i), 1, 1, 3, fnum(i), time(i)})) return false;
+    if (!put(L::WDRESREF, {L::WDRESREF_WORDS, fnum(i), 1, 1, 3, fnum(i), time(i)})) return false;
   if (m.np > 0) {
-    if (!table("W1POINT", {1, m.np}, 2)) return false;
+    if (!table(L::W1POINT, {1, m.np}, 2)) return false;
     const Placement p = placement();
     for (int j = 1; j <= m.np; ++j) {
       std::array<float, 3> x = {st.FORCE_POINTS(1, j), st.FORCE_POINTS(2, j), st.FORCE_POINTS(3, j)};
       if (j <= m.np - 2) x = placed(p, x[0], x[1], x[2]);  // the two couple points stay unplaced
-      if (!put("W1POINT", {7, 1, fnum(j), 1, x[0], x[1], x[2]})) return false;
+      if (!put(L::W1POINT, {L::W1POINT_WORDS, 1, fnum(j), 1, x[0], x[1], x[2]})) return false;
     }
   }
   return true;
@@ -152,11 +154,11 @@ std::vector<float> body_record() {
     (void)read_line_values(centre);
     (void)read_line_values(normal);
     (void)read_line_values(std::span<float>(&area, 1));
-    std::vector<float> w = {25, 1, fnum(k), 1, area * s * s, fnum(k), 1, centre[0] * s, centre[1] * s, centre[2] * s,
+    std::vector<float> w = {L::W1PANEL_WORDS, 1, fnum(k), 1, area * s * s, fnum(k), 1, centre[0] * s, centre[1] * s, centre[2] * s,
                             normal[0], normal[1], normal[2]};
     for (int d = 0; d < 3; ++d)
       for (const auto& c : corner) w.push_back(c[d] * s);
-    if (!put("W1PANEL", w)) {
+    if (!put(L::W1PANEL, w)) {
       (void)fio::CLOSE(GEOMETRY_UNIT);
       return ST_WRITE;
     }
@@ -186,7 +188,7 @@ void OPEN_SNAPSHOT_FILE(std::string_view prefix, std::string_view title, const F
                         int& status) {
   SnapshotModule& m = snapshot_module;
   status = 0;
-  m.result_name = services::FILE_NAME(prefix, "G1", ".KTF");
+  m.result_name = services::FILE_NAME(prefix, L::RESULT_NAME, L::RESULT_EXTENSION);
   int ios = 0;
   // written under a working name; the file takes its own name when the run is complete
   services::OPEN_FILE(RESULT_UNIT, "", m.result_name + ".part", "", "NEW", "FORMATTED", ios);
@@ -195,7 +197,7 @@ void OPEN_SNAPSHOT_FILE(std::string_view prefix, std::string_view title, const F
     return;
   }
   if ((status = panel_records()) != 0) return;
-  if (m.np > 0 && !table("W1POIFOR", {1, m.n, m.np}, 3)) status = ST_WRITE;
+  if (m.np > 0 && !table(L::W1POIFOR, {1, m.n, m.np}, 3)) status = ST_WRITE;
 }
 
 void PUT_SNAPSHOT_RECORDS(int i, int& status) {
@@ -207,13 +209,13 @@ void PUT_SNAPSHOT_RECORDS(int i, int& status) {
   const float fi = fnum(i);
   if (m.has_motion) {
     const struct {
-      const char* name;
+      std::string_view name;
       const Series* series;
       float scale;  // of the translations
-    } kinds[] = {{"W1MOTION", &m.motion, 1.0f}, {"W1VELOCI", &m.velocity, s}, {"W1ACCELE", &m.acceleration, s}};
+    } kinds[] = {{L::W1MOTION, &m.motion, 1.0f}, {L::W1VELOCI, &m.velocity, s}, {L::W1ACCELE, &m.acceleration, s}};
     for (const auto& k : kinds) {
       const std::vector<float>& v = k.series->selected;
-      std::vector<float> w = {10, 1, fi, 0};
+      std::vector<float> w = {L::MOTION_WORDS, 1, fi, 0};
       for (int c = 0; c < 3; ++c) w.push_back(v[static_cast<std::size_t>(c)] * k.scale);
       for (int c = 3; c < 6; ++c) w.push_back(v[static_cast<std::size_t>(c)] * DEG_TO_RAD);
       if (!put(k.name, w)) return;
@@ -222,17 +224,17 @@ void PUT_SNAPSHOT_RECORDS(int i, int& status) {
   const float pscale = ms / s;
   if (st.IRESTYP != 3) {
     for (int k = 1; k <= m.npan; ++k)
-      if (!put("W1PANPRE", {9, fnum((i - 1) * m.npan + k), fi, 1, 1, 0,
+      if (!put(L::W1PANPRE, {L::W1PANPRE_WORDS, fnum((i - 1) * m.npan + k), fi, 1, 1, 0,
                             m.pressure.selected[static_cast<std::size_t>(k - 1)] * pscale, fnum(k), 1}))
         return;
   } else if (i == 1 && m.npan > 0) {
-    if (!put("W1PANPRE", {9, 1, 1, 1, 1, 0, m.pressure.selected[0] * pscale, 1, 1})) return;
+    if (!put(L::W1PANPRE, {L::W1PANPRE_WORDS, 1, 1, 1, 1, 0, m.pressure.selected[0] * pscale, 1, 1})) return;
   }
   const float fscale = ms * s;
   if (m.has_point_forces)
     for (int j = 1; j <= m.np; ++j) {
       const float* f = m.point_force.selected.data() + 3 * (j - 1);
-      if (!put("W1POIFOR", {9, 1, fi, fnum(j), 1, 0, f[0] * fscale, f[1] * fscale, f[2] * fscale})) return;
+      if (!put(L::W1POIFOR, {L::W1POIFOR_WORDS, 1, fi, fnum(j), 1, 0, f[0] * fscale, f[1] * fscale, f[2] * fscale})) return;
     }
   if (m.slender) {
     const SectionTable& t = m.sections;
@@ -240,20 +242,20 @@ void PUT_SNAPSHOT_RECORDS(int i, int& status) {
     for (int k = 1; k <= t.nsec; ++k) {
       const float* rec = v.data() + 7 * (k - 1);  // first force triple, wetted fraction, second triple
       const SectionLoad l = section_load(t.index(k), t.count(k), t.length(k), rec[3], rec, s, ms);
-      if (!put("BELOAD1", {16, fi, 1, 0, 1, fnum(t.element(k)), l.start, l.end, 6, 0, l.q[0], l.q[1], l.q[2], l.q[0],
+      if (!put(L::BELOAD1, {L::LOAD_LENGTH_WORD, fi, 1, 0, 1, fnum(t.element(k)), l.start, l.end, 6, 0, l.q[0], l.q[1], l.q[2], l.q[0],
                            l.q[1], l.q[2], 0}))
         return;
     }
     for (int k = 1; k <= t.nnode; ++k) {
       const float* f = v.data() + 7 * t.nsec + 6 * (k - 1);
-      if (!put("BNLOAD", {16, fi, 1, 0, 0, fnum(t.node(k)), 6, f[0] * fscale, f[1] * fscale, f[2] * fscale, 0, 0, 0}))
+      if (!put(L::BNLOAD, {L::LOAD_LENGTH_WORD, fi, 1, 0, 0, fnum(t.node(k)), 6, f[0] * fscale, f[1] * fscale, f[2] * fscale, 0, 0, 0}))
         return;
     }
     if (m.aux_force.present)
       for (int j = 1; j <= m.na; ++j) {
         const float* f = m.aux_force.selected.data() + 6 * (j - 1);
         const float mscale = fscale * s;
-        if (!put("BNLOAD", {16, fi, 1, 0, 0, fnum(m.aux_node(j)), 6, f[0] * fscale, f[1] * fscale, f[2] * fscale,
+        if (!put(L::BNLOAD, {L::LOAD_LENGTH_WORD, fi, 1, 0, 0, fnum(m.aux_node(j)), 6, f[0] * fscale, f[1] * fscale, f[2] * fscale,
                             f[3] * mscale, f[4] * mscale, f[5] * mscale}))
           return;
       }
@@ -262,7 +264,7 @@ void PUT_SNAPSHOT_RECORDS(int i, int& status) {
 }
 
 void PUT_END_RECORD(int& status) {
-  status = select_result_file() && put("IEND", {4, 2, 0, 0}) ? 0 : ST_IEND;
+  status = select_result_file() && put(L::IEND, {4, 2, 0, 0}) ? 0 : ST_IEND;
 }
 
 }  // namespace kelvo::snapshots
