@@ -143,17 +143,27 @@ std::vector<float> body_record() {
     r >> v;
     return r.finish() == 0;
   };
+  // a geometry file that ends early or holds no number where one is due fails: its panels
+  // would be written with made-up values
+  auto bad_geometry = [&](std::string_view expected) {
+    fio::Writer w(LISTING_UNIT, "*");
+    w << "ERROR: Geometry file " + spec.file + ", line " + std::to_string(fio::line_number(GEOMETRY_UNIT) + 1) +
+             ": expected " + std::string(expected);
+    (void)w.finish();
+    (void)fio::CLOSE(GEOMETRY_UNIT);
+    return ST_NO_GEOMETRY;
+  };
   {
     fio::Reader r(GEOMETRY_UNIT, "*");
     r >> m.npan;
-    if (r.finish() != 0) m.npan = 0;
+    if (r.finish() != 0 || m.npan < 0) return bad_geometry("the panel count");
   }
   for (int k = 1; k <= m.npan; ++k) {
     float corner[4][3] = {}, centre[3] = {}, normal[3] = {}, area = 0;
-    for (auto& c : corner) (void)read_line_values(c);
-    (void)read_line_values(centre);
-    (void)read_line_values(normal);
-    (void)read_line_values(std::span<float>(&area, 1));
+    bool ok = true;
+    for (auto& c : corner) ok = ok && read_line_values(c);
+    ok = ok && read_line_values(centre) && read_line_values(normal) && read_line_values(std::span<float>(&area, 1));
+    if (!ok) return bad_geometry("the corners, centre, normal and area of panel " + std::to_string(k));
     std::vector<float> w = {L::W1PANEL_WORDS, 1, fnum(k), 1, area * s * s, fnum(k), 1, centre[0] * s, centre[1] * s, centre[2] * s,
                             normal[0], normal[1], normal[2]};
     for (int d = 0; d < 3; ++d)

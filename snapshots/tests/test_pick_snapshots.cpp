@@ -83,6 +83,11 @@ TEST_F(Pick, FailuresLeaveNoResultFileOfTheirOwn) {
       {"no panel model", remove("hull.tvg"), "0.5", "run.inp", " ERROR: Could not find or read tvg-file"},
       {"no particulars", remove("hull.par"), "0.5", "run.inp", " ERROR: Could not find or read par-file"},
       {"no geometry", remove("press_geo"), "0.5", "run.inp", " ERROR: Error opening geometry file"},
+      {"geometry file ends early", [] {
+         std::ofstream geo("press_geo");  // four panels announced, one and a half given
+         geo << " 4\n";
+         for (int k = 1; k <= 10; ++k) geo << " 1 1 1\n";
+       }, "0.5", "run.inp", " ERROR: Error opening geometry file"},
       {"no input echo", nothing, "0.5", "nodir/run.inp", " ERROR: Could not open log_nml file"},
       {"point forces after the pressures", [] {
          SolverRun r;
@@ -107,6 +112,19 @@ TEST_F(Pick, FailuresLeaveNoResultFileOfTheirOwn) {
     EXPECT_FALSE(fs::exists("outG1.KTF.part"));
     EXPECT_FALSE(fs::exists("outG1.KTF.bak"));
   }
+}
+
+TEST_F(Pick, ShortGeometryFileIsNamed) {
+  SolverRun().write();
+  {
+    std::ofstream geo("press_geo");
+    geo << " 4\n";
+    for (int k = 1; k <= 10; ++k) geo << " 1 1 1\n";
+  }
+  spit("snaps.inp", "&SNAPSHOT_DATA FILE = 'run.inp', PREFIX = 'out', TIME = 0.5 /\n");
+  const MainRun r = run_main({});
+  EXPECT_EQ(r.stop, 1);
+  EXPECT_TRUE(has_line(r.listing, " ERROR: Geometry file press_geo, line 12: expected the corners, centre, normal and area of panel 2"));
 }
 
 }  // namespace
