@@ -68,13 +68,6 @@ Real fraction(int i, Real x, const FArray<Real, 1>& t) {
 }
 
 template <class Real>
-Real linear_at(int i, Real x, const FArray<Real, 1>& t, const FArray<Real, 1>& y) {
-  const Real d = t(i + 1) - t(i);
-  if (d == Real(0)) return y(i + 1);
-  return y(i) + (y(i + 1) - y(i)) * (x - t(i)) / d;
-}
-
-template <class Real>
 Real bilinear_at(CellIndex c, Real x, Real y, const FArray<Real, 1>& tx, const FArray<Real, 1>& ty,
                  const FArray<Real, 2>& F) {
   const Real rx = fraction(c.ix, x, tx);
@@ -125,16 +118,16 @@ int nearest_3d(Real x, Real y, Real z, const FArray<Real, 1>& xs, const FArray<R
 int interp1_index_r4(float x, const FArray<float, 1>& t) { return interval(x, t); }
 int interp1_index(double x, const FArray<double, 1>& t) { return interval(x, t); }
 float interp1_at_r4(int i, float x, const FArray<float, 1>& t, const FArray<float, 1>& y) {
-  return linear_at(i, x, t, y);
+  return interp1_at_column(i, x, t, [&](int r) { return y(r); });
 }
 double interp1_at(int i, double x, const FArray<double, 1>& t, const FArray<double, 1>& y) {
-  return linear_at(i, x, t, y);
+  return interp1_at_column(i, x, t, [&](int r) { return y(r); });
 }
 float interp1_r4(float x, const FArray<float, 1>& t, const FArray<float, 1>& y) {
-  return linear_at(interval(x, t), x, t, y);
+  return interp1_at_r4(interval(x, t), x, t, y);
 }
 double interp1_r8(double x, const FArray<double, 1>& t, const FArray<double, 1>& y) {
-  return linear_at(interval(x, t), x, t, y);
+  return interp1_at(interval(x, t), x, t, y);
 }
 
 CellIndex interp2_index_r4(float x, float y, const FArray<float, 1>& tx, const FArray<float, 1>& ty) {

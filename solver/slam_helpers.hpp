@@ -47,6 +47,13 @@ struct BoxBounds {
 [[nodiscard]] int interp1_index(double x, const FArray<double, 1>& t);
 [[nodiscard]] float interp1_at_r4(int i, float x, const FArray<float, 1>& t, const FArray<float, 1>& y);
 [[nodiscard]] double interp1_at(int i, double x, const FArray<double, 1>& t, const FArray<double, 1>& y);
+// interp1_at for a value column given by y(i) (a column of a larger table).
+template <class Real, class Y>
+[[nodiscard]] Real interp1_at_column(int i, Real x, const FArray<Real, 1>& t, const Y& y) {
+  const Real d = t(i + 1) - t(i);
+  if (d == Real(0)) return y(i + 1);
+  return y(i) + (y(i + 1) - y(i)) * (x - t(i)) / d;
+}
 [[nodiscard]] float interp1_r4(float x, const FArray<float, 1>& t, const FArray<float, 1>& y);
 [[nodiscard]] double interp1_r8(double x, const FArray<double, 1>& t, const FArray<double, 1>& y);
 

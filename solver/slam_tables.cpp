@@ -215,6 +215,13 @@ void GET_TABLE_2DBEM(int listing, std::string_view file, SlamSection& s, std::st
                      "Old cs file format can not be used with slampuls = .true. !!!"});
   }
   if (!pulse) s.ngamma = 0;
+  // the penetration is interpolated between two rows and the panels take the nearest point
+  if (s.nh < 2 || s.np < 1) {
+    msg(listing, "ERROR: Error detected in GET_TABLE_2DBEM");
+    msg(listing, "The table needs two rows (nh) or more and one contour point (np) or more: ", file);
+    msg(listing, "nh = ", s.nh, "np = ", s.np);
+    STOP_PROGRAM(0);
+  }
 
   const int nh = std::max(s.nh, 0), np = std::max(s.np, 0), ng = std::max(s.ngamma, 0);
   s.h.resize(nh);

@@ -280,6 +280,12 @@ TEST_F(SlamTables, RefusedFilesWriteTheirLinesAndStop) {
       {"a value that is no number", edited(basic, "1 2.0 0.1", "1 2.0 x"), false, "ship.tvg", unreadable},
       {"a real index in a point record", edited(basic, "1 2.0 0.1", "1.5 2.0 0.1"), false, "ship.tvg", unreadable},
       {"header in neither form", edited(basic, "3 2 1 -2.5 0.5", "3 2 x"), false, "ship.tvg", unreadable},
+      {"a single row", edited(basic, "3 2 1 -2.5 0.5", "1 2 1 -2.5 0.5"), false, "ship.tvg",
+       " ERROR: Error detected in GET_TABLE_2DBEM\n"
+       " The table needs two rows (nh) or more and one contour point (np) or more: 2dbem001.cs\n"
+       " nh =            1 np =            2\n"},
+      {"no contour point", edited(pulse, "2 2 3 -2.5 0.5", "2 0 3 -2.5 0.5"), true, "ship.tvg",
+       " nh =            2 np =            0\n"},
       {"comment between pulse point records", edited(pulse, "2 7 8", "# no\n2 7 8"), true, "ship.tvg", unreadable},
   };
   for (const auto& c : cases) {
