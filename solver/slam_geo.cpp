@@ -13,13 +13,6 @@ namespace {
 
 constexpr int kGeoUnit = 960;
 
-template <class... V>
-void msg(int unit, const V&... values) {
-  fio::Writer w(unit, "*");
-  (w << ... << values);
-  (void)w.finish();
-}
-
 bool centroid_inside(const SlamPanelData& d, int p, const SlamBox& box) {
   const int c = (*d.panel_index)(p);
   const double x[3] = {(*d.centroids)(1, c), (*d.centroids)(2, c), (*d.centroids)(3, c)};
@@ -37,15 +30,15 @@ bool centroid_inside(const SlamPanelData& d, int p, const SlamBox& box) {
     }
   }
   const auto centre = box_centre(box);
-  msg(listing, "ERROR: Error detected in GET_SLAMGEO");
-  msg(listing, "No TORV panels in slamming box!");
-  msg(listing, "Slamming box index = ", isec);
-  msg(listing, "Center of box = ", centre[0], centre[1], centre[2]);
-  msg(listing, "Box vertices:");
+  slam_line(listing, "ERROR: Error detected in GET_SLAMGEO");
+  slam_line(listing, "No TORV panels in slamming box!");
+  slam_line(listing, "Slamming box index = ", isec);
+  slam_line(listing, "Center of box = ", centre[0], centre[1], centre[2]);
+  slam_line(listing, "Box vertices:");
   const char* names[3][2] = {{"xmin = ", "xmax = "}, {"ymin = ", "ymax = "}, {"zmin = ", "zmax = "}};
   for (int a = 0; a < 3; ++a) {
-    msg(listing, names[a][0], lo[a]);
-    msg(listing, names[a][1], hi[a]);
+    slam_line(listing, names[a][0], lo[a]);
+    slam_line(listing, names[a][1], hi[a]);
   }
   STOP_PROGRAM(0);
 }
@@ -85,8 +78,8 @@ void write_panel_file(int listing, int isec, const SlamPanelList& l) {
   spec.status = "REPLACE";
   spec.form = "FORMATTED";
   if (fio::OPEN(kGeoUnit, spec) != 0) {
-    msg(listing, "ERROR: Error detected in GET_SLAMGEO");
-    msg(listing, fio::last_iomsg());
+    slam_line(listing, "ERROR: Error detected in GET_SLAMGEO");
+    slam_line(listing, fio::last_iomsg());
     STOP_PROGRAM(0);
   }
   const int n = l.npan_box;
@@ -101,8 +94,8 @@ void write_panel_file(int listing, int isec, const SlamPanelList& l) {
     ios = (fio::Writer(kGeoUnit, "(4I8)") << 4 * k - 3 << 4 * k - 2 << 4 * k - 1 << -4 * k).finish();
   if (ios == 0) ios = fio::CLOSE(kGeoUnit);
   if (ios != 0) {
-    msg(listing, "ERROR: Error detected in GET_SLAMGEO");
-    msg(listing, fio::last_iomsg());
+    slam_line(listing, "ERROR: Error detected in GET_SLAMGEO");
+    slam_line(listing, fio::last_iomsg());
     STOP_PROGRAM(0);
   }
 }

@@ -43,14 +43,9 @@ void refuse_sections_without_sheet_node(int listing, const FArray<int, 1>& isec_
   if (REL_V_MODEL != 1) return;
   for (int i = 1; i <= static_cast<int>(isec_near.extent(1)); ++i) {
     if (isec_near(i) > 0) continue;
-    auto line = [&](auto... v) {
-      fio::Writer w(listing, "*");
-      (w << ... << v);
-      (void)w.finish();
-    };
-    line("ERROR: Error detected in GET_SLAMMING");
-    line("No free-surface or dry sheet node within 1000 length units of slamming section ", i);
-    line("REL_V_MODEL = 1 needs one for the correction of the surface position.");
+    slam_line(listing, "ERROR: Error detected in GET_SLAMMING");
+    slam_line(listing, "No free-surface or dry sheet node within 1000 length units of slamming section ", i);
+    slam_line(listing, "REL_V_MODEL = 1 needs one for the correction of the surface position.");
     STOP_PROGRAM(0);
   }
 }

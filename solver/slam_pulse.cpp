@@ -19,13 +19,6 @@ namespace {
 
 constexpr int kFitLogUnit = 601;
 
-template <class... V>
-void line(int unit, const V&... v) {
-  fio::Writer w(unit, "*");
-  (w << ... << v);
-  (void)w.finish();
-}
-
 // The penetration over the window: geometric penetration at h_start moved by the displacement
 // (acc/2 tau + vr) tau, back to the table penetration.
 struct Window {
@@ -44,8 +37,8 @@ void open_fit_log(int listing) {
   spec.file = "vi_cof.dat";
   spec.status = "REPLACE";
   if (fio::OPEN(kFitLogUnit, spec) != 0) {
-    line(listing, "ERROR: Error detected in 'find_vi_cof'");
-    line(listing, fio::last_iomsg());
+    slam_line(listing, "ERROR: Error detected in 'find_vi_cof'");
+    slam_line(listing, fio::last_iomsg());
     STOP_PROGRAM(0);
   }
 }
@@ -82,18 +75,18 @@ void three_term_fit(int listing, const Window& win, double h_start, double h_end
 
   open_fit_log(listing);
   const int u = kFitLogUnit;
-  line(u, "h, Vr(h)");
-  line(u, h_start, vr_start);
-  line(u, h_end, vr_end);
-  for (int k = 0; k < 6; ++k) line(u, hk[k], vk[k]);
-  line(u, "amat, cvec");
-  for (int k = 0; k < 6; ++k) line(u, 1.0, ratio[k]);
-  line(u, "a,b,c, vi_cof");
-  for (int k = 0; k < 6; ++k) line(u, a, b, c, vi(1), vi(2), vi(3));
-  line(u, "h, Vr(calculated), Vr(true)");
+  slam_line(u, "h, Vr(h)");
+  slam_line(u, h_start, vr_start);
+  slam_line(u, h_end, vr_end);
+  for (int k = 0; k < 6; ++k) slam_line(u, hk[k], vk[k]);
+  slam_line(u, "amat, cvec");
+  for (int k = 0; k < 6; ++k) slam_line(u, 1.0, ratio[k]);
+  slam_line(u, "a,b,c, vi_cof");
+  for (int k = 0; k < 6; ++k) slam_line(u, a, b, c, vi(1), vi(2), vi(3));
+  slam_line(u, "h, Vr(calculated), Vr(true)");
   auto check = [&](double h, double truth) {
     const double calc = law(vi, h);
-    line(u, h, calc, truth, relative(truth, calc));
+    slam_line(u, h, calc, truth, relative(truth, calc));
   };
   check(h_start, vr_start);
   for (int k = 0; k < 6; ++k) check(hk[k], vk[k]);
@@ -101,8 +94,8 @@ void three_term_fit(int listing, const Window& win, double h_start, double h_end
 }
 
 [[noreturn]] void lapack_failure(int listing, int info) {
-  line(listing, "ERROR: Error detected in 'find_vi_cof'");
-  line(listing, "Lapack: INFO = ", info);
+  slam_line(listing, "ERROR: Error detected in 'find_vi_cof'");
+  slam_line(listing, "Lapack: INFO = ", info);
   STOP_PROGRAM(0);
 }
 
@@ -145,7 +138,7 @@ void trace(const auto&... v) {
   fio::Writer w(DEBUG_UNIT, "*");
   (w << ... << v);
   if (w.finish() != 0) {
-    line(LISTING_UNIT, "ERROR: Not able to write into debug.log.");
+    slam_line(LISTING_UNIT, "ERROR: Not able to write into debug.log.");
     STOP_PROGRAM(0);
   }
 }

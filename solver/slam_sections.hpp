@@ -7,11 +7,20 @@
 #include <string_view>
 
 #include "platform/farray.hpp"
+#include "platform/fio.hpp"
 #include "solver/slam_helpers.hpp"
 #include "solver/slam_kinematics.hpp"
 #include "solver/slam_waves.hpp"
 
 namespace kelvo::solver {
+
+// One list-directed record of the values: message and log lines of the slamming routines.
+template <class... V>
+void slam_line(int unit, const V&... values) {
+  fio::Writer w(unit, "*");
+  (w << ... << values);
+  (void)w.finish();
+}
 
 // One body panel inside a section's box (double-precision copies of the run's panel data).
 struct SlamPanel {

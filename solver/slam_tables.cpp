@@ -22,15 +22,8 @@ constexpr int kTableUnit = 801;
 constexpr std::size_t kLineLength = 200;
 constexpr int kMaxSections = 999;  // the file number has three digits
 
-template <class... V>
-void msg(int unit, const V&... values) {
-  fio::Writer w(unit, "*");
-  (w << ... << values);
-  (void)w.finish();
-}
-
 [[noreturn]] void fail(int unit, std::initializer_list<std::string_view> lines) {
-  for (auto l : lines) msg(unit, l);
+  for (auto l : lines) slam_line(unit, l);
   STOP_PROGRAM(0);
 }
 
@@ -58,8 +51,8 @@ struct TableFile {
   std::string_view name;
 
   [[noreturn]] void read_failure() const {
-    msg(listing, "ERROR: Error detected in GET_TABLE_2DBEM");
-    msg(listing, "Not able to read file: ", name);
+    slam_line(listing, "ERROR: Error detected in GET_TABLE_2DBEM");
+    slam_line(listing, "Not able to read file: ", name);
     STOP_PROGRAM(0);
   }
   // The failure of a read status: the end of the file, or a value that cannot be read.
@@ -107,11 +100,11 @@ void refuse_nan_lines(const TableFile& f) {
     f.check(ios);
     if (l.size() > kLineLength) l.resize(kLineLength);
     if (l.find("NaN") != std::string::npos) {
-      msg(f.listing, "ERROR: Error detected in GET_TABLE_2DBEM");
-      msg(f.listing, "Error in input file:");
-      msg(f.listing, f.name);
-      msg(f.listing, "Line number: ", static_cast<int>(n));
-      msg(f.listing, l);
+      slam_line(f.listing, "ERROR: Error detected in GET_TABLE_2DBEM");
+      slam_line(f.listing, "Error in input file:");
+      slam_line(f.listing, f.name);
+      slam_line(f.listing, "Line number: ", static_cast<int>(n));
+      slam_line(f.listing, l);
       STOP_PROGRAM(0);
     }
   }
@@ -121,9 +114,9 @@ void refuse_nan_lines(const TableFile& f) {
 // The name of record 3 or 4 against the run's: the file names without directories must agree.
 void check_name(const TableFile& f, const std::string& line, std::string_view run_name, const char* label) {
   if (file_token(line) == file_token(run_name)) return;
-  msg(f.listing, "ERROR: Error detected in GET_TABLE_2DBEM");
-  msg(f.listing, std::string(label) + " in 2DBEM = ", first_token(line));
-  msg(f.listing, std::string(label) + " in KELVO = ", first_token(run_name));
+  slam_line(f.listing, "ERROR: Error detected in GET_TABLE_2DBEM");
+  slam_line(f.listing, std::string(label) + " in 2DBEM = ", first_token(line));
+  slam_line(f.listing, std::string(label) + " in KELVO = ", first_token(run_name));
   STOP_PROGRAM(0);
 }
 
@@ -217,9 +210,9 @@ void GET_TABLE_2DBEM(int listing, std::string_view file, SlamSection& s, std::st
   if (!pulse) s.ngamma = 0;
   // the penetration is interpolated between two rows and the panels take the nearest point
   if (s.nh < 2 || s.np < 1) {
-    msg(listing, "ERROR: Error detected in GET_TABLE_2DBEM");
-    msg(listing, "The table needs two rows (nh) or more and one contour point (np) or more: ", file);
-    msg(listing, "nh = ", s.nh, "np = ", s.np);
+    slam_line(listing, "ERROR: Error detected in GET_TABLE_2DBEM");
+    slam_line(listing, "The table needs two rows (nh) or more and one contour point (np) or more: ", file);
+    slam_line(listing, "nh = ", s.nh, "np = ", s.np);
     STOP_PROGRAM(0);
   }
 
@@ -240,9 +233,9 @@ void GET_TABLE_2DBEM(int listing, std::string_view file, SlamSection& s, std::st
 
   for (int i = 2; i <= s.nh; ++i) {
     if (s.h(i) < s.h(i - 1)) {
-      msg(listing, "ERROR: Error detected in GET_TABLE_2DBEM");
-      msg(listing, "The table must be an increasing function of h.");
-      msg(listing, "h(:) = ", s.h);
+      slam_line(listing, "ERROR: Error detected in GET_TABLE_2DBEM");
+      slam_line(listing, "The table must be an increasing function of h.");
+      slam_line(listing, "h(:) = ", s.h);
       STOP_PROGRAM(0);
     }
   }
@@ -264,19 +257,19 @@ void PREP_2DBEM_DATA(const Prep2dbemArgs& a, SlamModule& m) {
   int nsec = 0;
   while (nsec < kMaxSections && exists(nsec + 1)) ++nsec;
   if (nsec == kMaxSections && exists(kMaxSections + 1)) {
-    msg(a.listing, "ERROR: Error detected in PREP_2DBEM_DATA:");
-    msg(a.listing, "More than 999 slamming sections: the section files are numbered");
-    msg(a.listing, "with three digits (2dbem001.cs to 2dbem999.cs). Found also:");
-    msg(a.listing, section_file_name(prefix, kMaxSections + 1));
+    slam_line(a.listing, "ERROR: Error detected in PREP_2DBEM_DATA:");
+    slam_line(a.listing, "More than 999 slamming sections: the section files are numbered");
+    slam_line(a.listing, "with three digits (2dbem001.cs to 2dbem999.cs). Found also:");
+    slam_line(a.listing, section_file_name(prefix, kMaxSections + 1));
     STOP_PROGRAM(0);
   }
   m.slamsec.resize(nsec);
   trace_value("Number of slamming sections detected = ", nsec);
   if (nsec == 0) {
-    msg(a.listing, "ERROR: Error detected in PREP_2DBEM_DATA:");
-    msg(a.listing, "Slamming analysis is requested but no ");
-    msg(a.listing, "slamming files (2dbemXXX.cs) found!!!");
-    msg(a.listing, section_file_name(prefix, 1));
+    slam_line(a.listing, "ERROR: Error detected in PREP_2DBEM_DATA:");
+    slam_line(a.listing, "Slamming analysis is requested but no ");
+    slam_line(a.listing, "slamming files (2dbemXXX.cs) found!!!");
+    slam_line(a.listing, section_file_name(prefix, 1));
     STOP_PROGRAM(0);
   }
   m.nsec = nsec;

@@ -8,17 +8,13 @@
 
 #include "platform/fio.hpp"
 #include "solver/slam_helpers.hpp"
+#include "slam_fixture.hpp"
 #include "solver_fixture.hpp"
 
 namespace kelvo::solver {
 namespace {
 
-template <class Real>
-FArray<Real, 1> table(const std::vector<double>& v) {
-  FArray<Real, 1> t(static_cast<long>(v.size()));
-  for (std::size_t i = 0; i < v.size(); ++i) t(static_cast<long>(i) + 1) = static_cast<Real>(v[i]);
-  return t;
-}
+using test::table;
 
 struct Interp1Case {
   const char* name;

@@ -10,16 +10,13 @@
 #include "platform/stop.hpp"
 #include "solver/slam_pressure.hpp"
 #include "solver/slam_pulse.hpp"
+#include "slam_fixture.hpp"
 #include "solver_fixture.hpp"
 
 namespace kelvo::solver {
 namespace {
 
-FArray<double, 1> vec(const std::vector<double>& v) {
-  FArray<double, 1> a(static_cast<long>(v.size()));
-  for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<long>(i) + 1) = v[i];
-  return a;
-}
+FArray<double, 1> vec(const std::vector<double>& v) { return test::table(v); }
 
 // zeta_tab against h: slope 0.5 up to h = 0.25, 1 up to 0.5, 0.75 beyond.
 SlamSection fit_section(int ngamma) {

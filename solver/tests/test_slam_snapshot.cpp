@@ -7,16 +7,13 @@
 #include <limits>
 #include <vector>
 
+#include "slam_fixture.hpp"
 #include "solver/slam_snapshot.hpp"
 
 namespace kelvo::solver {
 namespace {
 
-FArray<double, 1> vec(const std::vector<double>& v) {
-  FArray<double, 1> a(static_cast<long>(v.size()));
-  for (std::size_t i = 0; i < v.size(); ++i) a(static_cast<long>(i) + 1) = v[i];
-  return a;
-}
+FArray<double, 1> vec(const std::vector<double>& v) { return test::table(v); }
 
 // Rows h = (0, 0.1, 0.2), two points; point 1 has cs (0, 2, 3), psi (0, 1, 1.5).
 SlamSection basic_section() {
