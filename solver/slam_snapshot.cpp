@@ -169,6 +169,23 @@ std::pair<double, double> snapshot_coeffs_near(const PanelWindow& p, const SlamS
   return window_values(radius_window(p, snap), snap, snap.cs, snap.psi);
 }
 
+void carry_snapshot_to_panels(SlamPanelList& plist, const SlamSnapshot& snap, double h_now, bool pulse) {
+  const double zref = snapshot_z_bottom(snap);
+  for (int k = 1; k <= plist.npan_box; ++k) {
+    SlamPanel& r = plist.panels(k);
+    std::pair<double, double> v{0.0, 0.0};
+    if (r.centroid[2] < zref + h_now) {
+      const PanelWindow w{r.centroid[0], r.centroid[1], r.centroid[2], zref, 0.0, r.z_min, r.z_max, r.radius2};
+      v = pulse ? snapshot_pulse_at(w, snap) : snapshot_pressure_at(w, snap);
+    }
+    if (pulse) {
+      r.p_pulse0 = v.first, r.p_pulse1 = v.second;
+    } else {
+      r.cs = v.first, r.psi = v.second;
+    }
+  }
+}
+
 double weighted_mean(const FArray<double, 1>& w, const FArray<double, 1>& a) {
   return window_mean({1, static_cast<int>(w.extent(1))}, w, a);
 }

@@ -63,6 +63,10 @@ struct PanelWindow {
 [[nodiscard]] std::pair<double, double> snapshot_pulse_at(const PanelWindow& p, const SlamSnapshot& snap);
 // cs and psi over the radius window.
 [[nodiscard]] std::pair<double, double> snapshot_coeffs_near(const PanelWindow& p, const SlamSnapshot& snap);
+// The snapshot values of every listed panel: a panel whose centroid lies below the section's
+// free surface (z < snapshot level + h_now, strictly) takes cs and psi (basic option) or the two
+// pulse values (pulse option) at its centroid, with slope 0; every other panel takes zeros.
+void carry_snapshot_to_panels(SlamPanelList& plist, const SlamSnapshot& snap, double h_now, bool pulse);
 // sum a(i) w(i) / sum w(i), n from w; 0 when the weights sum to zero.
 [[nodiscard]] double weighted_mean(const FArray<double, 1>& w, const FArray<double, 1>& a);
 

@@ -209,5 +209,41 @@ TEST(SlamSnapshotWindows, OnePointZeroWeightsAndEqualWeights) {
   EXPECT_EQ(weighted_mean(vec({0, 0}), vec({2, 6})), 0.0);
 }
 
+TEST(SlamSnapshotWindows, PanelsBelowTheSectionSurfaceTakeTheSnapshotValues) {
+  SlamSnapshot p = four_points();
+  p.z_bottom = -0.5;  // with h_now = 0.5 the section's surface is at z = 0
+  struct Case {
+    const char* name;
+    double z;      // centroid z (the contour points lie on z = 0)
+    bool below;
+  };
+  const Case cases[] = {{"below", -0.01, true}, {"on the surface", 0.0, false}, {"above", 0.2, false}};
+  for (bool pulse : {false, true}) {
+    for (const auto& c : cases) {
+      SlamPanelList l;
+      l.npan_box = 1;
+      l.panels.resize(1);
+      SlamPanel& r = l.panels(1);
+      r.centroid[1] = 0, r.centroid[2] = c.z;
+      r.z_min = -1, r.z_max = 1, r.radius2 = 0.6;  // the nearest point 3 alone passes
+      r.cs = r.psi = r.p_pulse0 = r.p_pulse1 = -7;
+      carry_snapshot_to_panels(l, p, 0.5, pulse);
+      const double a = pulse ? r.p_pulse0 : r.cs, b = pulse ? r.p_pulse1 : r.psi;
+      const double other = pulse ? r.cs : r.p_pulse0;
+      EXPECT_EQ(other, -7) << c.name << " the other option's values untouched";
+      if (!c.below) {
+        EXPECT_EQ(a, 0.0) << c.name;
+        EXPECT_EQ(b, 0.0) << c.name;
+      } else if (pulse) {
+        EXPECT_NEAR(a, 300, 1e-9) << c.name;  // the radius window holds point 3 alone
+        EXPECT_NEAR(b, 1.5, 1e-9) << c.name;
+      } else {
+        EXPECT_NEAR(a, (20 * 2 + 30 * 3 + 40 * 4) / 9.0, 1e-9) << c.name;  // z-range window 2..4
+        EXPECT_NEAR(b, (-4 - 9 - 16) / 9.0, 1e-9) << c.name;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::solver
