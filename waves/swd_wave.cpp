@@ -1,0 +1,332 @@
+#include "waves/swd_wave.hpp"
+
+#include <cmath>
+#include <initializer_list>
+#include <string>
+
+#include "input/inslv.hpp"
+#include "input/kelvo_inp_items.hpp"
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
+#include "waves/get_waves.hpp"
+#include "waves/iwave_messages.hpp"
+
+namespace kelvo::waves {
+
+SwdWaveModule swd_wave;
+
+namespace {
+
+using detail::list_line;
+using detail::text_line;
+
+constexpr int kSeriesUnit = 20200303;
+constexpr const char* kSeriesFile = "kelvoSWD.dat";
+constexpr const char* kPointRow = "(F6.2,F12.5,3F12.5,3F12.5,G18.5)";
+constexpr const char* kSurfaceRow = "(F6.2,F12.5,3F12.5,3F12.5,3G18.5)";
+constexpr const char* kMotionRow = "(F14.6,1P,100E14.6)";
+
+std::string trimmed(const std::string& s) {
+  const auto e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+SpectralWaveData& obj() { return *swd_wave.swd_obj; }
+const SwdScales& sc() { return swd_wave.swd_scales; }
+
+// The library point of a solver point.
+double lx(float v) { return static_cast<double>(v) * sc().length; }
+
+void vec_out(const SwdVec& v, double scale, float (&out)[3]) {
+  const float r = swd_wave.ramp;
+  for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(v[k] / scale) * r;
+}
+
+[[noreturn]] void stop_with(int unit, std::initializer_list<std::string> lines) {
+  for (const std::string& l : lines) list_line(unit, l);
+  STOP_PROGRAM(0);
+}
+
+// The kinematics of one series record, solver units, ramp factor 1.
+struct Kin {
+  float eta = 0, phit = 0, vel[3] = {}, acc[3] = {}, slope[2] = {};
+};
+
+void header_line(int unit, std::initializer_list<const char*> labels) {
+  std::string line;
+  for (const char* l : labels) line += l;
+  text_line(unit, line);
+}
+
+void point_header(int unit, bool file) {
+  header_line(unit, {"  time=     ", "elev=       ", "vel-x=     ", "vel-y=      ", "vel-z=      ", "acc-x=      ",
+                     "acc-y=      ", "acc-z=     ", file ? "dphidt=      " : "dphidt=     "});
+}
+
+void surface_header(int unit) {
+  header_line(unit, {"  time=     ", "elev=       ", "vel-x=     ", "vel-y=      ", "vel-z=      ", "acc-x=      ",
+                     "acc-y=      ", "acc-z=         ", "dphidt=           ", "gradEtaX=          ",
+                     "gradEtaY=          "});
+}
+
+// One record: seconds, then the values times the scales (L, sqrt(g L), g, g L); slopes unscaled.
+void series_record(int unit, bool surface, float seconds, const Kin& k, const float (&s)[4]) {
+  fio::Writer w(unit, surface ? kSurfaceRow : kPointRow);
+  w << seconds << k.eta * s[0] << k.vel[0] * s[1] << k.vel[1] * s[1] << k.vel[2] * s[1] << k.acc[0] * s[2]
+    << k.acc[1] * s[2] << k.acc[2] * s[2] << k.phit * s[3];
+  if (surface) w << k.slope[0] << k.slope[1];
+  (void)w.finish();
+}
+
+void motion_record(int unit, float seconds, float eta_m) {
+  if (unit == 0) return;  // the run has no motion file: nothing to write
+  fio::Writer w(unit, kMotionRow);
+  w << seconds;
+  for (int i = 0; i < 6; ++i) w << 0.0f;
+  w << eta_m;
+  (void)w.finish();
+}
+
+// The update of iwave_update_swd inside the series.
+void series_update(float t) {
+  swd_wave.ramp = 1.0f;
+  iwave_update_swd(t);
+}
+
+}  // namespace
+
+int get_waves_swd(const SwdWaveArgs& a) {
+  const int lis = a.listing;
+  const float beta_deg = a.beta * 180.0f / 3.1415927f;
+  if (trimmed(a.iwave_file) == "0" || trimmed(a.iwave_file).empty())
+    stop_with(lis, {"ERROR: swd-file for coefficients is not specified"});
+  const double L = a.alength, g = a.grav;
+  const float t0_s = static_cast<float>(a.t0 * std::sqrt(L / g));
+  const double x0 = static_cast<double>(a.x0) * L, y0 = static_cast<double>(a.y0) * L;
+  swd_wave.swd_obj = std::make_unique<SpectralWaveData>(trimmed(a.iwave_file), x0, y0, t0_s, beta_deg, a.density,
+                                                        a.options);
+  SpectralWaveData& s = obj();
+  if (s.error_raised()) stop_with(lis, {s.error_message()});
+  const int shp = s.get_int("shp");
+  if (shp == 3) stop_with(lis, {"No support of variable bottom yet..."});
+  const double d = s.get_real("d");
+  const double d_solver = d > 0.0 ? d / L : d;
+  const double given = a.sea_depth;
+  // relative: a file of great depth written in single precision still matches
+  if (std::fabs(d_solver - given) > 1.0e-5 * std::fmax(std::fabs(d_solver), std::fabs(given))) {
+    list_line(lis, "Error:Different depths have been defined in SWD and KELVO.");
+    list_line(lis, "SWD: d  ", static_cast<float>(d));
+    list_line(lis, "KELVO: sea_depth  ", given > 0.0 ? static_cast<float>(given * L) : a.sea_depth);
+    STOP_PROGRAM(0);
+  }
+  const int order = s.get_int("order");
+  const double tmax = s.tmax();
+  text_line(lis, "");
+  list_line(lis, std::string(68, '-'));
+  list_line(lis, "INFO: SWD wave metadata:");
+  text_line(lis, "");
+  list_line(lis, "SWD file                                       = ", trimmed(a.iwave_file));
+  list_line(lis, "SWD generated by Program                       = ", s.get_chr("prog"));
+  list_line(lis, "Order of SWD expansion                         = ", order);
+  list_line(lis, "Shape class of SWD                             = ", shp);
+  list_line(lis, "Origo Kelvo earth in SWD system (x-pos)        = ", static_cast<float>(x0));
+  list_line(lis, "Origo Kelvo earth in SWD system (y-pos)        = ", static_cast<float>(y0));
+  list_line(lis, "Time_kelvo = Time_SWD + t0_swd,         t0_swd = ", t0_s);
+  list_line(lis, "Angle between Kelvo and SWD x-axis (deg)       = ", beta_deg);
+  if (a.sea_depth > 0.0f)
+    list_line(lis, "Water depth                                    = ", a.sea_depth * a.alength);
+  else
+    list_line(lis, "Water depth                                    = infinite");
+  list_line(lis, "Time step swd file                             = ", static_cast<float>(s.get_real("dt")));
+  list_line(lis, "Number of spectral components x-dir (swd file) = ", s.get_int(shp >= 4 ? "nx" : "n"));
+  if (shp >= 4) list_line(lis, "Number of spectral components y-dir (swd file) = ", s.get_int("ny"));
+  list_line(lis, "Number of spectral components x-dir (Kelvo)    = ", a.options.nsumx);
+  list_line(lis, "Number of spectral components y-dir (Kelvo)    = ", a.options.nsumy);
+  list_line(lis, "Kelvo required simulation duration             = ", a.tmax_read);
+  list_line(lis, "Kelvo calculated SWD duration                  = ", tmax);
+  if (static_cast<double>(a.tmax_read) > tmax)
+    stop_with(lis, {"ERROR: Kelvo requires too long time which is beyond the time in swd-file"});
+  list_line(lis, std::string(68, '-'));
+  text_line(lis, "");
+  SwdScales& k = swd_wave.swd_scales;
+  k.length = L, k.time = std::sqrt(L / g), k.vel = std::sqrt(g * L), k.acc = g, k.phit = g * L;
+  k.phi = L * std::sqrt(g * L);
+  return order;
+}
+
+void write_waves_swd(const WriteSwdArgs& a) {
+  const SwdWaveArgs& g = a.setup;
+  (void)get_waves_swd(g);
+  const int lis = g.listing;
+  fio::OpenSpec spec;
+  spec.file = kSeriesFile, spec.status = "REPLACE";
+  if (fio::OPEN(kSeriesUnit, spec) != 0)
+    stop_with(lis, {"ERROR: Error detected in write_waves_swd:",
+                    std::string("       the file ") + kSeriesFile + " cannot be opened: " + fio::last_iomsg()});
+  const SwdScales& s = sc();
+  const float physical[4] = {static_cast<float>(s.length), static_cast<float>(s.vel), static_cast<float>(s.acc),
+                             static_cast<float>(s.phit)};
+  const float plain[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  const float L = g.alength;
+  const float x_start = a.mtn[0], y = a.mtn[1], z = a.mtn[2];
+  list_line(lis, "No ramp up length was considered: ismooth=0");
+  list_line(lis, std::string(90, '-'));
+  list_line(lis, "xmtn= ", x_start, "ymtn= ", y, "zmtn= ", z);
+  point_header(lis, false);
+  point_header(kSeriesUnit, true);
+  const bool on_level = std::fabs(z) < 1.0e-6f;
+  for (int i = 0; i <= a.nstep; ++i) {
+    const float t = static_cast<float>(i) * a.tstep;
+    series_update(t);
+    const Point p = {x_start + a.speed * t, y, z};
+    Kin k;
+    iwave_kin_swd(p, k.eta, k.acc, k.phit, k.vel);
+    const float ts = static_cast<float>(t * s.time);
+    series_record(kSeriesUnit, false, ts, k, plain);
+    series_record(lis, false, ts, k, physical);
+    if (on_level) motion_record(a.motion_unit, ts, k.eta * L);
+  }
+  list_line(lis, std::string(91, '-'));
+  if (std::fabs(z) > 1.0e-6f) {
+    list_line(lis, "xmtn= ", x_start, "ymtn= ", y, "zmtn= ", 0.0f);
+    surface_header(lis);
+    surface_header(kSeriesUnit);
+    for (int i = 0; i <= a.nstep; ++i) {
+      const float t = static_cast<float>(i) * a.tstep;
+      series_update(t);
+      Kin k;
+      iwave_kinsurf_swd(x_start + a.speed * t, y, k.acc, k.phit, k.eta, k.slope, k.vel);
+      const float ts = static_cast<float>(t * s.time);
+      series_record(kSeriesUnit, true, ts, k, plain);
+      series_record(lis, true, ts, k, physical);
+      motion_record(a.motion_unit, ts, k.eta * L);
+    }
+    list_line(lis, std::string(91, '-'));
+  }
+  (void)fio::CLOSE(kSeriesUnit);
+  END_PROGRAM();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The operations
+
+bool iwave_present_swd() { return true; }
+
+void iwave_ramp_swd(int flag, float t, float t_ramp) {
+  swd_wave.ramp = (flag == 1 && t < t_ramp) ? 0.5f * (1.0f - std::cos(3.1415927f * t / t_ramp)) : 1.0f;
+}
+
+int iwave_prelim_swd() { return 0; }
+
+void iwave_update_swd(float t) {
+  SpectralWaveData& s = obj();
+  s.update_time(static_cast<double>(t) * sc().time);
+  if (s.error_raised()) {
+    list_line(6, s.error_message());
+    STOP_PROGRAM(0);
+  }
+}
+
+float iwave_phi_swd(const Point& p, float) {
+  return static_cast<float>(obj().phi(lx(p[0]), lx(p[1]), lx(p[2])) / sc().phi) * swd_wave.ramp;
+}
+
+float iwave_elev_swd(const Point& p, float) {
+  return static_cast<float>(obj().elev(lx(p[0]), lx(p[1])) / sc().length) * swd_wave.ramp;
+}
+
+void iwave_vel_swd(float (&vel)[3], const Point& p, float) {
+  vec_out(obj().grad_phi(lx(p[0]), lx(p[1]), lx(p[2])), sc().vel, vel);
+}
+
+void iwave_acc_swd(float (&acc)[3], const Point& p, float) {
+  vec_out(obj().acc_euler(lx(p[0]), lx(p[1]), lx(p[2])), sc().acc, acc);
+}
+
+float iwave_phit_swd(const Point& p) {
+  return static_cast<float>(obj().phi_t(lx(p[0]), lx(p[1]), lx(p[2])) / sc().phit) * swd_wave.ramp;
+}
+
+void iwave_dphidt_swd(const Point& p, float t, float& phit, float (&vel)[3]) {
+  phit = iwave_phit_swd(p);
+  iwave_vel_swd(vel, p, t);
+}
+
+void iwave_gradelev_swd(float x, float y, float (&slope)[2]) {
+  const SwdVec v = obj().grad_elev(lx(x), lx(y));
+  slope[0] = static_cast<float>(v[0]) * swd_wave.ramp;
+  slope[1] = static_cast<float>(v[1]) * swd_wave.ramp;
+}
+
+void iwave_surf_swd(float x, float y, float& eta, float (&slope)[2], float (&vel)[3], float t) {
+  const Point p0 = {x, y, 0.0f};
+  eta = iwave_elev_swd(p0, t);
+  iwave_gradelev_swd(x, y, slope);
+  iwave_vel_swd(vel, p0, t);
+}
+
+float iwave_phieta_swd(const Point& p, float t) {
+  // both terms in solver units, as the regular-wave models give them
+  const float phit = static_cast<float>(obj().phi_t(lx(p[0]), lx(p[1]), lx(p[2])) / sc().phit);
+  const float eta = static_cast<float>(obj().elev(lx(p[0]), lx(p[1])) / sc().length);
+  (void)t;
+  return (phit + eta) * swd_wave.ramp;
+}
+
+void iwave_kin_swd(const Point& p, float& eta, float (&acc)[3], float& phit, float (&vel)[3]) {
+  eta = iwave_elev_swd(p, 0.0f);
+  iwave_acc_swd(acc, p, 0.0f);
+  phit = iwave_phit_swd(p);
+  iwave_vel_swd(vel, p, 0.0f);
+}
+
+void iwave_kinsurf_swd(float x, float y, float (&acc)[3], float& phit, float& eta, float (&slope)[2],
+                       float (&vel)[3]) {
+  const Point p0 = {x, y, 0.0f};
+  iwave_acc_swd(acc, p0, 0.0f);
+  phit = iwave_phit_swd(p0);
+  iwave_surf_swd(x, y, eta, slope, vel, 0.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Set-up and registration
+
+int swd_wave_setup(const GetWavesArgs& ga) {
+  const input::KelvoInp& in = ga.inp;
+  SwdWaveArgs a;
+  a.beta = in.BETA(1);
+  a.iwave_file = in.IWAVE_FILE;
+  a.x0 = in.X0_SWD, a.y0 = in.Y0_SWD, a.t0 = in.T0_SWD;
+  a.grav = in.GRAV, a.alength = in.ALENGTH, a.density = in.DENSITY;
+  a.options = {in.NSUMX_SWD, in.NSUMY_SWD, in.IMPL_SWD, in.IPOL_SWD, in.NORDER_SWD, in.DC_BIAS_SWD};
+  a.sea_depth = input::namelist_module.SEA_DEPTH;
+  a.listing = ga.listing;
+  a.tmax_read = ga.tmax_read;
+  if (in.IWAVE_MODEL != -9) return get_waves_swd(a);
+  WriteSwdArgs w;
+  w.setup = a;
+  w.nstep = ga.nstep, w.tstep = in.TSTEP, w.speed = in.SPEEDX, w.motion_unit = ga.motion_unit;
+  for (int k = 0; k < 3; ++k) w.mtn[k] = input::inslv.mtn_input[k];
+  write_waves_swd(w);
+}
+
+void register_swd_wave() {
+  WaveModelOps ops;
+  ops.present = iwave_present_swd;
+  ops.update = iwave_update_swd;
+  ops.ramp = iwave_ramp_swd;
+  ops.prelim = iwave_prelim_swd;
+  ops.elev = iwave_elev_swd;
+  ops.elev_pan = iwave_elev_swd;
+  ops.surf = iwave_surf_swd;
+  ops.dphidt = iwave_dphidt_swd;
+  ops.vel = iwave_vel_swd;
+  ops.acc = iwave_acc_swd;
+  ops.phieta = iwave_phieta_swd;
+  ops.phi = iwave_phi_swd;
+  register_wave_model(9, ops);
+  register_wave_setup(9, swd_wave_setup);
+  register_wave_setup(-9, swd_wave_setup);
+}
+
+}  // namespace kelvo::waves
