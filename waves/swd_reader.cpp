@@ -1,5 +1,7 @@
 #include "waves/swd_reader.hpp"
 
+#include "waves/vmath.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -83,6 +85,31 @@ template void swd_interpolate<double>(int, const double (&)[4], const double (&)
 template void swd_interpolate<std::complex<double>>(int, const std::complex<double> (&)[4],
                                                     const std::complex<double> (&)[4], double, double,
                                                     std::complex<double>&, std::complex<double>&);
+
+namespace {
+
+// Z and dZ/dz of n modes of wave numbers k at z (at or below the level, or the exponential
+// itself above it): deep water Z = e^{k z}; finite depth Z = e^{k z} (1 + e^{-2 k (z + d)}) ib,
+// dZ/dz = k e^{k z} (1 - e^{-2 k (z + d)}) ib with ib = 1 / (1 + e^{-2 k d}) and zd = -2 (z + d);
+// single precision, in lane loops.
+KELVO_WAVE_VARIANTS void vertical_modes(int n, const float* __restrict k, const float* __restrict ib, float z,
+                                        float zd, bool finite, float* __restrict zb, float* __restrict zpb) {
+  if (finite) {
+    for (int v = 0; v < n; ++v) {
+      const float a = detail::exp_f(k[v] * z), c = detail::exp_f(k[v] * zd);
+      zb[v] = a * (1.0f + c) * ib[v];
+      zpb[v] = k[v] * a * (1.0f - c) * ib[v];
+    }
+  } else {
+    for (int v = 0; v < n; ++v) {
+      const float a = detail::exp_f(k[v] * z);
+      zb[v] = a;
+      zpb[v] = k[v] * a;
+    }
+  }
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Construction and the header
@@ -261,13 +288,25 @@ void SpectralWaveData::read_header() {
     fail("the time offset t0 = " + num(t0_) + " s lies beyond the last time step of the file");
     return;
   }
-  // wave numbers of the short-crested modes
+  // wave numbers of the modes and their depth factors
+  kmod_.resize(nval_);
   if (shp_ == 4 || shp_ == 5) {
-    kmod_.resize(nval_);
     for (int jx = 0; jx <= nx_; ++jx)
       for (int jy = -ny_; jy <= ny_; ++jy)
         kmod_[(jy + ny_) + (2 * ny_ + 1) * jx] = std::hypot(jx * dkx_, jy * dky_);
+  } else {
+    for (int j = 0; j <= n_; ++j) kmod_[j] = j * dk_;
   }
+  tanh_kd_.assign(nval_, 1.0), inv1b_.assign(nval_, 1.0);
+  if (d_ > 0.0)
+    for (int v = 0; v < nval_; ++v) {
+      tanh_kd_[v] = std::tanh(kmod_[v] * d_);
+      inv1b_[v] = 1.0 / (1.0 + std::exp(-2.0 * kmod_[v] * d_));
+    }
+  zb_.resize(nval_), zpb_.resize(nval_);
+  kf_.resize(nval_), ib_f_.resize(nval_);
+  for (int v = 0; v < nval_; ++v) kf_[v] = static_cast<float>(kmod_[v]), ib_f_[v] = static_cast<float>(inv1b_[v]);
+  yr_.resize(2 * ny_ + 1), yi_.resize(2 * ny_ + 1);
   h_.assign(nval_, 0.0), ht_ = h_, c_ = h_, ct_ = h_;
 }
 
@@ -305,6 +344,7 @@ void SpectralWaveData::update_time(double ta) {
   if (shp_ == 6) {
     if (t < 0.0) fail("the time " + num(ta) + " s lies before the start of the file");
     airy_amplitudes(t);
+    split_amplitudes();
     return;
   }
   if (shp_ == 3) return;
@@ -378,6 +418,20 @@ void SpectralWaveData::update_time(double ta) {
   }
   if (nfields == 2)
     for (int v = 0; v < nval_; ++v) c_[v] = ct_[v] = 0.0;
+  split_amplitudes();
+}
+
+void SpectralWaveData::split_amplitudes() {
+  const std::size_t n = h_.size();
+  hr_.resize(n), hi_.resize(n), cr_.resize(n), ci_.resize(n), tr_.resize(n), ti_.resize(n);
+  for (std::size_t v = 0; v < n; ++v) {
+    hr_[v] = h_[v].real(), hi_[v] = h_[v].imag();
+    cr_[v] = c_[v].real(), ci_[v] = c_[v].imag();
+    tr_[v] = ct_[v].real(), ti_[v] = ct_[v].imag();
+  }
+  if (opt_.dc_bias || shp_ == 6 || n == 0) return;
+  const std::size_t v0 = (shp_ == 4 || shp_ == 5) ? static_cast<std::size_t>(ny_) : 0;  // jx = jy = 0
+  hr_[v0] = hi_[v0] = cr_[v0] = ci_[v0] = tr_[v0] = ti_[v0] = 0.0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -435,7 +489,9 @@ SpectralWaveData::Sums SpectralWaveData::sums(double xa, double ya, double za, b
   if (error_raised() || shp_ == 3) return r;
   double x = 0, y = 0;
   to_file_frame(xa, ya, x, y);
-  const bool pot = potential && amp_ < 3;
+  // potential: the sums of c; rates: those of dc/dt; neither: the elevation
+  const bool pot = (potential || rates) && amp_ < 3;
+  const bool want_c = potential, want_t = rates, want_h = !potential && !rates;
   Vertical vf;
   vf.d = d_, vf.q = q_above_, vf.z = vertical_z(za);
   vf.linear = shp_ == 6 && opt_.norder == 1;
@@ -459,80 +515,124 @@ SpectralWaveData::Sums SpectralWaveData::sums(double xa, double ya, double za, b
       vf.at(k, d_ > 0.0 ? std::tanh(k * d_) : 1.0, Z, Zp);
       const Cplx ce = c_[j] * E;
       r.phi += ce.real() * Z, r.px += kx * ce.imag() * Z, r.py += ky * ce.imag() * Z, r.pz += ce.real() * Zp;
-      if (!rates) continue;
+      if (!want_t) continue;
       const Cplx te = ct_[j] * E;
       r.phit += te.real() * Z, r.pxt += kx * te.imag() * Z, r.pyt += ky * te.imag() * Z, r.pzt += te.real() * Zp;
     }
     return r;
   }
+  // shapes 1, 2, 4, 5: Z and dZ/dz of every mode first, in one lane loop
+  const int nv = nval_;
+  const bool lanes = pot && !(vf.z > 0.0 && vf.q > 0);
+  const bool long_crested = shp_ == 1 || shp_ == 2;
+  if (pot && !lanes) {
+    for (int v = 0; v < nv; ++v) {
+      double Z = 0, Zp = 0;
+      vf.at(kmod_[v], tanh_kd_[v], Z, Zp);
+      zb_[v] = static_cast<float>(Z), zpb_[v] = static_cast<float>(Zp);
+    }
+  } else if (lanes && !long_crested) {
+    vertical_lanes(vf.z);
+  }
+  const double* hr = hr_.data();
+  const double* hi = hi_.data();
+  const double* cr = cr_.data();
+  const double* ci = ci_.data();
+  const double* tr = tr_.data();
+  const double* ti = ti_.data();
+  const float* zb = zb_.data();
+  const float* zpb = zpb_.data();
   if (shp_ == 1 || shp_ == 2) {
-    const int j0 = opt_.dc_bias ? 0 : 1;
-    const Cplx X1 = std::polar(1.0, -dk_ * x);
-    Cplx X = j0 == 0 ? Cplx(1.0) : X1;
-    // vertical recursions: a = e^{k z}, b = e^{-2 k d}, c = e^{-2 k (z + d)}
-    const bool exact = !(vf.z > 0.0 && vf.q > 0);
-    const double a1 = std::exp(dk_ * vf.z);
-    const double b1 = d_ > 0.0 ? std::exp(-2.0 * dk_ * d_) : 0.0, c1 = d_ > 0.0 ? std::exp(-2.0 * dk_ * (vf.z + d_)) : 0.0;
-    double a = j0 == 0 ? 1.0 : a1, b = j0 == 0 ? 1.0 : b1, c = j0 == 0 ? 1.0 : c1;
-    for (int j = j0; j <= nux_; ++j) {
+    // X_j = e^{-i j dk x} by recursion
+    const double c1 = std::cos(dk_ * x), s1 = -std::sin(dk_ * x);
+    double xr = 1.0, xi = 0.0;
+    // below the level: a = e^{k z}, c = e^{-2 k (z + d)} by recursion
+    const bool finite = d_ > 0.0;
+    const double a1 = std::exp(dk_ * vf.z), cc1 = finite ? std::exp(-2.0 * dk_ * (vf.z + d_)) : 0.0;
+    double a = 1.0, cc = 1.0;
+    const double* ib = inv1b_.data();
+    double eta = 0, ex = 0, ph = 0, px = 0, pz = 0, pt = 0, pxt = 0, pzt = 0;
+    for (int j = 0; j <= nux_; ++j) {
       const double k = j * dk_;
-      const Cplx he = h_[j] * X;
-      r.eta += he.real(), r.ex += k * he.imag();
+      if (want_h) {
+        eta += hr[j] * xr - hi[j] * xi;
+        ex += k * (hr[j] * xi + hi[j] * xr);
+      }
       if (pot) {
         double Z = 0, Zp = 0;
-        if (exact) {
-          if (d_ > 0.0) {
-            Z = a * (1.0 + c) / (1.0 + b);
-            Zp = k * a * (1.0 - c) / (1.0 + b);
-          } else {
-            Z = a, Zp = k * a;
-          }
+        if (!lanes) {
+          Z = zb[j], Zp = zpb[j];
+        } else if (finite) {
+          Z = a * (1.0 + cc) * ib[j], Zp = k * a * (1.0 - cc) * ib[j];
         } else {
-          vf.at(k, d_ > 0.0 ? std::tanh(k * d_) : 1.0, Z, Zp);
+          Z = a, Zp = k * a;
         }
-        const Cplx ce = c_[j] * X;
-        r.phi += ce.real() * Z, r.px += k * ce.imag() * Z, r.pz += ce.real() * Zp;
-        if (rates) {
-          const Cplx te = ct_[j] * X;
-          r.phit += te.real() * Z, r.pxt += k * te.imag() * Z, r.pzt += te.real() * Zp;
+        a *= a1, cc *= cc1;
+        if (want_c) {
+          const double ce_r = cr[j] * xr - ci[j] * xi, ce_i = cr[j] * xi + ci[j] * xr;
+          ph += ce_r * Z, px += k * ce_i * Z, pz += ce_r * Zp;
+        }
+        if (want_t) {
+          const double te_r = tr[j] * xr - ti[j] * xi, te_i = tr[j] * xi + ti[j] * xr;
+          pt += te_r * Z, pxt += k * te_i * Z, pzt += te_r * Zp;
         }
       }
-      X *= X1, a *= a1, b *= b1, c *= c1;
+      const double nr = xr * c1 - xi * s1;
+      xi = xr * s1 + xi * c1, xr = nr;
     }
+    r.eta = eta, r.ex = ex, r.phi = ph, r.px = px, r.pz = pz, r.phit = pt, r.pxt = pxt, r.pzt = pzt;
     return r;
   }
-  // shapes 4 and 5
+  // shapes 4 and 5: Y_{jy} = e^{-i jy dky y} for jy = -nuy .. nuy, X_{jx} by recursion
   const int w = 2 * ny_ + 1;
-  const Cplx X1 = std::polar(1.0, -dkx_ * x), Y1 = std::polar(1.0, -dky_ * y);
-  Cplx X(1.0);
+  {
+    const double c1 = std::cos(dky_ * y), s1 = -std::sin(dky_ * y);
+    double yr = 1.0, yi = 0.0;
+    for (int jy = 0; jy <= nuy_; ++jy) {
+      yr_[ny_ + jy] = yr, yi_[ny_ + jy] = yi;
+      yr_[ny_ - jy] = yr, yi_[ny_ - jy] = -yi;
+      const double nr = yr * c1 - yi * s1;
+      yi = yr * s1 + yi * c1, yr = nr;
+    }
+  }
+  const double cx = std::cos(dkx_ * x), sx = -std::sin(dkx_ * x);
+  double xr = 1.0, xi = 0.0;
+  double eta = 0, ex = 0, ey = 0, ph = 0, px = 0, py = 0, pz = 0, pt = 0, pxt = 0, pyt = 0, pzt = 0;
   for (int jx = 0; jx <= nux_; ++jx) {
     const double kx = jx * dkx_;
-    // Y_{jy} for jy = 0 .. nuy, the negative ones by conjugation
-    Cplx Yp(1.0);
-    for (int jy = 0; jy <= nuy_; ++jy) {
-      for (int sgn = (jy == 0 ? 1 : -1); sgn <= 1; sgn += 2) {
-        const int iy = sgn * jy;
-        if (jx == 0 && iy == 0 && !opt_.dc_bias) continue;
-        const int v = (iy + ny_) + w * jx;
-        const double ky = iy * dky_;
-        const Cplx E = X * (sgn > 0 ? Yp : std::conj(Yp));
-        const Cplx he = h_[v] * E;
-        r.eta += he.real(), r.ex += kx * he.imag(), r.ey += ky * he.imag();
-        if (!pot) continue;
-        const double k = kmod_[v];
-        double Z = 0, Zp = 0;
-        vf.at(k, d_ > 0.0 ? std::tanh(k * d_) : 1.0, Z, Zp);
-        const Cplx ce = c_[v] * E;
-        r.phi += ce.real() * Z, r.px += kx * ce.imag() * Z, r.py += ky * ce.imag() * Z, r.pz += ce.real() * Zp;
-        if (!rates) continue;
-        const Cplx te = ct_[v] * E;
-        r.phit += te.real() * Z, r.pxt += kx * te.imag() * Z, r.pyt += ky * te.imag() * Z, r.pzt += te.real() * Zp;
+    for (int iy = -nuy_; iy <= nuy_; ++iy) {
+      const int v = (iy + ny_) + w * jx;
+      const double ky = iy * dky_;
+      const double er = xr * yr_[iy + ny_] - xi * yi_[iy + ny_], ei = xr * yi_[iy + ny_] + xi * yr_[iy + ny_];
+      if (want_h) {
+        const double him = hr[v] * ei + hi[v] * er;
+        eta += hr[v] * er - hi[v] * ei, ex += kx * him, ey += ky * him;
       }
-      Yp *= Y1;
+      if (!pot) continue;
+      const double Z = zb[v], Zp = zpb[v];
+      if (want_c) {
+        const double ce_r = cr[v] * er - ci[v] * ei, ce_i = cr[v] * ei + ci[v] * er;
+        ph += ce_r * Z, px += kx * ce_i * Z, py += ky * ce_i * Z, pz += ce_r * Zp;
+      }
+      if (!want_t) continue;
+      const double te_r = tr[v] * er - ti[v] * ei, te_i = tr[v] * ei + ti[v] * er;
+      pt += te_r * Z, pxt += kx * te_i * Z, pyt += ky * te_i * Z, pzt += te_r * Zp;
     }
-    X *= X1;
+    const double nr = xr * cx - xi * sx;
+    xi = xr * sx + xi * cx, xr = nr;
   }
+  r.eta = eta, r.ex = ex, r.ey = ey, r.phi = ph, r.px = px, r.py = py, r.pz = pz;
+  r.phit = pt, r.pxt = pxt, r.pyt = pyt, r.pzt = pzt;
   return r;
+}
+
+// Z and dZ/dz of every mode at z (below or at the level, or the exponential itself above it):
+// deep water Z = e^{k z}; finite depth Z = e^{k z} (1 + e^{-2 k (z + d)}) / (1 + e^{-2 k d}),
+// dZ/dz = k e^{k z} (1 - e^{-2 k (z + d)}) / (1 + e^{-2 k d}); the exponentials in single
+// precision in a lane loop.
+void SpectralWaveData::vertical_lanes(double z) const {
+  vertical_modes(nval_, kf_.data(), ib_f_.data(), static_cast<float>(z), static_cast<float>(-2.0 * (z + d_)),
+                 d_ > 0.0, zb_.data(), zpb_.data());
 }
 
 void SpectralWaveData::to_file_frame(double xa, double ya, double& x, double& y) const {
@@ -553,7 +653,7 @@ SwdVec SpectralWaveData::grad_elev(double x, double y) const {
 
 double SpectralWaveData::phi(double x, double y, double z) const { return sums(x, y, z, true, false).phi; }
 
-double SpectralWaveData::phi_t(double x, double y, double z) const { return sums(x, y, z, true, true).phit; }
+double SpectralWaveData::phi_t(double x, double y, double z) const { return sums(x, y, z, false, true).phit; }
 
 SwdVec SpectralWaveData::grad_phi(double x, double y, double z) const {
   const Sums s = sums(x, y, z, true, false);
@@ -561,7 +661,7 @@ SwdVec SpectralWaveData::grad_phi(double x, double y, double z) const {
 }
 
 SwdVec SpectralWaveData::acc_euler(double x, double y, double z) const {
-  const Sums s = sums(x, y, z, true, true);
+  const Sums s = sums(x, y, z, false, true);
   return to_caller(s.pxt, s.pyt, s.pzt);
 }
 

@@ -32,6 +32,8 @@
 //
 // A refused file or argument, or a time outside the file, raises the error flag with a message
 // naming the file; the object then answers 0 to every evaluation.
+//
+// The evaluations share scratch arrays of the object: one object serves one thread at a time.
 #include <array>
 #include <complex>
 #include <cstdint>
@@ -107,8 +109,9 @@ class SpectralWaveData {
   double dk_ = 0, dkx_ = 0, dky_ = 0, d_ = -1;
   int q_above_ = 0;                      // Taylor terms above z = 0; 0: exact exponential
   std::vector<double> a_amp_, a_k_, a_gam_, a_phs_, a_om_;  // shape 6
-  std::vector<double> kmod_;             // |k| per short-crested mode (jy + ny) + (2 ny + 1) jx
-  std::vector<double> tanh_kd_;          // tanh(|k| d) per mode (finite depth)
+  // per mode (long-crested j; short-crested (jy + ny) + (2 ny + 1) jx): |k|, tanh |k| d and
+  // 1 / (1 + e^{-2 |k| d}) (finite depth)
+  std::vector<double> kmod_, tanh_kd_, inv1b_;
   std::int64_t header_bytes_ = 0, step_bytes_ = 0;
   int nval_ = 0;                         // complex values of one field of a step
   // state: the steps held and the current amplitudes
@@ -118,6 +121,15 @@ class SpectralWaveData {
   std::vector<Stored> scratch_;
   double t_ = 0;
   std::vector<Cplx> h_, ht_, c_, ct_;
+  // the current amplitudes split into real and imaginary parts for the sums (uniform parts
+  // zeroed unless kept): h, c, dc/dt
+  std::vector<double> hr_, hi_, cr_, ci_, tr_, ti_;
+  // scratch of one evaluation: Z and dZ/dz per mode, the y functions of the short-crested sums
+  std::vector<float> kf_, ib_f_;  // kmod_ and inv1b_ in single precision
+  mutable std::vector<float> zb_, zpb_;
+  mutable std::vector<double> yr_, yi_;
+  void split_amplitudes();
+  void vertical_lanes(double z) const;
   std::string error_;
 };
 

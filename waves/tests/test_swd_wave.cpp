@@ -135,7 +135,7 @@ TEST(SwdWaveSetUp, MatchingDepthsAndDurationsAreAccepted) {
     float tmax;
   };
   const std::vector<Case> cases = {
-      {"infinite", 1, -1.0f, 50.0f, 10.0f},          // the duration equal to the file's passes
+      {"infinite", 1, -1.0f, 50.0f, 12.5f},          // the duration equal to the file's passes
       {"finite", 2, 40.0f, 50.0f, 3.0f},
       {"great_depth", 2, 12345.678f, 7.3f, 3.0f},    // 12345.678 / 7.3 in single precision
       {"short_crested_finite", 5, 300.0f, 50.0f, 3.0f},
@@ -143,8 +143,9 @@ TEST(SwdWaveSetUp, MatchingDepthsAndDurationsAreAccepted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Airy wave{1.0, 2 * M_PI / 60, 0.3, 0.0, c.file_depth};
-    const double tmax_file = c.shp == 1 ? 10.000000149011612 : 3.0;
-    swd_test::File f = swd_test::one_mode(c.shp, wave, 3, c.shp >= 4 ? 2 : 0, c.shp == 1 ? 101 : 31, 0.1f);
+    const double tmax_file = c.shp == 1 ? 12.5 : 3.0;
+    swd_test::File f = c.shp == 1 ? swd_test::one_mode(1, wave, 3, 0, 101, 0.125f)
+                                  : swd_test::one_mode(c.shp, wave, 3, c.shp >= 4 ? 2 : 0, 31, 0.1f);
     f.d = c.file_depth;
     write_file(f, std::string(c.name) + ".swd");
     SwdRun run(9, abs_file(std::string(c.name) + ".swd"), c.tmax);
