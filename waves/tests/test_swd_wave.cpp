@@ -65,13 +65,6 @@ struct SwdRun : wave_run::Run {
 // One deep-water component along x, 10 s of file.
 swd_test::File deep_file(const Airy& wave) { return swd_test::one_mode(1, wave, 3, 0, 101, 0.1f); }
 
-std::vector<double> numbers(const std::string& line) {
-  std::istringstream s(line);
-  std::vector<double> v;
-  for (double x; s >> x;) v.push_back(x);
-  return v;
-}
-
 TEST(SwdWaveSetUp, RefusalsWriteTheirLinesAndStop) {
   const Airy wave{1.0, 2 * M_PI / 60, 0.0, 0.0, -1.0};
   write_file(deep_file(wave), "deep.swd");
@@ -343,7 +336,7 @@ TEST(SwdKinematicsSeries, SeriesOfOneComponentAgainstTheClosedForm) {
     for (int series = 0; series < (two ? 2 : 1); ++series) {
       const double z = series == 0 ? c.zmtn * L : 0.0;
       for (std::size_t i = 0; i < rows; ++i) {
-        const auto v = numbers(file[series * (rows + 1) + 1 + i]);
+        const auto v = wave_run::numbers(file[series * (rows + 1) + 1 + i]);
         ASSERT_EQ(v.size(), series == 0 ? 9u : 11u);
         const double t_s = 0.5 * static_cast<double>(i);
         EXPECT_NEAR(v[0], t_s, 0.006);
@@ -359,7 +352,7 @@ TEST(SwdKinematicsSeries, SeriesOfOneComponentAgainstTheClosedForm) {
     // motion records: only for the series at the still-water level
     ASSERT_EQ(motion.size(), rows);
     for (std::size_t i = 0; i < rows; ++i) {
-      const auto v = numbers(motion[i]);
+      const auto v = wave_run::numbers(motion[i]);
       ASSERT_EQ(v.size(), 8u);
       const float t = static_cast<float>(i) * run.in->TSTEP;
       const double x = (0.3f + c.speed * t) * L;
@@ -394,7 +387,7 @@ TEST(SwdKinematicsSeries, FirstRecordEqualsModelNineAtTheStart) {
     ASSERT_EQ(exit_status, 0) << r.listing;
     const auto rows = wave_run::lines(slurp(case_dir("swd_first_series") / "kelvoSWD.dat"));
     ASSERT_GE(rows.size(), 2u);
-    const auto v = numbers(rows[1]);
+    const auto v = wave_run::numbers(rows[1]);
     SwdRun model(9, abs_file("first.swd"), 5.0f);
     model.in->X0_SWD = 2.0f;
     w::IWave obj;
