@@ -145,6 +145,13 @@ HOSM_SWD::HOSM_SWD(const std::string& file_name, float x0_arg, float y0_arg, flo
 }
 
 bool HOSM_SWD::read_record(int q, int slot) {
+  if (two_d_) {  // the whole record is stored: read it in place
+    std::vector<Cf>& dst = win_[q][slot - 1];
+    in_.read(reinterpret_cast<char*>(dst.data()), static_cast<std::streamsize>(dst.size() * sizeof(Cf)));
+    if (in_) return true;
+    in_.clear();
+    return false;
+  }
   in_.read(reinterpret_cast<char*>(scratch_.data()), static_cast<std::streamsize>(scratch_.size() * sizeof(Cf)));
   if (!in_) {
     in_.clear();
@@ -211,44 +218,75 @@ void HOSM_SWD::update_time(float t) {
 }
 
 // p(a) = c0 + c1 a + ... + c7 a^7 between the stored steps P and Q, with O and T the steps
-// before and after; the differences of stored values are formed in single precision.
+// before and after:
+//   c0 = f_P, c1 = dt g_P, c2 = dt (g_Q - g_O) / 4, c3 = dt (g_O - 2 g_P + g_Q) / 6,
+//   c4 = 35 (f_Q - f_P) + (dt / 12) (22 g_O - 241 g_P - 214 g_Q + 13 g_T),
+//   c5 = -84 (f_Q - f_P) + dt (-4 g_O + 47 g_P + 44 g_Q - 3 g_T),
+//   c6 = 70 (f_Q - f_P) + (dt / 12) (37 g_O - 461 g_P - 449 g_Q + 33 g_T),
+//   c7 = -20 (f_Q - f_P) + (dt / 6) (65 (g_P + g_Q) - 5 (g_O + g_T));
+// the value p(a) and the rate p'(a) / dt. The differences f_Q - f_P, g_Q - g_O and
+// g_O - 2 g_P + g_Q are formed in single precision. Gathered by input, p(a) is a weighted sum of
+// f_P, the three differences and g_O, g_P, g_Q, g_T, whose weights depend on a alone: they are
+// formed once per call.
 void HOSM_SWD::interpolate(double a) {
   const int O = ring(0) - 1, P = ring(1) - 1, Q = ring(2) - 1, T = ring(3) - 1;
-  double pw[8];
-  pw[0] = 1.0;
-  for (int k = 1; k < 8; ++k) pw[k] = pw[k - 1] * a;
-  auto step = [&](const std::vector<Cf>* f, const std::vector<Cf>* g, int v, Cd& value, Cd& rate) {
-    const Cd fP(f[P][v]), gO(g[O][v]), gP(g[P][v]), gQ(g[Q][v]), gT(g[T][v]);
-    const Cd dfQP(f[Q][v] - f[P][v]), dgQO(g[Q][v] - g[O][v]), d2g(g[O][v] - 2.0f * g[P][v] + g[Q][v]);
-    const Cd c[8] = {fP,
-                     dt * gP,
-                     dt * dgQO / 4.0,
-                     dt * d2g / 6.0,
-                     35.0 * dfQP + (dt / 12.0) * (22.0 * gO - 241.0 * gP - 214.0 * gQ + 13.0 * gT),
-                     -84.0 * dfQP + dt * (-4.0 * gO + 47.0 * gP + 44.0 * gQ - 3.0 * gT),
-                     70.0 * dfQP + (dt / 12.0) * (37.0 * gO - 461.0 * gP - 449.0 * gQ + 33.0 * gT),
-                     -20.0 * dfQP + (dt / 6.0) * (65.0 * (gP + gQ) - 5.0 * (gO + gT))};
-    value = 0.0, rate = 0.0;
-    for (int k = 0; k < 8; ++k) value += c[k] * pw[k];
-    for (int k = 1; k < 8; ++k) rate += static_cast<double>(k) * c[k] * pw[k - 1];
-    rate /= dt;
+  // coefficients of a^k per input: dfQP, dgQO, d2g, gO, gP, gQ, gT
+  const double h = dt / 12.0, s6 = dt / 6.0;
+  const double e[7][8] = {{0, 0, 0, 0, 35, -84, 70, -20},
+                          {0, 0, dt / 4.0, 0, 0, 0, 0, 0},
+                          {0, 0, 0, dt / 6.0, 0, 0, 0, 0},
+                          {0, 0, 0, 0, 22 * h, -4 * dt, 37 * h, -5 * s6},
+                          {0, dt, 0, 0, -241 * h, 47 * dt, -461 * h, 65 * s6},
+                          {0, 0, 0, 0, -214 * h, 44 * dt, -449 * h, 65 * s6},
+                          {0, 0, 0, 0, 13 * h, -3 * dt, 33 * h, -5 * s6}};
+  double wv[7], wr[7];
+  for (int n = 0; n < 7; ++n) {
+    double v = 0.0, r = 0.0, pk = 1.0;
+    for (int k = 0; k < 8; ++k) {
+      if (k >= 1) r += k * e[n][k] * pk;  // pk = a^(k-1) here
+      if (k >= 1) pk *= a;
+      v += e[n][k] * (k == 0 ? 1.0 : pk);
+    }
+    wv[n] = v, wr[n] = r / dt;
+  }
+  // one contiguous run of stored values [v0, v1) into val and rate
+  auto run = [&](const std::vector<Cf>* f, const std::vector<Cf>* g, int v0, int v1, Cd* val, Cd* rate) {
+    const float* fp = reinterpret_cast<const float*>(f[P].data());
+    const float* fq = reinterpret_cast<const float*>(f[Q].data());
+    const float* go = reinterpret_cast<const float*>(g[O].data());
+    const float* gp = reinterpret_cast<const float*>(g[P].data());
+    const float* gq = reinterpret_cast<const float*>(g[Q].data());
+    const float* gt = reinterpret_cast<const float*>(g[T].data());
+    double* out_v = reinterpret_cast<double*>(val);
+    double* out_r = reinterpret_cast<double*>(rate);
+    for (int i = 2 * v0; i < 2 * v1; ++i) {  // real and imaginary parts alike
+      const double dfqp = fq[i] - fp[i], dgqo = gq[i] - go[i], d2g = go[i] - 2.0f * gp[i] + gq[i];
+      const double o = go[i], pp = gp[i], qq = gq[i], t = gt[i];
+      out_v[i - 2 * v0] = fp[i] + wv[0] * dfqp + wv[1] * dgqo + wv[2] * d2g + wv[3] * o + wv[4] * pp + wv[5] * qq +
+                          wv[6] * t;
+      out_r[i - 2 * v0] =
+          wr[0] * dfqp + wr[1] * dgqo + wr[2] * d2g + wr[3] * o + wr[4] * pp + wr[5] * qq + wr[6] * t;
+    }
   };
   for (int qty = 0; qty < 4; qty += 2) {
     std::vector<Cd>& val = cur_[qty];
     std::vector<Cd>& rate = cur_[qty + 1];
     if (!two_d_) {
-      for (int j = 1; j <= nx_use; ++j) step(win_[qty], win_[qty + 1], j - 1, val[j - 1], rate[j - 1]);
+      if (nx_use > 0) run(win_[qty], win_[qty + 1], 0, nx_use, val.data(), rate.data());
       continue;
     }
     const int w = 2 * ny + 1;
+    row_v_.resize(static_cast<std::size_t>(w)), row_r_.resize(static_cast<std::size_t>(w));
     for (int jx = 0; jx <= nx_use; ++jx) {
+      const int v0 = (ny - ny_use) + w * jx, v1 = (ny + ny_use) + w * jx + 1;
+      run(win_[qty], win_[qty + 1], v0, v1, row_v_.data(), row_r_.data());
       for (int k = 0; k <= ny_use; ++k) {
         const int c1 = 2 * (k + (ny + 1) * jx);
-        step(win_[qty], win_[qty + 1], (k + ny) + w * jx, val[c1], rate[c1]);
+        val[c1] = row_v_[ny_use + k], rate[c1] = row_r_[ny_use + k];
         if (k == 0) {
           val[c1 + 1] = rate[c1 + 1] = 0.0;
         } else {
-          step(win_[qty], win_[qty + 1], (-k + ny) + w * jx, val[c1 + 1], rate[c1 + 1]);
+          val[c1 + 1] = row_v_[ny_use - k], rate[c1 + 1] = row_r_[ny_use - k];
         }
       }
     }

@@ -86,6 +86,7 @@ class HOSM_SWD {
   std::vector<std::complex<float>> win_[4][4];  // [quantity][slot - 1]
   std::vector<std::complex<double>> cur_[4];
   std::vector<std::complex<float>> scratch_;
+  std::vector<std::complex<double>> row_v_, row_r_;  // one x row of the short-crested interpolation
 };
 
 // Long-crested field: current arrays (1:nx) at index j - 1.
