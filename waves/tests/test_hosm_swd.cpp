@@ -285,6 +285,12 @@ TEST(HosmWindow, StartValuesEqualTheFirstStoredStep) {
   const std::string p = path_of("start.hosm");
   const HosmFile f = cubic_file(2, 0, 6);
   f.write(p);
+  {  // a file time in (-dt, 0): the first interval's polynomial continued below a = 0
+    w::HOSM_swd_1d early(p, 0.0f, 0.0f, 0.0f, 0.0f);
+    early.update_time(-0.2f);
+    EXPECT_EQ(early.newest_step, 3);
+    expect_cubic_1d(early, early.t_file, 2);
+  }
   w::HOSM_swd_1d o(p, 0.0f, 0.0f, 0.0f, 0.0f);
   for (const int k : {0, 1, 2}) {  // t = k dt: step k + 1
     o.update_time(0.5f * k);
