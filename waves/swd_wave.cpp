@@ -10,6 +10,7 @@
 #include "platform/stop.hpp"
 #include "waves/get_waves.hpp"
 #include "waves/iwave_messages.hpp"
+#include "waves/kin_series.hpp"
 #include "waves/wave_files.hpp"
 
 namespace kelvo::waves {
@@ -23,9 +24,6 @@ using detail::text_line;
 
 constexpr int kSeriesUnit = 20200303;
 constexpr const char* kSeriesFile = "kelvoSWD.dat";
-constexpr const char* kPointRow = "(F6.2,F12.5,3F12.5,3F12.5,G18.5)";
-constexpr const char* kSurfaceRow = "(F6.2,F12.5,3F12.5,3F12.5,3G18.5)";
-constexpr const char* kMotionRow = "(F14.6,1P,100E14.6)";
 
 SpectralWaveData& obj() { return *swd_wave.swd_obj; }
 const SwdScales& sc() { return swd_wave.swd_scales; }
@@ -43,45 +41,7 @@ void vec_out(const SwdVec& v, double scale, float (&out)[3]) {
   STOP_PROGRAM(0);
 }
 
-// The kinematics of one series record, solver units, ramp factor 1.
-struct Kin {
-  float eta = 0, phit = 0, vel[3] = {}, acc[3] = {}, slope[2] = {};
-};
-
-void header_line(int unit, std::initializer_list<const char*> labels) {
-  std::string line;
-  for (const char* l : labels) line += l;
-  text_line(unit, line);
-}
-
-void point_header(int unit, bool file) {
-  header_line(unit, {"  time=     ", "elev=       ", "vel-x=     ", "vel-y=      ", "vel-z=      ", "acc-x=      ",
-                     "acc-y=      ", "acc-z=     ", file ? "dphidt=      " : "dphidt=     "});
-}
-
-void surface_header(int unit) {
-  header_line(unit, {"  time=     ", "elev=       ", "vel-x=     ", "vel-y=      ", "vel-z=      ", "acc-x=      ",
-                     "acc-y=      ", "acc-z=         ", "dphidt=           ", "gradEtaX=          ",
-                     "gradEtaY=          "});
-}
-
-// One record: seconds, then the values times the scales (L, sqrt(g L), g, g L); slopes unscaled.
-void series_record(int unit, bool surface, float seconds, const Kin& k, const float (&s)[4]) {
-  fio::Writer w(unit, surface ? kSurfaceRow : kPointRow);
-  w << seconds << k.eta * s[0] << k.vel[0] * s[1] << k.vel[1] * s[1] << k.vel[2] * s[1] << k.acc[0] * s[2]
-    << k.acc[1] * s[2] << k.acc[2] * s[2] << k.phit * s[3];
-  if (surface) w << k.slope[0] << k.slope[1];
-  (void)w.finish();
-}
-
-void motion_record(int unit, float seconds, float eta_m) {
-  if (unit == 0) return;  // the run has no motion file: nothing to write
-  fio::Writer w(unit, kMotionRow);
-  w << seconds;
-  for (int i = 0; i < 6; ++i) w << 0.0f;
-  w << eta_m;
-  (void)w.finish();
-}
+using Kin = detail::SeriesKin;  // one series record, solver units, ramp factor 1
 
 // The update of iwave_update_swd inside the series.
 void series_update(float t) {
@@ -160,16 +120,16 @@ void write_waves_swd(const WriteSwdArgs& a) {
     stop_with(lis, {"ERROR: Error detected in write_waves_swd:",
                     std::string("       the file ") + kSeriesFile + " cannot be opened: " + fio::last_iomsg()});
   const SwdScales& s = sc();
-  const float physical[4] = {static_cast<float>(s.length), static_cast<float>(s.vel), static_cast<float>(s.acc),
-                             static_cast<float>(s.phit)};
-  const float plain[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  const detail::SeriesScales physical{static_cast<float>(s.length), static_cast<float>(s.vel),
+                                     static_cast<float>(s.acc), static_cast<float>(s.phit)};
+  const detail::SeriesScales plain{1.0f, 1.0f, 1.0f, 1.0f};
   const float L = g.alength;
   const float x_start = a.mtn[0], y = a.mtn[1], z = a.mtn[2];
   list_line(lis, "No ramp up length was considered: ismooth=0");
   list_line(lis, std::string(90, '-'));
   list_line(lis, "xmtn= ", x_start, "ymtn= ", y, "zmtn= ", z);
-  point_header(lis, false);
-  point_header(kSeriesUnit, true);
+  detail::series_point_header(lis, false);
+  detail::series_point_header(kSeriesUnit, true);
   const bool on_level = std::fabs(z) < 1.0e-6f;
   for (int i = 0; i <= a.nstep; ++i) {
     const float t = static_cast<float>(i) * a.tstep;
@@ -178,24 +138,24 @@ void write_waves_swd(const WriteSwdArgs& a) {
     Kin k;
     iwave_kin_swd(p, k.eta, k.acc, k.phit, k.vel);
     const float ts = static_cast<float>(t * s.time);
-    series_record(kSeriesUnit, false, ts, k, plain);
-    series_record(lis, false, ts, k, physical);
-    if (on_level) motion_record(a.motion_unit, ts, k.eta * L);
+    detail::series_record(kSeriesUnit, false, ts, k, plain);
+    detail::series_record(lis, false, ts, k, physical);
+    if (on_level) detail::series_motion_record(a.motion_unit, ts, k.eta * L);
   }
   list_line(lis, std::string(91, '-'));
   if (std::fabs(z) > 1.0e-6f) {
     list_line(lis, "xmtn= ", x_start, "ymtn= ", y, "zmtn= ", 0.0f);
-    surface_header(lis);
-    surface_header(kSeriesUnit);
+    detail::series_surface_header(lis);
+    detail::series_surface_header(kSeriesUnit);
     for (int i = 0; i <= a.nstep; ++i) {
       const float t = static_cast<float>(i) * a.tstep;
       series_update(t);
       Kin k;
       iwave_kinsurf_swd(x_start + a.speed * t, y, k.acc, k.phit, k.eta, k.slope, k.vel);
       const float ts = static_cast<float>(t * s.time);
-      series_record(kSeriesUnit, true, ts, k, plain);
-      series_record(lis, true, ts, k, physical);
-      motion_record(a.motion_unit, ts, k.eta * L);
+      detail::series_record(kSeriesUnit, true, ts, k, plain);
+      detail::series_record(lis, true, ts, k, physical);
+      detail::series_motion_record(a.motion_unit, ts, k.eta * L);
     }
     list_line(lis, std::string(91, '-'));
   }
