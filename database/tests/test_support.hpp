@@ -108,7 +108,10 @@ class PrintCapture {
   std::size_t seen_ = 0;
 };
 
-// The detail line of a report as printed without a log unit: the routine line and the text.
-inline std::vector<std::string> logged(const std::string& detail) { return {" ROUTINE CMSG00 CALLED:", detail}; }
+// The detail line of a report as the message routine prints it: the routine line, then one
+// blank and the text.
+inline std::vector<std::string> logged(const std::string& detail) {
+  return {" ROUTINE CMSG00 CALLED:", " " + detail};
+}
 
 }  // namespace kelvo::database::testing
