@@ -170,6 +170,11 @@ void BUOP01() {
       }
     }
   }
+  if (W(1) <= 0) {
+    // no table was placed before the pool: the header node must not overlay the header
+    for (long i = 9; i < dhs.LENGT; ++i) dhs.ctl(i) = 0;
+    W(1) = 1;
+  }
   const int next = W(1);
   const int IXHASH = next + 2;
   W(2) = IXHASH;
