@@ -208,11 +208,15 @@ void dhs_error_report(std::string_view routine, int code, int width) {
 
 void CMSG00(std::string_view line, int length) {
   dhs_print(" ROUTINE CMSG00 CALLED:");
-  dhs_print(" " + detail::fit(line, static_cast<std::size_t>(std::max(length, 0))));
+  std::string text(1, ' ');
+  text += detail::fit(line, static_cast<std::size_t>(std::max(length, 0)));
+  dhs_print(text);
 }
 
 void MSGA00(std::string_view text) {
-  dhs_print(" " + detail::fit(text, 120));
+  std::string line(1, ' ');
+  line += detail::fit(text, 120);
+  dhs_print(line);
   dhs_print(" ROUTINE MSGA00 CALLED:");
 }
 

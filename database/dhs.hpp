@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/farray.hpp"
 
@@ -61,6 +62,11 @@ struct DhsState {
   bool restart = false;         // OPEN00 was given a negative NSF
   int buffers_in_array = 0;     // buffers laid out in the control array by BUOP01
   int buffers_extended = 0;     // buffers laid out in the extended area
+  int LAD = 0;                  // the buffer of the page IWRB01 brought in last
+  int cd_pages_taken = 0;       // CD-file pages taken so far
+  int master_blocks_taken = 0;  // master-file blocks taken so far
+  std::vector<int> cd_pages;    // cd_pages[IA]: pages created of CD-array IA
+  bool cd_write_mode = false;   // NCDW01 runs NCDR01 in write mode
 };
 extern DhsState dhs;
 

@@ -134,6 +134,13 @@ bool is_prime_candidate(int n) {
 }
 }  // namespace
 
+void pool_stamp(int t) { stamp(t); }
+
+void pool_move_front(int head, int t) {
+  unlink(t);
+  link_front(head, t);
+}
+
 void hash_enter(int t) {
   std::int32_t& s = slot(hash_of(W(t + BUF_ADDR), W(t + BUF_OWNER)));
   if (s == 0) {

@@ -255,6 +255,9 @@ void CDOP00(int NCDA, int& NWR, std::span<const int> MCDFU) {
     }
   }
   W(JM + CB_MRC) = NCDA * NWR;
+  dhs.master_blocks_taken = NCDA;
+  dhs.cd_pages_taken = 0;
+  dhs.cd_pages.assign(static_cast<std::size_t>(NCDA) + 1, 0);
   W(1) = JC + 4 * NCDA + 10;
   W(4) = (dhs.LENGT - W(1) + 1) / (NWR + 5);
   if (W(4) <= 2) return fail(-2);

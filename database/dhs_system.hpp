@@ -50,6 +50,10 @@ void CLOS02();
 void HCHK02();
 // Enters buffer t (its block address and owner set) in the hashing table.
 void hash_enter(int t);
+// Stamps buffer t with the use counter and advances the counter.
+void pool_stamp(int t);
+// Moves node t to the front of the chain headed by head.
+void pool_move_front(int head, int t);
 
 // ---- buffered transfer ------------------------------------------------------------------------
 // NW words between A and owner INDX from 1-based word address IP on; NW or a negative code.
@@ -63,5 +67,14 @@ void MAWI02(int IFILE, int& IPT, int NW, const std::int32_t* A);
 void MARS02(int IFILE, int& IPT, int NW, std::int32_t* A);
 void MARD02(int IFILE, int& IPT, int NW, std::int32_t* A);
 void MARI02(int IFILE, int& IPT, int NW, std::int32_t* A);
+
+// ---- CD-arrays --------------------------------------------------------------------------------
+// Offset of word JJ of CD-array IA in the page that holds it (read from the CD-file or created),
+// linked in the array's ring; the page's buffer is dhs.LAD. Negative on failure.
+[[nodiscard]] int IWRB01(int IA, int JJ, int INDI);
+void NCDR01(int IA, int& IP, int NW, std::int32_t* IARRAY);
+void NCDW01(int IA, int& IP, int NW, const std::int32_t* IARRAY);
+[[nodiscard]] int ICDR00(int IA, int IP);
+void CDAC01(int IARR, int& IP, int NW, int ICD);
 
 }  // namespace kelvo::database
