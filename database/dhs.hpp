@@ -67,6 +67,7 @@ struct DhsState {
   int master_blocks_taken = 0;  // master-file blocks taken so far
   std::vector<int> cd_pages;    // cd_pages[IA]: pages created of CD-array IA
   bool cd_write_mode = false;   // NCDW01 runs NCDR01 in write mode
+  int iacd03_last = 0;          // IACD03's result of its previous call
 };
 extern DhsState dhs;
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "database/accounts.hpp"
 #include "database/detail.hpp"
 #include "database/dhs.hpp"
 #include "database/dhs_system.hpp"
@@ -310,8 +311,8 @@ void OPEN00(int NCDA, int NMDF, int NSF, int& NWR, std::span<int> MNWSR, std::sp
   if (const int code = check_open00(args()); code != 0) return failure(code);
 
   W(5) = NMDF;
+  std::vector<int> limits(static_cast<std::size_t>(NMDF), 0);
   if (NMDF >= 1) {
-    std::vector<int> limits(static_cast<std::size_t>(NMDF), 0);
     MDOP00(NMDF, NWR, MNWS, MMDFU, limits);
     if (dhs.IERR < 0) return failure(-1);
   }
@@ -328,6 +329,20 @@ void OPEN00(int NCDA, int NMDF, int NSF, int& NWR, std::span<int> MNWSR, std::sp
   }
   BUOP01();
   if (dhs.IERR < 0) return failure(-1);
+  // the accounts live in CD-array 10
+  if (NCDA >= 10 && MCDFU[0] > 0 && MCDFU[1] > 0) {
+    if (dhs.restart) {
+      ALRE03(NWR, MMDFU, limits);
+    } else {
+      ALOP03(NWR, MMDFU, limits);
+    }
+    if (dhs.IERR < 0) return failure(-1);
+    separator();
+  }
+  if (NCDA >= 1 && !dhs.restart) {
+    DHS_WRITE_HEADERS();
+    if (dhs.IERR < 0) return failure(-1);
+  }
   if (dhs.IPSWAL > 2) dhs_print("     LEAVING OPEN00");
 }
 

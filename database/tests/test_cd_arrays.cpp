@@ -71,17 +71,18 @@ class CdArrays : public ::testing::Test {
 
 TEST_F(CdArrays, FirstAccessCreatesPageZero) {
   const int ia = 3;
+  const int address = dhs.cd_pages_taken * kNwr + 1;  // the next page of the CD-file
   EXPECT_EQ(IWRB01(ia, 1, descriptor(ia)), 0);
   const int page = dhs.LAD;
   EXPECT_EQ((Words{W(page + BUF_DATA), W(page + BUF_DATA + 1), W(page + BUF_DATA + 2)}), (Words{1, 0, 0}));
-  EXPECT_EQ(master_word(kNwr * (ia - 1) + 4), 1) << "word 4 of master block IA holds the page's address";
+  EXPECT_EQ(master_word(kNwr * (ia - 1) + 4), address) << "word 4 of master block IA holds the page's address";
   EXPECT_EQ(ring(ia), (std::vector<int>{1}));
   EXPECT_EQ(W(dhs.cdfile_index + 7), dhs.cdfile_index) << "the CD-file node is left empty";
   // a word of page 1: its page is created behind page 0 and linked both ways
   EXPECT_EQ(IWRB01(ia, kData + 2, descriptor(ia)), 1);
   const int second = dhs.LAD;
-  EXPECT_EQ((Words{W(second + BUF_DATA), W(second + BUF_DATA + 1)}), (Words{kData + 1, 1}));
-  EXPECT_EQ(W(page + BUF_DATA + 2), kNwr + 1) << "page 0's forward link";
+  EXPECT_EQ((Words{W(second + BUF_DATA), W(second + BUF_DATA + 1)}), (Words{kData + 1, address}));
+  EXPECT_EQ(W(page + BUF_DATA + 2), address + kNwr) << "page 0's forward link";
 }
 
 TEST_F(CdArrays, NeighbouringPagesAreFoundThroughTheirLinks) {
@@ -203,12 +204,15 @@ TEST_F(CdArrays, PagesBeyondTheFirstIndexBlockUseALinkedBlock) {
   const int words = (kNwr - 3) * kData + 5;  // past the 13 pages of the first index block
   int ip = words;
   const int v = 42;
+  const int master_end = dhs.master_blocks_taken * kNwr + 1;
+  const int first_page = dhs.cd_pages_taken * kNwr + 1;
   NCDW01(ia, ip, 1, &v);
   ASSERT_EQ(dhs.IERR, 0);
   const int linked = master_word(kNwr * (ia - 1) + 3);
-  EXPECT_EQ(linked, kArrays * kNwr + 1) << "the linked block was taken at the end of the master file";
+  EXPECT_EQ(master_end, kArrays * kNwr + 1);
+  EXPECT_EQ(linked, master_end) << "the linked block was taken at the end of the master file";
   EXPECT_EQ(master_word(linked + 1), kNwr * (ia - 1) + 1) << "it names the block before it";
-  EXPECT_EQ(master_word(linked + 3), 13 * kNwr + 1) << "page 13 is the 14th page taken";
+  EXPECT_EQ(master_word(linked + 3), first_page + 13 * kNwr) << "pages 0 to 13 were created in order";
   CLOS02();
   EXPECT_EQ(ICDR00(ia, words), 42);
 }

@@ -71,12 +71,15 @@ class Pool : public ::testing::Test {
     dhs.IW = iw;
     dhs.IPSWAL = dhs.IPSWMD = -1;
     dhs.NIPRL = s.niprl;
-    const int lengt = lengt_for(s.buffers, s.nwr, 3 * 19 + 1 + 4 * 10 + 2);
+    const int lengt = lengt_for(s.buffers, s.nwr, 4 * 19 + 1 + 4 * 10 + 2);
     ASSERT_GT(lengt, 0);
     dhs.LENGT = lengt;
     int nwr = s.nwr;
     std::vector<int> none;
-    OPEN00(10, 3, 0, nwr, none, std::vector<int>{1, -64, 1}, std::vector<int>{0, 0}, std::vector<int>{12, 13, 0}, none);
+    // the restart path (one reserved SAVE-file) writes no header records: the files start empty
+    std::vector<int> save_block = {kNwr};
+    OPEN00(10, 3, -1, nwr, save_block, std::vector<int>{1, -64, 1}, std::vector<int>{0, 0},
+           std::vector<int>{12, 13, 0}, std::vector<int>{0});
     ASSERT_EQ(dhs.IERR, 0);
     ASSERT_EQ(W(4), s.buffers);
     (void)out->lines();
@@ -218,10 +221,11 @@ TEST(PoolModel, RandomTransfersAgreeWithACopy) {
       dhs.IW = 61;
       dhs.IPSWAL = dhs.IPSWMD = -1;
       dhs.NIPRL = g;
-      dhs.LENGT = lengt_for(buffers, kNwr, 19 + 1 + 4 * 10 + 2);
+      dhs.LENGT = lengt_for(buffers, kNwr, 2 * 19 + 1 + 4 * 10 + 2);
       int nwr = kNwr;
-      std::vector<int> none;
-      OPEN00(10, 1, 0, nwr, none, std::vector<int>{1}, std::vector<int>{0, 0}, std::vector<int>{12}, none);
+      std::vector<int> save_block = {kNwr};
+      OPEN00(10, 1, -1, nwr, save_block, std::vector<int>{1}, std::vector<int>{0, 0}, std::vector<int>{12},
+             std::vector<int>{0});
       ASSERT_EQ(dhs.IERR, 0);
       ASSERT_EQ(W(4), buffers);
       dhs.DIRTRA = 3 * kNwr;  // requests around it take both ways
