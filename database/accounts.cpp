@@ -48,7 +48,7 @@ void error_lines(const char* routine, int code) {
 }  // namespace
 
 std::vector<std::int32_t> name_words(std::string_view name) {
-  std::string text = detail::fit(name, std::max<std::size_t>(name.size(), 1));
+  std::string text = detail::fit(name, std::max<std::size_t>(name.size(), 8));
   int nchar = 0, nwords = 0;
   std::vector<float> f(21, 0.0F);
   DB_TEXT_WORDS(text, nchar, f, nwords, 1);
@@ -214,11 +214,12 @@ void DHS_ACCOUNT_DUMP(int IFILE) {
   int areas = 0, empty = 0, previous_end = 0;
   const int BS = get(2);
   for (int block = c[7]; block > 0 && dhs.IERR >= 0;) {
-    const std::vector<std::int32_t> b = get_words(block, BS);
-    const int count = b[1];
+    const std::vector<std::int32_t> head = get_words(block, 2);
+    const int count = std::clamp(head[1], 0, (BS - 2) / 2);
     if (count > 0) any = true;
+    const std::vector<std::int32_t> b = get_words(block + 2, 2 * count);
     for (int j = 1; j <= count; ++j) {
-      const int s = b[static_cast<std::size_t>(2 * j - 1)], e = b[static_cast<std::size_t>(2 * j)];
+      const int s = b[static_cast<std::size_t>(2 * j - 2)], e = b[static_cast<std::size_t>(2 * j - 1)];
       if (e - s < 1) {
         ++empty;
         continue;
@@ -230,7 +231,7 @@ void DHS_ACCOUNT_DUMP(int IFILE) {
       ++areas;
       previous_end = e;
     }
-    block = b[0];
+    block = head[0];
   }
   if (!any) {
     dhs_print(std::string(26, ' ') + "None");

@@ -27,7 +27,8 @@ void RECD03(int IARR, int IP, int NW);
 [[nodiscard]] int MDPR02(int IFILE);
 [[nodiscard]] int MDIP02(int IFILE);
 
-// The text words of a name (header NCHAR x 256 + NWORDS, then four characters a word).
+// The text words of a name of at least 8 characters, blank-padded (header NCHAR x 256 +
+// NWORDS, then four characters a word).
 [[nodiscard]] std::vector<std::int32_t> name_words(std::string_view name);
 
 }  // namespace kelvo::database
