@@ -23,17 +23,13 @@ using Lines = std::vector<std::string>;
 using testing::PrintCapture;
 using testing::ShortTempDir;
 
-std::int32_t text_word(const char* four) {
-  std::int32_t w = 0;
-  std::memcpy(&w, four, 4);
-  return w;
-}
+using testing::text_word;
 
 class Accounts : public ::testing::Test {
  protected:
   void SetUp() override {
     tmp.emplace("acc");
-    out.emplace(testing::fresh_dir("accounts") / "print.txt");
+    out.emplace(testing::fresh_dir(std::string("accounts_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) / "print.txt");
     ASSERT_TRUE(out->ok());
   }
   void TearDown() override {

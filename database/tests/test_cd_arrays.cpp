@@ -29,7 +29,7 @@ class CdArrays : public ::testing::Test {
  protected:
   void SetUp() override {
     tmp.emplace("cd");
-    out.emplace(testing::fresh_dir("cd_arrays") / "print.txt");
+    out.emplace(testing::fresh_dir(std::string("cd_arrays_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) / "print.txt");
     ASSERT_TRUE(out->ok());
     start(5);
   }

@@ -55,7 +55,7 @@ class Pool : public ::testing::Test {
  protected:
   void SetUp() override {
     tmp.emplace("pool");
-    out.emplace(testing::fresh_dir("dhs_pool") / "print.txt");
+    out.emplace(testing::fresh_dir(std::string("dhs_pool_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) / "print.txt");
     ASSERT_TRUE(out->ok());
     start({});
   }
@@ -211,7 +211,7 @@ TEST_F(Pool, FlushEmptiesThePool) {
 // Random writes and reads of words and of items against an in-memory copy.
 TEST(PoolModel, RandomTransfersAgreeWithACopy) {
   ShortTempDir tmp("model");
-  PrintCapture out(testing::fresh_dir("dhs_pool_model") / "print.txt");
+  PrintCapture out(testing::fresh_dir(std::string("dhs_pool_model_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) / "print.txt");
   std::mt19937 rng(20270101);
   int checked = 0;
   for (int buffers : {3, 4, 5}) {

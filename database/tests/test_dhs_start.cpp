@@ -25,7 +25,7 @@ class DhsStart : public ::testing::Test {
  protected:
   void SetUp() override {
     tmp.emplace("start");
-    out.emplace(testing::fresh_dir("dhs_start") / "print.txt");
+    out.emplace(testing::fresh_dir(std::string("dhs_start_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) / "print.txt");
     ASSERT_TRUE(out->ok());
   }
   void TearDown() override {
@@ -306,7 +306,7 @@ TEST_F(DhsStart, ParametersByName) {
   }
   EXPECT_EQ(dhs.IERR, -3) << "IDHS00 leaves the flag alone on its own errors";
   // the print unit is reported on the new unit
-  const auto other = testing::fresh_dir("dhs_start_iw") / "other.txt";
+  const auto other = testing::fresh_dir(std::string("dhs_start_iw_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) / "other.txt";
   fio::OpenSpec spec;
   spec.file = other.string();
   spec.status = "REPLACE";

@@ -26,18 +26,14 @@ using Lines = std::vector<std::string>;
 using testing::PrintCapture;
 using testing::ShortTempDir;
 
-std::int32_t tw(const char* four) {
-  std::int32_t w = 0;
-  std::memcpy(&w, four, 4);
-  return w;
-}
+constexpr auto tw = testing::text_word;
 std::int32_t swapped(std::int32_t w) { return static_cast<std::int32_t>(__builtin_bswap32(static_cast<std::uint32_t>(w))); }
 
 class MdFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     tmp.emplace("md");
-    dir = testing::fresh_dir("md_files");
+    dir = testing::fresh_dir(std::string("md_files_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     out.emplace(dir / "print.txt");
     ASSERT_TRUE(out->ok());
     dhs.IPSWAL = dhs.IPSWMD = dhs.IPSWCD = -1;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,13 @@ inline std::vector<std::int32_t> file_words(const std::filesystem::path& p) {
   const std::vector<char> b = file_bytes(p);
   std::vector<std::int32_t> w(b.size() / 4);
   std::copy(b.begin(), b.begin() + static_cast<long>(w.size() * 4), reinterpret_cast<char*>(w.data()));
+  return w;
+}
+
+// The word that holds four characters of text, the first in the lowest byte.
+inline std::int32_t text_word(const char* four) {
+  std::int32_t w = 0;
+  std::copy(four, four + 4, reinterpret_cast<char*>(&w));
   return w;
 }
 

@@ -27,7 +27,7 @@ class Toolkit_ : public ::testing::Test {
  protected:
   void SetUp() override {
     tmp.emplace("tool");
-    out.emplace(testing::fresh_dir("toolkit") / "print.txt", kPrint);
+    out.emplace(testing::fresh_dir(std::string("toolkit_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) / "print.txt", kPrint);
     ASSERT_TRUE(out->ok());
     toolkit = {};
     services::message_module = {};
