@@ -49,12 +49,13 @@ Words read_at(int IFILE, int ip, int n) {
   return w;
 }
 
-// The name held by the text words at the front of w (put into reading order first).
-std::string decode_name(int IFILE, Words& w) {
+// The text held by the text words at the front of w (put into reading order first), in a field
+// of `length` characters.
+std::string decode_name(int IFILE, Words& w, std::size_t length = 8) {
   (void)DHS_SWAP_TEXT_WORDS(IFILE, w.data());
   std::vector<float> f(w.size());
   for (std::size_t k = 0; k < w.size(); ++k) f[k] = std::bit_cast<float>(w[k]);
-  std::string name(8, ' ');
+  std::string name(length, ' ');
   int nchar = 0, nwords = 0;
   DB_TEXT_WORDS(name, nchar, f, nwords, 2);
   return detail::trim_right(name);
@@ -279,6 +280,32 @@ void MAOP02(int IFILE, int& NWS, int IUNIT, std::string_view NAME, std::string& 
       } else if (r.name == "RESULTS" && keyword != "RESTART") {
         if (dhs.IPSWMD > 0) dhs_print("     MD-FILE" + icol(IFILE, 5) + " Is Dakrol direct access Results file.");
         results = true;
+      } else if (r.name == "EXTEND" && keyword != "RESTART") {
+        // the data continue in the extension file named in the record, on the block reserved
+        // for it (the extension link holds minus its index)
+        Words body = read_at(IFILE, r.body, std::clamp(r.L - 1, 5, 26));
+        const int kmax = body[0];
+        Words text(body.begin() + 4, body.end());
+        const std::string extension = detail::trim_right(decode_name(IFILE, text, 80));
+        W(J + CB_KMAX) = read_only ? -std::abs(kmax) : kmax;
+        const int link = W(J + CB_EXTENSION);
+        if (link >= 0 || -link % 19 != 0 || -link / 19 > dhs.NMDF) {
+          dhs_print("     Extension file control packet not defined.");
+          dhs_print("     Unable to open Extension file:" + extension);
+          STATUS = detail::fit("ERROR", STATUS.size());
+          return maop02_failure(-7);
+        }
+        const int Jx = -link;
+        W(J + CB_EXTENSION) = Jx;
+        if (W(Jx + CB_MRC) != 0) {
+          dhs_print("");
+          dhs_print(" *** File is open, IFILE:" + icol(Jx / 19, 8));
+          return maop02_failure(-208);
+        }
+        int nws = NWS;
+        std::string status = detail::fit(read_only ? "READ" : "EXTEND", 8);
+        MAOP02(Jx / 19, nws, -std::abs(W(Jx + CB_INDF)), extension, status);
+        break;
       } else if (r.name == "IEXT" && keyword != "RESTART") {
         const Words body = read_at(IFILE, r.body, 2);
         ip = W(J + CB_NIPREA) / 1000 == 2 ? body[0] : body[1];

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "database/accounts.hpp"
 #include "database/detail.hpp"
 #include "database/dhs.hpp"
 #include "database/dhs_system.hpp"
@@ -271,6 +272,55 @@ TEST_F(MdFiles, WordsPastTheLimitContinueInTheExtensionFile) {
   ip = kmax - 9;
   MAWS02(1, ip, 40, data.data());
   EXPECT_EQ(dhs.IERR, -4);
+}
+
+TEST_F(MdFiles, AnExtendRecordOpensTheExtensionFile) {
+  std::filesystem::current_path(dir);  // names of at most 80 characters
+  const auto open_here = [](int ifile, const char* name, const char* status, int unit) {
+    std::string s = detail::fit(status, 8);
+    int nws = 1;
+    MAOP02(ifile, nws, unit, name, s);
+    return detail::trim_right(s);
+  };
+  ASSERT_EQ(open_here(2, "ext.ktn", "NEW", -22), "EMPTY");
+  MACL02(2);
+  ASSERT_EQ(open_here(1, "main.ktn", "NEW", -21), "EMPTY");
+  // the IEND record gives way to an EXTEND record: limit 3000, then the extension's name
+  Words record = name_words("EXTEND");
+  const Words name = name_words("ext.ktn ");
+  record.push_back(static_cast<int>(name.size()) + 5);
+  record.insert(record.end(), {3000, 0, 0, 0});
+  record.insert(record.end(), name.begin(), name.end());
+  int ip = W(19 + CB_MRC) - 8 + 1;
+  MAWS02(1, ip, static_cast<int>(record.size()), record.data());
+  MACL02(1);
+  ASSERT_EQ(dhs.IERR, 0);
+
+  // without a block reserved for the extension the open fails
+  EXPECT_EQ(open_here(1, "main.ktn", "OLD", -21), "ERROR");
+  EXPECT_EQ(dhs.IERR, -7);
+  const Lines lines = out->lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "     Unable to open Extension file:ext.ktn"), lines.end());
+  dhs.IERR = 0;
+  W(19 + CB_KMAX) = W(19 + CB_MRC) = 0;
+  (void)ICLS00(1);
+
+  W(19 + CB_EXTENSION) = -38;  // file 2 is reserved for the extension, on unit 22
+  W(38 + CB_INDF) = 22;
+  EXPECT_EQ(open_here(1, "main.ktn", "OLD", -21), "EMPTY");
+  ASSERT_EQ(dhs.IERR, 0);
+  EXPECT_EQ(W(19 + CB_KMAX), 3000);
+  EXPECT_EQ(W(19 + CB_EXTENSION), 38);
+  EXPECT_NE(W(38 + CB_KMAX), 0) << "the extension is open";
+  EXPECT_EQ(entry(38 - 18).IUINP, 22);
+  const Words data = {1, 2, 3, 4, 5, 6};
+  ip = 2998;
+  MAWS02(1, ip, 6, data.data());
+  Words back(6);
+  ip = 2998;
+  MARS02(1, ip, 6, back.data());
+  EXPECT_EQ(back, data);
+  EXPECT_EQ(dhs.IERR, 0);
 }
 
 }  // namespace
