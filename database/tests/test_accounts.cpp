@@ -25,18 +25,8 @@ using testing::ShortTempDir;
 
 using testing::text_word;
 
-class Accounts : public ::testing::Test {
+class Accounts : public testing::DhsTest {
  protected:
-  void SetUp() override {
-    tmp.emplace("acc");
-    out.emplace(testing::fresh_dir(std::string("accounts_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) / "print.txt");
-    ASSERT_TRUE(out->ok());
-  }
-  void TearDown() override {
-    out.reset();
-    reset_dhs();
-    tmp.reset();
-  }
   void start(int ncda, int nwr, std::vector<int> units) {
     reset_dhs();
     dhs.IW = 61;
@@ -52,8 +42,6 @@ class Accounts : public ::testing::Test {
     NCDR01(10, ip, n, w.data());
     return w;
   }
-  std::optional<ShortTempDir> tmp;
-  std::optional<PrintCapture> out;
 };
 
 TEST_F(Accounts, AccountArrayLayout) {

@@ -25,18 +25,11 @@ constexpr int kNwr = 16;        // 13 data words a page
 constexpr int kData = kNwr - 3;
 constexpr int kArrays = 10;
 
-class CdArrays : public ::testing::Test {
+class CdArrays : public testing::DhsTest {
  protected:
   void SetUp() override {
-    tmp.emplace("cd");
-    out.emplace(testing::fresh_dir(std::string("cd_arrays_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) / "print.txt");
-    ASSERT_TRUE(out->ok());
+    DhsTest::SetUp();
     start(5);
-  }
-  void TearDown() override {
-    out.reset();
-    reset_dhs();
-    tmp.reset();
   }
   // A system with CD-arrays on units 7 and 8 and a pool of about `buffers` buffers.
   void start(int buffers) {
@@ -65,8 +58,6 @@ class CdArrays : public ::testing::Test {
     EXPECT_EQ(IBRD02(dhs.master_index, 1, &w, ip), 1);
     return w;
   }
-  std::optional<ShortTempDir> tmp;
-  std::optional<PrintCapture> out;
 };
 
 TEST_F(CdArrays, FirstAccessCreatesPageZero) {

@@ -51,18 +51,11 @@ int lengt_for(int buffers, int nwr, int next) {
   return 0;
 }
 
-class Pool : public ::testing::Test {
+class Pool : public testing::DhsTest {
  protected:
   void SetUp() override {
-    tmp.emplace("pool");
-    out.emplace(testing::fresh_dir(std::string("dhs_pool_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) / "print.txt");
-    ASSERT_TRUE(out->ok());
+    DhsTest::SetUp();
     start({});
-  }
-  void TearDown() override {
-    out.reset();
-    reset_dhs();
-    tmp.reset();
   }
   // Starts the system afresh with exactly s.buffers buffers.
   void start(const PoolSetup& s) {
@@ -120,8 +113,6 @@ class Pool : public ::testing::Test {
     EXPECT_EQ(dhs.IERR, 0);
     return w;
   }
-  std::optional<ShortTempDir> tmp;
-  std::optional<PrintCapture> out;
 };
 
 TEST_F(Pool, LeastRecentlyUsedBufferIsStolen) {

@@ -21,18 +21,8 @@ using Lines = std::vector<std::string>;
 using testing::PrintCapture;
 using testing::ShortTempDir;
 
-class DhsStart : public ::testing::Test {
+class DhsStart : public testing::DhsTest {
  protected:
-  void SetUp() override {
-    tmp.emplace("start");
-    out.emplace(testing::fresh_dir(std::string("dhs_start_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) / "print.txt");
-    ASSERT_TRUE(out->ok());
-  }
-  void TearDown() override {
-    out.reset();
-    reset_dhs();
-    tmp.reset();
-  }
   // Files the run leaves in the temporary folder.
   std::size_t files_left() const {
     std::size_t n = 0;
@@ -46,8 +36,6 @@ class DhsStart : public ::testing::Test {
     return false;
   }
   void take_lines() { seen = out->lines(); }
-  std::optional<ShortTempDir> tmp;
-  std::optional<PrintCapture> out;
   Lines seen;
 };
 

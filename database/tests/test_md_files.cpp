@@ -30,13 +30,10 @@ using testing::ShortTempDir;
 constexpr auto tw = testing::text_word;
 std::int32_t swapped(std::int32_t w) { return static_cast<std::int32_t>(__builtin_bswap32(static_cast<std::uint32_t>(w))); }
 
-class MdFiles : public ::testing::Test {
+class MdFiles : public testing::DhsTest {
  protected:
   void SetUp() override {
-    tmp.emplace("md");
-    dir = testing::fresh_dir(std::string("md_files_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    out.emplace(dir / "print.txt");
-    ASSERT_TRUE(out->ok());
+    DhsTest::SetUp();
     dhs.IPSWAL = dhs.IPSWMD = dhs.IPSWCD = -1;
     services::message_module = {};
     int nstars = 5, mstaru = 2;
@@ -47,19 +44,11 @@ class MdFiles : public ::testing::Test {
     ASSERT_EQ(dhs.IERR, 0);
     (void)out->lines();
   }
-  void TearDown() override {
-    out.reset();
-    reset_dhs();
-    tmp.reset();
-  }
   std::string open(int ifile, const std::string& name, const std::string& status, int unit = 21, int nws = 1) {
     std::string s = detail::fit(status, 8);
     MAOP02(ifile, nws, unit, (dir / name).string(), s);
     return detail::trim_right(s);
   }
-  std::filesystem::path dir;
-  std::optional<ShortTempDir> tmp;
-  std::optional<PrintCapture> out;
 };
 
 TEST_F(MdFiles, ANewFileStartsWithItsControlArea) {

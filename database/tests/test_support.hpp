@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -79,6 +80,8 @@ inline std::vector<std::string> file_lines(const std::filesystem::path& p) {
 
 }  // namespace kelvo::database::testing
 
+#include <gtest/gtest.h>
+
 #include "database/dhs.hpp"
 #include "platform/fio.hpp"
 
@@ -114,6 +117,28 @@ class PrintCapture {
   int unit_;
   bool ok_ = false;
   std::size_t seen_ = 0;
+};
+
+// The frame of a data-handling test: a short temporary folder of its own (TMPDIR, where the
+// scratch files go), the print unit on a file in a folder named for the test, and a fresh
+// library state at both ends.
+class DhsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp.emplace("dhs");
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fresh_dir(std::string(info->test_suite_name()) + "_" + info->name());
+    out.emplace(dir / "print.txt");
+    ASSERT_TRUE(out->ok());
+  }
+  void TearDown() override {
+    out.reset();
+    reset_dhs();
+    tmp.reset();
+  }
+  std::filesystem::path dir;
+  std::optional<ShortTempDir> tmp;
+  std::optional<PrintCapture> out;
 };
 
 // The detail line of a report as the message routine prints it: the routine line, then one

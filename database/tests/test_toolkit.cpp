@@ -23,12 +23,10 @@ using testing::ShortTempDir;
 
 constexpr int kPrint = 61;
 
-class Toolkit_ : public ::testing::Test {
+class Toolkit_ : public testing::DhsTest {
  protected:
   void SetUp() override {
-    tmp.emplace("tool");
-    out.emplace(testing::fresh_dir(std::string("toolkit_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) / "print.txt", kPrint);
-    ASSERT_TRUE(out->ok());
+    DhsTest::SetUp();
     toolkit = {};
     services::message_module = {};
     int nstars = 5, mstaru = 2;
@@ -38,10 +36,8 @@ class Toolkit_ : public ::testing::Test {
     services::INSTALLATION_INFO(a, b, c, machine, upper);
   }
   void TearDown() override {
-    out.reset();
-    reset_dhs();
+    DhsTest::TearDown();
     toolkit = {};
-    tmp.reset();
   }
   // Starts with the caller's program start made (check value = the machine identification).
   int start(int nunits, int idhspr, std::vector<int> mdval, std::vector<int> cd = {0, 0}) {
@@ -56,8 +52,6 @@ class Toolkit_ : public ::testing::Test {
     }
     return false;
   }
-  std::optional<ShortTempDir> tmp;
-  std::optional<PrintCapture> out;
   int machine = 0;
   int nunits_back = 0;
 };
