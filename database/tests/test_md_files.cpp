@@ -111,6 +111,30 @@ TEST_F(MdFiles, DataAndAccountOutliveACloseAndAnOldOpen) {
   EXPECT_GT(account[7], 0) << "with a chain block of its own";
 }
 
+TEST_F(MdFiles, ClosingEveryFileWritesThemBackAndEndsTheCdFiles) {
+  ASSERT_EQ(open(1, "one.ktn", "NEW"), "EMPTY");
+  ASSERT_EQ(open(2, "two.ktn", "NEW", -22), "EMPTY");
+  const Words a = {11, 12, 13}, b = {21, 22};
+  int ip = 2000;
+  MAWS02(1, ip, 3, a.data());
+  ip = 1500;
+  MAWS02(2, ip, 2, b.data());
+  ASSERT_EQ(dhs.IERR, 0);
+  const std::string one = (dir / "one.ktn").string(), two = (dir / "two.ktn").string();
+  EXPECT_LT(testing::file_words(one).size(), 2002u) << "still in the pool";
+  MACL02(0);
+  ASSERT_EQ(dhs.IERR, 0);
+  for (int J : {19, 38, 57}) EXPECT_EQ(W(J + CB_KMAX), 0) << J;
+  EXPECT_EQ(dhs.NCDF, 0) << "the master file and CD-file are closed";
+  const Words w1 = testing::file_words(one), w2 = testing::file_words(two);
+  ASSERT_GE(w1.size(), 2002u);
+  ASSERT_GE(w2.size(), 1501u);
+  EXPECT_EQ(Words(w1.begin() + 1999, w1.begin() + 2002), a);
+  EXPECT_EQ(Words(w2.begin() + 1499, w2.begin() + 1501), b);
+  EXPECT_EQ(w1[4], 2002) << "MRC in the identification record";
+  EXPECT_EQ(w2[4], 1501);
+}
+
 TEST_F(MdFiles, OpenAndCloseEdgeCases) {
   struct Case {
     const char* what;
