@@ -455,6 +455,17 @@ TEST_F(Pool, DirectTransfersAroundTheThreshold) {
   EXPECT_EQ(raw(3 * kNwr), ramp(3 * kNwr, 1000));
 }
 
+TEST_F(Pool, WriteBehindWritesTheLeastRecentlyUsedModifiedBuffer) {
+  int on = 1;
+  IDHS00("LASY", on, 1);
+  write(kBuffered, 1, Words{41});
+  EXPECT_EQ(resident(), (std::map<int, int>{{0, J1}})) << "one buffer: nothing written behind";
+  write(kBuffered, kNwr + 1, Words{42});
+  EXPECT_EQ(resident(), (std::map<int, int>{{0, -J1}, {16, J1}})) << "block 0 was written and is clean";
+  EXPECT_EQ(raw(1), Words{41});
+  EXPECT_EQ(W(J1 + CB_PENDING), 0) << "the file layer finished the write at once";
+}
+
 TEST_F(Pool, AWholeBlockWriteInsideTheDataReadsNothing) {
   write(kBuffered, 1, ramp(3 * kNwr, 1));
   CLOS02();
