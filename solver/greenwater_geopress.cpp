@@ -110,11 +110,12 @@ void read_panel(GeopressModule& g, int p, int q) {
     float v[12];
     std::span<float> s(v, 12);
     record(g, 2 + 2 * g.nlev + (p - 1) * g.nlev + k, s);
+    // A1, B1, C1, D1, A2, B2, ...
     for (int d = 1; d <= 3; ++d) {
-      g.A(d, k, q) = v[d - 1];
-      g.B(d, k, q) = v[d + 2];
-      g.C(d, k, q) = v[d + 5];
-      g.D(d, k, q) = v[d + 8];
+      g.A(d, k, q) = v[4 * (d - 1)];
+      g.B(d, k, q) = v[4 * (d - 1) + 1];
+      g.C(d, k, q) = v[4 * (d - 1) + 2];
+      g.D(d, k, q) = v[4 * (d - 1) + 3];
     }
   }
 }

@@ -24,7 +24,8 @@ constexpr float GRN_HUGE_TEST = 3.4028235e38f;
 
 // Three levels of height 0.2; points (0, 0), (1, 0), (0, 1) and, on level 2, a fourth (-1, 0);
 // coefficient c of point k on level j: 100 j + 10 k + c; vector component d of panel p at level k:
-// A = 1000 p + 10 k + d, B = A + 1, C = A + 2, D = A + 3.
+// A = 1000 p + 10 k + d, B = A + 100, C = A + 200, D = A + 300, stored component by component
+// (A1, B1, C1, D1, A2, ...).
 struct Table {
   int nlev = 3, npan = 2;
   float hspan = 0.6f;
@@ -37,7 +38,7 @@ struct Table {
     return v;
   }
   static float coef(int j, int k, int c) { return static_cast<float>(100 * j + 10 * k + c); }
-  static float vec(int p, int k, int d, int which) { return static_cast<float>(1000 * p + 10 * k + d + which); }
+  static float vec(int p, int k, int d, int which) { return static_cast<float>(1000 * p + 100 * which + 10 * k + d); }
 
   void write(const std::string& file) const {
     fio::OpenSpec o;
@@ -60,8 +61,8 @@ struct Table {
     for (int p = 1; p <= npan; ++p)
       for (int k = 1; k <= nlev; ++k) {
         std::vector<float> v;
-        for (int which = 0; which < 4; ++which)
-          for (int d = 1; d <= 3; ++d) v.push_back(vec(p, k, d, which));
+        for (int d = 1; d <= 3; ++d)
+          for (int which = 0; which < 4; ++which) v.push_back(vec(p, k, d, which));
         rec(v);
       }
     ASSERT_EQ(fio::CLOSE(kUnit), 0);
