@@ -79,9 +79,13 @@ void index_geopress_levels(GeopressModule& g) {
     ix.start.assign(static_cast<std::size_t>(ix.nx * ix.ny + 1), 0);
     for (int k = 1; k <= n; ++k) ++ix.start[static_cast<std::size_t>(bucket(k) + 1)];
     for (std::size_t b = 1; b < ix.start.size(); ++b) ix.start[b] += ix.start[b - 1];
-    ix.pts.assign(static_cast<std::size_t>(n), 0);
+    ix.entries.resize(static_cast<std::size_t>(n));
     std::vector<int> fill(ix.start.begin(), ix.start.end() - 1);
-    for (int k = 1; k <= n; ++k) ix.pts[static_cast<std::size_t>(fill[static_cast<std::size_t>(bucket(k))]++)] = k;
+    for (int k = 1; k <= n; ++k) {
+      auto& e = ix.entries[static_cast<std::size_t>(fill[static_cast<std::size_t>(bucket(k))]++)];
+      e.x = g.xy(1, k, j), e.y = g.xy(2, k, j), e.k = k;
+      for (int c = 1; c <= 5; ++c) e.t[c - 1] = g.t(c, k, j);
+    }
   }
 }
 
@@ -125,54 +129,94 @@ void rewind(const GeopressModule& g) {
     stop_with_message({"ERROR: The pressure-geometry table " + g.file + " cannot be rewound."});
 }
 
+// The nearest and the second nearest entry of a level's index to (x, y), with their squared
+// distances; null when the level has fewer points (or only NaN distances).
+using Entry = GeopressModule::LevelIndex::Entry;
+void nearest_entries(const GeopressModule::LevelIndex& ix, float x, float y, const Entry*& p1, const Entry*& p2,
+                     float& d1, float& d2) {
+  const Entry* ent = ix.entries.data();
+  const Entry *q1 = nullptr, *q2 = nullptr;
+  int n1 = 0, n2 = 0;
+  float e1 = GRN_HUGE, e2 = GRN_HUGE;
+  // the entries [lo, hi): (d, k) kept ordered by distance, then by point number
+  auto offer = [&](int lo, int hi) {
+    for (const Entry* e = ent + lo; e != ent + hi; ++e) {
+      const float dx = e->x - x, dy = e->y - y, d = dx * dx + dy * dy;
+      if (!(d <= e2)) continue;  // NaN distances are never taken
+      const int k = e->k;
+      if (d < e1 || (d == e1 && k < n1)) {
+        e2 = e1, n2 = n1, q2 = q1;
+        e1 = d, n1 = k, q1 = e;
+      } else if (d < e2 || k < n2) {
+        e2 = d, n2 = k, q2 = e;
+      }
+    }
+  };
+  // the buckets bx0..bx1 of row by lie one after the other in the entries
+  auto row = [&](int by, int bx0, int bx1) {
+    bx0 = std::max(bx0, 0), bx1 = std::min(bx1, ix.nx - 1);
+    if (bx0 > bx1) return;
+    const int* s = ix.start.data() + static_cast<std::ptrdiff_t>(ix.nx) * by;
+    offer(s[bx0], s[bx1 + 1]);
+  };
+  // buckets x0..x1 by y0..y1
+  struct Box {
+    int x0, x1, y0, y1;
+  };
+  // the buckets of box b that lie outside the box seen
+  auto scan = [&](Box b, Box seen) {
+    for (int by = std::max(b.y0, 0); by <= std::min(b.y1, ix.ny - 1); ++by) {
+      if (by < seen.y0 || by > seen.y1) {
+        row(by, b.x0, b.x1);
+      } else {
+        row(by, b.x0, std::min(b.x1, seen.x0 - 1));
+        row(by, std::max(b.x0, seen.x1 + 1), b.x1);
+      }
+    }
+  };
+  // the bucket column (row) of a coordinate in bucket units, -1 to n outside the grid
+  auto bucket_of = [](float f, int n) {
+    return std::isfinite(f) ? static_cast<int>(std::floor(std::clamp(f, -1.0f, static_cast<float>(n)))) : 0;
+  };
+  const float fx = (x - ix.x0) / ix.h, fy = (y - ix.y0) / ix.h;
+  const int cx = std::clamp(bucket_of(fx, ix.nx), 0, ix.nx - 1), cy = std::clamp(bucket_of(fy, ix.ny), 0, ix.ny - 1);
+  // the square rings around the query's bucket until two points are in hand
+  Box seen{cx, cx - 1, cy, cy - 1};  // nothing yet
+  for (int r = 1; n2 == 0; ++r) {
+    const Box b{cx - r, cx + r, cy - r, cy + r};
+    scan(b, seen);
+    seen = b;
+    if (b.x0 <= 0 && b.x1 >= ix.nx - 1 && b.y0 <= 0 && b.y1 >= ix.ny - 1) break;  // every point offered
+  }
+  // then every bucket within the second distance of the query (a hundredth of a bucket, and the
+  // rounding of the bucket coordinates, kept in hand): no point outside them comes as near
+  const float reach = std::sqrt(e2) / ix.h * (1.0f + 1e-5f) + 0.01f + 1e-5f * (std::fabs(fx) + std::fabs(fy));
+  if (n2 != 0 && std::isfinite(reach))
+    scan(Box{bucket_of(fx - reach, ix.nx), bucket_of(fx + reach, ix.nx), bucket_of(fy - reach, ix.ny),
+             bucket_of(fy + reach, ix.ny)},
+         seen);
+  p1 = q1, p2 = q2, d1 = e1, d2 = e2;
+}
+
 // The five coefficients of level j at (x, y): the two nearest points weighted by each other's
 // squared distance.
 void level_coefficients(const GeopressModule& g, int j, float x, float y, float out[5]) {
-  int k1 = 0, k2 = 0;
+  const Entry *a = nullptr, *b = nullptr;
   float d1 = 0, d2 = 0;
-  nearest_two(g, j, x, y, k1, k2, d1, d2);
-  for (int c = 1; c <= 5; ++c)
-    out[c - 1] = d1 + d2 > 0 ? (d2 * g.t(c, k1, j) + d1 * g.t(c, k2, j)) / (d1 + d2) : g.t(c, k1, j);
+  nearest_entries(g.index[static_cast<std::size_t>(j - 1)], x, y, a, b, d1, d2);
+  for (int c = 0; c < 5; ++c) {
+    if (a == nullptr || b == nullptr) out[c] = a != nullptr ? a->t[c] : 0.0f;  // only with a NaN position
+    else out[c] = d1 + d2 > 0 ? (d2 * a->t[c] + d1 * b->t[c]) / (d1 + d2) : a->t[c];
+  }
 }
 
 }  // namespace
 
 void nearest_two(const GeopressModule& g, int j, float x, float y, int& k1, int& k2, float& d1, float& d2) {
-  const GeopressModule::LevelIndex& ix = g.index[static_cast<std::size_t>(j - 1)];
-  k1 = k2 = 0;
-  d1 = d2 = 3.4028235e38f;
-  // (d, k) ordered by distance, then by point number
-  auto offer = [&](int k) {
-    const float dx = g.xy(1, k, j) - x, dy = g.xy(2, k, j) - y, d = dx * dx + dy * dy;
-    if (d < d1 || (d == d1 && k < k1)) {
-      d2 = d1, k2 = k1;
-      d1 = d, k1 = k;
-    } else if (d < d2 || (d == d2 && k < k2)) {
-      d2 = d, k2 = k;
-    }
-  };
-  const float fx = (x - ix.x0) / ix.h, fy = (y - ix.y0) / ix.h;
-  const int cx = std::clamp(static_cast<int>(std::isfinite(fx) ? std::clamp(fx, -1.0f, 4096.0f) : 0.0f), 0, ix.nx - 1);
-  const int cy = std::clamp(static_cast<int>(std::isfinite(fy) ? std::clamp(fy, -1.0f, 4096.0f) : 0.0f), 0, ix.ny - 1);
-  const int rmax = std::max(ix.nx, ix.ny);
-  for (int r = 0; r <= rmax; ++r) {
-    for (int by = cy - r; by <= cy + r; ++by) {
-      if (by < 0 || by >= ix.ny) continue;
-      const bool edge_row = by == cy - r || by == cy + r;
-      for (int bx = cx - r; bx <= cx + r; bx += edge_row ? 1 : 2 * r) {
-        if (bx >= 0 && bx < ix.nx) {
-          const int b = bx + ix.nx * by;
-          for (int e = ix.start[static_cast<std::size_t>(b)]; e < ix.start[static_cast<std::size_t>(b) + 1]; ++e)
-            offer(ix.pts[static_cast<std::size_t>(e)]);
-        }
-        if (r == 0) break;
-      }
-    }
-    // every bucket beyond ring r lies at least r cells from the query; one cell is kept in hand
-    // against rounding, so the pair found equals that of a search over all points
-    const float reach = static_cast<float>(std::max(r - 1, 0)) * ix.h;
-    if (k2 != 0 && reach * reach > d2) break;
-  }
+  const Entry *a = nullptr, *b = nullptr;
+  nearest_entries(g.index[static_cast<std::size_t>(j - 1)], x, y, a, b, d1, d2);
+  k1 = a != nullptr ? a->k : 0;
+  k2 = b != nullptr ? b->k : 0;
 }
 
 void get_geo(int lis, int unit, const std::string& file, bool MEM_GEOPRESS, int npan_dry, GeopressModule& g) {
@@ -202,6 +246,9 @@ void get_pgeo(PgeoArgs& a, GeopressModule& g) {
     if (!g.mem) read_panel(g, i, 1);
     if (a.dry_rec(1, i) == 0) continue;
     const int q = g.mem ? i : 1, p = a.offset + i;
+    if (g.mem && i < n)  // the next panel's vectors are on their way while this one is worked
+      for (const auto* V : {&g.A, &g.B, &g.C, &g.D})
+        for (int k = 1; k <= g.nlev; k += 5) __builtin_prefetch(&(*V)(1, k, i + 1));
     const float h = a.wave_h(n + i);
     const float s = h - a.xctm(3, p) + a.xcte(3, p);
     int L = 1;

@@ -27,13 +27,19 @@ struct GeopressModule {
   struct LevelIndex {
     float x0 = 0, y0 = 0, h = 1;
     int nx = 1, ny = 1;
-    std::vector<int> start;   // (nx ny + 1) first entry of each bucket in pts
-    std::vector<int> pts;     // point numbers, ascending within a bucket
+    struct Entry {
+      float x, y;   // the point
+      int k;        // its number
+      float t[5];   // its coefficients
+    };
+    std::vector<int> start;      // (nx ny + 1) first entry of each bucket
+    std::vector<Entry> entries;  // the points bucket by bucket, ascending numbers within a bucket
   };
   std::vector<LevelIndex> index;
 };
 
-// Lays the bucket grid of every level over its points (about one point per bucket).
+// Lays the bucket grid of every level over its points (about one point per bucket), with copies of
+// the points and their coefficients in bucket order.
 void index_geopress_levels(GeopressModule& g);
 // The nearest and the second nearest point of level j of the table to (x, y), by squared
 // distance, the lower point number first among equal distances; d1, d2 their squared distances.

@@ -270,6 +270,7 @@ TEST(GeoIndex, NearestPairEqualsTheSearchOverAllPoints) {
     g.npts.resize(1);
     g.npts(1) = c.n;
     g.xy.resize(2, c.n, 1);
+    g.t.resize(5, c.n, 1);
     for (int k = 1; k <= c.n; ++k) {
       float x = u(gen), y = u(gen);
       if (c.kind == 1) y *= 1e-3f;
