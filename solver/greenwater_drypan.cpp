@@ -1,8 +1,10 @@
 // Wave kinematics and pressure terms of the dry panels that the wave reaches.
+#include <algorithm>
 #include <cmath>
 
 #include "panel_model/modes.hpp"
 #include "panel_model/panel_model.hpp"
+#include "solver/arrays.hpp"
 #include "solver/greenwater_geopress.hpp"
 
 namespace kelvo::solver {
@@ -78,6 +80,31 @@ void DRYPAN_PRESSURE(DrypanPressureArgs& a) {
     a.qgeo(i) = dot(q, A) - 0.5f * dot(w, w);
     a.out(4, p) = -(sum + a.qgeo(i));
   }
+}
+
+void dry_panels_pass(const DryPanelPassInputs& in, SolverArraysModule& m, GeopressModule& g) {
+  const int n = in.npan_dry, npan = static_cast<int>(m.panel_vel_records.extent(2));
+  // the two-level histories as the routines take them: level 4 in entries 1..n, level 5 behind
+  FArray<float, 1> wave_h(2 * n);
+  FArray<float, 2> avec(3, 2 * n), out(5, npan);
+  std::copy(m.dry_val_hist.begin(), m.dry_val_hist.end(), wave_h.begin());
+  std::copy(m.dry_vec_hist.begin(), m.dry_vec_hist.end(), avec.begin());
+  for (int p = 1; p <= npan; ++p)
+    for (int w = 1; w <= 5; ++w) out(w, p) = m.panel_vel_records(w, p, 8);
+  DrypanIwaveArgs iw{in.offset, n, in.t, in.xctm, in.xcte, in.panel_normal, in.dryflag, in.height, in.kinematics,
+                     m.dry_panel_rec, wave_h};
+  DRYPAN_IWAVE(iw);
+  PgeoArgs pg{in.offset, n, in.TSTEP, in.xcte, in.xctm, m.dry_panel_rec, wave_h, m.dry_rec5, avec, m.dry_vec3_1,
+              m.dry_vec3_2, m.dry_vec3_3, m.dry_vec3_4};
+  get_pgeo(pg, g);
+  DrypanPressureArgs dp{in.nmot, in.offset, n, in.SPEEDX, in.sdis, in.svel, in.sacc, in.EUL, in.EDOT, in.xcte,
+                        m.dry_panel_rec, m.dry_rec5, avec, m.dry_vec3_2, m.dry_vec3_3, m.dry_vec3_4, out, m.dry_val1,
+                        m.dry_mode_panel};
+  DRYPAN_PRESSURE(dp);
+  std::copy(wave_h.begin(), wave_h.end(), m.dry_val_hist.begin());
+  std::copy(avec.begin(), avec.end(), m.dry_vec_hist.begin());
+  for (int i = 1; i <= n; ++i)
+    for (int w = 1; w <= 4; ++w) m.panel_vel_records(w, in.offset + i, 8) = out(w, in.offset + i);
 }
 
 }  // namespace kelvo::solver

@@ -115,6 +115,36 @@ struct DrypanPressureArgs {
 // qgeo = (EDOT ve + EUL (a - Urate)) . A - |w|^2 / 2 and the total -(agen . sacc + qgeo).
 void DRYPAN_PRESSURE(DrypanPressureArgs& a);
 
+// ---------------------------------------------------------------------------------------------
+// The dry panels of one pass.
+
+struct SolverArraysModule;
+
+// What the dry panels of a pass read of the run, gathered at the pass's time level: dry panel i is
+// entry offset + i of the panel arrays; dryflag and height are the pressure step's values of the
+// pass (1 and eta where the wave stays below the reference point, else 0 and eta - z).
+struct DryPanelPassInputs {
+  int nmot = 6, offset = 0, npan_dry = 0;
+  float t = 0, TSTEP = 0, SPEEDX = 0;
+  const float* sdis = nullptr;  // (nmot) at the level
+  const float* svel = nullptr;
+  const float* sacc = nullptr;
+  const float* EUL = nullptr;   // (9) earth to body, by columns
+  const float* EDOT = nullptr;  // (9) its time derivative
+  const FArray<float, 2>& xcte;          // (3, panels)
+  const FArray<float, 2>& xctm;          // (3, panels)
+  const FArray<float, 2>& panel_normal;  // (>= 3, panels)
+  const FArray<int, 1>& dryflag;         // (panels)
+  const FArray<float, 1>& height;        // (panels)
+  std::function<void(float x, float y, float z, float t, float v[3], float acc[3])> kinematics;
+};
+// DRYPAN_IWAVE, get_pgeo and DRYPAN_PRESSURE of the pass on the solver's dry-panel arrays: the
+// records dry_panel_rec, the wave heights dry_val_hist (level 5 the pass's, level 4 the previous
+// step's), tcoef dry_rec5, A dry_vec_hist (level 4 the previous step's), dA/dt, B, C, D
+// dry_vec3_1 .. dry_vec3_4, qgeo dry_val1, agen dry_mode_panel, and words 1 to 4 of block 8 of
+// panel_vel_records.
+void dry_panels_pass(const DryPanelPassInputs& in, SolverArraysModule& m, GeopressModule& g);
+
 // PRELIM's read of the table: FILE_GEOPRESS opened read-only and unformatted on a free unit that
 // stays open for the run, then get_geo with MEM_GEOPRESS and the run's dry-panel count.
 void get_geo_main_call(input::KelvoInp& items, RunControl& runctl);
