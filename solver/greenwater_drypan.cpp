@@ -43,7 +43,7 @@ void apply(const float* M, const float* x, float* y) {
 
 void DRYPAN_PRESSURE(DrypanPressureArgs& a) {
   const int n = a.npan_dry;
-  const float psi = a.sdis[5], r = a.svel[5], U = a.SPEEDX;
+  const float psi = a.mo.sdis[5], r = a.mo.svel[5], U = a.SPEEDX;
   const float Uvec[3] = {U * std::cos(psi), U * std::sin(psi), 0};
   const float Urate[3] = {-U * r * std::sin(psi), U * r * std::cos(psi), 0};
   for (int i = 1; i <= n; ++i) {
@@ -55,10 +55,10 @@ void DRYPAN_PRESSURE(DrypanPressureArgs& a) {
       ve[d] = a.dry_rec(2 + d, i) - Uvec[d];
       ea[d] = a.dry_rec(5 + d, i) - Urate[d];
     }
-    panel_model::CROSS_PRODUCT(a.svel + 3, x, rot);
-    apply(a.EUL, ve, Ee);
+    panel_model::CROSS_PRODUCT(a.mo.svel + 3, x, rot);
+    apply(a.mo.EUL, ve, Ee);
     float vr[3];
-    for (int d = 0; d < 3; ++d) vr[d] = a.svel[d] + rot[d] - Ee[d];
+    for (int d = 0; d < 3; ++d) vr[d] = a.mo.svel[d] + rot[d] - Ee[d];
     const float A[3] = {a.avec(1, n + i), a.avec(2, n + i), a.avec(3, n + i)};
     const float B[3] = {a.bvec(1, i), a.bvec(2, i), a.bvec(3, i)};
     const float C[3] = {a.cvec(1, i), a.cvec(2, i), a.cvec(3, i)};
@@ -72,10 +72,10 @@ void DRYPAN_PRESSURE(DrypanPressureArgs& a) {
     for (int k = 1; k <= a.nmot; ++k) {
       const auto m = panel_model::GET_MODE_VECTOR(k, x);
       a.agen(k, i) = -dot(m.data(), A);
-      sum += a.agen(k, i) * a.sacc[k - 1];
+      sum += a.agen(k, i) * a.mo.sacc[k - 1];
     }
-    apply(a.EDOT, ve, De);
-    apply(a.EUL, ea, Ea);
+    apply(a.mo.EDOT, ve, De);
+    apply(a.mo.EUL, ea, Ea);
     const float q[3] = {De[0] + Ea[0], De[1] + Ea[1], De[2] + Ea[2]};
     a.qgeo(i) = dot(q, A) - 0.5f * dot(w, w);
     a.out(4, p) = -(sum + a.qgeo(i));
@@ -97,7 +97,7 @@ void dry_panels_pass(const DryPanelPassInputs& in, SolverArraysModule& m, Geopre
   PgeoArgs pg{in.offset, n, in.TSTEP, in.xcte, in.xctm, m.dry_panel_rec, wave_h, m.dry_rec5, avec, m.dry_vec3_1,
               m.dry_vec3_2, m.dry_vec3_3, m.dry_vec3_4};
   get_pgeo(pg, g);
-  DrypanPressureArgs dp{in.nmot, in.offset, n, in.SPEEDX, in.sdis, in.svel, in.sacc, in.EUL, in.EDOT, in.xcte,
+  DrypanPressureArgs dp{in.nmot, in.offset, n, in.SPEEDX, in.mo, in.xcte,
                         m.dry_panel_rec, m.dry_rec5, avec, m.dry_vec3_2, m.dry_vec3_3, m.dry_vec3_4, out, m.dry_val1,
                         m.dry_mode_panel};
   DRYPAN_PRESSURE(dp);

@@ -91,14 +91,19 @@ struct DrypanIwaveArgs {
 // reaches; flag 0 for deck panels above the still-water line and for panels above the wave.
 void DRYPAN_IWAVE(DrypanIwaveArgs& a);
 
-struct DrypanPressureArgs {
-  int nmot = 6, offset = 0, npan_dry = 0;
-  float SPEEDX = 0;
-  const float* sdis = nullptr;  // (nmot) at the level of the pass
+// The motions the dry panels feel at the level of the pass.
+struct DryPanelMotion {
+  const float* sdis = nullptr;  // (nmot)
   const float* svel = nullptr;
   const float* sacc = nullptr;
   const float* EUL = nullptr;   // (9) earth to body, by columns
   const float* EDOT = nullptr;  // (9) its time derivative
+};
+
+struct DrypanPressureArgs {
+  int nmot = 6, offset = 0, npan_dry = 0;
+  float SPEEDX = 0;
+  DryPanelMotion mo;
   const FArray<float, 2>& xcte;     // (3, panels)
   const FArray<float, 2>& dry_rec;  // (7, npan_dry)
   const FArray<float, 2>& tcoef;    // (5, npan_dry)
@@ -126,11 +131,7 @@ struct SolverArraysModule;
 struct DryPanelPassInputs {
   int nmot = 6, offset = 0, npan_dry = 0;
   float t = 0, TSTEP = 0, SPEEDX = 0;
-  const float* sdis = nullptr;  // (nmot) at the level
-  const float* svel = nullptr;
-  const float* sacc = nullptr;
-  const float* EUL = nullptr;   // (9) earth to body, by columns
-  const float* EDOT = nullptr;  // (9) its time derivative
+  DryPanelMotion mo;
   const FArray<float, 2>& xcte;          // (3, panels)
   const FArray<float, 2>& xctm;          // (3, panels)
   const FArray<float, 2>& panel_normal;  // (>= 3, panels)

@@ -94,7 +94,7 @@ TEST(DrypanPressure, RelativeVelocityProjectionsAndPressureTerm) {
     const double cp = std::cos(c.psi), sp = std::sin(c.psi);
     const float EUL[9] = {float(cp), float(-sp), 0, float(sp), float(cp), 0, 0, 0, 1};  // by columns
     const float EDOT[9] = {0.01f, 0, 0, 0, 0.02f, 0, 0, 0, 0.03f};
-    DrypanPressureArgs a{nmot, off, n, c.U, sdis, svel, sacc, EUL, EDOT, xcte, rec, tcoef, avec, bvec, cvec, dvec,
+    DrypanPressureArgs a{nmot, off, n, c.U, {sdis, svel, sacc, EUL, EDOT}, xcte, rec, tcoef, avec, bvec, cvec, dvec,
                          out, qgeo, agen};
     DRYPAN_PRESSURE(a);
     // reference in double
@@ -179,7 +179,7 @@ TEST(DryPanelPass, HandsTheSolverArraysToTheThreeSteps) {
     v[0] = 0.3f, v[1] = 0, v[2] = -0.1f;
     acc[0] = 0.01f, acc[1] = 0.02f, acc[2] = 0.03f;
   };
-  const DryPanelPassInputs in{nmot, off, n, 2.0f, 0.5f, 0.0f, sdis, svel, sacc, EUL, EDOT, xcte, xctm, normal,
+  const DryPanelPassInputs in{nmot, off, n, 2.0f, 0.5f, 0.0f, {sdis, svel, sacc, EUL, EDOT}, xcte, xctm, normal,
                               dryflag, height, kin};
   dry_panels_pass(in, m, g);
 
@@ -212,7 +212,7 @@ TEST(DryPanelPass, HandsTheSolverArraysToTheThreeSteps) {
                    out(5, np), agen(nmot, n);
   std::copy(m.dry_vec_hist.begin(), m.dry_vec_hist.end(), avec.begin());
   FArray<float, 1> qgeo(n);
-  DrypanPressureArgs dp{nmot, off, n, 0.0f, sdis, svel, sacc, EUL, EDOT, xcte, m.dry_panel_rec, tcoef, avec, bvec,
+  DrypanPressureArgs dp{nmot, off, n, 0.0f, {sdis, svel, sacc, EUL, EDOT}, xcte, m.dry_panel_rec, tcoef, avec, bvec,
                         cvec, dvec, out, qgeo, agen};
   DRYPAN_PRESSURE(dp);
   for (int w = 1; w <= 4; ++w) EXPECT_EQ(m.panel_vel_records(w, 2, 8), out(w, 2)) << w;
