@@ -67,7 +67,8 @@ void index_geopress_levels(GeopressModule& g) {
       ymin = std::min(ymin, g.xy(2, k, j)), ymax = std::max(ymax, g.xy(2, k, j));
     }
     const float w = std::max(xmax - xmin, 1e-30f), hgt = std::max(ymax - ymin, 1e-30f);
-    ix.h = std::max(std::sqrt(w * hgt / static_cast<float>(n)), std::max(w, hgt) / 1024.0f);
+    // in double: the area of a level whose points all coincide underflows in single precision
+    ix.h = static_cast<float>(std::max(std::sqrt(static_cast<double>(w) * hgt / n), std::max(w, hgt) / 1024.0));
     ix.x0 = xmin, ix.y0 = ymin;
     ix.nx = std::min(1024, static_cast<int>(w / ix.h) + 1);
     ix.ny = std::min(1024, static_cast<int>(hgt / ix.h) + 1);

@@ -258,10 +258,11 @@ TEST(GeoIndex, NearestPairEqualsTheSearchOverAllPoints) {
   struct Cloud {
     const char* name;
     int n;
-    int kind;  // 0 uniform in a square, 1 a thin strip, 2 a lattice with repeated points, 3 two far clusters
+    int kind;  // 0 uniform in a square, 1 a thin strip, 2 a lattice with repeated points, 3 two far clusters,
+               // 4 every point in one place
   };
-  const Cloud clouds[] = {{"uniform", 500, 0}, {"thin strip", 300, 1}, {"lattice with repeats", 200, 2},
-                          {"two far clusters", 400, 3}, {"two points", 2, 0}};
+  const Cloud clouds[] = {{"uniform", 500, 0},         {"thin strip", 300, 1}, {"lattice with repeats", 200, 2},
+                          {"two far clusters", 400, 3}, {"two points", 2, 0},   {"one place", 50, 4}};
   std::mt19937 gen(7);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
   for (const auto& c : clouds) {
@@ -276,9 +277,12 @@ TEST(GeoIndex, NearestPairEqualsTheSearchOverAllPoints) {
       if (c.kind == 1) y *= 1e-3f;
       if (c.kind == 2) x = static_cast<float>(k % 10) * 0.1f, y = static_cast<float>((k / 10) % 10) * 0.1f;
       if (c.kind == 3 && k % 2 == 0) x += 1000.0f, y -= 500.0f;
+      if (c.kind == 4) x = 0.5f, y = 0.25f;
       g.xy(1, k, 1) = x, g.xy(2, k, 1) = y;
     }
     index_geopress_levels(g);
+    // the buckets stay about as many as the points
+    EXPECT_LE(g.index[0].start.size(), static_cast<std::size_t>(c.n + 2050)) << c.name;
     for (int q = 0; q < 400; ++q) {
       float x = u(gen) * 3.0f - 1.0f, y = u(gen) * 3.0f - 1.0f;
       if (q % 50 == 0) x = 1e4f * (u(gen) - 0.5f), y = 1e4f * (u(gen) - 0.5f);
