@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "input/input_files.hpp"
 #include "platform/file_helpers.hpp"
@@ -81,11 +82,13 @@ void index_geopress_levels(GeopressModule& g) {
     for (int k = 1; k <= n; ++k) ++ix.start[static_cast<std::size_t>(bucket(k) + 1)];
     for (std::size_t b = 1; b < ix.start.size(); ++b) ix.start[b] += ix.start[b - 1];
     ix.entries.resize(static_cast<std::size_t>(n));
+    ix.xy.resize(2 * static_cast<std::size_t>(n));
     std::vector<int> fill(ix.start.begin(), ix.start.end() - 1);
     for (int k = 1; k <= n; ++k) {
-      auto& e = ix.entries[static_cast<std::size_t>(fill[static_cast<std::size_t>(bucket(k))]++)];
-      e.x = g.xy(1, k, j), e.y = g.xy(2, k, j), e.k = k;
-      for (int c = 1; c <= 5; ++c) e.t[c - 1] = g.t(c, k, j);
+      const auto at = static_cast<std::size_t>(fill[static_cast<std::size_t>(bucket(k))]++);
+      ix.xy[2 * at] = g.xy(1, k, j), ix.xy[2 * at + 1] = g.xy(2, k, j);
+      ix.entries[at].k = k;
+      for (int c = 1; c <= 5; ++c) ix.entries[at].t[c - 1] = g.t(c, k, j);
     }
   }
 }
@@ -136,14 +139,16 @@ using Entry = GeopressModule::LevelIndex::Entry;
 void nearest_entries(const GeopressModule::LevelIndex& ix, float x, float y, const Entry*& p1, const Entry*& p2,
                      float& d1, float& d2) {
   const Entry* ent = ix.entries.data();
+  const float* pxy = ix.xy.data();
   const Entry *q1 = nullptr, *q2 = nullptr;
   int n1 = 0, n2 = 0;
   float e1 = GRN_HUGE, e2 = GRN_HUGE;
   // the entries [lo, hi): (d, k) kept ordered by distance, then by point number
   auto offer = [&](int lo, int hi) {
-    for (const Entry* e = ent + lo; e != ent + hi; ++e) {
-      const float dx = e->x - x, dy = e->y - y, d = dx * dx + dy * dy;
+    for (int i = lo; i < hi; ++i) {
+      const float dx = pxy[2 * i] - x, dy = pxy[2 * i + 1] - y, d = dx * dx + dy * dy;
       if (!(d <= e2)) continue;  // NaN distances are never taken
+      const Entry* e = ent + i;
       const int k = e->k;
       if (d < e1 || (d == e1 && k < n1)) {
         e2 = e1, n2 = n1, q2 = q1;
@@ -231,6 +236,50 @@ void get_geo(int lis, int unit, const std::string& file, bool MEM_GEOPRESS, int 
   for (int p = 1; p <= g.npan; ++p) read_panel(g, p, p);
 }
 
+namespace {
+
+// The level L of reached dry panel i and the weights wa, wb of levels L - 1 and L (wa = 0: level L
+// alone); a height above the table warns and takes the top level as it stands.
+void panel_level(const PgeoArgs& a, const GeopressModule& g, int i, int& L, float& wa, float& wb) {
+  const int p = a.offset + i;
+  const float h = a.wave_h(a.npan_dry + i);
+  const float s = h - a.xctm(3, p) + a.xcte(3, p);
+  L = 1;
+  while (s > static_cast<float>(L) * g.dz && L <= g.nlev) ++L;
+  wa = 0, wb = 1;
+  if (L > g.nlev) {
+    greenwater_trace([&](fio::Writer& w) { w << " Warning: too high wave elevation in get_geo"; });
+    greenwater_trace([&](fio::Writer& w) { w << " dry panel" << i; });
+    greenwater_trace([&](fio::Writer& w) { w << " xcte" << a.xcte(1, p) << a.xcte(2, p) << a.xcte(3, p); });
+    greenwater_trace([&](fio::Writer& w) { w << " xctm" << a.xctm(1, p) << a.xctm(2, p) << a.xctm(3, p); });
+    greenwater_trace([&](fio::Writer& w) { w << " wave height" << h; });
+    L = g.nlev;
+  } else {
+    wa = (static_cast<float>(L) * g.dz - s) / g.dz;
+    wb = 1.0f - wa;
+  }
+}
+
+// The results of panel i from its level, weights and the coefficients tL, tM of levels L and
+// L - 1; its vectors are column q of A..D.
+void store_panel(PgeoArgs& a, const GeopressModule& g, int i, int q, int L, float wa, float wb, const float* tL,
+                 const float* tM) {
+  const int n = a.npan_dry;
+  const bool below = L > 1 && wa != 0;
+  auto mix = [&](float vl, float vm) { return below ? wb * vl + wa * vm : wb * vl; };
+  for (int c = 0; c < 5; ++c) a.tcoef(c + 1, i) = mix(tL[c], tM[c]);
+  for (int d = 1; d <= 3; ++d) {
+    auto at = [&](const FArray<float, 3>& V) { return mix(V(d, L, q), L > 1 ? V(d, L - 1, q) : 0.0f); };
+    a.avec(d, n + i) = at(g.A);
+    a.bvec(d, i) = at(g.B);
+    a.cvec(d, i) = at(g.C);
+    a.dvec(d, i) = at(g.D);
+    a.adot(d, i) = (a.avec(d, n + i) - a.avec(d, i)) / a.TSTEP;
+  }
+}
+
+}  // namespace
+
 void get_pgeo(PgeoArgs& a, GeopressModule& g) {
   const int n = a.npan_dry;
   if (!g.mem) {
@@ -243,44 +292,60 @@ void get_pgeo(PgeoArgs& a, GeopressModule& g) {
     for (int d = 1; d <= 3; ++d)
       a.avec(d, n + i) = a.adot(d, i) = a.bvec(d, i) = a.cvec(d, i) = a.dvec(d, i) = 0;
   }
+  if (!g.mem) {  // one panel at a time, as its records come
+    for (int i = 1; i <= n; ++i) {
+      read_panel(g, i, 1);
+      if (a.dry_rec(1, i) == 0) continue;
+      int L = 0;
+      float wa = 0, wb = 0, tL[5], tM[5] = {0, 0, 0, 0, 0};
+      panel_level(a, g, i, L, wa, wb);
+      const int p = a.offset + i;
+      level_coefficients(g, L, a.xcte(1, p), a.xcte(2, p), tL);
+      if (L > 1 && wa != 0) level_coefficients(g, L - 1, a.xcte(1, p), a.xcte(2, p), tM);
+      store_panel(a, g, i, 1, L, wa, wb, tL, tM);
+    }
+    return;
+  }
+  // The table in memory: the levels of the panels first, then the searches level by level (so
+  // that one level's index stays in the cache while every panel on it is served), then the
+  // results panel by panel. Every panel gets the same numbers as in the order of the panels.
+  GeopressModule::PgeoScratch& w = g.scratch;
+  w.level.assign(static_cast<std::size_t>(n) + 1, 0);
+  w.wa.assign(static_cast<std::size_t>(n) + 1, 0.0f);
+  w.wb.assign(static_cast<std::size_t>(n) + 1, 0.0f);
+  w.t.assign(10 * (static_cast<std::size_t>(n) + 1), 0.0f);  // tL, then tM, of every panel
+  w.first.assign(static_cast<std::size_t>(g.nlev) + 2, 0);
   for (int i = 1; i <= n; ++i) {
-    if (!g.mem) read_panel(g, i, 1);
     if (a.dry_rec(1, i) == 0) continue;
-    const int q = g.mem ? i : 1, p = a.offset + i;
-    if (g.mem && i < n)  // the next panel's vectors are on their way while this one is worked
+    auto u = static_cast<std::size_t>(i);
+    panel_level(a, g, i, w.level[u], w.wa[u], w.wb[u]);
+    // the count of level j in first(j): after the sums its searches are first(j - 1) .. first(j) - 1
+    ++w.first[static_cast<std::size_t>(w.level[u])];
+    if (w.level[u] > 1 && w.wa[u] != 0) ++w.first[static_cast<std::size_t>(w.level[u]) - 1];
+  }
+  for (std::size_t j = 1; j < w.first.size(); ++j) w.first[j] += w.first[j - 1];
+  // the searches, sorted by level: entry 2 i + slot (slot 0: level L, 1: level L - 1)
+  w.order.assign(static_cast<std::size_t>(w.first.back()), 0);
+  w.fill.assign(w.first.begin(), w.first.end() - 1);  // fill(j - 1): the next free place of level j
+  for (int i = 1; i <= n; ++i) {
+    const int L = w.level[static_cast<std::size_t>(i)];
+    if (L == 0) continue;
+    w.order[static_cast<std::size_t>(w.fill[static_cast<std::size_t>(L - 1)]++)] = 2 * i;
+    if (L > 1 && w.wa[static_cast<std::size_t>(i)] != 0)
+      w.order[static_cast<std::size_t>(w.fill[static_cast<std::size_t>(L - 2)]++)] = 2 * i + 1;
+  }
+  for (int j = 1; j <= g.nlev; ++j)
+    for (int e = w.first[static_cast<std::size_t>(j - 1)]; e < w.first[static_cast<std::size_t>(j)]; ++e) {
+      const int task = w.order[static_cast<std::size_t>(e)], i = task / 2, p = a.offset + i;
+      level_coefficients(g, j, a.xcte(1, p), a.xcte(2, p), &w.t[10 * static_cast<std::size_t>(i) + 5 * (task % 2)]);
+    }
+  for (int i = 1; i <= n; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    if (w.level[u] == 0) continue;
+    if (i < n)  // the next panel's vectors are on their way while this one is worked
       for (const auto* V : {&g.A, &g.B, &g.C, &g.D})
         for (int k = 1; k <= g.nlev; k += 5) __builtin_prefetch(&(*V)(1, k, i + 1));
-    const float h = a.wave_h(n + i);
-    const float s = h - a.xctm(3, p) + a.xcte(3, p);
-    int L = 1;
-    while (s > static_cast<float>(L) * g.dz && L <= g.nlev) ++L;
-    float wa = 0, wb = 1;  // weights of levels L - 1 and L
-    if (L > g.nlev) {
-      greenwater_trace([&](fio::Writer& w) { w << " Warning: too high wave elevation in get_geo"; });
-      greenwater_trace([&](fio::Writer& w) { w << " dry panel" << i; });
-      greenwater_trace([&](fio::Writer& w) { w << " xcte" << a.xcte(1, p) << a.xcte(2, p) << a.xcte(3, p); });
-      greenwater_trace([&](fio::Writer& w) { w << " xctm" << a.xctm(1, p) << a.xctm(2, p) << a.xctm(3, p); });
-      greenwater_trace([&](fio::Writer& w) { w << " wave height" << h; });
-      L = g.nlev;
-    } else {
-      wa = (static_cast<float>(L) * g.dz - s) / g.dz;
-      wb = 1.0f - wa;
-    }
-    const float x = a.xcte(1, p), y = a.xcte(2, p);
-    float tL[5], tM[5] = {0, 0, 0, 0, 0};
-    level_coefficients(g, L, x, y, tL);
-    const bool below = L > 1 && wa != 0;
-    if (below) level_coefficients(g, L - 1, x, y, tM);
-    auto mix = [&](float vl, float vm) { return below ? wb * vl + wa * vm : wb * vl; };
-    for (int c = 0; c < 5; ++c) a.tcoef(c + 1, i) = mix(tL[c], tM[c]);
-    for (int d = 1; d <= 3; ++d) {
-      auto at = [&](const FArray<float, 3>& V) { return mix(V(d, L, q), L > 1 ? V(d, L - 1, q) : 0.0f); };
-      a.avec(d, n + i) = at(g.A);
-      a.bvec(d, i) = at(g.B);
-      a.cvec(d, i) = at(g.C);
-      a.dvec(d, i) = at(g.D);
-      a.adot(d, i) = (a.avec(d, n + i) - a.avec(d, i)) / a.TSTEP;
-    }
+    store_panel(a, g, i, i, w.level[u], w.wa[u], w.wb[u], &w.t[10 * u], &w.t[10 * u + 5]);
   }
 }
 

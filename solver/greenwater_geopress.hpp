@@ -28,14 +28,20 @@ struct GeopressModule {
     float x0 = 0, y0 = 0, h = 1;
     int nx = 1, ny = 1;
     struct Entry {
-      float x, y;   // the point
-      int k;        // its number
-      float t[5];   // its coefficients
+      int k;       // the point's number
+      float t[5];  // its coefficients
     };
     std::vector<int> start;      // (nx ny + 1) first entry of each bucket
+    std::vector<float> xy;       // x, y of the entries, packed for the search
     std::vector<Entry> entries;  // the points bucket by bucket, ascending numbers within a bucket
   };
   std::vector<LevelIndex> index;
+  // scratch of get_pgeo with the table in memory: per dry panel its level (0: not reached), the
+  // weights and the coefficients of its two levels; the searches sorted by level
+  struct PgeoScratch {
+    std::vector<int> level, first, fill, order;
+    std::vector<float> wa, wb, t;
+  } scratch;
 };
 
 // Lays the bucket grid of every level over its points (about one point per bucket), with copies of

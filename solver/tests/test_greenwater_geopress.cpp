@@ -193,6 +193,49 @@ TEST_F(GeoTable, TableInMemoryAndReadAgainAgreeBitForBit) {
   }
 }
 
+// Many panels on every level, on level boundaries, above the table and not reached: the table in
+// memory (searches level by level) and read again (panel by panel) give the same bits.
+TEST_F(GeoTable, ManyPanelsOnAllLevelsAgreeInMemoryAndReadAgain) {
+  const int n = 12;
+  Table t;
+  t.npan = t.header_npan = n;
+  t.write("geo.bin");
+  FArray<float, 2> results[2][6];
+  for (const bool mem : {true, false}) {
+    FArray<float, 2> xcte(3, n + 1), xctm(3, n + 1), rec(7, n), tcoef(5, n), avec(3, 2 * n), adot(3, n),
+        bvec(3, n), cvec(3, n), dvec(3, n);
+    FArray<float, 1> wave_h(2 * n);
+    for (int i = 1; i <= n; ++i) {
+      const int p = 1 + i;  // behind one wet panel
+      xcte(1, p) = 0.13f * static_cast<float>(i) - 0.4f, xcte(2, p) = 0.07f * static_cast<float>(i % 5);
+      xcte(3, p) = 0.5f, xctm(3, p) = 0.4f;
+      rec(1, i) = i % 4 == 3 ? 0.0f : -1.0f;  // every fourth panel not reached
+      // s = eta + 0.1 from below level 1 to above the table, some on a level boundary
+      wave_h(n + i) = i == 6 ? 0.3f : i == 9 ? 0.1f : -0.15f + 0.07f * static_cast<float>(i);
+      avec(1, i) = 0.5f * static_cast<float>(i);
+    }
+    g = GeopressModule{};
+    ASSERT_EQ(run_with_listing("listing.txt", [&] {
+                ASSERT_EQ(open_text(123, "debug.log"), 0);
+                ASSERT_EQ(open_table("geo.bin"), 0);
+                get_geo(6, kUnit, "geo.bin", mem, n, g);
+                PgeoArgs a{1, n, 0.5f, xcte, xctm, rec, wave_h, tcoef, avec, adot, bvec, cvec, dvec};
+                get_pgeo(a, g);
+              }),
+              -1)
+        << slurp("listing.txt");
+    const FArray<float, 2>* out[6] = {&tcoef, &avec, &adot, &bvec, &cvec, &dvec};
+    for (int r = 0; r < 6; ++r) results[mem ? 0 : 1][r] = *out[r];
+    EXPECT_NE(tcoef(1, 1), 0.0f);
+    EXPECT_EQ(tcoef(1, 3), 0.0f) << "panel 3 is not reached";
+  }
+  for (int r = 0; r < 6; ++r) {
+    ASSERT_EQ(results[0][r].size(), results[1][r].size());
+    EXPECT_EQ(std::memcmp(results[0][r].data(), results[1][r].data(), results[0][r].size() * sizeof(float)), 0)
+        << "result " << r;
+  }
+}
+
 TEST_F(GeoTable, TablesThatCannotBeUsedAreRefused) {
   struct Case {
     const char* name;
