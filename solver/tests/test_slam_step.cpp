@@ -382,5 +382,43 @@ TEST_F(SlamStep, SeriesFileThatCannotBeOpenedFailsTheRun) {
   }
 }
 
+TEST_F(SlamStep, ViewerWindowOfTheRun) {
+  struct Case {
+    const char* name;
+    float view1, view2;
+    int last_step, nlast_view;
+    std::vector<int> steps;  // viewer steps of the updates
+    bool finished;
+  };
+  const Case cases[] = {
+      {"window of two steps", 0.0f, 0.25f, 10, 2, {2, 3}, true},
+      {"window beyond the last step", 0.0f, 100.0f, 3, 3, {2, 3, 4}, true},
+      {"window after the first step", 0.15f, 100.0f, 10, 10, {2, 3}, false},
+  };
+  for (const auto& c : cases) {
+    fresh();
+    test::SlamStepRun::sections(1, test::kBoxSection);
+    svel(1, 3) = -2;
+    a.TSLAMVIEW1 = c.view1;
+    a.TSLAMVIEW2 = c.view2;
+    a.last_step = c.last_step;
+    ASSERT_EQ(run(1, 3, 2), -1) << c.name << listing();
+    EXPECT_EQ(slam.nlast_view, c.nlast_view) << c.name;
+    EXPECT_EQ(slam_files.vtf.finished, c.finished) << c.name;
+    const std::string v = slurp("slamming.vtf");
+    for (int k = 0; k < 6; ++k) {
+      const int step = k + 2;
+      const bool expected = k < static_cast<int>(c.steps.size());
+      EXPECT_EQ(v.find("*TRANSFORMATIONRESULT " + std::to_string(step) + "\n") != std::string::npos, expected)
+          << c.name << " step " << step;
+    }
+    // results numbered from 3; the contact section's points take two blocks after the six
+    EXPECT_NE(v.find("*RESULTS 3\n"), std::string::npos) << c.name;
+    EXPECT_NE(v.find("*RESULTS 10\n%DIMENSION 1\n%PER_ELEMENT #4\n"), std::string::npos) << c.name;
+    EXPECT_EQ(v.find("*GLVIEWGEOMETRY 1") != std::string::npos, c.finished) << c.name;
+    EXPECT_NE(v.find("*ELEMENTS 4\n%NAME \"Slamming sec 1\"\n"), std::string::npos) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::solver
