@@ -11,6 +11,10 @@
 #include "solver/slam_sections.hpp"
 #include "waves/iwave.hpp"
 
+namespace kelvo::input {
+struct KelvoInp;
+}
+
 namespace kelvo::solver {
 
 struct GetSlammingArgs {
@@ -70,5 +74,20 @@ void GET_SLAMMING(GetSlammingArgs& a);
 // The length of the relative-velocity coefficient arrays: the largest gamma count of the
 // sections, at least SLAM_GAMMA_COUNT().
 [[nodiscard]] int slam_coefficient_length(const SlamModule& m);
+
+struct RunControl;
+// The body-panel maps of the run's entry: per body panel its element in the corner table and its
+// column in the panel tables (scratch, rebuilt at every call).
+struct SlamStepMaps {
+  FArray<int, 1> element_index, panel_index;
+};
+extern SlamStepMaps slam_step_maps;
+// The step of the current stage on the run's modules: the panel model's body panels (the wet body
+// panels, then the dry panels the slamming arrays have room for), the motion histories at the
+// level the time-level selector names, the attitude matrices, the input items, the run's wave and
+// the unit of "slam_earth_pos1.dat"; the two slamming arrays of the pressure step receive the
+// result. The free-surface correction (REL_V_MODEL = 1) needs earth-frame node coordinates that
+// this build does not keep: such a run stops, naming what is missing.
+void get_slamming_main_call(input::KelvoInp& items, RunControl& runctl);
 
 }  // namespace kelvo::solver
