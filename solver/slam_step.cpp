@@ -107,7 +107,7 @@ SectionStage section_stage(GetSlammingArgs& a, SlamModule& m, int isec, PulseCoe
   r.pos_ship = box_centre(s.box);
   r.pos_earth = SLAM_POINT_POSITION(r.pos_ship, m.body);
   r.zeta0 = zeta0_at(m, a, r.pos_earth);
-  if (isec == 1) write_earth_position(a, r.pos_earth, r.zeta0);
+  if (isec == 1 && a.pos_unit != 0) write_earth_position(a, r.pos_earth, r.zeta0);
   r.zeta = r.zeta0;
   if (a.REL_V_MODEL == 1 && a.step > 1) r.zeta = r.zeta0 + (*a.earth_nodes)(3, m.isec_near(isec));
   const Penetration pen = section_penetration(s, s.h_last, s.hg_last, r.zeta, m.body);

@@ -45,7 +45,7 @@ struct GetSlammingArgs {
   float TSLAMVIEW1 = 0, TSLAMVIEW2 = 0;
   float UVRSLAM = -1.0f;
   float PRS_SLAM_MAX = 3.4028235e38f;
-  int pos_unit = 0;                       // "slam_earth_pos1.dat"
+  int pos_unit = 0;                       // "slam_earth_pos1.dat" (0: not written)
   bool SLAMPULS = false;
   int last_step = 0;
   float REFSPEEDX = 0, REFSPEEDY = 0;
