@@ -95,11 +95,15 @@ void SLAMRES2FILE_HEADING(int listing) {
   checked(listing, "SLAMRES2FILE_HEADING", ios, u);
 }
 
-float slam_panel_total(int ipan, const FArray<float, 1>& p_slam, const FArray<float, 2>& a_slam,
-                       const FArray<float, 2>& sacc, int lev) {
-  float p = p_slam(ipan);
+float slam_panel_added(int ipan, const FArray<float, 2>& a_slam, const FArray<float, 2>& sacc, int lev) {
+  float p = 0;
   for (int m = 1; m <= static_cast<int>(a_slam.extent(1)); ++m) p += a_slam(m, ipan) * sacc(lev, m);
   return p;
+}
+
+float slam_panel_total(int ipan, const FArray<float, 1>& p_slam, const FArray<float, 2>& a_slam,
+                       const FArray<float, 2>& sacc, int lev) {
+  return p_slam(ipan) + slam_panel_added(ipan, a_slam, sacc, lev);
 }
 
 std::array<double, 6> slam_section_force3d(const SlamPanelList& plist, const FArray<float, 1>& p_slam,
@@ -160,7 +164,7 @@ void SLAM_SECTION_REPORT(int listing, const SlamReportArgs& a) {
     const SlamPanel& r = l.panels(k);
     if (!(r.centroid[2] < s.z_bottom + a.h_now)) continue;
     const float p_cs = (*a.p_slam)(r.ipan);
-    const float p_am = slam_panel_total(r.ipan, *a.p_slam, *a.a_slam, *a.sacc, a.lev) - p_cs;
+    const float p_am = slam_panel_added(r.ipan, *a.a_slam, *a.sacc, a.lev);
     fio::Writer w(u, "(I6,1X,3F8.2,5G11.3)");
     w << r.ipan << r.centroid[0] << r.centroid[1] << r.centroid[2] << r.cs << r.psi << p_cs + p_am << p_cs << p_am;
     checked(listing, "SLAM_SECTION_REPORT", w.finish(), u);

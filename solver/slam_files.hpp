@@ -63,7 +63,8 @@ struct SlamReportArgs {
 // The section's block of the pressure report.
 void SLAM_SECTION_REPORT(int listing, const SlamReportArgs& a);
 
-// P = p_slam(ipan) + sum_m a_slam(m, ipan) sacc(lev, m), single precision.
+// P_am = sum_m a_slam(m, ipan) sacc(lev, m) and P = p_slam(ipan) + P_am, single precision.
+[[nodiscard]] float slam_panel_added(int ipan, const FArray<float, 2>& a_slam, const FArray<float, 2>& sacc, int lev);
 [[nodiscard]] float slam_panel_total(int ipan, const FArray<float, 1>& p_slam, const FArray<float, 2>& a_slam,
                                      const FArray<float, 2>& sacc, int lev);
 // G(j) = sum over the listed panels of P area normal(j), j = 1..6, summed in double precision.
@@ -112,7 +113,7 @@ struct SlamVtfUpdate {
   float REFSPEEDX = 0, REFSPEEDY = 0;
 };
 // One viewer step: six panel results blocks, the surfaces and points of the contact sections,
-// the transformation.
+// the transformation. Nothing once the step tables are written.
 void VTF_SLAM_UPDATE(const SlamVtfUpdate& a, const SlamModule& m);
 // The step tables, from the scratch file, which is closed.
 void VTF_SLAM_FINISH();

@@ -180,6 +180,7 @@ void VTF_SLAM_INIT(const SlamVtfInit& a, const SlamModule& m) {
 
 void VTF_SLAM_UPDATE(const SlamVtfUpdate& a, const SlamModule& m) {
   SlamVtfState& v = slam_files.vtf;
+  if (v.finished) return;  // the scratch file is closed: the step tables end the file
   const int n = a.npan, K = v.step, lev1 = a.lev + 1;
   const float time = a.t / std::sqrt(a.GRAV);
   FArray<float, 1> work(std::max(n, 0));

@@ -127,7 +127,7 @@ struct SlamViewer : test::InScratchDir {
     u.REFSPEEDY = 1;
     return u;
   }
-  int write(bool second_step_dry) {
+  int write(bool second_step_dry, bool update_after_finish = false) {
     return test::run_with_listing("v.LIS", [&] {
       SlamVtfInit in;
       in.unit = 140;
@@ -144,6 +144,7 @@ struct SlamViewer : test::InScratchDir {
         for (int j = 1; j <= 3; ++j) slam.slamsec(j).wet = false;
       VTF_SLAM_UPDATE(update(0.3f), slam);
       VTF_SLAM_FINISH();
+      if (update_after_finish) VTF_SLAM_UPDATE(update(0.4f), slam);
     });
   }
 };
@@ -334,6 +335,14 @@ TEST_F(SlamViewer, StepTables) {
   ASSERT_FALSE(scratch.empty());
   EXPECT_EQ(numbers(scratch[0]), (std::vector<double>{0.032, 0, 1, 1, 0, 1}));
   EXPECT_EQ(scratch[0], "0.032         0         1         1         0         1");
+}
+
+TEST_F(SlamViewer, NothingFollowsTheStepTables) {
+  ASSERT_EQ(write(true, true), -1) << slurp("v.LIS");
+  const Vtf v("slamming.vtf");
+  EXPECT_LT(v.at("*TRANSFORMATIONRESULT 4"), 0);
+  EXPECT_EQ(v.l.back(), "19") << "the last list line of the scalar 8 table";
+  EXPECT_FALSE(std::filesystem::exists("fort.141"));
 }
 
 TEST_F(SlamViewer, PulseOptionLeavesOnlyTheAddedMassPressure) {
