@@ -425,25 +425,27 @@ void inslv_units_and_files(InslvContext& c) {
 
   m.slam_dump_unit = m.slam_earth_unit = 0;
   const std::string_view slam = trim_right(in.FILE_SLAM);
+  auto open_or_stop = [&](int unit, const char* file, const char* form) {
+    fio::OpenSpec spec;
+    spec.file = file;
+    spec.status = "REPLACE";
+    spec.form = form;
+    if (std::string_view(form) == "UNFORMATTED") spec.action = "WRITE";
+    if (fio::OPEN(unit, spec) != 0) {
+      free_line(c.listing, "ERROR: Error detected in inslv");
+      free_line(c.listing, fio::last_iomsg());
+      STOP_PROGRAM(0);
+    }
+  };
   if (slam.substr(0, 4) == "Dump") {
-    auto open_or_stop = [&](int unit, const char* file, const char* form) {
-      fio::OpenSpec spec;
-      spec.file = file;
-      spec.status = "REPLACE";
-      spec.form = form;
-      if (std::string_view(form) == "UNFORMATTED") spec.action = "WRITE";
-      if (fio::OPEN(unit, spec) != 0) {
-        free_line(c.listing, "ERROR: Error detected in inslv");
-        free_line(c.listing, fio::last_iomsg());
-        STOP_PROGRAM(0);
-      }
-    };
     m.slam_dump_unit = GET_FREE_UNIT();
     open_or_stop(m.slam_dump_unit, "torv2slam", "UNFORMATTED");
-    if (slam == "DumpNoCalc") {
-      m.slam_earth_unit = GET_FREE_UNIT();
-      open_or_stop(m.slam_earth_unit, "slam_earth_pos1.dat", "FORMATTED");
-    }
+  }
+  // the position file of section 1: written by the slamming step in every stage, and kept for
+  // the dump alone ("DumpNoCalc") as well
+  if (!slam.empty() && slam != "0") {
+    m.slam_earth_unit = GET_FREE_UNIT();
+    open_or_stop(m.slam_earth_unit, "slam_earth_pos1.dat", "FORMATTED");
   }
   m.waterline_unit = 0;
   if (given(in.FILE_WLDAT0)) {

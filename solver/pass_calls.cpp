@@ -20,6 +20,7 @@
 #include "solver/regulators.hpp"
 #include "solver/run_control.hpp"
 #include "solver/setup_sequence.hpp"
+#include "solver/slam_step.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 #include "waves/iwave.hpp"
@@ -164,7 +165,8 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
                   items.NSTEP_OUTPUT, runctl.t, items.TSTEP,      items.GRAV, items.DENSITY, items.DEPTH_GRN,
                   slam, items.GEOPRESS, items.INCLUDE_GREENWATER, p.pslam, p.aslam,
                   nullptr,     &incident,      0,                 nullptr, nullptr,     nullptr,
-                  {},          {},             &terms,            &accel, &forces,      &osc,
+                  [&] { get_slamming_main_call(items, runctl); },
+                  {},          &terms,            &accel, &forces,      &osc,
                   &p.f};
   GreenwaterPass green;
   if (items.INCLUDE_GREENWATER && items.ILIN != 0 && items.MODE >= 1) {

@@ -5,6 +5,7 @@
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "solver/slam_files.hpp"
 #include "solver/slam_sections.hpp"
 
 namespace kelvo::solver {
@@ -68,32 +69,11 @@ void fill_panel(SlamPanel& r, int p, int nmot, const SlamPanelData& d) {
   }
 }
 
-// The BYU geometry file of the list: counts, four corner lines per panel, one node line per
-// panel with its last node negative.
+// The BYU geometry file of the list; a failed open or write stops the run.
 void write_panel_file(int listing, int isec, const SlamPanelList& l) {
   char name[32];
   std::snprintf(name, sizeof name, "slamming_panels%03d.geo", isec);
-  fio::OpenSpec spec;
-  spec.file = name;
-  spec.status = "REPLACE";
-  spec.form = "FORMATTED";
-  if (fio::OPEN(kGeoUnit, spec) != 0) {
-    slam_line(listing, "ERROR: Error detected in GET_SLAMGEO");
-    slam_line(listing, fio::last_iomsg());
-    STOP_PROGRAM(0);
-  }
-  const int n = l.npan_box;
-  int ios = (fio::Writer(kGeoUnit, "(4I8)") << 1 << 4 * n << n << 4 * n).finish();
-  if (ios == 0) ios = (fio::Writer(kGeoUnit, "(2I8)") << 1 << n).finish();
-  for (int k = 1; k <= n && ios == 0; ++k)
-    for (int c = 0; c < 4 && ios == 0; ++c) {
-      const auto& xyz = l.panels(k).corners[c];
-      ios = (fio::Writer(kGeoUnit, "(3E12.5)") << xyz[0] << xyz[1] << xyz[2]).finish();
-    }
-  for (int k = 1; k <= n && ios == 0; ++k)
-    ios = (fio::Writer(kGeoUnit, "(4I8)") << 4 * k - 3 << 4 * k - 2 << 4 * k - 1 << -4 * k).finish();
-  if (ios == 0) ios = fio::CLOSE(kGeoUnit);
-  if (ios != 0) {
+  if (write_panels_byu(l, name, kGeoUnit) != 0) {
     slam_line(listing, "ERROR: Error detected in GET_SLAMGEO");
     slam_line(listing, fio::last_iomsg());
     STOP_PROGRAM(0);

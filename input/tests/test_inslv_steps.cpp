@@ -176,16 +176,32 @@ TEST(InslvSteps, SwitchesUnitsAndRunFiles) {
   EXPECT_EQ(namelist_module.SEA_DEPTH, -1.0f);
   EXPECT_NE(r.debug.find("Input read successfully"), std::string::npos);
 
-  auto d1 = items();
-  d1->FILE_SLAM.replace(0, 5, "Dump1");
-  auto r1 = run_case("dump1", [&] {
-    InslvContext c{6, 6, *d1, {}};
-    inslv_waves_and_span(c);
-    inslv_units_and_files(c);
-    EXPECT_NE(inslv.slam_dump_unit, 0);
-    EXPECT_EQ(inslv.slam_earth_unit, 0);
-  });
-  EXPECT_EQ(r1.status, -1) << r1.listing;
+  // the dump file for every value beginning "Dump"; the position file of section 1 whenever
+  // slamming is on, for the slamming step as for the dump alone
+  struct SlamCase {
+    const char* FILE_SLAM;
+    bool dump, earth;
+  };
+  const SlamCase slam_cases[] = {
+      {"0", false, false}, {"Dump1", true, true}, {"DumpNoCalc", true, true}, {"sections/2dbem001.cs", false, true}};
+  for (const auto& sc : slam_cases) {
+    auto d1 = items();
+    d1->FILE_SLAM.replace(0, std::string_view(sc.FILE_SLAM).size(), sc.FILE_SLAM);
+    auto r1 = run_case(std::string("slam_units_") + (sc.dump ? "d" : "") + (sc.earth ? "e" : "") +
+                           std::to_string(std::string_view(sc.FILE_SLAM).size()),
+                       [&] {
+                         InslvContext c{6, 6, *d1, {}};
+                         inslv_waves_and_span(c);
+                         inslv_units_and_files(c);
+                         EXPECT_EQ(inslv.slam_dump_unit != 0, sc.dump) << sc.FILE_SLAM;
+                         EXPECT_EQ(inslv.slam_earth_unit != 0, sc.earth) << sc.FILE_SLAM;
+                         if (sc.earth) {
+                           EXPECT_TRUE(kelvo::fio::unit_is_open(inslv.slam_earth_unit)) << sc.FILE_SLAM;
+                           EXPECT_EQ(kelvo::fio::INQUIRE_UNIT(inslv.slam_earth_unit).name, "slam_earth_pos1.dat");
+                         }
+                       });
+    EXPECT_EQ(r1.status, -1) << sc.FILE_SLAM << r1.listing;
+  }
 }
 
 TEST(InslvFlex, DifferencesFromTheRigidVariant) {

@@ -1,0 +1,93 @@
+// The slamming step bound to the modules of the run.
+#include <algorithm>
+
+#include "input/inslv.hpp"
+#include "input/kelvo_inp_items.hpp"
+#include "panel_model/panel_model.hpp"
+#include "solver/arrays.hpp"
+#include "solver/pressures.hpp"
+#include "solver/run_control.hpp"
+#include "solver/slam_step.hpp"
+#include "solver/solve_main.hpp"
+#include "solver/solve_steps.hpp"
+#include "waves/iwave.hpp"
+
+namespace kelvo::solver {
+
+SlamStepMaps slam_step_maps;
+
+namespace {
+
+std::string trimmed_name(const std::string& s) {
+  const auto end = s.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+}  // namespace
+
+void get_slamming_main_call(input::KelvoInp& items, RunControl& runctl) {
+  if (items.REL_V_MODEL == 1)
+    stop_missing_stage("The earth-frame node coordinates of the slamming free-surface correction (REL_V_MODEL = 1)");
+  const panel_model::Grid& g = panel_model::grid;
+  PressuresModule& p = pressures_state;
+  MainLoopModule& ml = main_loop_state;
+  const input::InslvModule& in = input::inslv;
+  FArray<int, 1>& element_index = slam_step_maps.element_index;
+  FArray<int, 1>& panel_index = slam_step_maps.panel_index;
+  const int nA = g.nbody;
+  const int room = static_cast<int>(p.pslam.extent(1)) - nA;
+  const int nB = std::max(0, std::min(solve_main_state.npan_dry, room));
+  element_index.resize(std::max(nA + nB, 1));
+  panel_index.resize(std::max(nA + nB, 1));
+  for (int k = 1; k <= nA + nB; ++k) {
+    element_index(k) = g.body_panel_index(k);
+    panel_index(k) = g.body_point_index(k);
+  }
+
+  GetSlammingArgs a;
+  a.nmot = arrays.nmot;
+  a.listing = LISTING_UNIT;
+  a.lev = selected_level(ml.values.level_selector) - 1;
+  a.p_slam = &p.pslam;
+  a.a_slam = &p.aslam;
+  a.panels = {a.nmot, &g.xct, &g.nvec, &g.panel_moments, &g.grid_nodes, nA + nB, &element_index, &panel_index,
+              &g.panel_nodes};
+  a.nA = nA;
+  a.nB = nB;
+  a.t = runctl.t;
+  a.components = {items.NOMEGA, &in.wave_omega_e, &in.wave_omega, &items.BETA, &items.AMPLTD, &items.PHASE,
+                  &in.wave_k};
+  a.sdis = &ml.motion.sdis;
+  a.svel = &ml.motion.svel;
+  a.sacc = &ml.motion.sacc;
+  a.FILE_SLAM = trimmed_name(items.FILE_SLAM);
+  a.FILE_TVG = trimmed_name(items.FILE_TVG);
+  a.FILE_DRYGEO = trimmed_name(items.FILE_DRYGEO);
+  a.TSTEP = items.TSTEP;
+  a.stage = runctl.istage;
+  a.mstep = runctl.mstep;
+  a.rotation = ml.attitude.EUL.data();
+  a.R2 = ml.attitude.EULT.data();
+  a.GRAV = items.GRAV;
+  a.DENSITY = items.DENSITY;
+  a.step = runctl.it;
+  a.SPEEDX = items.SPEEDX;
+  a.iwave = &waves::iwave;
+  a.xoff = &ml.motion.x0tvg;
+  a.yoff = &ml.motion.y0tvg;
+  a.MODE = items.MODE;
+  a.TSLAMVIEW1 = items.TSLAMVIEW1;
+  a.TSLAMVIEW2 = items.TSLAMVIEW2;
+  a.UVRSLAM = items.UVRSLAM;
+  a.PRS_SLAM_MAX = items.PRS_SLAM_MAX;
+  a.pos_unit = in.slam_earth_unit;
+  a.SLAMPULS = items.SLAMPULS;
+  a.last_step = solve_main_state.nstep;
+  a.REFSPEEDX = items.REFSPEEDX;
+  a.REFSPEEDY = items.REFSPEEDY;
+  a.sheets = {g.npatch, &g.NP1, &g.NP2, &g.KP, &g.MP, &g.grid_nodes};
+  a.REL_V_MODEL = items.REL_V_MODEL;
+  GET_SLAMMING(a);
+}
+
+}  // namespace kelvo::solver
