@@ -54,161 +54,188 @@ struct Digits {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Exact rounding with 128-bit integers. A finite positive double is m * 2^e with an integer m;
-// v * 10^q is then m * 5^q * 2^(e+q) (q >= 0) or m * 2^(e-|q|) / 5^|q| (q < 0), and its
-// rounding to an integer, to nearest with ties to even, is exact integer arithmetic as long as
-// the numbers fit in 127 bits. This covers every single precision value and most doubles at
-// the precisions listings use; the rest goes through std::to_chars, which rounds the same way.
+// Exact rounding with integers. A finite positive double is m * 2^e with an integer m; v * 10^q
+// is then m * 5^q * 2^(e+q) (q >= 0) or m * 2^(e-|q|) / 5^|q| (q < 0), and its rounding to an
+// integer, to nearest with ties to even, is exact integer arithmetic as long as the numbers
+// fit. 64-bit integers hold the common cases (every single precision value at the usual
+// precisions), 128-bit integers every single precision value and most doubles at the
+// precisions listings use; the rest goes through std::to_chars, which rounds the same way.
+using u64 = unsigned long long;
 using u128 = unsigned __int128;
 
+int bit_length(u64 x) { return x == 0 ? 0 : 64 - __builtin_clzll(x); }
 int bit_length(u128 x) {
-  const auto hi = static_cast<unsigned long long>(x >> 64);
+  const auto hi = static_cast<u64>(x >> 64);
   if (hi != 0) return 128 - __builtin_clzll(hi);
-  const auto lo = static_cast<unsigned long long>(x);
-  return lo == 0 ? 0 : 64 - __builtin_clzll(lo);
+  return bit_length(static_cast<u64>(x));
 }
 
-struct Pow5 {
-  u128 p[56];
-  Pow5() {
-    p[0] = 1;
-    for (int i = 1; i < 56; ++i) p[i] = p[i - 1] * 5;
+// Powers of 5 and of 10 that U holds below 2^(bits of U - 1).
+template <class U>
+struct Powers {
+  static constexpr int kTop = 8 * static_cast<int>(sizeof(U)) - 1;  // numbers stay below 2^kTop
+  static constexpr int kMax5 = sizeof(U) == 8 ? 27 : 55;
+  static constexpr int kMax10 = sizeof(U) == 8 ? 19 : 38;
+  U p5[kMax5 + 1];
+  U p10[kMax10 + 1];
+  constexpr Powers() : p5(), p10() {
+    p5[0] = 1;
+    for (int i = 1; i <= kMax5; ++i) p5[i] = p5[i - 1] * 5;
+    p10[0] = 1;
+    for (int i = 1; i <= kMax10; ++i) p10[i] = p10[i - 1] * 10;
   }
 };
-const Pow5 pow5;
+constexpr Powers<u64> powers64;
+const Powers<u128> powers128;
 
-struct Pow10 {
-  u128 p[39];
-  Pow10() {
-    p[0] = 1;
-    for (int i = 1; i < 39; ++i) p[i] = p[i - 1] * 10;
-  }
+template <class U>
+const Powers<U>& powers() {
+  if constexpr (sizeof(U) == 8) return powers64;
+  else return powers128;
+}
+
+// A finite positive double as m * 2^e with m odd; mbits the bit length of m.
+struct Binary {
+  u64 m = 0;
+  int e = 0;
+  int mbits = 0;
 };
-const Pow10 pow10;
 
-// round(v * 10^q) into n; false when the integers would not fit (then nothing is said).
-bool round_scaled(double v, int q, u128& n) {
-  const auto bits = std::bit_cast<unsigned long long>(v);
+Binary binary_of(double v) {
+  const auto bits = std::bit_cast<u64>(v);
   const int be = static_cast<int>((bits >> 52) & 0x7ff);
-  unsigned long long m = bits & ((1ULL << 52) - 1);
-  int e;
+  Binary b;
+  b.m = bits & ((1ULL << 52) - 1);
   if (be == 0) {
-    e = -1074;
+    b.e = -1074;
   } else {
-    m |= 1ULL << 52;
-    e = be - 1075;
+    b.m |= 1ULL << 52;
+    b.e = be - 1075;
   }
-  if (m == 0) {
-    n = 0;
-    return true;
-  }
-  const int tz = __builtin_ctzll(m);
-  m >>= tz;
-  e += tz;
-  const int mbits = 64 - __builtin_clzll(m);
+  if (b.m == 0) return b;
+  const int tz = __builtin_ctzll(b.m);
+  b.m >>= tz;
+  b.e += tz;
+  b.mbits = bit_length(b.m);
+  return b;
+}
+
+// round(v * 10^q) into n for v = b (b.m > 0); false when the integers would not fit in U
+// (then nothing is said).
+template <class U>
+bool round_scaled_in(const Binary& b, int q, U& n) {
+  const Powers<U>& pw = powers<U>();
+  constexpr int top = Powers<U>::kTop;
   if (q >= 0) {
-    if (q > 55) return false;
-    const u128 p5 = pow5.p[q];
-    if (mbits + bit_length(p5) > 127) return false;
-    const u128 prod = static_cast<u128>(m) * p5;
-    const int sh = e + q;
+    if (q > Powers<U>::kMax5) return false;
+    const U p5 = pw.p5[q];
+    if (b.mbits + bit_length(p5) > top) return false;
+    const U prod = static_cast<U>(b.m) * p5;
+    const int sh = b.e + q;
     if (sh >= 0) {
-      if (bit_length(prod) + sh > 127) return false;
+      if (bit_length(prod) + sh > top) return false;
       n = prod << sh;
       return true;
     }
     const int r = -sh;
-    if (r >= 127) {
-      n = 0;  // prod < 2^127 <= 2^(r-1): below one half
+    if (r >= top) {
+      n = 0;  // prod < 2^top <= 2^(r-1): below one half
       return true;
     }
-    const u128 one = static_cast<u128>(1) << r;
-    u128 i = prod >> r;
-    const u128 rem = prod & (one - 1);
-    const u128 half = one >> 1;
+    const U one = static_cast<U>(1) << r;
+    U i = prod >> r;
+    const U rem = prod & (one - 1);
+    const U half = one >> 1;
     if (rem > half || (rem == half && (i & 1) != 0)) ++i;
     n = i;
     return true;
   }
   const int aq = -q;
-  if (aq > 55) return false;
-  const u128 p5 = pow5.p[aq];
-  const int t = e - aq;  // v * 10^q = m * 2^t / 5^aq
-  u128 num, den;
+  if (aq > Powers<U>::kMax5) return false;
+  const U p5 = pw.p5[aq];
+  const int t = b.e - aq;  // v * 10^q = m * 2^t / 5^aq
+  U num, den;
   if (t >= 0) {
-    if (mbits + t > 127) return false;
-    num = static_cast<u128>(m) << t;
+    if (b.mbits + t > top) return false;
+    num = static_cast<U>(b.m) << t;
     den = p5;
   } else {
-    if (bit_length(p5) + (-t) > 126) return false;
-    num = m;
+    if (bit_length(p5) + (-t) > top - 1) return false;
+    num = b.m;
     den = p5 << (-t);
   }
-  u128 i = num / den;
-  const u128 rem = num % den;
-  const u128 twice = rem << 1;
+  U i = num / den;
+  const U rem = num % den;
+  const U twice = rem << 1;
   if (twice > den || (twice == den && (i & 1) != 0)) ++i;
   n = i;
   return true;
 }
 
 // Decimal digits of n (n > 0) into out; returns their count.
-int put_u128(u128 n, char* out) {
-  static constexpr char pairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
+int put_digits(u64 n, char* out) { return static_cast<int>(std::to_chars(out, out + 24, n).ptr - out); }
+int put_digits(u128 n, char* out) {
+  if (n <= ~0ULL) return put_digits(static_cast<u64>(n), out);
   char tmp[48];
   int k = 48;
-  while (n > 0xFFFFFFFFFFFFFFFFULL) {
+  while (n > ~0ULL) {
     tmp[--k] = static_cast<char>('0' + static_cast<int>(n % 10));
     n /= 10;
   }
-  auto lo = static_cast<unsigned long long>(n);
-  while (lo >= 100) {
-    const auto r = static_cast<unsigned>(lo % 100);
-    lo /= 100;
-    tmp[--k] = pairs[2 * r + 1];
-    tmp[--k] = pairs[2 * r];
-  }
-  if (lo >= 10) {
-    tmp[--k] = pairs[2 * lo + 1];
-    tmp[--k] = pairs[2 * lo];
-  } else {
-    tmp[--k] = static_cast<char>('0' + lo);
-  }
-  const int len = 48 - k;
-  std::memcpy(out, tmp + k, static_cast<std::size_t>(len));
-  return len;
+  const int head = put_digits(static_cast<u64>(n), out);
+  std::memcpy(out + head, tmp + k, static_cast<std::size_t>(48 - k));
+  return head + 48 - k;
 }
 
-// First guess of floor(log10(v)) for a positive finite v; may be one off either way.
-int decimal_exponent_guess(double v) {
-  int b2 = 0;
-  std::frexp(v, &b2);  // v in [2^(b2-1), 2^b2)
-  return static_cast<int>(std::floor((b2 - 1) * 0.30102999566398119521));
+// The digits of round(v * 10^q) (v > 0) into out, their count in len; false when out of
+// reach of the integers (then nothing is said).
+bool scaled_digits(const Binary& b, int q, char* out, int& len) {
+  u64 n64 = 0;
+  if (round_scaled_in(b, q, n64)) {
+    len = n64 == 0 ? (out[0] = '0', 1) : put_digits(n64, out);
+    return true;
+  }
+  u128 n128 = 0;
+  if (!round_scaled_in(b, q, n128)) return false;
+  len = n128 == 0 ? (out[0] = '0', 1) : put_digits(n128, out);
+  return true;
 }
 
-// p significant digits of v by exact integer rounding; false when out of reach.
-bool significant_fast(double v, int p, Digits& g) {
-  if (p < 1 || p > 38) return false;
-  int x = decimal_exponent_guess(v);
+// First guess of floor(log10(v)) for v = b: floor((bit length of v - 1) * log10(2)) by
+// integers; may be one off either way.
+int decimal_exponent_guess(const Binary& b) {
+  const int l2 = b.e + b.mbits - 1;  // v in [2^l2, 2^(l2+1))
+  return (l2 * 78913) >> 18;
+}
+
+// p significant digits of v by exact integer rounding in U; false when out of reach.
+template <class U>
+bool significant_in(const Binary& b, int p, int x, Digits& g) {
+  const Powers<U>& pw = powers<U>();
   for (int attempt = 0; attempt < 4; ++attempt) {
-    u128 n = 0;
-    if (!round_scaled(v, p - 1 - x, n)) return false;
-    if (n >= pow10.p[p]) {
+    U n = 0;
+    if (!round_scaled_in(b, p - 1 - x, n)) return false;
+    if (n >= pw.p10[p]) {
       ++x;  // either the guess was low or the rounding carried into a new digit
       continue;
     }
-    if (n < pow10.p[p - 1]) {
+    if (n < pw.p10[p - 1]) {
       --x;
       continue;
     }
-    g.n = put_u128(n, g.d);
+    g.n = put_digits(n, g.d);
     g.x = x;
     return true;
   }
   return false;
+}
+
+bool significant_fast(double v, int p, Digits& g) {
+  if (p < 1 || p > Powers<u128>::kMax10) return false;
+  const Binary b = binary_of(v);
+  const int x = decimal_exponent_guess(b);
+  if (p <= Powers<u64>::kMax10 && significant_in<u64>(b, p, x, g)) return true;
+  return significant_in<u128>(b, p, x, g);
 }
 
 // Significant digits of a positive finite value: digits d1..dp and the exponent x with
@@ -320,16 +347,7 @@ void fixed_digits(double a, int d, int k, Digits& g) {
     g.d[0] = '0';
     return;
   }
-  u128 n = 0;
-  if (round_scaled(a, places, n)) {
-    if (n == 0) {
-      g.n = 1;
-      g.d[0] = '0';
-    } else {
-      g.n = put_u128(n, g.d);
-    }
-    return;
-  }
+  if (scaled_digits(binary_of(a), places, g.d, g.n)) return;
   if (places >= 0) {
     char buf[2 * kMaxDigits];
     auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, places);
