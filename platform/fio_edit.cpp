@@ -30,16 +30,23 @@ namespace {
 
 void put_stars(std::string& out, int w) { out.append(static_cast<std::size_t>(w > 0 ? w : 1), '*'); }
 
+// Appends the pieces a, b, c right-justified in a field of width w with trailing blanks after
+// them, growing out once: w == 0 leaves out the padding.
+void put_pieces(std::string& out, int w, std::string_view a, std::string_view b, int trailing = 0) {
+  const std::size_t len = a.size() + b.size() + static_cast<std::size_t>(trailing);
+  const std::size_t width = w > 0 ? static_cast<std::size_t>(w) : len;
+  const std::size_t at = out.size();
+  out.append(width, ' ');
+  char* p = out.data() + at + (width - len);
+  if (!a.empty()) std::memcpy(p, a.data(), a.size());
+  std::memcpy(p + a.size(), b.data(), b.size());
+}
+
 // Right-justifies the body (sign + text) in a field of width w, or returns false when it does
 // not fit. w == 0: no padding.
 bool put_field(std::string& out, int w, std::string_view body) {
-  if (w == 0) {
-    out.append(body);
-    return true;
-  }
-  if (static_cast<int>(body.size()) > w) return false;
-  out.append(static_cast<std::size_t>(w) - body.size(), ' ');
-  out.append(body);
+  if (w != 0 && static_cast<int>(body.size()) > w) return false;
+  put_pieces(out, w, {}, body);
   return true;
 }
 
@@ -52,6 +59,27 @@ struct Digits {
   int n = 0;
   int x = 0;
 };
+
+// Powers of ten 10^-60 .. 10^60 correctly rounded to T (infinity or zero beyond its range),
+// computed once.
+template <class T>
+T power_of_ten(int n) {
+  struct Table {
+    T p[121];
+    Table() {
+      for (int i = -60; i <= 60; ++i) {
+        char buf[16] = {'1', 'e'};
+        auto r = std::to_chars(buf + 2, buf + sizeof buf, i);
+        T x = 0;
+        if (std::from_chars(buf, r.ptr, x).ec != std::errc())
+          x = i > 0 ? std::numeric_limits<T>::infinity() : static_cast<T>(0);
+        p[i + 60] = x;
+      }
+    }
+  };
+  static const Table table;
+  return table.p[n + 60];
+}
 
 // ---------------------------------------------------------------------------------------------
 // Exact rounding with integers. A finite positive double is m * 2^e with an integer m; v * 10^q
@@ -187,6 +215,29 @@ int put_digits(u128 n, char* out) {
   return head + 48 - k;
 }
 
+// The count decimal digits of n (n < 10^count, leading zeros kept) into out.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+void put_digits_exactly(u64 n, int count, char* out) {
+  while (count >= 2) {
+    const auto r = static_cast<unsigned>(n % 100);
+    n /= 100;
+    count -= 2;
+    std::memcpy(out + count, kDigitPairs + 2 * r, 2);
+  }
+  if (count == 1) out[0] = static_cast<char>('0' + n);
+}
+void put_digits_exactly(u128 n, int count, char* out) {
+  if (n <= ~0ULL) return put_digits_exactly(static_cast<u64>(n), count, out);
+  while (n > ~0ULL) {
+    out[--count] = static_cast<char>('0' + static_cast<int>(n % 10));
+    n /= 10;
+  }
+  put_digits_exactly(static_cast<u64>(n), count, out);
+}
+
 // The digits of round(v * 10^q) (v > 0) into out, their count in len; false when out of
 // reach of the integers (then nothing is said).
 bool scaled_digits(const Binary& b, int q, char* out, int& len) {
@@ -208,9 +259,11 @@ int decimal_exponent_guess(const Binary& b) {
   return (l2 * 78913) >> 18;
 }
 
-// p significant digits of v by exact integer rounding in U; false when out of reach.
+// p significant digits of v = b by exact integer rounding in U into out, starting from the
+// guess x of floor(log10(v)); x becomes the exponent of the first digit. False when out of
+// reach.
 template <class U>
-bool significant_in(const Binary& b, int p, int x, Digits& g) {
+bool significant_in(const Binary& b, int p, int& x, char* out) {
   const Powers<U>& pw = powers<U>();
   for (int attempt = 0; attempt < 4; ++attempt) {
     U n = 0;
@@ -223,19 +276,35 @@ bool significant_in(const Binary& b, int p, int x, Digits& g) {
       --x;
       continue;
     }
-    g.n = put_digits(n, g.d);
-    g.x = x;
+    put_digits_exactly(n, p, out);
     return true;
   }
   return false;
 }
 
+// floor(log10(v)) for v = b > 0, or (rarely) one off: the binary guess is floor(log10(v)) or
+// one below it, and the powers of ten in double settle most of those.
+int decimal_exponent(double v, const Binary& b) {
+  int x = decimal_exponent_guess(b);
+  if (x >= -61 && x < 60 && v >= power_of_ten<double>(x + 1)) ++x;
+  return x;
+}
+
 bool significant_fast(double v, int p, Digits& g) {
   if (p < 1 || p > Powers<u128>::kMax10) return false;
   const Binary b = binary_of(v);
-  const int x = decimal_exponent_guess(b);
-  if (p <= Powers<u64>::kMax10 && significant_in<u64>(b, p, x, g)) return true;
-  return significant_in<u128>(b, p, x, g);
+  const int x0 = decimal_exponent(v, b);
+  int x = x0;
+  if (p <= Powers<u64>::kMax10 && significant_in<u64>(b, p, x, g.d)) {
+    g.n = p;
+    g.x = x;
+    return true;
+  }
+  x = x0;
+  if (!significant_in<u128>(b, p, x, g.d)) return false;
+  g.n = p;
+  g.x = x;
+  return true;
 }
 
 // Significant digits of a positive finite value: digits d1..dp and the exponent x with
@@ -379,7 +448,139 @@ void fixed_digits(double a, int d, int k, Digits& g) {
   for (int i = 0; i < len; ++i) g.d[g.n++] = i < s.n ? s.d[i] : '0';
 }
 
+// The common fields, built on the stack and appended at once: Fw.d and Ew.d / Dw.d (with
+// scale and exponent width) of nonzero values whose digits fit in 64-bit integers and whose
+// text fits in kShort characters. Each returns false, having written nothing, for anything
+// else; the general editing below then takes the value, with the same result.
+constexpr int kShort = 64;
+
+constexpr u64 pw10_int(int n) { return powers64.p10[n]; }
+
+void put_short(std::string& out, int w, const char* text, int len, int trailing) {
+  const std::size_t at = out.size();
+  out.append(static_cast<std::size_t>(w), ' ');
+  std::memcpy(out.data() + at + (w - len - trailing), text, static_cast<std::size_t>(len));
+}
+
+bool edit_f_short(std::string& out, double v, const Edit& e, int k, int trailing, bool keep_zero) {
+  const int d = e.d < 0 ? 0 : e.d;
+  const int room = e.w - trailing;
+  if (e.w <= 0 || room > kShort - 8 || room <= 0 || d + k < 0 || d > 19) return false;
+  const double a = std::fabs(v);
+  if (a == 0) return false;
+  u64 n = 0;
+  if (!round_scaled_in(binary_of(a), d + k, n)) return false;
+  const Powers<u64>& pw = powers<u64>();
+  int nd = 1;
+  while (nd <= Powers<u64>::kMax10 - 1 && n >= pw.p10[nd]) ++nd;
+  if (n >= pw.p10[Powers<u64>::kMax10]) nd = Powers<u64>::kMax10 + 1;
+  const bool neg = std::signbit(v);
+  const bool sign = neg || e.sign == SignMode::Plus;
+  const int ni = nd > d ? nd - d : 0;  // digits before the point
+  // sign, integer digits or the optional zero, the point, d decimals
+  const int len_full = (sign ? 1 : 0) + (ni > 0 ? ni : 1) + 1 + d;
+  bool drop_zero = false;
+  if (len_full > room) {
+    if (ni > 0 || d == 0 || len_full - 1 > room) return false;
+    drop_zero = true;
+  }
+  (void)keep_zero;  // only F0.d leaves out its zero by choice; zero widths never come here
+  char text[kShort];
+  char* q = text;
+  if (sign) *q++ = neg ? '-' : '+';
+  if (ni > 0) {
+    char dig[24];
+    put_digits_exactly(n, nd, dig);
+    std::memcpy(q, dig, static_cast<std::size_t>(ni));
+    q += ni;
+    *q++ = '.';
+    std::memcpy(q, dig + ni, static_cast<std::size_t>(d));
+    q += d;
+  } else {
+    if (!drop_zero) *q++ = '0';
+    *q++ = '.';
+    std::memset(q, '0', static_cast<std::size_t>(d - nd));
+    put_digits_exactly(n, nd, q + (d - nd));
+    q += d;
+  }
+  put_short(out, e.w, text, static_cast<int>(q - text), trailing);
+  return true;
+}
+
+bool edit_e_short(std::string& out, double v, const Edit& e, char code, int k, int exp_e) {
+  const int d = e.d < 0 ? 0 : e.d;
+  const int p = k > 0 ? d + 1 : d + k;
+  if (e.w <= 0 || e.w > kShort - 8 || d > 40 || p <= 0 || p > Powers<u64>::kMax10 || k >= d + 2 || exp_e > 4)
+    return false;
+  const double a = std::fabs(v);
+  if (a == 0) return false;
+  const Binary b = binary_of(a);
+  int x = decimal_exponent(a, b);
+  char dig[24];
+  if (!significant_in<u64>(b, p, x, dig)) return false;
+  const int shown = x + 1 - k;
+  char text[kShort];
+  char* q = text;
+  const bool neg = std::signbit(v);
+  if (neg || e.sign == SignMode::Plus) *q++ = neg ? '-' : '+';
+  char* zero = nullptr;  // the optional zero before the point of 0.ddd
+  if (k <= 0) {
+    zero = q;
+    *q++ = '0';
+    *q++ = '.';
+    std::memset(q, '0', static_cast<std::size_t>(-k));
+    q += -k;
+    std::memcpy(q, dig, static_cast<std::size_t>(p));
+    q += p;
+  } else {
+    std::memcpy(q, dig, static_cast<std::size_t>(k));
+    q += k;
+    *q++ = '.';
+    std::memcpy(q, dig + k, static_cast<std::size_t>(p - k));
+    q += p - k;
+  }
+  const int ax = shown < 0 ? -shown : shown;
+  const char esign = shown < 0 ? '-' : '+';
+  if (exp_e < 0) {
+    if (ax <= 99) {
+      *q++ = code == 'D' ? 'D' : 'E';
+      *q++ = esign;
+      *q++ = static_cast<char>('0' + ax / 10);
+      *q++ = static_cast<char>('0' + ax % 10);
+    } else if (ax <= 999) {
+      *q++ = esign;
+      *q++ = static_cast<char>('0' + ax / 100);
+      *q++ = static_cast<char>('0' + ax / 10 % 10);
+      *q++ = static_cast<char>('0' + ax % 10);
+    } else {
+      return false;
+    }
+  } else {
+    if (exp_e <= 0 || ax >= static_cast<int>(pw10_int(exp_e))) return false;
+    *q++ = code == 'D' ? 'D' : 'E';
+    *q++ = esign;
+    int t = ax;
+    for (int i = exp_e - 1; i >= 0; --i) {
+      q[i] = static_cast<char>('0' + t % 10);
+      t /= 10;
+    }
+    q += exp_e;
+  }
+  const char* start = text;
+  int len = static_cast<int>(q - text);
+  if (len > e.w && zero != nullptr) {
+    // Leave out the zero: the sign (if any) moves up over it.
+    for (char* c = zero; c > text; --c) *c = c[-1];
+    ++start;
+    --len;
+  }
+  if (len > e.w) return false;
+  put_short(out, e.w, start, len, 0);
+  return true;
+}
+
 void edit_f(std::string& out, double v, const Edit& e, int k, int trailing_blanks, bool keep_zero) {
+  if (edit_f_short(out, v, e, k, trailing_blanks, keep_zero)) return;
   const int d = e.d < 0 ? 0 : e.d;
   Digits g;
   fixed_digits(std::fabs(v), d, k, g);
@@ -410,10 +611,8 @@ void edit_f(std::string& out, double v, const Edit& e, int k, int trailing_blank
       ++text;
       --len;
     }
-    out.append(sign, static_cast<std::size_t>(ns));
-    out.append(text, static_cast<std::size_t>(len));
-    out.append(static_cast<std::size_t>(trailing_blanks), ' ');
-    return;
+    return put_pieces(out, 0, {sign, static_cast<std::size_t>(ns)}, {text, static_cast<std::size_t>(len)},
+                      trailing_blanks);
   }
   const int room = e.w - trailing_blanks;
   if (ns + len > room && optional_zero) {
@@ -421,14 +620,12 @@ void edit_f(std::string& out, double v, const Edit& e, int k, int trailing_blank
     --len;
   }
   if (room <= 0 || ns + len > room) return put_stars(out, e.w);
-  out.append(static_cast<std::size_t>(room - ns - len), ' ');
-  out.append(sign, static_cast<std::size_t>(ns));
-  out.append(text, static_cast<std::size_t>(len));
-  out.append(static_cast<std::size_t>(trailing_blanks), ' ');
+  put_pieces(out, e.w, {sign, static_cast<std::size_t>(ns)}, {text, static_cast<std::size_t>(len)}, trailing_blanks);
 }
 
 // Ew.d, Dw.d, Ew.dEe with scale k; ESw.d ('S'); ENw.d ('N'). exp_e: e, -1 none, 0 minimal.
 void edit_e(std::string& out, double v, const Edit& e, char code, int k, int exp_e) {
+  if ((code == 'E' || code == 'D') && edit_e_short(out, v, e, code, k, exp_e)) return;
   const int d = e.d < 0 ? 0 : e.d;
   const double a = std::fabs(v);
   Digits g;
@@ -504,27 +701,6 @@ void edit_e(std::string& out, double v, const Edit& e, char code, int k, int exp
 // smallest k with N < (1 - 0.5*10^-d) * 10^k. The runtime evaluates these bounds in the
 // arithmetic of the item's kind (powers of ten correctly rounded to it), which decides the
 // values next to a bound; the same arithmetic is used here.
-// Powers of ten 10^-60 .. 10^60 correctly rounded to T (infinity or zero beyond its range),
-// computed once.
-template <class T>
-T power_of_ten(int n) {
-  struct Table {
-    T p[121];
-    Table() {
-      for (int i = -60; i <= 60; ++i) {
-        char buf[16] = {'1', 'e'};
-        auto r = std::to_chars(buf + 2, buf + sizeof buf, i);
-        T x = 0;
-        if (std::from_chars(buf, r.ptr, x).ec != std::errc())
-          x = i > 0 ? std::numeric_limits<T>::infinity() : static_cast<T>(0);
-        p[i + 60] = x;
-      }
-    }
-  };
-  static const Table table;
-  return table.p[n + 60];
-}
-
 template <class T>
 struct GRanges {
   T lower, upper;
