@@ -454,26 +454,43 @@ void fixed_digits(double a, int d, int k, Digits& g) {
 // else; the general editing below then takes the value, with the same result.
 constexpr int kShort = 64;
 
-constexpr u64 pw10_int(int n) { return powers64.p10[n]; }
+// A field of at most kShort characters, blank at first, appended to a record at once.
+struct ShortField {
+  char c[kShort];
+  ShortField() { std::memset(c, ' ', sizeof c); }
+};
 
-void put_short(std::string& out, int w, const char* text, int len, int trailing) {
-  const std::size_t at = out.size();
-  out.append(static_cast<std::size_t>(w), ' ');
-  std::memcpy(out.data() + at + (w - len - trailing), text, static_cast<std::size_t>(len));
+// The last count decimal digits of n written backwards ending at p (leading zeros kept); n
+// loses them. Returns the new start.
+char* put_digits_back(char* p, u64& n, int count) {
+  for (; count >= 2; count -= 2) {
+    const auto r = static_cast<unsigned>(n % 100);
+    n /= 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * r, 2);
+  }
+  if (count == 1) {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  return p;
+}
+
+// Number of decimal digits of n (1 for 0).
+int decimal_length(u64 n) {
+  const int t = (bit_length(n) * 1233) >> 12;  // floor(log10(2^bits)), one low at most
+  return t + (n >= powers64.p10[t] ? 1 : 0) + (n == 0 ? 1 : 0);
 }
 
 bool edit_f_short(std::string& out, double v, const Edit& e, int k, int trailing, bool keep_zero) {
   const int d = e.d < 0 ? 0 : e.d;
   const int room = e.w - trailing;
-  if (e.w <= 0 || room > kShort - 8 || room <= 0 || d + k < 0 || d > 19) return false;
+  if (e.w <= 0 || e.w > kShort || room <= 0 || d + k < 0 || d > 19) return false;
   const double a = std::fabs(v);
   if (a == 0) return false;
   u64 n = 0;
   if (!round_scaled_in(binary_of(a), d + k, n)) return false;
-  const Powers<u64>& pw = powers<u64>();
-  int nd = 1;
-  while (nd <= Powers<u64>::kMax10 - 1 && n >= pw.p10[nd]) ++nd;
-  if (n >= pw.p10[Powers<u64>::kMax10]) nd = Powers<u64>::kMax10 + 1;
+  const int nd = decimal_length(n);
   const bool neg = std::signbit(v);
   const bool sign = neg || e.sign == SignMode::Plus;
   const int ni = nd > d ? nd - d : 0;  // digits before the point
@@ -485,32 +502,21 @@ bool edit_f_short(std::string& out, double v, const Edit& e, int k, int trailing
     drop_zero = true;
   }
   (void)keep_zero;  // only F0.d leaves out its zero by choice; zero widths never come here
-  char text[kShort];
-  char* q = text;
-  if (sign) *q++ = neg ? '-' : '+';
-  if (ni > 0) {
-    char dig[24];
-    put_digits_exactly(n, nd, dig);
-    std::memcpy(q, dig, static_cast<std::size_t>(ni));
-    q += ni;
-    *q++ = '.';
-    std::memcpy(q, dig + ni, static_cast<std::size_t>(d));
-    q += d;
-  } else {
-    if (!drop_zero) *q++ = '0';
-    *q++ = '.';
-    std::memset(q, '0', static_cast<std::size_t>(d - nd));
-    put_digits_exactly(n, nd, q + (d - nd));
-    q += d;
-  }
-  put_short(out, e.w, text, static_cast<int>(q - text), trailing);
+  ShortField f;
+  char* p = put_digits_back(f.c + room, n, d);
+  *--p = '.';
+  if (ni > 0) p = put_digits_back(p, n, ni);
+  else if (!drop_zero) *--p = '0';
+  if (sign) *--p = neg ? '-' : '+';
+  out.append(f.c, static_cast<std::size_t>(e.w));
   return true;
 }
 
 bool edit_e_short(std::string& out, double v, const Edit& e, char code, int k, int exp_e) {
   const int d = e.d < 0 ? 0 : e.d;
   const int p = k > 0 ? d + 1 : d + k;
-  if (e.w <= 0 || e.w > kShort - 8 || d > 40 || p <= 0 || p > Powers<u64>::kMax10 || k >= d + 2 || exp_e > 4)
+  if (e.w <= 0 || e.w > kShort || d > 40 || p <= 0 || p > Powers<u64>::kMax10 || k >= d + 2 || exp_e > 4 ||
+      exp_e == 0)
     return false;
   const double a = std::fabs(v);
   if (a == 0) return false;
@@ -519,63 +525,45 @@ bool edit_e_short(std::string& out, double v, const Edit& e, char code, int k, i
   char dig[24];
   if (!significant_in<u64>(b, p, x, dig)) return false;
   const int shown = x + 1 - k;
-  char text[kShort];
-  char* q = text;
-  const bool neg = std::signbit(v);
-  if (neg || e.sign == SignMode::Plus) *q++ = neg ? '-' : '+';
-  char* zero = nullptr;  // the optional zero before the point of 0.ddd
-  if (k <= 0) {
-    zero = q;
-    *q++ = '0';
-    *q++ = '.';
-    std::memset(q, '0', static_cast<std::size_t>(-k));
-    q += -k;
-    std::memcpy(q, dig, static_cast<std::size_t>(p));
-    q += p;
-  } else {
-    std::memcpy(q, dig, static_cast<std::size_t>(k));
-    q += k;
-    *q++ = '.';
-    std::memcpy(q, dig + k, static_cast<std::size_t>(p - k));
-    q += p - k;
-  }
   const int ax = shown < 0 ? -shown : shown;
-  const char esign = shown < 0 ? '-' : '+';
-  if (exp_e < 0) {
-    if (ax <= 99) {
-      *q++ = code == 'D' ? 'D' : 'E';
-      *q++ = esign;
-      *q++ = static_cast<char>('0' + ax / 10);
-      *q++ = static_cast<char>('0' + ax % 10);
-    } else if (ax <= 999) {
-      *q++ = esign;
-      *q++ = static_cast<char>('0' + ax / 100);
-      *q++ = static_cast<char>('0' + ax / 10 % 10);
-      *q++ = static_cast<char>('0' + ax % 10);
-    } else {
-      return false;
-    }
-  } else {
-    if (exp_e <= 0 || ax >= static_cast<int>(pw10_int(exp_e))) return false;
-    *q++ = code == 'D' ? 'D' : 'E';
-    *q++ = esign;
-    int t = ax;
-    for (int i = exp_e - 1; i >= 0; --i) {
-      q[i] = static_cast<char>('0' + t % 10);
-      t /= 10;
-    }
-    q += exp_e;
-  }
-  const char* start = text;
-  int len = static_cast<int>(q - text);
-  if (len > e.w && zero != nullptr) {
-    // Leave out the zero: the sign (if any) moves up over it.
-    for (char* c = zero; c > text; --c) *c = c[-1];
-    ++start;
+  if (exp_e < 0 ? ax > 999 : ax >= static_cast<int>(powers64.p10[exp_e])) return false;
+  const bool neg = std::signbit(v);
+  const bool sign = neg || e.sign == SignMode::Plus;
+  // sign, "0." and -k zeros or k digits and the point, the rest of the digits, the exponent
+  int len = (sign ? 1 : 0) + (k <= 0 ? 2 - k + p : p + 1) + (exp_e < 0 ? 4 : 2 + exp_e);
+  bool zero = k <= 0;  // the optional zero before the point of 0.ddd
+  if (len > e.w) {
+    if (!zero || len - 1 > e.w) return false;
+    zero = false;  // left out for want of room
     --len;
   }
-  if (len > e.w) return false;
-  put_short(out, e.w, start, len, 0);
+  ShortField f;
+  char* q = f.c + (e.w - len);
+  if (sign) *q++ = neg ? '-' : '+';
+  if (k <= 0) {
+    if (zero) *q++ = '0';
+    *q++ = '.';
+    for (int i = 0; i < -k; ++i) *q++ = '0';
+    for (int i = 0; i < p; ++i) *q++ = dig[i];
+  } else {
+    for (int i = 0; i < k; ++i) *q++ = dig[i];
+    *q++ = '.';
+    for (int i = k; i < p; ++i) *q++ = dig[i];
+  }
+  const char esign = shown < 0 ? '-' : '+';
+  if (exp_e < 0 && ax <= 99) {
+    *q++ = code == 'D' ? 'D' : 'E';
+    *q++ = esign;
+  } else if (exp_e < 0) {
+    *q++ = esign;
+  } else {
+    *q++ = code == 'D' ? 'D' : 'E';
+    *q++ = esign;
+  }
+  const int ed = exp_e < 0 ? (ax <= 99 ? 2 : 3) : exp_e;
+  u64 t = static_cast<u64>(ax);
+  put_digits_back(q + ed, t, ed);
+  out.append(f.c, static_cast<std::size_t>(e.w));
   return true;
 }
 
@@ -911,26 +899,34 @@ struct SimpleField {
 
 // "digits[.digits]" at q, with at most 19 significant digits (their integer into m, the
 // digits after the point counted in frac); q moves past them. False for more digits or none.
-bool scan_mantissa(const char*& q, const char* end, unsigned long long& m, int& frac, bool& point) {
-  int digits = 0;
-  for (; q < end; ++q) {
-    const char c = *q;
-    if (c >= '0' && c <= '9') {
-      if (m == 0 && c == '0') {
-        if (point) ++frac;
-        ++digits;
-        continue;
-      }
-      if (++digits > 19) return false;
-      m = m * 10 + static_cast<unsigned>(c - '0');
-      if (point) ++frac;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+bool scan_mantissa(const char*& at, const char* end, unsigned long long& m_out, int& frac, bool& point) {
+  // Locals only in the loops: the references could otherwise be stored back at every digit.
+  const char* q = at;
+  unsigned long long m = m_out;
+  const auto digits = [&q, &m, end] {
+    while (q < end && static_cast<unsigned>(*q - '0') < 10) m = m * 10 + static_cast<unsigned>(*q++ - '0');
+  };
+  const char* const start = q;
+  while (q < end && *q == '0') ++q;  // leading zeros of the integer part
+  const char* first = q;             // first significant digit, if any yet
+  digits();
+  long sig = q - first;
+  bool any = q > start;
+  if (q < end && *q == '.' && !point) {
+    point = true;
+    const char* const after = ++q;
+    if (sig == 0)
+      while (q < end && *q == '0') ++q;  // zeros after the point before the first digit
+    first = q;
+    digits();
+    sig += q - first;
+    frac += static_cast<int>(q - after);
+    any = any || q > after;
   }
-  return digits > 0;
+  at = q;
+  m_out = m;
+  // More than 19 significant digits may have wrapped m around; the general reader takes them.
+  return any && sig <= 19;
 }
 
 // "[sign]digits" of an exponent at q, at most four digits, into ex; q moves past them.
@@ -950,7 +946,7 @@ bool scan_exponent(const char*& q, const char* end, int& ex) {
 bool parse_simple(std::string_view f, const Edit& e, SimpleField& out) {
   const char* q = f.data();
   const char* const end = q + f.size();
-  while (q < end && *q == ' ') ++q;
+  q = skip_spaces(q, end);
   bool neg = false;
   if (q < end && (*q == '-' || *q == '+')) neg = *q++ == '-';
   unsigned long long m = 0;

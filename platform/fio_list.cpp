@@ -32,6 +32,10 @@ int ListScanner::next_record() {
 }
 
 void ListScanner::skip_blanks_in_record() {
+  if (pos_ < rec_.size()) {
+    const char* const data = rec_.data();
+    pos_ = static_cast<std::size_t>(skip_spaces(data + pos_, data + rec_.size()) - data);
+  }
   while (pos_ < rec_.size()) {
     const char c = rec_[pos_];
     if (c == ' ' || c == '\t' || c == '\r') {
