@@ -276,7 +276,8 @@ bool significant_in(const Binary& b, int p, int& x, char* out) {
       --x;
       continue;
     }
-    put_digits_exactly(n, p, out);
+    const U digits = n;  // a register copy for the digit loop
+    put_digits_exactly(digits, p, out);
     return true;
   }
   return false;
@@ -488,8 +489,9 @@ bool edit_f_short(std::string& out, double v, const Edit& e, int k, int trailing
   if (e.w <= 0 || e.w > kShort || room <= 0 || d + k < 0 || d > 19) return false;
   const double a = std::fabs(v);
   if (a == 0) return false;
-  u64 n = 0;
-  if (!round_scaled_in(binary_of(a), d + k, n)) return false;
+  u64 rounded = 0;
+  if (!round_scaled_in(binary_of(a), d + k, rounded)) return false;
+  u64 n = rounded;  // a register copy for the digit loops
   const int nd = decimal_length(n);
   const bool neg = std::signbit(v);
   const bool sign = neg || e.sign == SignMode::Plus;

@@ -426,6 +426,13 @@ class Walker {
       --rep_left_;
       return &f_.toks[static_cast<std::size_t>(cur_)];
     }
+    return walk(have_item, sink, err);
+  }
+
+ private:
+  // The walk to the next data descriptor when no repeat of the last one is left.
+  template <class Sink>
+  const Tok* walk(bool have_item, Sink& sink, int& err) {
     // Control descriptors between two items are few; a walk this long between items comes
     // from repeat counts no listing needs, and is stopped rather than left to run for hours.
     long steps = 0;
@@ -508,7 +515,6 @@ class Walker {
     }
   }
 
- private:
   struct Level {
     int open;
     int left;

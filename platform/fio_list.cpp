@@ -380,6 +380,39 @@ int ValueSequence::next(Kind k, Got& got, std::string& msg) {
   return 0;
 }
 
+bool ValueSequence::next_plain_real(Kind k) {
+  if (ended_ || repeat_left_ > 0 || sc_.namelist() || !sc_.loaded()) return false;
+  const std::string& r = sc_.record();
+  const char* const begin = r.data();
+  const char* const end = begin + r.size();
+  const auto skip = [end](const char* q) {
+    q = skip_spaces(q, end);
+    while (q < end && (*q == ' ' || *q == '\t' || *q == '\r')) ++q;
+    return q;
+  };
+  const char* q = begin + std::min(sc_.pos(), r.size());
+  if (sep_pending_) {
+    q = skip(q);
+    if (q == end) return false;
+    if (*q == ',' || *q == ';') ++q;
+  }
+  q = skip(q);
+  if (q == end) return false;
+  const char c = *q;
+  if (!is_digit(c) && c != '-' && c != '+' && c != '.') return false;
+  float f = 0;
+  double d = 0;
+  const std::size_t n = read_simple_real(q, end, k, k == Kind::Real ? static_cast<void*>(&f) : static_cast<void*>(&d));
+  if (n == 0 || !sc_.ends_value(sc_.peek_at(static_cast<std::size_t>(q - begin) + n))) return false;
+  // (A repeat count "3*1.5" reads as the number 3 and stops at '*', which ends no value.)
+  if (k == Kind::Real) value_.f = f;
+  else value_.d = d;
+  value_.kind = k;
+  sep_pending_ = true;
+  sc_.set_pos(static_cast<std::size_t>(q - begin) + n);
+  return true;
+}
+
 int ValueSequence::end_values() {
   if (!sep_pending_) return 0;
   sep_pending_ = false;
@@ -532,6 +565,10 @@ class ListIn final : public InEngine {
     std::string msg;
     for (std::size_t k = 0; k < it.count; ++k) {
       ++seq_.item;
+      if ((it.kind == Kind::Real || it.kind == Kind::Double) && seq_.next_plain_real(it.kind)) {
+        store_value(seq_.value(), it, k);
+        continue;
+      }
       ValueSequence::Got got{};
       const int ios = seq_.next(it.kind, got, msg);
       if (ios != 0) {
