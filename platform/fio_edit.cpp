@@ -166,7 +166,7 @@ bool round_scaled_in(const Binary& b, int q, U& n) {
       return true;
     }
     const int r = -sh;
-    if (r >= top) {
+    if (r > top) {
       n = 0;  // prod < 2^top <= 2^(r-1): below one half
       return true;
     }
