@@ -287,7 +287,17 @@ bool significant_in(const Binary& b, int p, int& x, char* out) {
 // one below it, and the powers of ten in double settle most of those.
 int decimal_exponent(double v, const Binary& b) {
   int x = decimal_exponent_guess(b);
-  if (x >= -61 && x < 60 && v >= power_of_ten<double>(x + 1)) ++x;
+  // 10^-22 .. 10^22 are exact in double.
+  static constexpr double kPowers[] = {1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13,
+                                       1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,
+                                       1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,
+                                       1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,
+                                       1e18,  1e19,  1e20,  1e21,  1e22};
+  if (x >= -23 && x < 22) {
+    if (v >= kPowers[x + 23]) ++x;
+  } else if (x >= -61 && x < 60 && v >= power_of_ten<double>(x + 1)) {
+    ++x;
+  }
   return x;
 }
 
@@ -457,7 +467,7 @@ constexpr int kShort = 64;
 
 // A field of at most kShort characters, blank at first, appended to a record at once.
 struct ShortField {
-  char c[kShort];
+  char c[kShort + 32];  // room for whole-block copies past the field's end
   ShortField() { std::memset(c, ' ', sizeof c); }
 };
 
@@ -542,15 +552,20 @@ bool edit_e_short(std::string& out, double v, const Edit& e, char code, int k, i
   ShortField f;
   char* q = f.c + (e.w - len);
   if (sign) *q++ = neg ? '-' : '+';
+  // The digits go as whole blocks of 24 (dig holds at most 19): what lies past them is
+  // overwritten next or is past the field's end.
   if (k <= 0) {
     if (zero) *q++ = '0';
     *q++ = '.';
     for (int i = 0; i < -k; ++i) *q++ = '0';
-    for (int i = 0; i < p; ++i) *q++ = dig[i];
+    std::memcpy(q, dig, sizeof dig);
+    q += p;
   } else {
-    for (int i = 0; i < k; ++i) *q++ = dig[i];
-    *q++ = '.';
-    for (int i = k; i < p; ++i) *q++ = dig[i];
+    std::memcpy(q, dig, sizeof dig);
+    q += k;
+    *q = '.';
+    std::memcpy(q + 1, dig + k, sizeof dig - static_cast<std::size_t>(k));
+    q += 1 + (p - k);
   }
   const char esign = shown < 0 ? '-' : '+';
   if (exp_e < 0 && ax <= 99) {
