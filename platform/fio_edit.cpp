@@ -916,7 +916,7 @@ struct SimpleField {
 
 // "digits[.digits]" at q, with at most 19 significant digits (their integer into m, the
 // digits after the point counted in frac); q moves past them. False for more digits or none.
-bool scan_mantissa(const char*& at, const char* end, unsigned long long& m_out, int& frac, bool& point) {
+bool scan_mantissa_long(const char*& at, const char* end, unsigned long long& m_out, int& frac, bool& point) {
   // Locals only in the loops: the references could otherwise be stored back at every digit.
   const char* q = at;
   unsigned long long m = m_out;
@@ -944,6 +944,32 @@ bool scan_mantissa(const char*& at, const char* end, unsigned long long& m_out, 
   m_out = m;
   // More than 19 significant digits may have wrapped m around; the general reader takes them.
   return any && sig <= 19;
+}
+
+// The same for the usual case of at most 19 digits in all (leading zeros included), in one
+// pass; longer digit strings go to the careful scan above.
+bool scan_mantissa(const char*& at, const char* end, unsigned long long& m_out, int& frac, bool& point) {
+  const char* q = at;
+  u64 m = 0;
+  const char* const start = q;
+  while (q < end && static_cast<unsigned>(*q - '0') < 10) m = m * 10 + static_cast<unsigned>(*q++ - '0');
+  long digits = q - start;
+  int after = 0;
+  bool has_point = false;
+  if (q < end && *q == '.') {
+    has_point = true;
+    const char* const first = ++q;
+    while (q < end && static_cast<unsigned>(*q - '0') < 10) m = m * 10 + static_cast<unsigned>(*q++ - '0');
+    after = static_cast<int>(q - first);
+    digits += after;
+  }
+  if (digits > 19) return scan_mantissa_long(at, end, m_out, frac, point);
+  if (digits == 0) return false;
+  at = q;
+  m_out = m;
+  frac = after;
+  point = has_point;
+  return true;
 }
 
 // "[sign]digits" of an exponent at q, at most four digits, into ex; q moves past them.
@@ -1064,7 +1090,7 @@ std::size_t read_simple_real(const char* p, const char* end, Kind kind, void* v)
     if (!exact_product(sf, *static_cast<double*>(v))) return 0;
   } else {
     float& f = *static_cast<float*>(v);
-    if (!exact_product(sf, f) && !float_via_double(sf, f)) return 0;
+    if (!(sf.m < (1ULL << 24) && exact_product(sf, f)) && !float_via_double(sf, f) && !exact_product(sf, f)) return 0;
   }
   return static_cast<std::size_t>(q - p);
 }
@@ -1074,8 +1100,9 @@ int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
   SimpleField sf;
   if (parse_simple(field, e, sf)) {
     if (single) {
+      // Digits beyond single precision (often trailing zeros) go through double at once.
       float& f = *static_cast<float*>(v);
-      if (exact_product(sf, f) || float_via_double(sf, f)) return 0;
+      if ((sf.m < (1ULL << 24) && exact_product(sf, f)) || float_via_double(sf, f) || exact_product(sf, f)) return 0;
     } else if (exact_product(sf, *static_cast<double*>(v))) {
       return 0;
     }
