@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <limits>
 #include <string>
@@ -176,6 +177,44 @@ TEST(FormatVsGfortran, IntegerLogicalAndCharacterItems) {
   EXPECT_TRUE(diffs.empty()) << report(diffs);
 }
 
+// Every format applied to every float and then to every double, as gfortran and as the
+// runtime edit them.
+void compare_values(const std::string& name, const std::vector<std::string>& fmts, const std::vector<float>& fv,
+                    const std::vector<double>& dv) {
+  std::string prog = "program t\n  implicit none\n  integer :: i\n  character(len=64) :: fmt\n  real(4) :: r(" +
+                     std::to_string(fv.size()) + ")\n  real(8) :: d(" + std::to_string(dv.size()) + ")\n";
+  for (std::size_t i = 0; i < fv.size(); ++i) prog += "  r(" + std::to_string(i + 1) + ") = " + f_real(fv[i]) + "\n";
+  for (std::size_t i = 0; i < dv.size(); ++i) prog += "  d(" + std::to_string(i + 1) + ") = " + f_double(dv[i]) + "\n";
+  for (const auto& f : fmts) {
+    prog += "  fmt = " + f_format(f) + "\n";
+    prog += "  do i = 1, size(r)\n    write(*, fmt) r(i)\n  end do\n";
+    prog += "  do i = 1, size(d)\n    write(*, fmt) d(i)\n  end do\n";
+  }
+  prog += "end program\n";
+  std::string out;
+  ASSERT_EQ(run_fortran(name, prog, out), "");
+  const std::vector<std::string> lines = split_lines(out);
+  ASSERT_EQ(lines.size(), fmts.size() * (fv.size() + dv.size()));
+  std::vector<Diff> diffs;
+  std::size_t li = 0;
+  char buf[64];
+  for (const auto& f : fmts) {
+    for (float x : fv) {
+      const std::string ours = fstr(f, x);
+      std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(x));
+      if (ours != lines[li]) diffs.push_back({f + " of float " + buf, ours, lines[li]});
+      ++li;
+    }
+    for (double x : dv) {
+      const std::string ours = fstr(f, x);
+      std::snprintf(buf, sizeof buf, "%.17g", x);
+      if (ours != lines[li]) diffs.push_back({f + " of double " + buf, ours, lines[li]});
+      ++li;
+    }
+  }
+  EXPECT_TRUE(diffs.empty()) << report(diffs);
+}
+
 // Random bit patterns (every exponent, random mantissas) through the formats listings use.
 TEST(FormatVsGfortran, RandomValuesEditAsGfortran) {
   KELVO_NEED_GFORTRAN();
@@ -192,34 +231,7 @@ TEST(FormatVsGfortran, RandomValuesEditAsGfortran) {
     const double x = std::bit_cast<double>(static_cast<std::uint64_t>(rng()));
     if (kelvo::fio::testing_halting::finite_value(x) && std::fabs(x) < 1e40 && std::fabs(x) > 1e-40) dv.push_back(x);
   }
-  std::string prog = "program t\n  implicit none\n  integer :: i\n  real(4) :: r(" + std::to_string(fv.size()) +
-                     ")\n  real(8) :: d(" + std::to_string(dv.size()) + ")\n";
-  for (std::size_t i = 0; i < fv.size(); ++i) prog += "  r(" + std::to_string(i + 1) + ") = " + f_real(fv[i]) + "\n";
-  for (std::size_t i = 0; i < dv.size(); ++i) prog += "  d(" + std::to_string(i + 1) + ") = " + f_double(dv[i]) + "\n";
-  for (const auto& f : fmts) {
-    prog += "  do i = 1, size(r)\n    write(*, " + f_format(f) + ") r(i)\n  end do\n";
-    prog += "  do i = 1, size(d)\n    write(*, " + f_format(f) + ") d(i)\n  end do\n";
-  }
-  prog += "end program\n";
-  std::string out;
-  ASSERT_EQ(run_fortran("random", prog, out), "");
-  const std::vector<std::string> lines = split_lines(out);
-  ASSERT_EQ(lines.size(), fmts.size() * (fv.size() + dv.size()));
-  std::vector<Diff> diffs;
-  std::size_t li = 0;
-  for (const auto& f : fmts) {
-    for (float x : fv) {
-      const std::string ours = fstr(f, x);
-      if (ours != lines[li]) diffs.push_back({f + " of float " + std::to_string(x), ours, lines[li]});
-      ++li;
-    }
-    for (double x : dv) {
-      const std::string ours = fstr(f, x);
-      if (ours != lines[li]) diffs.push_back({f + " of double " + std::to_string(x), ours, lines[li]});
-      ++li;
-    }
-  }
-  EXPECT_TRUE(diffs.empty()) << report(diffs);
+  compare_values("random", fmts, fv, dv);
 }
 
 // Fields on both sides of the limits of the short fields built on the stack (64 characters,
@@ -257,39 +269,7 @@ TEST(FormatVsGfortran, FieldsAroundTheShortFieldLimitsEditAsGfortran) {
     const double x = std::bit_cast<double>(static_cast<std::uint64_t>(rng()));
     if (kelvo::fio::testing_halting::finite_value(x) && std::fabs(x) < 1e25 && std::fabs(x) > 1e-25) dv.push_back(x);
   }
-  std::string prog = "program t\n  implicit none\n  integer :: i\n  character(len=64) :: fmt\n  real(4) :: r(" +
-                     std::to_string(fv.size()) + ")\n  real(8) :: d(" + std::to_string(dv.size()) + ")\n";
-  for (std::size_t i = 0; i < fv.size(); ++i) prog += "  r(" + std::to_string(i + 1) + ") = " + f_real(fv[i]) + "\n";
-  for (std::size_t i = 0; i < dv.size(); ++i) prog += "  d(" + std::to_string(i + 1) + ") = " + f_double(dv[i]) + "\n";
-  for (const auto& f : fmts) {
-    prog += "  fmt = " + f_format(f) + "\n";
-    prog += "  do i = 1, size(r)\n    write(*, fmt) r(i)\n  end do\n";
-    prog += "  do i = 1, size(d)\n    write(*, fmt) d(i)\n  end do\n";
-  }
-  prog += "end program\n";
-  std::string out;
-  ASSERT_EQ(run_fortran("short_fields", prog, out), "");
-  const std::vector<std::string> lines = split_lines(out);
-  ASSERT_EQ(lines.size(), fmts.size() * (fv.size() + dv.size()));
-  std::vector<Diff> diffs;
-  std::size_t li = 0;
-  for (const auto& f : fmts) {
-    for (float x : fv) {
-      const std::string ours = fstr(f, x);
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(x));
-      if (ours != lines[li]) diffs.push_back({f + " of float " + buf, ours, lines[li]});
-      ++li;
-    }
-    for (double x : dv) {
-      const std::string ours = fstr(f, x);
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%.17g", x);
-      if (ours != lines[li]) diffs.push_back({f + " of double " + buf, ours, lines[li]});
-      ++li;
-    }
-  }
-  EXPECT_TRUE(diffs.empty()) << report(diffs);
+  compare_values("short_fields", fmts, fv, dv);
 }
 
 // What is written with enough digits reads back bit for bit: 9 significant digits for
