@@ -15,6 +15,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -221,6 +222,17 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 void put_digits_exactly(u64 n, int count, char* out) {
+  if (n <= 0xFFFFFFFFULL) {
+    auto m = static_cast<std::uint32_t>(n);
+    while (count >= 2) {
+      const std::uint32_t r = m % 100;
+      m /= 100;
+      count -= 2;
+      std::memcpy(out + count, kDigitPairs + 2 * r, 2);
+    }
+    if (count == 1) out[0] = static_cast<char>('0' + m);
+    return;
+  }
   while (count >= 2) {
     const auto r = static_cast<unsigned>(n % 100);
     n /= 100;
@@ -474,6 +486,22 @@ struct ShortField {
 // The last count decimal digits of n written backwards ending at p (leading zeros kept); n
 // loses them. Returns the new start.
 char* put_digits_back(char* p, u64& n, int count) {
+  if (n <= 0xFFFFFFFFULL) {
+    // 32-bit division by constants is cheaper
+    auto m = static_cast<std::uint32_t>(n);
+    for (; count >= 2; count -= 2) {
+      const std::uint32_t r = m % 100;
+      m /= 100;
+      p -= 2;
+      std::memcpy(p, kDigitPairs + 2 * r, 2);
+    }
+    if (count == 1) {
+      *--p = static_cast<char>('0' + m % 10);
+      m /= 10;
+    }
+    n = m;
+    return p;
+  }
   for (; count >= 2; count -= 2) {
     const auto r = static_cast<unsigned>(n % 100);
     n /= 100;
