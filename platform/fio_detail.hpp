@@ -167,6 +167,9 @@ struct Edit {
 void edit_integer(std::string& out, long long v, const Edit& e);
 void edit_real(std::string& out, double v, Kind kind, const Edit& e);
 void edit_logical(std::string& out, bool v, const Edit& e);
+// Gw.(d+1)Ee where that gives the fixed form, else 1PEw.dEe: the layout of list-directed and
+// namelist reals (no sign but '-', no scale factor on the fixed form).
+void edit_fixed_or_1p(std::string& out, double v, Kind kind, int w, int d, int e);
 
 // Reads one input field as gfortran does for the edit descriptor (implied decimals, blanks,
 // kP on input). Returns 0 or ERR_INPUT_CONVERSION. Real fields are converted with correct

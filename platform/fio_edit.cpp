@@ -859,6 +859,21 @@ void edit_real(std::string& out, double v, Kind kind, const Edit& e) {
   }
 }
 
+void edit_fixed_or_1p(std::string& out, double v, Kind kind, int w, int d, int e) {
+  const Edit g{'G', w, d + 1, e};
+  if (!std::isfinite(v)) return edit_nonfinite(out, v, g);
+  // The choice edit_g makes, and its fixed form: F with d + 1 - k decimals and e + 2 blanks
+  // where the exponent would stand.
+  const double a = kind == Kind::Real ? static_cast<double>(static_cast<float>(std::fabs(v))) : std::fabs(v);
+  const int pick = a == 0 ? 1 : g_pick(a, d + 1, kind);
+  if (pick >= 0) {
+    Edit f = g;
+    f.d = d + 1 - pick < 0 ? 0 : d + 1 - pick;
+    return edit_f(out, v, f, 0, e + 2, true);
+  }
+  edit_e(out, v, Edit{'E', w, d, e, 1}, 'E', 1, e);
+}
+
 void edit_logical(std::string& out, bool v, const Edit& e) {
   const int w = e.w < 1 ? 1 : e.w;
   out.append(static_cast<std::size_t>(w - 1), ' ');

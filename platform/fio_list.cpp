@@ -444,24 +444,8 @@ void store_value(const ListValue& v, const Item& it, std::size_t idx) {
 // Output editing.
 
 void edit_list_real(std::string& out, double v, Kind kind) {
-  const bool single = kind != Kind::Double;
-  const Kind k = single ? Kind::Real : Kind::Double;
-  const Edit e{'E', single ? 16 : 25, single ? 8 : 16, single ? 2 : 3, 1};
-  // Magnitudes well outside the fixed-form range take the exponent form at once; near its
-  // ends the rounding to the shown digits decides, as G editing does.
-  const double a = std::fabs(v);
-  if (a != 0 && std::isfinite(a) && (a < 0.09 || a > (single ? 1.1e9 : 1.1e17))) {
-    edit_real(out, v, k, e);
-    return;
-  }
-  const std::size_t at = out.size();
-  edit_real(out, v, k, Edit{'G', e.w, e.d + 1, e.e});
-  // G took the exponent form when its field ends in "E+xx" (e digits) where the fixed form
-  // has its e + 2 trailing blanks.
-  const std::size_t tail = static_cast<std::size_t>(e.e) + 2;
-  if (out.size() - at < tail || out[out.size() - tail] != 'E') return;
-  out.resize(at);
-  edit_real(out, v, k, e);
+  if (kind == Kind::Double) edit_fixed_or_1p(out, v, Kind::Double, 25, 16, 3);
+  else edit_fixed_or_1p(out, v, Kind::Real, 16, 8, 2);
 }
 
 void edit_list_complex(std::string& out, std::complex<float> v) {
