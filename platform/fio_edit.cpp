@@ -485,7 +485,7 @@ struct ShortField {
 
 // The last count decimal digits of n written backwards ending at p (leading zeros kept); n
 // loses them. Returns the new start.
-char* put_digits_back(char* p, u64& n, int count) {
+[[gnu::always_inline]] inline char* put_digits_back(char* p, u64& n, int count) {
   if (n <= 0xFFFFFFFFULL) {
     // 32-bit division by constants is cheaper
     auto m = static_cast<std::uint32_t>(n);
