@@ -991,7 +991,8 @@ bool scan_mantissa_long(const char*& at, const char* end, unsigned long long& m_
 
 // The same for the usual case of at most 19 digits in all (leading zeros included), in one
 // pass; longer digit strings go to the careful scan above.
-bool scan_mantissa(const char*& at, const char* end, unsigned long long& m_out, int& frac, bool& point) {
+[[gnu::always_inline]] inline bool scan_mantissa(const char*& at, const char* end, unsigned long long& m_out, int& frac,
+                                              bool& point) {
   const char* q = at;
   u64 m = 0;
   const char* const start = q;
