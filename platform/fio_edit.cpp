@@ -1139,18 +1139,11 @@ std::size_t read_simple_real(const char* p, const char* end, Kind kind, void* v)
   return static_cast<std::size_t>(q - p);
 }
 
-int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
+namespace {
+
+// Everything but the common field: signs alone, specials, long digit strings, blanks inside.
+[[gnu::noinline]] int read_real_general(std::string_view field, const Edit& e, Kind kind, void* v) {
   const bool single = kind == Kind::Real || kind == Kind::Complex;
-  SimpleField sf;
-  if (parse_simple(field, e, sf)) {
-    if (single) {
-      // Digits beyond single precision (often trailing zeros) go through double at once.
-      float& f = *static_cast<float*>(v);
-      if ((sf.m < (1ULL << 24) && exact_product(sf, f)) || float_via_double(sf, f) || exact_product(sf, f)) return 0;
-    } else if (exact_product(sf, *static_cast<double*>(v))) {
-      return 0;
-    }
-  }
   {
     // A sign followed by blanks only (or by nothing) reads as zero, whatever BN or BZ says.
     std::size_t j = 0;
@@ -1277,6 +1270,22 @@ int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
     store<double>(v, x);
   }
   return 0;
+}
+
+}  // namespace
+
+int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
+  SimpleField sf;
+  if (parse_simple(field, e, sf)) {
+    if (kind == Kind::Real || kind == Kind::Complex) {
+      // Digits beyond single precision (often trailing zeros) go through double at once.
+      float& f = *static_cast<float*>(v);
+      if ((sf.m < (1ULL << 24) && exact_product(sf, f)) || float_via_double(sf, f) || exact_product(sf, f)) return 0;
+    } else if (exact_product(sf, *static_cast<double*>(v))) {
+      return 0;
+    }
+  }
+  return read_real_general(field, e, kind, v);
 }
 
 int read_logical_field(std::string_view field, bool& v) {
