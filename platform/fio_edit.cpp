@@ -2,10 +2,11 @@
 // logicals on output, and the conversion of one input field.
 //
 // Real output starts from the exact decimal value of the binary number, rounded to nearest
-// with ties to even at the last digit shown: exact 128-bit integer arithmetic where the
-// numbers fit, std::to_chars with a precision (which rounds the same way) elsewhere. A single
-// precision item is widened to double first, which keeps its value exactly, so a float and
-// the same value in double edit alike.
+// with ties to even at the last digit shown: exact 64-bit, else 128-bit, integer arithmetic
+// where the numbers fit, std::to_chars with a precision (which rounds the same way)
+// elsewhere. The common F, E and D fields of up to 64 characters are built in one buffer on
+// the stack and appended at once. A single precision item is widened to double first, which
+// keeps its value exactly, so a float and the same value in double edit alike.
 //
 // Real input is correctly rounded to the item's kind: exact single operations for the common
 // short fields, std::from_chars (or strtof/strtod out of range) on the normalised digits for
