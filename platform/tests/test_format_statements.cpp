@@ -5,6 +5,7 @@
 #include <bit>
 #include <complex>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <variant>
 #include <vector>
@@ -236,6 +237,93 @@ TEST(FormatVsGfortran, InputStatementsOverSeveralRecords) {
     for (const std::string& x : cv) ours += " [" + x + "]";
     for (bool x : lv) ours += x ? " T" : " F";
     if (ours != lines[k]) diffs.push_back({s.format + " items " + s.items, ours, lines[k]});
+  }
+  EXPECT_TRUE(diffs.empty()) << report(diffs);
+}
+
+// Whole real and double precision arrays read by one item: the repeats of a descriptor over
+// the elements, fields cut by the record's end, bad fields inside the array, BZ, scale
+// factors, implied decimals, groups, reversion and positioning between the fields.
+struct ArrayRead {
+  std::string format;
+  std::vector<std::string> records;
+};
+
+const std::vector<ArrayRead> array_reads = {
+    {"(6F5.1)", {"  1.5  2.5 -3.5  4.5  5.5  6.5"}},
+    {"(3F5.1)", {"  1.5  2.5  3.5", " -4.5  5.5  6.5"}},
+    {"(6F6.1)", {"   1.5   2.5   3.5   4.5   5.5   6.5   7.5   8.5   9.5  10.5  11.5"}},
+    {"(6F5.1)", {"  1.5  2.5  x.5  4.5  5.5  6.5"}},
+    {"(6F5.1)", {"  1.5  2.5  3.5  4.5  5.5  6.x"}},
+    {"(BZ,6F5.1)", {"  1 5  2 5 3  5  4.5 5.  6 .5 "}},
+    {"(2P,6F6.1)", {"   1.5   250 3.5e1   4.5   5.5   6.5"}},
+    {"(6F5.2)", {"  150   25 -3 5  4.5  555 66666"}},
+    {"(1X,6F4.1)", {" 1.52.53.54.55.56.5"}},
+    {"(2(F4.1,1X),F4.1)", {" 1.5  2.5  3.5", " 4.5  5.5  6.5"}},
+    {"(F5.1,5F5.2)", {"  1.5  2.5  3.5  4.5  5.5  6.5"}},
+    {"(6E11.3)", {"  1.500E+00 -2.500E-01  3.500E+10  4.5      5.500D-03  6.5E0", ""}},
+    {"(6G9.2)", {"      1.5      2.5     3.5E3      4.5      5.5      6.5"}},
+    {"(3F5.1,T2,3F5.1)", {"  1.5  2.5  3.5  4.5  5.5  6.5"}},
+    {"(6F5.1)", {"  1.5  2.5  3.5", "  4.5"}},
+    {"(6F13.1)", {"          1.5          2.5          3.5          4.5         -5.5    6.5"}},
+};
+
+TEST(FormatVsGfortran, WholeRealArraysReadAsGfortranReadsThem) {
+  KELVO_NEED_GFORTRAN();
+  constexpr std::size_t reclen = 72;
+  std::string prog = "program t\n  implicit none\n  integer :: ios, j\n  real :: r(6)\n  double precision :: d(6)\n";
+  for (std::size_t k = 0; k < array_reads.size(); ++k)
+    prog += "  character(len=72) :: f" + std::to_string(k) + "(" + std::to_string(array_reads[k].records.size()) + ")\n";
+  for (std::size_t k = 0; k < array_reads.size(); ++k) {
+    const ArrayRead& a = array_reads[k];
+    const std::string f = "f" + std::to_string(k);
+    for (std::size_t j = 0; j < a.records.size(); ++j)
+      prog += "  " + f + "(" + std::to_string(j + 1) + ") = " + f_chars(a.records[j]) + "\n";
+    prog += "  r = -1.0\n  d = -1.0d0\n";
+    prog += "  read(" + f + ", " + fortran_text(a.format) + ", iostat=ios) r\n";
+    prog += "  write(*, '(I0,6(1X,Z8.8))') merge(0, merge(-1, 1, ios < 0), ios == 0), r\n";
+    prog += "  read(" + f + ", " + fortran_text(a.format) + ", iostat=ios) d\n";
+    prog += "  write(*, '(I0,6(1X,Z16.16))') merge(0, merge(-1, 1, ios < 0), ios == 0), (d(j), j = 1, 6)\n";
+  }
+  prog += "end program\n";
+  std::string out;
+  ASSERT_EQ(run_fortran("array_reads", prog, out), "");
+  const std::vector<std::string> lines = split_lines(out);
+  ASSERT_EQ(lines.size(), 2 * array_reads.size());
+  std::vector<Diff> diffs;
+  for (std::size_t k = 0; k < array_reads.size(); ++k) {
+    const ArrayRead& a = array_reads[k];
+    std::string text;
+    for (std::size_t j = 0; j < a.records.size(); ++j) {
+      std::string rec = a.records[j];
+      rec.resize(reclen, ' ');  // as the character array elements of the Fortran side
+      text += (j ? "\n" : "") + rec;
+    }
+    const auto status = [](int ios) { return std::to_string(ios == 0 ? 0 : (ios < 0 ? -1 : 1)); };
+    char hex[24];
+    std::vector<float> r(6, -1.0f);
+    std::vector<double> d(6, -1.0);
+    std::string ours_r, ours_d;
+    {
+      Reader rd(text, a.format);
+      rd >> r;
+      ours_r = status(rd.finish());
+    }
+    for (float x : r) {
+      std::snprintf(hex, sizeof hex, " %08X", std::bit_cast<std::uint32_t>(x));
+      ours_r += hex;
+    }
+    {
+      Reader rd(text, a.format);
+      rd >> d;
+      ours_d = status(rd.finish());
+    }
+    for (double x : d) {
+      std::snprintf(hex, sizeof hex, " %016llX", static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(x)));
+      ours_d += hex;
+    }
+    if (ours_r != lines[2 * k]) diffs.push_back({a.format + " into a real array", ours_r, lines[2 * k]});
+    if (ours_d != lines[2 * k + 1]) diffs.push_back({a.format + " into a double array", ours_d, lines[2 * k + 1]});
   }
   EXPECT_TRUE(diffs.empty()) << report(diffs);
 }
