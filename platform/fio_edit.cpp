@@ -4,8 +4,8 @@
 // Real output starts from the exact decimal value of the binary number, rounded to nearest
 // with ties to even at the last digit shown: exact 64-bit, else 128-bit, integer arithmetic
 // where the numbers fit, std::to_chars with a precision (which rounds the same way)
-// elsewhere. The common F, E and D fields of up to 64 characters are built in one buffer on
-// the stack and appended at once. A single precision item is widened to double first, which
+// elsewhere. The common F, E and D fields of up to 64 characters are written straight into
+// the record, backwards from their end. A single precision item is widened to double first, which
 // keeps its value exactly, so a float and the same value in double edit alike.
 //
 // Real input is correctly rounded to the item's kind: exact single operations for the common
@@ -275,8 +275,9 @@ int decimal_exponent_guess(const Binary& b) {
 // p significant digits of v = b by exact integer rounding in U into out, starting from the
 // guess x of floor(log10(v)); x becomes the exponent of the first digit. False when out of
 // reach.
+// The same as the integer of exactly p digits.
 template <class U>
-bool significant_in(const Binary& b, int p, int& x, char* out) {
+bool significant_integer_in(const Binary& b, int p, int& x, U& digits) {
   const Powers<U>& pw = powers<U>();
   for (int attempt = 0; attempt < 4; ++attempt) {
     U n = 0;
@@ -289,11 +290,19 @@ bool significant_in(const Binary& b, int p, int& x, char* out) {
       --x;
       continue;
     }
-    const U digits = n;  // a register copy for the digit loop
-    put_digits_exactly(digits, p, out);
+    digits = n;
     return true;
   }
   return false;
+}
+
+template <class U>
+bool significant_in(const Binary& b, int p, int& x, char* out) {
+  U n = 0;
+  if (!significant_integer_in(b, p, x, n)) return false;
+  const U digits = n;  // a register copy for the digit loop
+  put_digits_exactly(digits, p, out);
+  return true;
 }
 
 // floor(log10(v)) for v = b > 0, or (rarely) one off: the binary guess is floor(log10(v)) or
@@ -472,17 +481,12 @@ void fixed_digits(double a, int d, int k, Digits& g) {
   for (int i = 0; i < len; ++i) g.d[g.n++] = i < s.n ? s.d[i] : '0';
 }
 
-// The common fields, built on the stack and appended at once: Fw.d and Ew.d / Dw.d (with
-// scale and exponent width) of nonzero values whose digits fit in 64-bit integers and whose
-// text fits in kShort characters. Each returns false, having written nothing, for anything
-// else; the general editing below then takes the value, with the same result.
+// The common fields, written straight into the record: Fw.d and Ew.d / Dw.d (with scale and
+// exponent width) of nonzero values whose digits fit in 64-bit integers and whose text fits
+// in kShort characters. The field is appended as blanks and its text written into it
+// backwards. Each returns false, having written nothing, for anything else; the general
+// editing below then takes the value, with the same result.
 constexpr int kShort = 64;
-
-// A field of at most kShort characters, blank at first, appended to a record at once.
-struct ShortField {
-  char c[kShort + 32];  // room for whole-block copies past the field's end
-  ShortField() { std::memset(c, ' ', sizeof c); }
-};
 
 // The last count decimal digits of n written backwards ending at p (leading zeros kept); n
 // loses them. Returns the new start.
@@ -490,10 +494,19 @@ struct ShortField {
   if (n <= 0xFFFFFFFFULL) {
     // 32-bit division by constants is cheaper
     auto m = static_cast<std::uint32_t>(n);
-    for (; count >= 2; count -= 2) {
+    // Four digits at a time: the two pairs of a block do not wait for each other.
+    for (; count >= 4; count -= 4) {
+      const std::uint32_t r = m % 10000;
+      m /= 10000;
+      p -= 4;
+      std::memcpy(p, kDigitPairs + 2 * (r / 100), 2);
+      std::memcpy(p + 2, kDigitPairs + 2 * (r % 100), 2);
+    }
+    if (count >= 2) {
       const std::uint32_t r = m % 100;
       m /= 100;
       p -= 2;
+      count -= 2;
       std::memcpy(p, kDigitPairs + 2 * r, 2);
     }
     if (count == 1) {
@@ -543,13 +556,14 @@ bool edit_f_short(std::string& out, double v, const Edit& e, int k, int trailing
     drop_zero = true;
   }
   (void)keep_zero;  // only F0.d leaves out its zero by choice; zero widths never come here
-  ShortField f;
-  char* p = put_digits_back(f.c + room, n, d);
+  // Built in place, backwards from the end of the text.
+  const std::size_t at = out.size();
+  out.append(static_cast<std::size_t>(e.w), ' ');
+  char* p = put_digits_back(out.data() + at + room, n, d);
   *--p = '.';
   if (ni > 0) p = put_digits_back(p, n, ni);
   else if (!drop_zero) *--p = '0';
   if (sign) *--p = neg ? '-' : '+';
-  out.append(f.c, static_cast<std::size_t>(e.w));
   return true;
 }
 
@@ -563,8 +577,8 @@ bool edit_e_short(std::string& out, double v, const Edit& e, char code, int k, i
   if (a == 0) return false;
   const Binary b = binary_of(a);
   int x = decimal_exponent(a, b);
-  char dig[24];
-  if (!significant_in<u64>(b, p, x, dig)) return false;
+  u64 n = 0;
+  if (!significant_integer_in<u64>(b, p, x, n)) return false;
   const int shown = x + 1 - k;
   const int ax = shown < 0 ? -shown : shown;
   if (exp_e < 0 ? ax > 999 : ax >= static_cast<int>(powers64.p10[exp_e])) return false;
@@ -578,38 +592,26 @@ bool edit_e_short(std::string& out, double v, const Edit& e, char code, int k, i
     zero = false;  // left out for want of room
     --len;
   }
-  ShortField f;
-  char* q = f.c + (e.w - len);
-  if (sign) *q++ = neg ? '-' : '+';
-  // The digits go as whole blocks of 24 (dig holds at most 19): what lies past them is
-  // overwritten next or is past the field's end.
-  if (k <= 0) {
-    if (zero) *q++ = '0';
-    *q++ = '.';
-    for (int i = 0; i < -k; ++i) *q++ = '0';
-    std::memcpy(q, dig, sizeof dig);
-    q += p;
-  } else {
-    std::memcpy(q, dig, sizeof dig);
-    q += k;
-    *q = '.';
-    std::memcpy(q + 1, dig + k, sizeof dig - static_cast<std::size_t>(k));
-    q += 1 + (p - k);
-  }
-  const char esign = shown < 0 ? '-' : '+';
-  if (exp_e < 0 && ax <= 99) {
-    *q++ = code == 'D' ? 'D' : 'E';
-    *q++ = esign;
-  } else if (exp_e < 0) {
-    *q++ = esign;
-  } else {
-    *q++ = code == 'D' ? 'D' : 'E';
-    *q++ = esign;
-  }
+  // Built in place, backwards from the end of the text: the exponent, the digits, the sign.
+  const std::size_t at = out.size();
+  out.append(static_cast<std::size_t>(e.w), ' ');
+  char* q = out.data() + at + e.w;
   const int ed = exp_e < 0 ? (ax <= 99 ? 2 : 3) : exp_e;
   u64 t = static_cast<u64>(ax);
-  put_digits_back(q + ed, t, ed);
-  out.append(f.c, static_cast<std::size_t>(e.w));
+  q = put_digits_back(q, t, ed);
+  *--q = shown < 0 ? '-' : '+';
+  if (exp_e >= 0 || ax <= 99) *--q = code == 'D' ? 'D' : 'E';
+  if (k <= 0) {
+    q = put_digits_back(q, n, p);
+    for (int i = 0; i < -k; ++i) *--q = '0';
+    *--q = '.';
+    if (zero) *--q = '0';
+  } else {
+    q = put_digits_back(q, n, p - k);
+    *--q = '.';
+    q = put_digits_back(q, n, k);
+  }
+  if (sign) *--q = neg ? '-' : '+';
   return true;
 }
 
@@ -1089,6 +1091,32 @@ bool exact_product(const SimpleField& sf, T& out) {
   return true;
 }
 
+// Single precision by one double multiplication, the common case: for M < 2^53 and
+// |x| <= 22, M times 10^x as a double (exact for x >= 0, within half a unit in the last
+// place for x < 0) lies within two units of the last place of the exact value, so it rounds
+// to the same float unless it lies within a few units of a midpoint between two floats.
+// Those, and values outside the normal float range, return false for the exact paths.
+bool float_by_product(const SimpleField& sf, float& out) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double kInverse[] = {1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                        1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                        1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+  const int x = sf.x;
+  if (sf.m >= (1ULL << 53) || x > 22 || x < -22) return false;
+  const double a = static_cast<double>(sf.m) * (x >= 0 ? kPowers[x] : kInverse[-x]);
+  if (!(a >= static_cast<double>(std::numeric_limits<float>::min()) &&
+        a <= static_cast<double>(std::numeric_limits<float>::max())))
+    return false;
+  // The 29 bits below a float's last place: a midpoint is 2^28 there.
+  const auto low = static_cast<std::int64_t>(std::bit_cast<u64>(a) & ((1ULL << 29) - 1));
+  const std::int64_t off = low - (1LL << 28);
+  if (off >= -4 && off <= 4) return false;
+  const auto f = static_cast<float>(a);
+  out = sf.neg ? -f : f;
+  return true;
+}
+
 // Single precision through double: M * 10^x correctly rounded to double (M < 2^53, |x| <= 22)
 // and then to float is the correct float unless the double sits exactly on a midpoint
 // between two floats (the true value may then lie on either side), or outside the normal
@@ -1135,7 +1163,9 @@ std::size_t read_simple_real(const char* p, const char* end, Kind kind, void* v)
     if (!exact_product(sf, *static_cast<double*>(v))) return 0;
   } else {
     float& f = *static_cast<float*>(v);
-    if (!(sf.m < (1ULL << 24) && exact_product(sf, f)) && !float_via_double(sf, f) && !exact_product(sf, f)) return 0;
+    if (!(sf.m < (1ULL << 24) && exact_product(sf, f)) && !float_by_product(sf, f) && !float_via_double(sf, f) &&
+        !exact_product(sf, f))
+      return 0;
   }
   return static_cast<std::size_t>(q - p);
 }
@@ -1281,7 +1311,9 @@ int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
     if (kind == Kind::Real || kind == Kind::Complex) {
       // Digits beyond single precision (often trailing zeros) go through double at once.
       float& f = *static_cast<float*>(v);
-      if ((sf.m < (1ULL << 24) && exact_product(sf, f)) || float_via_double(sf, f) || exact_product(sf, f)) return 0;
+      if ((sf.m < (1ULL << 24) && exact_product(sf, f)) || float_by_product(sf, f) || float_via_double(sf, f) ||
+          exact_product(sf, f))
+        return 0;
     } else if (exact_product(sf, *static_cast<double*>(v))) {
       return 0;
     }

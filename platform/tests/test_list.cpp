@@ -52,6 +52,8 @@ const ReadCase kReadCases[] = {
     {"real extremes", "rrrrr", "3.4028235e38 1e-38 1.4e-45 -0.0 3.40282357e38"},
     {"real overflow and underflow", "rr", "1e39 1e-50"},
     {"rounding to single precision", "rrr", "0.1 16777217 1.00000006"},
+    {"reals next to a midpoint of single precision", "rrrrrrr",
+     "16777217.00000001 16777216.99999999 8388609.5 8388610.5 0.500000029802322388 -1.0000000596046448 16777219"},
     {"double precision", "ddddd", "0.1 1.7976931348623157d308 4.9e-324 0.30000000000000004 -0d0"},
     {"integers", "iiiik", "+5 -0 08 2147483647 -9223372036854775808"},
     {"an integer read into a real", "r", "5"},
