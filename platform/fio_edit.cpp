@@ -742,6 +742,7 @@ struct GRanges {
   T lower, upper;
   T bound[51];  // bound[k] = (1 - 0.5*10^-d) * 10^k
   int d;
+  GRanges() = default;
   explicit GRanges(int digits) : d(digits) {
     const T half = static_cast<T>(0.5);
     lower = power_of_ten<T>(-1) - half * power_of_ten<T>(-d - 1);
@@ -749,10 +750,18 @@ struct GRanges {
     const T step_factor = static_cast<T>(1) - half * power_of_ten<T>(-d);
     for (int k = 0; k <= d; ++k) bound[k] = step_factor * power_of_ten<T>(k);
   }
-  // -1: E editing; else k.
+  // -1: E editing; else k. The search starts from the decimal exponent that the binary one
+  // gives (a >= 2^l2 >= 10^x); bound[x] is below 10^x, so k is at least x and seldom more
+  // than x + 1.
   int pick(T a) const {
     if (a < lower || a >= upper) return -1;
-    int k = 0;
+    int l2 = 0;  // floor(log2(a)) for a >= 1
+    if (a >= 1) {
+      if constexpr (std::is_same_v<T, float>) l2 = static_cast<int>(std::bit_cast<std::uint32_t>(a) >> 23) - 127;
+      else l2 = static_cast<int>(std::bit_cast<u64>(a) >> 52) - 1023;
+    }
+    int k = (l2 * 78913) >> 18;  // floor(l2 * log10(2)), or one below it
+    if (k > d) k = d;
     while (k < d && a >= bound[k]) ++k;
     return k;
   }
@@ -762,13 +771,13 @@ struct GRanges {
 template <class T>
 const GRanges<T>& g_ranges(int d) {
   struct Table {
-    std::vector<GRanges<T>> r;
+    GRanges<T> r[51];
     Table() {
-      for (int i = 0; i <= 50; ++i) r.emplace_back(i);
+      for (int i = 0; i <= 50; ++i) r[i] = GRanges<T>(i);
     }
   };
   static const Table table;
-  return table.r[static_cast<std::size_t>(d)];
+  return table.r[d];
 }
 
 int g_pick(double a, int d, Kind kind) {

@@ -390,14 +390,12 @@ bool ValueSequence::next_plain_real(Kind k) {
     while (q < end && (*q == ' ' || *q == '\t' || *q == '\r')) ++q;
     return q;
   };
-  const char* q = begin + std::min(sc_.pos(), r.size());
-  if (sep_pending_) {
-    q = skip(q);
-    if (q == end) return false;
-    if (*q == ',' || *q == ';') ++q;
-  }
-  q = skip(q);
+  const char* q = skip(begin + std::min(sc_.pos(), r.size()));
   if (q == end) return false;
+  if (sep_pending_ && (*q == ',' || *q == ';')) {
+    q = skip(q + 1);
+    if (q == end) return false;
+  }
   const char c = *q;
   if (!is_digit(c) && c != '-' && c != '+' && c != '.') return false;
   float f = 0;
@@ -479,12 +477,22 @@ class ListOut final : public OutEngine {
     // A record of many items is handed to the channel in pieces, so that it is never held
     // whole; channels with a record limit check the record as one.
     const bool stream = ref_.ch->max_record() == std::string::npos;
-    for (std::size_t k = 0; k < it.count; ++k) {
-      if (stream && rec_.size() >= kPiece) {
-        iostat_ = ref_.ch->write_record(rec_, false);
-        rec_.clear();
-        if (iostat_ != 0) return;
+    if (it.kind == Kind::Real || it.kind == Kind::Double) {
+      // The common array of reals in a loop of its own.
+      for (std::size_t k = 0; k < it.count; ++k) {
+        if (stream && rec_.size() >= kPiece && !hand_on_piece()) return;
+        rec_ += ' ';
+        if (it.kind == Kind::Real) edit_list_real(rec_, static_cast<const float*>(it.p)[k], Kind::Real);
+        else edit_list_real(rec_, static_cast<const double*>(it.p)[k], Kind::Double);
       }
+      if (it.count > 0) {
+        started_ = true;
+        last_char_ = false;
+      }
+      return;
+    }
+    for (std::size_t k = 0; k < it.count; ++k) {
+      if (stream && rec_.size() >= kPiece && !hand_on_piece()) return;
       if (it.kind == Kind::Character) {
         // Character values follow each other without a blank; any other item before one is
         // separated by a blank, and the record begins with one.
@@ -510,8 +518,8 @@ class ListOut final : public OutEngine {
         case Kind::Integer8:
           edit_integer(rec_, static_cast<const long long*>(it.p)[k], Edit{'I', 20});
           break;
-        case Kind::Real: edit_list_real(rec_, static_cast<const float*>(it.p)[k], Kind::Real); break;
-        case Kind::Double: edit_list_real(rec_, static_cast<const double*>(it.p)[k], Kind::Double); break;
+        case Kind::Real:
+        case Kind::Double: break;  // edited in the loop above
         case Kind::Complex: edit_list_complex(rec_, static_cast<const std::complex<float>*>(it.p)[k]); break;
         case Kind::Logical: rec_ += static_cast<const bool*>(it.p)[k] ? 'T' : 'F'; break;
         case Kind::Character: break;
@@ -528,6 +536,13 @@ class ListOut final : public OutEngine {
   }
 
  private:
+  // Hands the record so far to the channel as a piece of the record; false on an error.
+  bool hand_on_piece() {
+    iostat_ = ref_.ch->write_record(rec_, false);
+    rec_.clear();
+    return iostat_ == 0;
+  }
+
   static constexpr std::size_t kPiece = 1 << 16;
   ChannelRef ref_;
   int iostat_ = 0;

@@ -290,8 +290,21 @@ std::vector<WriteCase> write_cases() {
   const double dden = std::numeric_limits<double>::denorm_min();
   const float finf = std::numeric_limits<float>::infinity();
   const float fnan = std::numeric_limits<float>::quiet_NaN();
+  // The neighbours of each power of ten up to the last one written in fixed form, where the
+  // digits before the point change.
+  std::vector<OutValue> float_steps, double_steps;
+  for (int k = 0; k <= 9; ++k) {
+    const float p = std::pow(10.0f, static_cast<float>(k));
+    for (float x : {std::nextafter(p, 0.0f), p, std::nextafter(p, finf)}) float_steps.push_back(R(-x));
+  }
+  for (int k = 0; k <= 17; ++k) {
+    const double p = std::pow(10.0, k);
+    for (double x : {std::nextafter(p, 0.0), p, std::nextafter(p, dmax)}) double_steps.push_back(D(x));
+  }
   return {
       {"integers", {I(1), I(-3), I(0), I(2147483647), I(-2147483648LL)}},
+      {"reals next to the powers of ten", float_steps},
+      {"doubles next to the powers of ten", double_steps},
       {"integer(8)", {K(123456789012LL), K(-1), K(std::numeric_limits<long long>::min())}},
       {"reals", {R(1.0f), R(1e-10f), R(-0.0f), R(fmax), R(1e-38f), R(fden), R(123456.7f), R(0.1f), R(0.0f)}},
       {"fixed and exponent form boundaries",
