@@ -624,12 +624,18 @@ class FormatOut final : public OutEngine {
       }
       case Kind::Real: {
         const float* p = static_cast<const float*>(it.p);
-        for (std::size_t i = 0; i < it.count && err_ == 0; ++i) put_real(p[i], Kind::Real, it.kind);
+        for (std::size_t i = 0; i < it.count && err_ == 0;) {
+          put_real(p[i++], Kind::Real, it.kind);
+          i += put_repeats(p + i, it.count - i, Kind::Real);
+        }
         break;
       }
       case Kind::Double: {
         const double* p = static_cast<const double*>(it.p);
-        for (std::size_t i = 0; i < it.count && err_ == 0; ++i) put_real(p[i], Kind::Double, it.kind);
+        for (std::size_t i = 0; i < it.count && err_ == 0;) {
+          put_real(p[i++], Kind::Double, it.kind);
+          i += put_repeats(p + i, it.count - i, Kind::Double);
+        }
         break;
       }
       case Kind::Complex: {
@@ -741,7 +747,15 @@ class FormatOut final : public OutEngine {
     }
   }
 
+  // E and D editing of a finite value needs a scale factor that leaves a digit to show.
+  static bool scale_fits(const Edit& e) {
+    if (e.code != 'E' && e.code != 'D') return true;
+    const int d = e.d < 0 ? 0 : e.d;
+    return e.scale > -d && e.scale < d + 2;
+  }
+
   void put_real(double v, Kind prec, Kind k) {
+    repeat_ok_ = false;
     const Tok* t = data();
     if (t == nullptr) return;
     if (!type_fits(t->code, Scalar::Real)) {
@@ -749,17 +763,39 @@ class FormatOut final : public OutEngine {
       return;
     }
     const Edit e = edit_of(*t, walk_);
-    if ((e.code == 'E' || e.code == 'D') && std::isfinite(v)) {
-      const int d = e.d < 0 ? 0 : e.d;
-      if (e.scale <= -d || e.scale >= d + 2) {
-        err_ = set_error(ERR_FORMAT_SYNTAX, "Scale factor out of range in format specifier 'E' or 'D' '" +
-                                                f_.text + "'" + ref_.ch->where());
-        return;
-      }
+    const bool fits = scale_fits(e);
+    if (!fits && std::isfinite(v)) {
+      err_ = set_error(ERR_FORMAT_SYNTAX, "Scale factor out of range in format specifier 'E' or 'D' '" + f_.text +
+                                              "'" + ref_.ch->where());
+      return;
     }
     std::string& s = target();
     edit_real(s, v, prec, e);
     commit(s);
+    if (err_ == 0 && fits) {
+      repeat_ok_ = true;
+      repeat_edit_ = e;
+    }
+  }
+
+  // The next elements of a real array edited by the repeats left of the descriptor that
+  // edited the element before them, while the position is the record's end: what put_real
+  // does for each of them, without walking the format. Returns the number of elements taken.
+  template <class T>
+  std::size_t put_repeats(const T* p, std::size_t n, Kind prec) {
+    if (!repeat_ok_) return 0;
+    std::size_t done = 0;
+    while (done < n && walk_.repeats_left() > 0 && pos_ == rec_.size()) {
+      walk_.take_repeat();
+      ++item_no_;
+      edit_real(rec_, p[done++], prec, repeat_edit_);
+      pos_ = rec_.size();
+      if (pos_ > max_) {
+        overflow();
+        break;
+      }
+    }
+    return done;
   }
 
   void put_logical(bool v, Kind k) {
@@ -832,6 +868,8 @@ class FormatOut final : public OutEngine {
   long item_no_ = 0;
   int err_ = 0;
   bool finished_ = false;
+  Edit repeat_edit_;        // the edit of the last real element, for put_repeats
+  bool repeat_ok_ = false;  // it was edited without error
 };
 
 // ---------------------------------------------------------------------------------------------

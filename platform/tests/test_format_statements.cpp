@@ -328,4 +328,81 @@ TEST(FormatVsGfortran, WholeRealArraysReadAsGfortranReadsThem) {
   EXPECT_TRUE(diffs.empty()) << report(diffs);
 }
 
+// Whole real and double precision arrays written by one item: the repeats of a descriptor
+// over the elements, groups, reversion, positioning and literals between the fields, sign and
+// scale modes, fields too narrow, specials, a scale factor E editing cannot take, and records
+// longer than an internal file's.
+struct ArrayWrite {
+  std::string format;
+  std::size_t record_length;  // 0: standard output, else an internal file of this length
+};
+
+const std::vector<ArrayWrite> array_writes = {
+    {"(7F9.3)", 0},         {"(3F9.3)", 0},          {"(2(F7.1,1X),F7.1)", 0}, {"(1P,7E12.4)", 0},
+    {"(7E11.3E3)", 0},      {"(SP,7F9.2)", 0},       {"(3F9.2,T2,4F9.2)", 0},  {"(7G12.4)", 0},
+    {"(-2P,7E10.2)", 0},    {"(F6.1,6F6.2)", 0},     {"(7F5.1)", 0},           {"(2P,7F10.2)", 0},
+    {"(7D12.4)", 0},        {"(7ES11.3)", 0},        {"(7EN12.3)", 0},         {"(4F9.2,:,'|')", 0},
+    {"(7F0.2)", 0},         {"(7(F8.2,','))", 0},    {"(7F9.3)", 40},          {"(3F9.3)", 30},
+    {"(7E12.4)", 200}};
+
+TEST(FormatVsGfortran, WholeRealArraysWriteAsGfortranWritesThem) {
+  KELVO_NEED_GFORTRAN();
+  const std::vector<float> r = {1.5f, -2.25f, 123.456f, 1e10f, 0.0f, -0.0f, 7.0e-3f};
+  const std::vector<double> d = {1.5, -2.25, 123.456, 1e10, 1e-300, -0.0, 7.0e-3};
+  std::string prog = "program t\n  implicit none\n  integer :: ios\n  real :: r(7)\n  double precision :: d(7)\n"
+                     "  character(len=200) :: line\n";
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    prog += "  r(" + std::to_string(i + 1) + ") = " + f_real(r[i]) + "\n";
+    prog += "  d(" + std::to_string(i + 1) + ") = " + f_double(d[i]) + "\n";
+  }
+  for (const ArrayWrite& a : array_writes) {
+    for (const char* v : {"r", "d"}) {
+      if (a.record_length == 0) {
+        prog += "  write(*, " + fortran_text(a.format) + ", iostat=ios) " + v + "\n";
+        prog += "  write(*, '(A,I0)') '@@', merge(0, 1, ios == 0)\n";
+      } else {
+        const std::string len = std::to_string(a.record_length);
+        prog += "  line = ''\n  write(line(1:" + len + "), " + fortran_text(a.format) + ", iostat=ios) " + v + "\n";
+        prog += "  write(*, '(A)') line(1:" + len + ")\n  write(*, '(A,I0)') '@@', merge(0, 1, ios == 0)\n";
+      }
+    }
+  }
+  prog += "end program\n";
+  std::string out;
+  ASSERT_EQ(run_fortran("array_writes", prog, out), "");
+  // Each statement's text (when it succeeded) and its status.
+  std::vector<std::string> theirs;
+  {
+    std::string cur;
+    for (const std::string& l : split_lines(out)) {
+      if (l.rfind("@@", 0) == 0) {
+        theirs.push_back(l == "@@0" ? cur + "ok" : std::string("failed"));
+        cur.clear();
+      } else {
+        cur += l + "\n";
+      }
+    }
+  }
+  ASSERT_EQ(theirs.size(), 2 * array_writes.size());
+  std::vector<Diff> diffs;
+  std::size_t k = 0;
+  for (const ArrayWrite& a : array_writes) {
+    for (bool single : {true, false}) {
+      std::string text;
+      int ios = 0;
+      {
+        Writer w = a.record_length == 0 ? Writer(text, a.format) : Writer(text, a.format, a.record_length);
+        if (single) w << r;
+        else w << d;
+        ios = w.finish();
+      }
+      const std::string ours = ios == 0 ? text + "\nok" : std::string("failed");
+      if (ours != theirs[k])
+        diffs.push_back({a.format + (single ? " of a real array" : " of a double array"), ours, theirs[k]});
+      ++k;
+    }
+  }
+  EXPECT_TRUE(diffs.empty()) << report(diffs);
+}
+
 }  // namespace
