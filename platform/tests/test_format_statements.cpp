@@ -137,6 +137,18 @@ TEST(FormatVsGfortran, StatementsWithControlDescriptors) {
   EXPECT_TRUE(diffs.empty()) << report(diffs);
 }
 
+// The records as the elements of a character array of length reclen hold them, one a line.
+std::string internal_records(const std::vector<std::string>& records, std::size_t reclen) {
+  std::string text;
+  for (std::size_t j = 0; j < records.size(); ++j) {
+    std::string rec = records[j];
+    rec.resize(reclen, ' ');
+    if (j > 0) text += '\n';
+    text += rec;
+  }
+  return text;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Input statements over several records: reversion, slashes, tabs, groups and mixed items.
 struct InputStatement {
@@ -204,12 +216,7 @@ TEST(FormatVsGfortran, InputStatementsOverSeveralRecords) {
   std::vector<Diff> diffs;
   for (std::size_t k = 0; k < input_statements.size(); ++k) {
     const InputStatement& s = input_statements[k];
-    std::string text;
-    for (std::size_t j = 0; j < s.records.size(); ++j) {
-      std::string rec = s.records[j];
-      rec.resize(reclen, ' ');  // as the character array elements of the Fortran side
-      text += (j ? "\n" : "") + rec;
-    }
+    const std::string text = internal_records(s.records, reclen);
     int iv[6];
     float rv[6];
     std::string cv[3];
@@ -232,8 +239,8 @@ TEST(FormatVsGfortran, InputStatementsOverSeveralRecords) {
       ios = rd.finish();
     }
     std::string ours = std::to_string(ios == 0 ? 0 : (ios < 0 ? -1 : 1));
-    for (int x : iv) ours += " " + std::to_string(x);
-    for (float x : rv) ours += " " + std::to_string(std::bit_cast<std::int32_t>(x));
+    for (int x : iv) ours.append(" ").append(std::to_string(x));
+    for (float x : rv) ours.append(" ").append(std::to_string(std::bit_cast<std::int32_t>(x)));
     for (const std::string& x : cv) ours += " [" + x + "]";
     for (bool x : lv) ours += x ? " T" : " F";
     if (ours != lines[k]) diffs.push_back({s.format + " items " + s.items, ours, lines[k]});
@@ -293,12 +300,7 @@ TEST(FormatVsGfortran, WholeRealArraysReadAsGfortranReadsThem) {
   std::vector<Diff> diffs;
   for (std::size_t k = 0; k < array_reads.size(); ++k) {
     const ArrayRead& a = array_reads[k];
-    std::string text;
-    for (std::size_t j = 0; j < a.records.size(); ++j) {
-      std::string rec = a.records[j];
-      rec.resize(reclen, ' ');  // as the character array elements of the Fortran side
-      text += (j ? "\n" : "") + rec;
-    }
+    const std::string text = internal_records(a.records, reclen);
     const auto status = [](int ios) { return std::to_string(ios == 0 ? 0 : (ios < 0 ? -1 : 1)); };
     char hex[24];
     std::vector<float> r(6, -1.0f);
