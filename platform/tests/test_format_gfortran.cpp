@@ -215,6 +215,21 @@ void compare_values(const std::string& name, const std::vector<std::string>& fmt
   EXPECT_TRUE(diffs.empty()) << report(diffs);
 }
 
+// Random bit patterns up to n values each: finite floats, and finite doubles of magnitudes
+// between lower and upper.
+void add_random_values(std::mt19937_64& rng, std::size_t n, double lower, double upper, std::vector<float>& fv,
+                       std::vector<double>& dv) {
+  while (fv.size() < n) {
+    const float x = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+    if (kelvo::fio::testing_halting::finite_value(x)) fv.push_back(x);
+  }
+  while (dv.size() < n) {
+    const double x = std::bit_cast<double>(static_cast<std::uint64_t>(rng()));
+    if (kelvo::fio::testing_halting::finite_value(x) && std::fabs(x) < upper && std::fabs(x) > lower)
+      dv.push_back(x);
+  }
+}
+
 // Random bit patterns (every exponent, random mantissas) through the formats listings use.
 TEST(FormatVsGfortran, RandomValuesEditAsGfortran) {
   KELVO_NEED_GFORTRAN();
@@ -223,20 +238,13 @@ TEST(FormatVsGfortran, RandomValuesEditAsGfortran) {
   std::mt19937_64 rng(31122026);
   std::vector<float> fv;
   std::vector<double> dv;
-  while (fv.size() < 400) {
-    const float x = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
-    if (kelvo::fio::testing_halting::finite_value(x)) fv.push_back(x);
-  }
-  while (dv.size() < 400) {
-    const double x = std::bit_cast<double>(static_cast<std::uint64_t>(rng()));
-    if (kelvo::fio::testing_halting::finite_value(x) && std::fabs(x) < 1e40 && std::fabs(x) > 1e-40) dv.push_back(x);
-  }
+  add_random_values(rng, 400, 1e-40, 1e40, fv, dv);
   compare_values("random", fmts, fv, dv);
 }
 
-// Fields on both sides of the limits of the short fields built on the stack (64 characters,
-// 19 digits in one 64-bit integer, exponents of four digits), with scale factors, leading
-// zeros left out for want of room, ties, subnormals and random bit patterns.
+// Fields on both sides of the limits of the short fields written straight into the record
+// (64 characters, 19 digits in one 64-bit integer, exponents of four digits), with scale
+// factors, leading zeros left out for want of room, ties, subnormals and random bit patterns.
 TEST(FormatVsGfortran, FieldsAroundTheShortFieldLimitsEditAsGfortran) {
   KELVO_NEED_GFORTRAN();
   const std::vector<std::string> fmts = {
@@ -261,14 +269,7 @@ TEST(FormatVsGfortran, FieldsAroundTheShortFieldLimitsEditAsGfortran) {
   // under -3PF20.8 lie just above one half after a division by 2^63.
   dv.push_back(std::ldexp(17179869183.0, -167));
   dv.push_back(-5.0215697674427412e-06);
-  while (fv.size() < 250) {
-    const float x = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
-    if (kelvo::fio::testing_halting::finite_value(x)) fv.push_back(x);
-  }
-  while (dv.size() < 250) {
-    const double x = std::bit_cast<double>(static_cast<std::uint64_t>(rng()));
-    if (kelvo::fio::testing_halting::finite_value(x) && std::fabs(x) < 1e25 && std::fabs(x) > 1e-25) dv.push_back(x);
-  }
+  add_random_values(rng, 250, 1e-25, 1e25, fv, dv);
   compare_values("short_fields", fmts, fv, dv);
 }
 

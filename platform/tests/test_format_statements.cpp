@@ -98,6 +98,23 @@ const std::vector<Statement> statements = {
     {"(D12.4,1PD12.4)", {1.0, 1e-200}},
 };
 
+// The output of the Fortran side cut into the texts of its statements: each statement's
+// lines end with a line "@@", or "@@" and a status that goes into statuses.
+std::vector<std::string> marked_blocks(const std::string& out, std::vector<std::string>* statuses = nullptr) {
+  std::vector<std::string> blocks;
+  std::string cur;
+  for (const std::string& l : split_lines(out)) {
+    if (l.rfind("@@", 0) == 0) {
+      blocks.push_back(cur);
+      cur.clear();
+      if (statuses != nullptr) statuses->push_back(l.substr(2));
+    } else {
+      cur += l + "\n";
+    }
+  }
+  return blocks;
+}
+
 TEST(FormatVsGfortran, StatementsWithControlDescriptors) {
   KELVO_NEED_GFORTRAN();
   std::string prog = "program t\n  implicit none\n";
@@ -109,18 +126,7 @@ TEST(FormatVsGfortran, StatementsWithControlDescriptors) {
   prog += "end program\n";
   std::string out;
   ASSERT_EQ(run_fortran("statements", prog, out), "");
-  std::vector<std::string> theirs;
-  {
-    std::string cur;
-    for (const std::string& l : split_lines(out)) {
-      if (l == "@@") {
-        theirs.push_back(cur);
-        cur.clear();
-      } else {
-        cur += l + "\n";
-      }
-    }
-  }
+  const std::vector<std::string> theirs = marked_blocks(out);
   ASSERT_EQ(theirs.size(), statements.size());
   std::vector<Diff> diffs;
   for (std::size_t i = 0; i < statements.size(); ++i) {
@@ -373,18 +379,9 @@ TEST(FormatVsGfortran, WholeRealArraysWriteAsGfortranWritesThem) {
   std::string out;
   ASSERT_EQ(run_fortran("array_writes", prog, out), "");
   // Each statement's text (when it succeeded) and its status.
-  std::vector<std::string> theirs;
-  {
-    std::string cur;
-    for (const std::string& l : split_lines(out)) {
-      if (l.rfind("@@", 0) == 0) {
-        theirs.push_back(l == "@@0" ? cur + "ok" : std::string("failed"));
-        cur.clear();
-      } else {
-        cur += l + "\n";
-      }
-    }
-  }
+  std::vector<std::string> statuses;
+  std::vector<std::string> theirs = marked_blocks(out, &statuses);
+  for (std::size_t i = 0; i < theirs.size(); ++i) theirs[i] = statuses[i] == "0" ? theirs[i] + "ok" : "failed";
   ASSERT_EQ(theirs.size(), 2 * array_writes.size());
   std::vector<Diff> diffs;
   std::size_t k = 0;
