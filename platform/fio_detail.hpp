@@ -5,6 +5,9 @@
 //                the Writer and Reader statements
 //   list/namelist (fio_list.cpp, fio_namelist.cpp): list-directed and namelist transfers
 // Nothing outside platform/ includes this header.
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +52,24 @@ class QuietConversions {
   QuietConversions(const QuietConversions&) = delete;
   QuietConversions& operator=(const QuietConversions&) = delete;
 };
+
+// The first character at or after p that is not a space (end if there is none), eight
+// characters at a time where the text allows.
+inline const char* skip_spaces(const char* p, const char* end) {
+  constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+  while (end - p >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t diff = w ^ kSpaces;  // zero bytes where the text has spaces
+    if (diff != 0) {
+      if constexpr (std::endian::native == std::endian::little) return p + (std::countr_zero(diff) >> 3);
+      else return p + (std::countl_zero(diff) >> 3);
+    }
+    p += 8;
+  }
+  while (p < end && *p == ' ') ++p;
+  return p;
+}
 
 // Sets the text returned by last_iomsg() and returns iostat, so that an error reads
 //   return set_error(ERR_READ, "bad integer '" + field + "' " + ch.where());
@@ -146,6 +167,9 @@ struct Edit {
 void edit_integer(std::string& out, long long v, const Edit& e);
 void edit_real(std::string& out, double v, Kind kind, const Edit& e);
 void edit_logical(std::string& out, bool v, const Edit& e);
+// Gw.(d+1)Ee where that gives the fixed form, else 1PEw.dEe: the layout of list-directed and
+// namelist reals (no sign but '-', no scale factor on the fixed form).
+void edit_fixed_or_1p(std::string& out, double v, Kind kind, int w, int d, int e);
 
 // Reads one input field as gfortran does for the edit descriptor (implied decimals, blanks,
 // kP on input). Returns 0 or ERR_INPUT_CONVERSION. Real fields are converted with correct

@@ -2,10 +2,11 @@
 // logicals on output, and the conversion of one input field.
 //
 // Real output starts from the exact decimal value of the binary number, rounded to nearest
-// with ties to even at the last digit shown: exact 128-bit integer arithmetic where the
-// numbers fit, std::to_chars with a precision (which rounds the same way) elsewhere. A single
-// precision item is widened to double first, which keeps its value exactly, so a float and
-// the same value in double edit alike.
+// with ties to even at the last digit shown: exact 64-bit, else 128-bit, integer arithmetic
+// where the numbers fit, std::to_chars with a precision (which rounds the same way)
+// elsewhere. The common F, E and D fields of up to 64 characters are written straight into
+// the record, backwards from their end. A single precision item is widened to double first, which
+// keeps its value exactly, so a float and the same value in double edit alike.
 //
 // Real input is correctly rounded to the item's kind: exact single operations for the common
 // short fields, std::from_chars (or strtof/strtod out of range) on the normalised digits for
@@ -15,6 +16,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -30,16 +32,23 @@ namespace {
 
 void put_stars(std::string& out, int w) { out.append(static_cast<std::size_t>(w > 0 ? w : 1), '*'); }
 
+// Appends the pieces a, b, c right-justified in a field of width w with trailing blanks after
+// them, growing out once: w == 0 leaves out the padding.
+void put_pieces(std::string& out, int w, std::string_view a, std::string_view b, int trailing = 0) {
+  const std::size_t len = a.size() + b.size() + static_cast<std::size_t>(trailing);
+  const std::size_t width = w > 0 ? static_cast<std::size_t>(w) : len;
+  const std::size_t at = out.size();
+  out.append(width, ' ');
+  char* p = out.data() + at + (width - len);
+  if (!a.empty()) std::memcpy(p, a.data(), a.size());
+  std::memcpy(p + a.size(), b.data(), b.size());
+}
+
 // Right-justifies the body (sign + text) in a field of width w, or returns false when it does
 // not fit. w == 0: no padding.
 bool put_field(std::string& out, int w, std::string_view body) {
-  if (w == 0) {
-    out.append(body);
-    return true;
-  }
-  if (static_cast<int>(body.size()) > w) return false;
-  out.append(static_cast<std::size_t>(w) - body.size(), ' ');
-  out.append(body);
+  if (w != 0 && static_cast<int>(body.size()) > w) return false;
+  put_pieces(out, w, {}, body);
   return true;
 }
 
@@ -53,162 +62,282 @@ struct Digits {
   int x = 0;
 };
 
-// ---------------------------------------------------------------------------------------------
-// Exact rounding with 128-bit integers. A finite positive double is m * 2^e with an integer m;
-// v * 10^q is then m * 5^q * 2^(e+q) (q >= 0) or m * 2^(e-|q|) / 5^|q| (q < 0), and its
-// rounding to an integer, to nearest with ties to even, is exact integer arithmetic as long as
-// the numbers fit in 127 bits. This covers every single precision value and most doubles at
-// the precisions listings use; the rest goes through std::to_chars, which rounds the same way.
-using u128 = unsigned __int128;
-
-int bit_length(u128 x) {
-  const auto hi = static_cast<unsigned long long>(x >> 64);
-  if (hi != 0) return 128 - __builtin_clzll(hi);
-  const auto lo = static_cast<unsigned long long>(x);
-  return lo == 0 ? 0 : 64 - __builtin_clzll(lo);
+// Powers of ten 10^-60 .. 10^60 correctly rounded to T (infinity or zero beyond its range),
+// computed once.
+template <class T>
+T power_of_ten(int n) {
+  struct Table {
+    T p[121];
+    Table() {
+      for (int i = -60; i <= 60; ++i) {
+        char buf[16] = {'1', 'e'};
+        auto r = std::to_chars(buf + 2, buf + sizeof buf, i);
+        T x = 0;
+        if (std::from_chars(buf, r.ptr, x).ec != std::errc())
+          x = i > 0 ? std::numeric_limits<T>::infinity() : static_cast<T>(0);
+        p[i + 60] = x;
+      }
+    }
+  };
+  static const Table table;
+  return table.p[n + 60];
 }
 
-struct Pow5 {
-  u128 p[56];
-  Pow5() {
-    p[0] = 1;
-    for (int i = 1; i < 56; ++i) p[i] = p[i - 1] * 5;
+// ---------------------------------------------------------------------------------------------
+// Exact rounding with integers. A finite positive double is m * 2^e with an integer m; v * 10^q
+// is then m * 5^q * 2^(e+q) (q >= 0) or m * 2^(e-|q|) / 5^|q| (q < 0), and its rounding to an
+// integer, to nearest with ties to even, is exact integer arithmetic as long as the numbers
+// fit. 64-bit integers hold the common cases (every single precision value at the usual
+// precisions), 128-bit integers every single precision value and most doubles at the
+// precisions listings use; the rest goes through std::to_chars, which rounds the same way.
+using u64 = unsigned long long;
+using u128 = unsigned __int128;
+
+int bit_length(u64 x) { return x == 0 ? 0 : 64 - __builtin_clzll(x); }
+int bit_length(u128 x) {
+  const auto hi = static_cast<u64>(x >> 64);
+  if (hi != 0) return 128 - __builtin_clzll(hi);
+  return bit_length(static_cast<u64>(x));
+}
+
+// Powers of 5 and of 10 that U holds below 2^(bits of U - 1).
+template <class U>
+struct Powers {
+  static constexpr int kTop = 8 * static_cast<int>(sizeof(U)) - 1;  // numbers stay below 2^kTop
+  static constexpr int kMax5 = sizeof(U) == 8 ? 27 : 55;
+  static constexpr int kMax10 = sizeof(U) == 8 ? 19 : 38;
+  U p5[kMax5 + 1];
+  U p10[kMax10 + 1];
+  constexpr Powers() : p5(), p10() {
+    p5[0] = 1;
+    for (int i = 1; i <= kMax5; ++i) p5[i] = p5[i - 1] * 5;
+    p10[0] = 1;
+    for (int i = 1; i <= kMax10; ++i) p10[i] = p10[i - 1] * 10;
   }
 };
-const Pow5 pow5;
+constexpr Powers<u64> powers64;
+const Powers<u128> powers128;
 
-struct Pow10 {
-  u128 p[39];
-  Pow10() {
-    p[0] = 1;
-    for (int i = 1; i < 39; ++i) p[i] = p[i - 1] * 10;
-  }
+template <class U>
+const Powers<U>& powers() {
+  if constexpr (sizeof(U) == 8) return powers64;
+  else return powers128;
+}
+
+// A finite positive double as m * 2^e with m odd; mbits the bit length of m.
+struct Binary {
+  u64 m = 0;
+  int e = 0;
+  int mbits = 0;
 };
-const Pow10 pow10;
 
-// round(v * 10^q) into n; false when the integers would not fit (then nothing is said).
-bool round_scaled(double v, int q, u128& n) {
-  const auto bits = std::bit_cast<unsigned long long>(v);
+Binary binary_of(double v) {
+  const auto bits = std::bit_cast<u64>(v);
   const int be = static_cast<int>((bits >> 52) & 0x7ff);
-  unsigned long long m = bits & ((1ULL << 52) - 1);
-  int e;
+  Binary b;
+  b.m = bits & ((1ULL << 52) - 1);
   if (be == 0) {
-    e = -1074;
+    b.e = -1074;
   } else {
-    m |= 1ULL << 52;
-    e = be - 1075;
+    b.m |= 1ULL << 52;
+    b.e = be - 1075;
   }
-  if (m == 0) {
-    n = 0;
-    return true;
-  }
-  const int tz = __builtin_ctzll(m);
-  m >>= tz;
-  e += tz;
-  const int mbits = 64 - __builtin_clzll(m);
+  if (b.m == 0) return b;
+  const int tz = __builtin_ctzll(b.m);
+  b.m >>= tz;
+  b.e += tz;
+  b.mbits = bit_length(b.m);
+  return b;
+}
+
+// round(v * 10^q) into n for v = b (b.m > 0); false when the integers would not fit in U
+// (then nothing is said).
+template <class U>
+bool round_scaled_in(const Binary& b, int q, U& n) {
+  const Powers<U>& pw = powers<U>();
+  constexpr int top = Powers<U>::kTop;
   if (q >= 0) {
-    if (q > 55) return false;
-    const u128 p5 = pow5.p[q];
-    if (mbits + bit_length(p5) > 127) return false;
-    const u128 prod = static_cast<u128>(m) * p5;
-    const int sh = e + q;
+    if (q > Powers<U>::kMax5) return false;
+    const U p5 = pw.p5[q];
+    if (b.mbits + bit_length(p5) > top) return false;
+    const U prod = static_cast<U>(b.m) * p5;
+    const int sh = b.e + q;
     if (sh >= 0) {
-      if (bit_length(prod) + sh > 127) return false;
+      if (bit_length(prod) + sh > top) return false;
       n = prod << sh;
       return true;
     }
     const int r = -sh;
-    if (r >= 127) {
-      n = 0;  // prod < 2^127 <= 2^(r-1): below one half
+    if (r > top) {
+      n = 0;  // prod < 2^top <= 2^(r-1): below one half
       return true;
     }
-    const u128 one = static_cast<u128>(1) << r;
-    u128 i = prod >> r;
-    const u128 rem = prod & (one - 1);
-    const u128 half = one >> 1;
+    const U one = static_cast<U>(1) << r;
+    U i = prod >> r;
+    const U rem = prod & (one - 1);
+    const U half = one >> 1;
     if (rem > half || (rem == half && (i & 1) != 0)) ++i;
     n = i;
     return true;
   }
   const int aq = -q;
-  if (aq > 55) return false;
-  const u128 p5 = pow5.p[aq];
-  const int t = e - aq;  // v * 10^q = m * 2^t / 5^aq
-  u128 num, den;
+  if (aq > Powers<U>::kMax5) return false;
+  const U p5 = pw.p5[aq];
+  const int t = b.e - aq;  // v * 10^q = m * 2^t / 5^aq
+  U num, den;
   if (t >= 0) {
-    if (mbits + t > 127) return false;
-    num = static_cast<u128>(m) << t;
+    if (b.mbits + t > top) return false;
+    num = static_cast<U>(b.m) << t;
     den = p5;
   } else {
-    if (bit_length(p5) + (-t) > 126) return false;
-    num = m;
+    if (bit_length(p5) + (-t) > top - 1) return false;
+    num = b.m;
     den = p5 << (-t);
   }
-  u128 i = num / den;
-  const u128 rem = num % den;
-  const u128 twice = rem << 1;
+  U i = num / den;
+  const U rem = num % den;
+  const U twice = rem << 1;
   if (twice > den || (twice == den && (i & 1) != 0)) ++i;
   n = i;
   return true;
 }
 
 // Decimal digits of n (n > 0) into out; returns their count.
-int put_u128(u128 n, char* out) {
-  static constexpr char pairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
+int put_digits(u64 n, char* out) { return static_cast<int>(std::to_chars(out, out + 24, n).ptr - out); }
+int put_digits(u128 n, char* out) {
+  if (n <= ~0ULL) return put_digits(static_cast<u64>(n), out);
   char tmp[48];
   int k = 48;
-  while (n > 0xFFFFFFFFFFFFFFFFULL) {
+  while (n > ~0ULL) {
     tmp[--k] = static_cast<char>('0' + static_cast<int>(n % 10));
     n /= 10;
   }
-  auto lo = static_cast<unsigned long long>(n);
-  while (lo >= 100) {
-    const auto r = static_cast<unsigned>(lo % 100);
-    lo /= 100;
-    tmp[--k] = pairs[2 * r + 1];
-    tmp[--k] = pairs[2 * r];
-  }
-  if (lo >= 10) {
-    tmp[--k] = pairs[2 * lo + 1];
-    tmp[--k] = pairs[2 * lo];
-  } else {
-    tmp[--k] = static_cast<char>('0' + lo);
-  }
-  const int len = 48 - k;
-  std::memcpy(out, tmp + k, static_cast<std::size_t>(len));
-  return len;
+  const int head = put_digits(static_cast<u64>(n), out);
+  std::memcpy(out + head, tmp + k, static_cast<std::size_t>(48 - k));
+  return head + 48 - k;
 }
 
-// First guess of floor(log10(v)) for a positive finite v; may be one off either way.
-int decimal_exponent_guess(double v) {
-  int b2 = 0;
-  std::frexp(v, &b2);  // v in [2^(b2-1), 2^b2)
-  return static_cast<int>(std::floor((b2 - 1) * 0.30102999566398119521));
+// The count decimal digits of n (n < 10^count, leading zeros kept) into out.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+void put_digits_exactly(u64 n, int count, char* out) {
+  if (n <= 0xFFFFFFFFULL) {
+    auto m = static_cast<std::uint32_t>(n);
+    while (count >= 2) {
+      const std::uint32_t r = m % 100;
+      m /= 100;
+      count -= 2;
+      std::memcpy(out + count, kDigitPairs + 2 * r, 2);
+    }
+    if (count == 1) out[0] = static_cast<char>('0' + m);
+    return;
+  }
+  while (count >= 2) {
+    const auto r = static_cast<unsigned>(n % 100);
+    n /= 100;
+    count -= 2;
+    std::memcpy(out + count, kDigitPairs + 2 * r, 2);
+  }
+  if (count == 1) out[0] = static_cast<char>('0' + n);
+}
+void put_digits_exactly(u128 n, int count, char* out) {
+  if (n <= ~0ULL) return put_digits_exactly(static_cast<u64>(n), count, out);
+  while (n > ~0ULL) {
+    out[--count] = static_cast<char>('0' + static_cast<int>(n % 10));
+    n /= 10;
+  }
+  put_digits_exactly(static_cast<u64>(n), count, out);
 }
 
-// p significant digits of v by exact integer rounding; false when out of reach.
-bool significant_fast(double v, int p, Digits& g) {
-  if (p < 1 || p > 38) return false;
-  int x = decimal_exponent_guess(v);
+// The digits of round(v * 10^q) (v > 0) into out, their count in len; false when out of
+// reach of the integers (then nothing is said).
+bool scaled_digits(const Binary& b, int q, char* out, int& len) {
+  u64 n64 = 0;
+  if (round_scaled_in(b, q, n64)) {
+    len = n64 == 0 ? (out[0] = '0', 1) : put_digits(n64, out);
+    return true;
+  }
+  u128 n128 = 0;
+  if (!round_scaled_in(b, q, n128)) return false;
+  len = n128 == 0 ? (out[0] = '0', 1) : put_digits(n128, out);
+  return true;
+}
+
+// First guess of floor(log10(v)) for v = b: floor((bit length of v - 1) * log10(2)) by
+// integers; may be one off either way.
+int decimal_exponent_guess(const Binary& b) {
+  const int l2 = b.e + b.mbits - 1;  // v in [2^l2, 2^(l2+1))
+  return (l2 * 78913) >> 18;
+}
+
+// p significant digits of v = b by exact integer rounding in U into out, starting from the
+// guess x of floor(log10(v)); x becomes the exponent of the first digit. False when out of
+// reach.
+// The same as the integer of exactly p digits.
+template <class U>
+bool significant_integer_in(const Binary& b, int p, int& x, U& digits) {
+  const Powers<U>& pw = powers<U>();
   for (int attempt = 0; attempt < 4; ++attempt) {
-    u128 n = 0;
-    if (!round_scaled(v, p - 1 - x, n)) return false;
-    if (n >= pow10.p[p]) {
+    U n = 0;
+    if (!round_scaled_in(b, p - 1 - x, n)) return false;
+    if (n >= pw.p10[p]) {
       ++x;  // either the guess was low or the rounding carried into a new digit
       continue;
     }
-    if (n < pow10.p[p - 1]) {
+    if (n < pw.p10[p - 1]) {
       --x;
       continue;
     }
-    g.n = put_u128(n, g.d);
-    g.x = x;
+    digits = n;
     return true;
   }
   return false;
+}
+
+template <class U>
+bool significant_in(const Binary& b, int p, int& x, char* out) {
+  U n = 0;
+  if (!significant_integer_in(b, p, x, n)) return false;
+  const U digits = n;  // a register copy for the digit loop
+  put_digits_exactly(digits, p, out);
+  return true;
+}
+
+// floor(log10(v)) for v = b > 0, or (rarely) one off: the binary guess is floor(log10(v)) or
+// one below it, and the powers of ten in double settle most of those.
+int decimal_exponent(double v, const Binary& b) {
+  int x = decimal_exponent_guess(b);
+  // 10^-22 .. 10^22 are exact in double.
+  static constexpr double kPowers[] = {1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13,
+                                       1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,
+                                       1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,
+                                       1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,
+                                       1e18,  1e19,  1e20,  1e21,  1e22};
+  if (x >= -23 && x < 22) {
+    if (v >= kPowers[x + 23]) ++x;
+  } else if (x >= -61 && x < 60 && v >= power_of_ten<double>(x + 1)) {
+    ++x;
+  }
+  return x;
+}
+
+bool significant_fast(double v, int p, Digits& g) {
+  if (p < 1 || p > Powers<u128>::kMax10) return false;
+  const Binary b = binary_of(v);
+  const int x0 = decimal_exponent(v, b);
+  int x = x0;
+  if (p <= Powers<u64>::kMax10 && significant_in<u64>(b, p, x, g.d)) {
+    g.n = p;
+    g.x = x;
+    return true;
+  }
+  x = x0;
+  if (!significant_in<u128>(b, p, x, g.d)) return false;
+  g.n = p;
+  g.x = x;
+  return true;
 }
 
 // Significant digits of a positive finite value: digits d1..dp and the exponent x with
@@ -320,16 +449,7 @@ void fixed_digits(double a, int d, int k, Digits& g) {
     g.d[0] = '0';
     return;
   }
-  u128 n = 0;
-  if (round_scaled(a, places, n)) {
-    if (n == 0) {
-      g.n = 1;
-      g.d[0] = '0';
-    } else {
-      g.n = put_u128(n, g.d);
-    }
-    return;
-  }
+  if (scaled_digits(binary_of(a), places, g.d, g.n)) return;
   if (places >= 0) {
     char buf[2 * kMaxDigits];
     auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, places);
@@ -361,7 +481,142 @@ void fixed_digits(double a, int d, int k, Digits& g) {
   for (int i = 0; i < len; ++i) g.d[g.n++] = i < s.n ? s.d[i] : '0';
 }
 
+// The common fields, written straight into the record: Fw.d and Ew.d / Dw.d (with scale and
+// exponent width) of nonzero values whose digits fit in 64-bit integers and whose text fits
+// in kShort characters. The field is appended as blanks and its text written into it
+// backwards. Each returns false, having written nothing, for anything else; the general
+// editing below then takes the value, with the same result.
+constexpr int kShort = 64;
+
+// The last count decimal digits of n written backwards ending at p (leading zeros kept); n
+// loses them. Returns the new start.
+[[gnu::always_inline]] inline char* put_digits_back(char* p, u64& n, int count) {
+  if (n <= 0xFFFFFFFFULL) {
+    // 32-bit division by constants is cheaper
+    auto m = static_cast<std::uint32_t>(n);
+    // Four digits at a time: the two pairs of a block do not wait for each other.
+    for (; count >= 4; count -= 4) {
+      const std::uint32_t r = m % 10000;
+      m /= 10000;
+      p -= 4;
+      std::memcpy(p, kDigitPairs + 2 * (r / 100), 2);
+      std::memcpy(p + 2, kDigitPairs + 2 * (r % 100), 2);
+    }
+    if (count >= 2) {
+      const std::uint32_t r = m % 100;
+      m /= 100;
+      p -= 2;
+      count -= 2;
+      std::memcpy(p, kDigitPairs + 2 * r, 2);
+    }
+    if (count == 1) {
+      *--p = static_cast<char>('0' + m % 10);
+      m /= 10;
+    }
+    n = m;
+    return p;
+  }
+  for (; count >= 2; count -= 2) {
+    const auto r = static_cast<unsigned>(n % 100);
+    n /= 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * r, 2);
+  }
+  if (count == 1) {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  return p;
+}
+
+// Number of decimal digits of n (1 for 0).
+int decimal_length(u64 n) {
+  const int t = (bit_length(n) * 1233) >> 12;  // floor(log10(2^bits)), one low at most
+  return t + (n >= powers64.p10[t] ? 1 : 0) + (n == 0 ? 1 : 0);
+}
+
+bool edit_f_short(std::string& out, double v, const Edit& e, int k, int trailing, bool keep_zero) {
+  const int d = e.d < 0 ? 0 : e.d;
+  const int room = e.w - trailing;
+  if (e.w <= 0 || e.w > kShort || room <= 0 || d + k < 0 || d > 19) return false;
+  const double a = std::fabs(v);
+  if (a == 0) return false;
+  u64 rounded = 0;
+  if (!round_scaled_in(binary_of(a), d + k, rounded)) return false;
+  u64 n = rounded;  // a register copy for the digit loops
+  const int nd = decimal_length(n);
+  const bool neg = std::signbit(v);
+  const bool sign = neg || e.sign == SignMode::Plus;
+  const int ni = nd > d ? nd - d : 0;  // digits before the point
+  // sign, integer digits or the optional zero, the point, d decimals
+  const int len_full = (sign ? 1 : 0) + (ni > 0 ? ni : 1) + 1 + d;
+  bool drop_zero = false;
+  if (len_full > room) {
+    if (ni > 0 || d == 0 || len_full - 1 > room) return false;
+    drop_zero = true;
+  }
+  (void)keep_zero;  // only F0.d leaves out its zero by choice; zero widths never come here
+  // Built in place, backwards from the end of the text.
+  const std::size_t at = out.size();
+  out.append(static_cast<std::size_t>(e.w), ' ');
+  char* p = put_digits_back(out.data() + at + room, n, d);
+  *--p = '.';
+  if (ni > 0) p = put_digits_back(p, n, ni);
+  else if (!drop_zero) *--p = '0';
+  if (sign) *--p = neg ? '-' : '+';
+  return true;
+}
+
+bool edit_e_short(std::string& out, double v, const Edit& e, char code, int k, int exp_e) {
+  const int d = e.d < 0 ? 0 : e.d;
+  const int p = k > 0 ? d + 1 : d + k;
+  if (e.w <= 0 || e.w > kShort || d > 40 || p <= 0 || p > Powers<u64>::kMax10 || k >= d + 2 || exp_e > 4 ||
+      exp_e == 0)
+    return false;
+  const double a = std::fabs(v);
+  if (a == 0) return false;
+  const Binary b = binary_of(a);
+  int x = decimal_exponent(a, b);
+  u64 n = 0;
+  if (!significant_integer_in<u64>(b, p, x, n)) return false;
+  const int shown = x + 1 - k;
+  const int ax = shown < 0 ? -shown : shown;
+  if (exp_e < 0 ? ax > 999 : ax >= static_cast<int>(powers64.p10[exp_e])) return false;
+  const bool neg = std::signbit(v);
+  const bool sign = neg || e.sign == SignMode::Plus;
+  // sign, "0." and -k zeros or k digits and the point, the rest of the digits, the exponent
+  int len = (sign ? 1 : 0) + (k <= 0 ? 2 - k + p : p + 1) + (exp_e < 0 ? 4 : 2 + exp_e);
+  bool zero = k <= 0;  // the optional zero before the point of 0.ddd
+  if (len > e.w) {
+    if (!zero || len - 1 > e.w) return false;
+    zero = false;  // left out for want of room
+    --len;
+  }
+  // Built in place, backwards from the end of the text: the exponent, the digits, the sign.
+  const std::size_t at = out.size();
+  out.append(static_cast<std::size_t>(e.w), ' ');
+  char* q = out.data() + at + e.w;
+  const int ed = exp_e < 0 ? (ax <= 99 ? 2 : 3) : exp_e;
+  u64 t = static_cast<u64>(ax);
+  q = put_digits_back(q, t, ed);
+  *--q = shown < 0 ? '-' : '+';
+  if (exp_e >= 0 || ax <= 99) *--q = code == 'D' ? 'D' : 'E';
+  if (k <= 0) {
+    q = put_digits_back(q, n, p);
+    for (int i = 0; i < -k; ++i) *--q = '0';
+    *--q = '.';
+    if (zero) *--q = '0';
+  } else {
+    q = put_digits_back(q, n, p - k);
+    *--q = '.';
+    q = put_digits_back(q, n, k);
+  }
+  if (sign) *--q = neg ? '-' : '+';
+  return true;
+}
+
 void edit_f(std::string& out, double v, const Edit& e, int k, int trailing_blanks, bool keep_zero) {
+  if (edit_f_short(out, v, e, k, trailing_blanks, keep_zero)) return;
   const int d = e.d < 0 ? 0 : e.d;
   Digits g;
   fixed_digits(std::fabs(v), d, k, g);
@@ -392,10 +647,8 @@ void edit_f(std::string& out, double v, const Edit& e, int k, int trailing_blank
       ++text;
       --len;
     }
-    out.append(sign, static_cast<std::size_t>(ns));
-    out.append(text, static_cast<std::size_t>(len));
-    out.append(static_cast<std::size_t>(trailing_blanks), ' ');
-    return;
+    return put_pieces(out, 0, {sign, static_cast<std::size_t>(ns)}, {text, static_cast<std::size_t>(len)},
+                      trailing_blanks);
   }
   const int room = e.w - trailing_blanks;
   if (ns + len > room && optional_zero) {
@@ -403,14 +656,12 @@ void edit_f(std::string& out, double v, const Edit& e, int k, int trailing_blank
     --len;
   }
   if (room <= 0 || ns + len > room) return put_stars(out, e.w);
-  out.append(static_cast<std::size_t>(room - ns - len), ' ');
-  out.append(sign, static_cast<std::size_t>(ns));
-  out.append(text, static_cast<std::size_t>(len));
-  out.append(static_cast<std::size_t>(trailing_blanks), ' ');
+  put_pieces(out, e.w, {sign, static_cast<std::size_t>(ns)}, {text, static_cast<std::size_t>(len)}, trailing_blanks);
 }
 
 // Ew.d, Dw.d, Ew.dEe with scale k; ESw.d ('S'); ENw.d ('N'). exp_e: e, -1 none, 0 minimal.
 void edit_e(std::string& out, double v, const Edit& e, char code, int k, int exp_e) {
+  if ((code == 'E' || code == 'D') && edit_e_short(out, v, e, code, k, exp_e)) return;
   const int d = e.d < 0 ? 0 : e.d;
   const double a = std::fabs(v);
   Digits g;
@@ -486,32 +737,12 @@ void edit_e(std::string& out, double v, const Edit& e, char code, int k, int exp
 // smallest k with N < (1 - 0.5*10^-d) * 10^k. The runtime evaluates these bounds in the
 // arithmetic of the item's kind (powers of ten correctly rounded to it), which decides the
 // values next to a bound; the same arithmetic is used here.
-// Powers of ten 10^-60 .. 10^60 correctly rounded to T (infinity or zero beyond its range),
-// computed once.
-template <class T>
-T power_of_ten(int n) {
-  struct Table {
-    T p[121];
-    Table() {
-      for (int i = -60; i <= 60; ++i) {
-        char buf[16] = {'1', 'e'};
-        auto r = std::to_chars(buf + 2, buf + sizeof buf, i);
-        T x = 0;
-        if (std::from_chars(buf, r.ptr, x).ec != std::errc())
-          x = i > 0 ? std::numeric_limits<T>::infinity() : static_cast<T>(0);
-        p[i + 60] = x;
-      }
-    }
-  };
-  static const Table table;
-  return table.p[n + 60];
-}
-
 template <class T>
 struct GRanges {
   T lower, upper;
   T bound[51];  // bound[k] = (1 - 0.5*10^-d) * 10^k
   int d;
+  GRanges() = default;
   explicit GRanges(int digits) : d(digits) {
     const T half = static_cast<T>(0.5);
     lower = power_of_ten<T>(-1) - half * power_of_ten<T>(-d - 1);
@@ -519,10 +750,18 @@ struct GRanges {
     const T step_factor = static_cast<T>(1) - half * power_of_ten<T>(-d);
     for (int k = 0; k <= d; ++k) bound[k] = step_factor * power_of_ten<T>(k);
   }
-  // -1: E editing; else k.
+  // -1: E editing; else k. The search starts from the decimal exponent that the binary one
+  // gives (a >= 2^l2 >= 10^x); bound[x] is below 10^x, so k is at least x and seldom more
+  // than x + 1.
   int pick(T a) const {
     if (a < lower || a >= upper) return -1;
-    int k = 0;
+    int l2 = 0;  // floor(log2(a)) for a >= 1
+    if (a >= 1) {
+      if constexpr (std::is_same_v<T, float>) l2 = static_cast<int>(std::bit_cast<std::uint32_t>(a) >> 23) - 127;
+      else l2 = static_cast<int>(std::bit_cast<u64>(a) >> 52) - 1023;
+    }
+    int k = (l2 * 78913) >> 18;  // floor(l2 * log10(2)), or one below it
+    if (k > d) k = d;
     while (k < d && a >= bound[k]) ++k;
     return k;
   }
@@ -532,13 +771,13 @@ struct GRanges {
 template <class T>
 const GRanges<T>& g_ranges(int d) {
   struct Table {
-    std::vector<GRanges<T>> r;
+    GRanges<T> r[51];
     Table() {
-      for (int i = 0; i <= 50; ++i) r.emplace_back(i);
+      for (int i = 0; i <= 50; ++i) r[i] = GRanges<T>(i);
     }
   };
   static const Table table;
-  return table.r[static_cast<std::size_t>(d)];
+  return table.r[d];
 }
 
 int g_pick(double a, int d, Kind kind) {
@@ -632,6 +871,21 @@ void edit_real(std::string& out, double v, Kind kind, const Edit& e) {
   }
 }
 
+void edit_fixed_or_1p(std::string& out, double v, Kind kind, int w, int d, int e) {
+  const Edit g{'G', w, d + 1, e};
+  if (!std::isfinite(v)) return edit_nonfinite(out, v, g);
+  // The choice edit_g makes, and its fixed form: F with d + 1 - k decimals and e + 2 blanks
+  // where the exponent would stand.
+  const double a = kind == Kind::Real ? static_cast<double>(static_cast<float>(std::fabs(v))) : std::fabs(v);
+  const int pick = a == 0 ? 1 : g_pick(a, d + 1, kind);
+  if (pick >= 0) {
+    Edit f = g;
+    f.d = d + 1 - pick < 0 ? 0 : d + 1 - pick;
+    return edit_f(out, v, f, 0, e + 2, true);
+  }
+  edit_e(out, v, Edit{'E', w, d, e, 1}, 'E', 1, e);
+}
+
 void edit_logical(std::string& out, bool v, const Edit& e) {
   const int w = e.w < 1 ? 1 : e.w;
   out.append(static_cast<std::size_t>(w - 1), ' ');
@@ -717,26 +971,61 @@ struct SimpleField {
 
 // "digits[.digits]" at q, with at most 19 significant digits (their integer into m, the
 // digits after the point counted in frac); q moves past them. False for more digits or none.
-bool scan_mantissa(const char*& q, const char* end, unsigned long long& m, int& frac, bool& point) {
-  int digits = 0;
-  for (; q < end; ++q) {
-    const char c = *q;
-    if (c >= '0' && c <= '9') {
-      if (m == 0 && c == '0') {
-        if (point) ++frac;
-        ++digits;
-        continue;
-      }
-      if (++digits > 19) return false;
-      m = m * 10 + static_cast<unsigned>(c - '0');
-      if (point) ++frac;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+bool scan_mantissa_long(const char*& at, const char* end, unsigned long long& m_out, int& frac, bool& point) {
+  // Locals only in the loops: the references could otherwise be stored back at every digit.
+  const char* q = at;
+  unsigned long long m = m_out;
+  const auto digits = [&q, &m, end] {
+    while (q < end && static_cast<unsigned>(*q - '0') < 10) m = m * 10 + static_cast<unsigned>(*q++ - '0');
+  };
+  const char* const start = q;
+  while (q < end && *q == '0') ++q;  // leading zeros of the integer part
+  const char* first = q;             // first significant digit, if any yet
+  digits();
+  long sig = q - first;
+  bool any = q > start;
+  if (q < end && *q == '.' && !point) {
+    point = true;
+    const char* const after = ++q;
+    if (sig == 0)
+      while (q < end && *q == '0') ++q;  // zeros after the point before the first digit
+    first = q;
+    digits();
+    sig += q - first;
+    frac += static_cast<int>(q - after);
+    any = any || q > after;
   }
-  return digits > 0;
+  at = q;
+  m_out = m;
+  // More than 19 significant digits may have wrapped m around; the general reader takes them.
+  return any && sig <= 19;
+}
+
+// The same for the usual case of at most 19 digits in all (leading zeros included), in one
+// pass; longer digit strings go to the careful scan above.
+[[gnu::always_inline]] inline bool scan_mantissa(const char*& at, const char* end, unsigned long long& m_out, int& frac,
+                                              bool& point) {
+  const char* q = at;
+  u64 m = 0;
+  const char* const start = q;
+  while (q < end && static_cast<unsigned>(*q - '0') < 10) m = m * 10 + static_cast<unsigned>(*q++ - '0');
+  long digits = q - start;
+  int after = 0;
+  bool has_point = false;
+  if (q < end && *q == '.') {
+    has_point = true;
+    const char* const first = ++q;
+    while (q < end && static_cast<unsigned>(*q - '0') < 10) m = m * 10 + static_cast<unsigned>(*q++ - '0');
+    after = static_cast<int>(q - first);
+    digits += after;
+  }
+  if (digits > 19) return scan_mantissa_long(at, end, m_out, frac, point);
+  if (digits == 0) return false;
+  at = q;
+  m_out = m;
+  frac = after;
+  point = has_point;
+  return true;
 }
 
 // "[sign]digits" of an exponent at q, at most four digits, into ex; q moves past them.
@@ -756,7 +1045,7 @@ bool scan_exponent(const char*& q, const char* end, int& ex) {
 bool parse_simple(std::string_view f, const Edit& e, SimpleField& out) {
   const char* q = f.data();
   const char* const end = q + f.size();
-  while (q < end && *q == ' ') ++q;
+  q = skip_spaces(q, end);
   bool neg = false;
   if (q < end && (*q == '-' || *q == '+')) neg = *q++ == '-';
   unsigned long long m = 0;
@@ -811,6 +1100,32 @@ bool exact_product(const SimpleField& sf, T& out) {
   return true;
 }
 
+// Single precision by one double multiplication, the common case: for M < 2^53 and
+// |x| <= 22, M times 10^x as a double (exact for x >= 0, within half a unit in the last
+// place for x < 0) lies within two units of the last place of the exact value, so it rounds
+// to the same float unless it lies within a few units of a midpoint between two floats.
+// Those, and values outside the normal float range, return false for the exact paths.
+bool float_by_product(const SimpleField& sf, float& out) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double kInverse[] = {1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                        1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                        1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+  const int x = sf.x;
+  if (sf.m >= (1ULL << 53) || x > 22 || x < -22) return false;
+  const double a = static_cast<double>(sf.m) * (x >= 0 ? kPowers[x] : kInverse[-x]);
+  if (!(a >= static_cast<double>(std::numeric_limits<float>::min()) &&
+        a <= static_cast<double>(std::numeric_limits<float>::max())))
+    return false;
+  // The 29 bits below a float's last place: a midpoint is 2^28 there.
+  const auto low = static_cast<std::int64_t>(std::bit_cast<u64>(a) & ((1ULL << 29) - 1));
+  const std::int64_t off = low - (1LL << 28);
+  if (off >= -4 && off <= 4) return false;
+  const auto f = static_cast<float>(a);
+  out = sf.neg ? -f : f;
+  return true;
+}
+
 // Single precision through double: M * 10^x correctly rounded to double (M < 2^53, |x| <= 22)
 // and then to float is the correct float unless the double sits exactly on a midpoint
 // between two floats (the true value may then lie on either side), or outside the normal
@@ -857,22 +1172,18 @@ std::size_t read_simple_real(const char* p, const char* end, Kind kind, void* v)
     if (!exact_product(sf, *static_cast<double*>(v))) return 0;
   } else {
     float& f = *static_cast<float*>(v);
-    if (!exact_product(sf, f) && !float_via_double(sf, f)) return 0;
+    if (!(sf.m < (1ULL << 24) && exact_product(sf, f)) && !float_by_product(sf, f) && !float_via_double(sf, f) &&
+        !exact_product(sf, f))
+      return 0;
   }
   return static_cast<std::size_t>(q - p);
 }
 
-int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
+namespace {
+
+// Everything but the common field: signs alone, specials, long digit strings, blanks inside.
+[[gnu::noinline]] int read_real_general(std::string_view field, const Edit& e, Kind kind, void* v) {
   const bool single = kind == Kind::Real || kind == Kind::Complex;
-  SimpleField sf;
-  if (parse_simple(field, e, sf)) {
-    if (single) {
-      float& f = *static_cast<float*>(v);
-      if (exact_product(sf, f) || float_via_double(sf, f)) return 0;
-    } else if (exact_product(sf, *static_cast<double*>(v))) {
-      return 0;
-    }
-  }
   {
     // A sign followed by blanks only (or by nothing) reads as zero, whatever BN or BZ says.
     std::size_t j = 0;
@@ -999,6 +1310,24 @@ int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
     store<double>(v, x);
   }
   return 0;
+}
+
+}  // namespace
+
+int read_real_field(std::string_view field, const Edit& e, Kind kind, void* v) {
+  SimpleField sf;
+  if (parse_simple(field, e, sf)) {
+    if (kind == Kind::Real || kind == Kind::Complex) {
+      // Digits beyond single precision (often trailing zeros) go through double at once.
+      float& f = *static_cast<float*>(v);
+      if ((sf.m < (1ULL << 24) && exact_product(sf, f)) || float_by_product(sf, f) || float_via_double(sf, f) ||
+          exact_product(sf, f))
+        return 0;
+    } else if (exact_product(sf, *static_cast<double*>(v))) {
+      return 0;
+    }
+  }
+  return read_real_general(field, e, kind, v);
 }
 
 int read_logical_field(std::string_view field, bool& v) {

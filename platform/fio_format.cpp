@@ -419,6 +419,11 @@ class Walker {
   // TRn, tab(col) for Tn, tab_left(n), next_record() for '/' and reversion, failed().
   // The next data descriptor, running the control descriptors before it. have_item: an item
   // waits for it. Returns nullptr when the format stops there (no item) or on an error.
+  // Repeats of the last data descriptor not yet used; next takes one of them first, with no
+  // other effect, and so does take_repeat.
+  [[nodiscard]] int repeats_left() const { return rep_left_; }
+  void take_repeat() { --rep_left_; }
+
   template <class Sink>
   const Tok* next(bool have_item, Sink& sink, int& err) {
     if (rep_left_ > 0) {
@@ -426,6 +431,13 @@ class Walker {
       --rep_left_;
       return &f_.toks[static_cast<std::size_t>(cur_)];
     }
+    return walk(have_item, sink, err);
+  }
+
+ private:
+  // The walk to the next data descriptor when no repeat of the last one is left.
+  template <class Sink>
+  const Tok* walk(bool have_item, Sink& sink, int& err) {
     // Control descriptors between two items are few; a walk this long between items comes
     // from repeat counts no listing needs, and is stopped rather than left to run for hours.
     long steps = 0;
@@ -508,7 +520,6 @@ class Walker {
     }
   }
 
- private:
   struct Level {
     int open;
     int left;
@@ -613,12 +624,18 @@ class FormatOut final : public OutEngine {
       }
       case Kind::Real: {
         const float* p = static_cast<const float*>(it.p);
-        for (std::size_t i = 0; i < it.count && err_ == 0; ++i) put_real(p[i], Kind::Real, it.kind);
+        for (std::size_t i = 0; i < it.count && err_ == 0;) {
+          put_real(p[i++], Kind::Real, it.kind);
+          i += put_repeats(p + i, it.count - i, Kind::Real);
+        }
         break;
       }
       case Kind::Double: {
         const double* p = static_cast<const double*>(it.p);
-        for (std::size_t i = 0; i < it.count && err_ == 0; ++i) put_real(p[i], Kind::Double, it.kind);
+        for (std::size_t i = 0; i < it.count && err_ == 0;) {
+          put_real(p[i++], Kind::Double, it.kind);
+          i += put_repeats(p + i, it.count - i, Kind::Double);
+        }
         break;
       }
       case Kind::Complex: {
@@ -730,7 +747,15 @@ class FormatOut final : public OutEngine {
     }
   }
 
+  // E and D editing of a finite value needs a scale factor that leaves a digit to show.
+  static bool scale_fits(const Edit& e) {
+    if (e.code != 'E' && e.code != 'D') return true;
+    const int d = e.d < 0 ? 0 : e.d;
+    return e.scale > -d && e.scale < d + 2;
+  }
+
   void put_real(double v, Kind prec, Kind k) {
+    repeat_ok_ = false;
     const Tok* t = data();
     if (t == nullptr) return;
     if (!type_fits(t->code, Scalar::Real)) {
@@ -738,17 +763,39 @@ class FormatOut final : public OutEngine {
       return;
     }
     const Edit e = edit_of(*t, walk_);
-    if ((e.code == 'E' || e.code == 'D') && std::isfinite(v)) {
-      const int d = e.d < 0 ? 0 : e.d;
-      if (e.scale <= -d || e.scale >= d + 2) {
-        err_ = set_error(ERR_FORMAT_SYNTAX, "Scale factor out of range in format specifier 'E' or 'D' '" +
-                                                f_.text + "'" + ref_.ch->where());
-        return;
-      }
+    const bool fits = scale_fits(e);
+    if (!fits && std::isfinite(v)) {
+      err_ = set_error(ERR_FORMAT_SYNTAX, "Scale factor out of range in format specifier 'E' or 'D' '" + f_.text +
+                                              "'" + ref_.ch->where());
+      return;
     }
     std::string& s = target();
     edit_real(s, v, prec, e);
     commit(s);
+    if (err_ == 0 && fits) {
+      repeat_ok_ = true;
+      repeat_edit_ = e;
+    }
+  }
+
+  // The next elements of a real array edited by the repeats left of the descriptor that
+  // edited the element before them, while the position is the record's end: what put_real
+  // does for each of them, without walking the format. Returns the number of elements taken.
+  template <class T>
+  std::size_t put_repeats(const T* p, std::size_t n, Kind prec) {
+    if (!repeat_ok_) return 0;
+    std::size_t done = 0;
+    while (done < n && walk_.repeats_left() > 0 && pos_ == rec_.size()) {
+      walk_.take_repeat();
+      ++item_no_;
+      edit_real(rec_, p[done++], prec, repeat_edit_);
+      pos_ = rec_.size();
+      if (pos_ > max_) {
+        overflow();
+        break;
+      }
+    }
+    return done;
   }
 
   void put_logical(bool v, Kind k) {
@@ -821,6 +868,8 @@ class FormatOut final : public OutEngine {
   long item_no_ = 0;
   int err_ = 0;
   bool finished_ = false;
+  Edit repeat_edit_;        // the edit of the last real element, for put_repeats
+  bool repeat_ok_ = false;  // it was edited without error
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -866,12 +915,18 @@ class FormatIn final : public InEngine {
       }
       case Kind::Real: {
         float* p = static_cast<float*>(it.p);
-        for (std::size_t i = 0; i < it.count && err_ == 0; ++i) get_real(&p[i], Kind::Real, it.kind);
+        for (std::size_t i = 0; i < it.count && err_ == 0;) {
+          get_real(&p[i++], Kind::Real, it.kind);
+          i += get_repeats(p + i, it.count - i, Kind::Real);
+        }
         break;
       }
       case Kind::Double: {
         double* p = static_cast<double*>(it.p);
-        for (std::size_t i = 0; i < it.count && err_ == 0; ++i) get_real(&p[i], Kind::Double, it.kind);
+        for (std::size_t i = 0; i < it.count && err_ == 0;) {
+          get_real(&p[i++], Kind::Double, it.kind);
+          i += get_repeats(p + i, it.count - i, Kind::Double);
+        }
         break;
       }
       case Kind::Complex: {
@@ -1007,6 +1062,7 @@ class FormatIn final : public InEngine {
   }
 
   void get_real(void* v, Kind prec, Kind k) {
+    repeat_ok_ = false;
     const Tok* t = data();
     if (t == nullptr) return;
     if (!type_fits(t->code, Scalar::Real)) {
@@ -1018,6 +1074,32 @@ class FormatIn final : public InEngine {
     if (err_ != 0) return;
     if (read_real_field(last_field_, e, prec, v) != 0) conversion_error("Bad value during floating point read");
     finish_item();
+    if (err_ == 0 && advance_ && t->w > 0) {
+      repeat_ok_ = true;
+      repeat_edit_ = e;
+    }
+  }
+
+  // The next elements of a real array taken by the repeats left of the descriptor that took
+  // the element before them, while the record holds their whole fields: what get_real does
+  // for each of them, without walking the format. Returns the number of elements taken.
+  template <class T>
+  std::size_t get_repeats(T* p, std::size_t n, Kind prec) {
+    if (!repeat_ok_) return 0;
+    const auto w = static_cast<std::size_t>(repeat_edit_.w);
+    std::size_t done = 0;
+    while (done < n && walk_.repeats_left() > 0 && pos_ + w <= rec_.size()) {
+      walk_.take_repeat();
+      ++item_no_;
+      last_field_ = std::string_view(rec_).substr(pos_, w);
+      pos_ += w;
+      if (read_real_field(last_field_, repeat_edit_, prec, &p[done]) != 0) {
+        conversion_error("Bad value during floating point read");
+        return done + 1;
+      }
+      ++done;
+    }
+    return done;
   }
 
   void get_logical(bool& v, Kind k) {
@@ -1093,6 +1175,8 @@ class FormatIn final : public InEngine {
   bool advance_;
   std::string rec_;
   std::string_view last_field_;
+  Edit repeat_edit_;         // the edit of the last real element, for get_repeats
+  bool repeat_ok_ = false;   // it was read without error from a whole field, advancing
   std::size_t pos_ = 0;
   std::size_t trim_end_ = 0;  // the record without its trailing blanks
   bool have_rec_ = false;

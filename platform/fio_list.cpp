@@ -32,6 +32,10 @@ int ListScanner::next_record() {
 }
 
 void ListScanner::skip_blanks_in_record() {
+  if (pos_ < rec_.size()) {
+    const char* const data = rec_.data();
+    pos_ = static_cast<std::size_t>(skip_spaces(data + pos_, data + rec_.size()) - data);
+  }
   while (pos_ < rec_.size()) {
     const char c = rec_[pos_];
     if (c == ' ' || c == '\t' || c == '\r') {
@@ -376,6 +380,37 @@ int ValueSequence::next(Kind k, Got& got, std::string& msg) {
   return 0;
 }
 
+bool ValueSequence::next_plain_real(Kind k) {
+  if (ended_ || repeat_left_ > 0 || sc_.namelist() || !sc_.loaded()) return false;
+  const std::string& r = sc_.record();
+  const char* const begin = r.data();
+  const char* const end = begin + r.size();
+  const auto skip = [end](const char* q) {
+    q = skip_spaces(q, end);
+    while (q < end && (*q == ' ' || *q == '\t' || *q == '\r')) ++q;
+    return q;
+  };
+  const char* q = skip(begin + std::min(sc_.pos(), r.size()));
+  if (q == end) return false;
+  if (sep_pending_ && (*q == ',' || *q == ';')) {
+    q = skip(q + 1);
+    if (q == end) return false;
+  }
+  const char c = *q;
+  if (!is_digit(c) && c != '-' && c != '+' && c != '.') return false;
+  float f = 0;
+  double d = 0;
+  const std::size_t n = read_simple_real(q, end, k, k == Kind::Real ? static_cast<void*>(&f) : static_cast<void*>(&d));
+  if (n == 0 || !sc_.ends_value(sc_.peek_at(static_cast<std::size_t>(q - begin) + n))) return false;
+  // (A repeat count "3*1.5" reads as the number 3 and stops at '*', which ends no value.)
+  if (k == Kind::Real) value_.f = f;
+  else value_.d = d;
+  value_.kind = k;
+  sep_pending_ = true;
+  sc_.set_pos(static_cast<std::size_t>(q - begin) + n);
+  return true;
+}
+
 int ValueSequence::end_values() {
   if (!sep_pending_) return 0;
   sep_pending_ = false;
@@ -407,24 +442,8 @@ void store_value(const ListValue& v, const Item& it, std::size_t idx) {
 // Output editing.
 
 void edit_list_real(std::string& out, double v, Kind kind) {
-  const bool single = kind != Kind::Double;
-  const Kind k = single ? Kind::Real : Kind::Double;
-  const Edit e{'E', single ? 16 : 25, single ? 8 : 16, single ? 2 : 3, 1};
-  // Magnitudes well outside the fixed-form range take the exponent form at once; near its
-  // ends the rounding to the shown digits decides, as G editing does.
-  const double a = std::fabs(v);
-  if (a != 0 && std::isfinite(a) && (a < 0.09 || a > (single ? 1.1e9 : 1.1e17))) {
-    edit_real(out, v, k, e);
-    return;
-  }
-  const std::size_t at = out.size();
-  edit_real(out, v, k, Edit{'G', e.w, e.d + 1, e.e});
-  // G took the exponent form when its field ends in "E+xx" (e digits) where the fixed form
-  // has its e + 2 trailing blanks.
-  const std::size_t tail = static_cast<std::size_t>(e.e) + 2;
-  if (out.size() - at < tail || out[out.size() - tail] != 'E') return;
-  out.resize(at);
-  edit_real(out, v, k, e);
+  if (kind == Kind::Double) edit_fixed_or_1p(out, v, Kind::Double, 25, 16, 3);
+  else edit_fixed_or_1p(out, v, Kind::Real, 16, 8, 2);
 }
 
 void edit_list_complex(std::string& out, std::complex<float> v) {
@@ -458,12 +477,22 @@ class ListOut final : public OutEngine {
     // A record of many items is handed to the channel in pieces, so that it is never held
     // whole; channels with a record limit check the record as one.
     const bool stream = ref_.ch->max_record() == std::string::npos;
-    for (std::size_t k = 0; k < it.count; ++k) {
-      if (stream && rec_.size() >= kPiece) {
-        iostat_ = ref_.ch->write_record(rec_, false);
-        rec_.clear();
-        if (iostat_ != 0) return;
+    if (it.kind == Kind::Real || it.kind == Kind::Double) {
+      // The common array of reals in a loop of its own.
+      for (std::size_t k = 0; k < it.count; ++k) {
+        if (stream && rec_.size() >= kPiece && !hand_on_piece()) return;
+        rec_ += ' ';
+        if (it.kind == Kind::Real) edit_list_real(rec_, static_cast<const float*>(it.p)[k], Kind::Real);
+        else edit_list_real(rec_, static_cast<const double*>(it.p)[k], Kind::Double);
       }
+      if (it.count > 0) {
+        started_ = true;
+        last_char_ = false;
+      }
+      return;
+    }
+    for (std::size_t k = 0; k < it.count; ++k) {
+      if (stream && rec_.size() >= kPiece && !hand_on_piece()) return;
       if (it.kind == Kind::Character) {
         // Character values follow each other without a blank; any other item before one is
         // separated by a blank, and the record begins with one.
@@ -489,8 +518,8 @@ class ListOut final : public OutEngine {
         case Kind::Integer8:
           edit_integer(rec_, static_cast<const long long*>(it.p)[k], Edit{'I', 20});
           break;
-        case Kind::Real: edit_list_real(rec_, static_cast<const float*>(it.p)[k], Kind::Real); break;
-        case Kind::Double: edit_list_real(rec_, static_cast<const double*>(it.p)[k], Kind::Double); break;
+        case Kind::Real:
+        case Kind::Double: break;  // edited in the loop above
         case Kind::Complex: edit_list_complex(rec_, static_cast<const std::complex<float>*>(it.p)[k]); break;
         case Kind::Logical: rec_ += static_cast<const bool*>(it.p)[k] ? 'T' : 'F'; break;
         case Kind::Character: break;
@@ -507,6 +536,13 @@ class ListOut final : public OutEngine {
   }
 
  private:
+  // Hands the record so far to the channel as a piece of the record; false on an error.
+  bool hand_on_piece() {
+    iostat_ = ref_.ch->write_record(rec_, false);
+    rec_.clear();
+    return iostat_ == 0;
+  }
+
   static constexpr std::size_t kPiece = 1 << 16;
   ChannelRef ref_;
   int iostat_ = 0;
@@ -528,6 +564,10 @@ class ListIn final : public InEngine {
     std::string msg;
     for (std::size_t k = 0; k < it.count; ++k) {
       ++seq_.item;
+      if ((it.kind == Kind::Real || it.kind == Kind::Double) && seq_.next_plain_real(it.kind)) {
+        store_value(seq_.value(), it, k);
+        continue;
+      }
       ValueSequence::Got got{};
       const int ios = seq_.next(it.kind, got, msg);
       if (ios != 0) {

@@ -74,6 +74,10 @@ class ValueSequence {
   // name or the group end). Returns 0, -1 at the end of the file, or an error with msg set.
   [[nodiscard]] int next(Kind k, Got& got, std::string& msg);
   [[nodiscard]] const ListValue& value() const { return value_; }
+  // List input only: the next value when it is a plain real number of kind k (Real or Double)
+  // in the current record after at most one comma, as next would give it; then true with
+  // value() set. False, with nothing changed, for anything else (next then reads it).
+  [[nodiscard]] bool next_plain_real(Kind k);
 
   // Namelist input: a new object's values begin after its '='.
   void restart() {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <limits>
 #include <string>
@@ -176,6 +177,59 @@ TEST(FormatVsGfortran, IntegerLogicalAndCharacterItems) {
   EXPECT_TRUE(diffs.empty()) << report(diffs);
 }
 
+// Every format applied to every float and then to every double, as gfortran and as the
+// runtime edit them.
+void compare_values(const std::string& name, const std::vector<std::string>& fmts, const std::vector<float>& fv,
+                    const std::vector<double>& dv) {
+  std::string prog = "program t\n  implicit none\n  integer :: i\n  character(len=64) :: fmt\n  real(4) :: r(" +
+                     std::to_string(fv.size()) + ")\n  real(8) :: d(" + std::to_string(dv.size()) + ")\n";
+  for (std::size_t i = 0; i < fv.size(); ++i) prog += "  r(" + std::to_string(i + 1) + ") = " + f_real(fv[i]) + "\n";
+  for (std::size_t i = 0; i < dv.size(); ++i) prog += "  d(" + std::to_string(i + 1) + ") = " + f_double(dv[i]) + "\n";
+  for (const auto& f : fmts) {
+    prog += "  fmt = " + f_format(f) + "\n";
+    prog += "  do i = 1, size(r)\n    write(*, fmt) r(i)\n  end do\n";
+    prog += "  do i = 1, size(d)\n    write(*, fmt) d(i)\n  end do\n";
+  }
+  prog += "end program\n";
+  std::string out;
+  ASSERT_EQ(run_fortran(name, prog, out), "");
+  const std::vector<std::string> lines = split_lines(out);
+  ASSERT_EQ(lines.size(), fmts.size() * (fv.size() + dv.size()));
+  std::vector<Diff> diffs;
+  std::size_t li = 0;
+  char buf[64];
+  for (const auto& f : fmts) {
+    for (float x : fv) {
+      const std::string ours = fstr(f, x);
+      std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(x));
+      if (ours != lines[li]) diffs.push_back({f + " of float " + buf, ours, lines[li]});
+      ++li;
+    }
+    for (double x : dv) {
+      const std::string ours = fstr(f, x);
+      std::snprintf(buf, sizeof buf, "%.17g", x);
+      if (ours != lines[li]) diffs.push_back({f + " of double " + buf, ours, lines[li]});
+      ++li;
+    }
+  }
+  EXPECT_TRUE(diffs.empty()) << report(diffs);
+}
+
+// Random bit patterns up to n values each: finite floats, and finite doubles of magnitudes
+// between lower and upper.
+void add_random_values(std::mt19937_64& rng, std::size_t n, double lower, double upper, std::vector<float>& fv,
+                       std::vector<double>& dv) {
+  while (fv.size() < n) {
+    const float x = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+    if (kelvo::fio::testing_halting::finite_value(x)) fv.push_back(x);
+  }
+  while (dv.size() < n) {
+    const double x = std::bit_cast<double>(static_cast<std::uint64_t>(rng()));
+    if (kelvo::fio::testing_halting::finite_value(x) && std::fabs(x) < upper && std::fabs(x) > lower)
+      dv.push_back(x);
+  }
+}
+
 // Random bit patterns (every exponent, random mantissas) through the formats listings use.
 TEST(FormatVsGfortran, RandomValuesEditAsGfortran) {
   KELVO_NEED_GFORTRAN();
@@ -184,42 +238,39 @@ TEST(FormatVsGfortran, RandomValuesEditAsGfortran) {
   std::mt19937_64 rng(31122026);
   std::vector<float> fv;
   std::vector<double> dv;
-  while (fv.size() < 400) {
-    const float x = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
-    if (kelvo::fio::testing_halting::finite_value(x)) fv.push_back(x);
-  }
-  while (dv.size() < 400) {
-    const double x = std::bit_cast<double>(static_cast<std::uint64_t>(rng()));
-    if (kelvo::fio::testing_halting::finite_value(x) && std::fabs(x) < 1e40 && std::fabs(x) > 1e-40) dv.push_back(x);
-  }
-  std::string prog = "program t\n  implicit none\n  integer :: i\n  real(4) :: r(" + std::to_string(fv.size()) +
-                     ")\n  real(8) :: d(" + std::to_string(dv.size()) + ")\n";
-  for (std::size_t i = 0; i < fv.size(); ++i) prog += "  r(" + std::to_string(i + 1) + ") = " + f_real(fv[i]) + "\n";
-  for (std::size_t i = 0; i < dv.size(); ++i) prog += "  d(" + std::to_string(i + 1) + ") = " + f_double(dv[i]) + "\n";
-  for (const auto& f : fmts) {
-    prog += "  do i = 1, size(r)\n    write(*, " + f_format(f) + ") r(i)\n  end do\n";
-    prog += "  do i = 1, size(d)\n    write(*, " + f_format(f) + ") d(i)\n  end do\n";
-  }
-  prog += "end program\n";
-  std::string out;
-  ASSERT_EQ(run_fortran("random", prog, out), "");
-  const std::vector<std::string> lines = split_lines(out);
-  ASSERT_EQ(lines.size(), fmts.size() * (fv.size() + dv.size()));
-  std::vector<Diff> diffs;
-  std::size_t li = 0;
-  for (const auto& f : fmts) {
-    for (float x : fv) {
-      const std::string ours = fstr(f, x);
-      if (ours != lines[li]) diffs.push_back({f + " of float " + std::to_string(x), ours, lines[li]});
-      ++li;
-    }
-    for (double x : dv) {
-      const std::string ours = fstr(f, x);
-      if (ours != lines[li]) diffs.push_back({f + " of double " + std::to_string(x), ours, lines[li]});
-      ++li;
-    }
-  }
-  EXPECT_TRUE(diffs.empty()) << report(diffs);
+  add_random_values(rng, 400, 1e-40, 1e40, fv, dv);
+  compare_values("random", fmts, fv, dv);
+}
+
+// Fields on both sides of the limits of the short fields written straight into the record
+// (64 characters, 19 digits in one 64-bit integer, exponents of four digits), with scale
+// factors, leading zeros left out for want of room, ties, subnormals and random bit patterns.
+TEST(FormatVsGfortran, FieldsAroundTheShortFieldLimitsEditAsGfortran) {
+  KELVO_NEED_GFORTRAN();
+  const std::vector<std::string> fmts = {
+      "(F64.10)",  "(F65.10)",   "(F30.19)",   "(F30.20)",     "(F25.18)",  "(2PF30.17)",    "(-3PF20.8)",
+      "(F4.3)",    "(SP,F5.3)",  "(F1.0)",     "(F3.0)",       "(E64.19)",  "(E65.19)",      "(E30.19)",
+      "(E30.20)",  "(1PE30.18)", "(1PE30.19)", "(3PE20.10)",   "(-2PE14.4)", "(SP,-2PE12.4)", "(E15.7E4)",
+      "(E16.7E5)", "(D30.19)",   "(SP,1PD12.4)", "(SP,1PE12.4E1)", "(E9.2)",   "(SP,E9.2)", "(E8.2)",        "(G64.19)",
+      "(G30.20)",  "(1PG16.9E2)", "(F50.40)"};
+  std::mt19937_64 rng(20270101);
+  std::vector<float> fv;
+  std::vector<double> dv;
+  for (double x : edge_values(true))
+    if (kelvo::fio::testing_halting::finite_value(x)) fv.push_back(static_cast<float>(x));
+  for (double x : edge_values(false))
+    if (kelvo::fio::testing_halting::finite_value(x)) dv.push_back(x);
+  for (float x : {0.5f, 1.5f, 2.5f, 0.125f, 0.0625f, 1048576.5f, 8388607.5f, 0.15f, 0.35f})
+    for (float sgn : {1.0f, -1.0f}) fv.push_back(sgn * x);
+  for (double x : {0.5, 2.5, 0.125, 4503599627370495.5, 0.15, 1e19, 1e20, 9.5e18, 1.5e-300})
+    for (double sgn : {1.0, -1.0}) dv.push_back(sgn * x);
+  // v * 10^q just above one half, with the integers at the top of their range: (2^34 - 1) *
+  // 5^40 lies in [2^126, 2^127), and F50.40 of it divides by 2^127; and a value whose digits
+  // under -3PF20.8 lie just above one half after a division by 2^63.
+  dv.push_back(std::ldexp(17179869183.0, -167));
+  dv.push_back(-5.0215697674427412e-06);
+  add_random_values(rng, 250, 1e-25, 1e25, fv, dv);
+  compare_values("short_fields", fmts, fv, dv);
 }
 
 // What is written with enough digits reads back bit for bit: 9 significant digits for

@@ -52,6 +52,8 @@ const ReadCase kReadCases[] = {
     {"real extremes", "rrrrr", "3.4028235e38 1e-38 1.4e-45 -0.0 3.40282357e38"},
     {"real overflow and underflow", "rr", "1e39 1e-50"},
     {"rounding to single precision", "rrr", "0.1 16777217 1.00000006"},
+    {"reals next to a midpoint of single precision", "rrrrrrr",
+     "16777217.00000001 16777216.99999999 8388609.5 8388610.5 0.500000029802322388 -1.0000000596046448 16777219"},
     {"double precision", "ddddd", "0.1 1.7976931348623157d308 4.9e-324 0.30000000000000004 -0d0"},
     {"integers", "iiiik", "+5 -0 08 2147483647 -9223372036854775808"},
     {"an integer read into a real", "r", "5"},
@@ -75,6 +77,17 @@ const ReadCase kReadCases[] = {
     {"complex parts with exponents", "z", "(1e3,-2d-1)"},
     {"a string over three lines", "c", "'a\nb\nc'"},
     {"integer(8) values", "kk", "123456789012 -5"},
+    {"reals after commas and blanks", "rrrrr", "1.5, 2.5 ,3.5,4.5  ,  5.5"},
+    {"null values between reals", "rrrr", "1.5,,2.5, ,3.5"},
+    {"a repeat count after a real", "rrrr", "1.5 2*2.5 3.5"},
+    {"a slash right after a real", "rrr", "1.5/ 2.5"},
+    {"reals over lines, tabs and line ends", "rrrr", "1.5\t2.5\n\n 3.5\r\n,4.5"},
+    {"a comma at a line end before a real", "rrr", "1.5,\n2.5 3.5"},
+    {"a real run into a letter", "rr|r", "1.5 2.5x\n3.5"},
+    {"a real run into a quote", "rr|r", "1.5 2.5'a'\n3.5"},
+    {"reals with many digits and zeros", "rrr", "0.000000000000000000000000012345 123456789012345678901 -000000000000000000002.5"},
+    {"double precision after commas", "dddd", "0.1,0.2 , 1d300,-2.5e-310"},
+    {"reals in an array after a null", "R", ",1e3 2e-3"},
     // Errors; the next statement reads the record after the bad one.
     {"bad integer", "ii|i", "1 x\n5"},
     {"a real read into an integer", "i|i", "2.5\n3"},
@@ -277,8 +290,21 @@ std::vector<WriteCase> write_cases() {
   const double dden = std::numeric_limits<double>::denorm_min();
   const float finf = std::numeric_limits<float>::infinity();
   const float fnan = std::numeric_limits<float>::quiet_NaN();
+  // The neighbours of each power of ten up to the last one written in fixed form, where the
+  // digits before the point change.
+  std::vector<OutValue> float_steps, double_steps;
+  for (int k = 0; k <= 9; ++k) {
+    const float p = std::pow(10.0f, static_cast<float>(k));
+    for (float x : {std::nextafter(p, 0.0f), p, std::nextafter(p, finf)}) float_steps.push_back(R(-x));
+  }
+  for (int k = 0; k <= 17; ++k) {
+    const double p = std::pow(10.0, k);
+    for (double x : {std::nextafter(p, 0.0), p, std::nextafter(p, dmax)}) double_steps.push_back(D(x));
+  }
   return {
       {"integers", {I(1), I(-3), I(0), I(2147483647), I(-2147483648LL)}},
+      {"reals next to the powers of ten", float_steps},
+      {"doubles next to the powers of ten", double_steps},
       {"integer(8)", {K(123456789012LL), K(-1), K(std::numeric_limits<long long>::min())}},
       {"reals", {R(1.0f), R(1e-10f), R(-0.0f), R(fmax), R(1e-38f), R(fden), R(123456.7f), R(0.1f), R(0.0f)}},
       {"fixed and exponent form boundaries",
