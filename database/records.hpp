@@ -31,6 +31,11 @@ inline constexpr int REC_OUTSIDE_TABLE = 7305;
 inline constexpr int REC_NO_TABLE = 7309;           // no pointer table on this file (predefined name)
 inline constexpr int REC_UNKNOWN_GROUP = 7331;
 inline constexpr int REC_TABLE_EXISTS = 7310;
+inline constexpr int REC_END_OF_GROUP = 7303;
+inline constexpr int REC_TABLE_TEMPORARY = 7321;
+inline constexpr int REC_CHAIN_MORE = 7351;
+inline constexpr int REC_CHAIN_LAST = 7352;
+inline constexpr int REC_DESTROYED = -7356;
 inline constexpr int REC_TABLE_NOT_REDUCED = 7333;
 inline constexpr int REC_ESTABLISHED = 7307;
 inline constexpr int REC_NOT_EXISTING = 7306;
@@ -96,6 +101,8 @@ struct RecordLayer {
   // text position of a text record written or read in parts: next line, number of lines
   float text_next = 0.0F;
   float text_lines = 0.0F;
+  // links of the current chain followed by the sequential reading, per entry
+  std::array<long long, MAX_GROUPS> chain_links{};
   // scratch: the record kind of the name written last while no group exists
   std::string kind_name;
   int kind_code = -1;
@@ -146,6 +153,29 @@ void PHED73(std::string_view NAME, int IND, int NREF, int& IERR);
 // the number of words still to be written, LENREC (in and out) the most written now.
 void PREM73(std::string_view NAME, int NWREC, std::span<const int> IREF, int NREF, int IFIRST,
             std::span<float> RECORD, int& LENREC, int& IERR);
+// ---- reading from a database input ------------------------------------------------------
+// The next record of NAME in the walk order of its pointer table: NWREC words (at most LENREC)
+// into RECORD. 7303 at the end of the group (the next call starts again), 7351 / 7352 within
+// and at the end of a chain, 7304 cut to LENREC.
+void GREC73(std::string_view NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR);
+// The record of NAME with the reference values IREF(1..NREF); the stored references are checked.
+void GRES73(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NREF, std::span<float> RECORD,
+            int LENREC, int& IERR);
+// Words IFIRST, IFIRST + 1, ... of the record with the reference values IREF(1..NREF).
+void GREM73(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NREF, int IFIRST,
+            std::span<float> RECORD, int LENREC, int& IERR);
+// The number of records of NAME, the used extents of its table and its number of references.
+void GNRC73(std::string_view NAME, int& NREC, std::span<int> NSIZE, int& NREF, int& IERR);
+// Restarts the sequential reading of NAME; a nonzero IORDER becomes its walk order and the
+// default one.
+void DB_REWIND_GROUP(std::string_view NAME, int IORDER, int& IERR);
+// Puts the text words of a text record read from MD-file IFILE back in order when the file
+// has the other byte order.
+void TEXT_WORD_ORDER(std::string_view NAME, int IFILE, std::span<float> RECORD, int NWREC);
+// Single-precision machine constants: 1 the smallest normal number plus one unit (bits
+// 0x00800001), 2 2^127, 3 2^-24, 4 2^-23, 5 log10 2 (bits 0x3E9A2099); 0 for other I.
+float MACHINE_CONSTANT(int I);
+
 // PREM73 for the whole-file transfer: on a database output it never creates a record or
 // enlarges a table (7305 outside the table, 7306 no record).
 void PREM73_R(std::string_view NAME, int NWREC, std::span<const int> IREF, int NREF, int IFIRST,

@@ -141,8 +141,17 @@ void SRES73(int& IFIL_IN, std::string_view TYPE_IN, int& IFIL_OUT, std::string_v
   const int input_before = records.input;
   if (!select_side(true, IFIL_IN, TYPE_IN, IERR)) return;
   if (records.input != input_before && records.input > 0 && records.input == records.output &&
-      records.slot[records.input - 1].type == "DAKROL")
-    complete_pending(records.slot[records.input - 1].number);
+      records.slot[records.input - 1].type == "DAKROL") {
+    const int md = records.slot[records.input - 1].number;
+    complete_pending(md);
+    // the reading of the records just written starts before the first slot of each group
+    for (int n = 1; n <= records.NGROUP; ++n) {
+      const int ind = GROUP_WORDS * (n - 1) + 1;
+      if (group_word(ind, 6) != md) continue;
+      for (const int k : {5, 8, 17, 18}) group_word(ind, k) = 0;
+      records.chain_links[static_cast<std::size_t>(n - 1)] = 0;
+    }
+  }
   (void)select_side(false, IFIL_OUT, TYPE_OUT, IERR);
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -545,6 +547,302 @@ TEST_F(DbRecords, Open73AndClos73) {
   OPEN73(2, "", (dir / "missing.ktn").string(), "", status);
   EXPECT_EQ(status, "ERROR");
   EXPECT_EQ(dhs.IERR, 0);
+}
+
+
+// ---- reading back what was written --------------------------------------------------------
+
+class DbReading : public DbRecords {
+ protected:
+  // The output database becomes the input too: pending tables are completed first.
+  void read_back() {
+    int in = 1, outf = 1, st = 0;
+    SRES73(in, "DAKROL", outf, "DAKROL", records.print_level, st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(records.input, records.output);
+  }
+  struct Got {
+    int status = 0;
+    Record r;
+  };
+  Got grec(const std::string& name, int lenrec = 4000) {
+    Got g;
+    g.r.assign(static_cast<std::size_t>(lenrec), -1.0F);
+    int nw = 0;
+    GREC73(name, nw, g.r, lenrec, g.status);
+    g.r.resize(static_cast<std::size_t>(std::max(nw, 0)));
+    return g;
+  }
+  Got gres(const std::string& name, std::vector<int> ref, int lenrec = 4000) {
+    Got g;
+    g.r.assign(static_cast<std::size_t>(lenrec), -1.0F);
+    int nw = 0;
+    GRES73(name, nw, ref, static_cast<int>(ref.size()), g.r, lenrec, g.status);
+    g.r.resize(static_cast<std::size_t>(std::max(nw, 0)));
+    return g;
+  }
+};
+
+// Records of every kind, 1 to 3000 words, width classes 1 and 2 and text: by reference values
+// and in walk order, bit for bit.
+TEST_F(DbReading, EveryRecordReadsBackBitForBit) {
+  std::mt19937 rng(11);
+  auto fill = [&](Record r, int from) {
+    for (std::size_t k = static_cast<std::size_t>(from); k < r.size(); ++k)
+      r[k] = std::bit_cast<float>(static_cast<std::int32_t>(rng() & 0x7F7FFFFF));  // every finite pattern
+    return r;
+  };
+  struct Case {
+    std::string name;
+    std::vector<int> sizes;
+    int code;
+    std::vector<std::vector<int>> refs;
+    std::vector<int> lengths;
+  };
+  const std::vector<Case> cases = {
+      {"GCOORD", {}, 21, {{1}, {2}, {5}}, {5, 1, 3000}},
+      {"GNODE", {}, 31, {{3}, {9}}, {5, 7}},
+      {"WPAIR", {3, 4}, 2, {{1, 1}, {3, 4}, {2, 2}}, {6, 300, 10}},
+      {"WTRIPLE", {-1, 0, 0}, 3, {{1, 2, 3}, {2, 1, 1}}, {8, 40}},
+      {"WWIDE", {4}, 221, {{1}, {4}}, {1152, 3}},
+      {"WZERO", {3}, 0, {{1}, {2}, {3}}, {2, 9, 4}},
+  };
+  std::map<std::string, std::vector<std::pair<std::vector<int>, Record>>> written;
+  for (const Case& c : cases) {
+    if (!c.sizes.empty()) {
+      ASSERT_EQ(ptab(c.name, c.sizes, c.code), 0) << c.name;
+    }
+    const int nref = c.code % 10, irec = (c.code % 100) / 10;
+    for (std::size_t k = 0; k < c.refs.size(); ++k) {
+      const int n = std::max(c.lengths[k], 1 + nref + (irec == 3 ? 1 : 0));
+      Record r = fill(Record(static_cast<std::size_t>(n)), 1);
+      r[0] = static_cast<float>(n);
+      for (int j = 0; j < nref; ++j) r[static_cast<std::size_t>(j + (irec == 3 ? 2 : 1))] = static_cast<float>(c.refs[k][static_cast<std::size_t>(j)]);
+      const int st = put(c.name, r);
+      ASSERT_TRUE(st == 0 || st == REC_OUTSIDE_TABLE) << c.name << " " << st;
+      written[c.name].emplace_back(c.refs[k], r);
+    }
+  }
+  // a text record of a name group
+  Record t = {0.0F, 7.0F, 172.0F, 0.0F};
+  std::string line(72, 'x');
+  for (std::size_t k = 0; k < line.size(); ++k) line[k] = static_cast<char>('A' + k % 26);
+  int nchar = 0, nwords = 0;
+  Record block(19);
+  DB_TEXT_WORDS(line, nchar, block, nwords, 1);
+  t.insert(t.end(), block.begin(), block.end());
+  t[0] = static_cast<float>(t.size());
+  ASSERT_EQ(put("TDNODE", t), 0);
+  written["TDNODE"].emplace_back(std::vector<int>{7}, t);
+
+  read_back();
+  for (const auto& [name, recs] : written) {
+    SCOPED_TRACE(name);
+    const bool numbered = name == "WZERO";
+    for (const auto& [ref, r] : recs) {
+      const Got g = gres(name, numbered ? std::vector<int>{ref[0]} : ref);
+      EXPECT_EQ(g.status, 0);
+      EXPECT_EQ(bits_of(g.r), bits_of(r));
+    }
+    // from the start the walk meets the same records, in the table's order, then ends
+    int rewind = 0;
+    DB_REWIND_GROUP(name, 0, rewind);
+    EXPECT_EQ(rewind, 0);
+    std::vector<Ints> walk;
+    for (Got g = grec(name); g.status == 0; g = grec(name)) walk.push_back(bits_of(g.r));
+    EXPECT_EQ(walk.size(), recs.size());
+    for (const auto& [ref, r] : recs) EXPECT_NE(std::find(walk.begin(), walk.end(), bits_of(r)), walk.end());
+  }
+  // a record cut to the caller's words, the rest with GREM73
+  const Record& big = written["GCOORD"][2].second;
+  Got cut = gres("GCOORD", {5}, 1000);
+  EXPECT_EQ(cut.status, REC_CUT);
+  EXPECT_EQ(cut.r.size(), 1000u);
+  Record rest(2000, 0.0F);
+  int nw = 0, ierr = 0;
+  const std::vector<int> five = {5};
+  GREM73("GCOORD", nw, five, 1, 1001, rest, 2000, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(nw, 2000);
+  cut.r.insert(cut.r.end(), rest.begin(), rest.end());
+  EXPECT_EQ(bits_of(cut.r), bits_of(big));
+  // the comparison can fail: one bit of one word
+  Record flipped = big;
+  flipped[1500] = std::bit_cast<float>(std::bit_cast<std::int32_t>(flipped[1500]) ^ 1);
+  EXPECT_NE(bits_of(cut.r), bits_of(flipped));
+}
+
+TEST_F(DbReading, WalksRewindsAndStatuses) {
+  // slots 1 and 3 of a one-reference group: 1, 3, 7303, then 1 again
+  ASSERT_EQ(ptab("WONE", {3}, 1), 0);
+  const Record r1 = numbers(4, {1}), r3 = numbers(4, {3});
+  ASSERT_EQ(put("WONE", r1), 0);
+  ASSERT_EQ(put("WONE", r3), 0);
+  // a 2 x 3 table
+  ASSERT_EQ(ptab("WGRID", {2, 3}, 2), 0);
+  for (int i = 1; i <= 2; ++i)
+    for (int j = 1; j <= 3; ++j) ASSERT_EQ(put("WGRID", numbers(5, {i, j})), 0);
+  // a chain of two records under slot 1 and one under slot 2
+  ASSERT_EQ(ptab("BNLOAD", {2, 1}, 52), 0);
+  auto chained = [](int r1v, float seed) {
+    Record b = numbers(7, {r1v}, 2, seed);
+    b[5] = 1.0F;
+    return b;
+  };
+  const Record c1 = chained(1, 1.0F), c2 = chained(1, 2.0F), c3 = chained(2, 3.0F);
+  for (const Record& b : {c1, c2, c3}) ASSERT_EQ(put("BNLOAD", b), 0);
+  ASSERT_EQ(put("GNODE", numbers(5, {4}, 3)), 0);
+  read_back();
+
+  EXPECT_EQ(bits_of(grec("WONE").r), bits_of(r1));
+  EXPECT_EQ(bits_of(grec("WONE").r), bits_of(r3));
+  EXPECT_EQ(grec("WONE").status, REC_END_OF_GROUP);
+  EXPECT_EQ(bits_of(grec("WONE").r), bits_of(r1)) << "the walk starts again";
+
+  auto order = [&]() {
+    std::vector<std::pair<int, int>> v;
+    for (Got g = grec("WGRID"); g.status == 0; g = grec("WGRID"))
+      v.emplace_back(static_cast<int>(g.r[1]), static_cast<int>(g.r[2]));
+    return v;
+  };
+  using P = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(order(), (P{{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}}));
+  int ierr = 0;
+  DB_REWIND_GROUP("WGRID", 2, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(order(), (P{{1, 1}, {2, 1}, {1, 2}, {2, 2}, {1, 3}, {2, 3}}));
+
+  Got g = grec("BNLOAD");
+  EXPECT_EQ(g.status, REC_CHAIN_MORE);
+  EXPECT_EQ(bits_of(g.r), bits_of(c1));
+  g = grec("BNLOAD");
+  EXPECT_EQ(g.status, REC_CHAIN_LAST);
+  EXPECT_EQ(bits_of(g.r), bits_of(c2));
+  g = grec("BNLOAD");
+  EXPECT_EQ(g.status, REC_CHAIN_LAST);
+  EXPECT_EQ(bits_of(g.r), bits_of(c3)) << "the next slot";
+  EXPECT_EQ(grec("BNLOAD").status, REC_END_OF_GROUP);
+
+  // counts
+  int nrec = 0, nref = 0;
+  std::vector<int> nsize(3, -1);
+  GNRC73("BNLOAD", nrec, nsize, nref, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(nrec, 3) << "every record of each chain";
+  EXPECT_EQ(nref, 2);
+  GNRC73("WONE", nrec, nsize, nref, ierr);
+  EXPECT_EQ(nrec, 2);
+  EXPECT_EQ(nsize[0], 3);
+  nsize.assign(3, -1);
+  GNRC73("GELMNT1", nrec, nsize, nref, ierr);
+  EXPECT_EQ(ierr, REC_NO_TABLE);
+  EXPECT_EQ(nrec, 0);
+  EXPECT_EQ(nref, 1);
+  EXPECT_EQ(nsize[0], 0);
+
+  // GREM73: one past the end gives 7332 and the length; IFIRST = NW gives one word
+  Record part(10, 0.0F);
+  int nw = 0;
+  const std::vector<int> three = {3};
+  GREM73("WONE", nw, three, 1, 5, part, 10, ierr);
+  EXPECT_EQ(ierr, REC_OUTSIDE_RECORD);
+  EXPECT_EQ(nw, 4);
+  GREM73("WONE", nw, three, 1, 4, part, 10, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(nw, 1);
+  EXPECT_EQ(std::bit_cast<std::int32_t>(part[0]), std::bit_cast<std::int32_t>(r3[3]));
+
+  // wrong number of references: read by the group's own
+  records.print_level = 0;
+  (void)out->lines();
+  g = gres("WONE", {3, 9});
+  EXPECT_EQ(g.status, 0);
+  EXPECT_EQ(bits_of(g.r), bits_of(r3));
+  EXPECT_TRUE(has_line_with(out->lines(), "     Wrong number of Reference values. IDGR:WONE     NIREF:   2 NREF:   1"));
+  EXPECT_EQ(gres("WONE", {2}).status, REC_NOT_EXISTING);
+  EXPECT_EQ(gres("WONE", {4}).status, REC_OUTSIDE_TABLE);
+
+  // a damaged reference: -7356 with the record's first words
+  const int ind = entry("GNODE");
+  int slot = group_word(ind, 2) + 4;
+  const Ints a = md_words(slot, 1);
+  const std::int32_t wrong = std::bit_cast<std::int32_t>(5.0F);
+  int at = a[0] + 2;
+  MAWS02(1, at, 1, &wrong);
+  g = gres("GNODE", {4});
+  EXPECT_EQ(g.status, REC_DESTROYED);
+  const Lines lines = out->lines();
+  EXPECT_TRUE(has_line_with(lines, "     Record is empty or destroyed. IDGR:GNODE"));
+  EXPECT_TRUE(has_line_with(lines, "     RECORD:"));
+  EXPECT_TRUE(has_line_with(lines, " *** ERROR RETURN FROM GRES73, ERROR FLAG = -7356"));
+}
+
+TEST_F(DbReading, DamagedChainsEndTheWalkAndTheCount) {
+  ASSERT_EQ(ptab("BNLOAD", {1, 1}, 52), 0);
+  Record b = numbers(7, {1}, 2);
+  b[5] = 1.0F;
+  ASSERT_EQ(put("BNLOAD", b), 0);
+  // the record's link made to point at itself
+  const int ind = entry("BNLOAD");
+  const int a = md_words(group_word(ind, 2) + 1, 1)[0];
+  int link = a - 1;
+  const std::int32_t self = a;
+  MAWS02(1, link, 1, &self);
+  read_back();
+  int status = 0;
+  long calls = 0;
+  for (; calls < 100000; ++calls) {
+    status = grec("BNLOAD").status;
+    if (status != REC_CHAIN_MORE) break;
+  }
+  EXPECT_EQ(status, REC_DESTROYED);
+  EXPECT_LT(calls, 100000);
+  int nrec = 0, nref = 0, ierr = 0;
+  std::vector<int> nsize(2);
+  GNRC73("BNLOAD", nrec, nsize, nref, ierr);
+  EXPECT_EQ(ierr, REC_DESTROYED);
+}
+
+TEST(RecordReading, TextWordsOfASwappedFile) {
+  reset_dhs();
+  std::string line(72, ' ');
+  for (std::size_t k = 0; k < line.size(); ++k) line[k] = static_cast<char>('a' + k % 26);
+  int nchar = 0, nwords = 0;
+  Record rec = {0.0F, 1.0F, 172.0F, 0.0F};
+  Record block(19);
+  DB_TEXT_WORDS(line, nchar, block, nwords, 1);
+  ASSERT_EQ(nwords, 19);
+  rec.insert(rec.end(), block.begin(), block.end());
+  rec[0] = static_cast<float>(rec.size());
+  const Ints native = bits_of(rec);
+  Record r = rec;
+  TEXT_WORD_ORDER("TDNODE", 3, r, static_cast<int>(r.size()));
+  EXPECT_EQ(bits_of(r), native) << "a native file is left alone";
+  (void)DHS_PARAM(2, 3);
+  TEXT_WORD_ORDER("TDNODE", 3, r, static_cast<int>(r.size()));
+  const Ints swapped = bits_of(r);
+  for (std::size_t k = 0; k < native.size(); ++k) {
+    const bool text = k >= 5;
+    const std::int32_t want = text ? static_cast<std::int32_t>(__builtin_bswap32(static_cast<std::uint32_t>(native[k]))) : native[k];
+    EXPECT_EQ(swapped[k], want) << k;
+  }
+  r = rec;
+  TEXT_WORD_ORDER("GNODE", 3, r, static_cast<int>(r.size()));
+  EXPECT_EQ(bits_of(r), native) << "not a text record";
+  reset_dhs();
+}
+
+TEST(RecordReading, MachineConstants) {
+  const std::pair<int, float> cases[] = {
+      {1, std::nextafter(std::numeric_limits<float>::min(), 1.0F)},
+      {2, std::ldexp(1.0F, 127)},
+      {3, std::ldexp(1.0F, -24)},
+      {4, std::numeric_limits<float>::epsilon()},
+      {5, std::bit_cast<float>(0x3E9A2099U)},
+  };
+  for (const auto& [i, v] : cases) EXPECT_EQ(std::bit_cast<std::uint32_t>(MACHINE_CONSTANT(i)), std::bit_cast<std::uint32_t>(v)) << i;
+  EXPECT_NEAR(MACHINE_CONSTANT(5), std::log10(2.0), 1e-7);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(MACHINE_CONSTANT(1)), 0x00800001U);
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+// Writing 10^6 GCOORD records (5 words: length, node, x, y, z) by name with PRES73 on a
+// database file against MAWS02 writing the same words at consecutive addresses of the same
+// kind of file, in the same run:
+//   pres_ratio = rate of PRES73 records / rate of MAWS02 writes of 5 words (limit 0.25)
+// The PRES73 time includes the completion of the temporary pointer table and the close.
+// The times are the thread's processor time, which leaves out the waits of a shared machine.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/timing.hpp"
+#include "database/areas.hpp"
+#include "database/dhs.hpp"
+#include "database/dhs_system.hpp"
+#include "database/records.hpp"
+#include "database/toolkit.hpp"
+
+namespace {
+
+namespace db = kelvo::database;
+using kelvo::bench::thread_seconds;
+
+constexpr int kRecords = 1000000;
+constexpr int kWords = 5;
+
+std::string scratch_name() {
+  return (std::filesystem::temp_directory_path() / ("kelvo_bench_db_" + std::to_string(::getpid()) + ".ktn")).string();
+}
+
+// A fresh library with two MD-files on units 21 and 22 and the toolkit's unit table free.
+void start() {
+  db::reset_dhs();
+  db::records = {};
+  db::areas = {};
+  db::toolkit = {};
+  int st = 0;
+  db::KTFURL(1, st);
+  for (int u = 1; u <= db::TOOLKIT_UNITS; ++u) db::toolkit.unit_state(u) = (u == 10 || u >= 45) ? db::UNIT_INTERNAL : db::UNIT_FREE;
+  db::dhs.IPSWAL = db::dhs.IPSWMD = db::dhs.IPSWCD = db::dhs.IPSWSA = -1;
+  db::dhs.IW = 6;
+  int nwr = 0;
+  std::vector<int> none;
+  db::OPEN00(100, 2, 0, nwr, none, std::vector<int>{1, 1}, std::vector<int>{7, 8}, std::vector<int>{21, 22}, none);
+  std::string status = "NEW";
+  db::OPEN73(1, "", scratch_name(), "", status);
+  if (db::dhs.IERR != 0 || status == "ERROR") std::abort();
+}
+
+double through_pres73() {
+  start();
+  std::vector<float> r = {5.0F, 0.0F, 1.5F, -2.5F, 3.25F};
+  const double t = thread_seconds([&] {
+    for (int node = 1; node <= kRecords; ++node) {
+      r[1] = static_cast<float>(node);
+      int len = kWords, ierr = 0;
+      db::PRES73("GCOORD", kWords, r, len, ierr);
+      if (ierr != 0) std::abort();
+    }
+    int ierr = 0;
+    db::CLOS73(0, ierr);
+    if (ierr != 0) std::abort();
+  });
+  std::filesystem::remove(scratch_name());
+  return t;
+}
+
+double through_maws02() {
+  start();
+  std::vector<std::int32_t> w(kWords, 7);
+  const double t = thread_seconds([&] {
+    int ip = 1025;
+    for (int k = 1; k <= kRecords; ++k) {
+      w[1] = k;
+      db::MAWS02(1, ip, kWords, w.data());
+    }
+    int ierr = 0;
+    db::CLOS73(0, ierr);
+  });
+  if (db::dhs.IERR < 0) std::abort();
+  std::filesystem::remove(scratch_name());
+  return t;
+}
+
+void pres_ratio(benchmark::State& st) {
+  double pres = 0, words = 0;
+  for (auto _ : st) {
+    pres += through_pres73();
+    words += through_maws02();
+  }
+  st.counters["ratio"] = words / pres;  // rate of PRES73 / rate of MAWS02
+  st.counters["limit"] = 0.25;
+}
+
+BENCHMARK(pres_ratio)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
