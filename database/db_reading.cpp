@@ -25,9 +25,18 @@ using detail::icol;
 using Words = std::vector<std::int32_t>;
 constexpr int kRun = 300;
 
-std::string name8(std::string_view name) { return detail::fit(name, 8); }
-
 std::string input_type() { return records.input >= 1 ? records.slot[records.input - 1].type : std::string(); }
+
+void error_line(const char* routine, int IERR);
+
+// Reading by pointer table needs a database input; true (IERR -7308) for any other.
+bool refused(const char* routine, int& IERR) {
+  if (input_type() == "DAKROL") return false;
+  IERR = REC_IMPOSSIBLE_FILE_TYPE;
+  dhs_print("     Impossible file type for operation. " + detail::fit(input_type(), 11));
+  error_line(routine, IERR);
+  return true;
+}
 
 // One group of the input: its entry and what reading needs of it.
 struct Group {
@@ -191,11 +200,7 @@ bool read_record(const Group& g, int address, int& NWREC, std::span<float> RECOR
 
 void GREC73(std::string_view NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR) {
   IERR = 0;
-  if (input_type() != "DAKROL") {
-    IERR = REC_IMPOSSIBLE_FILE_TYPE;
-    dhs_print("     Impossible file type for operation. " + detail::fit(input_type(), 11));
-    return error_line("GREC73", IERR);
-  }
+  if (refused("GREC73", IERR)) return;
   if (records.print_level >= 4) dhs_print("     GREC73, IDGR: " + name8(group_key(NAME)));
   Group g;
   int st = 0;
@@ -297,11 +302,7 @@ void missing_record(const Group& g, int nref, std::span<const int> IREF, int& IE
 void GRES73(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NREF, std::span<float> RECORD,
             int LENREC, int& IERR) {
   IERR = 0;
-  if (input_type() != "DAKROL") {
-    IERR = REC_IMPOSSIBLE_FILE_TYPE;
-    dhs_print("     Impossible file type for operation. " + detail::fit(input_type(), 11));
-    return error_line("GRES73", IERR);
-  }
+  if (refused("GRES73", IERR)) return;
   Group g;
   int st = 0;
   const bool found = find(NAME, g, st);
@@ -373,11 +374,7 @@ void GRES73(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NR
 void GREM73(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NREF, int IFIRST,
             std::span<float> RECORD, int LENREC, int& IERR) {
   IERR = 0;
-  if (input_type() != "DAKROL") {
-    IERR = REC_IMPOSSIBLE_FILE_TYPE;
-    dhs_print("     Impossible file type for operation. " + detail::fit(input_type(), 11));
-    return error_line("GREM73", IERR);
-  }
+  if (refused("GREM73", IERR)) return;
   Group g;
   int st = 0;
   const bool found = find(NAME, g, st);

@@ -26,23 +26,17 @@ using detail::icol;
 using Words = std::vector<std::int32_t>;
 constexpr int kMovePiece = 300;
 
-std::string name8(std::string_view name) { return detail::fit(name, 8); }
-
 std::string refs_text(std::span<const int> r, int n, int width = 8) {
   std::string s;
   for (int k = 0; k < n; ++k) s += icol(k < static_cast<int>(r.size()) ? r[static_cast<std::size_t>(k)] : 0, width);
   return s;
 }
 
-// -7319 for a write-protected file (the flag set back to 0), else `code` with its line.
+// -7319 for a write-protected file, else `code` with its line.
 int write_failure(int code, const char* line) {
-  if (dhs.IERR == -219 || dhs.IERR == -319) {
-    dhs.IERR = 0;
-    dhs_print("     Writing is not allowed on this file.");
-    return REC_WRITE_PROTECTED;
-  }
-  dhs_print(line);
-  return code;
+  const int st = write_protected_or(code);
+  if (st == code) dhs_print(line);
+  return st;
 }
 
 // One record's place on the database output: the group, its slot and the record's words.
@@ -108,14 +102,7 @@ int new_area(const Place& p, int nw, bool chunk, int& IERR) {
     address = IAMS03(f, nw * g);
   }
   if (dhs.IERR < 0 || address <= 0) {
-    if (dhs.IERR == -319) {
-      dhs.IERR = 0;
-      dhs_print("     Writing is not allowed on this file.");
-      IERR = REC_WRITE_PROTECTED;
-    } else {
-      IERR = REC_RECORD_ALLOCATION;
-      dhs_print("     Error in allocation of result file record.");
-    }
+    IERR = write_failure(REC_RECORD_ALLOCATION, "     Error in allocation of result file record.");
     return 0;
   }
   if (dhs.IERR > 0) dhs.IERR = 0;
@@ -176,9 +163,7 @@ void reference_not_positive(const Place& p, int& IERR) {
 
 void corrupted(const Place& p, int& IERR) {
   IERR = REC_TABLE_CORRUPTED;
-  dhs_print("     Pointer table is empty or corrupted, IDGR:" + name8(p.key));
-  const char* labels[] = {"IATAB", "IPTAB", "NWTAB", "NWALL", "IDSEQ", "IFTAB", "NRTAB", "IPSEQ"};
-  for (int k = 1; k <= 8; ++k) dhs_print(std::string("         ") + labels[k - 1] + icol(p.e(k), 10));
+  corrupted_table_lines(p.key, p.IND);
 }
 
 // The slot position of the record for PRES73 (step 3); false on an error.

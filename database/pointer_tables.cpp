@@ -31,8 +31,6 @@ constexpr int kCopyPiece = 300;
 
 using Words = std::vector<std::int32_t>;
 
-std::string name8(std::string_view name) { return detail::fit(group_key(name), 8); }
-
 struct Form {
   int L;          // header words behind the name
   bool expanded;
@@ -62,28 +60,12 @@ Words header_numbers(int IND, int NREF, const Form& f) {
   return w;
 }
 
-void corrupted_lines(std::string_view name, int IND) {
-  dhs_print("     Pointer table is empty or corrupted, IDGR:" + name8(name));
-  const char* labels[] = {"IATAB", "IPTAB", "NWTAB", "NWALL", "IDSEQ", "IFTAB", "NRTAB", "IPSEQ"};
-  for (int k = 1; k <= 8; ++k) dhs_print(std::string("         ") + labels[k - 1] + icol(group_word(IND, k), 10));
-}
-
 void allocation_lines(const char* routine, std::string_view name, int IND, int IERR, bool from) {
   (void)name;
   dhs_print(std::string(" *** ERROR ") + (from ? "FROM " : "") + routine + ", FLAG=" + icol(IERR, 6) +
             " DHS ERROR FLAG=" + icol(dhs.IERR, 6));
   dhs_print("     Error in allocation of pointer table." + icol(IND, 8) + icol(group_word(IND, 1), 8) +
             icol(group_word(IND, 2), 8) + icol(group_word(IND, 3), 8));
-}
-
-// -7319 for a write-protected file (flag set back to 0), else `code`.
-int protected_or(int code) {
-  if (dhs.IERR == -319 || dhs.IERR == -219) {
-    dhs.IERR = 0;
-    dhs_print("     Writing is not allowed on this file.");
-    return REC_WRITE_PROTECTED;
-  }
-  return code;
 }
 
 // Copies n words of a table: from CD-array cd_from (0: the file md) at `from` to the file at `to`.
@@ -160,7 +142,7 @@ void create_table(std::string_view name, int IND, int NREF, int IREC, std::span<
     }
     int ip = e(2);
     MDCI02(md, ip, static_cast<int>(slots + 1), 0);
-    if (dhs.IERR < 0) IERR = protected_or(REC_TABLE_WRITE);
+    if (dhs.IERR < 0) IERR = write_protected_or(REC_TABLE_WRITE);
   };
   auto temporary = [&] {
     const int unit = scratch_unit(name);
@@ -265,7 +247,7 @@ void enlarge_table(std::string_view name, int IND, int NREF, int IREC, std::span
   int st = 0;
   if (ok) PHED73(name, IND, NREF, st);
   if (!ok || st < 0) {
-    IERR = protected_or(REC_TABLE_WRITE);
+    IERR = write_protected_or(REC_TABLE_WRITE);
     if (IERR == REC_TABLE_WRITE) {
       dhs_print(" *** ERROR PTAB73, ERROR FLAG=" + icol(IERR, 6));
       dhs_print("     Error writing to pointer table.");
@@ -288,6 +270,23 @@ void enlarge_table(std::string_view name, int IND, int NREF, int IREC, std::span
 }  // namespace
 
 int& group_word(int IND, int k) { return records.words(IND + k - 1); }
+
+std::string name8(std::string_view name) { return detail::fit(group_key(name), 8); }
+
+void corrupted_table_lines(std::string_view name, int IND) {
+  dhs_print("     Pointer table is empty or corrupted, IDGR:" + name8(name));
+  const char* labels[] = {"IATAB", "IPTAB", "NWTAB", "NWALL", "IDSEQ", "IFTAB", "NRTAB", "IPSEQ"};
+  for (int k = 1; k <= 8; ++k) dhs_print(std::string("         ") + labels[k - 1] + icol(group_word(IND, k), 10));
+}
+
+int write_protected_or(int code) {
+  if (dhs.IERR == -319 || dhs.IERR == -219) {
+    dhs.IERR = 0;
+    dhs_print("     Writing is not allowed on this file.");
+    return REC_WRITE_PROTECTED;
+  }
+  return code;
+}
 
 int output_md() {
   if (records.output < 1) return 0;
@@ -333,7 +332,7 @@ void PHED73(std::string_view NAME, int IND, int NREF, int& IERR) {
   const int n = static_cast<int>(name.size());
   int stored_L = 0;
   if (group_key(NAME).empty()) {
-    corrupted_lines(NAME, IND);
+    corrupted_table_lines(NAME, IND);
     return fail(REC_TABLE_CORRUPTED);
   }
   if (e(10) > 0) {
@@ -344,17 +343,17 @@ void PHED73(std::string_view NAME, int IND, int NREF, int& IERR) {
     }
     (void)DHS_SWAP_TEXT_WORDS(e(6), h.data());
     if (!std::equal(name.begin(), name.end(), h.begin())) {
-      corrupted_lines(NAME, IND);
+      corrupted_table_lines(NAME, IND);
       return fail(REC_TABLE_CORRUPTED);
     }
     stored_L = h[static_cast<std::size_t>(n)];
   }
   if (NREF >= 2 && e(4) < 0) {
-    corrupted_lines(NAME, IND);
+    corrupted_table_lines(NAME, IND);
     return fail(REC_TABLE_CORRUPTED);
   }
   auto write_failed = [&] {
-    const int code = protected_or(REC_TABLE_WRITE);
+    const int code = write_protected_or(REC_TABLE_WRITE);
     if (code == REC_TABLE_WRITE) dhs_print("     Error writing to pointer table.");
     fail(code);
   };
@@ -387,7 +386,7 @@ void PHED73(std::string_view NAME, int IND, int NREF, int& IERR) {
     int file = e(6);
     const int address = IAMI03(file, static_cast<int>(words));
     if (dhs.IERR < 0 || address <= 0) {
-      const int code = protected_or(REC_TABLE_ALLOCATION);
+      const int code = write_protected_or(REC_TABLE_ALLOCATION);
       if (code == REC_TABLE_ALLOCATION) {
         dhs_print(" *** ERROR PHED73, FLAG=" + icol(code, 6) + " DHS ERROR FLAG=" + icol(dhs.IERR, 6));
         dhs_print("     Error in allocation of pointer table." + icol(IND, 8) + icol(e(1), 8) + icol(e(2), 8) + icol(e(3), 8));
@@ -521,11 +520,11 @@ void PTCL73(std::string_view NAME, int& IERR) {
   }
   if (NREF <= 1) {
     if (!copy_words(cd, md, old_iptab, e(2), static_cast<long long>(e(3)) + 1))
-      return fail(protected_or(REC_TABLE_WRITE), "Error writing to pointer table.");
+      return fail(write_protected_or(REC_TABLE_WRITE), "Error writing to pointer table.");
   } else {
     int ip = e(2);
     MDCI02(md, ip, static_cast<int>(table_slots(IND, NREF) + 1), 0);
-    if (dhs.IERR < 0) return fail(protected_or(REC_TABLE_WRITE), "Error writing to pointer table.");
+    if (dhs.IERR < 0) return fail(write_protected_or(REC_TABLE_WRITE), "Error writing to pointer table.");
     const int count = e(5);
     const int s2 = e(15), s3 = e(16);
     const int M = std::max(MDIP02(md), 1);
@@ -550,7 +549,7 @@ void PTCL73(std::string_view NAME, int& IERR) {
         if (!read_md(md, slot, 1, &value)) return fail(REC_TABLE_READ, "Error reading from pointer table.");
         if (value == 0) {
           std::int32_t a = address;
-          if (!write_md(md, slot, 1, &a)) return fail(protected_or(REC_TABLE_WRITE), "Error writing to pointer table.");
+          if (!write_md(md, slot, 1, &a)) return fail(write_protected_or(REC_TABLE_WRITE), "Error writing to pointer table.");
           e(8) = slot;
           continue;
         }
@@ -573,7 +572,7 @@ void PTCL73(std::string_view NAME, int& IERR) {
             last = link;
           }
           std::int32_t a = address;
-          if (!write_md(md, last - M, 1, &a)) return fail(protected_or(REC_TABLE_WRITE), "Error writing to pointer table.");
+          if (!write_md(md, last - M, 1, &a)) return fail(write_protected_or(REC_TABLE_WRITE), "Error writing to pointer table.");
           e(8) = last;
           continue;
         }

@@ -33,6 +33,8 @@ int output_md();
 inline int width_class(int code) { return code / 100 >= 2 ? code / 100 : 1; }
 // Slots of a table with the entry's allocated sizes (NWALL, words 15 and 16).
 long long table_slots(int IND, int NREF);
+// The record name in 8 columns, as the messages print it.
+std::string name8(std::string_view name);
 // The data group's name as text words (8 characters, blank padded).
 std::vector<std::int32_t> group_name_words(std::string_view name);
 // Words of MD-file md from word address ip on; false after a data-handling error.
@@ -40,6 +42,12 @@ bool read_md(int md, int ip, int n, std::int32_t* w);
 bool write_md(int md, int ip, int n, const std::int32_t* w);
 // The real word x rounded to the nearest integer, halves away from zero.
 int round_word(float x);
+
+// The lines of a pointer table that is empty or corrupted: the name and the entry's words 1 to 8.
+void corrupted_table_lines(std::string_view name, int IND);
+// After a failed write: -7319 for a write-protected file (the flag set back to 0, its line
+// printed), else `code`.
+int write_protected_or(int code);
 
 // PTAB73, PRES73 and PREM73 on a database output.
 void ptab_database(std::string_view NAME, std::span<const int> ITAB, int NTAB, int& IERR);

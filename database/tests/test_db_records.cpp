@@ -539,6 +539,17 @@ TEST_F(DbRecords, Open73AndClos73) {
   EXPECT_EQ(status, "RESULTS");
   ASSERT_GT(records.input, 0);
   EXPECT_EQ(records.slot[static_cast<std::size_t>(records.input - 1)].number, 1);
+  // the first database input of a run is scanned: without a RESULTS record it is empty
+  records = {};
+  records.print_level = 1;
+  int in = 1, none = 0, st = 0;
+  (void)out->lines();
+  SRES73(in, "DAKROL", none, "DEFAULT", 1, st);
+  EXPECT_EQ(st, REC_EMPTY_FILE);
+  EXPECT_TRUE(has_line_with(out->lines(), "     MD-file:    1 is empty."));
+  int in2 = 1;
+  SRES73(in2, "DAKROL", none, "DEFAULT", 1, st);
+  EXPECT_EQ(st, 0) << "the same selection again changes nothing";
   status = "NEW";
   OPEN73(3, "", file, "", status);
   EXPECT_EQ(status, "ERROR");
