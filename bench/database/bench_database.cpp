@@ -2,6 +2,8 @@
 // database file against MAWS02 writing the same words at consecutive addresses of the same
 // kind of file, in the same run:
 //   pres_ratio = rate of PRES73 records / rate of MAWS02 writes of 5 words (limit 0.25)
+//   gres_ratio = rate of random GRES73 reads on a file four times the buffer pool / rate of
+//                reads of the block of each record straight from the file layer (limit 0.5)
 // The PRES73 time includes the completion of the temporary pointer table and the close.
 // The times are the thread's processor time, which leaves out the waits of a shared machine.
 #include <benchmark/benchmark.h>
@@ -9,12 +11,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "bench/timing.hpp"
 #include "database/areas.hpp"
+#include "database/file_layer.hpp"
+#include "database/records_detail.hpp"
 #include "database/dhs.hpp"
 #include "database/dhs_system.hpp"
 #include "database/records.hpp"
@@ -96,6 +101,59 @@ void pres_ratio(benchmark::State& st) {
   st.counters["limit"] = 0.25;
 }
 
+// Random reads of records by reference value against block reads of the same records.
+void gres_ratio(benchmark::State& st) {
+  double gres = 0, layer = 0;
+  for (auto _ : st) {
+    start();
+    const int nwr = db::W(3);
+    const long long pool_words = static_cast<long long>(db::W(4)) * nwr;
+    const int n = static_cast<int>(4 * pool_words / kWords);
+    std::vector<float> r = {5.0F, 0.0F, 1.5F, -2.5F, 3.25F};
+    for (int node = 1; node <= n; ++node) {
+      r[1] = static_cast<float>(node);
+      int len = kWords, ierr = 0;
+      db::PRES73("GCOORD", kWords, r, len, ierr);
+      if (ierr != 0) std::abort();
+    }
+    int in = 1, out = 1, ierr = 0;
+    db::SRES73(in, "DAKROL", out, "DAKROL", 0, ierr);
+    std::mt19937 rng(5);
+    std::vector<int> refs(200000);
+    for (int& x : refs) x = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
+    std::vector<float> back(kWords);
+    gres += thread_seconds([&] {
+      for (const int ref : refs) {
+        int nw = 0, e = 0;
+        const int iref[1] = {ref};
+        db::GRES73("GCOORD", nw, iref, 1, back, kWords, e);
+        if (e != 0) std::abort();
+      }
+    });
+    // the block of each record, read by the file layer
+    int ind = 0, nref = 0, irec = 0, e = 0;
+    db::DB_FIND_GROUP("GCOORD", ind, nref, irec, e);
+    std::vector<int> blocks;
+    blocks.reserve(refs.size());
+    for (const int ref : refs) {
+      std::int32_t a = 0;
+      int ip = db::group_word(ind, 2) + ref;
+      db::MARS02(1, ip, 1, &a);
+      blocks.push_back(((a - 1) / nwr) * nwr);
+    }
+    std::vector<std::int32_t> buf(static_cast<std::size_t>(nwr));
+    layer += thread_seconds([&] {
+      for (const int b : blocks)
+        if (db::IINP00(1, nwr, buf, b, 1) != nwr) std::abort();
+    });
+    db::CLOS73(0, ierr);
+    std::filesystem::remove(scratch_name());
+  }
+  st.counters["ratio"] = layer / gres;  // rate of GRES73 / rate of block reads
+  st.counters["limit"] = 0.5;
+}
+
+BENCHMARK(gres_ratio)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(pres_ratio)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
