@@ -198,8 +198,10 @@ bool read_record(const Group& g, int address, int& NWREC, std::span<float> RECOR
 
 }  // namespace
 
-void GREC73(std::string_view NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR) {
+void GREC73(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR) {
   IERR = 0;
+  const std::string type = input_type();
+  if (type == "FORMATTED" || type == "UNFORMATTED") return grec_sequential(NAME, NWREC, RECORD, LENREC, IERR);
   if (refused("GREC73", IERR)) return;
   if (records.print_level >= 4) dhs_print("     GREC73, IDGR: " + name8(group_key(NAME)));
   Group g;
@@ -374,6 +376,8 @@ void GRES73(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NR
 void GREM73(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NREF, int IFIRST,
             std::span<float> RECORD, int LENREC, int& IERR) {
   IERR = 0;
+  const std::string type = input_type();
+  if (type == "FORMATTED" || type == "UNFORMATTED") return grem_sequential(NAME, NWREC, IFIRST, RECORD, LENREC, IERR);
   if (refused("GREM73", IERR)) return;
   Group g;
   int st = 0;

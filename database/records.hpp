@@ -77,6 +77,8 @@ struct ResultSlot {
   int record_size = 1024;           // IRECSIZE of an unformatted output
   int width = 16;                   // number-field width of formatted output (16 or 24)
   std::string lookahead = std::string(8, ' ');  // record name being written or read ahead
+  std::array<float, 4> lookahead_values{};      // the four values of the look-ahead line
+  int words_left = 0;               // words of a cut counted record still to be read
   int superelement = -1;            // selected superelement reference; -1 none
   int saved_headers = 0;            // address of the superelement's saved-header list; 0 none
 };
@@ -156,8 +158,10 @@ void PREM73(std::string_view NAME, int NWREC, std::span<const int> IREF, int NRE
 // ---- reading from a database input ------------------------------------------------------
 // The next record of NAME in the walk order of its pointer table: NWREC words (at most LENREC)
 // into RECORD. 7303 at the end of the group (the next call starts again), 7351 / 7352 within
-// and at the end of a chain, 7304 cut to LENREC.
-void GREC73(std::string_view NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR);
+// and at the end of a chain, 7304 cut to LENREC. On a KTF or KTU input the next record of the
+// file whatever its name, which NAME returns; 7301 / 7302 at IEND, -7301 at the end of the file,
+// 7354 at FORMAT24.
+void GREC73(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR);
 // The record of NAME with the reference values IREF(1..NREF); the stored references are checked.
 void GRES73(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NREF, std::span<float> RECORD,
             int LENREC, int& IERR);

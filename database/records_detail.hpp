@@ -54,6 +54,9 @@ void ptab_database(std::string_view NAME, std::span<const int> ITAB, int NTAB, i
 void pres_database(std::string_view NAME, int NWREC, std::span<float> RECORD, int& LENREC, int& IERR);
 void prem_database(std::string_view NAME, int NWREC, std::span<const int> IREF, int NREF, int IFIRST,
                    std::span<float> RECORD, int& LENREC, int& IERR, bool transfer);
+// GREC73 and GREM73 on a KTF or KTU input.
+void grec_sequential(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR);
+void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<float> RECORD, int LENREC, int& IERR);
 // Releases every data group of the group table (CLOS73); IERR -7311 when a scratch array of a
 // temporary table is not located.
 void release_groups(int& IERR);

@@ -580,7 +580,8 @@ class DbReading : public DbRecords {
     Got g;
     g.r.assign(static_cast<std::size_t>(lenrec), -1.0F);
     int nw = 0;
-    GREC73(name, nw, g.r, lenrec, g.status);
+    std::string n = name;
+    GREC73(n, nw, g.r, lenrec, g.status);
     g.r.resize(static_cast<std::size_t>(std::max(nw, 0)));
     return g;
   }

@@ -1,0 +1,270 @@
+// Interface files read back record by record: what PTAB73 and PRES73 write to a KTF and a KTU
+// file returns from GREC73 (and GREM73 after a cut) word for word, with the control records,
+// the declarations, the look-ahead line and the end of the file.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "database/dhs.hpp"
+#include "database/records.hpp"
+#include "platform/fio.hpp"
+#include "test_support.hpp"
+
+namespace kelvo::database {
+namespace {
+
+using Record = std::vector<float>;
+using Ints = std::vector<std::int32_t>;
+constexpr int kUnit = 33;
+
+Ints bits_of(const Record& r) {
+  Ints w(r.size());
+  for (std::size_t k = 0; k < r.size(); ++k) w[k] = std::bit_cast<std::int32_t>(r[k]);
+  return w;
+}
+
+struct Written {
+  std::string name;
+  Record r;
+  int status = 0;  // what GREC73 returns for it
+};
+
+class SequentialReading : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    reset_dhs();
+    records = {};
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string n = info->name();
+    for (char& c : n) c = c == '/' ? '_' : c;
+    dir = testing::fresh_dir(std::string("SequentialReading_") + n);
+    file = (dir / "model.ktf").string();
+    fio::OpenSpec p;
+    p.file = (dir / "print.txt").string();
+    p.status = "REPLACE";
+    ASSERT_EQ(fio::OPEN(61, p), 0);
+    dhs.IW = 61;
+  }
+  void TearDown() override {
+    (void)fio::CLOSE(kUnit);
+    (void)fio::CLOSE(61);
+    records = {};
+  }
+  bool formatted() const { return std::string(GetParam()) == "FORMATTED"; }
+  void open(const char* status) {
+    fio::OpenSpec spec;
+    spec.file = file;
+    spec.status = status;
+    spec.form = GetParam();
+    ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
+  }
+  void select(bool input) {
+    int in = input ? kUnit : 0, out = input ? 0 : kUnit, st = 0;
+    SRES73(in, input ? GetParam() : "NONE", out, input ? "NONE" : GetParam(), 0, st);
+    ASSERT_EQ(st, 0);
+  }
+  int put(const std::string& name, Record r, int lenrec = -1) {
+    int ierr = 0;
+    int len = lenrec < 0 ? static_cast<int>(r.size()) : lenrec;
+    PRES73(name, static_cast<int>(r.size()), r, len, ierr);
+    return ierr;
+  }
+  void close_written() {
+    int ierr = 0;
+    if (formatted()) CLOS73(0, ierr);
+    else ASSERT_EQ(fio::CLOSE(kUnit), 0);
+    EXPECT_EQ(ierr, 0);
+    records = {};
+    open("OLD");
+    select(true);
+  }
+  struct Got {
+    std::string name = std::string(8, ' ');
+    int status = 0;
+    Record r;
+  };
+  Got grec(int lenrec = 4000) {
+    Got g;
+    g.r.assign(static_cast<std::size_t>(lenrec), -1.0F);
+    int nw = 0;
+    GREC73(g.name, nw, g.r, lenrec, g.status);
+    g.r.resize(static_cast<std::size_t>(std::max(nw, 0)));
+    while (!g.name.empty() && g.name.back() == ' ') g.name.pop_back();
+    return g;
+  }
+  std::filesystem::path dir;
+  std::string file;
+};
+
+Record numbers(int n, std::mt19937& rng) {
+  Record r(static_cast<std::size_t>(n));
+  std::uniform_real_distribution<float> u(-1.0e6F, 1.0e6F);
+  for (float& x : r) x = u(rng);
+  r[0] = static_cast<float>(n);
+  return r;
+}
+
+Record text_block_record(const std::vector<std::string>& lines, std::vector<float> head) {
+  Record r = head;
+  for (std::string l : lines) {
+    int nchar = 0, nwords = 0;
+    Record b(21);
+    DB_TEXT_WORDS(l, nchar, b, nwords, 1);
+    r.insert(r.end(), b.begin(), b.begin() + nwords);
+  }
+  r[0] = static_cast<float>(r.size());
+  return r;
+}
+
+TEST_P(SequentialReading, EveryRecordReadsBackWordForWord) {
+  std::mt19937 rng(3);
+  open("REPLACE");
+  select(false);
+  std::vector<Written> w;
+  // counted records of 1 to 3000 words under an unknown name
+  for (const int n : {1, 3, 4, 5, 17, 1000, 3000}) w.push_back({"WCOUNTED", numbers(n, rng)});
+  // uncounted records of predefined names (1 + 4 k words)
+  for (const int n : {5, 9, 13}) {
+    Record r = numbers(n, rng);
+    r[1] = static_cast<float>(n);  // the first value of the line is a reference: positive
+    w.push_back({"GCOORD", r});
+    w.push_back({"GNODE", r});
+  }
+  // a text record and a name record
+  w.push_back({"TEXT", text_block_record({std::string(72, 'A'), std::string(72, 'b')}, {0, 1, 0, 2, 72})});
+  w.push_back({"TDNODE", text_block_record({"NODE ONE", "BOW THRUSTER ROOM"}, {0, 7, 108, 117})});
+  for (const Written& x : w) ASSERT_EQ(put(x.name, x.r), 0) << x.name;
+  // a width-class-2 declaration: FORMAT24 follows, then numbers of 24 columns
+  int ierr = 0;
+  const std::vector<int> sizes = {3};
+  PTAB73("WWIDE", sizes, 201, ierr);
+  ASSERT_EQ(ierr, 0);
+  Record wide = numbers(9, rng);
+  wide[1] = 2.0F;
+  ASSERT_EQ(put("WWIDE", wide), 0);
+  ASSERT_EQ(put("IEND", {0.0F, 0.0F, 0.0F, 0.0F}), 0);
+  close_written();
+
+  for (const Written& x : w) {
+    SCOPED_TRACE(x.name + " " + std::to_string(x.r.size()));
+    const Got g = grec();
+    EXPECT_EQ(g.status, 0);
+    EXPECT_EQ(g.name, x.name);
+    EXPECT_EQ(bits_of(g.r), bits_of(x.r));
+  }
+  // the declaration goes to PTAB73 (no output: nothing written), FORMAT24 returns 7354
+  Got g = grec();
+  EXPECT_EQ(g.status, 7354);
+  EXPECT_EQ(g.r.size(), 0u);
+  g = grec();
+  EXPECT_EQ(g.name, "WWIDE");
+  EXPECT_EQ(bits_of(g.r), bits_of(wide));
+  g = grec();
+  EXPECT_EQ(g.name, "IEND");
+  EXPECT_EQ(g.status, REC_END_OF_DATA);
+  g = grec();
+  EXPECT_EQ(g.status, -7301) << "the end of the file";
+}
+
+TEST_P(SequentialReading, CutRecordsAreFinishedByGrem73) {
+  std::mt19937 rng(4);
+  open("REPLACE");
+  select(false);
+  const Record counted = numbers(40, rng);
+  Record uncounted = numbers(13, rng), after = numbers(5, rng);
+  uncounted[1] = 3.0F;  // references: positive
+  after[1] = 4.0F;
+  ASSERT_EQ(put("WCOUNTED", counted), 0);
+  ASSERT_EQ(put("GCOORD", uncounted), 0);
+  ASSERT_EQ(put("GNODE", after), 0);
+  close_written();
+
+  // a counted record cut at 16 words: whole lines of a KTF; a KTU gives its first record only
+  // (the next record of 36 words would pass the 16)
+  Got g = grec(16);
+  EXPECT_EQ(g.status, REC_CUT);
+  const std::size_t given = formatted() ? 16u : 4u;
+  ASSERT_EQ(g.r.size(), given);
+  Record rest(100, 0.0F);
+  int nw = 0, ierr = 0;
+  const std::vector<int> none;
+  GREM73("WCOUNTED", nw, none, 0, static_cast<int>(given) + 1, rest, 100, ierr);
+  EXPECT_EQ(ierr, 0);
+  ASSERT_EQ(nw, 40 - static_cast<int>(given));
+  g.r.insert(g.r.end(), rest.begin(), rest.begin() + nw);
+  EXPECT_EQ(bits_of(g.r), bits_of(counted));
+
+  g = grec(9);  // an uncounted record cut at 9, finished from word 10
+  EXPECT_EQ(g.status, REC_CUT);
+  ASSERT_EQ(g.r.size(), 9u);
+  GREM73("GCOORD", nw, none, 0, 10, rest, 100, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(nw, 13);
+  EXPECT_EQ(g.r[0], 9.0F) << "word 1 counts the words given";
+  g.r.insert(g.r.end(), rest.begin(), rest.begin() + 4);
+  g.r[0] = uncounted[0];
+  EXPECT_EQ(bits_of(g.r), bits_of(uncounted));
+
+  g = grec();  // the look-ahead line began the next record
+  EXPECT_EQ(g.name, "GNODE");
+  EXPECT_EQ(bits_of(g.r), bits_of(after));
+  EXPECT_EQ(grec().status, -7301);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SequentialReading, ::testing::Values("FORMATTED", "UNFORMATTED"));
+
+// Lines of a formatted file as other writers leave them.
+TEST(SequentialReadingLines, FormattedFieldsAndControlRecords) {
+  reset_dhs();
+  records = {};
+  const auto dir = testing::fresh_dir("SequentialReadingLines");
+  const std::string file = (dir / "hand.ktf").string();
+  {
+    std::ofstream f(file);
+    f << "GNODE   " << "           12345" << "  1.00000000E+00" << "  2.00000000E+00" << "  3.00000000E+00\n";
+    f << "GCOORD  " << "  1.00000000E+00\n";  // a short line: blanks read as 0
+    f << "FORMAT16" << "           16.00\n";
+    f << "IEND    " << "            3.00\n";
+  }
+  fio::OpenSpec p;
+  p.file = (dir / "print.txt").string();
+  p.status = "REPLACE";
+  ASSERT_EQ(fio::OPEN(61, p), 0);
+  dhs.IW = 61;
+  fio::OpenSpec spec;
+  spec.file = file;
+  spec.status = "OLD";
+  ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
+  int in = kUnit, out = 0, st = 0;
+  SRES73(in, "FORMATTED", out, "NONE", 0, st);
+  Record r(100);
+  std::string name(8, ' ');
+  int nw = 0, ierr = 0;
+  GREC73(name, nw, r, 100, ierr);
+  EXPECT_EQ(name, "GNODE   ");
+  EXPECT_EQ(ierr, 0);
+  ASSERT_EQ(nw, 5);
+  EXPECT_EQ(r[1], 0.00012345F) << "digits without a point: 8 implied decimals";
+  EXPECT_EQ(r[0], 5.0F);
+  GREC73(name, nw, r, 100, ierr);
+  EXPECT_EQ(name, "GCOORD  ");
+  EXPECT_EQ(nw, 5);
+  EXPECT_EQ(r[1], 1.0F);
+  EXPECT_EQ(r[2], 0.0F);
+  GREC73(name, nw, r, 100, ierr);
+  EXPECT_EQ(name, "IEND    ") << "FORMAT16 is absorbed";
+  EXPECT_EQ(ierr, 0) << "IEND 3 is a plain record";
+  EXPECT_EQ(nw, 3);
+  GREC73(name, nw, r, 100, ierr);
+  EXPECT_EQ(ierr, -7301);
+  (void)fio::CLOSE(kUnit);
+  (void)fio::CLOSE(61);
+  records = {};
+}
+
+}  // namespace
+}  // namespace kelvo::database
