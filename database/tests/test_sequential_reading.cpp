@@ -266,5 +266,113 @@ TEST(SequentialReadingLines, FormattedFieldsAndControlRecords) {
   records = {};
 }
 
+
+// A fresh library with the print unit on a file of its own and the input on unit kUnit.
+class DamagedInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_dhs();
+    records = {};
+    dir = testing::fresh_dir(std::string("DamagedInput_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fio::OpenSpec p;
+    p.file = (dir / "print.txt").string();
+    p.status = "REPLACE";
+    ASSERT_EQ(fio::OPEN(61, p), 0);
+    dhs.IW = 61;
+  }
+  void TearDown() override {
+    (void)fio::CLOSE(kUnit);
+    (void)fio::CLOSE(kUnit + 1);
+    (void)fio::CLOSE(61);
+    records = {};
+  }
+  // Reads the file to its end; the last status, or 1 when the reading did not end.
+  int read_all(const std::string& bytes, const char* form) {
+    const std::string file = (dir / "in.ktf").string();
+    testing::write_bytes(file, bytes.data(), bytes.size());
+    (void)fio::CLOSE(kUnit);
+    records = {};
+    fio::OpenSpec spec;
+    spec.file = file;
+    spec.status = "OLD";
+    spec.form = form;
+    if (fio::OPEN(kUnit, spec) != 0) return 2;
+    int in = kUnit, out = 0, st = 0;
+    SRES73(in, form, out, "NONE", 0, st);
+    Record r(200);
+    std::string name(8, ' ');
+    for (int call = 0; call < 10000; ++call) {
+      int nw = 0, ierr = 0;
+      GREC73(name, nw, r, 200, ierr);
+      if (ierr < 0) return ierr;
+    }
+    return 1;
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(DamagedInput, EndsInAnErrorStatusNeverACrashOrAHang) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int status;
+  };
+  const Case cases[] = {
+      {"letters in a number field", "GCOORD    1.0000000E+00  abc\n", -7326},
+      {"a truncated line inside a record", "WREC      1.00000000E+01  2.0\n        3.0", -7301},
+      {"a record marker inside a line", "GNODE   \x01\x02\x03  1.0\n", -7326},
+      {"nothing but blanks", "        \n        \n", -7301},
+      {"an empty file", "", -7301},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_all(c.text, "FORMATTED"), c.status) << c.what;
+  // random bytes: formatted and unformatted
+  std::mt19937 rng(99);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes(static_cast<std::size_t>(rng() % 400), '\0');
+    for (char& b : bytes) b = static_cast<char>(rng() % 256);
+    if (round % 3 == 0) {
+      // a valid first record followed by garbage
+      std::string head = "GCOORD    1.00000000E+00  2.00000000E+00  3.00000000E+00  4.00000000E+00\n";
+      bytes = head + bytes;
+    }
+    const int f = read_all(bytes, "FORMATTED");
+    EXPECT_TRUE(f == -7326 || f == -7301) << round << " " << f;
+    const int u = read_all(bytes, "UNFORMATTED");
+    EXPECT_TRUE(u == -7327 || u == -7301) << round << " " << u;
+  }
+}
+
+// A width-class-1 declaration holds a size where a class-2 one holds the number width: the
+// output keeps its width and takes the records.
+TEST_F(DamagedInput, AClassOneDeclarationLeavesTheWidth) {
+  const std::string file = (dir / "decl.ktf").string();
+  {
+    std::ofstream f(file);
+    f << "WGLOBDEF -4.00000000E+00  2.00000000E+01  1.70000000E+01  0.00000000E+00\n";
+    f << "WGLOBDEF  5.00000000E+00  1.00000000E+00  2.00000000E+00  3.00000000E+00\n";
+    f << "          4.00000000E+00\n";
+  }
+  fio::OpenSpec spec;
+  spec.file = file;
+  spec.status = "OLD";
+  ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
+  fio::OpenSpec o;
+  o.file = (dir / "copy.ktf").string();
+  o.status = "REPLACE";
+  ASSERT_EQ(fio::OPEN(kUnit + 1, o), 0);
+  int in = kUnit, out = kUnit + 1, st = 0;
+  SRES73(in, "FORMATTED", out, "FORMATTED", 0, st);
+  Record r(20);
+  std::string name(8, ' ');
+  int nw = 0, ierr = 0;
+  GREC73(name, nw, r, 20, ierr);
+  EXPECT_EQ(ierr, 0);
+  EXPECT_EQ(nw, 5);
+  EXPECT_EQ(records.slot[static_cast<std::size_t>(records.output - 1)].width, 16) << "17 is a size, not a width";
+  int len = nw;
+  PRES73(name, nw, r, len, ierr);
+  EXPECT_EQ(ierr, 0) << "the output takes the record";
+}
+
 }  // namespace
 }  // namespace kelvo::database
