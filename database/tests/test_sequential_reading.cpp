@@ -12,6 +12,7 @@
 #include "database/dhs.hpp"
 #include "database/records.hpp"
 #include "platform/fio.hpp"
+#include "platform/tests/test_format_support.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::database {
@@ -372,6 +373,54 @@ TEST_F(DamagedInput, AClassOneDeclarationLeavesTheWidth) {
   int len = nw;
   PRES73(name, nw, r, len, ierr);
   EXPECT_EQ(ierr, 0) << "the output takes the record";
+}
+
+
+// A file written by a gfortran program with (A8,1P,4E16.8) reads to the values it wrote.
+TEST_F(DamagedInput, AFileWrittenByGfortranReadsToItsValues) {
+  KELVO_NEED_GFORTRAN();
+  const std::string source = R"(program w
+  implicit none
+  integer :: k
+  real :: v(10)
+  v(1) = 10.0
+  do k = 2, 10
+    v(k) = real(k) / 3.0 - real(k * k) * 1.5e4 / 7.0
+  end do
+  write (*, '(A8,1P,4E16.8)') 'WREC    ', v(1:4)
+  write (*, '(8X,1P,4E16.8)') v(5:8)
+  write (*, '(8X,1P,4E16.8)') v(9:10)
+  write (*, '(A8,1P,4E16.8)') 'GCOORD  ', 7.0, -1.25e-3, 3.0e7, 0.0
+  write (*, '(A8,4F16.2)') 'IEND    ', 0.0, 0.0, 0.0, 0.0
+end program w
+)";
+  std::string text;
+  const std::string failure = fio::format_testing::run_fortran("ktf_by_gfortran", source, text);
+  ASSERT_TRUE(failure.empty()) << failure;
+  const std::string file = (dir / "g.ktf").string();
+  testing::write_bytes(file, text.data(), text.size());
+  fio::OpenSpec spec;
+  spec.file = file;
+  spec.status = "OLD";
+  ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
+  int in = kUnit, out = 0, st = 0;
+  SRES73(in, "FORMATTED", out, "NONE", 0, st);
+  Record want(10);
+  want[0] = 10.0F;
+  for (int k = 2; k <= 10; ++k)
+    want[static_cast<std::size_t>(k - 1)] = static_cast<float>(k) / 3.0F - static_cast<float>(k * k) * 1.5e4F / 7.0F;
+  Record r(100);
+  std::string name(8, ' ');
+  int nw = 0, ierr = 0;
+  GREC73(name, nw, r, 100, ierr);
+  EXPECT_EQ(name, "WREC    ");
+  ASSERT_EQ(nw, 10);
+  EXPECT_EQ(bits_of(Record(r.begin(), r.begin() + 10)), bits_of(want));
+  GREC73(name, nw, r, 100, ierr);
+  EXPECT_EQ(name, "GCOORD  ");
+  EXPECT_EQ(bits_of(Record(r.begin(), r.begin() + 5)), bits_of(Record{5.0F, 7.0F, -1.25e-3F, 3.0e7F, 0.0F}));
+  GREC73(name, nw, r, 100, ierr);
+  EXPECT_EQ(ierr, REC_END_OF_DATA);
 }
 
 }  // namespace
