@@ -172,13 +172,15 @@ void text_lines(In& in, std::span<float> R, int& NWREC, int LENREC, int next, in
   records.text_lines = static_cast<float>(last);
 }
 
-// Words 2 to 5 from the first line, then blank-named lines of four until a named line.
-void uncounted(In& in, std::span<float> R, int& NWREC, int LENREC, const Line& first, int& IERR) {
-  for (int k = 0; k < 4; ++k) R[static_cast<std::size_t>(k + 1)] = first.v[static_cast<std::size_t>(k)];
-  NWREC = 5;
-  for (;;) {
-    if (NWREC + 4 > std::min(LENREC, static_cast<int>(R.size()))) {
-      IERR = REC_CUT;
+// Blank-named lines of four values into R from index `at` on while the next four fit below
+// `limit` (cut then set) and fewer than `stop` words are there; a named line waits as the
+// look-ahead (named then set), the end of the file leaves ENDFILE there. The words added.
+int four_value_lines(In& in, std::span<float> R, int at, int limit, int stop, bool& cut, bool& named) {
+  cut = named = false;
+  int n = at;
+  while (n < stop) {
+    if (n + 4 > limit) {
+      cut = true;
       break;
     }
     Line l;
@@ -188,11 +190,21 @@ void uncounted(In& in, std::span<float> R, int& NWREC, int LENREC, const Line& f
     }
     if (!l.blank()) {
       keep_lookahead(in, l);
+      named = true;
       break;
     }
-    for (int k = 0; k < 4; ++k) R[static_cast<std::size_t>(NWREC + k)] = l.v[static_cast<std::size_t>(k)];
-    NWREC += 4;
+    for (int k = 0; k < 4 && n + k < static_cast<int>(R.size()); ++k) R[static_cast<std::size_t>(n + k)] = l.v[static_cast<std::size_t>(k)];
+    n += 4;
   }
+  return n - at;
+}
+
+// Words 2 to 5 from the first line, then blank-named lines of four until a named line.
+void uncounted(In& in, std::span<float> R, int& NWREC, int LENREC, const Line& first, int& IERR) {
+  for (int k = 0; k < 4; ++k) R[static_cast<std::size_t>(k + 1)] = first.v[static_cast<std::size_t>(k)];
+  bool cut = false, named = false;
+  NWREC = 5 + four_value_lines(in, R, 5, std::min(LENREC, static_cast<int>(R.size())), 1 << 30, cut, named);
+  if (cut) IERR = REC_CUT;
   R[0] = static_cast<float>(NWREC);
 }
 
@@ -213,20 +225,8 @@ void counted(In& in, std::span<float> R, int& NWREC, int LENREC, int NW, int& IE
       return;
     }
     // records of a blank name and four values
-    int got = std::min(NW, 4);
-    while (got < NWREC) {
-      Line l;
-      if (!in.line(l)) {
-        if (in.end) in.slot.lookahead = detail::fit("ENDFILE", 8);
-        break;
-      }
-      if (!l.blank()) {
-        keep_lookahead(in, l);
-        break;
-      }
-      for (int k = 0; k < 4 && got + k < static_cast<int>(R.size()); ++k) R[static_cast<std::size_t>(got + k)] = l.v[static_cast<std::size_t>(k)];
-      got += 4;
-    }
+    bool cut = false, named = false;
+    const int got = std::min(NW, 4) + four_value_lines(in, R, std::min(NW, 4), 1 << 30, NWREC, cut, named);
     NWREC = std::min(got, NWREC);
     return;
   }
@@ -438,25 +438,10 @@ void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<fl
     }
     NWREC = n;
   } else {
-    int got = 0;
-    for (;;) {
-      if (got + 4 > room) {
-        IERR = REC_CUT;
-        break;
-      }
-      Line l;
-      if (!in.line(l)) {
-        if (in.end) in.slot.lookahead = detail::fit("ENDFILE", 8);
-        break;
-      }
-      if (!l.blank()) {
-        keep_lookahead(in, l);
-        if (got == 0) IERR = REC_OUTSIDE_RECORD;
-        break;
-      }
-      for (int k = 0; k < 4; ++k) R[static_cast<std::size_t>(got + k)] = l.v[static_cast<std::size_t>(k)];
-      got += 4;
-    }
+    bool cut = false, named = false;
+    const int got = four_value_lines(in, R, 0, room, 1 << 30, cut, named);
+    if (cut) IERR = REC_CUT;
+    if (named && got == 0) IERR = REC_OUTSIDE_RECORD;
     NWREC = IFIRST - 1 + got;
   }
   if (in.ios != 0) IERR = in.failed("GREM73", false);

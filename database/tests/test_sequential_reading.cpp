@@ -28,6 +28,21 @@ Ints bits_of(const Record& r) {
   return w;
 }
 
+// A fresh library whose print unit writes to a file in a fresh folder of the test; the folder.
+std::filesystem::path fresh_library(const std::string& suite) {
+  reset_dhs();
+  records = {};
+  std::string n = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& c : n) c = c == '/' ? '_' : c;
+  const std::filesystem::path dir = testing::fresh_dir(suite + "_" + n);
+  fio::OpenSpec p;
+  p.file = (dir / "print.txt").string();
+  p.status = "REPLACE";
+  EXPECT_EQ(fio::OPEN(61, p), 0);
+  dhs.IW = 61;
+  return dir;
+}
+
 struct Written {
   std::string name;
   Record r;
@@ -37,18 +52,8 @@ struct Written {
 class SequentialReading : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    reset_dhs();
-    records = {};
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string n = info->name();
-    for (char& c : n) c = c == '/' ? '_' : c;
-    dir = testing::fresh_dir(std::string("SequentialReading_") + n);
+    dir = fresh_library("SequentialReading");
     file = (dir / "model.ktf").string();
-    fio::OpenSpec p;
-    p.file = (dir / "print.txt").string();
-    p.status = "REPLACE";
-    ASSERT_EQ(fio::OPEN(61, p), 0);
-    dhs.IW = 61;
   }
   void TearDown() override {
     (void)fio::CLOSE(kUnit);
@@ -272,14 +277,7 @@ TEST(SequentialReadingLines, FormattedFieldsAndControlRecords) {
 class DamagedInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_dhs();
-    records = {};
-    dir = testing::fresh_dir(std::string("DamagedInput_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fio::OpenSpec p;
-    p.file = (dir / "print.txt").string();
-    p.status = "REPLACE";
-    ASSERT_EQ(fio::OPEN(61, p), 0);
-    dhs.IW = 61;
+    dir = fresh_library("DamagedInput");
   }
   void TearDown() override {
     (void)fio::CLOSE(kUnit);
