@@ -108,6 +108,9 @@ struct RecordLayer {
   // scratch: the record kind of the name written last while no group exists
   std::string kind_name;
   int kind_code = -1;
+  // scratch: the group type of the name read last from an interface file while no group exists
+  std::string read_kind_name;
+  int read_kind_irec = -1;
 };
 extern RecordLayer records;       // a test fixture starts with records = {}
 

@@ -47,7 +47,7 @@ struct In {
       if (st == fio::IOSTAT_END) return end = true, false;
       if (st != 0) return ios = st, false;
       // control records keep fields of 16 columns whatever the width of the numbers
-      const std::string head = detail::trim_right(text.substr(0, std::min<std::size_t>(text.size(), 8)));
+      const std::string_view head = group_key(std::string_view(text).substr(0, std::min<std::size_t>(text.size(), 8)));
       const bool control = head == "IEND" || head == "IRECSIZE" || head == "ENDFILE" || head.starts_with("FORMAT");
       fio::Reader rd(text, fw == 24 && !control ? "(A8,4E24.16)" : "(A8,4E16.8)");
       l.name.assign(8, ' ');
@@ -128,6 +128,17 @@ struct In {
     return formatted ? -7326 : -7327;
   }
 };
+
+// The group type IREC of a record name; with no group table the last answer is kept.
+int group_type(const std::string& key) {
+  const bool cacheable = records.NGROUP == 0 && records.print_level < 4;
+  if (cacheable && key == records.read_kind_name && records.read_kind_irec >= 0) return records.read_kind_irec;
+  int ind = 0, nref = 0, irec = 0, st = 0;
+  DB_FIND_GROUP(key, ind, nref, irec, st);
+  records.read_kind_name = key;
+  records.read_kind_irec = cacheable ? irec : -1;
+  return irec;
+}
 
 void keep_lookahead(In& in, const Line& l) {
   in.slot.lookahead = l.name;
@@ -369,8 +380,7 @@ void grec_sequential(std::string& NAME, int& NWREC, std::span<float> R, int LENR
       text_lines(in, R, NWREC, LENREC, 1, n, 72, 0, IERR);
       R[0] = static_cast<float>(NWREC);
     } else {
-      int ind = 0, nref = 0, irec = 0, st = 0;
-      DB_FIND_GROUP(key, ind, nref, irec, st);
+      const int irec = group_type(key);
       if (irec == 4) {
         const int w3 = round_word(first.v[2]), w4 = round_word(first.v[3]);
         NWREC = 4;

@@ -2,6 +2,8 @@
 // database file against MAWS02 writing the same words at consecutive addresses of the same
 // kind of file, in the same run:
 //   pres_ratio = rate of PRES73 records / rate of MAWS02 writes of 5 words (limit 0.25)
+//   grec_ratio = rate of GREC73 reading 10^6 GCOORD lines of a KTF / rate of reading the same
+//                lines directly (read_line and an (A8,4E16.8) conversion)       (limit 0.7)
 //   gres_ratio = rate of random GRES73 reads on a file four times the buffer pool / rate of
 //                reads of the block of each record straight from the file layer (limit 0.5)
 // The PRES73 time includes the completion of the temporary pointer table and the close.
@@ -24,6 +26,7 @@
 #include "database/dhs_system.hpp"
 #include "database/records.hpp"
 #include "database/toolkit.hpp"
+#include "platform/fio.hpp"
 
 namespace {
 
@@ -153,6 +156,62 @@ void gres_ratio(benchmark::State& st) {
   st.counters["limit"] = 0.5;
 }
 
+// Lines of a formatted interface file through GREC73 against the same lines read directly.
+void grec_ratio(benchmark::State& st) {
+  double grec = 0, direct = 0;
+  const std::string file = scratch_name() + ".ktf";
+  for (auto _ : st) {
+    db::reset_dhs();
+    db::records = {};
+    db::dhs.IW = 6;
+    kelvo::fio::OpenSpec spec;
+    spec.file = file;
+    spec.status = "REPLACE";
+    if (kelvo::fio::OPEN(41, spec) != 0) std::abort();
+    int in = 0, out = 41, ierr = 0;
+    db::SRES73(in, "NONE", out, "FORMATTED", 0, ierr);
+    std::vector<float> r = {0.0F, 1.5F, -2.5F, 3.25F, 0.0F};
+    for (int node = 1; node <= kRecords; ++node) {
+      r[1] = static_cast<float>(node);
+      int len = kWords;
+      db::PRES73("GCOORD", kWords, r, len, ierr);
+    }
+    (void)kelvo::fio::CLOSE(41);
+    db::records = {};
+    spec.status = "OLD";
+    if (kelvo::fio::OPEN(41, spec) != 0) std::abort();
+    in = 41;
+    out = 0;
+    db::SRES73(in, "FORMATTED", out, "NONE", 0, ierr);
+    std::vector<float> back(16);
+    std::string name(8, ' ');
+    grec += thread_seconds([&] {
+      for (int k = 0; k < kRecords; ++k) {
+        int nw = 0, e = 0;
+        db::GREC73(name, nw, back, 16, e);
+        if (e != 0) std::abort();
+      }
+    });
+    (void)kelvo::fio::CLOSE(41);
+    if (kelvo::fio::OPEN(41, spec) != 0) std::abort();
+    direct += thread_seconds([&] {
+      std::string line, nm(8, ' ');
+      float v[4];
+      for (int k = 0; k < kRecords; ++k) {
+        if (kelvo::fio::read_line(41, line) != 0) std::abort();
+        kelvo::fio::Reader rd(line, "(A8,4E16.8)");
+        rd >> nm >> v[0] >> v[1] >> v[2] >> v[3];
+        if (rd.finish() != 0) std::abort();
+      }
+    });
+    (void)kelvo::fio::CLOSE(41);
+    std::filesystem::remove(file);
+  }
+  st.counters["ratio"] = direct / grec;  // rate of GREC73 / rate of direct reading
+  st.counters["limit"] = 0.7;
+}
+
+BENCHMARK(grec_ratio)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(gres_ratio)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(pres_ratio)->Iterations(1)->Unit(benchmark::kSecond);
 
