@@ -15,11 +15,31 @@
 #include "database/records.hpp"
 #include "database/records_detail.hpp"
 #include "platform/fio.hpp"
+#include "platform/fpe.hpp"
 
 namespace kelvo::database {
 
 namespace {
 using detail::icol;
+constexpr int kOutOfRange = 981;  // status of a number beyond single precision
+
+// Converts one line with halting switched off: a number beyond single precision gives the
+// status 981 instead of an infinity (or a trap of the conversion). An infinity that the line
+// spells out is no overflow; a number below the normal range reads as its nearest value, so
+// that records holding such values still read back.
+template <class F>
+int converted(F&& read, std::span<const float> values, std::string_view text) {
+  int st = 0;
+  {
+    FpHaltingOff guard;
+    st = read();
+  }
+  if (st != 0) return st;
+  const bool spelled = text.find_first_of("Ii") != std::string_view::npos;
+  for (const float v : values)
+    if (std::isinf(v) && !spelled) return kOutOfRange;
+  return 0;
+}
 
 // One line of the input: its name (8 columns) and four values.
 struct Line {
@@ -49,10 +69,12 @@ struct In {
       // control records keep fields of 16 columns whatever the width of the numbers
       const std::string_view head = group_key(std::string_view(text).substr(0, std::min<std::size_t>(text.size(), 8)));
       const bool control = head == "IEND" || head == "IRECSIZE" || head == "ENDFILE" || head.starts_with("FORMAT");
-      fio::Reader rd(text, fw == 24 && !control ? "(A8,4E24.16)" : "(A8,4E16.8)");
       l.name.assign(8, ' ');
-      rd >> l.name >> l.v[0] >> l.v[1] >> l.v[2] >> l.v[3];
-      const int rs = rd.finish();
+      const int rs = converted([&] {
+        fio::Reader rd(text, fw == 24 && !control ? "(A8,4E24.16)" : "(A8,4E16.8)");
+        rd >> l.name >> l.v[0] >> l.v[1] >> l.v[2] >> l.v[3];
+        return rd.finish();
+      }, l.v, std::string_view(text).substr(std::min<std::size_t>(text.size(), 8)));
       if (rs != 0) return ios = rs, false;
       return true;
     }
@@ -78,9 +100,11 @@ struct In {
         const int st = fio::read_line(slot.number, text);
         if (st == fio::IOSTAT_END) return end = true, false;
         if (st != 0) return ios = st, false;
-        fio::Reader rd(text, fw == 24 ? "(8X,4E24.16)" : "(8X,4E16.8)");
-        rd >> std::span<float>(out + k, static_cast<std::size_t>(std::min(4, n - k)));
-        const int rs = rd.finish();
+        const int rs = converted([&] {
+          fio::Reader rd(text, fw == 24 ? "(8X,4E24.16)" : "(8X,4E16.8)");
+          rd >> std::span<float>(out + k, static_cast<std::size_t>(std::min(4, n - k)));
+          return rd.finish();
+        }, std::span<const float>(out + k, static_cast<std::size_t>(std::min(4, n - k))), text);
         if (rs != 0) return ios = rs, false;
       }
       return true;
@@ -233,6 +257,11 @@ void counted(In& in, std::span<float> R, int& NWREC, int LENREC, int NW, int& IE
     }
     if (in.formatted) {
       if (NWREC > 4) (void)in.values(R.data() + 4, NWREC - 4);
+      if (in.ios == kOutOfRange) {  // the record is returned as read
+        dhs_print("     Overflow or Underflow occurred when reading formatted results file.");
+        dhs_print("     Fortran I/O Status value:" + icol(in.ios, 6));
+        in.ios = 0;
+      }
       return;
     }
     // records of a blank name and four values

@@ -3,6 +3,7 @@
 // the declarations, the look-ahead line and the end of the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <fstream>
 #include <random>
@@ -12,6 +13,7 @@
 #include "database/dhs.hpp"
 #include "database/records.hpp"
 #include "platform/fio.hpp"
+#include "platform/fpe.hpp"
 #include "platform/tests/test_format_support.hpp"
 #include "test_support.hpp"
 
@@ -419,6 +421,46 @@ end program w
   EXPECT_EQ(bits_of(Record(r.begin(), r.begin() + 5)), bits_of(Record{5.0F, 7.0F, -1.25e-3F, 3.0e7F, 0.0F}));
   GREC73(name, nw, r, 100, ierr);
   EXPECT_EQ(ierr, REC_END_OF_DATA);
+}
+
+
+// A number beyond single precision under floating-point halting: the overflow lines on a
+// continuation line of a counted record, -7326 on a first line; never a trap.
+TEST_F(DamagedInput, NumbersBeyondSinglePrecisionAreReportedNotTrapped) {
+  const std::string file = (dir / "big.ktf").string();
+  {
+    std::ofstream f(file);
+    f << "WREC      6.00000000E+00  1.00000000E+00  2.00000000E+00  3.00000000E+00\n";
+    f << "          1.00000000E+39  1.00000000E-50\n";
+    f << "WREC      1.00000000E+39  1.00000000E+00\n";
+  }
+  fio::OpenSpec spec;
+  spec.file = file;
+  spec.status = "OLD";
+  ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
+  int in = kUnit, out = 0, st = 0;
+  SRES73(in, "FORMATTED", out, "NONE", 0, st);
+  Record r(20);
+  std::string name(8, ' ');
+  int nw = 0, ierr = 0;
+  {
+    const FpStatus saved = save_fp_status();
+    set_my_ieee_modes(true, true, true);
+    GREC73(name, nw, r, 20, ierr);
+    const int first = ierr;
+    int nw2 = 0;
+    GREC73(name, nw2, r, 20, ierr);
+    restore_fp_status(saved);
+    EXPECT_EQ(first, 0) << "the record is returned as read";
+    EXPECT_EQ(nw, 6);
+    EXPECT_EQ(ierr, -7326);
+  }
+  const auto lines = testing::file_lines(dir / "print.txt");
+  (void)fio::FLUSH(61);
+  const auto all = testing::file_lines(dir / "print.txt");
+  EXPECT_NE(std::find(all.begin(), all.end(), "     Overflow or Underflow occurred when reading formatted results file."), all.end());
+  EXPECT_NE(std::find(all.begin(), all.end(), "     Fortran I/O Status value:   981"), all.end());
+  EXPECT_NE(std::find(all.begin(), all.end(), "     Error reading formatted results file."), all.end());
 }
 
 }  // namespace
