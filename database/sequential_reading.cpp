@@ -243,6 +243,23 @@ void uncounted(In& in, std::span<float> R, int& NWREC, int LENREC, const Line& f
   R[0] = static_cast<float>(NWREC);
 }
 
+// The words left of a counted record on a KTU with a record size, in records of at most that
+// many words, into R from index `got` on while they fit below `room` (cut then 7304) and fewer
+// than `stop` words are there. Returns the words there after the reading.
+int sized_records(In& in, std::span<float> R, int got, int room, int stop, int& IERR) {
+  while (in.slot.words_left > 0 && got < stop) {
+    const int c = std::min(in.slot.record_size, in.slot.words_left);
+    if (got + c > room) {
+      IERR = REC_CUT;
+      break;
+    }
+    if (!in.values(R.data() + got, c)) break;
+    got += c;
+    in.slot.words_left -= c;
+  }
+  return got;
+}
+
 // A counted record of NW words whose first four came with the first line.
 void counted(In& in, std::span<float> R, int& NWREC, int LENREC, int NW, int& IERR) {
   const int room = std::min(LENREC, static_cast<int>(R.size()));
@@ -270,19 +287,9 @@ void counted(In& in, std::span<float> R, int& NWREC, int LENREC, int NW, int& IE
     NWREC = std::min(got, NWREC);
     return;
   }
-  int got = std::min(NW, 4);
+  const int got = std::min(NW, 4);
   in.slot.words_left = NW - got;
-  while (in.slot.words_left > 0) {
-    const int c = std::min(rs, in.slot.words_left);
-    if (got + c > room) {
-      IERR = REC_CUT;
-      break;
-    }
-    if (!in.values(R.data() + got, c)) break;
-    got += c;
-    in.slot.words_left -= c;
-  }
-  NWREC = got;
+  NWREC = sized_records(in, R, got, room, 1 << 30, IERR);
 }
 
 void declaration(In& in, const Line& first, std::span<float> R, int& IERR) {
@@ -462,18 +469,7 @@ void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<fl
       if (!in.values(R.data(), n)) n = 0;
       in.slot.words_left = m - n;
     } else {
-      int got = 0;
-      while (got < n) {
-        const int c = std::min(in.slot.record_size, in.slot.words_left);
-        if (got + c > room) {
-          IERR = REC_CUT;
-          break;
-        }
-        if (!in.values(R.data() + got, c)) break;
-        got += c;
-        in.slot.words_left -= c;
-      }
-      n = got;
+      n = sized_records(in, R, 0, room, n, IERR);
     }
     NWREC = n;
   } else {

@@ -309,6 +309,15 @@ class DamagedInput : public ::testing::Test {
     }
     return 1;
   }
+  // The formatted file as the input.
+  void open_input(const std::string& file) {
+    fio::OpenSpec spec;
+    spec.file = file;
+    spec.status = "OLD";
+    ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
+    int in = kUnit, out = 0, st = 0;
+    SRES73(in, "FORMATTED", out, "NONE", 0, st);
+  }
   std::filesystem::path dir;
 };
 
@@ -399,12 +408,7 @@ end program w
   ASSERT_TRUE(failure.empty()) << failure;
   const std::string file = (dir / "g.ktf").string();
   testing::write_bytes(file, text.data(), text.size());
-  fio::OpenSpec spec;
-  spec.file = file;
-  spec.status = "OLD";
-  ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
-  int in = kUnit, out = 0, st = 0;
-  SRES73(in, "FORMATTED", out, "NONE", 0, st);
+  open_input(file);
   Record want(10);
   want[0] = 10.0F;
   for (int k = 2; k <= 10; ++k)
@@ -434,12 +438,7 @@ TEST_F(DamagedInput, NumbersBeyondSinglePrecisionAreReportedNotTrapped) {
     f << "          1.00000000E+39  1.00000000E-50\n";
     f << "WREC      1.00000000E+39  1.00000000E+00\n";
   }
-  fio::OpenSpec spec;
-  spec.file = file;
-  spec.status = "OLD";
-  ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
-  int in = kUnit, out = 0, st = 0;
-  SRES73(in, "FORMATTED", out, "NONE", 0, st);
+  open_input(file);
   Record r(20);
   std::string name(8, ' ');
   int nw = 0, ierr = 0;
