@@ -30,14 +30,15 @@ constexpr int kOutOfRange = 981;  // status of a number beyond single precision
 template <class F>
 int converted(F&& read, std::span<const float> values, std::string_view text) {
   int st = 0;
-  {
+  if (fegetexcept() & FE_OVERFLOW) {  // halting is on: off for the conversion
     FpHaltingOff guard;
+    st = read();
+  } else {
     st = read();
   }
   if (st != 0) return st;
-  const bool spelled = text.find_first_of("Ii") != std::string_view::npos;
   for (const float v : values)
-    if (std::isinf(v) && !spelled) return kOutOfRange;
+    if (std::isinf(v) && text.find_first_of("Ii") == std::string_view::npos) return kOutOfRange;
   return 0;
 }
 
@@ -154,7 +155,7 @@ struct In {
 };
 
 // The group type IREC of a record name; with no group table the last answer is kept.
-int group_type(const std::string& key) {
+int group_type(std::string_view key) {
   const bool cacheable = records.NGROUP == 0 && records.print_level < 4;
   if (cacheable && key == records.read_kind_name && records.read_kind_irec >= 0) return records.read_kind_irec;
   int ind = 0, nref = 0, irec = 0, st = 0;
@@ -355,8 +356,9 @@ void grec_sequential(std::string& NAME, int& NWREC, std::span<float> R, int LENR
         return;
       }
     }
-    NAME = detail::fit(first.name, std::max<std::size_t>(NAME.size(), 8));
-    const std::string key = detail::trim_right(first.name);
+    if (NAME.size() == 8) NAME = first.name;  // the usual case: no new string
+    else NAME = detail::fit(first.name, std::max<std::size_t>(NAME.size(), 8));
+    const std::string_view key = group_key(first.name);
     if (records.print_level >= 2) dhs_print("     GREC73, IDGR: " + first.name);
     for (int k = 0; k < 4; ++k) R[static_cast<std::size_t>(k)] = first.v[static_cast<std::size_t>(k)];
     NWREC = round_word(first.v[0]);
