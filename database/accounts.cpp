@@ -47,6 +47,9 @@ void error_lines(const char* routine, int code) {
 }
 }  // namespace
 
+int account_word(int address) { return get(address); }
+void set_account_words(int address, const std::vector<std::int32_t>& words) { put(address, words); }
+
 std::vector<std::int32_t> name_words(std::string_view name) {
   std::string text = detail::fit(name, std::max<std::size_t>(name.size(), 8));
   int nchar = 0, nwords = 0;

@@ -27,6 +27,10 @@ void RECD03(int IARR, int IP, int NW);
 [[nodiscard]] int MDPR02(int IFILE);
 [[nodiscard]] int MDIP02(int IFILE);
 
+// Word `address` of the account array, and words written there from `address` on.
+[[nodiscard]] int account_word(int address);
+void set_account_words(int address, const std::vector<std::int32_t>& words);
+
 // The text words of a name of at least 8 characters, blank-padded (header NCHAR x 256 +
 // NWORDS, then four characters a word).
 [[nodiscard]] std::vector<std::int32_t> name_words(std::string_view name);

@@ -46,6 +46,7 @@ struct DhsState {
   int DIRTRA = 16000;
   int FSAVE = 0, MEMA = 0, MEMH = 0, MEMR = 0, MEMP = 0, MEMV = 0;
   int NMDF = 0, NSF = 0, NCDF = 0, NCDA = 0;   // set by OPEN00, read-only by name
+  std::vector<int> MMDFU;       // the MD-files' units as OPEN00 was given them
 
   // file layer: catalogue entries at INDU = 19 x IFILE - 18 in iwork
   int DHS_ENTRY_LENGTH = 19;    // spacing of catalogue entries in the work area

@@ -290,6 +290,7 @@ void OPEN00(int NCDA, int NMDF, int NSF, int& NWR, std::span<int> MNWSR, std::sp
   dhs.NCDA = NCDA;
   dhs.NMDF = NMDF;
   dhs.NSF = NSF;
+  dhs.MMDFU.assign(MMDFU.begin(), MMDFU.begin() + std::clamp<long>(NMDF, 0, static_cast<long>(MMDFU.size())));
   dhs.master_index = dhs.cdfile_index = 0;
   W(0) = dhs.LENGT;
   W(1) = W(5) = W(6) = W(7) = 0;

@@ -34,11 +34,7 @@ constexpr float WIDTH_24_MARK = 24.16F;  // "FORMAT24" word and the last declara
 constexpr int TEXT_RECORD_CHARS = 72;
 constexpr int NAME_LINE_MAX_CHARS = 64;
 
-// Reals to integers: nearest, halves away from zero.
-int nint(float x) {
-  if (!(std::fabs(x) < 2.0e9F)) return std::isnan(x) ? 0 : (x > 0 ? 2000000000 : -2000000000);
-  return static_cast<int>(std::lround(x));
-}
+int nint(float x) { return round_word(x); }
 
 // Word k (from 1) of the caller's record; words past its array read as 0.
 float word(std::span<const float> r, long k) { return k >= 1 && k <= static_cast<long>(r.size()) ? r[k - 1] : 0.0F; }
@@ -338,6 +334,7 @@ std::string output_type() { return records.output >= 1 ? records.slot[records.ou
 
 void PRES73(std::string_view NAME, int NWREC, std::span<float> RECORD, int& LENREC, int& IERR) {
   IERR = 0;
+  if (output_type() == "DAKROL") return pres_database(NAME, NWREC, RECORD, LENREC, IERR);
   if (!interface_output()) {
     IERR = REC_IMPOSSIBLE_FILE_TYPE;
     dhs_print("     Impossible file type.");
@@ -366,9 +363,8 @@ void PRES73(std::string_view NAME, int NWREC, std::span<float> RECORD, int& LENR
 
 void PREM73(std::string_view NAME, int NWREC, std::span<const int> IREF, int NREF, int IFIRST,
             std::span<float> RECORD, int& LENREC, int& IERR) {
-  (void)IREF;    // an interface file is written in order: the part follows the record's
-  (void)NREF;    // last one
-  (void)IFIRST;
+  if (output_type() == "DAKROL") return prem_database(NAME, NWREC, IREF, NREF, IFIRST, RECORD, LENREC, IERR, false);
+  // an interface file is written in order: the part follows the record's last one
   IERR = 0;
   if (!interface_output()) {
     IERR = REC_IMPOSSIBLE_FILE_TYPE;
@@ -438,12 +434,7 @@ void PREM73(std::string_view NAME, int NWREC, std::span<const int> IREF, int NRE
 
 void PTAB73(std::string_view NAME, std::span<const int> ITAB, int NTAB, int& IERR) {
   IERR = 0;
-  if (output_type() == "DAKROL") {
-    IERR = REC_IMPOSSIBLE_FILE_TYPE;  // pointer tables on database files are kept by the database's own layer
-    dhs_print("     Impossible file type.");
-    error_exit("PTAB73", IERR);
-    return;
-  }
+  if (output_type() == "DAKROL") return ptab_database(NAME, ITAB, NTAB, IERR);
   if (!interface_output()) return;
   Out o = output_of(group_key(NAME), "PTAB73");
   const int cls = std::max(NTAB / 100, 1);

@@ -2,6 +2,7 @@
 // lookups by name for reading and writing, and the text blocks of text records.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -167,6 +168,11 @@ void DB_FIND_OUTPUT_GROUP(std::string_view IDGR, int& IND, int& NREF, int& IREC,
 
 bool text_header_valid(int nchar, int nwords) {
   return nwords > 1 && nchar > 0 && nchar >= nwords - 1 && 4 * nwords - 4 >= nchar;
+}
+
+int round_word(float x) {
+  if (!(std::fabs(x) < 2.0e9F)) return std::isnan(x) ? 0 : (x > 0 ? 2000000000 : -2000000000);
+  return static_cast<int>(std::lround(x));
 }
 
 std::int32_t word_bits(float w) { return std::bit_cast<std::int32_t>(w); }

@@ -30,6 +30,34 @@ inline constexpr int REC_CUT = 7304;                // fewer words written or re
 inline constexpr int REC_OUTSIDE_TABLE = 7305;
 inline constexpr int REC_NO_TABLE = 7309;           // no pointer table on this file (predefined name)
 inline constexpr int REC_UNKNOWN_GROUP = 7331;
+inline constexpr int REC_TABLE_EXISTS = 7310;
+inline constexpr int REC_END_OF_GROUP = 7303;
+inline constexpr int REC_TABLE_TEMPORARY = 7321;
+inline constexpr int REC_CHAIN_MORE = 7351;
+inline constexpr int REC_CHAIN_LAST = 7352;
+inline constexpr int REC_DESTROYED = -7356;
+inline constexpr int REC_TABLE_NOT_REDUCED = 7333;
+inline constexpr int REC_ESTABLISHED = 7307;
+inline constexpr int REC_NOT_EXISTING = 7306;
+inline constexpr int REC_OUTSIDE_RECORD = 7332;
+inline constexpr int REC_EMPTY_FILE = 7341;
+inline constexpr int REC_SCRATCH_ARRAY = -7311;
+inline constexpr int REC_IMPOSSIBLE_NREF = -7312;
+inline constexpr int REC_TABLE_ALLOCATION = -7313;
+inline constexpr int REC_TABLE_WRITE = -7314;
+inline constexpr int REC_FILE_WRITE = -7315;
+inline constexpr int REC_RECORD_ALLOCATION = -7318;
+inline constexpr int REC_WRITE_PROTECTED = -7319;
+inline constexpr int REC_TABLE_RELEASE = -7322;
+inline constexpr int REC_TABLE_READ = -7324;
+inline constexpr int REC_FILE_READ = -7325;
+inline constexpr int REC_TOO_MANY_TABLES = -7334;
+inline constexpr int REC_REFERENCE_TOO_LARGE = -7335;
+inline constexpr int REC_REFERENCE_NOT_POSITIVE = -7336;
+inline constexpr int REC_TABLE_CORRUPTED = -7337;
+inline constexpr int REC_CHAIN_NOT_EXTENDED = -7353;
+inline constexpr int REC_CHAIN_ERROR = -7399;
+inline constexpr int WIDE_SCRATCH_WORDS = 1152;     // words of a width-class-2 record per call
 inline constexpr int REC_NO_FREE_SLOT = 7399;
 inline constexpr int REC_IMPOSSIBLE_FILE_TYPE = -7308;
 inline constexpr int REC_FORMATTED_WRITE = -7316;
@@ -49,6 +77,8 @@ struct ResultSlot {
   int record_size = 1024;           // IRECSIZE of an unformatted output
   int width = 16;                   // number-field width of formatted output (16 or 24)
   std::string lookahead = std::string(8, ' ');  // record name being written or read ahead
+  std::array<float, 4> lookahead_values{};      // the four values of the look-ahead line
+  int words_left = 0;               // words of a cut counted record still to be read
   int superelement = -1;            // selected superelement reference; -1 none
   int saved_headers = 0;            // address of the superelement's saved-header list; 0 none
 };
@@ -73,9 +103,14 @@ struct RecordLayer {
   // text position of a text record written or read in parts: next line, number of lines
   float text_next = 0.0F;
   float text_lines = 0.0F;
+  // links of the current chain followed by the sequential reading, per entry
+  std::array<long long, MAX_GROUPS> chain_links{};
   // scratch: the record kind of the name written last while no group exists
   std::string kind_name;
   int kind_code = -1;
+  // scratch: the group type of the name read last from an interface file while no group exists
+  std::string read_kind_name;
+  int read_kind_irec = -1;
 };
 extern RecordLayer records;       // a test fixture starts with records = {}
 
@@ -96,7 +131,14 @@ void DB_FIND_OUTPUT_GROUP(std::string_view IDGR, int& IND, int& NREF, int& IREC,
 // absolute value.
 void SRES73(int& IFIL_IN, std::string_view TYPE_IN, int& IFIL_OUT, std::string_view TYPE_OUT,
             int IPRINT, int& IERR);
-// Closes the selected formatted interface files (their units) and empties their slots.
+// Opens database file IFILE (its name: prefix, name and extension joined) on the unit the
+// data-handling system keeps for it, with the opening status in STATUS (NEW, OLD, READ, ...),
+// and selects it: OLD and READ as the input, any other status as the output. STATUS returns
+// "RESULTS" for an input, "EMPTY" for a new file, "ERROR" when the file could not be opened.
+void OPEN73(int IFILE, std::string_view PREFIX, std::string_view NAME, std::string_view EXT, std::string& STATUS);
+// Releases every data group when a database file is selected and closes the selected
+// database files; closes the selected formatted interface files (their units); empties the
+// slots.
 void CLOS73(int IOPT, int& IERR);
 
 // ---- records ----------------------------------------------------------------------------
@@ -106,10 +148,45 @@ void PTAB73(std::string_view NAME, std::span<const int> ITAB, int NTAB, int& IER
 // Writes a record of NWREC words; LENREC (in and out): the words that may be written, and on
 // a cut (7304) the words written.
 void PRES73(std::string_view NAME, int NWREC, std::span<float> RECORD, int& LENREC, int& IERR);
+// Completes a temporary pointer table of NAME on the database output: the table is written to
+// the file with the sizes its records reached.
+void PTCL73(std::string_view NAME, int& IERR);
+// Writes (or brings up to date) the header of the pointer table of group IND on the database
+// output.
+void PHED73(std::string_view NAME, int IND, int NREF, int& IERR);
 // Continues a record that PRES73 cut: RECORD(1) is the first word still to be written, NWREC
 // the number of words still to be written, LENREC (in and out) the most written now.
 void PREM73(std::string_view NAME, int NWREC, std::span<const int> IREF, int NREF, int IFIRST,
             std::span<float> RECORD, int& LENREC, int& IERR);
+// ---- reading from a database input ------------------------------------------------------
+// The next record of NAME in the walk order of its pointer table: NWREC words (at most LENREC)
+// into RECORD. 7303 at the end of the group (the next call starts again), 7351 / 7352 within
+// and at the end of a chain, 7304 cut to LENREC. On a KTF or KTU input the next record of the
+// file whatever its name, which NAME returns; 7301 / 7302 at IEND, -7301 at the end of the file,
+// 7354 at FORMAT24.
+void GREC73(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR);
+// The record of NAME with the reference values IREF(1..NREF); the stored references are checked.
+void GRES73(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NREF, std::span<float> RECORD,
+            int LENREC, int& IERR);
+// Words IFIRST, IFIRST + 1, ... of the record with the reference values IREF(1..NREF).
+void GREM73(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NREF, int IFIRST,
+            std::span<float> RECORD, int LENREC, int& IERR);
+// The number of records of NAME, the used extents of its table and its number of references.
+void GNRC73(std::string_view NAME, int& NREC, std::span<int> NSIZE, int& NREF, int& IERR);
+// Restarts the sequential reading of NAME; a nonzero IORDER becomes its walk order and the
+// default one.
+void DB_REWIND_GROUP(std::string_view NAME, int IORDER, int& IERR);
+// Puts the text words of a text record read from MD-file IFILE back in order when the file
+// has the other byte order.
+void TEXT_WORD_ORDER(std::string_view NAME, int IFILE, std::span<float> RECORD, int NWREC);
+// Single-precision machine constants: 1 the smallest normal number plus one unit (bits
+// 0x00800001), 2 2^127, 3 2^-24, 4 2^-23, 5 log10 2 (bits 0x3E9A2099); 0 for other I.
+float MACHINE_CONSTANT(int I);
+
+// PREM73 for the whole-file transfer: on a database output it never creates a record or
+// enlarges a table (7305 outside the table, 7306 no record).
+void PREM73_R(std::string_view NAME, int NWREC, std::span<const int> IREF, int NREF, int IFIRST,
+              std::span<float> RECORD, int& LENREC, int& IERR);
 // MODE 1: TEXT to the text block WORDS (header NCHAR x 256 + NWORDS, then 4 characters a word,
 // the first in the lowest byte); MODE 2: the block back to TEXT, whose length stays as given
 // (blank padded or cut); an invalid header gives blanks and NCHAR 0. Other modes do nothing.

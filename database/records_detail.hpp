@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvo::database {
 
@@ -18,5 +19,49 @@ float bits_word(std::int32_t b);
 // The text of the block at words(1): text keeps its length (blank padded or cut); returns
 // NCHAR, 0 (and blanks) for a header no block carries.
 int decode_text_block(std::span<const float> words, std::string& text);
+
+}  // namespace kelvo::database
+
+namespace kelvo::database {
+
+// ---- database side of the record layer ---------------------------------------------------
+// Word k (1 to 18) of the group-table entry at IND.
+int& group_word(int IND, int k);
+// The MD-file of the current output slot when it is a database file, else 0.
+int output_md();
+// The number-field width class of a type code (0 counts as 1).
+inline int width_class(int code) { return code / 100 >= 2 ? code / 100 : 1; }
+// Slots of a table with the entry's allocated sizes (NWALL, words 15 and 16).
+long long table_slots(int IND, int NREF);
+// The record name in 8 columns, as the messages print it.
+std::string name8(std::string_view name);
+// The data group's name as text words (8 characters, blank padded).
+std::vector<std::int32_t> group_name_words(std::string_view name);
+// Words of MD-file md from word address ip on; false after a data-handling error.
+bool read_md(int md, int ip, int n, std::int32_t* w);
+bool write_md(int md, int ip, int n, const std::int32_t* w);
+// The real word x rounded to the nearest integer, halves away from zero.
+int round_word(float x);
+
+// The lines of a pointer table that is empty or corrupted: the name and the entry's words 1 to 8.
+void corrupted_table_lines(std::string_view name, int IND);
+// After a failed write: -7319 for a write-protected file (the flag set back to 0, its line
+// printed), else `code`.
+int write_protected_or(int code);
+
+// PTAB73, PRES73 and PREM73 on a database output.
+void ptab_database(std::string_view NAME, std::span<const int> ITAB, int NTAB, int& IERR);
+void pres_database(std::string_view NAME, int NWREC, std::span<float> RECORD, int& LENREC, int& IERR);
+void prem_database(std::string_view NAME, int NWREC, std::span<const int> IREF, int NREF, int IFIRST,
+                   std::span<float> RECORD, int& LENREC, int& IERR, bool transfer);
+// GREC73 and GREM73 on a KTF or KTU input.
+void grec_sequential(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR);
+void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<float> RECORD, int LENREC, int& IERR);
+// Releases every data group of the group table (CLOS73); IERR -7311 when a scratch array of a
+// temporary table is not located.
+void release_groups(int& IERR);
+// The control-area scan of an input or output database at the set-up of the record layer:
+// 7341 for an input without a RESULTS record, else 0.
+int scan_control_area(int md, bool input);
 
 }  // namespace kelvo::database

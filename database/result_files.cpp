@@ -6,7 +6,10 @@
 
 #include "database/detail.hpp"
 #include "database/dhs.hpp"
+#include "database/areas.hpp"
+#include "database/md_files.hpp"
 #include "database/records.hpp"
+#include "database/records_detail.hpp"
 #include "platform/fio.hpp"
 
 namespace kelvo::database {
@@ -22,15 +25,33 @@ void empty_slot(ResultSlot& s) {
 
 bool slot_is_free(const ResultSlot& s) { return s.number == 0 && s.type.empty(); }
 
-// The record layer's own words, set up once per run at the first database slot.
-void start_groups() {
-  if (records.groups_started) return;
+// The record layer's own words, set up once per run at the first database slot; true when
+// this call set them up.
+bool start_groups() {
+  if (records.groups_started) return false;
   records.groups_started = true;
   records.NGROUP = 0;
   records.walk_order = 1;
   records.found_read = records.found_write = 0;
-  records.reserved_cd = 45;  // the library keeps 50 CD-arrays
-  records.scratch_cd = {46, 47, 48, 49, 50};
+  if (dhs.NCDA < 50) {
+    records.reserved_cd = 7;
+    records.scratch_cd = {8, 9, 0, 0, 0};
+  } else {
+    records.reserved_cd = 45;
+    records.scratch_cd = {46, 47, 48, 49, 50};
+  }
+  return true;
+}
+
+// Before an input is read that is the current output: every temporary pointer table of the
+// file is completed, so records just written can be read back.
+void complete_pending(int md) {
+  for (int n = 1; n <= records.NGROUP; ++n) {
+    const int ind = GROUP_WORDS * (n - 1) + 1;
+    if (group_word(ind, 4) >= 0 || group_word(ind, 6) != md) continue;
+    int st = 0;
+    PTCL73(records.names[static_cast<std::size_t>(n - 1)], st);
+  }
 }
 
 std::string side_line(bool input, std::string_view type, int number, bool md_file) {
@@ -93,7 +114,10 @@ bool select_side(bool input, int& number, std::string_view type_word, int& IERR)
   s.number = number;
   s.type = type;
   current = free_slot;
-  if (type == "DAKROL") start_groups();
+  if (type == "DAKROL" && start_groups()) {
+    const int st = scan_control_area(number, input);
+    if (st != 0) IERR = st;
+  }
   if (records.print_level > 0) dhs_print(side_line(input, type, number, type == "DAKROL"));
   return true;
 }
@@ -114,13 +138,56 @@ void SRES73(int& IFIL_IN, std::string_view TYPE_IN, int& IFIL_OUT, std::string_v
     for (ResultSlot& s : records.slot) s = ResultSlot{};
     records.input = records.output = 0;
   }
+  const int input_before = records.input;
   if (!select_side(true, IFIL_IN, TYPE_IN, IERR)) return;
+  if (records.input != input_before && records.input > 0 && records.input == records.output &&
+      records.slot[records.input - 1].type == "DAKROL") {
+    const int md = records.slot[records.input - 1].number;
+    complete_pending(md);
+    // the reading of the records just written starts before the first slot of each group
+    for (int n = 1; n <= records.NGROUP; ++n) {
+      const int ind = GROUP_WORDS * (n - 1) + 1;
+      if (group_word(ind, 6) != md) continue;
+      for (const int k : {5, 8, 17, 18}) group_word(ind, k) = 0;
+      records.chain_links[static_cast<std::size_t>(n - 1)] = 0;
+    }
+  }
   (void)select_side(false, IFIL_OUT, TYPE_OUT, IERR);
 }
 
 void CLOS73(int IOPT, int& IERR) {
   (void)IOPT;  // a negative option also ends the program's listing: done by the program's stop
   IERR = 0;
+  auto is_database = [](int n) { return n >= 1 && records.slot[n - 1].type == "DAKROL"; };
+  if (is_database(records.output) || is_database(records.input)) {
+    // temporary tables are written to the file first: released, their records would be lost
+    if (is_database(records.output)) complete_pending(records.slot[records.output - 1].number);
+    int ip = 0, st = 0;
+    CHNK73(" ", 0, 0, 0, ip, 0, st);
+    if (st < 0) IERR = st;
+    int rel = 0;
+    release_groups(rel);
+    if (rel < 0) {
+      IERR = rel;
+      return;
+    }
+    int closed = 0;
+    for (const int n : {records.output, records.input}) {
+      if (!is_database(n)) continue;
+      ResultSlot& s = records.slot[n - 1];
+      if (s.number != closed) {
+        MACL02(s.number);
+        closed = s.number;
+        if (dhs.IERR < 0 && IERR == 0) IERR = dhs.IERR;
+      }
+      empty_slot(s);
+    }
+    if (IERR < 0) {
+      IERR = -7349;
+      dhs_print(" *** ERROR CLOS73, FLAG=" + detail::icol(IERR, 6) + " Error closing result file.");
+      return;
+    }
+  }
   int closed_unit = 0;
   for (const int n : {records.output, records.input}) {
     if (n < 1) continue;

@@ -383,7 +383,7 @@ TEST_F(InterfaceFiles, GroupLookupsAnswerFromThePredefinedNames) {
 TEST_F(InterfaceFiles, GroupLookupsFollowTheFilesOfEachSide) {
   int in = 1, out = 2, ierr = 0;
   SRES73(in, "DAKROL", out, "DAKROL", 0, ierr);
-  ASSERT_EQ(ierr, 0);
+  ASSERT_EQ(ierr, REC_EMPTY_FILE) << "the first database input is scanned: no file, no RESULTS record";
   struct Entry {
     const char* name;
     int file, code;

@@ -1,6 +1,8 @@
 // The result interface file: the interpolation at the output frequencies, the bracketing of
 // an output frequency and the records written for a heading group.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "database/records.hpp"
 #include "fourier/result_arrays.hpp"
@@ -93,6 +95,43 @@ TEST_F(ResultFile, OutputFrequenciesAreBracketedByTheAnalysedOnes) {
   const auto l = lines_of("r.KTF");
   EXPECT_EQ(l.back().rfind("IEND", 0), 0u);
   EXPECT_FALSE(fs::exists(partial_name("r.KTF")));
+}
+
+// The record layer reads the file back record by record: every W1MOTION record with the heave
+// its lines show, the file ending with IEND.
+TEST_F(ResultFile, TheRecordLayerReadsTheFileBack) {
+  group(4, {0.1f, 0.6f, 0.7f, 0.95f});
+  const auto h = heaves(4);
+  ASSERT_EQ(h.size(), 4u);
+  std::vector<std::pair<double, double>> read;
+  int ierr = 0, records_read = 0;
+  run_with_listing([&] {
+    fio::OpenSpec spec;
+    spec.file = "r.KTF";
+    spec.status = "OLD";
+    ASSERT_EQ(fio::OPEN(RESULT_FILE_UNIT, spec), 0);
+    database::records = {};
+    int in = RESULT_FILE_UNIT, out = 0, st = 0;
+    database::SRES73(in, "FORMATTED", out, "NONE", 0, st);
+    std::vector<float> r(4000);
+    std::string name(8, ' ');
+    for (int call = 0; call < 100000; ++call) {
+      int nw = 0;
+      database::GREC73(name, nw, r, 4000, ierr);
+      if (ierr != 0 && ierr != 7354) break;
+      ++records_read;
+      if (name == "W1MOTION") read.emplace_back(r[8], r[9]);
+    }
+    (void)fio::CLOSE(RESULT_FILE_UNIT);
+    database::records = {};
+  });
+  EXPECT_EQ(ierr, database::REC_END_OF_DATA);
+  EXPECT_EQ(records_read, static_cast<int>(read.size())) << "a free run of one heading: motion records only";
+  ASSERT_EQ(read.size(), h.size());
+  for (std::size_t k = 0; k < h.size(); ++k) {
+    EXPECT_DOUBLE_EQ(read[k].first, static_cast<double>(static_cast<float>(h[k].first))) << k;
+    EXPECT_DOUBLE_EQ(read[k].second, static_cast<double>(static_cast<float>(h[k].second))) << k;
+  }
 }
 
 TEST_F(ResultFile, DriftForcesOfTheLowerNeighbour) {

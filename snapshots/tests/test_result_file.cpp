@@ -2,6 +2,10 @@
 // the placement of the points and of the body, the records that depend on the run, and the
 // section-load rule.
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "database/records.hpp"
 
 #include "snapshots/tests/snap_fixture.hpp"
 
@@ -97,6 +101,61 @@ TEST_F(ResultFile, RecordsInFileOrder) {
   EXPECT_EQ(named(all, "WDRESREF").size(), 2u);
   EXPECT_EQ(named(all, "W1PANEL").size(), 2u);
   EXPECT_EQ(named(all, "WBODY")[0].words.size(), 32u);
+}
+
+// The record layer reads the file back record by record, in the order and with the numbers
+// that the lines hold.
+TEST_F(ResultFile, TheRecordLayerReadsTheFileBack) {
+  SolverRun s;
+  s.motion = true;
+  s.point_forces = true;
+  s.npan = 2;
+  const auto all = run(s, 1);
+  std::vector<std::string> names;
+  std::vector<std::vector<float>> words;
+  int ierr = 0;
+  run_with_listing([&] {
+    fio::OpenSpec spec;
+    spec.file = "outG1.KTF";
+    spec.status = "OLD";
+    ASSERT_EQ(fio::OPEN(77, spec), 0);
+    database::records = {};
+    int in = 77, out = 0, st = 0;
+    database::SRES73(in, "FORMATTED", out, "NONE", 0, st);
+    std::vector<float> r(20000);
+    std::string name(8, ' ');
+    for (int call = 0; call < 100000; ++call) {
+      int nw = 0;
+      database::GREC73(name, nw, r, 20000, ierr);
+      if (ierr != 0) break;
+      std::string n = name;
+      while (!n.empty() && n.back() == ' ') n.pop_back();
+      names.push_back(n);
+      words.emplace_back(r.begin(), r.begin() + nw);
+    }
+    (void)fio::CLOSE(77);
+    database::records = {};
+  });
+  EXPECT_EQ(ierr, database::REC_END_OF_DATA);
+  // pointer-table declarations (a negative first number) go to PTAB73, not to the caller
+  std::vector<KtfRecord> plain;
+  for (const KtfRecord& k : all)
+    if (k.name != "IEND" && (k.words.empty() || k.words[0] >= 0)) plain.push_back(k);
+  std::vector<std::string> expected;
+  for (const KtfRecord& k : plain) expected.push_back(k.name);
+  ASSERT_EQ(names, expected);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    int ind = 0, nref = 0, irec = 0, st = 0;
+    database::DB_FIND_GROUP(names[i], ind, nref, irec, st);
+    if (irec == 4) continue;  // name records: their text lines are not numbers
+    const bool uncounted = irec == 2 || irec == 3 || irec >= 5;
+    const std::size_t offset = uncounted ? 1 : 0;  // the file gives no length for these
+    SCOPED_TRACE(names[i]);
+    const std::vector<double>& want = plain[i].words;
+    ASSERT_GE(words[i].size(), want.size() + offset);
+    for (std::size_t k = 0; k < want.size(); ++k)
+      EXPECT_EQ(words[i][k + offset], static_cast<float>(want[k])) << k;
+  }
 }
 
 TEST_F(ResultFile, PanelRecordsCountOnOverSnapshots) {
