@@ -414,7 +414,8 @@ void open_animation_output(int lu, input::KelvoInp& in, ResultUnits& u) {
     const std::string file = wp;
     const std::string title = viewer_title(in.TITLEVTF, in.FILE_TVG);
     const int slam = given(in.FILE_SLAM) && trimmed(in.FILE_SLAM) != "0" ? 1 : 0;
-    const float dt = in.TSTEP / std::sqrt(in.GRAV);
+    // the frame times are seconds, as every dimensional output: the solver's step times sqrt(L / g)
+    const float dt = in.TSTEP * std::sqrt(in.ALENGTH / in.GRAV);
     services::vtf_create(file.c_str(), title.c_str(), w.blocks.nb, w.blocks.kinds.data(), dt, st.anim_first_step,
                          st.anim_interval, st.anim_last_step, frames, slam);
     int nodes = 0, panels = 0;

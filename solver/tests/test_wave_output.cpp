@@ -205,6 +205,10 @@ TEST_F(WigleyAnimation, ViewerFrameOfARolledBody) {
     if (s.frame == 1) frames.insert(s.it);
   EXPECT_EQ(frames, (std::set<int>{2, 5, 8}));
   EXPECT_GT(fs::file_size("anim.vtf"), 1000u);
+  // the frames are named by their time in seconds: steps 2, 5, 8 of 0.1 s
+  const std::string vtf = slurp("anim.vtf");
+  for (const char* t : {"Time = 0.200(sec)", "Time = 0.500(sec)", "Time = 0.800(sec)"})
+    EXPECT_NE(vtf.find(t), std::string::npos) << t;
 }
 
 }  // namespace
