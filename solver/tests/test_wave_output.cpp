@@ -213,3 +213,102 @@ TEST_F(WigleyAnimation, ViewerFrameOfARolledBody) {
 
 }  // namespace
 }  // namespace kelvo::solver::test
+
+namespace kelvo::solver::test {
+namespace {
+
+// The point-series step on the run's modules: a probe carried with the track, its incident
+// elevation against the closed form a cos(k (X cos b + Y sin b) - w t + e) and its total with the
+// disturbance elevation of its node; a selected pressure from its panel's point.
+class PointSeriesStep : public InScratchDir {
+ protected:
+  input::KelvoInp in;
+  ResultUnits units;
+  MotionHistories h;
+  FArray<float, 2> EUL{{1, 3}, {1, 3}};
+  FArray<float, 1> sdis_now{6}, ptot{5};
+  waves::IWave calm;
+  float amp = 0.01f, k = 0.5f, w = 0.7f, beta = 0.4f, eps = 0.2f;
+  OutputContext c;
+  void SetUp() override {
+    InScratchDir::SetUp();
+    wave_output = {};
+    output_state = {};
+    solve_main_state = {};
+    panel_model::grid = {};
+    in.ALENGTH = 100.0f;
+    in.GRAV = 9.81f;
+    in.DENSITY = 1025.0f;
+    in.IFORM = 0;
+    h.allocate(6);
+    h.x0tvg(5) = 0.3f;
+    h.y0tvg(5) = 0.05f;
+    h.sdis(5, 1) = 0.02f;
+    h.sdis(5, 2) = -0.01f;
+    h.sdis(5, 6) = 0.1f;
+    c.items = &in;
+    c.units = &units;
+    c.h = &h;
+    c.EUL = &EUL;
+    c.sdis_bc = &sdis_now;
+    c.iwave = &calm;
+    c.components = {1, &w, &beta, &amp, &eps, &k};
+    c.t = 2.5f;
+    c.l = 5;
+    wave_output.fields.ensure(4);
+    wave_output.fields.disp_local(3, 2) = 0.003f;
+  }
+  void TearDown() override {
+    fio::close_all_units();
+    wave_output = {};
+    output_state = {};
+    solve_main_state = {};
+    InScratchDir::TearDown();
+  }
+  std::vector<float> record(int unit, const std::string& file) {
+    (void)fio::FLUSH(unit);
+    std::vector<float> v;
+    const std::string l = lines_of(file).at(0);
+    for (std::size_t i = 0; i + 14 <= l.size(); i += 14) v.push_back(std::stof(l.substr(i, 14)));
+    return v;
+  }
+};
+
+TEST_F(PointSeriesStep, ProbeAndSelectedPressure) {
+  for (int ilin : {0, 3}) {
+    in.ILIN = ilin;
+    in.NWEL = 1;
+    in.XWEL(1) = 0.4f;
+    in.YWEL(1) = 0.1f;
+    solve_main_state.nearest_wel(1) = 2;
+    units.wel = 62;
+    ASSERT_EQ(open_text(62, "probe"), 0);
+    point_series_step(c);
+    const auto v = record(62, "probe");
+    ASSERT_EQ(v.size(), 5u);
+    const double x = 0.4, y = 0.1, ps = 0.1;
+    const double X = ilin != 0 ? x * std::cos(ps) - y * std::sin(ps) + 0.3 + 0.02 : 0.3 + x;
+    const double Y = ilin != 0 ? x * std::sin(ps) + y * std::cos(ps) + 0.05 - 0.01 : y;
+    const double eta = 0.01 * std::cos(0.5 * (X * std::cos(0.4) + Y * std::sin(0.4)) - 0.7 * 2.5 + 0.2);
+    EXPECT_NEAR(v[3], eta * 100.0, 2e-5) << ilin;
+    EXPECT_NEAR(v[4], (eta + 0.003) * 100.0, 2e-5) << ilin;
+    fio::close_all_units();
+  }
+  // a selected point: rho g L times the total pressure of its panel's point
+  in.NWEL = 0;
+  in.NPRESS = 1;
+  panel_model::grid.body_point_index = FArray<int, 1>(3);
+  panel_model::grid.body_point_index(2) = 4;
+  solve_main_state.nearest_press(1) = 2;
+  ptot(4) = 0.02f;
+  output_state.sources.total_pressure = &ptot;
+  units.press = 63;
+  ASSERT_EQ(open_text(63, "press"), 0);
+  point_series_step(c);
+  const auto v = record(63, "press");
+  ASSERT_EQ(v.size(), 5u);
+  EXPECT_NEAR(v[4], 1025.0 * 9.81 * 100.0 * 0.02, 1e-2);
+}
+
+}  // namespace
+}  // namespace kelvo::solver::test
