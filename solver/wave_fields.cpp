@@ -94,6 +94,16 @@ void write_line3(int unit, float a, float b, float c) {
   write_record(unit, "(3E12.5)", v);
 }
 
+// Calls f(j, kind, p) for every node p of every sheet j, in node order.
+template <class F>
+void for_each_node(const WaveFieldGrid& g, F f) {
+  int p = 0;
+  for (int j = 1; j <= g.nsheet; ++j) {
+    const int n = ((*g.nu)(j) - 1) * ((*g.nv)(j) - 1);
+    for (int i = 1; i <= n; ++i) f(j, (*g.kind)(j), ++p);
+  }
+}
+
 }  // namespace
 
 int WaveFieldGrid::node_count() const {
@@ -150,47 +160,41 @@ void vtf_panel_displacements(const WaveFieldGrid& g, const WaveFieldFrame& fr, c
   }
   const waves::IncidentElevation eta{fr.MODE, *fr.iwave, fr.components, fr.isym, fr.t};
   const float sh[3] = {v.s[0] - v.T[0], v.s[1] - v.T[1], v.s[2] - v.T[2]};
-  int p = 0;
-  for (int j = 1; j <= g.nsheet; ++j) {
-    const int n = ((*g.nu)(j) - 1) * ((*g.nv)(j) - 1);
-    const int kind = (*g.kind)(j);
-    for (int i = 1; i <= n; ++i) {
-      ++p;
-      const float P[3] = {(*g.P)(1, p), (*g.P)(2, p), (*g.P)(3, p)};
-      if (kind == 2) {
-        float d[3] = {0, 0, 0}, dm[3] = {0, 0, 0};
-        if ((*g.body_point_flag)(j) != 0) {
-          const float Pm[3] = {P[0], -P[1], P[2]};
-          rigid(E, P, sh, d);
-          rigid(E, Pm, sh, dm);
-        }
-        put3(f.disp_local, p, d);
-        put3(f.disp_inc, p, d);
-        f.panel_wave_flag(p) = 0;
-        if (sym) {
-          put3(f.disp_local, p + ntot, dm);
-          put3(f.disp_inc, p + ntot, dm);
-          f.panel_wave_flag(p + ntot) = 0;
-        }
-      } else if (kind == 3) {
-        float dx, dy, X, Y;
-        v.shift(P[0], P[1], fr.SPEEDX, fr.t, false, dx, dy, X, Y);
-        const float es = interpolate(g, p, 0, [&](int m) { return es_of(g, m); });
-        float ea = sym ? interpolate(g, p, 0, [&](int m) { return ea_of(g, m); }) : 0.0f;
-        if (std::fabs(Y) < kCentreline) ea = 0.0f;
-        float is, ia;
+  for_each_node(g, [&](int j, int kind, int p) {
+    const float P[3] = {(*g.P)(1, p), (*g.P)(2, p), (*g.P)(3, p)};
+    if (kind == 2) {
+      float d[3] = {0, 0, 0}, dm[3] = {0, 0, 0};
+      if ((*g.body_point_flag)(j) != 0) {
+        const float Pm[3] = {P[0], -P[1], P[2]};
+        rigid(E, P, sh, d);
+        rigid(E, Pm, sh, dm);
+      }
+      put3(f.disp_local, p, d);
+      put3(f.disp_inc, p, d);
+      f.panel_wave_flag(p) = 0;
+      if (sym) {
+        put3(f.disp_local, p + ntot, dm);
+        put3(f.disp_inc, p + ntot, dm);
+        f.panel_wave_flag(p + ntot) = 0;
+      }
+    } else if (kind == 3) {
+      float dx, dy, X, Y;
+      v.shift(P[0], P[1], fr.SPEEDX, fr.t, false, dx, dy, X, Y);
+      const float es = interpolate(g, p, 0, [&](int m) { return es_of(g, m); });
+      float ea = sym ? interpolate(g, p, 0, [&](int m) { return ea_of(g, m); }) : 0.0f;
+      if (std::fabs(Y) < kCentreline) ea = 0.0f;
+      float is, ia;
+      eta.split(X, Y, is, ia);
+      put3(f.disp_local, p, dx, dy, es + ea);
+      put3(f.disp_inc, p, dx, dy, is + ia);
+      if (sym) {
+        v.shift(P[0], P[1], fr.SPEEDX, fr.t, true, dx, dy, X, Y);
         eta.split(X, Y, is, ia);
-        put3(f.disp_local, p, dx, dy, es + ea);
-        put3(f.disp_inc, p, dx, dy, is + ia);
-        if (sym) {
-          v.shift(P[0], P[1], fr.SPEEDX, fr.t, true, dx, dy, X, Y);
-          eta.split(X, Y, is, ia);
-          put3(f.disp_local, p + ntot, dx, dy, es - ea);
-          put3(f.disp_inc, p + ntot, dx, dy, is + ia);
-        }
+        put3(f.disp_local, p + ntot, dx, dy, es - ea);
+        put3(f.disp_inc, p + ntot, dx, dy, is + ia);
       }
     }
-  }
+  });
 }
 
 void vtf_node_scalars(const WaveFieldGrid& g, const WaveFieldFrame& fr, const WaveFieldPressures& pr,
@@ -338,72 +342,66 @@ void byu_animation_step(const WaveFieldGrid& g, const WaveFieldFrame& fr, const 
     }
     return s;
   };
-  int p = 0;
-  for (int j = 1; j <= g.nsheet; ++j) {
-    const int n = ((*g.nu)(j) - 1) * ((*g.nv)(j) - 1);
-    const int kind = (*g.kind)(j);
-    for (int i = 1; i <= n; ++i) {
-      ++p;
-      const float x = (*g.P)(1, p), y = (*g.P)(2, p), z = (*g.P)(3, p);
-      auto set = [&](int e, const float dl[3], const float di[3], float rad, float fk, float vn) {
-        put3(f.disp_local, e, dl);
-        put3(f.disp_inc, e, di);
-        f.node_rad(e) = rad;
-        f.node_fk(e) = fk;
-        f.panel_vn(e) = vn;
+  for_each_node(g, [&](int j, int kind, int p) {
+    const float x = (*g.P)(1, p), y = (*g.P)(2, p), z = (*g.P)(3, p);
+    auto set = [&](int e, const float dl[3], const float di[3], float rad, float fk, float vn) {
+      put3(f.disp_local, e, dl);
+      put3(f.disp_inc, e, di);
+      f.node_rad(e) = rad;
+      f.node_fk(e) = fk;
+      f.panel_vn(e) = vn;
+    };
+    if (kind == 1) {
+      const float zero[3] = {0, 0, 0};
+      set(p, zero, zero, 0, 0, 0);
+      if (sym) set(p + ntot, zero, zero, 0, 0, 0);
+    } else if (kind == 2) {
+      const bool moves = (*g.body_point_flag)(j) == 1;
+      for (int half = 0; half < (sym ? 2 : 1); ++half) {
+        const bool mirror = half == 1;
+        const int e = mirror ? p + ntot : p;
+        const float Pp[3] = {x, mirror ? -y : y, z};
+        float d[3] = {0, 0, 0};
+        if (moves) rigid(E, Pp, sh, d);
+        const int off = mirror ? pr.nhalf : 0;
+        const float rad = interpolate(g, p, 0, [&](int c) { return rad_of((*a.map_pterm)(c) + off, mirror); });
+        const float fk = fr.ILIN == 0
+                             ? interpolate(g, p, 0, [&](int c) { return (*pr.pfk)((*a.map_pfk)(c) + off); }) - d[2] - z
+                             : f.node_fk(e);
+        set(e, d, d, rad, fk, normal_velocity(p, mirror));
+        // a hull node carries no wave: the total wave keeps its displacement on both halves
+        f.panel_wave_flag(e) = 0;
+      }
+    } else if (kind == 3) {
+      float dx = 0, dy = 0, dxm = 0, dym = 0;
+      if (fr.ILIN != 0) {
+        const float base_x = sdis(l, 1) + (*fr.x0tvg)(l) - ax, base_y = sdis(l, 2) + (*fr.y0tvg)(l) - ay;
+        dx = x * psi_c - y * psi_s - x + base_x;
+        dy = x * psi_s + y * psi_c - y + base_y;
+        dxm = x * psi_c + y * psi_s - x + base_x;
+        dym = x * psi_s - y * psi_c + y + base_y;
+      }
+      const float es = interpolate(g, p, 0, [&](int m) { return es_of(g, m); });
+      const int q = p + 1 >= ntot ? p - 1 : p + 1;
+      const float delta_x = q >= 1 ? std::fabs(x - (*g.P)(1, q)) : 0.0f;
+      float ea = 0.0f;
+      if (sym && std::fabs(y) >= 0.001f * delta_x && a.mirror_switch <= 0)
+        ea = interpolate(g, p, 0, [&](int m) { return ea_of(g, m); });
+      auto incident = [&](float X, float Y, int off) {
+        if (fr.MODE >= 1) return 0.0f;
+        if (calm) return waves::iwave_lin_elev(X, Y, L.n, L.amp, L.beta_rad, L.omega, L.phase_rad, L.wavenum, fr.t);
+        return interpolate(g, p, off, [&](int m) { return (*fr.iwave).eta(m); });
       };
-      if (kind == 1) {
-        const float zero[3] = {0, 0, 0};
-        set(p, zero, zero, 0, 0, 0);
-        if (sym) set(p + ntot, zero, zero, 0, 0, 0);
-      } else if (kind == 2) {
-        const bool moves = (*g.body_point_flag)(j) == 1;
-        for (int half = 0; half < (sym ? 2 : 1); ++half) {
-          const bool mirror = half == 1;
-          const int e = mirror ? p + ntot : p;
-          const float Pp[3] = {x, mirror ? -y : y, z};
-          float d[3] = {0, 0, 0};
-          if (moves) rigid(E, Pp, sh, d);
-          const int off = mirror ? pr.nhalf : 0;
-          const float rad = interpolate(g, p, 0, [&](int c) { return rad_of((*a.map_pterm)(c) + off, mirror); });
-          const float fk = fr.ILIN == 0
-                               ? interpolate(g, p, 0, [&](int c) { return (*pr.pfk)((*a.map_pfk)(c) + off); }) - d[2] - z
-                               : f.node_fk(e);
-          set(e, d, d, rad, fk, normal_velocity(p, mirror));
-          // a hull node carries no wave: the total wave keeps its displacement on both halves
-          f.panel_wave_flag(e) = 0;
-        }
-      } else if (kind == 3) {
-        float dx = 0, dy = 0, dxm = 0, dym = 0;
-        if (fr.ILIN != 0) {
-          const float base_x = sdis(l, 1) + (*fr.x0tvg)(l) - ax, base_y = sdis(l, 2) + (*fr.y0tvg)(l) - ay;
-          dx = x * psi_c - y * psi_s - x + base_x;
-          dy = x * psi_s + y * psi_c - y + base_y;
-          dxm = x * psi_c + y * psi_s - x + base_x;
-          dym = x * psi_s - y * psi_c + y + base_y;
-        }
-        const float es = interpolate(g, p, 0, [&](int m) { return es_of(g, m); });
-        const int q = p + 1 >= ntot ? p - 1 : p + 1;
-        const float delta_x = q >= 1 ? std::fabs(x - (*g.P)(1, q)) : 0.0f;
-        float ea = 0.0f;
-        if (sym && std::fabs(y) >= 0.001f * delta_x && a.mirror_switch <= 0)
-          ea = interpolate(g, p, 0, [&](int m) { return ea_of(g, m); });
-        auto incident = [&](float X, float Y, int off) {
-          if (fr.MODE >= 1) return 0.0f;
-          if (calm) return waves::iwave_lin_elev(X, Y, L.n, L.amp, L.beta_rad, L.omega, L.phase_rad, L.wavenum, fr.t);
-          return interpolate(g, p, off, [&](int m) { return (*fr.iwave).eta(m); });
-        };
-        const float e1 = incident(x + dx + ax, y + dy + ay, 0);
-        const float dl[3] = {dx, dy, es + ea}, di[3] = {dx, dy, e1};
-        set(p, dl, di, es + ea, e1, e1 + es + ea);
-        if (sym) {
-          const float e2 = incident(x + dxm + ax, -y + dym + ay, a.entry_mirror);
-          const float dlm[3] = {dxm, dym, es - ea}, dim[3] = {dxm, dym, e2};
-          set(p + ntot, dlm, dim, es - ea, e2, e2 + es - ea);
-        }
+      const float e1 = incident(x + dx + ax, y + dy + ay, 0);
+      const float dl[3] = {dx, dy, es + ea}, di[3] = {dx, dy, e1};
+      set(p, dl, di, es + ea, e1, e1 + es + ea);
+      if (sym) {
+        const float e2 = incident(x + dxm + ax, -y + dym + ay, a.entry_mirror);
+        const float dlm[3] = {dxm, dym, es - ea}, dim[3] = {dxm, dym, e2};
+        set(p + ntot, dlm, dim, es - ea, e2, e2 + es - ea);
       }
     }
-  }
+  });
 
   // 7. field records
   if (write) {
