@@ -330,14 +330,15 @@ void byu_animation_step(const WaveFieldGrid& g, const WaveFieldFrame& fr, const 
       float V[3] = {fr.SPEEDX, 0.0f, 0.0f};
       for (int i = 1; i <= a.nmot; ++i)
         for (int d = 1; d <= 3; ++d) V[d - 1] += (*a.svel)(l, i) * (*a.mode_vec)(d, i, c);
-      const int wpt = (*a.bf_point)(k, p) + (mirror ? a.bf_mirror : 0);
+      const int w0 = (*a.bf_point)(k, p);
+      const int wpt = w0 >= 1 ? w0 + (mirror ? a.bf_mirror : 0) : 0;
       float M = 0.0f;
       for (int i = 1; i <= a.nmot; ++i) {
         const float sigma = mirror && !(*a.mode_is_sym)(i) ? -1.0f : 1.0f;
         M += sigma * (*a.sdis_now)(i) * (*a.mterm)(i, c0);
       }
       float vn = M;
-      for (int d = 1; d <= 3; ++d) vn += (V[d - 1] - (*a.bf_vel)(d, wpt)) * (*a.nvec)(d, c);
+      for (int d = 1; d <= 3; ++d) vn += (V[d - 1] - (wpt >= 1 ? (*a.bf_vel)(d, wpt) : 0.0f)) * (*a.nvec)(d, c);
       s += (*g.weight)(k, p) * vn;
     }
     return s;
@@ -364,10 +365,18 @@ void byu_animation_step(const WaveFieldGrid& g, const WaveFieldFrame& fr, const 
         float d[3] = {0, 0, 0};
         if (moves) rigid(E, Pp, sh, d);
         const int off = mirror ? pr.nhalf : 0;
-        const float rad = interpolate(g, p, 0, [&](int c) { return rad_of((*a.map_pterm)(c) + off, mirror); });
-        const float fk = fr.ILIN == 0
-                             ? interpolate(g, p, 0, [&](int c) { return (*pr.pfk)((*a.map_pfk)(c) + off); }) - d[2] - z
-                             : f.node_fk(e);
+        // an entry that is no body point carries no pressure
+        auto at = [&](const FArray<int, 1>& map, int c) { return map(c) >= 1 ? map(c) + off : 0; };
+        const float rad = interpolate(g, p, 0, [&](int c) {
+          const int b = at(*a.map_pterm, c);
+          return b >= 1 ? rad_of(b, mirror) : 0.0f;
+        });
+        float fk = f.node_fk(e);
+        if (fr.ILIN == 0)
+          fk = interpolate(g, p, 0, [&](int c) {
+                 const int b = at(*a.map_pfk, c);
+                 return b >= 1 ? (*pr.pfk)(b) : 0.0f;
+               }) - d[2] - z;
         set(e, d, d, rad, fk, normal_velocity(p, mirror));
         // a hull node carries no wave: the total wave keeps its displacement on both halves
         f.panel_wave_flag(e) = 0;

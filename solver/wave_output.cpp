@@ -14,6 +14,7 @@
 #include "services/vtf.hpp"
 #include "solver/arrays.hpp"
 #include "solver/arrays_detail.hpp"
+#include "solver/autopilot.hpp"
 #include "solver/point_series.hpp"
 #include "solver/pressures.hpp"
 #include "solver/solve_main.hpp"
@@ -248,7 +249,9 @@ void text_animation(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPre
     const int q = grid.body_point_index(b);
     if (q >= 1 && q <= w.entry_map.ubound(1) && w.entry_map(q) == 0) w.entry_map(q) = b;
   }
-  if (w.rudder_angle.extent(1) < std::max(in.IRUD, 1)) w.rudder_angle = FArray<float, 1>(std::max(in.IRUD, 1));
+  // the rudder angles of the step, as the auto-pilot keeps them (radians)
+  w.rudder_angle = FArray<float, 1>(std::max(in.IRUD, 1));
+  for (int r = 1; r <= in.IRUD && r <= autopilot.delta.ubound(1); ++r) w.rudder_angle(r) = autopilot.delta(r);
   w.rudder_pos = FArray<float, 2>(3, std::max(in.IRUD, 1));
   for (int r = 1; r <= in.IRUD; ++r) {
     w.rudder_pos(1, r) = in.RUD_XR(r);

@@ -37,7 +37,7 @@ struct WaveOutputModule {
   // scratch of the step
   FArray<float, 2> fs_s, fs_a, bf_vel;
   FArray<int, 1> entry_map;
-  FArray<float, 1> total_panel, hydro_panel, slam_panel, rudder_angle;
+  FArray<float, 1> total_panel, hydro_panel, rudder_angle;
   FArray<float, 2> rudder_pos;
   // Sources the run binds: the deck-cell pressure and water height of deck point i (2 values);
   // empty: deck points cannot be written
