@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
-#include <regex>
 #include <set>
 
 #include "panel_model/panel_model.hpp"
@@ -47,6 +46,14 @@ TEST(TransformationParts, Counts) {
   EXPECT_EQ(transformation_parts(in, 4, 1), 1 + 8 + 1);
 }
 
+// text with the first `what` replaced by `with` (the text must hold it)
+std::string replaced(std::string text, const std::string& what, const std::string& with) {
+  const std::size_t at = text.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+  return text;
+}
+
 class WigleyAnimation : public SolveRun {
  protected:
   void SetUp() override {
@@ -72,15 +79,13 @@ class WigleyAnimation : public SolveRun {
     const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
     for (const char* f : {"wigley.pln", "setup.inp"}) fs::copy_file(ex / f, f);
     std::string mesh = slurp(ex / "defaults.inp");
-    mesh = std::regex_replace(mesh, std::regex("NBX = 40"), "NBX = 10");
-    mesh = std::regex_replace(mesh, std::regex("NBZ = 12"), "NBZ = 5");
+    mesh = replaced(replaced(mesh, "NBX = 40", "NBX = 10"), "NBZ = 12", "NBZ = 5");
     spit("defaults.inp", mesh);
     const ChainStatus s = mesh_and_set_up(".", KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
     ASSERT_EQ(s.mesh, 0);
     ASSERT_EQ(s.setup, 0) << slurp("setup.LIS");
     std::string solve = slurp(ex / "solve.inp");
-    solve = std::regex_replace(solve, std::regex("TMAX = 20.0"), "TMAX = 1.0");
-    solve = std::regex_replace(solve, std::regex("SHIPPAR"), extra + ",\n SHIPPAR");
+    solve = replaced(replaced(solve, "TMAX = 20.0", "TMAX = 1.0"), "SHIPPAR", extra + ",\n SHIPPAR");
     spit("solve.inp", solve);
   }
   struct Step {
@@ -96,8 +101,8 @@ class WigleyAnimation : public SolveRun {
         } else {
           relmot_block(c);
         }
-        const int node = solve_main_state.nearest_rel(1);
-        steps.push_back({c.it, output_state.frame_flag, wave_output.fields.disp_local(3, node)});
+        const int node = c.items->NREL > 0 ? solve_main_state.nearest_rel(1) : 0;
+        steps.push_back({c.it, output_state.frame_flag, node >= 1 ? wave_output.fields.disp_local(3, node) : 0.0f});
       };
     };
     return run({"/INPUT=solve"}, {}, calls);
