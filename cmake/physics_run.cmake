@@ -12,7 +12,13 @@
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(COPY "${CASE_DIR}/input/" DESTINATION "${WORK_DIR}")
-file(COPY "${CASE_DIR}/physics/" DESTINATION "${WORK_DIR}")
+# (copied one by one: file(COPY) would skip a physics/ file whose time stamp equals that of the
+# input/ file of the same name, as in a fresh checkout)
+file(GLOB physics_inputs "${CASE_DIR}/physics/*")
+foreach(f ${physics_inputs})
+  get_filename_component(name "${f}" NAME)
+  file(COPY_FILE "${f}" "${WORK_DIR}/${name}")
+endforeach()
 
 function(run_step name status_var)
   execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE status

@@ -18,6 +18,7 @@ file(COPY "${CASE_DIR}/input/" DESTINATION "${WORK_DIR}")
 set(args_kelvo_mesh /INPUT=defaults.inp /MODE=BATCH)
 set(args_kelvo_setup /INPUT=setup)
 set(args_kelvo_solve /INPUT=solve)
+set(args_kelvo_fourier /INPUT=fourier)
 
 list(LENGTH steps count)
 math(EXPR last "${count} - 1")

@@ -1,44 +1,111 @@
 #pragma once
-// The least of the finite-element database library that its file layer stands on: the print
-// unit, the error word, the print switches, the integer work area that holds the catalogue
-// entries, the byte-order settings per file number (DHS_PARAM) and the message log (CMSG00).
+// The data-handling system's module state: the parameter block (error flag, print unit, print
+// switches and the settings reached by name through IDHS00), the control array that holds the
+// header, the file control blocks, the CD-array descriptors and the buffer pool, the file
+// layer's catalogue work area and byte-order settings, and the message routines.
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/farray.hpp"
 
 namespace kelvo::database {
 
+// Words of the control array: LENGT may not be set beyond LENGT_CAPACITY.
+inline constexpr long LENGT_CAPACITY = 1000000;
+inline constexpr long CONTROL_SLACK = 64;
+
+// The extended buffer area: a block of our own memory whose words are addressed by control-array
+// indexes from `first` on (they continue the control array).
+struct ExtendedArea {
+  std::int32_t* base = nullptr;   // mapped block, or null
+  long words = 0;                 // words of the block
+  long first = 0;                 // control-array index of its word 0
+  bool looked_up = false;         // the size was looked up (first BUOP01)
+};
+
 struct DhsState {
-  // set by the library at start, read by the file layer
-  int IW = 6;                   // print unit of every banner, trace and message line
-  int IPSWMD = 0;               // print switch of direct-access files: traces while >= 0
-  int IPSWSA = 0;               // print switch of sequential files: traces while >= 0
-  int log_unit = 0;             // unit of the message log "DAKROL.MLG"; 0: no log file
+  // parameter block (defaults at program start; set by name with IDHS00)
+  int IERR = 0;                 // error flag: negative after an error until a caller resets it
+  int IW = 6;                   // print unit of every report
+  int MAXSUB = 36;
+  int NWORK = 1000000;
+  int NIWORK = 1000000;
+  int IPSW[9] = {};             // IPSW01 .. IPSW09, stored only
+  int IPSWCD = 0, IPSWMD = 0, IPSWAL = 0, IPSWSA = 0;
+  int LENGT = 1000000;
+  int NWR = 1024;
+  int NWS = 64;
+  int NIPRL = 1;
+  int LENEXT = 0;
+  double LENEXT_GB = 0.0;
+  int NBYIN = 8;
+  bool LMASY = false, LASY = false, LZERO = true;
+  int IZERO = 0;
+  int DIRTRA = 16000;
+  int FSAVE = 0, MEMA = 0, MEMH = 0, MEMR = 0, MEMP = 0, MEMV = 0;
+  int NMDF = 0, NSF = 0, NCDF = 0, NCDA = 0;   // set by OPEN00, read-only by name
+
+  // file layer: catalogue entries at INDU = 19 x IFILE - 18 in iwork
   int DHS_ENTRY_LENGTH = 19;    // spacing of catalogue entries in the work area
-  // state of the run
-  int IERR = 0;                 // global error word; -7 after a direct write on a full disk
   int DHS_NEXT_INDU = 1;        // position of the next catalogue entry the library places
   FArray<int, 1> iwork;         // integer work area; entry INDU is iwork(INDU+1 : INDU+7)
   FArray<int, 1> byte_order;    // byte_order(1:100): -2 detect, 2 other order, 1 forced, <0 native
+
+  // control array and pool state of the run
+  FArray<std::int32_t, 1> ctl;  // ctl(0 : LENGT_CAPACITY + CONTROL_SLACK - 1)
+  ExtendedArea ext;
+  long long use_counter = 1;    // 64 bits: the stamps keep their order for the whole run
+  int master_index = 0;         // control block of the master file (0: none)
+  int cdfile_index = 0;         // control block of the CD-file (0: none)
+  bool restart = false;         // OPEN00 was given a negative NSF
+  int buffers_in_array = 0;     // buffers laid out in the control array by BUOP01
+  int buffers_extended = 0;     // buffers laid out in the extended area
+  int LAD = 0;                  // the buffer of the page IWRB01 brought in last
+  int cd_pages_taken = 0;       // CD-file pages taken so far
+  int master_blocks_taken = 0;  // master-file blocks taken so far
+  std::vector<int> cd_pages;    // cd_pages[IA]: pages created of CD-array IA
+  bool cd_write_mode = false;   // NCDW01 runs NCDR01 in write mode
+  int iacd03_last = 0;          // IACD03's result of its previous call
 };
 extern DhsState dhs;
 
 // Starts the library state afresh with room for `entries` catalogue entries (a test fixture
-// calls it first).
+// calls it first); releases an extended buffer area.
 void reset_dhs(int entries = 100);
+
+// Word i of the control array; indexes from ext.first on address the extended buffer area.
+[[nodiscard]] std::int32_t& W(long i);
+// The n words from index i on, all in one of the two blocks.
+[[nodiscard]] std::int32_t* words_at(long i);
 
 // With a nonzero value stores it as the byte-order setting of file number ifil and returns
 // it; with 0 returns the stored setting. File numbers outside 1 to 100 keep no setting: they
 // read as -2 (detect at every cataloguing) and a value given for them is returned unstored.
 int DHS_PARAM(int value, int ifil);
 
-// Records the first `length` characters of a message line: appended with date and time to
-// the log file "DAKROL.MLG" on the log unit and written on IW; without a log unit the line
-// " ROUTINE CMSG00 CALLED:" and the line itself go to IW.
+// Sets (IOP 1) or gets (IOP 2) the parameter named CPAR; reports as the parameter demands.
+void IDHS00(std::string_view CPAR, int& IPAR, int IOP);
+
+// The six identification texts, each blank-padded or cut to the length it is given.
+void DHS_VERSION(std::string& ID, std::string& TITLE, std::string& VERSION, std::string& TEXT4,
+                 std::string& TEXT5, std::string& DATE);
+// "DAKROL 3.2-01 /13-AUG-2020/DP" in a field of TEXT's length.
+void DHS_VERSION_TEXT(std::string& TEXT);
+
+// Message routines: " ROUTINE CMSG00 CALLED:" and one blank followed by the first `length`
+// characters of line (blank-padded), on IW.
 void CMSG00(std::string_view line, int length);
+void MSGA00(std::string_view text);
+void CMSG00_WORDS(int N, const std::int32_t* words);
+void MSGW00();
+void DHS_WALKBACK();
 
 // One line on the print unit IW.
 void dhs_print(std::string_view line);
+// The error report of a routine: three empty lines, " *** ERROR RETURN FROM <routine> ***" and
+// "     ERROR FLAG =" with the code in `width` columns.
+void dhs_error_report(std::string_view routine, int code, int width = 3);
 
 }  // namespace kelvo::database

@@ -7,6 +7,7 @@
 
 #include "fourier/datasets.hpp"
 #include "fourier/harmonic_fit.hpp"
+#include "fourier/listing_lines.hpp"
 #include "fourier/parameters.hpp"
 #include "fourier/value_reader.hpp"
 #include "platform/fio.hpp"
@@ -16,20 +17,11 @@ namespace kelvo::fourier {
 
 namespace {
 
+using listing_text::line;
+using listing_text::trimmed;
+
 constexpr float TWO_PI = PI + PI;
 constexpr long MAX_RECORDS = 10000000;
-
-template <class... A>
-void line(const A&... a) {
-  fio::Writer w(LISTING_UNIT, "*");
-  if constexpr (sizeof...(A) > 0) (w << ... << a);
-  (void)w.finish();
-}
-
-std::string trimmed(std::string_view s) {
-  const auto n = s.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
 
 // The time and the seven values of a record line.
 bool parse_record(const std::string& l, float& t, float (&v)[7]) {

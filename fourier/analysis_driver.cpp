@@ -7,6 +7,7 @@
 #include "fourier/force_motion.hpp"
 #include "fourier/global_loads.hpp"
 #include "fourier/groups.hpp"
+#include "fourier/listing_lines.hpp"
 #include "fourier/point_analysis.hpp"
 #include "fourier/result_arrays.hpp"
 #include "fourier/result_kinds.hpp"
@@ -16,12 +17,7 @@ namespace kelvo::fourier {
 
 namespace {
 
-template <class... A>
-void line(const A&... a) {
-  fio::Writer w(LISTING_UNIT, "*");
-  if constexpr (sizeof...(A) > 0) (w << ... << a);
-  (void)w.finish();
-}
+using listing_text::line;
 
 enum Kind { MOTION, FORCE, GLOBAL_LOADS, RELMOT, WEL, KIN, PRES, LOAD_TRANSFER, PTFOR, KINDS };
 

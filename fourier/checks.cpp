@@ -6,6 +6,7 @@
 
 #include "fourier/datasets.hpp"
 #include "fourier/groups.hpp"
+#include "fourier/listing_lines.hpp"
 #include "fourier/parameters.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -15,19 +16,10 @@ namespace kelvo::fourier {
 
 namespace {
 
+using listing_text::line;
+using listing_text::trimmed;
+
 constexpr float TWO_PI = PI + PI;  // 6.283185
-
-std::string trimmed(std::string_view s) {
-  const auto n = s.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
-
-template <class... A>
-void line(const A&... a) {
-  fio::Writer w(LISTING_UNIT, "*");
-  if constexpr (sizeof...(A) > 0) (w << ... << a);
-  (void)w.finish();
-}
 
 void formatted(std::string_view format, const auto&... a) {
   fio::Writer w(LISTING_UNIT, format);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <span>
 
+#include "fourier/listing_lines.hpp"
 #include "fourier/parameters.hpp"
 #include "input/kelvo_inp_items.hpp"
 #include "input/program_inputs.hpp"
@@ -18,10 +19,7 @@ DatasetsModule datasets_module;
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-  const auto n = s.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
+using listing_text::trimmed;
 
 bool given(std::string_view name) { return trimmed(name) != "0"; }
 

@@ -8,6 +8,7 @@
 #include "fourier/analysis_6dof.hpp"
 #include "fourier/datasets.hpp"
 #include "fourier/harmonic_fit.hpp"
+#include "fourier/listing_lines.hpp"
 #include "fourier/output_files.hpp"
 #include "fourier/parameters.hpp"
 #include "fourier/result_arrays.hpp"
@@ -17,17 +18,8 @@ namespace kelvo::fourier {
 
 namespace {
 
-template <class... A>
-void line(const A&... a) {
-  fio::Writer w(LISTING_UNIT, "*");
-  if constexpr (sizeof...(A) > 0) (w << ... << a);
-  (void)w.finish();
-}
-
-std::string trimmed(std::string_view s) {
-  const auto n = s.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
+using listing_text::line;
+using listing_text::trimmed;
 
 std::array<float, 6> six(const FArray<float, 1>& a) {
   std::array<float, 6> v{};

@@ -11,6 +11,7 @@
 #include "fourier/group_tables.hpp"
 #include "fourier/grouping.hpp"
 #include "fourier/groups.hpp"
+#include "fourier/listing_lines.hpp"
 #include "fourier/parameters.hpp"
 #include "fourier/output_files.hpp"
 #include "fourier/result_arrays.hpp"
@@ -30,10 +31,7 @@ GroupsModule groups_module;
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-  const auto n = s.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
+using listing_text::trimmed;
 
 void line(std::string_view text) {
   fio::Writer w(LISTING_UNIT, "*");

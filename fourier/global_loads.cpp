@@ -7,6 +7,7 @@
 
 #include "fourier/datasets.hpp"
 #include "fourier/harmonic_fit.hpp"
+#include "fourier/listing_lines.hpp"
 #include "fourier/output_files.hpp"
 #include "fourier/value_reader.hpp"
 #include "platform/fio.hpp"
@@ -16,20 +17,10 @@ namespace kelvo::fourier {
 
 namespace {
 
+using listing_text::line;
+using listing_text::trimmed;
+
 constexpr long MAX_STEPS = 10000000;
-
-template <class... A>
-void line(const A&... a) {
-  fio::Writer w(LISTING_UNIT, "*");
-  if constexpr (sizeof...(A) > 0) (w << ... << a);
-  (void)w.finish();
-}
-
-std::string trimmed(std::string_view s) {
-  const auto n = s.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
-
 
 int header_lines(int layout) { return layout == 0 ? 3 : 1; }
 

@@ -8,6 +8,7 @@
 
 #include "fourier/datasets.hpp"
 #include "fourier/groups.hpp"
+#include "fourier/listing_lines.hpp"
 #include "fourier/parameters.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -16,15 +17,10 @@ namespace kelvo::fourier {
 
 namespace {
 
+using listing_text::line;
+
 constexpr float TOL = 1.0e-4f;
 constexpr float CALM_HEADING = 100000.0f;
-
-template <class... A>
-void line(const A&... a) {
-  fio::Writer w(LISTING_UNIT, "*");
-  if constexpr (sizeof...(A) > 0) (w << ... << a);
-  (void)w.finish();
-}
 
 bool skipped(const Dataset& d) {
   const auto n = d.input_file.find_last_not_of(' ');

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fourier/datasets.hpp"
+#include "fourier/listing_lines.hpp"
 #include "fourier/result_kinds.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -14,12 +15,9 @@ OutputFilesModule output_files;
 
 namespace {
 
-constexpr int FIRST_UNIT = 31;
+using listing_text::trimmed;
 
-std::string trimmed(std::string_view s) {
-  const auto n = s.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
+constexpr int FIRST_UNIT = 31;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "fourier/listing_lines.hpp"
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -16,10 +17,7 @@ FourierParameters fourier_parameters;
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-  const auto n = s.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
+using listing_text::trimmed;
 
 void listing(int unit, std::string_view text) {
   fio::Writer w(unit, "*");

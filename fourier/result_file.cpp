@@ -13,6 +13,7 @@
 #include "fourier/fourier_main.hpp"
 #include "fourier/groups.hpp"
 #include "fourier/harmonic_fit.hpp"
+#include "fourier/listing_lines.hpp"
 #include "fourier/parameters.hpp"
 #include "fourier/result_arrays.hpp"
 #include "fourier/result_kinds.hpp"
@@ -30,19 +31,10 @@ ResultFileModule result_file;
 
 namespace {
 
+using listing_text::line;
+using listing_text::trimmed;
+
 namespace db = kelvo::database;
-
-template <class... A>
-void line(const A&... a) {
-  fio::Writer w(LISTING_UNIT, "*");
-  if constexpr (sizeof...(A) > 0) (w << ... << a);
-  (void)w.finish();
-}
-
-std::string trimmed(std::string_view s) {
-  const auto n = s.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
 
 bool select_result_file(int unit) {
   int in = -1, out = unit, ierr = 0;
@@ -178,7 +170,6 @@ cfloat interpolated(const Bracket& b, cfloat x, cfloat y) {
 }
 
 }  // namespace
-
 
 std::complex<float> interp_ampphase(std::complex<float> a, std::complex<float> b, float w1, float w2) {
   auto mod = [](std::complex<float> z) {

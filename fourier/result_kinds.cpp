@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fourier/datasets.hpp"
+#include "fourier/listing_lines.hpp"
 #include "fourier/parameters.hpp"
 #include "fourier/value_reader.hpp"
 #include "panel_model/panel_model.hpp"
@@ -20,23 +21,14 @@ ResultKinds result_kinds;
 
 namespace {
 
+using listing_text::line;
+using listing_text::trimmed;
+
 constexpr int GEO_UNIT = 21;
 constexpr int PRESSURE_UNIT = 22;
 constexpr int SEL_UNIT = 23;
 
-std::string trimmed(std::string_view s) {
-  const auto n = s.find_last_not_of(' ');
-  return n == std::string_view::npos ? std::string() : std::string(s.substr(0, n + 1));
-}
-
 bool given(std::string_view name) { return trimmed(name) != "0"; }
-
-template <class... A>
-void line(const A&... a) {
-  fio::Writer w(LISTING_UNIT, "*");
-  if constexpr (sizeof...(A) > 0) (w << ... << a);
-  (void)w.finish();
-}
 
 int open_read(int unit, const std::string& name) {
   fio::OpenSpec spec;

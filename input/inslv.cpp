@@ -99,7 +99,8 @@ void inslv_waves_and_span(InslvContext& c) {
     free_line(c.listing, "ERROR: MAXNOMEGA is too small; ", "check config.inc");
     STOP_PROGRAM(0);
   }
-  if (in.IWAVE_MODEL == 8 || in.IWAVE_MODEL == 9) {
+  if (in.IWAVE_MODEL == 8 || in.IWAVE_MODEL == 9 || in.IWAVE_MODEL == -9) {
+    // the series of model -9 takes model 9's arguments, so its origin and offset are scaled too
     in.X0_SWD = scaled_length(in.X0_SWD, L);
     in.Y0_SWD = scaled_length(in.Y0_SWD, L);
     in.T0_SWD = in.T0_SWD * m.sqrt_g_over_l;

@@ -31,6 +31,7 @@
 #include "solver/run_control.hpp"
 #include "solver/setup_sequence.hpp"
 #include "solver/solve_steps.hpp"
+#include "waves/swd_wave.hpp"
 #include "waves/wave_stream.hpp"
 #include "solver/timeinfo.hpp"
 #include "solver/wvpr.hpp"
@@ -211,6 +212,7 @@ void animation_window(int nstep, int first, int interval, int& count, int& last)
 
 void SOLVE_MAIN() {
   waves::register_stream_wave();  // the stream-function wave among the wave models of the run
+  waves::register_swd_wave();     // the wave field of an SWD file (models 9 and -9)
   SolveStages stages = std::move(solve_main_state.stages);
   solve_main_state = SolveMainModule{};
   // the stages of this build where the caller gives none

@@ -10,6 +10,7 @@
 #include "platform/stop.hpp"
 #include "waves/dispersion.hpp"
 #include "waves/iwave_messages.hpp"
+#include "waves/kin_series.hpp"
 #include "waves/wave_airy.hpp"
 #include "waves/wave_files.hpp"
 #include "waves/wave_records.hpp"
@@ -172,9 +173,7 @@ void get_waves_airy(const GetWavesAiryArgs& a) {
 
 namespace {
 
-struct Kin {
-  float eta = 0, vel[3] = {}, acc[3] = {}, phit = 0, slope[2] = {};
-};
+using Kin = detail::SeriesKin;
 
 // Elevation at (x, y); acceleration, velocity and dphi/dt at (x, y, z).
 Kin airy_kin_point(float x, float y, float z) {
@@ -198,47 +197,6 @@ Kin airy_kin_surface(float x, float y) {
 }
 
 constexpr int kSeriesUnit = 20200228;
-constexpr const char* kPointRow = "(F6.2,F12.5,3F12.5,3F12.5,G18.5)";
-constexpr const char* kSurfaceRow = "(F6.2,F12.5,3F12.5,3F12.5,3G18.5)";
-
-struct Scales {
-  float length, vel, acc, phit;
-};
-
-// One row: the time in seconds, then the values times their scales (slopes unscaled).
-void series_row(int unit, bool surface, float seconds, const Kin& k, const Scales& s) {
-  fio::Writer w(unit, surface ? kSurfaceRow : kPointRow);
-  w << seconds << k.eta * s.length << k.vel[0] * s.vel << k.vel[1] * s.vel << k.vel[2] * s.vel << k.acc[0] * s.acc
-    << k.acc[1] * s.acc << k.acc[2] * s.acc << k.phit * s.phit;
-  if (surface) w << k.slope[0] << k.slope[1];
-  (void)w.finish();
-}
-
-void motion_row(int unit, float seconds, float eta_m) {
-  if (unit == 0) return;  // no motion file: the rows are dropped
-  fio::Writer w(unit, "(F14.6,1P,100E14.6)");
-  w << seconds;
-  for (int i = 0; i < 6; ++i) w << 0.0f;
-  w << eta_m;
-  (void)w.finish();
-}
-
-void header(int unit, std::initializer_list<const char*> labels) {
-  std::string line;
-  for (const char* l : labels) line += l;
-  text_line(unit, line);
-}
-
-void point_header(int unit, bool file) {
-  header(unit, {"  time=     ", "elev=       ", "vel-x=     ", "vel-y=      ", "vel-z=      ", "acc-x=      ",
-                "acc-y=      ", "acc-z=     ", file ? "dphidt=      " : "dphidt=     "});
-}
-
-void surface_header(int unit) {
-  header(unit, {"  time=     ", "elev=       ", "vel-x=     ", "vel-y=      ", "vel-z=      ", "acc-x=      ",
-                "acc-y=      ", "acc-z=         ", "dphidt=           ", "gradEtaX=          ",
-                "gradEtaY=          "});
-}
 
 }  // namespace
 
@@ -256,15 +214,15 @@ void write_waves_airy(const WriteWavesAiryArgs& a) {
   const int lis = g.listing;
   const float L = g.alength, grav = g.grav;
   const float time_scale = std::sqrt(grav / L);
-  const Scales physical{L, std::sqrt(grav * L), grav, grav * L};
-  const Scales plain{1.0f, 1.0f, 1.0f, 1.0f};
+  const detail::SeriesScales physical{L, std::sqrt(grav * L), grav, grav * L};
+  const detail::SeriesScales plain{1.0f, 1.0f, 1.0f, 1.0f};
   const float x0 = a.xmtn;
 
   list_line(lis, "No ramp up length was considered: ismooth=0");
   list_line(lis, std::string(90, '-'));
   list_line(lis, "xmtn= ", a.xmtn, "ymtn= ", a.ymtn, "zmtn= ", a.zmtn);
-  point_header(lis, false);
-  point_header(kSeriesUnit, true);
+  detail::series_point_header(lis, false);
+  detail::series_point_header(kSeriesUnit, true);
   // the state at step i: the amplitudes unramped, the amplitudes moved to t_i
   auto step_to = [&](int i) {
     const float t = static_cast<float>(i) * a.tstep;
@@ -277,22 +235,22 @@ void write_waves_airy(const WriteWavesAiryArgs& a) {
   for (int i = 0; i <= a.nstep; ++i) {
     const float t = step_to(i);
     const Kin k = airy_kin_point(a.xmtn, a.ymtn, a.zmtn);
-    series_row(kSeriesUnit, false, t / time_scale, k, plain);
-    series_row(lis, false, t / time_scale, k, physical);
-    if (on_level) motion_row(a.motion_unit, t / time_scale, k.eta * L);
+    detail::series_record(kSeriesUnit, false, t / time_scale, k, plain);
+    detail::series_record(lis, false, t / time_scale, k, physical);
+    if (on_level) detail::series_motion_record(a.motion_unit, t / time_scale, k.eta * L);
   }
   list_line(lis, std::string(91, '-'));
   if (std::fabs(a.zmtn) > 1e-6f) {
     a.zmtn = 0.0f;
     list_line(lis, "xmtn= ", x0, "ymtn= ", a.ymtn, "zmtn= ", 0.0f);
-    surface_header(lis);
-    surface_header(kSeriesUnit);
+    detail::series_surface_header(lis);
+    detail::series_surface_header(kSeriesUnit);
     for (int i = 0; i <= a.nstep; ++i) {
       const float t = step_to(i);
       const Kin k = airy_kin_surface(a.xmtn, a.ymtn);
-      series_row(kSeriesUnit, true, t / time_scale, k, plain);
-      series_row(lis, true, t / time_scale, k, physical);
-      motion_row(a.motion_unit, t / time_scale, k.eta * L);
+      detail::series_record(kSeriesUnit, true, t / time_scale, k, plain);
+      detail::series_record(lis, true, t / time_scale, k, physical);
+      detail::series_motion_record(a.motion_unit, t / time_scale, k.eta * L);
     }
     list_line(lis, std::string(91, '-'));
   }

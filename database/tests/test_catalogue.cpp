@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -286,12 +287,12 @@ TEST_F(Catalogue, SequentialFilesOpenThroughTheRuntime) {
   const Lines fail = out->lines();
   ASSERT_EQ(fail.size(), 7u);
   EXPECT_EQ(fail[0], " *** ERROR *** ICAT00 has detected Fortran I/O  error:");
-  EXPECT_EQ(fail[2], "    Seq. FORTRAN OPEN failed, IOSTAT =         29");
+  EXPECT_EQ(fail[2], "     Seq. FORTRAN OPEN failed, IOSTAT =         29");
   std::string reason(72, ' ');
   services::IO_ERROR_TEXT(29, reason);
   EXPECT_EQ(fail[6], (std::string(5, ' ') + reason + std::string(131, ' ')).substr(0, 131))
       << "the I/O error text from column 6, over the whole line";
-  EXPECT_EQ(fail[5], fail[6]);
+  EXPECT_EQ(fail[5], " " + fail[6]) << "the message routine prints one blank and the line";
 }
 
 TEST_F(Catalogue, ScratchAndNamedUnitsTakeTheNextEntry) {
@@ -432,39 +433,28 @@ TEST_F(Catalogue, PrintRoutineCutsLongLines) {
   EXPECT_EQ(line, "   ");
 }
 
-TEST_F(Catalogue, MessageLogKeepsEveryLineWithDateAndTime) {
+TEST_F(Catalogue, MessageRoutinesPrintOnTheUnitAndKeepNoLogFile) {
   std::filesystem::current_path(dir);
-  dhs.log_unit = 62;
-  CMSG00("first line and more", 10);
-  CMSG00("second", 6);
-  const Lines log = file_lines(dir / "DAKROL.MLG");
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0].substr(0, 16), "first line DATE ");
-  EXPECT_EQ(log[1].substr(0, 12), "second DATE ");
-  const std::string stamp = log[1].substr(6);  // " DATE dd/mm-yyyy TIME hh:mm:ss"
-  ASSERT_EQ(stamp.size(), 30u);
-  EXPECT_EQ(stamp[8], '/');
-  EXPECT_EQ(stamp[11], '-');
-  EXPECT_EQ(stamp.substr(16, 6), " TIME ");
-  EXPECT_EQ(stamp[24], ':');
-  EXPECT_EQ(out->lines(), log) << "the same lines go to the print unit";
-  dhs.log_unit = 0;
-  CMSG00("abc", 5);
-  EXPECT_EQ(out->lines(), (Lines{" ROUTINE CMSG00 CALLED:", "abc  "}));
-  EXPECT_EQ(file_lines(dir / "DAKROL.MLG").size(), 2u);
-
-  // A log that cannot be opened (its name is held by a folder) is reported; the line still
-  // reaches the print unit.
-  std::filesystem::create_directories(dir / "blocked" / "DAKROL.MLG");
-  std::filesystem::current_path(dir / "blocked");
-  dhs.log_unit = 62;
-  CMSG00("third", 5);
-  const Lines lines = out->lines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].substr(0, 18), " *** WARNING ***  ");
-  EXPECT_NE(lines[0].find("CMSG00"), std::string::npos);
-  EXPECT_NE(lines[0].find("DAKROL.MLG"), std::string::npos);
-  EXPECT_EQ(lines[1].substr(0, 11), "third DATE ");
+  struct Case {
+    std::function<void()> call;
+    Lines expected;
+  };
+  const std::int32_t words[2] = {0x44434241, 0x20204645};  // "ABCD", "EF  " in memory order
+  const Case cases[] = {
+      {[] { CMSG00("first line and more", 10); }, {" ROUTINE CMSG00 CALLED:", " first line"}},
+      {[] { CMSG00("abc", 5); }, {" ROUTINE CMSG00 CALLED:", " abc  "}},
+      {[] { CMSG00("anything", 0); }, {" ROUTINE CMSG00 CALLED:", " "}},
+      {[] { MSGA00("note"); }, {" note" + std::string(116, ' '), " ROUTINE MSGA00 CALLED:"}},
+      {[&] { CMSG00_WORDS(6, words); }, {" ROUTINE CMSG00 CALLED:", " ABCDEF" + std::string(114, ' ')}},
+      {[] { MSGW00(); }, {" DUMMY ROUTINE MSGW00 CALLED:"}},
+      {[] { MSGW00(); }, {" DUMMY ROUTINE MSGW00 CALLED:"}},
+  };
+  for (const Case& c : cases) {
+    c.call();
+    EXPECT_EQ(out->lines(), c.expected);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "DAKROL.MLG"));
+  EXPECT_EQ(dhs.IERR, 0);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -62,6 +64,13 @@ inline std::vector<std::int32_t> file_words(const std::filesystem::path& p) {
   return w;
 }
 
+// The word that holds four characters of text, the first in the lowest byte.
+inline std::int32_t text_word(const char* four) {
+  std::int32_t w = 0;
+  std::copy(four, four + 4, reinterpret_cast<char*>(&w));
+  return w;
+}
+
 inline std::vector<std::string> file_lines(const std::filesystem::path& p) {
   std::ifstream f(p);
   std::vector<std::string> lines;
@@ -70,6 +79,8 @@ inline std::vector<std::string> file_lines(const std::filesystem::path& p) {
 }
 
 }  // namespace kelvo::database::testing
+
+#include <gtest/gtest.h>
 
 #include "database/dhs.hpp"
 #include "platform/fio.hpp"
@@ -108,7 +119,32 @@ class PrintCapture {
   std::size_t seen_ = 0;
 };
 
-// The detail line of a report as printed without a log unit: the routine line and the text.
-inline std::vector<std::string> logged(const std::string& detail) { return {" ROUTINE CMSG00 CALLED:", detail}; }
+// The frame of a data-handling test: a short temporary folder of its own (TMPDIR, where the
+// scratch files go), the print unit on a file in a folder named for the test, and a fresh
+// library state at both ends.
+class DhsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp.emplace("dhs");
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fresh_dir(std::string(info->test_suite_name()) + "_" + info->name());
+    out.emplace(dir / "print.txt");
+    ASSERT_TRUE(out->ok());
+  }
+  void TearDown() override {
+    out.reset();
+    reset_dhs();
+    tmp.reset();
+  }
+  std::filesystem::path dir;
+  std::optional<ShortTempDir> tmp;
+  std::optional<PrintCapture> out;
+};
+
+// The detail line of a report as the message routine prints it: the routine line, then one
+// blank and the text.
+inline std::vector<std::string> logged(const std::string& detail) {
+  return {" ROUTINE CMSG00 CALLED:", " " + detail};
+}
 
 }  // namespace kelvo::database::testing

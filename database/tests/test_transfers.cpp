@@ -144,7 +144,7 @@ TEST_F(Transfers, ReadsAreClippedToTheEndOfData) {
                                  "        22";
       EXPECT_EQ(Lines(lines.begin(), lines.begin() + 4), concat({{lines[0]}, logged(detail), {" *** " + detail.substr(5)}}));
       EXPECT_EQ(Lines(lines.begin() + 4, lines.end()),
-                concat({logged("     " + std::string(std::strerror(EINVAL))), {lines[5]}}));
+                concat({logged("     " + std::string(std::strerror(EINVAL))), {"     " + std::string(std::strerror(EINVAL))}}));
     }
   }
   // Without an enforced end (a negative extent) a read past the file's end finds no words.
@@ -173,7 +173,7 @@ TEST_F(Transfers, SignOfTheEntryChoosesTheDirection) {
   const Lines lines = out->lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], " *** ERROR ***  Error detected in IOUT00 ");
-  EXPECT_EQ(lines[2].substr(0, 47), "     Error status from direct access CIO write:");
+  EXPECT_EQ(lines[2].substr(0, 48), "      Error status from direct access CIO write:");
   EXPECT_EQ(ICLS00(20), 0);
 }
 
@@ -226,7 +226,7 @@ TEST_F(Transfers, SequentialRecordsPositionAndExtent) {
   services::IO_ERROR_TEXT(-1, reason);
   while (!reason.empty() && reason.back() == ' ') reason.pop_back();
   EXPECT_EQ(lines[6], "     " + reason) << "the I/O error text from column 6, without trailing blanks";
-  EXPECT_EQ(lines[5], lines[6]);
+  EXPECT_EQ(lines[5], " " + lines[6]);
   EXPECT_EQ(entry(20).IPOS, 129);
   // A buffer shorter than a record is refused.
   Words small(10);

@@ -19,6 +19,7 @@
 #include "input/program_inputs.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "platform/tests/scratch_files.hpp"
 #include "services/args.hpp"
 #include "services/startup.hpp"
 #include "services/stores.hpp"
@@ -27,19 +28,9 @@ namespace kelvo::fourier::test {
 
 namespace fs = std::filesystem;
 
-inline std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-inline std::vector<std::string> lines_of(const fs::path& p) {
-  std::ifstream in(p);
-  std::vector<std::string> v;
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
-inline void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+using fio::test_support::lines_of;
+using fio::test_support::slurp;
+using fio::test_support::spit;
 inline std::string trimmed_copy(const std::string& s) {
   const auto n = s.find_last_not_of(' ');
   return n == std::string::npos ? std::string() : s.substr(0, n + 1);

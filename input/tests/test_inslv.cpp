@@ -116,6 +116,34 @@ TEST(InslvWaves, ComponentsAndSpan) {
   EXPECT_NEAR(s->TMAX, 145.66f, 0.01f);
 }
 
+// The origin and time offset of the file wave models go into solver units for 8, 9 and the
+// series -9 (which takes model 9's arguments); the other models leave them as read.
+TEST(InslvWaves, FileWaveOriginAndOffsetInSolverUnits) {
+  struct Case {
+    int model;
+    float alength;
+    bool scaled;
+  };
+  for (const Case& k : {Case{9, 50.0f, true}, Case{-9, 50.0f, true}, Case{8, 50.0f, true}, Case{3, 50.0f, false},
+                        Case{-9, 1.0f, true}}) {
+    SCOPED_TRACE("model " + std::to_string(k.model) + " L " + std::to_string(k.alength));
+    auto in = items();
+    in->IWAVE_MODEL = k.model;
+    in->ALENGTH = k.alength;
+    in->NOMEGA = k.model == 3 ? 1 : 0;
+    in->PERIOD(1) = 8.0f;
+    in->BETA(1) = 30.0f;
+    in->X0_SWD = 100.0f, in->Y0_SWD = -25.0f, in->T0_SWD = 2.0f;
+    InslvContext c{6, 6, *in, {}};
+    kelvo::input::inslv_waves_and_span(c);
+    const float L = k.alength;
+    EXPECT_FLOAT_EQ(in->X0_SWD, k.scaled ? 100.0f / L : 100.0f);
+    EXPECT_FLOAT_EQ(in->Y0_SWD, k.scaled ? -25.0f / L : -25.0f);
+    EXPECT_FLOAT_EQ(in->T0_SWD, k.scaled ? 2.0f * std::sqrt(9.81f / L) : 2.0f);
+    EXPECT_FLOAT_EQ(in->BETA(1), 30.0f * 3.1415927f / 180.0f);
+  }
+}
+
 TEST(InslvWaves, FiniteDepthWaveNumber) {
   const float g = 9.81f;
   for (const float omega : {0.3f, 0.8f, 1.5f}) {

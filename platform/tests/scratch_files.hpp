@@ -1,11 +1,12 @@
 #pragma once
-// Shared by the runtime's tests: a scratch folder per test case and whole-file reads and writes.
+// Shared by the tests: a scratch folder per test case and whole-file reads and writes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace kelvo::fio::test_support {
 
@@ -30,6 +31,13 @@ inline std::string slurp(const std::filesystem::path& p) {
 inline void spit(const std::filesystem::path& p, const std::string& bytes) {
   std::ofstream f(p, std::ios::binary);
   f << bytes;
+}
+
+inline std::vector<std::string> lines_of(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
 }
 
 }  // namespace kelvo::fio::test_support

@@ -47,10 +47,10 @@ class SequenceRun : public InScratchDir {
     InScratchDir::TearDown();
   }
   static void reset() {
-    // (copied from a default object: assigning a temporary of this size trips a false
+    // (built again in place: assigning a temporary of this size trips a false
     // -Wmaybe-uninitialized in GCC 12)
-    static const SolveMainModule fresh_solve_main;
-    solve_main_state = fresh_solve_main;
+    std::destroy_at(&solve_main_state);
+    std::construct_at(&solve_main_state);
     main_loop_state = {};
     setup_sequence_state = {};
     arrays = {};

@@ -12,26 +12,15 @@
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "platform/tests/scratch_files.hpp"
 
 namespace kelvo::solver::test {
 
 namespace fs = std::filesystem;
 
-inline std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-inline std::vector<std::string> lines_of(const fs::path& p) {
-  std::ifstream in(p);
-  std::vector<std::string> v;
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
-
-inline void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+using fio::test_support::lines_of;
+using fio::test_support::slurp;
+using fio::test_support::spit;
 
 // Opens a formatted file on the unit, replacing an old one (or an existing file for reading).
 inline int open_text(int unit, const std::string& file, bool read_only = false) {

@@ -28,9 +28,11 @@ TEST(StartStep, FromThePrescribedMotionWindow) {
     auto in = std::make_unique<input::KelvoInp>();
     for (std::string* name : {&in->FILEPMOT, &in->FILEPMOT_TAVI, &in->FILEPMOT_VANTOR}) name->assign(1, '0');
     const std::string f = c.file;
-    if (f == "FILEPMOT") in->FILEPMOT = "m.mot";
-    if (f == "FILEPMOT_TAVI") in->FILEPMOT_TAVI = "m.tavi";
-    if (f == "FILEPMOT_VANTOR") in->FILEPMOT_VANTOR = "m";
+    const std::pair<std::string*, std::string_view> given[] = {
+        {&in->FILEPMOT, "m.mot"}, {&in->FILEPMOT_TAVI, "m.tavi"}, {&in->FILEPMOT_VANTOR, "m"}};
+    const char* items[] = {"FILEPMOT", "FILEPMOT_TAVI", "FILEPMOT_VANTOR"};
+    for (int k = 0; k < 3; ++k)
+      if (f == items[k]) given[k].first->assign(given[k].second);
     in->TPRESCRIBE_START = c.start;
     in->TSTEP = c.tstep;
     EXPECT_EQ(start_step(*in), c.istep0) << c.file << " " << c.start << " / " << c.tstep;

@@ -75,15 +75,16 @@ TEST(GetWaves, RefusedInputsWriteTheirLinesAndStop) {
        {{"ERROR: Only airy wave, iwave_model=3, is allowed"},
         {"       if user specified Vantor wave components."},
         {"       The current wave option is: iwave_model=", num(7)}}},
-      // the set-ups of models 7 to 9 come with their own libraries
+      // the set-ups of models 7 to 9 come with their own libraries; the HOSM wave is not built yet
       {"hosm_not_built", 8, -1, 1, "0", "0", "0", "0",
        {{"ERROR: Error detected in GET_WAVES:"},
         {"The wave model of iwave_model=", num(8) + " is not available in this build:"},
         {"the wave field of an HOSM coefficient file"}}},
-      {"swd_series_not_built", -9, -1, 1, "0", "0", "0", "0",
+      // refused before the named coefficient file (which does not exist) is opened
+      {"hosm_with_a_file_not_built", 8, -1, 0, "coef.hosm", "0", "0", "0",
        {{"ERROR: Error detected in GET_WAVES:"},
-        {"The wave model of iwave_model=", num(-9) + " is not available in this build:"},
-        {"the wave field of an SWD file"}}},
+        {"The wave model of iwave_model=", num(8) + " is not available in this build:"},
+        {"the wave field of an HOSM coefficient file"}}},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);

@@ -27,14 +27,26 @@ constexpr double kG = 9.81;
 struct Solved {
   int status = 99;
   std::string listing;
+  // the floating-point state as the solver was called and as it returned
+  int modes_before = 0, flags_before = 0, modes_after = 0, flags_after = 0;
 };
 
-Solved solve(float T, float H, float d, int N) {
+// With `mark_flags` the call starts with the underflow flag alone raised, so that the test can
+// see that the solver hands the caller's flags back.
+Solved solve(float T, float H, float d, int N, bool mark_flags = false) {
   w::iwave_stream = {};
   w::IwaveStream& s = w::iwave_stream;
   s.solver_gravity = 9.81f, s.solver_period = T, s.solver_height = H, s.solver_depth = d, s.solver_order = N;
   Solved r;
-  r.listing = run_case("stream", [&] { w::get_stream_coef(6, r.status); }).listing;
+  r.listing = run_case("stream", [&] {
+                if (mark_flags) {
+                  feclearexcept(FE_ALL_EXCEPT);
+                  feraiseexcept(FE_UNDERFLOW);
+                }
+                r.modes_before = fegetexcept(), r.flags_before = fetestexcept(FE_ALL_EXCEPT);
+                w::get_stream_coef(6, r.status);
+                r.modes_after = fegetexcept(), r.flags_after = fetestexcept(FE_ALL_EXCEPT);
+              }).listing;
   return r;
 }
 
@@ -253,15 +265,16 @@ TEST(StreamSolver, BreakingChecksOnlyWarn) {
 
 TEST(StreamSolver, OverflowEverywhereEndsAtTheDampingFloorWithTheCallersFloatingPointState) {
   // a depth of some 150 wave lengths: every attempt overflows into not-a-numbers
+  // (the state is taken right around the call: the test's own file handling may raise the
+  // inexact flag)
   kelvo::set_my_ieee_modes(true, true, true);
-  feraiseexcept(FE_UNDERFLOW);
-  const int modes = fegetexcept(), flags = fetestexcept(FE_ALL_EXCEPT);
-  const Solved r = solve(2.0f, 1.0f, 1000.0f, 23);
-  const int modes_after = fegetexcept(), flags_after = fetestexcept(FE_ALL_EXCEPT);
+  const Solved r = solve(2.0f, 1.0f, 1000.0f, 23, true);
   kelvo::set_my_ieee_modes(false, false, false);
   feclearexcept(FE_ALL_EXCEPT);
-  EXPECT_EQ(modes_after, modes);
-  EXPECT_EQ(flags_after, flags);
+  EXPECT_EQ(r.flags_before, FE_UNDERFLOW);
+  EXPECT_EQ(r.modes_before, FE_INVALID | FE_OVERFLOW | FE_DIVBYZERO);
+  EXPECT_EQ(r.modes_after, r.modes_before);
+  EXPECT_EQ(r.flags_after, r.flags_before);
   EXPECT_EQ(r.status, -1);
   EXPECT_EQ(w::stream_solver.attempts, 61);  // 0.3 down to 0 in steps of 0.005
   wave_run::expect_lines(r.listing, {{"*** ERROR RETURN FROM get_stream_coef"}, {"    ERROR FLAG =", "-1"}});

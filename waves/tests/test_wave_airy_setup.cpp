@@ -211,13 +211,6 @@ struct Wave {
   }
 };
 
-std::vector<double> numbers(const std::string& line) {
-  std::istringstream s(line);
-  std::vector<double> v;
-  for (double x; s >> x;) v.push_back(x);
-  return v;
-}
-
 TEST(AiryKinematicsSeries, RowsOfOneDeepWaterComponentAgainstTheClosedForm) {
   const Wave wave;
   for (const float zmtn : {0.0f, -5.0f}) {
@@ -255,7 +248,7 @@ TEST(AiryKinematicsSeries, RowsOfOneDeepWaterComponentAgainstTheClosedForm) {
     for (int series = 0; series < (two ? 2 : 1); ++series) {
       const double z = series == 0 ? zmtn : 0.0;
       for (int i = 0; i <= 8; ++i) {
-        const auto v = numbers(file[series * 10 + 1 + i]);
+        const auto v = wave_run::numbers(file[series * 10 + 1 + i]);
         ASSERT_EQ(v.size(), series == 0 ? 9u : 11u) << file[series * 10 + 1 + i];
         const double t = i * 0.25;
         EXPECT_NEAR(v[0], t / time_scale, 0.006);
@@ -267,7 +260,7 @@ TEST(AiryKinematicsSeries, RowsOfOneDeepWaterComponentAgainstTheClosedForm) {
     // the motion rows: the elevation on the mean level in metres, one series only
     ASSERT_EQ(motion.size(), 9u);
     for (int i = 0; i <= 8; ++i) {
-      const auto v = numbers(motion[i]);
+      const auto v = wave_run::numbers(motion[i]);
       ASSERT_EQ(v.size(), 8u) << motion[i];
       const double t = i * 0.25;
       for (int q = 1; q <= 6; ++q) EXPECT_EQ(v[q], 0.0);
@@ -280,7 +273,7 @@ TEST(AiryKinematicsSeries, RowsOfOneDeepWaterComponentAgainstTheClosedForm) {
     std::size_t at = 0;
     while (at < lis.size() && lis[at].rfind("  time=     elev=", 0) != 0) ++at;
     ASSERT_LT(at + 1, lis.size());
-    const auto row = numbers(lis[at + 2]);  // t = 0.25
+    const auto row = wave_run::numbers(lis[at + 2]);  // t = 0.25
     const auto ref = wave.at(0.3 + wave.speed * 0.25, -0.2, zmtn, 0.25);
     EXPECT_NEAR(row[1], ref[0] * 100.0, 2e-3);
     EXPECT_NEAR(row[2], ref[1] * std::sqrt(981.0), 2e-3);

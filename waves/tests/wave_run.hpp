@@ -48,6 +48,14 @@ inline std::vector<std::string> lines(const std::string& text) {
   return v;
 }
 
+// The numbers of a text line, read until the first text that is not one.
+inline std::vector<double> numbers(const std::string& line) {
+  std::istringstream s(line);
+  std::vector<double> v;
+  for (double x; s >> x;) v.push_back(x);
+  return v;
+}
+
 inline std::string trim(const std::string& s) {
   const auto b = s.find_first_not_of(' ');
   if (b == std::string::npos) return "";

@@ -1,0 +1,80 @@
+#pragma once
+// The data-handling system: start-up of the control array (OPEN00 and its set-up steps), the
+// buffer pool with its hashing table, the buffered transfer and the word transfer of MD-files.
+// Every routine reports through the error flag dhs.IERR and its report lines on dhs.IW.
+//
+// Control-array layout: header at indexes 0 to 8 (LENGT, low-water index, IXHASH, NWR, NBUF,
+// NMDF, NSF, NCDF, 19); MD-file IFILE's control block at J = 19 IFILE (J - 2 extension link,
+// J NWTR, J + 1 pending write-back, J + 2 NIPREA, J + 3 sector word, J + 4 KMAX, J + 5 INDF =
+// J - 18, J + 6 / J + 7 buffer chain, J + 8 MRC); SAVE-file blocks; the master file and the
+// CD-file blocks and the CD-array descriptors; then the pool.
+#include <cstdint>
+#include <span>
+
+namespace kelvo::database {
+
+// Buffer node words relative to its index x.
+inline constexpr int BUF_BACK = 6, BUF_FWD = 7, BUF_ADDR = 8, BUF_OWNER = 9, BUF_STAMP = 10, BUF_DATA = 11;
+// Control-block words relative to J.
+inline constexpr int CB_NWTR = 0, CB_PENDING = 1, CB_NIPREA = 2, CB_SECTOR = 3, CB_KMAX = 4, CB_INDF = 5,
+                     CB_MRC = 8, CB_EXTENSION = -2;
+
+// ---- start-up ---------------------------------------------------------------------------------
+void OPEN00(int NCDA, int NMDF, int NSF, int& NWR, std::span<int> MNWSR, std::span<const int> MNWS,
+            std::span<const int> MCDFU, std::span<const int> MMDFU, std::span<const int> MSFU);
+void MDOP00(int NMDF, int& NWR, std::span<const int> MNWS, std::span<const int> MMDFU, std::span<int> LIMITS);
+void SAOP00(int NSF, std::span<int> MNWSR, std::span<const int> MSFU);
+void CDOP00(int NCDA, int& NWR, std::span<const int> MCDFU);
+void BUOP01();
+
+// Commits NBYTES bytes of our own memory as the extended buffer area; OFFSET receives the byte
+// offset of its first word in the control array's index space (4 bytes a word), -1 when the
+// memory cannot be had.
+void DHS_VM_ALLOCATE(long long NBYTES, long long& OFFSET);
+// Releases the area at OFFSET; a failure is ignored.
+void DHS_VM_FREE(long long OFFSET);
+// Memory of the machine in words (bytes / NBYIN): available and total physical memory, swap
+// (the page file) and address space; ISTAT -1 when the query fails.
+void DHS_MEMORY_STATUS(long long& PHYS_AVAIL, long long& PHYS_TOTAL, long long& PAGEFILE,
+                       long long& VIRTUAL_AVAIL, int& ISTAT);
+
+// ---- buffer pool ------------------------------------------------------------------------------
+// The buffer of owner INDX holding 0-based word offset IP (> 0, moved to the front of the
+// owner's chain, NWREQ = 0); 0 when no block of the next NWREQ words is buffered; minus the
+// buffer of the nearest later block, NWREQ then the words up to it.
+[[nodiscard]] int IBTS02(int INDX, int IP, int& NWREQ);
+// A buffer for owner INDX (LAD > 0: that one), written back when modified, out of the hashing
+// table, cleared and at the front of INDX's chain; negative on failure.
+[[nodiscard]] int IBGT02(int INDX, int block_address, int LAD);
+void CLOS02();
+void HCHK02();
+// Enters buffer t (its block address and owner set) in the hashing table.
+void hash_enter(int t);
+// Stamps buffer t with the use counter and advances the counter.
+void pool_stamp(int t);
+// Moves node t to the front of the chain headed by head.
+void pool_move_front(int head, int t);
+
+// ---- buffered transfer ------------------------------------------------------------------------
+// NW words between A and owner INDX from 1-based word address IP on; NW or a negative code.
+[[nodiscard]] int IBWT02(int INDX, int NW, const std::int32_t* A, int& IP);
+[[nodiscard]] int IBRD02(int INDX, int NW, std::int32_t* A, int& IP);
+
+// ---- word transfer ----------------------------------------------------------------------------
+void MAWT02(int IFILE, int& IPT, int NW, const std::int32_t* A);
+void MAWS02(int IFILE, int& IPT, int NW, const std::int32_t* A);
+void MAWI02(int IFILE, int& IPT, int NW, const std::int32_t* A);
+void MARS02(int IFILE, int& IPT, int NW, std::int32_t* A);
+void MARD02(int IFILE, int& IPT, int NW, std::int32_t* A);
+void MARI02(int IFILE, int& IPT, int NW, std::int32_t* A);
+
+// ---- CD-arrays --------------------------------------------------------------------------------
+// Offset of word JJ of CD-array IA in the page that holds it (read from the CD-file or created),
+// linked in the array's ring; the page's buffer is dhs.LAD. Negative on failure.
+[[nodiscard]] int IWRB01(int IA, int JJ, int INDI);
+void NCDR01(int IA, int& IP, int NW, std::int32_t* IARRAY);
+void NCDW01(int IA, int& IP, int NW, const std::int32_t* IARRAY);
+[[nodiscard]] int ICDR00(int IA, int IP);
+void CDAC01(int IARR, int& IP, int NW, int ICD);
+
+}  // namespace kelvo::database

@@ -1,0 +1,193 @@
+// The snapshot driver: the solver run's set-up, the result file, the slender-element geometry,
+// the time series, and one snapshot per instant.
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include "platform/fio.hpp"
+#include "services/text.hpp"
+#include "services/files.hpp"
+#include "snapshots/list_read.hpp"
+#include "snapshots/snapshots.hpp"
+#include "stru/snapshot_layouts.hpp"
+#include "stru/solver_setup.hpp"
+
+namespace kelvo::snapshots {
+
+SnapshotModule snapshot_module;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string trimmed(std::string_view s) { return std::string(services::trimmed(s)); }
+
+bool given(std::string_view name) {
+  const std::string t = trimmed(name);
+  return !t.empty() && t != "0";
+}
+
+std::string partial(const std::string& name) { return name + ".part"; }
+
+// The output files are written under working names. Unless the run completes, they are removed
+// (also when the run is stopped inside a writer); a complete run gives them their own names.
+class OutputFiles {
+ public:
+  ~OutputFiles() {
+    if (committed_) return;
+    std::error_code ec;
+    for (const std::string& n : names()) fs::remove(partial(n), ec);
+  }
+  OutputFiles() = default;
+  OutputFiles(const OutputFiles&) = delete;
+  OutputFiles& operator=(const OutputFiles&) = delete;
+  // false when a file cannot take its name (it stays under its working name)
+  [[nodiscard]] bool commit() {
+    committed_ = true;
+    const SnapshotModule& m = snapshot_module;
+    std::error_code ec;
+    bool ok = true;
+    // an older result file is kept as a backup; the section-load file is replaced
+    if (!m.result_name.empty() && fs::exists(m.result_name, ec)) fs::rename(m.result_name, m.result_name + ".bak", ec);
+    for (const std::string& n : names()) {
+      if (!fs::exists(partial(n), ec)) continue;
+      fs::rename(partial(n), n, ec);
+      if (ec) ok = false;
+    }
+    return ok;
+  }
+
+ private:
+  static std::vector<std::string> names() {
+    const SnapshotModule& m = snapshot_module;
+    std::vector<std::string> v;
+    if (!m.result_name.empty()) v.push_back(m.result_name);
+    if (!m.section_name.empty()) v.push_back(m.section_name);
+    return v;
+  }
+  bool committed_ = false;
+};
+
+// <FILEPR>_geoMorison: the two counts, a line per section (beam element, section count,
+// section index, section length) and a line per node (node number).
+[[nodiscard]] int read_section_table() {
+  SnapshotModule& m = snapshot_module;
+  fio::OpenSpec spec;
+  spec.file = trimmed(stru::solver_setup.FILEPR) + "_geoMorison";
+  spec.status = "OLD";
+  spec.action = "READ";
+  if (fio::OPEN(SLENDER_GEOMETRY_UNIT, spec) != 0) return ST_NO_GEOMETRY;
+  SectionTable& t = m.sections;
+  {
+    fio::Reader r(SLENDER_GEOMETRY_UNIT, "*");
+    r >> t.nsec >> t.nnode;
+    if (r.finish() != 0) return ST_NO_GEOMETRY;
+  }
+  try {
+    const int ns = std::max(t.nsec, 0), nn = std::max(t.nnode, 0);
+    t.element = FArray<int, 1>({1, ns});
+    t.count = FArray<int, 1>({1, ns});
+    t.index = FArray<int, 1>({1, ns});
+    t.length = FArray<float, 1>({1, ns});
+    t.node = FArray<int, 1>({1, nn});
+  } catch (const std::bad_alloc&) {
+    return ST_NO_MEMORY;
+  }
+  for (int k = 1; k <= t.nsec; ++k) {
+    fio::Reader r(SLENDER_GEOMETRY_UNIT, "*");
+    r >> t.element(k) >> t.count(k) >> t.index(k) >> t.length(k);
+    if (r.finish() != 0) return ST_NO_GEOMETRY;
+  }
+  for (int k = 1; k <= t.nnode; ++k) {
+    fio::Reader r(SLENDER_GEOMETRY_UNIT, "*");
+    r >> t.node(k);
+    if (r.finish() != 0) return ST_NO_GEOMETRY;
+  }
+  (void)fio::CLOSE(SLENDER_GEOMETRY_UNIT);
+  return 0;
+}
+
+[[nodiscard]] int run_driver(const PickArgs& a) {
+  SnapshotModule& m = snapshot_module;
+  FArray<float, 1>& time = *a.time;
+  // a run without instants would leave a result file without snapshots
+  if (a.n <= 0) return ST_NO_INSTANT;
+
+  int ios = 0, status = 0;
+  services::OPEN_FILE(LOG_UNIT, "", trimmed(*a.file), ".log_inp", "NEW", "FORMATTED", ios);
+  if (ios != 0) return ST_NO_LOG;
+  stru::solver_setup = {};
+  stru::solver_setup.input_file = m.input_file;
+  stru::READ_SOLVER_SETUP(status);
+  if (status < 0) return status;
+  (void)fio::CLOSE(LOG_UNIT);
+
+  const stru::SolverSetup& st = stru::solver_setup;
+  m.has_motion = given(st.FILEMOT);
+  m.has_point_forces = given(st.FILEPF);
+  m.has_aux = given(st.AUX_FORCE_FILE);
+  m.slender = st.MOR_TOPSEL != 0;
+  m.np = st.NFORCE_POINTS;
+
+  // The reference records of the head pair numbers with times: the instants are put in order
+  // before the head is written (a grid and a list of 10000 or more keep their order).
+  if (a.NSTEP == 0 && a.n < LIST_LIMIT) sort_instants(time, a.n);
+
+  OPEN_SNAPSHOT_FILE(a.prefix, st.TVG_TITLE, time, status);
+  if (status < 0) return status;
+
+  if (m.slender) {
+    if ((status = read_section_table()) != 0) return status;
+    m.section_name = services::FILE_NAME(a.prefix, stru::snapshot_layout::SECTION_LOAD_NAME, "");
+    fio::OpenSpec spec;
+    spec.file = partial(m.section_name);
+    spec.status = "REPLACE";
+    if (fio::OPEN(SECTION_LOAD_UNIT, spec) != 0) return ST_WRITE;
+  }
+
+  OPEN_TIME_SERIES(status);
+  if (status < 0) return status;
+  if (m.start_time > time(1)) return ST_EARLY_INSTANT;
+
+  for (int i = 1; i <= a.n; ++i) {
+    NEAREST_TIME_RECORD(time(i), i, status);
+    if (status < 0) return status;
+    PUT_SNAPSHOT_RECORDS(i, status);
+    if (status < 0) return status;
+    PUT_SECTION_LOADS(i);
+  }
+  PUT_END_RECORD(status);
+  return status;
+}
+
+}  // namespace
+
+void sort_instants(FArray<float, 1>& time, int n) {
+  for (int i = 1; i <= n - 1; ++i)
+    for (int j = i + 1; j <= n; ++j)
+      if (time(i) > time(j)) std::swap(time(i), time(j));
+}
+
+void PICK_SNAPSHOTS(const PickArgs& a, int& status) {
+  SnapshotModule& m = snapshot_module;
+  m = {};
+  m.n = a.n;
+  m.SC_LEN = a.SC_LEN;
+  m.SC_MAS = a.SC_MAS;
+  // the solver's input file keeps its name; FILE loses its extension
+  std::string& file = *a.file;
+  m.input_file = trimmed(file);
+  const std::size_t len = m.input_file.size();
+  file.replace(len >= 4 ? len - 4 : 0, len >= 4 ? 4 : len, len >= 4 ? 4 : len, ' ');
+
+  OutputFiles outputs;
+  status = run_driver(a);
+  // every unit of the driver is closed, keeping its file
+  for (int u = 7; u <= 200; ++u)
+    if (fio::unit_is_open(u)) (void)fio::CLOSE(u);
+  if (status == 0 && !outputs.commit()) status = ST_CLOSE;
+  m.pressure = m.motion = m.velocity = m.acceleration = m.point_force = m.slender_force = m.aux_force = {};
+}
+
+}  // namespace kelvo::snapshots
