@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "input/inslv.hpp"
@@ -94,7 +95,9 @@ WaveFieldPressures run_pressures(const input::KelvoInp& in, int isym) {
   p.pterm = &arrays.panel_vel_records;
   p.pfk = &arrays.pan_press_b;
   p.phyd = &arrays.pan_press_a;
-  p.npan = p.nwet = g.nbody;
+  // the wetted hull points, then in a body-exact run the dry-part points
+  p.nwet = g.nbody;
+  p.npan = g.nbody + (in.ILIN != 0 ? solve_main_state.npan_dry : 0);
   p.nhalf = isym == 1 ? g.nbody / 2 : 0;
   p.FILE_SLAM = given(in.FILE_SLAM) ? trimmed(in.FILE_SLAM) : std::string("0");
   return p;
@@ -281,8 +284,23 @@ void text_animation(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPre
   a.map_pterm = &w.entry_map;
   a.map_pfk = &w.entry_map;
   a.entry_mirror = grid.ntot;
-  // the text animation of a body-exact run needs the node-averaged total pressures
-  if (in.ILIN == 3 && u.anim[0] != 0) stop_missing_stage("The node pressures of the text animation (ILIN = 3)");
+  // a body-exact run writes the total pressures averaged onto the grid nodes: every body panel,
+  // wetted first, reaches its point's pressure, corner nodes and area through the panel list
+  ParnPressureArgs parn;
+  if (in.ILIN == 3 && u.anim[0] != 0) {
+    parn.ptot = output_state.sources.total_pressure;
+    if (parn.ptot == nullptr) stop_missing_stage("The panel pressures of the text animation (ILIN = 3)");
+    const int n = grid.nbody + solve_main_state.npan_dry;
+    if (grid.body_area.extent(1) < n || grid.body_point_index.extent(1) < n)
+      stop_missing_stage("The body-panel list of the text animation (ILIN = 3)");
+    if (n > 0) {
+      parn.area = std::span<const float>(&grid.body_area(1), static_cast<std::size_t>(n));
+      parn.table = std::span<const int>(&grid.body_point_index(1), static_cast<std::size_t>(n));
+    }
+    parn.nnodes = m.nnodes;
+    parn.panel_nodes = &grid.panel_nodes;
+    a.parn = &parn;
+  }
   byu_animation_step(g, run_frame(c), p, a, *c.EUL, w.fields);
 }
 

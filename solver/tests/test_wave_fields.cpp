@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "solver/solve_main.hpp"
 #include "solver/tests/rotation_reference.hpp"
 #include "solver/tests/solver_fixture.hpp"
 #include "solver/wave_fields.hpp"
@@ -265,7 +266,9 @@ TEST_F(Fields, EntryScalars) {
           EXPECT_FLOAT_EQ(f.node_rad(a), es(3, m) + e_a);
           EXPECT_FLOAT_EQ(f.node_wave(a), f.node_fk(a) + f.node_rad(a));
           EXPECT_NE(f.node_fk(a), 0.0f);
-          if (isym == 1) EXPECT_FLOAT_EQ(f.node_rad(nact + a), es(3, m) - ea(3, m));
+          if (isym == 1) {
+            EXPECT_FLOAT_EQ(f.node_rad(nact + a), es(3, m) - ea(3, m));
+          }
         }
         // dry points 5 and 6 of a body-exact run
         if (ilin == 3) {
@@ -454,6 +457,60 @@ TEST_F(TextAnimation, CentrelineRule) {
     EXPECT_NEAR(f.disp_local(3, 10), c.dropped ? e_s : e_s + e_a, 1e-8) << c.y;
     EXPECT_NEAR(f.disp_local(3, 10 + kNodes), c.dropped ? e_s : e_s - e_a, 1e-8) << c.y;
   }
+}
+
+// A body-exact run: "totpres.scl" takes the total pressures averaged onto the grid nodes (area
+// weights, traced with the total-wave unit), the body keeps its matrix, and the hull entries of
+// the incident pressure keep the values they had.
+TEST_F(TextAnimation, BodyExactRunWritesNodePressures) {
+  ASSERT_EQ(open_text(DEBUG_UNIT, dir + "/debug.log"), 0);
+  fr.ILIN = 3;
+  const M3 Eb = rotation(0.02, 0.01, -0.03);
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 1; c <= 3; ++c) E(r, c) = static_cast<float>(Eb[r - 1][c - 1]);
+  // three panels over five nodes: the second panel shares nodes 2 and 3 with the first
+  FArray<float, 1> ptot(4);
+  FArray<int, 2> corners(4, 4);
+  const int cn[4][4] = {{1, 2, 3, 3}, {2, 3, 4, 5}, {5, 4, 4, 4}, {1, 1, 1, 1}};
+  const float pv[4] = {0.7f, -1.3f, 2.1f, 9.0f};
+  for (int e = 1; e <= 4; ++e) {
+    ptot(e) = pv[e - 1];
+    for (int c = 1; c <= 4; ++c) corners(c, e) = cn[e - 1][c - 1];
+  }
+  const std::vector<float> area = {0.5f, 1.5f, 0.25f};
+  const std::vector<int> table = {2, 1, 3};  // panel 4 of the table is no written panel
+  ParnPressureArgs parn;
+  parn.ptot = &ptot;
+  parn.nnodes = 6;
+  parn.panel_nodes = &corners;
+  parn.area = area;
+  parn.table = table;
+  a.parn = &parn;
+  f.node_fk = FArray<float, 1>(kNodes);
+  for (int e = 1; e <= kNodes; ++e) f.node_fk(e) = -7.0f;
+  byu_animation_step(g, fr, pr, a, E, f);
+  // reference: per node the sum of p A over the panels naming it (a corner named twice counts
+  // twice) over the sum of A
+  std::vector<double> pa(6, 0.0), aa(6, 0.0);
+  for (std::size_t i = 0; i < table.size(); ++i)
+    for (int c = 1; c <= 4; ++c) {
+      const auto n = static_cast<std::size_t>(corners(c, table[i]) - 1);
+      pa[n] += static_cast<double>(ptot(table[i])) * area[i];
+      aa[n] += area[i];
+    }
+  const std::vector<float> tot = numbers("totpres");
+  ASSERT_EQ(tot.size(), 6u);
+  for (std::size_t n = 0; n < 6; ++n) EXPECT_NEAR(tot[n], aa[n] > 0 ? pa[n] / aa[n] : 0.0, 5e-5) << n;
+  EXPECT_EQ(tot[5], 0.0f);
+  (void)fio::FLUSH(DEBUG_UNIT);
+  const auto trace = lines_of(dir + "/debug.log");
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_NE(trace[0].find("Write pressures to PARN-file:"), std::string::npos);
+  EXPECT_NE(trace[0].find(" 70"), std::string::npos);
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(E(r, c), static_cast<float>(Eb[r - 1][c - 1]));
+  for (int e = 1; e <= 8; ++e) EXPECT_EQ(f.node_fk(e), -7.0f) << e;
+  EXPECT_NE(f.node_fk(9), -7.0f);
 }
 
 }  // namespace
