@@ -284,21 +284,9 @@ void text_animation(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPre
   a.map_pterm = &w.entry_map;
   a.map_pfk = &w.entry_map;
   a.entry_mirror = grid.ntot;
-  // a body-exact run writes the total pressures averaged onto the grid nodes: every body panel,
-  // wetted first, reaches its point's pressure, corner nodes and area through the panel list
   ParnPressureArgs parn;
   if (in.ILIN == 3 && u.anim[0] != 0) {
-    parn.ptot = output_state.sources.total_pressure;
-    if (parn.ptot == nullptr) stop_missing_stage("The panel pressures of the text animation (ILIN = 3)");
-    const int n = grid.nbody + solve_main_state.npan_dry;
-    if (grid.body_area.extent(1) < n || grid.body_point_index.extent(1) < n)
-      stop_missing_stage("The body-panel list of the text animation (ILIN = 3)");
-    if (n > 0) {
-      parn.area = std::span<const float>(&grid.body_area(1), static_cast<std::size_t>(n));
-      parn.table = std::span<const int>(&grid.body_point_index(1), static_cast<std::size_t>(n));
-    }
-    parn.nnodes = m.nnodes;
-    parn.panel_nodes = &grid.panel_nodes;
+    parn = text_animation_node_pressures();
     a.parn = &parn;
   }
   byu_animation_step(g, run_frame(c), p, a, *c.EUL, w.fields);
@@ -322,6 +310,23 @@ PointSeriesArgs series_args(const OutputContext& c) {
 }
 
 }  // namespace
+
+ParnPressureArgs text_animation_node_pressures() {
+  const panel_model::Grid& grid = panel_model::grid;
+  ParnPressureArgs parn;
+  parn.ptot = output_state.sources.total_pressure;
+  if (parn.ptot == nullptr) stop_missing_stage("The panel pressures of the text animation (ILIN = 3)");
+  const int n = grid.nbody + solve_main_state.npan_dry;
+  if (grid.body_area.extent(1) < n || grid.body_point_index.extent(1) < n)
+    stop_missing_stage("The body-panel list of the text animation (ILIN = 3)");
+  if (n > 0) {
+    parn.area = std::span<const float>(&grid.body_area(1), static_cast<std::size_t>(n));
+    parn.table = std::span<const int>(&grid.body_point_index(1), static_cast<std::size_t>(n));
+  }
+  parn.nnodes = arrays.nnodes;
+  parn.panel_nodes = &grid.panel_nodes;
+  return parn;
+}
 
 void relmot_block(OutputContext& c) {
   const input::KelvoInp& in = *c.items;

@@ -48,6 +48,10 @@ extern WaveOutputModule wave_output;  // a test starts with wave_output = {}
 void relmot_block(OutputContext& c);
 void point_series_step(OutputContext& c);
 void accelerations_step(OutputContext& c);
+// The node-pressure frame of the text animation in a body-exact run: every body panel of the
+// panel model, wetted first, then the dry part, with its area, its corner nodes and the total
+// pressure of its point; the grid's node count. Stops when the pressure step left no pressures.
+[[nodiscard]] ParnPressureArgs text_animation_node_pressures();
 // Binds the three hooks of the output step that are still empty.
 void bind_wave_output_stages(OutputStages& s);
 

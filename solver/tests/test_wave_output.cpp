@@ -10,6 +10,7 @@
 
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
+#include "solver/arrays.hpp"
 #include "solver/force.hpp"
 #include "solver/loads.hpp"
 #include "solver/output_step.hpp"
@@ -313,6 +314,52 @@ TEST_F(PointSeriesStep, ProbeAndSelectedPressure) {
   const auto v = record(63, "press");
   ASSERT_EQ(v.size(), 5u);
   EXPECT_NEAR(v[4], 1025.0 * 9.81 * 100.0 * 0.02, 1e-2);
+}
+
+// The node-pressure frame of a body-exact text animation from the run's modules: the wetted and
+// the dry-part panels of the body-panel list (not the panel after them), their areas, corners and
+// point pressures, and the grid's node count; without the pressure step's pressures the run stops.
+TEST_F(PointSeriesStep, NodePressuresOfABodyExactTextAnimation) {
+  panel_model::Grid& g = panel_model::grid;
+  g.nbody = 2;
+  solve_main_state.npan_dry = 1;
+  g.body_area = FArray<float, 1>(4);
+  g.body_point_index = FArray<int, 1>(4);
+  g.panel_nodes = FArray<int, 2>(4, 5);
+  const float area[4] = {0.5f, 2.0f, 1.0f, 7.0f};
+  const int table[4] = {3, 1, 5, 2};
+  const int corners[5][4] = {{1, 2, 3, 4}, {6, 6, 6, 6}, {2, 3, 5, 5}, {6, 6, 6, 6}, {4, 5, 5, 1}};
+  for (int i = 1; i <= 4; ++i) {
+    g.body_area(i) = area[i - 1];
+    g.body_point_index(i) = table[i - 1];
+  }
+  for (int e = 1; e <= 5; ++e)
+    for (int k = 1; k <= 4; ++k) g.panel_nodes(k, e) = corners[e - 1][k - 1];
+  for (int e = 1; e <= 5; ++e) ptot(e) = 0.3f * static_cast<float>(e) - 0.4f;
+  output_state.sources.total_pressure = &ptot;
+  const int kept = arrays.nnodes;
+  arrays.nnodes = 6;
+  const ParnPressureArgs p = text_animation_node_pressures();
+  arrays.nnodes = kept;
+  EXPECT_EQ(p.nnodes, 6);
+  ASSERT_EQ(p.table.size(), 3u);
+  const std::vector<float> v = node_pressures(p);
+  std::vector<double> pa(6, 0.0), aa(6, 0.0);
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 4; ++k) {
+      const int n = corners[table[i] - 1][k] - 1;
+      pa[n] += (0.3 * table[i] - 0.4) * area[i];
+      aa[n] += area[i];
+    }
+  ASSERT_EQ(v.size(), 6u);
+  for (int n = 0; n < 6; ++n) EXPECT_NEAR(v[n], aa[n] > 0.0 ? pa[n] / aa[n] : 0.0, 1e-6) << n;
+  EXPECT_EQ(v[5], 0.0f);  // node 6 lies only on the panels that are not written
+
+  output_state.sources.total_pressure = nullptr;
+  const int s = run_with_listing("anim.LIS", [] { (void)text_animation_node_pressures(); });
+  EXPECT_EQ(s, 1);
+  EXPECT_NE(slurp("anim.LIS").find("ERROR: The panel pressures of the text animation (ILIN = 3) is not available"),
+            std::string::npos);
 }
 
 }  // namespace
