@@ -2,10 +2,12 @@
 #include "solver/convert_animation.hpp"
 
 #include <bit>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <system_error>
 
 namespace kelvo::solver {
@@ -14,11 +16,19 @@ static_assert(std::endian::native == std::endian::little, "the binary animation 
 
 namespace {
 
-// The next white-space separated token of the stream as a number of type T.
+// The next number of the stream as a number of type T. Numbers are separated by white space,
+// or touch when a fixed-width field of a negative value follows a full field (E12.5 writes
+// "0.10000E+01-0.20000E+01"): a sign that does not follow an exponent letter starts the next one.
 template <class T>
 bool next_number(std::istream& in, T& v) {
   std::string tok;
-  if (!(in >> tok)) return false;
+  if (!(in >> std::ws)) return false;
+  for (int c = in.peek(); c != std::char_traits<char>::eof() && !std::isspace(c); c = in.peek()) {
+    const bool sign = c == '-' || c == '+';
+    if (sign && !tok.empty() && tok.back() != 'E' && tok.back() != 'e') break;
+    tok.push_back(static_cast<char>(in.get()));
+  }
+  if (tok.empty()) return false;
   const char* b = tok.data();
   const char* e = tok.data() + tok.size();
   if (!tok.empty() && *b == '+') ++b;

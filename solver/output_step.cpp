@@ -15,6 +15,7 @@
 #include "solver/force_series.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
+#include "solver/wave_output.hpp"
 
 namespace kelvo::solver {
 
@@ -411,6 +412,7 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   c.transform = {{tr.x0, tr.y0, tr.z0}, {tr.angle_x, tr.angle_y, tr.angle_z}, tr.rotate_first};
   c.anim_first_step = solve_main_state.anim_first_step;
   c.anim_interval = solve_main_state.anim_interval;
+  bind_wave_output_stages(o.stages);
   c.stages = &o.stages;
   OUTPUT(c);
 }

@@ -19,6 +19,7 @@
 #include "solver/prescribed_motion_files.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
+#include "solver/wave_output.hpp"
 
 namespace kelvo::solver {
 
@@ -226,8 +227,7 @@ void open_animation(const ResultFilesArgs& a, ResultUnits& u) {
     result_files.stages.animation(in, u);
     return;
   }
-  list_line(a.lu, "WARNING: The animation output (FILEWP) is not available in this build of kelvo_solve;");
-  list_line(a.lu, "         no animation is written.");
+  open_animation_output(a.lu, in, u);
 }
 
 void open_pressure_files(const ResultFilesArgs& a, const FilesCounts& c, ResultUnits& u) {

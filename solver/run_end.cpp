@@ -100,6 +100,9 @@ void convert_animation_files(const input::KelvoInp& items) {
   const std::vector<std::string>& binaries = result_files.animation_files;
   if (!given(items.FILEWP) || binaries.size() < kinds.size()) return;
   const auto& step = run_end_state.steps.convert_vec_to_binary;
+  // the text files are still open: their records must be on disk before they are read
+  for (const int unit : result_files.RESULT_UNITS.anim)
+    if (unit != 0) (void)fio::FLUSH(unit);
   for (std::size_t i = 0; i < kinds.size(); ++i) {
     std::error_code ec;
     const std::string& text = kinds[i].text;

@@ -6,27 +6,14 @@
 #include <cmath>
 
 #include "solver/attitude.hpp"
+#include "solver/tests/rotation_reference.hpp"
 
 namespace kelvo::solver {
 namespace {
 
-using M3 = std::array<std::array<double, 3>, 3>;
-
-M3 mul(const M3& a, const M3& b) {
-  M3 c{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
-  return c;
-}
-
-// Rz(psi) Ry(theta) Rx(phi) in double precision.
-M3 rotation(double f, double t, double s) {
-  const M3 rx{{{1, 0, 0}, {0, std::cos(f), -std::sin(f)}, {0, std::sin(f), std::cos(f)}}};
-  const M3 ry{{{std::cos(t), 0, std::sin(t)}, {0, 1, 0}, {-std::sin(t), 0, std::cos(t)}}};
-  const M3 rz{{{std::cos(s), -std::sin(s), 0}, {std::sin(s), std::cos(s), 0}, {0, 0, 1}}};
-  return mul(rz, mul(ry, rx));
-}
+using test::M3;
+using test::mul;
+using test::rotation;
 
 // omega = E Theta-dot from the definition: roll rate about body x, pitch rate about the axis
 // after the roll, yaw rate about earth z seen in body axes.

@@ -39,6 +39,17 @@ TEST_F(ConvertAnimation, HeaderThenTheRecordsAsFloat32) {
   EXPECT_EQ(slurp("convert.log"), "");
 }
 
+// The fixed-width records of the text animation: a negative value's field touches the field
+// before it, and still reads as a number of its own.
+TEST_F(ConvertAnimation, TouchingFixedWidthFields) {
+  spit("radpres.scl", "       1       4\n 0.15000E+01-0.22500E+01-0.30000E-04 0.40000E+08\n");
+  ASSERT_TRUE(convert_vec_to_binary("radpres.scl", "run_radpres.scl", 1));
+  const auto w = words_of(slurp("run_radpres.scl"));
+  ASSERT_EQ(w.size(), 7u);
+  const float v[4] = {1.5f, -2.25f, -3e-5f, 4e7f};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(w[3 + i], std::bit_cast<std::uint32_t>(v[i])) << i;
+}
+
 TEST_F(ConvertAnimation, NoRecordsGiveAnEmptyFile) {
   spit("totpres.scl", "0 40\n");
   ASSERT_TRUE(convert_vec_to_binary("totpres.scl", "run_totpres.scl", 1));

@@ -10,6 +10,7 @@
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "services/vtf.hpp"
 #include "solver/arrays.hpp"
 #include "solver/force_records.hpp"
 #include "solver/result_files.hpp"
@@ -405,14 +406,17 @@ TEST_F(Files, DetailedPanelNearestToThePoint) {
   EXPECT_EQ(units().detail_pan, 0);
 }
 
-// The animation output of this build: FILEWP gets ".vtf" and the listing says that no
-// animation is written; a bound animation stage is called instead.
+// The animation output: FILEWP gets ".vtf" and the viewer file of that name is created; a bound
+// animation stage is called instead.
 TEST_F(Files, AnimationOutputStage) {
   in.FILEWP = fit("anim", 200);
   in.ANIMTYPE = "vtf";
   ASSERT_EQ(files(), -1);
-  EXPECT_NE(slurp("listing").find("WARNING: The animation output (FILEWP) is not available"), std::string::npos);
+  EXPECT_EQ(slurp("listing").find("WARNING"), std::string::npos);
+  EXPECT_TRUE(fs::exists("anim.vtf"));
+  EXPECT_NE(units().anim[0], 0);
   fio::close_all_units();
+  services::vtf_close();
   in.FILEWP = fit("anim", 200);
   std::string seen;
   result_files = {};

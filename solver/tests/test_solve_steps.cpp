@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/stop.hpp"
+#include "services/vtf.hpp"
 
 #include "solver/solve_steps.hpp"
 #include "solver/tests/solve_fixture.hpp"
@@ -247,6 +248,11 @@ TEST_F(SolveStepRun, FilesBesidesTheProgramsOwn) {
     fs::create_directories("case");
     fs::current_path("case");
     if (c.memflow_exists) spit("flow.cst", "0.0\n");
+    // the text animation files are opened with FILESTATUS ("OLD" here): they must be there
+    if (std::string(c.anim) == "byu")
+      for (const char* f : {"totwave.vec", "totpres.scl", "incwave.vec", "fkrpres.scl", "radwave.vec", "radpres.scl",
+                            "velnormal.scl", "anim.vtf_rigidmt.tra"})
+        spit(f, "");
     for (const char* ext : {".jou1", ".jou1a", ".jou2", ".jou3", ".jou4"}) spit(std::string("run") + ext, "");
     auto in = std::make_unique<input::KelvoInp>();
     in->SHIPPAR = fit("ship.par", 200);
@@ -266,10 +272,7 @@ TEST_F(SolveStepRun, FilesBesidesTheProgramsOwn) {
     const ResultFilesModule& rf = result_files;
     EXPECT_EQ(lines_of("step.LIS"),
               (std::vector<std::string>{" ", " Warning: when constant memory flow is to be",
-                                        "          handled, ibernoulli is forced as 3.", " ",
-                                        " WARNING: The animation output (FILEWP) is not available in this build of "
-                                        "kelvo_solve;",
-                                        "          no animation is written."}));
+                                        "          handled, ibernoulli is forced as 3.", " "}));
     EXPECT_EQ(in->IBERNOULLI, 3);
     EXPECT_EQ(rf.memflow_file_existed, c.memflow_exists ? 1 : 0);
     EXPECT_EQ(arrays.memflow_file_existed, rf.memflow_file_existed);
@@ -289,7 +292,15 @@ TEST_F(SolveStepRun, FilesBesidesTheProgramsOwn) {
     } else {
       EXPECT_TRUE(rf.animation_files.empty());
     }
+    // the animation files are open: the viewer file, or the text files with their headers
+    EXPECT_NE(rf.RESULT_UNITS.anim[0], 0) << c.name;
     fio::close_all_units();
+    services::vtf_close();
+    if (std::string(c.anim) == "byu") {
+      EXPECT_EQ(lines_of("totwave.vec").at(0).size(), 16u);
+    } else {
+      EXPECT_TRUE(fs::exists("anim.vtf"));
+    }
     fs::current_path(dir_);
   }
 }
