@@ -7,6 +7,7 @@
 #include "solver/greenwater.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
+#include "solver/wave_output.hpp"
 
 namespace kelvo::solver {
 
@@ -28,6 +29,13 @@ void set_greenwater_panel_main_call(input::KelvoInp& items, RunControl&) {
                         .rotate_first = t.rotate_first};
   SET_GREENWATER_PANEL(a, greenwater_state);
   greenwater_state.deck.offset_sign = 1;
+  // the deck-pressure file shows the cell each point was snapped to
+  wave_output.deck_cell = [](int k, float& pressure, float& height) {
+    GreenWaterModule& d = greenwater_state;
+    const int ix = d.ipress_grn(k, 1), iy = d.ipress_grn(k, 2);
+    pressure = d.p_grn()(ix, iy);
+    height = d.h_grn()(ix, iy);
+  };
 }
 
 FArray<float, 2> greenwater_base_flow(const FArray<float, 1>& bvx, const FArray<float, 1>& bvy) {

@@ -12,6 +12,7 @@
 #include "solver/solve_main.hpp"
 #include "solver/tests/greenwater_fixture.hpp"
 #include "solver/tests/solver_fixture.hpp"
+#include "solver/wave_output.hpp"
 
 namespace kelvo::solver::test {
 namespace {
@@ -24,12 +25,14 @@ class GreenwaterCalls : public InScratchDir {
     arrays = {};
     solve_main_state = {};
     greenwater_state = {};
+    wave_output = {};
   }
   void TearDown() override {
     panel_model::grid = {};
     arrays = {};
     solve_main_state = {};
     greenwater_state = {};
+    wave_output = {};
     InScratchDir::TearDown();
   }
 };
@@ -81,6 +84,15 @@ TEST_F(GreenwaterCalls, DeckSetUpTakesTheDryPanelsBehindBothHalves) {
   EXPECT_EQ(m.ipress_grn(1, 1), 6);
   EXPECT_NEAR(items.XPRESS_GRN(1), 1.525f, 1e-6);
   EXPECT_NEAR(items.YPRESS_GRN(1), 0.375f, 1e-6);
+  // the deck-pressure file reads that cell's pressure and water height
+  ASSERT_TRUE(wave_output.deck_cell);
+  const int iy = m.ipress_grn(1, 2);
+  greenwater_state.p_grn()(6, iy) = 2.5f;
+  greenwater_state.h_grn()(6, iy) = 0.125f;
+  float p = 0, h = 0;
+  wave_output.deck_cell(1, p, h);
+  EXPECT_FLOAT_EQ(p, 2.5f);
+  EXPECT_FLOAT_EQ(h, 0.125f);
 }
 
 // The pressure step's seams on the 2 x 3 panel deck, with a sea 0.3 above the deck edges at the
