@@ -88,12 +88,12 @@ void analysis(int lun, const std::string& file_name, int nval, int nheader, int 
   std::vector<float> buffer(static_cast<std::size_t>(nval + 4));
   const std::span<float> point_line(buffer.data(), buffer.size());
 
-  // counting pass: complete steps only
+  // counting pass: complete steps only (their values are checked, not kept)
   long nstep = 0;
   while (nstep < MAX_STEPS) {
     bool complete = true;
     for (int i = 1; i <= npoint && complete; ++i) {
-      const int s = in.record(point_line);
+      const int s = in.skip_record(nval + 4);
       if (s == fio::IOSTAT_END) complete = false;
       else if (s != 0) return fail("Error reading:", file_name, status);
     }
@@ -146,9 +146,10 @@ void analysis_ld(int lun, const std::string& file_name, int ncol, int nheader, F
   ValueReader in(lun);
   if (!skip_header(in, nheader)) return fail("Error reading:", file_name, status);
 
+  // counting pass: the values are checked, not kept
   long nrec = 0;
   while (nrec < MAX_STEPS) {
-    const int s = in.record(rec);
+    const int s = in.skip_record(ncol + 1);
     if (s == fio::IOSTAT_END) break;
     if (s != 0) return fail("Error reading:", file_name, status);
     ++nrec;
@@ -170,7 +171,7 @@ void analysis_ld(int lun, const std::string& file_name, int ncol, int nheader, F
   in.restart();
   if (fio::REWIND(lun) != 0 || !skip_header(in, nheader)) return fail("Error reading:", file_name, status);
   for (long r = 1; r < nskip; ++r)
-    if (in.record(rec) != 0) return fail("Error reading:", file_name, status);
+    if (in.skip_record(ncol + 1) != 0) return fail("Error reading:", file_name, status);
   int n = 0;
   auto take = [&] {
     if (in.record(rec) != 0) return false;
@@ -183,7 +184,7 @@ void analysis_ld(int lun, const std::string& file_name, int ncol, int nheader, F
   const long nmore = (nrec + filter - nskip - 1) / filter;
   for (long m = 0; m < nmore; ++m) {
     for (long k = 0; k < filter - 1; ++k)
-      if (in.record(rec) != 0) return fail("Error reading:", file_name, status);
+      if (in.skip_record(ncol + 1) != 0) return fail("Error reading:", file_name, status);
     if (n >= nsamp + 1 || !take()) return fail("Error reading:", file_name, status);
   }
   (void)fio::CLOSE(lun);
