@@ -136,6 +136,34 @@ TEST_F(PointLoads, RecordLayoutKeepsEveryFilterthRecordEndingWithTheLast) {
   }
 }
 
+TEST_F(PointLoads, RecordLayoutIgnoresACutLastRecordAndKeepsTheFirstSample) {
+  // 100 complete records valued by their number, then a record cut short: it is not counted,
+  // and the partial values read from it change none of the kept records (the first of them the
+  // oldest one kept while reading)
+  layout1("rec.dat", 100, 5, [](int, int r) { return static_cast<double>(r); });
+  {
+    std::ofstream out("rec.dat", std::ios::app);
+    out << "    20.200  -7.0E+03  -7.0E+03\n";
+  }
+  use(dataset());
+  struct Case {
+    int nreq, filter;
+    double mean;  // of the kept records
+  };
+  for (const Case& c : std::vector<Case>{{40, 1, 80.0}, {45, 10, 75.0}, {99, 1, 50.5}, {33, 3, 83.5}}) {
+    SCOPED_TRACE(std::to_string(c.nreq) + "/" + std::to_string(c.filter));
+    harmonic_fit.nstep_required = c.nreq;
+    fourier_parameters.NFILTER = c.filter;
+    FArray<float, 1> mean(5);
+    FArray<cfloat, 2> tf(5, 1);
+    int status = -1;
+    ASSERT_EQ(run_with_listing([&] { analysis_ld(20, name_field("rec.dat"), 5, 1, mean, tf, 0, 1, false, status); }),
+              -1);
+    EXPECT_EQ(status, 0);
+    for (int p = 1; p <= 5; ++p) EXPECT_NEAR(mean(p), c.mean, 1e-3) << p;
+  }
+}
+
 TEST_F(PointLoads, BothLayoutsOfTheSamePointDataGiveTheSameTransferFunctions) {
   // three points, their values (i + 1) cos(w t + i) + i
   auto value = [](int i, int r) { return (i + 1) * std::cos(kW * 0.2 * r + i) + i; };
