@@ -214,6 +214,9 @@ void make_pr2file(int n) {
   std::vector<char> wanted(values.size(), 0);
   for (int j = 1; j <= k.NSEL; ++j)
     if (d.press_index(j) >= 1) wanted[static_cast<std::size_t>(d.press_index(j) - 1)] = 1;
+  // unwanted_run[j]: the count of values not selected from value j on
+  std::vector<std::size_t> unwanted_run(values.size() + 1, 0);
+  for (std::size_t j = values.size(); j-- > 0;) unwanted_run[j] = wanted[j] != 0 ? 0 : unwanted_run[j + 1] + 1;
   // The coordinate fields of a point are the same on every line of the point.
   std::vector<std::string> place(static_cast<std::size_t>(layout == 0 ? std::max(k.NSEL, 0) : 0));
   for (std::size_t j = 0; j < place.size(); ++j)
@@ -223,7 +226,15 @@ void make_pr2file(int n) {
   for (int r = 1; r <= records; ++r) {
     float t = 0;
     bool ok = in.next(t) == 0;
-    for (std::size_t j = 0; j < values.size() && ok; ++j) ok = (wanted[j] != 0 ? in.next(values[j]) : in.skip()) == 0;
+    for (std::size_t j = 0; j < values.size() && ok;) {
+      if (wanted[j] != 0) {
+        ok = in.next(values[j++]) == 0;
+        continue;
+      }
+      const std::size_t run = unwanted_run[j];
+      ok = in.skip(static_cast<int>(run)) == 0;
+      j += run;
+    }
     if (!ok) {
       (void)fio::CLOSE(PRESSURE_UNIT);
       (void)fio::CLOSE(SEL_UNIT);

@@ -77,16 +77,30 @@ int ValueReader::next(float& v) {
   return s != 0 ? s : convert(v);
 }
 
-int ValueReader::skip() {
-  if (const int s = to_value(); s != 0) return s;
-  const char* first = line_.c_str() + pos_;
-  const char* last = line_.c_str() + line_.size();
-  if (const char* end = plain_number_end(first, last); end != nullptr) {
-    pos_ = static_cast<std::size_t>(end - line_.data());
-    return 0;
+int ValueReader::skip(int count) {
+  while (count > 0) {
+    if (const int s = to_value(); s != 0) return s;
+    // the values of this line, without a call per value
+    const char* text = line_.c_str();
+    const char* last = text + line_.size();
+    const char* p = text + pos_;
+    while (count > 0) {
+      while (separator(*p)) ++p;
+      if (p == last) break;
+      const char* end = plain_number_end(p, last);
+      if (end == nullptr) {
+        pos_ = static_cast<std::size_t>(p - text);
+        float unused = 0;
+        if (const int s = convert(unused); s != 0) return s;
+        p = text + pos_;
+      } else {
+        p = end;
+      }
+      --count;
+    }
+    pos_ = static_cast<std::size_t>(p - text);
   }
-  float unused = 0;
-  return convert(unused);
+  return 0;
 }
 
 int ValueReader::record(std::span<float> v) {
@@ -102,9 +116,7 @@ int ValueReader::record(std::span<float> v) {
 int ValueReader::skip_record(int n) {
   line_.clear();
   pos_ = 0;
-  for (int i = 0; i < n; ++i)
-    if (const int s = skip(); s != 0) return s;
-  return 0;
+  return skip(n);
 }
 
 int ValueReader::line(std::string& text) {

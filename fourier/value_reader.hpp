@@ -14,9 +14,10 @@ class ValueReader {
   explicit ValueReader(int unit) : unit_(unit) {}
   // The next value: 0, fio::IOSTAT_END at the end of the file, or the error of the read.
   int next(float& v);
-  // Passes over the next value: the status next() gives for it. A value in plain decimal form
-  // (sign, digits with a point, a short exponent: it is sure to convert) is only scanned.
-  int skip();
+  // Passes over the next count values: the status next() gives for them, one by one. A value in
+  // plain decimal form (sign, digits with a point, a short exponent: it is sure to convert) is
+  // only scanned.
+  int skip(int count = 1);
   // One record of v.size() values; the rest of its last line is dropped.
   int record(std::span<float> v);
   // One record of n values passed over: the status record() gives for it.
