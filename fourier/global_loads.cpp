@@ -60,12 +60,12 @@ void count_load_steps(int unit, const std::string& file_name, int layout, int ns
     STOP_PROGRAM(1);
   }
   nsteps = 0;
-  std::vector<float> v(layout == 0 ? 10 : static_cast<std::size_t>(1 + 6 * nsec));
+  const int record_values = layout == 0 ? 10 : 1 + 6 * nsec;
   if (skip_header(unit, layout)) {
     ValueReader in(unit);
     while (nsteps < MAX_STEPS) {
       bool complete = true;
-      for (int j = 0; j < (layout == 0 ? nsec : 1) && complete; ++j) complete = in.record(v) == 0;
+      for (int j = 0; j < (layout == 0 ? nsec : 1) && complete; ++j) complete = in.skip_record(record_values) == 0;
       if (!complete) break;
       ++nsteps;
     }

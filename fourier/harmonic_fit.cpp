@@ -1,17 +1,94 @@
 #include "fourier/harmonic_fit.hpp"
 
+#include <sys/mman.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "fourier/parameters.hpp"
 #include "platform/fio.hpp"
 #include "platform/lapack.hpp"
+#include "services/threads.hpp"
 
 namespace kelvo::fourier {
 
 HarmonicFitModule harmonic_fit;
 
 namespace {
+
+// Series per block of the means and the centring: a cache line of each sample.
+constexpr int kSeriesBlock = 16;
+
+// The threads of the loops over the samples. They are bound by the memory's bandwidth, which a
+// few threads take in full: more only wait, spinning, while the product's own threads run. One
+// for a small fit, where starting threads costs more than it saves; never more than the CPUs the
+// process may use.
+constexpr int kMostLoopThreads = 4;
+int loop_threads(int ncol, int nwin) {
+  const double values = static_cast<double>(std::max(ncol, 0)) * static_cast<double>(std::max(nwin, 0));
+  if (values < 1.0e6) return 1;
+  const int blocks = (ncol + kSeriesBlock - 1) / kSeriesBlock;
+  return std::max(1, std::min({services::thread_counts().loops, kMostLoopThreads, blocks}));
+}
+
+// The centred samples of a fit, the left factor of the product with the cosines and sines: one
+// column of `ld` values (the series, padded to a whole number of blocks) per sample of the
+// window. A large one is written around the caches (it is read once, by the product, long after)
+// on memory the system may back with large pages.
+class CentredSamples {
+ public:
+  CentredSamples() = default;
+  CentredSamples(int ncol, int nwin)
+      : ld_(static_cast<std::size_t>((ncol + kSeriesBlock - 1) / kSeriesBlock * kSeriesBlock)) {
+    const std::size_t bytes = ld_ * static_cast<std::size_t>(nwin) * sizeof(float);
+    if (bytes == 0) return;
+    stream_ = bytes >= kStreamBytes;
+    const std::size_t align = stream_ ? kLargePage : 64;
+    const std::size_t size = (bytes + align - 1) / align * align;
+    void* p = std::aligned_alloc(align, size);
+    if (p == nullptr) throw std::bad_alloc();
+    data_.reset(static_cast<float*>(p));
+    if (stream_) (void)madvise(p, size, MADV_HUGEPAGE);
+  }
+  [[nodiscard]] float* data() const { return data_.get(); }
+  [[nodiscard]] int ld() const { return static_cast<int>(ld_); }
+  // Column j (0-based) of the series c0.. c0 + width - 1 (c0 0-based): s[c] - mean[c].
+  void put(int j, int c0, int width, const float* s, const float* mean) {
+    float* out = data_.get() + static_cast<std::size_t>(j) * ld_ + static_cast<std::size_t>(c0);
+#if defined(__SSE__)
+    if (stream_ && width == kSeriesBlock) {
+      for (int c = 0; c < kSeriesBlock; c += 4)
+        _mm_stream_ps(out + c, _mm_sub_ps(_mm_loadu_ps(s + c), _mm_loadu_ps(mean + c)));
+      return;
+    }
+#endif
+    for (int c = 0; c < width; ++c) out[c] = s[c] - mean[c];
+  }
+  // The streamed values are in memory for every thread.
+  void finish() const {
+#if defined(__SSE__)
+    if (stream_) _mm_sfence();
+#endif
+  }
+
+ private:
+  static constexpr std::size_t kLargePage = std::size_t(2) << 20;
+  static constexpr std::size_t kStreamBytes = std::size_t(32) << 20;  // beyond the last-level cache
+  struct Free {
+    void operator()(float* p) const { std::free(p); }
+  };
+  std::unique_ptr<float[], Free> data_;
+  std::size_t ld_ = 0;
+  bool stream_ = false;
+};
+
 template <class... A>
 void line(int unit, const A&... a) {
   fio::Writer w(unit, "*");
@@ -28,19 +105,31 @@ void fourint(int lun, int nfreq, int ncol, const FArray<float, 1>& freq, const F
   const int m = nfreq + p.NEXTRA, n = 2 * m;
   const int mean_row = 2 * nfreq + 1;
 
-  // 2-3: means and centred samples.
-  if (!mean_given) {
-    // the sums run sample by sample over all series at once (the series are the fast index)
-    std::vector<float> sum(static_cast<std::size_t>(std::max(ncol, 0)), 0.0f);
-    for (int j = ifirst; j <= ilast; ++j)
-      for (int c = 1; c <= ncol; ++c) sum[static_cast<std::size_t>(c - 1)] += series(c, j);
-    for (int c = 1; c <= ncol; ++c)
-      coef(mean_row, c) = ifirst <= ilast ? sum[static_cast<std::size_t>(c - 1)] / static_cast<float>(ilast - ifirst + 1)
-                                          : 0.0f;
+  // 2-3: means and centred samples of the window (the samples before it take no part in the
+  // fit). Each thread takes a block of series: the sum of one series runs sample by sample in one
+  // thread, in the same order for any count of threads.
+  const int nwin = ilast - ifirst + 1;
+  const bool fitted = nwin >= 2 && n > 0 && ncol > 0;
+  CentredSamples y(fitted ? ncol : 0, fitted ? nwin : 0);
+  const int blocks = (ncol + kSeriesBlock - 1) / kSeriesBlock;
+#pragma omp parallel for schedule(static) num_threads(loop_threads(ncol, nwin))
+  for (int b = 0; b < blocks; ++b) {
+    const int c0 = b * kSeriesBlock + 1, width = std::min(ncol - c0 + 1, kSeriesBlock);
+    if (!mean_given) {
+      float sum[kSeriesBlock] = {};
+      for (int j = ifirst; j <= ilast; ++j) {
+        const float* s = &series(c0, j);
+        for (int c = 0; c < width; ++c) sum[c] += s[c];
+      }
+      for (int c = 0; c < width; ++c)
+        coef(mean_row, c0 + c) = ifirst <= ilast ? sum[c] / static_cast<float>(ilast - ifirst + 1) : 0.0f;
+    }
+    if (!fitted) continue;
+    float mean[kSeriesBlock] = {};
+    for (int c = 0; c < width; ++c) mean[c] = coef(mean_row, c0 + c);
+    for (int j = ifirst; j <= ilast; ++j) y.put(j - ifirst, c0 - 1, width, &series(c0, j), mean);
   }
-  FArray<float, 2> y(std::max(ncol, 1), std::max(ilast, 1));
-  for (int j = 1; j <= ilast; ++j)
-    for (int c = 1; c <= ncol; ++c) y(c, j) = series(c, j) - coef(mean_row, c);
+  y.finish();
 
   // 4: the frequencies, the extra ones last.
   std::vector<float> w(static_cast<std::size_t>(m));
@@ -53,8 +142,7 @@ void fourint(int lun, int nfreq, int ncol, const FArray<float, 1>& freq, const F
   // weighted cosines and sines.
   FArray<float, 2> rhs(std::max(n, 1), std::max(ncol, 1));
   rhs.fill(0.0f);
-  const int nwin = ilast - ifirst + 1;
-  if (nwin >= 2 && n > 0 && ncol > 0) {
+  if (fitted) {
     FArray<float, 2> basis(nwin, n);
     for (int j = 1; j <= nwin; ++j) {
       const int s = ifirst + j - 1;
@@ -70,8 +158,9 @@ void fourint(int lun, int nfreq, int ncol, const FArray<float, 1>& freq, const F
     FArray<float, 2> product(ncol, n);
     const char no = 'N';
     const float one = 1.0f, zero = 0.0f;
-    const int ld = ncol;
-    sgemm_(&no, &no, &ncol, &n, &nwin, &one, &y(1, ifirst), &ld, basis.data(), &nwin, &zero, product.data(), &ld, 1, 1);
+    const int ldy = y.ld(), ldp = ncol;
+    sgemm_(&no, &no, &ncol, &n, &nwin, &one, y.data(), &ldy, basis.data(), &nwin, &zero, product.data(), &ldp, 1, 1);
+    y = {};
     for (int c = 1; c <= ncol; ++c)
       for (int k = 1; k <= n; ++k) rhs(k, c) = product(c, k);
   }

@@ -1,5 +1,6 @@
 #include "fourier/point_analysis.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -88,12 +89,12 @@ void analysis(int lun, const std::string& file_name, int nval, int nheader, int 
   std::vector<float> buffer(static_cast<std::size_t>(nval + 4));
   const std::span<float> point_line(buffer.data(), buffer.size());
 
-  // counting pass: complete steps only
+  // counting pass: complete steps only (their values are checked, not kept)
   long nstep = 0;
   while (nstep < MAX_STEPS) {
     bool complete = true;
     for (int i = 1; i <= npoint && complete; ++i) {
-      const int s = in.record(point_line);
+      const int s = in.skip_record(nval + 4);
       if (s == fio::IOSTAT_END) complete = false;
       else if (s != 0) return fail("Error reading:", file_name, status);
     }
@@ -146,18 +147,27 @@ void analysis_ld(int lun, const std::string& file_name, int ncol, int nheader, F
   ValueReader in(lun);
   if (!skip_header(in, nheader)) return fail("Error reading:", file_name, status);
 
+  // One pass over the file: every record is read and counted, and the last records, from the
+  // first sample on, are kept as they come, in a ring of `span` records (it grows with the file
+  // up to that size). The samples are the records nskip, nskip + filter, ..., nrec.
+  const long nreq = harmonic_fit.nstep_required;
+  const long filter = std::max(fourier_parameters.NFILTER, 1);
+  const long nsamp = (nreq + filter - 1) / filter;
+  const long span = nsamp * filter + 1;
+  const std::size_t width = record.size();
+  std::vector<float> ring;
   long nrec = 0;
   while (nrec < MAX_STEPS) {
     const int s = in.record(rec);
     if (s == fio::IOSTAT_END) break;
     if (s != 0) return fail("Error reading:", file_name, status);
+    const std::size_t slot = static_cast<std::size_t>(nrec % span) * width;
+    if (ring.size() < slot + width) ring.resize(slot + width);
+    std::copy(record.begin(), record.end(), ring.begin() + static_cast<std::ptrdiff_t>(slot));
     ++nrec;
   }
-  const long nreq = harmonic_fit.nstep_required;
   if (nreq >= nrec) too_short(nreq, nrec);
 
-  const long filter = std::max(fourier_parameters.NFILTER, 1);
-  const long nsamp = (nreq + filter - 1) / filter;
   const int nf = d.nfreq_analysis;
   FArray<float, 1> time(static_cast<int>(nsamp + 1));
   FArray<float, 2> samples(ncol, static_cast<int>(nsamp + 1));
@@ -165,26 +175,15 @@ void analysis_ld(int lun, const std::string& file_name, int ncol, int nheader, F
   coef.resize(2 * nf + 1, ncol);
   coef.fill(0.0f);
 
-  // sampling pass: records nskip, nskip + filter, ..., nrec
+  // samples before the first record: the sampling runs past the end of the file
   const long nskip = nrec - nsamp * filter;
-  in.restart();
-  if (fio::REWIND(lun) != 0 || !skip_header(in, nheader)) return fail("Error reading:", file_name, status);
-  for (long r = 1; r < nskip; ++r)
-    if (in.record(rec) != 0) return fail("Error reading:", file_name, status);
+  if (nskip < 1) return fail("Error reading:", file_name, status);
   int n = 0;
-  auto take = [&] {
-    if (in.record(rec) != 0) return false;
+  for (long r = nskip; r <= nrec; r += filter) {
+    const float* v = ring.data() + static_cast<std::size_t>((r - 1) % span) * width;
     ++n;
-    time(n) = record[0];
-    for (int p = 1; p <= ncol; ++p) samples(p, n) = record[static_cast<std::size_t>(p)];
-    return true;
-  };
-  if (!take()) return fail("Error reading:", file_name, status);
-  const long nmore = (nrec + filter - nskip - 1) / filter;
-  for (long m = 0; m < nmore; ++m) {
-    for (long k = 0; k < filter - 1; ++k)
-      if (in.record(rec) != 0) return fail("Error reading:", file_name, status);
-    if (n >= nsamp + 1 || !take()) return fail("Error reading:", file_name, status);
+    time(n) = v[0];
+    for (int p = 1; p <= ncol; ++p) samples(p, n) = v[p];
   }
   (void)fio::CLOSE(lun);
 

@@ -209,13 +209,32 @@ void make_pr2file(int n) {
   }
   for (int j = 1; j <= k.NSEL; ++j)
     if (d.press_index(j) > m) stop_unmatched(n, j, d.press_index(j), m, "values of a pressure record");
+  // Only the values of the selected panels are converted; the others are checked and passed over.
   std::vector<float> values(static_cast<std::size_t>(std::max(m, 0)));
+  std::vector<char> wanted(values.size(), 0);
+  for (int j = 1; j <= k.NSEL; ++j)
+    if (d.press_index(j) >= 1) wanted[static_cast<std::size_t>(d.press_index(j) - 1)] = 1;
+  // unwanted_run[j]: the count of values not selected from value j on
+  std::vector<std::size_t> unwanted_run(values.size() + 1, 0);
+  for (std::size_t j = values.size(); j-- > 0;) unwanted_run[j] = wanted[j] != 0 ? 0 : unwanted_run[j + 1] + 1;
+  // The coordinate fields of a point are the same on every line of the point.
+  std::vector<std::string> place(static_cast<std::size_t>(layout == 0 ? std::max(k.NSEL, 0) : 0));
+  for (std::size_t j = 0; j < place.size(); ++j)
+    for (int c = 1; c <= 3; ++c) put_exponent(place[j], d.press_points(c, static_cast<int>(j) + 1), 16, 6, "(1PE16.6)");
   ValueReader in(PRESSURE_UNIT);
-  std::string out;
+  std::string out, time_field;
   for (int r = 1; r <= records; ++r) {
     float t = 0;
     bool ok = in.next(t) == 0;
-    for (int j = 0; j < m && ok; ++j) ok = in.next(values[static_cast<std::size_t>(j)]) == 0;
+    for (std::size_t j = 0; j < values.size() && ok;) {
+      if (wanted[j] != 0) {
+        ok = in.next(values[j++]) == 0;
+        continue;
+      }
+      const std::size_t run = unwanted_run[j];
+      ok = in.skip(static_cast<int>(run)) == 0;
+      j += run;
+    }
     if (!ok) {
       (void)fio::CLOSE(PRESSURE_UNIT);
       (void)fio::CLOSE(SEL_UNIT);
@@ -223,12 +242,11 @@ void make_pr2file(int n) {
     }
     auto p = [&](int j) { return values[static_cast<std::size_t>(d.press_index(j) - 1)]; };
     if (layout == 0) {
+      time_field.clear();
+      put_fixed(time_field, t, 10, 4, "(F10.4)");
       for (int j = 1; j <= k.NSEL; ++j) {
-        out.clear();
-        put_fixed(out, t, 10, 4, "(F10.4)");
-        put_exponent(out, d.press_points(1, j), 16, 6, "(1PE16.6)");
-        put_exponent(out, d.press_points(2, j), 16, 6, "(1PE16.6)");
-        put_exponent(out, d.press_points(3, j), 16, 6, "(1PE16.6)");
+        out = time_field;
+        out += place[static_cast<std::size_t>(j - 1)];
         put_exponent(out, p(j), 16, 6, "(1PE16.6)");
         (void)fio::write_line(SEL_UNIT, out);
       }

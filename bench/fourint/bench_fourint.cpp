@@ -128,7 +128,7 @@ void read_series(benchmark::State& st) {
                                                                                       benchmark::Counter::kInvert);
   st.counters["from_chars_s"] = kelvo::bench::median(parse);
   st.counters["target_share"] = 0.5;
-  st.SetLabel("share = from_chars_s / read_s (the file is read twice: count and samples)");
+  st.SetLabel("share = from_chars_s / read_s (one pass over the file, and the fit of its window)");
 }
 
 }  // namespace

@@ -5,13 +5,16 @@
 // share in a tenth of the time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/timing.hpp"
 #include "fourier/datasets.hpp"
 #include "fourier/result_kinds.hpp"
 #include "platform/fio.hpp"
@@ -54,31 +57,39 @@ fs::path pressure_file(int steps) {
   return p;
 }
 
+struct Rates {
+  double wall = 0, cpu = 0;  // bytes per second of the wall clock and of the thread's processor time
+};
+
 // Bytes per second of std::from_chars over the text of the file, from memory (best of three
 // passes over its first 200 MB).
-double parse_rate(const fs::path& p) {
+Rates parse_rate(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::string text(std::min<std::uintmax_t>(fs::file_size(p), 200u << 20), '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
   const std::size_t start = text.find('\n') + 1;
-  double best = 0;
+  Rates best;
   for (int rep = 0; rep < 3; ++rep) {
     float sum = 0, v = 0;
-    const auto t0 = std::chrono::steady_clock::now();
     const char* c = text.data() + start;
     const char* end = text.data() + text.size();
-    while (c < end) {
-      while (c < end && (*c == ' ' || *c == '\n')) ++c;
-      if (c >= end) break;
-      const auto r = std::from_chars(c, end, v);
-      if (r.ec != std::errc()) break;
-      sum += v;
-      c = r.ptr;
-    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const double cpu = kelvo::bench::thread_seconds([&] {
+      while (c < end) {
+        while (c < end && (*c == ' ' || *c == '\n')) ++c;
+        if (c >= end) break;
+        const auto r = std::from_chars(c, end, v);
+        if (r.ec != std::errc()) break;
+        sum += v;
+        c = r.ptr;
+      }
+    });
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(sum);
-    best = std::max(best, double(end - (text.data() + start)) / s);
+    const double bytes = double(end - (text.data() + start));
+    best.wall = std::max(best.wall, bytes / s);
+    best.cpu = std::max(best.cpu, bytes / cpu);
   }
   return best;
 }
@@ -86,7 +97,8 @@ double parse_rate(const fs::path& p) {
 void make_sel(benchmark::State& st) {
   const int steps = int(st.range(0));
   const fs::path file = pressure_file(steps);
-  const double parse = parse_rate(file);
+  const Rates parse = parse_rate(file);
+  double cpu = 0;
   fs::current_path(folder());
   kelvo::fio::OpenSpec lis;
   lis.file = "listing.txt";
@@ -107,11 +119,13 @@ void make_sel(benchmark::State& st) {
     result_kinds = {};
     result_kinds.NSEL = kPoints;
     st.ResumeTiming();
-    make_pr2file(1);
+    cpu += kelvo::bench::thread_seconds([] { make_pr2file(1); });
   }
   st.counters["bytes_per_s"] =
       benchmark::Counter(double(fs::file_size(file)) * double(st.iterations()), benchmark::Counter::kIsRate);
-  st.counters["from_chars_bytes_per_s"] = parse;
+  st.counters["from_chars_bytes_per_s"] = parse.wall;
+  // The same share in processor time, which leaves out the waits of a shared machine.
+  st.counters["cpu_share"] = double(fs::file_size(file)) * double(st.iterations()) / cpu / parse.cpu;
   st.counters["target_share"] = 0.5;
   st.SetLabel("share = bytes_per_s / from_chars_bytes_per_s");
 }

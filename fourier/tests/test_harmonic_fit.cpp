@@ -248,6 +248,44 @@ TEST_F(HarmonicFit, AgreesWithTheFitInDoublePrecision) {
   }
 }
 
+TEST_F(HarmonicFit, ManySeriesOverALongWindowKeepTheirOwnCoefficients) {
+  // centred samples beyond the caches (2071 series, not a whole number of blocks, over 4050
+  // samples): each series has its own amplitudes, phase and mean, and the first, a middle and
+  // the last, partial, block are checked against the reference
+  const int ncol = 2071, ns = 4100, ifirst = 51;
+  const std::vector<double> w = {0.6, 1.3};
+  std::vector<double> t(static_cast<std::size_t>(ns));
+  for (int j = 0; j < ns; ++j) t[static_cast<std::size_t>(j)] = static_cast<float>(0.05 * (j + 1));
+  auto value = [&](int p, int j) {
+    const double tj = t[static_cast<std::size_t>(j - 1)];
+    return (1.0 + 0.001 * p) * std::cos(0.6 * tj + 0.01 * p) + 0.5 * (p % 7) * std::sin(1.3 * tj) + 0.1 * p;
+  };
+  FArray<float, 2> s(ncol, ns);
+  for (int j = 1; j <= ns; ++j)
+    for (int p = 1; p <= ncol; ++p) s(p, j) = static_cast<float>(value(p, j));
+  const Fit f = fit(w, t, s, ifirst, ns);
+  ASSERT_EQ(f.status, 0);
+  std::vector<int> checked;
+  for (int p = 1; p <= 17; ++p) checked.push_back(p);
+  for (int p = 1000; p <= 1016; ++p) checked.push_back(p);
+  for (int p = 2050; p <= ncol; ++p) checked.push_back(p);
+  std::vector<std::vector<double>> y;
+  for (int p : checked) {
+    std::vector<double> row(static_cast<std::size_t>(ns));
+    for (int j = 1; j <= ns; ++j) row[static_cast<std::size_t>(j - 1)] = s(p, j);
+    y.push_back(row);
+  }
+  const auto ref = reference_fit(w, t, y, ifirst, ns, {});
+  for (std::size_t i = 0; i < checked.size(); ++i) {
+    const int p = checked[i];
+    for (int k = 1; k <= 2; ++k) {
+      EXPECT_NEAR(f.coef(k, p), ref[i][static_cast<std::size_t>(k - 1)], 2e-3) << p << " " << k;
+      EXPECT_NEAR(f.coef(2 + k, p), ref[i][static_cast<std::size_t>(1 + k)], 2e-3) << p << " " << k;
+    }
+    EXPECT_NEAR(f.coef(5, p), ref[i][4], 1e-5 * std::fabs(ref[i][4]) + 1e-5) << p;
+  }
+}
+
 TEST_F(HarmonicFit, EqualAndZeroFrequenciesGiveASingularSystemNotADivisionByZero) {
   const auto t = even_times(0.0, 0.05, 401);
   const FArray<float, 2> s = sampled(t, 0.5, {0.7}, {1.0}, {0.2});

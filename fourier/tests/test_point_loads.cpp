@@ -108,30 +108,41 @@ TEST_F(PointLoads, LineLayoutWindowSeriesOrderAndCalmMeans) {
 }
 
 TEST_F(PointLoads, RecordLayoutKeepsEveryFilterthRecordEndingWithTheLast) {
-  // the value is the record number: the plain mean of the kept records shows which they were
-  layout1("rec.dat", 100, 5, [](int, int r) { return static_cast<double>(r); });
+  // the value is the record number: the plain mean of the kept records shows which they were;
+  // a record cut short at the end of the file is not counted, and the partial values read from
+  // it change none of the kept records (the first of them the oldest one kept while reading)
   use(dataset());
   struct Case {
     int nreq, filter;
     int status;
     double mean;  // of the kept records
   };
-  for (const Case& c : std::vector<Case>{{45, 10, 0, 75.0}, {40, 1, 0, 80.0}, {99, 10, 1, 0.0}}) {
-    SCOPED_TRACE(std::to_string(c.nreq) + "/" + std::to_string(c.filter));
-    harmonic_fit.nstep_required = c.nreq;
-    fourier_parameters.NFILTER = c.filter;
-    FArray<float, 1> mean(5);
-    FArray<cfloat, 2> tf(5, 1);
-    int status = -1;
-    ASSERT_EQ(run_with_listing([&] { analysis_ld(20, name_field("rec.dat"), 5, 1, mean, tf, 0, 1, false, status); }),
-              -1);
-    EXPECT_EQ(status, c.status);
-    if (c.status == 0) {
-      EXPECT_NEAR(mean(3), c.mean, 1e-3);
-    } else {
-      bool reported = false;
-      for (const std::string& l : listing()) reported = reported || l.rfind(" Error reading:rec.dat", 0) == 0;
-      EXPECT_TRUE(reported);
+  for (bool cut : {false, true}) {
+    layout1("rec.dat", 100, 5, [](int, int r) { return static_cast<double>(r); });
+    if (cut) {
+      std::ofstream out("rec.dat", std::ios::app);
+      out << "    20.200  -7.0E+03  -7.0E+03\n";
+    }
+    for (const Case& c :
+         std::vector<Case>{{45, 10, 0, 75.0}, {40, 1, 0, 80.0}, {99, 10, 1, 0.0}, {99, 1, 0, 50.5}, {33, 3, 0, 83.5}}) {
+      SCOPED_TRACE(std::string(cut ? "cut last record, " : "") + std::to_string(c.nreq) + "/" +
+                   std::to_string(c.filter));
+      harmonic_fit.nstep_required = c.nreq;
+      fourier_parameters.NFILTER = c.filter;
+      FArray<float, 1> mean(5);
+      FArray<cfloat, 2> tf(5, 1);
+      int status = -1;
+      ASSERT_EQ(
+          run_with_listing([&] { analysis_ld(20, name_field("rec.dat"), 5, 1, mean, tf, 0, 1, false, status); }),
+          -1);
+      EXPECT_EQ(status, c.status);
+      if (c.status == 0) {
+        for (int p = 1; p <= 5; ++p) EXPECT_NEAR(mean(p), c.mean, 1e-3) << p;
+      } else {
+        bool reported = false;
+        for (const std::string& l : listing()) reported = reported || l.rfind(" Error reading:rec.dat", 0) == 0;
+        EXPECT_TRUE(reported);
+      }
     }
   }
 }

@@ -283,6 +283,44 @@ TEST_F(ResultKindsTest, AnUnmatchedPointBeyondThePanelsStops) {
   EXPECT_NE(lis.back().find("point           2 of dataset           1"), std::string::npos) << lis.back();
 }
 
+TEST_F(ResultKindsTest, ValuesOfPanelsNotSelectedAreCheckedToo) {
+  // panel 2 of record 2 carries the token; only panel 1 is selected
+  struct Case {
+    std::string token;
+    bool readable;
+  };
+  const std::vector<Case> cases = {{"1.0x", false}, {"abc", false}, {"1.5E", false},
+                                   {"2.5D+01", true}, {"1E+30", true}, {"-.5", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.token);
+    for (const auto& f : fs::directory_iterator(dir_)) fs::remove_all(f.path());
+    geometry("run1_geo", {{0, 0, -1}, {2, 0, -1}});
+    pressures("run1", 2, 3, 3);
+    std::vector<std::string> text = lines_of("run1");
+    const std::string field = fio::fstr("(1PE14.6)", pressure(2, 2));
+    const std::size_t at = text[2].find(field);
+    ASSERT_NE(at, std::string::npos);
+    text[2].replace(at, field.size(), " " + c.token);
+    std::string joined;
+    for (const std::string& l : text) joined += l + "\n";
+    spit("run1", joined);
+    Dataset d = with_files();
+    d.FILEPR = name_field("run1");
+    points(d, {{0.0f, 0.0f, -1.0f}});
+    use({d});
+    ASSERT_EQ(run_with_listing([] { select_pressures(); }), -1);
+    EXPECT_EQ(result_kinds.NSEL, c.readable ? 1 : 0);
+    EXPECT_EQ(has_line(listing(), " ERROR: Cannot read pressure file - no pressures will be analyzed"), !c.readable);
+    const auto sel = lines_of("run1_sel");
+    ASSERT_EQ(sel.size(), c.readable ? 3u + 3u : 3u + 1u);  // the records before the failing one are kept
+    const Dataset& r = datasets_module.datasets(1);
+    for (std::size_t rec = 1; rec + 3 <= sel.size(); ++rec)
+      EXPECT_EQ(sel[rec + 2], fio::fstr("(F10.4,1P4E16.6)", 0.1f * static_cast<float>(rec), r.press_points(1, 1),
+                                        r.press_points(2, 1), r.press_points(3, 1),
+                                        pressure(static_cast<int>(rec), 1)));
+  }
+}
+
 TEST(SuffixAtFirstBlank, InTheFieldAndAtTheLastPosition) {
   EXPECT_EQ(trimmed_copy(suffix_at_first_blank("run1", "_sel", 200, 197)), "run1_sel");
   const std::string long_name(200, 'a');

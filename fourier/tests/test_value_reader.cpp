@@ -1,0 +1,109 @@
+// The free-format reader of the solver's result files: a value passed over gives the status its
+// conversion gives, whatever its form, and leaves the reader where the conversion leaves it.
+#include <string>
+#include <vector>
+
+#include "fourier/tests/fourier_fixture.hpp"
+#include "fourier/value_reader.hpp"
+
+namespace kelvo::fourier::test {
+namespace {
+
+constexpr int kUnit = 31;
+
+void open_old(const std::string& name) {
+  fio::OpenSpec spec;
+  spec.file = name;
+  spec.status = "OLD";
+  spec.action = "READ";
+  spec.form = "FORMATTED";
+  ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
+}
+
+// What a reader meets after its first value, read with next() or passed over with skip().
+struct Outcome {
+  int first = 0;
+  int second = 0;
+  float value = 0;
+};
+
+Outcome read_file(const std::string& name, bool skip_first) {
+  Outcome o;
+  open_old(name);
+  ValueReader in(kUnit);
+  float v = -1;
+  o.first = skip_first ? in.skip() : in.next(v);
+  o.second = in.next(o.value);
+  (void)fio::CLOSE(kUnit);
+  return o;
+}
+
+using ValueReaderTest = InScratchDir;
+
+TEST_F(ValueReaderTest, PassingOverAValueChecksItAsItsConversionDoes) {
+  const std::vector<std::string> tokens = {
+      // plain forms, only scanned
+      "1.234567E+02", "-1.234567E-02", "+5", "0.000000E+00", "12345.678", "1.", ".5", "5.E5", "1e5", "-0",
+      "1e20", "123456789012",
+      // forms that go through the conversion: valid ones
+      "1.0D0", "3*2.5", "1e21", "1E+30", "1234567890123.5", "1E-60", "NaN", "Inf", "1E+99", "1e100",
+      // and ones that are no number
+      "1.5E", "1-2", "abc", "+-1", "1.2.3", "1.0x", "-", ".", "E5", "1e+", "1e5.0", "0x10"};
+  for (const std::string& token : tokens)
+    for (const std::string& layout : {std::string("  ") + token + "  4.25 \n", token + "\n4.25\n",
+                                      std::string(",") + token + ",4.25\n", "\t" + token + "\r\n 4.25\n"}) {
+      SCOPED_TRACE("token '" + token + "' in '" + layout + "'");
+      spit("values.txt", layout);
+      const Outcome read = read_file("values.txt", false);
+      const Outcome passed = read_file("values.txt", true);
+      EXPECT_EQ(passed.first, read.first);
+      EXPECT_EQ(passed.second, read.second);
+      if (read.second == 0) {
+        EXPECT_EQ(passed.value, read.value);
+      }
+    }
+}
+
+TEST_F(ValueReaderTest, APassedRecordEndsWhereAReadOneEnds) {
+  // records of three values over lines, with text after the last value of a record, a record
+  // cut short by the end of the file, and one with a token that is no number
+  struct Case {
+    std::string name, text;
+  };
+  const std::vector<Case> cases = {
+      {"over lines", " 1.0 2.0\n 3.0 junk after the record\n 4.0 5.0 6.0\n 7.0\n 8.0\n 9.0\n"},
+      {"cut short", " 1.0 2.0 3.0\n 4.0\n"},
+      {"no number", " 1.0 2.0 3.0\n 4.0 x5 6.0\n 7.0 8.0 9.0\n"},
+      {"blank lines", "\n\n 1.0\n\n 2.0 3.0\n 4.0 5.0 6.0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spit("records.txt", c.text);
+    std::vector<int> read_status, passed_status;
+    std::vector<float> after_read, after_pass;
+    for (bool pass : {false, true}) {
+      open_old("records.txt");
+      ValueReader in(kUnit);
+      std::vector<int>& status = pass ? passed_status : read_status;
+      std::vector<float>& values = pass ? after_pass : after_read;
+      // every other record passed over, the others read: the values read show the position
+      for (int r = 0; r < 4; ++r) {
+        std::vector<float> v(3, -1.0f);
+        status.push_back(pass && r % 2 == 0 ? in.skip_record(3) : in.record(v));
+        if (!(pass && r % 2 == 0)) values.insert(values.end(), v.begin(), v.end());
+      }
+      (void)fio::CLOSE(kUnit);
+    }
+    EXPECT_EQ(passed_status, read_status);
+    // the records read in both runs (the odd ones) hold the same values
+    ASSERT_EQ(after_read.size(), 12u);
+    ASSERT_EQ(after_pass.size(), 6u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(after_pass[i], after_read[3 + i]);
+      EXPECT_EQ(after_pass[3 + i], after_read[9 + i]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::fourier::test
