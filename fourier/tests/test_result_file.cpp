@@ -1,5 +1,6 @@
 // The result interface file: the interpolation at the output frequencies, the bracketing of
 // an output frequency and the records written for a heading group.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +13,35 @@
 
 namespace kelvo::fourier::test {
 namespace {
+
+struct ReadRecord {
+  std::string name;
+  std::vector<float> words;
+};
+
+// Every record of a result file as the record layer reads it back, up to its end record; ierr:
+// the status of the last call.
+std::vector<ReadRecord> read_back(const std::string& file, int& ierr) {
+  std::vector<ReadRecord> all;
+  fio::OpenSpec spec;
+  spec.file = file;
+  spec.status = "OLD";
+  EXPECT_EQ(fio::OPEN(RESULT_FILE_UNIT, spec), 0);
+  database::records = {};
+  int in = RESULT_FILE_UNIT, out = 0, st = 0;
+  database::SRES73(in, "FORMATTED", out, "NONE", 0, st);
+  std::vector<float> r(4000);
+  std::string name(8, ' ');
+  for (int call = 0; call < 100000; ++call) {
+    int nw = 0;
+    database::GREC73(name, nw, r, 4000, ierr);
+    if (ierr != 0 && ierr != 7354) break;
+    all.push_back({name, std::vector<float>(r.begin(), r.begin() + std::max(nw, 0))});
+  }
+  (void)fio::CLOSE(RESULT_FILE_UNIT);
+  database::records = {};
+  return all;
+}
 
 TEST(InterpAmpphase, AmplitudeAndUnwrappedPhase) {
   const float d = 3.1415925f / 180.0f;
@@ -103,28 +133,13 @@ TEST_F(ResultFile, TheRecordLayerReadsTheFileBack) {
   group(4, {0.1f, 0.6f, 0.7f, 0.95f});
   const auto h = heaves(4);
   ASSERT_EQ(h.size(), 4u);
+  int ierr = 0;
+  std::vector<ReadRecord> back;
+  ASSERT_EQ(run_with_listing([&] { back = read_back("r.KTF", ierr); }), -1);
   std::vector<std::pair<double, double>> read;
-  int ierr = 0, records_read = 0;
-  run_with_listing([&] {
-    fio::OpenSpec spec;
-    spec.file = "r.KTF";
-    spec.status = "OLD";
-    ASSERT_EQ(fio::OPEN(RESULT_FILE_UNIT, spec), 0);
-    database::records = {};
-    int in = RESULT_FILE_UNIT, out = 0, st = 0;
-    database::SRES73(in, "FORMATTED", out, "NONE", 0, st);
-    std::vector<float> r(4000);
-    std::string name(8, ' ');
-    for (int call = 0; call < 100000; ++call) {
-      int nw = 0;
-      database::GREC73(name, nw, r, 4000, ierr);
-      if (ierr != 0 && ierr != 7354) break;
-      ++records_read;
-      if (name == "W1MOTION") read.emplace_back(r[8], r[9]);
-    }
-    (void)fio::CLOSE(RESULT_FILE_UNIT);
-    database::records = {};
-  });
+  for (const ReadRecord& r : back)
+    if (r.name == "W1MOTION") read.emplace_back(r.words[8], r.words[9]);
+  const int records_read = static_cast<int>(back.size());
   EXPECT_EQ(ierr, database::REC_END_OF_DATA);
   EXPECT_EQ(records_read, static_cast<int>(read.size())) << "a free run of one heading: motion records only";
   ASSERT_EQ(read.size(), h.size());
@@ -203,6 +218,24 @@ TEST_F(ResultFile, LoadTransferFileAtFullScale) {
   EXPECT_EQ(std::stod(l[p1 + 1].substr(40, 16)), -1.0);  // z of point 1: 0 - 1
   EXPECT_EQ(std::stod(l[p2 + 1].substr(24, 16)), 4.0);   // y of the beam point as stored
   EXPECT_EQ(l.back().rfind("IEND", 0), 0u);
+
+  // the record layer reads the same numbers back
+  int ierr = 0;
+  std::vector<ReadRecord> back;
+  ASSERT_EQ(run_with_listing([&] { back = read_back("run_loadG1.KTF", ierr); }), -1);
+  EXPECT_EQ(ierr, database::REC_END_OF_DATA);
+  auto record = [&](const std::string& name, int skip = 0) -> std::vector<float> {
+    for (const ReadRecord& r : back)
+      if (r.name.rfind(name, 0) == 0 && !r.words.empty() && r.words[0] > 0 && skip-- == 0) return r.words;
+    ADD_FAILURE() << name << " not read back";
+    return std::vector<float>(16, 0.0f);
+  };
+  EXPECT_EQ(record("W1PANPRE", 1)[1], 4.0f);
+  EXPECT_EQ(record("W1PANPRE", 1)[6], 2.0f);
+  EXPECT_EQ(record("W1POIFOR")[6], 8.0f);
+  EXPECT_NEAR(record("W1MOTION")[10], 3.1415925 / 180.0 / 2.0, 1e-7);
+  EXPECT_EQ(record("W1POINT")[6], -1.0f);
+  EXPECT_EQ(record("W1POINT", 1)[5], 4.0f);
 
   // without the geometry file: both messages, no panels and no point-force table
   fs::remove("run1_geo");
