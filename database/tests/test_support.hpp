@@ -25,16 +25,21 @@ inline std::filesystem::path fresh_dir(const std::string& name) {
 }
 
 // A fresh folder with a short name for TMPDIR (the temporary-file prefix keeps 80 characters
-// of it), removed again at the end of the test.
+// of it), removed again at the end of the test, when TMPDIR is set back to what it was.
 class ShortTempDir {
  public:
   explicit ShortTempDir(const std::string& tag)
       : path_(std::filesystem::path("/tmp") / ("kdb" + std::to_string(::getpid()) + tag)) {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old;
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
     ::setenv("TMPDIR", path_.c_str(), 1);
   }
   ~ShortTempDir() {
+    if (old_)
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
@@ -44,6 +49,7 @@ class ShortTempDir {
 
  private:
   std::filesystem::path path_;
+  std::optional<std::string> old_;
 };
 
 inline std::vector<char> file_bytes(const std::filesystem::path& p) {
