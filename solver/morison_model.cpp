@@ -39,56 +39,66 @@ void zero_first(FArray<T, 1>& a, int n) {
 
 int held(int cap, int limit) { return std::clamp(cap, 0, limit); }
 
-// The model's arrays for the counts of the input and of the finite-element model; a failed
-// allocation ends the run with a message.
-void allocate_model(MorisonModel& m, int lis, const input::KelvoInp& in) {
-  try {
-    m.mor_sect_nelem.resize(std::max(m.nsect, 0));
-    m.pae_node.resize(m.npae);
-    m.pae_dir.resize(3, m.npae);
-    m.anc_fair_node.resize(in.ANC_NELEM);
-    m.anc_w_node.resize(in.ANC_NELEM);
-    m.anc_fair_xyz.resize(3, in.ANC_NELEM);
-    m.anc_force0.resize(3, in.ANC_NELEM);
-    m.anc_force.resize(3, in.ANC_NELEM);
-    m.tlp_node.resize(in.TLP_NELEM);
-    m.tlp_top_xyz.resize(3, in.TLP_NELEM);
-    m.tlp_bottom_xyz.resize(3, in.TLP_NELEM);
-    m.tlp_force0.resize(3, in.TLP_NELEM);
-    m.tlp_force_earth.resize(3, in.TLP_NELEM);
-    m.tlp_force.resize(3, in.TLP_NELEM);
-  } catch (const std::bad_alloc&) {
-    init_stop(lis, {"Can't Allocate required memory for the point elements"});
+// Allocates one array of the model; storage that cannot be had (or, for tests, a table above
+// the model's alloc_limit) ends the run with a message naming the array.
+template <class T, int R, class... B>
+void allocate(const MorisonModel& m, int lis, std::string_view what, FArray<T, R>& a, B... b) {
+  long long n = 1;
+  ((n *= Bounds(b).extent()), ...);
+  bool ok = m.alloc_limit <= 0 || n <= m.alloc_limit;
+  if (ok) {
+    try {
+      a.resize(b...);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
   }
+  if (!ok) {
+    const std::string detail = "No storage for " + std::string(what) + ": " + std::to_string(n) + " values";
+    init_stop(lis, {"Can't Allocate required memory", detail});
+  }
+}
+
+// The arrays of the point elements and of the sections.
+void allocate_model(MorisonModel& m, int lis, const input::KelvoInp& in) {
+  const int na = in.ANC_NELEM, nt = in.TLP_NELEM;
+  allocate(m, lis, "mor_sect_nelem", m.mor_sect_nelem, m.nsect);
+  allocate(m, lis, "pae_node", m.pae_node, m.npae);
+  allocate(m, lis, "pae_dir", m.pae_dir, 3, m.npae);
+  allocate(m, lis, "anc_fair_node", m.anc_fair_node, na);
+  allocate(m, lis, "anc_w_node", m.anc_w_node, na);
+  allocate(m, lis, "anc_fair_xyz", m.anc_fair_xyz, 3, na);
+  allocate(m, lis, "anc_force0", m.anc_force0, 3, na);
+  allocate(m, lis, "anc_force", m.anc_force, 3, na);
+  allocate(m, lis, "tlp_node", m.tlp_node, nt);
+  allocate(m, lis, "tlp_top_xyz", m.tlp_top_xyz, 3, nt);
+  allocate(m, lis, "tlp_bottom_xyz", m.tlp_bottom_xyz, 3, nt);
+  allocate(m, lis, "tlp_force0", m.tlp_force0, 3, nt);
+  allocate(m, lis, "tlp_force_earth", m.tlp_force_earth, 3, nt);
+  allocate(m, lis, "tlp_force", m.tlp_force, 3, nt);
 }
 
 void allocate_nodes_elements(MorisonModel& m, int lis) {
-  try {
-    m.mor_node_id.resize(m.nmor_node);
-    m.mor_node_wet.resize(m.nmor_node);
-    m.mor_node_xyz.resize(3, m.nmor_node);
-    m.mor_node_pos.resize(3, m.nmor_node);
-    m.mor_elem_id.resize(m.nmor_elem);
-    m.mor_elem_sect.resize(m.nmor_elem);
-    m.mor_elem_strip1.resize(m.nmor_elem);
-    m.mor_elem_nodes.resize(2, m.nmor_elem);
-    m.mor_elem_refvec.resize(3, m.nmor_elem);
-    m.mor_beam_nodes.resize(2 * m.nmor_elem);
-  } catch (const std::bad_alloc&) {
-    init_stop(lis, {"Can't Allocate required memory for the nodes and elements"});
-  }
+  const int nn = m.nmor_node, ne = m.nmor_elem;
+  allocate(m, lis, "mor_node_id", m.mor_node_id, nn);
+  allocate(m, lis, "mor_node_wet", m.mor_node_wet, nn);
+  allocate(m, lis, "mor_node_xyz", m.mor_node_xyz, 3, nn);
+  allocate(m, lis, "mor_node_pos", m.mor_node_pos, 3, nn);
+  allocate(m, lis, "mor_elem_id", m.mor_elem_id, ne);
+  allocate(m, lis, "mor_elem_sect", m.mor_elem_sect, ne);
+  allocate(m, lis, "mor_elem_strip1", m.mor_elem_strip1, ne);
+  allocate(m, lis, "mor_elem_nodes", m.mor_elem_nodes, 2, ne);
+  allocate(m, lis, "mor_elem_refvec", m.mor_elem_refvec, 3, ne);
+  allocate(m, lis, "mor_beam_nodes", m.mor_beam_nodes, 2 * ne);
 }
 
 void allocate_strips(MorisonModel& m, int lis) {
-  try {
-    m.mor_strip_mid.resize(3, m.nmor_strip);
-    m.mor_strip_wcen.resize(3, m.nmor_strip);
-    m.mor_strip_pos.resize(3, m.nmor_strip);
-    m.mor_strip_elem.resize(2, m.nmor_strip);
-    m.mor_strip_wet.resize(m.nmor_strip);
-  } catch (const std::bad_alloc&) {
-    init_stop(lis, {"Can't Allocate required memory for the strips"});
-  }
+  const int ns = m.nmor_strip;
+  allocate(m, lis, "mor_strip_mid", m.mor_strip_mid, 3, ns);
+  allocate(m, lis, "mor_strip_wcen", m.mor_strip_wcen, 3, ns);
+  allocate(m, lis, "mor_strip_pos", m.mor_strip_pos, 3, ns);
+  allocate(m, lis, "mor_strip_elem", m.mor_strip_elem, 2, ns);
+  allocate(m, lis, "mor_strip_wet", m.mor_strip_wet, ns);
 }
 
 void add_stiffness(MorisonModel& m, const float K6[36]) {

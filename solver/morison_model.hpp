@@ -55,6 +55,8 @@ struct MorisonModel {
   input::KelvoInp* items = nullptr;
   // how the finite-element model is read (the toolkit's geometry access)
   MorFeReader reader;
+  // testing seam: a table of more values than this (when positive) cannot be allocated
+  long long alloc_limit = 0;
 
   // fixed after construction
   bool built = false;

@@ -423,6 +423,33 @@ TEST_F(MorisonModelTest, RefusedInputs) {
   }
 }
 
+// Storage that cannot be had stops the construction with a message naming the array.
+TEST_F(MorisonModelTest, FailedAllocationStops) {
+  struct Case {
+    int nodes, nsub;
+    const char* array;
+  };
+  const Case cases[] = {{40, 1, "mor_node_xyz: 120 values"}, {2, 40, "mor_strip_mid: 120 values"}};
+  for (const Case& c : cases) {
+    auto in = items();
+    add_section(*in, 1, c.nsub, 1.0f);
+    MorFeModel fe = one_superelement();
+    for (int i = 1; i <= c.nodes; ++i) add_node(fe, i, 0, 0, static_cast<float>(-i));
+    add_beam(fe, 1, 1, 2, 1);
+    morison_model = {};
+    morison_model.alloc_limit = 100;
+    morison_model.reader = [fe](const std::string&, int, int, MorFeModel& out) {
+      out = fe;
+      return 0;
+    };
+    const int status = run_with_listing("case.LIS", [&] { InitMorionModel(*in, MorInitArgs{}); });
+    const std::string listing = slurp("case.LIS");
+    EXPECT_EQ(status, 1) << c.array;
+    EXPECT_NE(listing.find("Can't Allocate required memory"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(c.array), std::string::npos) << listing;
+  }
+}
+
 // A strip count below 1 on a section that no element uses is no fault.
 TEST_F(MorisonModelTest, UnusedSectionMayHaveNoStrips) {
   auto in = items();
