@@ -76,6 +76,11 @@ void allocate_model(MorisonModel& m, int lis, const input::KelvoInp& in) {
   allocate(m, lis, "tlp_force0", m.tlp_force0, 3, nt);
   allocate(m, lis, "tlp_force_earth", m.tlp_force_earth, 3, nt);
   allocate(m, lis, "tlp_force", m.tlp_force, 3, nt);
+  allocate(m, lis, "pae_dyn_pres", m.pae_dyn_pres, m.npae);
+  allocate(m, lis, "pae_head", m.pae_head, m.npae);
+  allocate(m, lis, "pae_head_body", m.pae_head_body, m.npae);
+  allocate(m, lis, "pae_force", m.pae_force, 3, m.npae);
+  allocate(m, lis, "pae_force_body_hs", m.pae_force_body_hs, 3, m.npae);
 }
 
 void allocate_nodes_elements(MorisonModel& m, int lis) {
@@ -99,6 +104,14 @@ void allocate_strips(MorisonModel& m, int lis) {
   allocate(m, lis, "mor_strip_pos", m.mor_strip_pos, 3, ns);
   allocate(m, lis, "mor_strip_elem", m.mor_strip_elem, 2, ns);
   allocate(m, lis, "mor_strip_wet", m.mor_strip_wet, ns);
+  allocate(m, lis, "mor_strip_mid0", m.mor_strip_mid0, 3, ns);
+  for (FArray<float, 2>* a : {&m.mor_strip_fluid_vel, &m.mor_strip_fluid_acc, &m.mor_strip_stru_vel,
+                              &m.mor_strip_stru_acc, &m.mor_strip_force})
+    allocate(m, lis, "the strip kinematics", *a, 3, ns);
+  for (FArray<float, 2>* a : {&m.mor_strip_g_stru_acc, &m.mor_strip_g_fluid_acc, &m.mor_strip_g_rel_vel,
+                              &m.mor_strip_g_buoyancy, &m.mor_strip_g_buoyancy_body})
+    allocate(m, lis, "the strip loads", *a, 6, ns);
+  allocate(m, lis, "mor_strip_am6", m.mor_strip_am6, 6, 6, ns);
 }
 
 void add_stiffness(MorisonModel& m, const float K6[36]) {
@@ -444,6 +457,11 @@ void morison_beam_node_lists(const MorisonModel& m, FArray<int, 1>& numbers, FAr
 int morison_point_records(const MorisonModel& m) {
   if (m.items == nullptr) return 0;
   return m.npae + 2 * m.items->ANC_NELEM + m.items->TLP_NELEM;
+}
+
+void morison_file_counts(const MorisonModel& m, FilesCounts& c) {
+  c.mor_2d_elements = m.nmor_strip;
+  c.mor_other_elements = morison_point_records(m);
 }
 
 void bind_morison_forces(const MorisonModel& m, ForceContext& c) {

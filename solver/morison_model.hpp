@@ -17,6 +17,7 @@
 #include "panel_model/panel_model.hpp"
 #include "platform/farray.hpp"
 #include "solver/force_context.hpp"
+#include "solver/result_files.hpp"
 #include "solver/vtf_output.hpp"
 
 namespace kelvo::solver {
@@ -91,9 +92,23 @@ struct MorisonModel {
   FArray<float, 2> tlp_top_xyz, tlp_bottom_xyz, tlp_force0;  // (3, tendons)
 
   // state of the latest stage
+  FArray<float, 2> mor_strip_mid0;  // (3, strips) earth-frame centre of the wet part
+  FArray<float, 2> mor_strip_fluid_vel, mor_strip_fluid_acc, mor_strip_stru_vel, mor_strip_stru_acc;  // (3, strips)
+  // (6, strips): body-frame force and moment about the body origin of each term
+  FArray<float, 2> mor_strip_g_stru_acc, mor_strip_g_fluid_acc, mor_strip_g_rel_vel, mor_strip_g_buoyancy,
+      mor_strip_g_buoyancy_body;
+  FArray<float, 2> mor_strip_force;  // (3, strips)
+  FArray<float, 3> mor_strip_am6;    // (6, 6, strips)
+  FArray<float, 1> pae_dyn_pres, pae_head, pae_head_body;  // (pressure-area elements)
+  FArray<float, 2> pae_force, pae_force_body_hs;           // (3, pressure-area elements)
   FArray<float, 2> anc_force;                    // (3, anchor lines) body frame
   FArray<float, 2> tlp_force_earth, tlp_force;   // (3, tendons) earth and body frame
-  FArray<float, 1> mor_sum_anchor{6}, mor_sum_tendon{6};  // force, moment about the body origin
+  // module sums: force, then moment about the body origin
+  FArray<float, 1> mor_sum_stru_acc{6}, mor_sum_fluid_acc{6}, mor_sum_rel_vel{6}, mor_sum_buoyancy{6},
+      mor_sum_froudek{6}, mor_sum_pae_hstat{6}, mor_sum_anchor{6}, mor_sum_tendon{6};
+  FArray<float, 1> mor_restoring{6}, mor_hydro{6}, mor_total{6};
+  FArray<float, 2> mor_added_mass{6, 6};
+  float mor_wet_volume = 0;
 };
 extern MorisonModel morison_model;  // a test resets it with morison_model = {}
 
@@ -125,6 +140,8 @@ void init_morison_stage(int lis, int unit, const panel_model::MeshTransform& pla
 [[nodiscard]] VtfSlender morison_vtf_slender(const MorisonModel& m);
 void morison_beam_node_lists(const MorisonModel& m, FArray<int, 1>& numbers, FArray<float, 2>& xyz);
 [[nodiscard]] int morison_point_records(const MorisonModel& m);
+// The slender-element counts of the result-file header.
+void morison_file_counts(const MorisonModel& m, FilesCounts& c);
 // The force step's view of the model: the set-up stiffness of the moorings.
 void bind_morison_forces(const MorisonModel& m, ForceContext& c);
 

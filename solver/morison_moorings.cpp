@@ -3,50 +3,13 @@
 #include <cmath>
 #include <limits>
 
+#include "solver/morison_detail.hpp"
 #include "solver/morison_model.hpp"
 
 namespace kelvo::solver {
 
-namespace {
 
-// K6 = [K, K S^T; S K, S K S^T + (r.F) I - r F^T], S the cross-product matrix of r (S v = r x v);
-// K is 3 x 3 by columns, K6 6 x 6 by columns.
-void mooring_k6(const float K[9], const float r[3], const float F[3], float K6[36]) {
-  const float S[9] = {0, r[2], -r[1], -r[2], 0, r[0], r[1], -r[0], 0};  // by columns
-  auto at = [](const float* a, int i, int j) { return a[i + 3 * j]; };
-  float SK[9], KSt[9], SKSt[9];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      float sk = 0, kst = 0;
-      for (int l = 0; l < 3; ++l) {
-        sk += at(S, i, l) * at(K, l, j);
-        kst += at(K, i, l) * at(S, j, l);
-      }
-      SK[i + 3 * j] = sk;
-      KSt[i + 3 * j] = kst;
-    }
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      float v = 0;
-      for (int l = 0; l < 3; ++l) v += at(SK, i, l) * at(S, j, l);
-      SKSt[i + 3 * j] = v;
-    }
-  const float rF = r[0] * F[0] + r[1] * F[1] + r[2] * F[2];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      K6[i + 6 * j] = at(K, i, j);
-      K6[i + 6 * (j + 3)] = at(KSt, i, j);
-      K6[(i + 3) + 6 * j] = at(SK, i, j);
-      K6[(i + 3) + 6 * (j + 3)] = at(SKSt, i, j) + (i == j ? rF : 0.0f) - r[i] * F[j];
-    }
-}
-
-// y = A x for a 3 x 3 matrix by columns.
-void turn(const std::array<float, 9>& A, const float x[3], float y[3]) {
-  for (int i = 0; i < 3; ++i) y[i] = A[i] * x[0] + A[i + 3] * x[1] + A[i + 6] * x[2];
-}
-
-}  // namespace
+using detail::mor_rigid_6x6;
 
 void Mor_anchor_line(const float r[3], float P, float a_in, float a_x, float kh, float kv, float F0[6], float K6[36],
                      int& status) {
@@ -63,7 +26,7 @@ void Mor_anchor_line(const float r[3], float P, float a_in, float a_x, float kh,
   }
   // the horizontal stiffness acts along the horizontal line direction (cx, sx, 0) only
   const float K[9] = {kh * cx * cx, kh * cx * sx, 0, kh * cx * sx, kh * sx * sx, 0, 0, 0, kv};
-  mooring_k6(K, r, F, K6);
+  mor_rigid_6x6(K, r, F, K6);
   status = 0;
 }
 
@@ -75,13 +38,15 @@ void Mor_tendon_stiffness(float T, float k, const float b[3], const float r[3], 
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) K[i + 3 * j] = (T / l) * ((i == j ? 1.0f : 0.0f) - d[i] * d[j]) + k * d[i] * d[j];
   const float F[3] = {-T * d[0], -T * d[1], -T * d[2]};
-  mooring_k6(K, r, F, K6);
+  mor_rigid_6x6(K, r, F, K6);
 }
 
 std::array<float, 9> mor_small_angle_matrix(float phi, float theta, float psi) {
   // rows (1, psi, -theta), (-psi, 1, phi), (theta, -phi, 1), stored by columns
   return {1.0f, -psi, theta, psi, 1.0f, -phi, -theta, phi, 1.0f};
 }
+
+using detail::mor_turn;
 
 void mor_mooring_forces(MorisonModel& m, const MorMooringStage& s) {
   const input::KelvoInp& in = *m.items;
@@ -105,13 +70,13 @@ void mor_mooring_forces(MorisonModel& m, const MorMooringStage& s) {
     for (int i = 0; i < 6; ++i) F[i] = F0[i] - Kxi[i];
     float f[3], mom[3];
     if (s.ilin != 0) {
-      turn(s.r_eb, F, f);
+      mor_turn(s.r_eb, F, f);
       const int n = m.anc_fair_node(a);
       const float p[3] = {m.mor_node_xyz(1, n), m.mor_node_xyz(2, n), m.mor_node_xyz(3, n)};
       panel_model::CROSS_PRODUCT(p, f, mom);
     } else {
-      turn(r_lin, F, f);
-      turn(r_lin, F + 3, mom);
+      mor_turn(r_lin, F, f);
+      mor_turn(r_lin, F + 3, mom);
     }
     for (int c = 1; c <= 3; ++c) {
       m.anc_force(c, a) = f[c - 1];
@@ -133,7 +98,7 @@ void mor_mooring_forces(MorisonModel& m, const MorMooringStage& s) {
       const float l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
       const float T = in.TLP_PRETEN(t) + in.TLP_K(t) * (l - in.TLP_LENGTH(t));
       for (int c = 0; c < 3; ++c) fe[c] = T * d[c] / l;
-      turn(s.r_eb, fe, f);
+      mor_turn(s.r_eb, fe, f);
     } else {
       const float b[3] = {m.tlp_bottom_xyz(1, t), m.tlp_bottom_xyz(2, t), m.tlp_bottom_xyz(3, t)};
       const float top[3] = {m.tlp_top_xyz(1, t), m.tlp_top_xyz(2, t), m.tlp_top_xyz(3, t)};
@@ -141,7 +106,7 @@ void mor_mooring_forces(MorisonModel& m, const MorMooringStage& s) {
       Mor_tendon_stiffness(in.TLP_PRETEN(t), in.TLP_K(t), b, top, K6);
       k6_times_xi(K6, Kxi);
       for (int c = 0; c < 3; ++c) fe[c] = in.TLP_PRETEN(t) * (b[c] - p[c]) / in.TLP_LENGTH(t) - Kxi[c];
-      turn(r_lin, fe, f);
+      mor_turn(r_lin, fe, f);
     }
     float mom[3];
     panel_model::CROSS_PRODUCT(p, f, mom);

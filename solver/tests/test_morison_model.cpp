@@ -556,6 +556,10 @@ TEST_F(MorisonModelTest, HooksHandTheModelOver) {
   EXPECT_EQ(std::stoi(lines[1]), 2);
 
   EXPECT_EQ(morison_point_records(m), 2);
+  FilesCounts counts;
+  morison_file_counts(m, counts);
+  EXPECT_EQ(counts.mor_2d_elements, 2);
+  EXPECT_EQ(counts.mor_other_elements, 2);
   ForceContext c(in);
   bind_morison_forces(m, c);
   for (int j = 1; j <= 6; ++j)
