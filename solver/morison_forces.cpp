@@ -466,6 +466,19 @@ void Mor_output(const MorisonModel& m, float density, float grav, float alength,
   }
 }
 
+void morison_force_kinds(const MorisonModel& m, FArray<float, 2>& stored) {
+  const FArray<float, 1>* kinds[6] = {nullptr,           &m.mor_sum_stru_acc, &m.mor_sum_fluid_acc,
+                                      &m.mor_sum_rel_vel, &m.mor_restoring,    &m.mor_sum_froudek};
+  for (int i = 1; i <= 6; ++i) {
+    float total = 0;
+    for (int k = 1; k < 6; ++k) {
+      stored(i, MOR_FIRST_FORCE_KIND + k) = (*kinds[k])(i);
+      total += (*kinds[k])(i);
+    }
+    stored(i, MOR_FIRST_FORCE_KIND) = total;
+  }
+}
+
 void Mor_cleanup() { morison_model = {}; }
 
 void bind_morison_force_step(ForceContext& c) {

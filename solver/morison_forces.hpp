@@ -64,6 +64,12 @@ void Mor_outgeo(const MorisonModel& m, int unit, float alength);
 // write ends the run (status 1).
 void Mor_output(const MorisonModel& m, float density, float grav, float alength, int unit, float t);
 
+// The stored vectors of the slender-element force kinds (stored is (nmot, 40), nondimensional):
+// 34 structure acceleration, 35 fluid acceleration, 36 drag, 37 buoyancy with hydrostatics and
+// moorings, 38 Froude-Krylov; kind 33 (_Morison) is their sum.
+inline constexpr int MOR_FIRST_FORCE_KIND = 33;
+void morison_force_kinds(const MorisonModel& m, FArray<float, 2>& stored);
+
 // Releases the model.
 void Mor_cleanup();
 

@@ -597,10 +597,14 @@ TEST_F(MorisonForces, HooksHandTheModelOver) {
   for (int i = 1; i <= 3; ++i) c.EUL(i, i) = c.EULT(i, i) = 1.0f;
   bind_morison_force_step(c);
   ASSERT_TRUE(c.mor_forces);
+  c.sacc(2, 1) = 0.5f;  // surge acceleration of the level
   ForceModule f;
   c.mor_forces(f, 2);
   EXPECT_LT(c.mor_total_force(1), 0.0f);  // the drag of the forward speed
   EXPECT_EQ(c.mor_total_force(1), morison_model.mor_total(1));
+  // the structure-acceleration term stays out of the total: it enters through the added mass
+  EXPECT_LT(morison_model.mor_sum_stru_acc(1), 0.0f);
+  EXPECT_NEAR(c.mor_total_force(1), morison_model.mor_sum_rel_vel(1), 1e-6);
   EXPECT_EQ(c.mor_added_mass(1, 1), morison_model.mor_added_mass(1, 1));
   EXPECT_GT(c.mor_added_mass(1, 1), 0.0f);
 
@@ -631,6 +635,20 @@ TEST_F(MorisonForces, HooksHandTheModelOver) {
   ASSERT_EQ(fio::CLOSE(63), 0);
   EXPECT_EQ(test::lines_of("out.txt").size(), 3u);
 
+  FArray<float, 2> stored(6, 40);
+  morison_force_kinds(morison_model, stored);
+  const MorisonModel& m = morison_model;
+  for (int i = 1; i <= 6; ++i) {
+    EXPECT_EQ(stored(i, 34), m.mor_sum_stru_acc(i));
+    EXPECT_EQ(stored(i, 35), m.mor_sum_fluid_acc(i));
+    EXPECT_EQ(stored(i, 36), m.mor_sum_rel_vel(i));
+    EXPECT_EQ(stored(i, 37), m.mor_restoring(i));
+    EXPECT_EQ(stored(i, 38), m.mor_sum_froudek(i));
+    // _Morison: the hydrodynamic terms, restoring and Froude-Krylov
+    EXPECT_NEAR(stored(i, 33), m.mor_hydro(i) + m.mor_restoring(i) + m.mor_sum_froudek(i), 1e-6) << i;
+  }
+  EXPECT_NE(stored(1, 36), 0.0f);
+  EXPECT_NE(stored(1, 34), 0.0f);
   morison_cleanup_hook()();
   EXPECT_FALSE(morison_model.built);
   EXPECT_EQ(morison_model.nmor_strip, 0);
