@@ -377,8 +377,8 @@ TEST_F(MorisonForces, UnitMatrixMovesNodesByTranslationOnly) {
     for (int c = 1; c <= 3; ++c) EXPECT_NEAR(morison_model.mor_node_pos(c, n), expected[n - 1][c - 1], 1e-6);
 }
 
-// A model of strips, a pressure-area element, an anchor line and a tendon in a wave.
-void wave_model(Rig& r) {
+// A model of strips, a pressure-area element, an anchor line and a tendon; the test wave.
+waves::IWave wave_model(Rig& r) {
   r.section(6, 0.5f, 1.0f, 1.0f);
   const int a = r.node(0, 0, -6), b = r.node(0, 0, 1), c = r.node(4, 1, -3);
   r.beam(a, b);
@@ -404,17 +404,18 @@ void wave_model(Rig& r) {
   r.in->TLP_PRETEN(1) = 3;
   r.in->TLP_K(1) = 10;
   r.build();
+  const waves::IWave w = test_wave_object();
+  test_wave = {};
+  test_wave.a = 0.4;
+  test_wave.k = 0.6;
+  return w;
 }
 
 // The sectional loads of a box holding every element are minus the module sums, moments taken
 // about the cut point; an empty box gives nothing.
 TEST_F(MorisonForces, SectionalLoadsOfABoxHoldingAll) {
-  const waves::IWave w = test_wave_object();
-  test_wave = {};
-  test_wave.a = 0.4;
-  test_wave.k = 0.6;
   Rig r;
-  wave_model(r);
+  const waves::IWave w = wave_model(r);
   r.svel(1, 1) = 0.3f;
   r.sacc(1, 2) = 0.2f;
   r.sacc(1, 4) = 0.1f;
@@ -465,12 +466,8 @@ TEST_F(MorisonForces, SectionalLoadsOfABoxHoldingAll) {
 // Result records parse back to the stage's loads times rho g L^3, the time to seconds; time 0
 // writes nothing.
 TEST_F(MorisonForces, ResultRecordsParseBackWithTheirScales) {
-  const waves::IWave w = test_wave_object();
-  test_wave = {};
-  test_wave.a = 0.4;
-  test_wave.k = 0.6;
   Rig r;
-  wave_model(r);
+  const waves::IWave w = wave_model(r);
   Mor_forces(morison_model, r.args(w, 2.0f));
   const MorisonModel& m = morison_model;
   const float rho = 1025.0f, g = 9.81f, L = 3.0f;
@@ -517,7 +514,7 @@ TEST_F(MorisonForces, ResultRecordsParseBackWithTheirScales) {
 // The geometry file: counts, strips with their lengths, the point records.
 TEST_F(MorisonForces, GeometryFile) {
   Rig r;
-  wave_model(r);
+  (void)wave_model(r);
   const MorisonModel& m = morison_model;
   ASSERT_EQ(test::open_text(60, "case_geoMorison"), 0);
   Mor_outgeo(m, 60, 2.0f);
@@ -550,7 +547,7 @@ TEST_F(MorisonForces, GeometryFile) {
 // Files that cannot be written end the run with their messages and status 1.
 TEST_F(MorisonForces, UnwritableFilesStop) {
   Rig r;
-  wave_model(r);
+  (void)wave_model(r);
   test::spit("ro.txt", "x\n");
   struct Case {
     const char* name;
