@@ -32,6 +32,19 @@ constexpr float kQuarterPi = 0.7853982f;
   STOP_PROGRAM(1);
 }
 
+// One list-directed line as text (its leading blank dropped), for the detail line of a stop.
+template <class... V>
+std::string detail_line(const V&... v) {
+  std::string text;
+  {
+    fio::Writer w(text, "*");
+    (w << ... << v);
+    (void)w.finish();
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text.empty() || text[0] != ' ' ? text : text.substr(1);
+}
+
 template <class T>
 void zero_first(FArray<T, 1>& a, int n) {
   for (int i = 1; i <= std::min<int>(n, static_cast<int>(a.size())); ++i) a(i) = T{};
@@ -202,13 +215,9 @@ void tendon_pass(MorisonModel& m, input::KelvoInp& in, const MorInitArgs& a) {
     const float L = in.TLP_LENGTH(t), dx = in.TLP_OFFSETX(t), dy = in.TLP_OFFSETY(t);
     const float h2 = L * L - dx * dx - dy * dy;
     // the tendon must reach its anchor point: a vertical leg of positive length
-    if (!(h2 > 0.0f)) {
-      fio::Writer w(a.lis, "*");
-      w << "Tendon" << t << "is shorter than its horizontal offset: length" << L * a.alength << "offsets"
-        << dx * a.alength << dy * a.alength;
-      (void)w.finish();
-      init_stop(a.lis, {"Tendon length must exceed its horizontal offset!"});
-    }
+    if (!(h2 > 0.0f))
+      init_stop(a.lis, {"Tendon length must exceed its horizontal offset!",
+                        detail_line("Tendon", t, "length", L * a.alength, "offsets", dx * a.alength, dy * a.alength)});
     const int n = m.tlp_node(t);
     float top[3], bottom[3];
     for (int c = 1; c <= 3; ++c) top[c - 1] = m.tlp_top_xyz(c, t) = m.mor_node_pos(c, n);
@@ -240,19 +249,15 @@ void beam_node_pass(MorisonModel& m, const MorFeModel& fe) {
 // length, and a reference vector off its axis.
 void check_morison_element(const MorisonModel& m, const input::KelvoInp& in, const MorInitArgs& a,
                            const MorFeElement& fe_e, int e, int s) {
-  auto refuse = [&](std::string_view what) {
-    fio::Writer w(a.lis, "*");
-    w << "Element" << fe_e.id << "of section" << s << std::string("- ") + std::string(what);
-    (void)w.finish();
+  auto refuse = [&](std::string_view message, std::string_view what) {
+    init_stop(a.lis, {message, detail_line("Element", fe_e.id, "of section", s, std::string("- ") + std::string(what))});
   };
   if (fe_e.nodes.size() < 2 || fe_e.nodes[0] < 1 || fe_e.nodes[0] > m.nmor_node || fe_e.nodes[1] < 1 ||
       fe_e.nodes[1] > m.nmor_node) {
-    refuse("an end node is missing");
-    init_stop(a.lis, {"A Morison element needs two nodes of the model!"});
+    refuse("A Morison element needs two nodes of the model!", "an end node is missing");
   }
   if (in.M2D_NSUB(s) < 1) {
-    refuse("the number of strips is below 1");
-    init_stop(a.lis, {"Number of strips of a Morison section must be at least 1!"});
+    refuse("Number of strips of a Morison section must be at least 1!", "the number of strips is below 1");
   }
   float axis[3], len2 = 0;
   for (int c = 1; c <= 3; ++c) {
@@ -260,8 +265,7 @@ void check_morison_element(const MorisonModel& m, const input::KelvoInp& in, con
     len2 += axis[c - 1] * axis[c - 1];
   }
   if (len2 == 0.0f) {
-    refuse("its two nodes coincide");
-    init_stop(a.lis, {"Zero length of Morison element is not allowed!"});
+    refuse("Zero length of Morison element is not allowed!", "its two nodes coincide");
   }
   float ref[3] = {m.mor_elem_refvec(1, e), m.mor_elem_refvec(2, e), m.mor_elem_refvec(3, e)}, k[3];
   panel_model::CROSS_PRODUCT(ref, axis, k);
@@ -269,8 +273,8 @@ void check_morison_element(const MorisonModel& m, const input::KelvoInp& in, con
   const float kk = k[0] * k[0] + k[1] * k[1] + k[2] * k[2];
   // sin^2 of the angle between reference vector and axis
   if (!(kk > 1.0e-6f * rr * len2)) {
-    refuse("its reference vector lies along its axis");
-    init_stop(a.lis, {"Reference vector of Morison element along its axis is not allowed!"});
+    refuse("Reference vector of Morison element along its axis is not allowed!",
+           "its reference vector lies along its axis");
   }
 }
 
@@ -302,12 +306,9 @@ void element_pass(MorisonModel& m, const input::KelvoInp& in, const MorInitArgs&
 
 void pressure_area_pass(MorisonModel& m, input::KelvoInp& in, const MorInitArgs& a) {
   for (int q = 1; q <= m.npae; ++q) {
-    if (m.pae_node(q) == 0) {
-      fio::Writer w(a.lis, "*");
-      w << "Pressure-area element" << q << "names node" << in.PAE_NODE_NO(q);
-      (void)w.finish();
-      init_stop(a.lis, {"Node reference no. not found for pressure area element!"});
-    }
+    if (m.pae_node(q) == 0)
+      init_stop(a.lis, {"Node reference no. not found for pressure area element!",
+                        detail_line("Pressure-area element", q, "names node", in.PAE_NODE_NO(q))});
     float x = in.PAE_X(q) / a.alength, y = in.PAE_Y(q) / a.alength, z = in.PAE_Z(q) / a.alength;
     place(a.placement, x, y, z);
     in.PAE_X(q) = x;
@@ -316,12 +317,9 @@ void pressure_area_pass(MorisonModel& m, input::KelvoInp& in, const MorInitArgs&
     const int n = m.pae_node(q);
     const float d[3] = {x - m.mor_node_xyz(1, n), y - m.mor_node_xyz(2, n), z - m.mor_node_xyz(3, n)};
     const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    if (len == 0.0f) {
-      fio::Writer w(a.lis, "*");
-      w << "Pressure-area element" << q << "at node" << in.PAE_NODE_NO(q);
-      (void)w.finish();
-      init_stop(a.lis, {"Direction point of pressure area element lies on its node!"});
-    }
+    if (len == 0.0f)
+      init_stop(a.lis, {"Direction point of pressure area element lies on its node!",
+                        detail_line("Pressure-area element", q, "at node", in.PAE_NODE_NO(q))});
     for (int c = 1; c <= 3; ++c) m.pae_dir(c, q) = d[c - 1] / len;
     in.PAE_DIAM(q) /= a.alength;
   }
