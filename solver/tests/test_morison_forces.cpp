@@ -411,6 +411,31 @@ waves::IWave wave_model(Rig& r) {
   return w;
 }
 
+// The structure-acceleration term of the strips is minus their 6 x 6 added mass times the body
+// acceleration (no rotation rate): the matrix the motion solver adds is the term left out of the
+// total.
+TEST_F(MorisonForces, AddedMassMatchesTheStructureAccelerationTerm) {
+  const double accelerations[][6] = {{0.4, 0, 0, 0, 0, 0}, {0, -0.3, 0.2, 0, 0, 0}, {0, 0, 0, 0.1, 0, 0},
+                                     {0, 0, 0, 0, -0.2, 0.15}, {0.1, 0.2, -0.1, 0.05, 0.1, -0.05}};
+  for (const auto& acc : accelerations) {
+    Rig r;
+    const waves::IWave w = wave_model(r);
+    for (int i = 1; i <= 6; ++i) r.sacc(1, i) = static_cast<float>(acc[i - 1]);
+    Mor_forces(morison_model, r.args(w, 0.9f));
+    const MorisonModel& m = morison_model;
+    double big = 0;
+    for (int j = 1; j <= 6; ++j)
+      for (int i = 1; i <= 6; ++i) big = std::max(big, std::fabs(static_cast<double>(m.mor_added_mass(i, j))));
+    ASSERT_GT(big, 0.0);
+    for (int i = 1; i <= 6; ++i) {
+      double expected = 0;
+      for (int j = 1; j <= 6; ++j) expected -= m.mor_added_mass(i, j) * acc[j - 1];
+      EXPECT_NEAR(m.mor_sum_stru_acc(i), expected, 1e-5 * big) << i;
+      EXPECT_NEAR(m.mor_added_mass(i, i % 6 + 1), m.mor_added_mass(i % 6 + 1, i), 1e-5 * big);  // symmetric
+    }
+  }
+}
+
 // The sectional loads of a box holding every element are minus the module sums, moments taken
 // about the cut point; an empty box gives nothing.
 TEST_F(MorisonForces, SectionalLoadsOfABoxHoldingAll) {
