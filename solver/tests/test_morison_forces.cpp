@@ -378,7 +378,8 @@ TEST_F(MorisonForces, UnitMatrixMovesNodesByTranslationOnly) {
 }
 
 // A model of strips, a pressure-area element, an anchor line and a tendon; the test wave.
-waves::IWave wave_model(Rig& r) {
+// The anchor's second node is the beams' lower end, or the node numbered anchor_second.
+waves::IWave wave_model(Rig& r, int anchor_second = 0) {
   r.section(6, 0.5f, 1.0f, 1.0f);
   const int a = r.node(0, 0, -6), b = r.node(0, 0, 1), c = r.node(4, 1, -3);
   r.beam(a, b);
@@ -392,7 +393,7 @@ waves::IWave wave_model(Rig& r) {
   r.in->PAE_DIAM(1) = 1;
   r.in->ANC_NELEM = 1;
   r.in->ANC_FNOD(1) = c;
-  r.in->ANC_WNOD(1) = a;
+  r.in->ANC_WNOD(1) = anchor_second != 0 ? anchor_second : a;
   r.in->ANC_IN(1) = 30;
   r.in->ANC_X(1) = 20;
   r.in->ANC_PRETEN(1) = 2;
@@ -534,6 +535,30 @@ TEST_F(MorisonForces, ResultRecordsParseBackWithTheirScales) {
   li += 2;
   for (int c = 0; c < 3; ++c)
     EXPECT_NEAR(field(li, 3 + c), m.tlp_force0(c + 1, 1) * sf, 1e-4 * std::fabs(m.tlp_force0(c + 1, 1) * sf) + 1e-30);
+}
+
+// An anchor line whose second node is its fairlead, or names no node, has no direction to split
+// along: its force and pretension, then a record of zeros.
+TEST_F(MorisonForces, AnchorRecordsWithoutALineDirection) {
+  for (int second : {3, 99}) {
+    Rig r;
+    const waves::IWave w = wave_model(r, second);  // node 3 is the fairlead
+    Mor_forces(morison_model, r.args(w, 1.0f));
+    const MorisonModel& m = morison_model;
+    EXPECT_EQ(m.anc_w_node(1), second == 3 ? 3 : 0);
+    ASSERT_EQ(test::open_text(52, "anc.Morison"), 0);
+    Mor_output(m, 1.0f, 1.0f, 1.0f, 52, 1.0f);
+    ASSERT_EQ(fio::CLOSE(52), 0);
+    const auto lines = test::lines_of("anc.Morison");
+    const std::size_t first = 1 + static_cast<std::size_t>(m.nmor_strip) + 1;
+    ASSERT_GT(lines.size(), first + 1);
+    for (int c = 0; c < 3; ++c) {
+      const double F = m.anc_force(c + 1, 1), G = m.anc_force0(c + 1, 1);
+      EXPECT_NEAR(std::stod(lines[first].substr(13 * c, 13)), F, 1e-4 * std::fabs(F) + 1e-30) << second;
+      EXPECT_NEAR(std::stod(lines[first].substr(13 * (c + 3), 13)), G, 1e-4 * std::fabs(G) + 1e-30) << second;
+    }
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(std::stod(lines[first + 1].substr(13 * k, 13)), 0.0) << second;
+  }
 }
 
 // The geometry file: counts, strips with their lengths, the point records.
