@@ -59,27 +59,16 @@ inline void reset_modules() {
   input::namelist_module = {};
 }
 
-class InScratchDir : public ::testing::Test {
+class InScratchDir : public fio::test_support::InCaseDir {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const char* w = std::getenv("KELVO_TEST_WORKDIR");
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = fs::absolute(fs::path(w ? w : ".")) / name;
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
+  void enter() override {
     reset_modules();
     services::arg_store = {};
   }
-  void TearDown() override {
+  void leave() override {
     fio::close_all_units();
     services::arg_store = {};
     reset_modules();
-    fs::current_path(old_);
   }
   // Runs body with the listing (unit 6) and the input log (unit 7) on files; the stop status,
   // or -1 when body returned.
@@ -97,7 +86,6 @@ class InScratchDir : public ::testing::Test {
     });
     return returned ? -1 : s;
   }
-  fs::path dir_, old_;
 };
 
 }  // namespace kelvo::fourier::test

@@ -18,6 +18,7 @@
 #include "input/kelvo_inp_items.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "platform/tests/scratch_files.hpp"
 #include "services/args.hpp"
 #include "services/stores.hpp"
 #include "snapshots/snapshots.hpp"
@@ -188,25 +189,12 @@ struct SolverRun {
   }
 };
 
-class InScratchDir : public ::testing::Test {
+class InScratchDir : public fio::test_support::InCaseDir {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const char* w = std::getenv("KELVO_TEST_WORKDIR");
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = fs::absolute(fs::path(w ? w : ".")) / name;
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-    reset();
-  }
-  void TearDown() override {
+  void enter() override { reset(); }
+  void leave() override {
     fio::close_all_units();
     reset();
-    fs::current_path(old_);
   }
   static void reset() {
     services::arg_store = {};
@@ -256,7 +244,6 @@ class InScratchDir : public ::testing::Test {
     reset();
     return r;
   }
-  fs::path dir_, old_;
 };
 
 }  // namespace kelvo::snapshots::test

@@ -43,22 +43,6 @@ inline int run_with_listing(const std::string& listing, const std::function<void
 }
 
 // Makes a fresh folder for the running test case the working directory, and goes back after.
-class InScratchDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const char* w = std::getenv("KELVO_TEST_WORKDIR");
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = fs::absolute(fs::path(w ? w : ".")) / name;
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override { fs::current_path(old_); }
-  fs::path dir_, old_;
-};
+class InScratchDir : public fio::test_support::InCaseDir {};
 
 }  // namespace kelvo::solver::test
