@@ -155,8 +155,7 @@ TEST(MorisonMoorings, StiffnessIsMinusTheDerivativeOfTheForce) {
 class MorisonMooringStage : public test::InScratchDir {
  protected:
   // One anchor line and one tendon at the node (2, 1, -4); force scale 1.
-  void SetUp() override {
-    InScratchDir::SetUp();
+  void enter() override {
     in_ = std::make_unique<input::KelvoInp>();
     input::set_kelvo_inp_defaults(*in_);
     input::KelvoInp& in = *in_;
