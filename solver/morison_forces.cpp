@@ -354,20 +354,18 @@ void Mor_loads(const MorisonModel& m, const float q[3], float zt, const float bo
     for (int c = 0; c < 3; ++c) F[c] = m.pae_dyn_pres(e) * A * m.pae_dir(c + 1, e);
     take(6, F, p);
   }
-  for (int a = 1; a <= in.ANC_NELEM; ++a) {
-    col(m.mor_node_xyz, m.anc_fair_node(a), p);
-    if (!in_box(p)) continue;
-    col(m.anc_force, a, F);
-    take(1, F, p);
-    take(5, F, p);
-  }
-  for (int t = 1; t <= in.TLP_NELEM; ++t) {
-    col(m.mor_node_xyz, m.tlp_node(t), p);
-    if (!in_box(p)) continue;
-    col(m.tlp_force, t, F);
-    take(1, F, p);
-    take(5, F, p);
-  }
+  // anchor lines at their fairleads and tendons at their tops: the total and the restoring rows
+  auto moorings = [&](int count, const FArray<int, 1>& nodes, const FArray<float, 2>& forces) {
+    for (int i = 1; i <= count; ++i) {
+      col(m.mor_node_xyz, nodes(i), p);
+      if (!in_box(p)) continue;
+      col(forces, i, F);
+      take(1, F, p);
+      take(5, F, p);
+    }
+  };
+  moorings(in.ANC_NELEM, m.anc_fair_node, m.anc_force);
+  moorings(in.TLP_NELEM, m.tlp_node, m.tlp_force);
 }
 
 void Mor_outgeo(const MorisonModel& m, int unit, float alength) {
