@@ -492,11 +492,16 @@ void bind_morison_force_step(ForceContext& c) {
     a.sacc = &c.sacc;
     a.track_x = &c.x0tvg;
     a.track_y = &c.y0tvg;
+    // positions follow the body's rotation unless ITRANSFORM is 0 (translation only); the
+    // kinematics, the earth vertical and the forward-speed vector (along the earth axes) are
+    // turned into the body frame by the transpose
+    const bool rotate = c.items.ITRANSFORM != 0;
     for (int j = 1; j <= 3; ++j)
       for (int i = 1; i <= 3; ++i) {
-        a.r_be[static_cast<std::size_t>((i - 1) + 3 * (j - 1))] = c.EUL(i, j);
-        a.r_eb[static_cast<std::size_t>((i - 1) + 3 * (j - 1))] = c.EULT(i, j);
-        a.r_s[static_cast<std::size_t>((i - 1) + 3 * (j - 1))] = c.EULT(i, j);
+        const auto k = static_cast<std::size_t>((i - 1) + 3 * (j - 1));
+        a.r_be[k] = rotate ? c.EUL(i, j) : (i == j ? 1.0f : 0.0f);
+        a.r_eb[k] = c.EULT(i, j);
+        a.r_s[k] = c.EULT(i, j);
       }
     a.wave = &waves::iwave;
     a.ilin = c.items.ILIN;
