@@ -284,6 +284,7 @@ TEST_F(MorisonLoop, TableOfCallsBindsGeometryOutputAndCleanUp) {
   // the sectional loads of a box around everything: the moorings' restoring row is the negative
   // of the model's restoring sum
   items_->ITRANSFORM = 3;
+  items_->SPEEDX = 0.5f;
   yaw(0.0);
   main_loop_state.values.level_selector = 2;
   ASSERT_TRUE(returns([&] { force_main_call(*items_, main_loop_state.runctl); })) << slurp("run.LIS");
@@ -294,6 +295,30 @@ TEST_F(MorisonLoop, TableOfCallsBindsGeometryOutputAndCleanUp) {
   Mor_loads(morison_model, q, 0.0f, box, panel_model::MeshTransform{}, direct);
   for (int i = 0; i < 36; ++i) EXPECT_EQ(out[i], direct[i]) << i;
   EXPECT_NE(out[6 * 4 + 2], 0.0f);  // the tendon and the anchor pull down
+
+  // the output step stores the six slender-element force kinds of the pass from the module sums:
+  // the total, then structure acceleration, fluid acceleration, drag, buoyancy with the
+  // moorings and Froude-Krylov
+  for (auto* a : {&arrays.RLA, &arrays.RLB, &arrays.RLC}) *a = FArray<float, 2>(6, 6);
+  output_state.sources.motion = &main_loop_state.motion;
+  output_state.sources.attitude = &main_loop_state.attitude;
+  main_loop_state.runctl.it = 1;
+  main_loop_state.runctl.t = 0.1f;
+  ASSERT_TRUE(returns([&] { output_main_call(*items_, main_loop_state.runctl); })) << slurp("run.LIS");
+  const MorisonModel& m = morison_model;
+  const FArray<float, 2>& stored = output_state.scratch.stored;
+  const FArray<float, 1>* kinds[5] = {&m.mor_sum_stru_acc, &m.mor_sum_fluid_acc, &m.mor_sum_rel_vel, &m.mor_restoring,
+                                      &m.mor_sum_froudek};
+  for (int i = 1; i <= 6; ++i) {
+    double total = 0;
+    for (int k = 0; k < 5; ++k) {
+      EXPECT_EQ(stored(i, 34 + k), (*kinds[k])(i)) << i << " " << 34 + k;
+      total += (*kinds[k])(i);
+    }
+    EXPECT_NEAR(stored(i, 33), total, 1e-5 * (1 + std::fabs(total))) << i;
+  }
+  EXPECT_NE(stored(1, 36), 0.0f);  // the drag of the towed strip
+  EXPECT_NE(stored(3, 37), 0.0f);  // the moorings
 
   // the geometry file: the counts (one strip; anchor and tendon records), the strip with its
   // length, then the fairlead node, the anchor's second node (none) and the tendon's node
