@@ -352,9 +352,12 @@ TEST_F(MorisonLoop, TableOfCallsBindsGeometryOutputAndCleanUp) {
   ASSERT_EQ(tendon.size(), 6u);
   EXPECT_NEAR(tendon[2], -Moorings{}.t_pretension, 1e-4 * Moorings{}.t_pretension);
 
-  // the end of run releases the model
+  // the end of run of the table releases the model and ends as a success
   ASSERT_TRUE(morison_model.built);
-  run_end_state.steps.Mor_cleanup();
+  solve_main_state.nstep = 20;
+  reopen();
+  ASSERT_TRUE(returns([&] { calls.END_OF_RUN(*items_, main_loop_state.runctl); })) << slurp("run.LIS");
+  EXPECT_NE(slurp("run.LIS").find("FINISHED: SUCCESS"), std::string::npos);
   EXPECT_FALSE(morison_model.built);
   EXPECT_EQ(morison_model.nmor_node, 0);
   EXPECT_EQ(morison_model.items, nullptr);
