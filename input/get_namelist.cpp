@@ -114,6 +114,7 @@ void check_limits(const KelvoInp& inp) {
       {"NLOAD3", inp.NLOAD3, 99},         {"NPROP", inp.NPROP, 6},            {"IRUD", inp.IRUD, 100},
       {"IJET", inp.IJET, 100},            {"IRUD + IJET", inp.IRUD + inp.IJET, 100},
       {"NACCEL", inp.NACCEL, 100},        {"ANC_NELEM", inp.ANC_NELEM, 100},  {"TLP_NELEM", inp.TLP_NELEM, 100},
+      {"M2D_NSECT", inp.M2D_NSECT, 200},  {"PAE_NELEM", inp.PAE_NELEM, 5000},
   };
   for (const auto& h : held) {
     if (h.value < 0 || h.value > h.limit) {

@@ -13,10 +13,12 @@
 #include "solver/force.hpp"
 #include "solver/force_context.hpp"
 #include "solver/fs_steps.hpp"
+#include "solver/geometry_files.hpp"
 #include "solver/global_loads_plot.hpp"
 #include "solver/load_files.hpp"
 #include "solver/loads.hpp"
 #include "solver/mixbvp.hpp"
+#include "solver/morison_forces.hpp"
 #include "solver/motion_state.hpp"
 #include "solver/offbody_output.hpp"
 #include "solver/offbody_pressure.hpp"
@@ -338,6 +340,11 @@ void bind_loop_calls(MainCalls& calls) {
   run_end_state.steps.side_wave_profile = side_wave_profile_end_of_run;
   run_end_state.steps.GLOBAL_LOADS_PLOT = global_loads_plot_end_step;
   run_end_state.steps.vtf_close = services::vtf_close;
+  // the slender-element model's sectional loads, geometry file, result file and clean-up
+  loads_state.mor_loads = morison_loads_hook();
+  geometry_files.mor_outgeo = morison_outgeo_hook();
+  output_state.stages.morison_output = morison_output_hook();
+  run_end_state.steps.Mor_cleanup = morison_cleanup_hook();
 }
 
 }  // namespace kelvo::solver

@@ -13,6 +13,7 @@
 #include "solver/force_kinds.hpp"
 #include "solver/force_records.hpp"
 #include "solver/force_series.hpp"
+#include "solver/morison_forces.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/wave_output.hpp"
@@ -342,6 +343,7 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   FArray<float, 2>&xct = w.xct, &normal = w.normal, &corners = w.corners, &velocity = w.velocity;
   FArray<float, 1>&area = w.area, &pressure = w.pressure;
   fill_stored_kinds(force_module, s.pressure_forces, nmot, stored);
+  if (items.MOR_TOPSEL > 0) morison_force_kinds(morison_model, stored);
 
   OutputContext c;
   c.lu = LISTING_UNIT;

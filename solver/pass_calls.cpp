@@ -14,6 +14,7 @@
 #include "solver/greenwater.hpp"
 #include "solver/loads.hpp"
 #include "solver/manoeuvre.hpp"
+#include "solver/morison_forces.hpp"
 #include "solver/offbody_pressure.hpp"
 #include "solver/output_step.hpp"
 #include "solver/pressures.hpp"
@@ -88,6 +89,7 @@ void ready_force_module(input::KelvoInp& items) {
   force_module.allocate(nmot, items.NPROP);
   s.context = std::make_unique<ForceContext>(items);
   s.context->bind_input(nmot);
+  if (items.MOR_TOPSEL > 0) bind_morison_force_step(*s.context);
   s.nmot = nmot;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
 #include "solver/force_records.hpp"
+#include "solver/morison_model.hpp"
 #include "solver/prescribed_motion_files.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
@@ -364,6 +365,7 @@ FilesCounts files_counts_of_run(const input::KelvoInp& in) {
   c.anim_last_step = &solve_main_state.anim_last_step;
   c.grid = &panel_model::grid;
   c.make_waterline = [] { panel_model::MAKE_WATERLINE_Z0(LISTING_UNIT, panel_model::grid.npatch); };
+  if (in.MOR_TOPSEL != 0) morison_file_counts(morison_model, c);
   return c;
 }
 

@@ -26,6 +26,7 @@
 #include "solver/arrays.hpp"
 #include "solver/drag_input.hpp"
 #include "solver/load_files.hpp"
+#include "solver/morison_model.hpp"
 #include "solver/regulators.hpp"
 #include "solver/result_files.hpp"
 #include "solver/run_control.hpp"
@@ -218,6 +219,7 @@ void SOLVE_MAIN() {
   // the stages of this build where the caller gives none
   if (!stages.regsin) stages.regsin = regsin_stage;
   if (!stages.write_nearest_panels) stages.write_nearest_panels = write_nearest_panels;
+  if (!stages.init_morison) stages.init_morison = init_morison_stage;
   solve_main_state.stages = std::move(stages);
   SolveMainModule& st = solve_main_state;
 
@@ -261,8 +263,9 @@ void SOLVE_MAIN() {
   services::GetArgValue("ANIM", anim, status, 3);
   in.ANIMTYPE = status == 0 ? anim : std::string("vtf");
 
-  // 11: the slender-element input arrays have their capacities (200, 5000, 100, 100) in the
-  // item record itself. 12-13: the namelist echo, the input.
+  // 11: the slender-element input arrays, zeroed at their capacities. 12-13: the namelist echo,
+  // the input.
+  Mor_nml(in, LISTING_UNIT, MOR_SECTION_CAPACITY, MOR_PAE_CAPACITY, MOR_ANCHOR_CAPACITY, MOR_TENDON_CAPACITY);
   open_namelist_log(prefix);
   input::GET_INPUT_SOLVE(INPUT_UNIT, DEBUG_UNIT, in, st.gyration, st.extra);
   st.tmax_end = in.TMAX;

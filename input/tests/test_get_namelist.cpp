@@ -7,7 +7,10 @@
 #include <memory>
 #include <sstream>
 
+#include <cmath>
+
 #include "input/get_namelist.hpp"
+#include "services/text.hpp"
 #include "platform/stop.hpp"
 
 namespace {
@@ -131,6 +134,10 @@ TEST(GetNamelist, FailuresEndTheRunWithStatusZero) {
       {"limit_first", "&KELVO_INP\n NREL = 101\n BAD = 1 /\n", "listing", "relative motion points is beyond"},
       {"nload_held", "&KELVO_INP NLOAD1 = 100 /\n", "listing", "NLOAD1 =          100"},
       {"rudders_held", "&KELVO_INP IRUD = 60, IJET = 41 /\n", "listing", "IRUD + IJET =          101"},
+      {"sections_held", "&KELVO_INP M2D_NSECT = 201 /\n", "listing", "M2D_NSECT =          201"},
+      {"pressure_areas_held", "&KELVO_INP PAE_NELEM = 5001 /\n", "listing", "PAE_NELEM =         5001"},
+      {"sections_negative", "&KELVO_INP M2D_NSECT = -1 /\n", "listing", "M2D_NSECT =           -1"},
+      {"anchors_held", "&KELVO_INP ANC_NELEM = 101 /\n", "listing", "ANC_NELEM =          101"},
   };
   for (const Case& c : cases) {
     ReaderRun r = run_reader(c.name, c.text);
@@ -246,3 +253,38 @@ TEST(GetNamelist, EchoIsInterchangeableWithGfortran) {
   EXPECT_EQ(back->DENSITY, 3.4e38f);
 }
 }  // namespace
+
+// The slender-element items: absent, they leave no model and zero arrays at their capacities;
+// given, the counts at their capacities pass and the values land in the first slots.
+TEST(GetNamelist, SlenderElementItems) {
+  ReaderRun none = run_reader("slender_none", "&KELVO_INP SPEEDX = 1.0 /\n");
+  ASSERT_TRUE(none.returned) << none.listing;
+  const KelvoInp& a = *none.inp;
+  EXPECT_EQ(a.MOR_TOPSEL, 0);
+  EXPECT_EQ(kelvo::services::trimmed(a.MOR_PATH), "0");
+  EXPECT_EQ(a.M2D_NSECT + a.PAE_NELEM + a.ANC_NELEM + a.TLP_NELEM, 0);
+  EXPECT_EQ(a.M2D_DIAM.size(), 200u);
+  EXPECT_EQ(a.PAE_DIAM.size(), 5000u);
+  EXPECT_EQ(a.ANC_KH.size(), 100u);
+  EXPECT_EQ(a.TLP_K.size(), 100u);
+  float sum = 0;
+  for (int i = 1; i <= 200; ++i) sum += std::fabs(a.M2D_DIAM(i)) + std::abs(a.M2D_SREF(i));
+  for (int i = 1; i <= 5000; ++i) sum += std::fabs(a.PAE_X(i));
+  for (int i = 1; i <= 100; ++i) sum += std::fabs(a.ANC_PRETEN(i)) + std::fabs(a.TLP_LENGTH(i));
+  EXPECT_EQ(sum, 0.0f);
+
+  ReaderRun full = run_reader("slender_full", "&KELVO_INP MOR_TOPSEL = 1, MOR_PATH = 'beams.FEM',\n"
+                                              " M2D_NSECT = 200, PAE_NELEM = 5000, ANC_NELEM = 100, TLP_NELEM = 100,\n"
+                                              " M2D_DIAM = 1.5, 2.5, M2D_NSUB = 4, TLP_PRETEN(3) = 7.0 /\n");
+  ASSERT_TRUE(full.returned) << full.listing;
+  const KelvoInp& b = *full.inp;
+  EXPECT_EQ(b.MOR_TOPSEL, 1);
+  EXPECT_EQ(kelvo::services::trimmed(b.MOR_PATH), "beams.FEM");
+  EXPECT_EQ(b.M2D_NSECT, 200);
+  EXPECT_EQ(b.PAE_NELEM, 5000);
+  EXPECT_EQ(b.M2D_DIAM(1), 1.5f);
+  EXPECT_EQ(b.M2D_DIAM(2), 2.5f);
+  EXPECT_EQ(b.M2D_DIAM(3), 0.0f);
+  EXPECT_EQ(b.M2D_NSUB(1), 4);
+  EXPECT_EQ(b.TLP_PRETEN(3), 7.0f);
+}
