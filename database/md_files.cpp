@@ -206,7 +206,7 @@ void MAOP02(int IFILE, int& NWS, int IUNIT, std::string_view NAME, std::string& 
       const char* lines[] = {"     File space not available.",   nullptr, nullptr,
                              "     File locked by another user.", "     File not found.",
                              "     File already exist.",         "     File could not be created.",
-                             "     File specification in error.", "     File protection violation.",
+                             "     File name in error.", "     File protection violation.",
                              "     File rename failed.",         "     File name too long.",
                              "     File is protected or read only."};
       const int k = rc == -7 ? 0 : -rc - 7;
