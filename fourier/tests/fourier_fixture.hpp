@@ -20,6 +20,7 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "platform/tests/scratch_files.hpp"
+#include "services/tests/command_keys.hpp"
 #include "services/args.hpp"
 #include "services/startup.hpp"
 #include "services/stores.hpp"
@@ -43,12 +44,7 @@ inline bool has_line(const std::vector<std::string>& lines, const std::string& t
 
 // The keys of a command line (without the program name), stored as the program entry does.
 inline void set_keys(const std::vector<std::string>& keys) {
-  services::arg_store = {};
-  std::vector<std::string> list{"KELVO_FOURIER"};
-  list.insert(list.end(), keys.begin(), keys.end());
-  testing::internal::CaptureStdout();
-  (void)services::ParseCommandLine("", list);
-  (void)testing::internal::GetCapturedStdout();
+  services::test_support::store_command_keys("KELVO_FOURIER", keys);
 }
 
 inline void reset_modules() {

@@ -19,6 +19,7 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "platform/tests/scratch_files.hpp"
+#include "services/tests/command_keys.hpp"
 #include "services/args.hpp"
 #include "services/stores.hpp"
 #include "snapshots/snapshots.hpp"
@@ -206,12 +207,7 @@ class InScratchDir : public fio::test_support::InCaseDir {
   }
   // The keys of a command line, stored as the program entry does.
   static void set_keys(const std::vector<std::string>& keys) {
-    services::arg_store = {};
-    std::vector<std::string> list{"KELVO_SNAPSHOTS"};
-    list.insert(list.end(), keys.begin(), keys.end());
-    testing::internal::CaptureStdout();
-    (void)services::ParseCommandLine("", list);
-    (void)testing::internal::GetCapturedStdout();
+    services::test_support::store_command_keys("KELVO_SNAPSHOTS", keys);
   }
   // Runs body with the listing (unit 6) on listing.txt; the stop status, or -1 when body returned.
   static int run_with_listing(const std::function<void()>& body) {
