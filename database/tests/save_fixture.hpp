@@ -64,7 +64,7 @@ struct SaveFileImage {
   }
 };
 
-// The data-handling system with 30 CD-arrays, two database files and two save files of
+// The data-handling system with 100 CD-arrays, two database files and two save files of
 // kBlock words: number 1 sequential, number 2 direct access.
 class SaveFileTest : public DhsTest {
  protected:
@@ -80,7 +80,7 @@ class SaveFileTest : public DhsTest {
     services::MESSAG(61, nstars, mstaru);
     int nwr = 0;
     std::vector<int> none, mnwsr = {kBlock, kBlock};
-    OPEN00(30, 2, 2, nwr, mnwsr, std::vector<int>{1, 1}, std::vector<int>{7, 8}, std::vector<int>{0, 0},
+    OPEN00(100, 2, 2, nwr, mnwsr, std::vector<int>{1, 1}, std::vector<int>{7, 8}, std::vector<int>{0, 0},
            std::vector<int>{31, -32});
     ASSERT_EQ(dhs.IERR, 0);
     for (int f = 1; f <= 2; ++f) {
