@@ -106,6 +106,7 @@ void SADM04(int& ISFILE) {
   R.NDBR = 0;
   R.NWREM = 0;
   R.last_status = 0;
+  R.blocks_read = R.record_block = 0;
   R.NWC = 0;
   R.work.assign(static_cast<std::size_t>(need), 0);
   if (dhs.IPSWSA >= 3) dhs_print("     LEAVING SADM04");
@@ -143,6 +144,7 @@ void TPRD04(int& ISFILE, int buffer) {
     }
   }
   R.last_status = status;
+  if (status >= 0) ++R.blocks_read;
   file_status("TPRD04", ISFILE, status);
 }
 
@@ -247,6 +249,7 @@ void LCON04(int& ICON, std::array<int, 2>& MARK) {
       // the control words must lie inside the block
       if (nwc >= 1 && nwc <= std::min(SAVE_MAX_CONTROL, R.NWSR - 4)) {
         R.NWC = nwc;
+        R.record_block = R.blocks_read;
         std::copy_n(R.work.begin() + B + 3, nwc, R.control.begin());
         ICON = found;
         return leave();

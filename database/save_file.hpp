@@ -36,6 +36,8 @@ struct SaveReaderState {
   int IPPBUF = 4;      // next unread data word of the current block
   int NDBR = 0;        // sequence number expected of the next data block
   int last_status = 0; // status of the last block read, completed by ICHK04
+  long long blocks_read = 0;    // blocks read since the set-up
+  long long record_block = 0;   // blocks_read when LCON04 took the current record's control block
   // work area words 1 to 2 NWSR + 2 MAXSUB^2: block buffer 1, block buffer 2, staging area
   std::vector<std::int32_t> work;
   // the last control record

@@ -487,4 +487,91 @@ void RESM03(int MDI, int IPMDI) {
   if (dhs.IPSWAL >= 1) dhs_print("     LEAVING RESM03");
 }
 
+SaveControlState save_control;
+
+namespace {
+constexpr int kFileRowLength = 19;       // words of a row of the DHS file table
+constexpr int kCdEntryWidth = 4;         // words of a CD-array descriptor
+constexpr int kLayoutWords = 7;          // three parameters and four layout values
+constexpr int kMaxMdFiles = 25;
+}  // namespace
+
+void LMAC04(int IFLAG) {
+  if (dhs.IERR < 0) return;
+  if (dhs.IPSWSA >= 3) {
+    dhs_print(" ENTERING LMAC04");
+    dhs_print(" IFLAG  =" + icol(IFLAG, 6));
+  }
+  const auto fail = [&](int code) {
+    dhs.IERR = code;
+    dhs_print("");
+    dhs_print(" *** ERROR RETURN FROM LMAC04");
+    dhs_print("     ERROR FLAG =" + icol(code, 3));
+  };
+  const auto load_failure = [&](int code) {
+    if (code < -2) {
+      fail(-3);
+      dhs_print("     A NON-DATA BLOCK ENCOUNTERED, OR DATA BLOCK NUMBER OUT OF SEQUENCE.");
+    } else {
+      fail(-1);
+      dhs_print("     NEGATIVE ERROR FLAG RECEIVED FROM DAKROL (DHS)");
+    }
+  };
+  int n = 0;
+  if (const int rc = stream_word(n); rc < 0) return load_failure(rc);
+  // the control data hold a column of at most 25 database files and seven words: a longer
+  // count cannot be theirs
+  std::array<std::int32_t, kMaxMdFiles + kLayoutWords> saved{};
+  if (n < kLayoutWords || n > static_cast<int>(saved.size())) return load_failure(-3);
+  int ip = 0;
+  LOAD04(n, 0, ip, std::span<std::int32_t>(saved.data(), static_cast<std::size_t>(n)), 0);
+  if (dhs.IERR < 0) return load_failure(dhs.IERR);
+  int nwmac = 0;
+  if (IFLAG == -4) {
+    const int* layout = saved.data() + n - 4;
+    const std::array<int, 4> running = {kFileRowLength, kCdEntryWidth, dhs.NMDF, dhs.NCDA};
+    for (int k = 0; k < 4; ++k) {
+      if (layout[k] == running[static_cast<std::size_t>(k)]) continue;
+      fail(-13 + k);
+      dhs_print(" *** ERROR IN DATA FROM SAVE FILE ***");
+      std::string a, b;
+      for (int j = 0; j < 4; ++j) {
+        a += icol(layout[j], 10);
+        b += icol(running[static_cast<std::size_t>(j)], 10);
+      }
+      dhs_print(a);
+      dhs_print(b);
+      return;
+    }
+    std::copy_n(saved.data() + n - kLayoutWords, 3, save_control.parameters.begin());
+    if (const int rc = stream_word(nwmac); rc < 0) return load_failure(rc);
+    if (nwmac < 0) return load_failure(-3);
+    // the allocation pointers of the running program's CD-arrays stay as they are
+    std::vector<std::int32_t> own(static_cast<std::size_t>(dhs.NCDA));
+    const int own_at = dhs.NMDF * 10 + 11;
+    int p = own_at;
+    if (!own.empty()) NCDR01(10, p, dhs.NCDA, own.data());
+    if (dhs.IERR < 0) return fail(-1);
+    ip = 1;
+    LOAD04(nwmac, 10, ip, {}, 1);
+    if (dhs.IERR < 0) return load_failure(dhs.IERR);
+    p = own_at;
+    if (!own.empty()) NCDW01(10, p, dhs.NCDA, own.data());
+    if (dhs.IERR < 0) return fail(-1);
+    if (dhs.IPSWSA >= 7) dhs_print(" LMAC04: NWMAC OG IARR" + icol(nwmac, 8) + icol(10, 4));
+  } else {
+    if (const int rc = stream_word(nwmac); rc < 0) return load_failure(rc);
+    if (nwmac < 0) return load_failure(-3);
+    // reserved, so that the next reservation in the array does not overwrite them
+    ip = IACD03(8, nwmac);
+    if (dhs.IERR < 0) return fail(-1);
+    LOAD04(nwmac, 8, ip, {}, 1);
+    if (dhs.IERR < 0) return load_failure(dhs.IERR);
+  }
+  if (dhs.IPSWSA >= 3) {
+    dhs_print(" LEAVING  LMAC04");
+    dhs_print(" NWMAC   =" + icol(nwmac, 8));
+  }
+}
+
 }  // namespace kelvo::database

@@ -7,6 +7,7 @@
 // Supermatrix directory (MDI) at word IPMDI of a CD-array: identification (2 words), type IT,
 // MA and IPMA (the CD-array and pointer of the address table), NRP, NCP, then NRP + 1 row
 // partitions and, for type 5, NCP + 1 column partitions.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +45,17 @@ void LCMD09(int IA, int ISTYP, int& IPA, int& NWA, int IFLAG);
 void RESM03(int MDI, int IPMDI);
 // Writes value at IP of CD-array IA and advances IP.
 void SCDW00(int IA, int& IP, int value);
+// DHS control data of a save file. Mode -4 (a restart from the save file) checks the saved
+// layout against the running DHS (-13 row length, -12 CD entry width, -11 NMDF, -10 number of
+// CD-arrays), keeps the three parameters and restores CD-array 10 but for the running program's
+// own part; other modes append the saved words to CD-array 8.
+void LMAC04(int IFLAG);
+struct SaveControlState {
+  // state of the run: the parameters the last mode -4 load restored
+  std::array<int, 3> parameters{};
+};
+extern SaveControlState save_control;   // a test fixture starts with save_control = {}
+
 // Lists the directory (diagnostics).
 void MDI_DUMP(int MDI, int IPMDI, int option);
 

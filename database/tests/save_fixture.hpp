@@ -65,7 +65,7 @@ struct SaveFileImage {
 };
 
 // The data-handling system with 100 CD-arrays, two database files and two save files of
-// kBlock words: number 1 sequential, number 2 direct access.
+// `block` words (kBlock unless a test sets it before SetUp): number 1 sequential, number 2 direct access.
 class SaveFileTest : public DhsTest {
  protected:
   static constexpr int kBlock = 10;
@@ -79,7 +79,7 @@ class SaveFileTest : public DhsTest {
     int nstars = 5, mstaru = 2;
     services::MESSAG(61, nstars, mstaru);
     int nwr = 0;
-    std::vector<int> none, mnwsr = {kBlock, kBlock};
+    std::vector<int> none, mnwsr = {block, block};
     OPEN00(100, 2, 2, nwr, mnwsr, std::vector<int>{1, 1}, std::vector<int>{7, 8}, std::vector<int>{0, 0},
            std::vector<int>{31, -32});
     ASSERT_EQ(dhs.IERR, 0);
@@ -96,6 +96,7 @@ class SaveFileTest : public DhsTest {
     save_reader = {};
     DhsTest::TearDown();
   }
+  int block = kBlock;   // block size of both save files
   static int row(int isfile) { return 19 * (dhs.NMDF + isfile); }
   // Writes the image onto save file isfile and sets the reader up at its start.
   void write(int isfile, const SaveFileImage& image) {
@@ -103,10 +104,10 @@ class SaveFileTest : public DhsTest {
     int address = 0;
     for (Words b : image.blocks) {
       if (isfile == kSequential) {
-        ASSERT_EQ(ITPO00(indf, b), kBlock);
+        ASSERT_EQ(ITPO00(indf, b), block);
       } else {
-        ASSERT_EQ(IOUT00(indf, kBlock, b, address, indf), kBlock);
-        address += kBlock;
+        ASSERT_EQ(IOUT00(indf, block, b, address, indf), block);
+        address += block;
       }
     }
     int f = isfile;
