@@ -141,6 +141,28 @@ void SCDW00(int IA, int& IP, int value) {
   if (dhs.IPSWCD >= 1) dhs_print("     LEAVING SCDW00 : IP=" + icol(IP, 10));
 }
 
+int INDX29(int I, int K, int M, int N, int ITYP, bool row_order) {
+  if (dhs.IERR < 0) return 0;
+  const auto fail = [&] {
+    dhs.IERR = -1;
+    dhs_print("");
+    dhs_print(" *** ERROR RETURN FROM INDX29 ***");
+    dhs_print("     ERROR FLAG =" + icol(-1, 3));
+    dhs_print("     I =" + icol(I, 6) + "   K =" + icol(K, 6) + "   M =" + icol(M, 6) + "   N =" + icol(N, 6) +
+              "   ITYP =" + icol(ITYP, 6));
+    return 0;
+  };
+  if (I < 1 || K < 1 || I > M || K > N) return fail();
+  if (ITYP == 5) return row_order ? K + N * (I - 1) : I + M * (K - 1);
+  if (ITYP == 4) {
+    if (I < K) return I + K * (K - 1) / 2;
+    if (I == K) return I * (I + 1) / 2;
+    return K + I * (I - 1) / 2;
+  }
+  if (ITYP < 4 && I == K) return I;
+  return fail();
+}
+
 void MDI_DUMP(int MDI, int IPMDI, int option) {
   (void)option;
   dhs_print("");

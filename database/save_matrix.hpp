@@ -56,6 +56,11 @@ struct SaveControlState {
 };
 extern SaveControlState save_control;   // a test fixture starts with save_control = {}
 
+// Position of submatrix (I, K) of an M x N block matrix of type ITYP in its address table
+// (column order; row_order: K + N (I - 1) for type 5); 0 with dhs.IERR = -1 for a submatrix
+// the type does not store.
+[[nodiscard]] int INDX29(int I, int K, int M, int N, int ITYP, bool row_order = false);
+
 // Lists the directory (diagnostics).
 void MDI_DUMP(int MDI, int IPMDI, int option);
 

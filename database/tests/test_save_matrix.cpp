@@ -322,3 +322,41 @@ TEST_F(SaveMatrix, SetOneCdWord) {
 
 }  // namespace
 }  // namespace kelvo::database
+
+namespace kelvo::database {
+namespace {
+
+// The table position of every stored submatrix, against the order in which the loader reads
+// them: column by column, the upper triangle for the symmetric type.
+TEST(SubmatrixPosition, FollowsTheTableOrder) {
+  reset_dhs();
+  dhs.IW = 6;
+  const int M = 4, N = 3;
+  int pos = 0;
+  for (int k = 1; k <= N; ++k)
+    for (int i = 1; i <= M; ++i) EXPECT_EQ(INDX29(i, k, M, N, 5), ++pos) << i << "," << k;
+  for (int i = 1; i <= M; ++i)
+    for (int k = 1; k <= N; ++k) EXPECT_EQ(INDX29(i, k, M, N, 5, true), (i - 1) * N + k);
+  pos = 0;
+  for (int k = 1; k <= M; ++k) {
+    for (int i = 1; i <= k; ++i) {
+      ++pos;
+      EXPECT_EQ(INDX29(i, k, M, M, 4), pos);
+      EXPECT_EQ(INDX29(k, i, M, M, 4), pos) << "the lower triangle names the same submatrix";
+    }
+  }
+  for (const int t : {2, 3}) EXPECT_EQ(INDX29(3, 3, M, M, t), 3);
+  EXPECT_EQ(dhs.IERR, 0);
+  struct Bad {
+    int i, k, m, n, t;
+  };
+  for (const Bad& b : {Bad{5, 1, 4, 3, 5}, Bad{1, 4, 4, 3, 5}, Bad{0, 1, 4, 3, 5}, Bad{1, 2, 4, 4, 3}}) {
+    dhs.IERR = 0;
+    EXPECT_EQ(INDX29(b.i, b.k, b.m, b.n, b.t), 0);
+    EXPECT_EQ(dhs.IERR, -1);
+  }
+  reset_dhs();
+}
+
+}  // namespace
+}  // namespace kelvo::database
