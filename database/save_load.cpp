@@ -200,6 +200,8 @@ struct Loader {
           if (dhs.IERR < 0 || address < 1) return fatal();
         }
       }
+      // an array or file number from the record that the database does not have
+      if (target < 1 || target > (kind == 1 ? dhs.NCDA : dhs.NMDF)) return Outcome::damaged;
       int ip = address;
       LOAD04(count, target, ip, {}, kind);
       if (const Outcome o = judge(dhs.IERR, -2147483647); o != Outcome::loaded) return o;

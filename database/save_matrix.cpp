@@ -420,6 +420,9 @@ void LCMD09(int IA, int ISTYP, int& IPA, int& NWA, int IFLAG) {
     int target = t[0];
     const int length = t[1];
     if (length < 0 || (target == 0 && length != 0)) return load_failure(-3);
+    // an array or file the database does not have: the table is damaged
+    const int targets = ISTYP == 1 ? dhs.NCDA : dhs.NMDF;
+    if (!(ISTYP == 2 && IFLAG < 0) && (target < 0 || target > targets)) return load_failure(-3);
     int address = 0;
     const bool stored = ISTYP == 2 && IFLAG < 0;
     if (target != 0 && length != 0) {

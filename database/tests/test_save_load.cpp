@@ -185,6 +185,8 @@ TEST_F(SaveLoad, DamagedRecordsArePassedOver) {
       {"a six-word descriptor with five control words left",
        [](SaveFileImage& s) { s.control(0, 1, {11, 0, 0, 0, 0}); s.data(1, {11}); }},
       {"a negative length", [](SaveFileImage& s) { s.control(0, 1, {11, 0, 0, 0, 0, -4}); s.data(1, {11}); }},
+      {"a CD item in an array the database does not have",
+       [](SaveFileImage& s) { s.control(0, 1, {11, 0, 0, 101, 1, 1}); s.data(1, {11, 1}); }},
       {"CD data into the free-data area",
        [](SaveFileImage& s) { s.control(0, 1, {11, 0, 0, kFreeArray, 1, 1}); s.data(1, {11, 1}); }},
   };
@@ -194,7 +196,8 @@ TEST_F(SaveLoad, DamagedRecordsArePassedOver) {
     SaveFileImage s{block};
     c.damaged(s);
     Item good = cd_item({900});
-    if (std::string(c.what) == "CD data into the free-data area") {
+    if (std::string(c.what) == "CD data into the free-data area" ||
+        std::string(c.what) == "a CD item in an array the database does not have") {
       // CD data go back to the array and address of their descriptor
       req.IARR = -1;
       good.descriptor[3] = kDataArray;

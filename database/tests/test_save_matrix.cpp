@@ -291,6 +291,8 @@ TEST_F(SaveMatrix, DamagedCommandData) {
       {"negative table length", 25, 1, {-3}, -3},
       {"negative data length", 25, 1, {3, 20, -1, 0}, -3},
       {"data without a target", 25, 1, {3, 0, 2, 0, 1, 2}, -3},
+      {"a CD-array the database does not have", 25, 1, {3, 101, 1, 0, 1}, -3},
+      {"a database file it does not have", 25, 2, {3, 3, 1, 0, 1}, -3},
       {"the stream ends inside the data", 25, 1, {3, 20, 40, 0, 1, 2}, -3},
   };
   for (const Case& c : cases) {
