@@ -72,7 +72,7 @@ void warning_lines(int flag, const std::array<int, 2>& m) {
   dhs_print("     ERROR WHEN PROCESSING RECORD WITH ID. MARK" + marks(m));
 }
 
-// " WITH MASK=" and the words in columns of 7, five a line.
+// head, "WITH MASK=" and the words in columns of 7, five a line.
 void mask_lines(const std::string& head, const std::int32_t* words, int n) {
   std::string line = head + "WITH MASK=";
   for (int k = 0; k < n; ++k) {
@@ -151,8 +151,7 @@ struct Loader {
         }
         if (const Outcome o = judge(dhs.IERR, -3); o != Outcome::loaded) return o;
         if (dhs.IPSWSA >= 3) {
-          dhs_print(" LOADED FREE DATA TYPE" + icol(idatyp, 4));
-          mask_lines(std::string(14, ' '), &w(k), 6);
+          mask_lines(" LOADED FREE DATA TYPE" + icol(idatyp, 4) + std::string(14, ' '), &w(k), 6);
         }
         k += 6;
         continue;
@@ -165,8 +164,7 @@ struct Loader {
         w(k + 4) = ip;
         if (!to_free_area(&w(k), 5)) return fatal();
         if (dhs.IPSWSA >= 3) {
-          dhs_print(" LOADED FREE SUPERMATRIX");
-          mask_lines(std::string(16, ' '), &w(k), 5);
+          mask_lines(" LOADED FREE SUPERMATRIX" + std::string(16, ' '), &w(k), 5);
         }
         k += 5;
         continue;
@@ -209,8 +207,7 @@ struct Loader {
       w(k + 4) = address;
       if (!to_free_area(&w(k), 6)) return fatal();
       if (dhs.IPSWSA >= 3) {
-        dhs_print(" LOADED FREE CD OR MD");
-        mask_lines(std::string(19, ' '), &w(k), 6);
+        mask_lines(" LOADED FREE CD OR MD" + std::string(19, ' '), &w(k), 6);
       }
       k += 6;
     }
@@ -339,7 +336,7 @@ void ADDF04(SaveLoadRequest& a) {
       if (dhs.IPSWSA >= 2) dhs_print("     SAVE RECORD WITH ID. MARK" + marks(mark) + " ACCEPTED");
       Outcome o = Outcome::fatal;
       if (mark[0] != 0) {
-        dhs_error_report("ADDF04", -1);
+        dhs_print("");
         dhs_print("     RECORD WITH ID. MARK" + marks(mark) + " HOLDS ELEMENT-TYPE DATA, WHICH THIS BUILD CANNOT LOAD");
       } else {
         o = L.free_data();

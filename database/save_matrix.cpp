@@ -47,6 +47,26 @@ int stream_to_cd(int nw, int ia, int ip) {
 }
 
 bool is_partitioned(int it) { return it >= 2 && it <= 5; }
+
+// The error lines of the command-data and control-data loaders.
+void table_failure(const char* routine, int code) {
+  dhs.IERR = code;
+  dhs_print("");
+  dhs_print(std::string(" *** ERROR RETURN FROM ") + routine);
+  dhs_print("     ERROR FLAG =" + icol(code, 3));
+}
+
+// A failed load of their data: a broken stream (below -2) is the record's fault (-3),
+// anything else fails the load (-1).
+void table_load_failure(const char* routine, int code) {
+  if (code < -2) {
+    table_failure(routine, -3);
+    dhs_print("     A NON-DATA BLOCK ENCOUNTERED, OR DATA BLOCK NUMBER OUT OF SEQUENCE.");
+  } else {
+    table_failure(routine, -1);
+    dhs_print("     NEGATIVE ERROR FLAG RECEIVED FROM DAKROL (DHS)");
+  }
+}
 }  // namespace
 
 long long address_table_words(int IT, long long NRP, long long NCP) {
@@ -384,21 +404,8 @@ void LCMD09(int IA, int ISTYP, int& IPA, int& NWA, int IFLAG) {
     dhs_print(" ENTERING LCMD09");
     dhs_print(" IA,ISTYP,IFLAG  =" + icol(IA, 6) + icol(ISTYP, 6) + icol(IFLAG, 6));
   }
-  const auto fail = [&](int code) {
-    dhs.IERR = code;
-    dhs_print("");
-    dhs_print(" *** ERROR RETURN FROM LCMD09");
-    dhs_print("     ERROR FLAG =" + icol(code, 3));
-  };
-  const auto load_failure = [&](int code) {
-    if (code < -2) {
-      fail(-3);
-      dhs_print("     A NON-DATA BLOCK ENCOUNTERED, OR DATA BLOCK NUMBER OUT OF SEQUENCE.");
-    } else {
-      fail(-1);
-      dhs_print("     NEGATIVE ERROR FLAG RECEIVED FROM DAKROL (DHS)");
-    }
-  };
+  const auto fail = [](int code) { table_failure("LCMD09", code); };
+  const auto load_failure = [](int code) { table_load_failure("LCMD09", code); };
   if (IA < 1 || (ISTYP != 1 && ISTYP != 2)) {
     fail(-2);
     dhs_print("     INPUT ARGUMENT IN ERROR");
@@ -527,21 +534,8 @@ void LMAC04(int IFLAG) {
     dhs_print(" ENTERING LMAC04");
     dhs_print(" IFLAG  =" + icol(IFLAG, 6));
   }
-  const auto fail = [&](int code) {
-    dhs.IERR = code;
-    dhs_print("");
-    dhs_print(" *** ERROR RETURN FROM LMAC04");
-    dhs_print("     ERROR FLAG =" + icol(code, 3));
-  };
-  const auto load_failure = [&](int code) {
-    if (code < -2) {
-      fail(-3);
-      dhs_print("     A NON-DATA BLOCK ENCOUNTERED, OR DATA BLOCK NUMBER OUT OF SEQUENCE.");
-    } else {
-      fail(-1);
-      dhs_print("     NEGATIVE ERROR FLAG RECEIVED FROM DAKROL (DHS)");
-    }
-  };
+  const auto fail = [](int code) { table_failure("LMAC04", code); };
+  const auto load_failure = [](int code) { table_load_failure("LMAC04", code); };
   int n = 0;
   if (const int rc = stream_word(n); rc < 0) return load_failure(rc);
   // the control data hold a column of at most 25 database files and seven words: a longer

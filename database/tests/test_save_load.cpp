@@ -134,9 +134,14 @@ TEST_F(SaveLoad, FreeDataOfEveryKind) {
   const Item cmd = {{111, 0, 0, 25, 0, 0}, {3, 21, 2, 0, 61, 62}};
   free_record(s, 1, {matrix_item(7, 8), cd_item({5, 6}), md, cmd});
   s.end();
+  dhs.IPSWSA = 3;
   load(s);
   ASSERT_EQ(dhs.IERR, 0);
   expect_counts(1, 0, 0);
+  EXPECT_TRUE(printed(" LOADED FREE CD OR MD                   WITH MASK=     11     71     72     20      1"));
+  EXPECT_TRUE(printed(" LOADED FREE DATA TYPE 111              WITH MASK=    111      0      0     25" +
+                      detail::icol(IACD03(25, 0) - 3, 7)));
+  EXPECT_TRUE(printed("                                        WITH MASK=      3")) << "the sixth word";
   const Words area = free_area();
   ASSERT_EQ(area.size(), 5u + 6u + 6u) << "command tables leave no descriptor";
   // the supermatrix: its directory pointer in the descriptor
@@ -288,6 +293,10 @@ TEST_F(SaveLoad, FailuresEndTheLoad) {
     EXPECT_EQ(dhs.IERR, c.code);
     EXPECT_TRUE(printed(" *** ERROR RETURN FROM ADDF04 ***"));
     EXPECT_TRUE(printed("     FINISHED LOADING OF FILE" + detail::icol(std::abs(req.IFLAG), 3)));
+    if (std::string(c.what) == "element-type record") {
+      EXPECT_TRUE(printed("     RECORD WITH ID. MARK         3         1 HOLDS ELEMENT-TYPE DATA, WHICH THIS BUILD "
+                          "CANNOT LOAD"));
+    }
     TearDown();
   }
 }
