@@ -333,7 +333,9 @@ void LOAD04(int NW, int IF, int& IP, std::span<std::int32_t> target, int ISTYP) 
     const long long start = (static_cast<long long>(IP) - 1) * std::abs(width) + 1;
     if (IP < 1 || words > 2147483647LL || start > 2147483647LL) return fail(-1);
     d.ipt = static_cast<int>(start);
-    if (width < 0) {
+    // a file of negative sector size takes its words unbuffered: they are staged and written
+    // in one transfer
+    if (W(kRow * IF + CB_SECTOR) < 0) {
       const long long maxsub2 = static_cast<long long>(dhs.MAXSUB) * dhs.MAXSUB;
       if (NW > maxsub2 || words > static_cast<long long>(R.work.size()) - (R.IPAID - 1)) return fail(-2);
       d.staged = true;

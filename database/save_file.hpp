@@ -64,7 +64,9 @@ void ICHK04(int& ISFILE);
 // file, -1 a read error taken as its end.
 void LCON04(int& ICON, std::array<int, 2>& MARK);
 // Moves the next NW data words of the current record: ISTYP 0 or less into target, 1 into
-// CD-array IF from word IP (advanced), 2 into MD-file IF at item address IP. Codes -1 transfer
+// CD-array IF from word IP (advanced), 2 into MD-file IF at item address IP (items of NWSI02
+// words, as IAMD03 hands them out; NW units of MDPR02 words; a file of negative sector size gets
+// them staged, at most MAXSUB^2 units, in one transfer). Codes -1 transfer
 // or bookkeeping, -2 staged load too large, -3 no data block where one is needed (or a block
 // whose counts point past it, or a stream cut off by the end of the file), -4 out of sequence.
 void LOAD04(int NW, int IF, int& IP, std::span<std::int32_t> target, int ISTYP);

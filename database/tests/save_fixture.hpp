@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -85,7 +86,7 @@ class SaveFileTest : public DhsTest {
     ASSERT_EQ(dhs.IERR, 0);
     for (int f = 1; f <= 2; ++f) {
       std::string s = detail::fit("NEW", 8);
-      int nws = 1;
+      int nws = md_nws[f - 1];
       MAOP02(f, nws, 20 + f, (dir / ("f" + std::to_string(f) + ".ktn")).string(), s);
       ASSERT_EQ(dhs.IERR, 0);
     }
@@ -97,6 +98,7 @@ class SaveFileTest : public DhsTest {
     DhsTest::TearDown();
   }
   int block = kBlock;   // block size of both save files
+  std::array<int, 2> md_nws = {1, 1};   // sector words of the database files as MAOP02 takes them
   static int row(int isfile) { return 19 * (dhs.NMDF + isfile); }
   // Writes the image onto save file isfile and sets the reader up at its start.
   void write(int isfile, const SaveFileImage& image) {

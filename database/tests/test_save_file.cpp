@@ -251,6 +251,30 @@ TEST_F(SaveReader, LoadIntoCdArrayAndDatabaseFile) {
   EXPECT_EQ(md, counting(505, 7));
 }
 
+TEST_F(SaveReader, StagedLoadIntoADatabaseFileOfNegativeSector) {
+  md_nws = {1, -64};   // file 2 takes its words staged, in one transfer
+  SetUp();
+  ASSERT_LT(W(19 * 2 + CB_SECTOR), 0);
+  SaveFileImage s{kBlock};
+  s.record(1, 1, {1}, counting(700, 30));
+  s.end();
+  write(kDirect, s);
+  ASSERT_EQ(lcon(0), 0);
+  int item = 1;   // the first sector
+  LOAD04(20, 2, item, {}, 2);
+  ASSERT_EQ(dhs.IERR, 0);
+  Words back(20);
+  int word = 1;
+  MARD02(2, word, 20, back.data());
+  ASSERT_EQ(dhs.IERR, 0);
+  EXPECT_EQ(back, counting(700, 20));
+  // more than MAXSUB^2 units cannot be staged
+  dhs.MAXSUB = 3;
+  LOAD04(10, 2, item, {}, 2);
+  EXPECT_EQ(dhs.IERR, -2);
+  dhs.MAXSUB = 36;
+}
+
 TEST_F(SaveReader, ArgumentErrors) {
   SaveFileImage s{kBlock};
   s.end();
