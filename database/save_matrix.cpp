@@ -370,6 +370,7 @@ void LSPM04(int& IARR, int& IP, int& IFILE) {
     if (const int rc = stream_to_cd(NCP + 1, IARR, at); rc < 0) return load_failure(rc);
   }
   const long long table_words = address_table_words(IT, NRP, NCP);
+  if (table_words > 2147483647LL) return fail(-5);
   int table = 0;
   if (!reserve(CD_SUPERMATRIX_TABLES, table_words, table)) return fail(-1);
   if (const int rc = stream_to_cd(static_cast<int>(table_words), CD_SUPERMATRIX_TABLES, table); rc < 0) {
