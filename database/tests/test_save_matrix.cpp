@@ -187,15 +187,7 @@ TEST_F(SaveMatrix, DamagedSupermatrices) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    Words stream = c.stream;
-    SaveFileImage s{kBlock};
-    s.record(0, 1, {1}, stream);
-    s.control(5, 5, {1});
-    s.end();
-    write(kDirect, s);
-    int icon = 0;
-    std::array<int, 2> mark{};
-    LCON04(icon, mark);
+    record(c.stream);
     const int top0 = top(1);
     int iarr = 0, ip = 0, ifile = 1;
     LSPM04(iarr, ip, ifile);
