@@ -33,7 +33,9 @@ inline bool has_line_with(const std::vector<std::string>& lines, const std::stri
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
-class ModelDb : public database::testing::DhsTest {
+// The library started afresh with two database files (no file open yet) and the message
+// module on the print unit.
+class LibraryTest : public database::testing::DhsTest {
  protected:
   void SetUp() override {
     DhsTest::SetUp();
@@ -54,10 +56,6 @@ class ModelDb : public database::testing::DhsTest {
                      std::vector<int>{21, 22}, none);
     ASSERT_EQ(database::dhs.IERR, 0);
     database::dhs.IPSWAL = 0;
-    std::string status = "NEW";
-    database::OPEN73(1, "", (dir / "model.ktn").string(), "", status);
-    ASSERT_EQ(status, "EMPTY");
-    (void)out->lines();
   }
   void TearDown() override {
     database::records = {};
@@ -65,6 +63,18 @@ class ModelDb : public database::testing::DhsTest {
     database::toolkit = {};
     services::message_module = {};
     DhsTest::TearDown();
+  }
+};
+
+// A new database file, selected as the output.
+class ModelDb : public LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    std::string status = "NEW";
+    database::OPEN73(1, "", (dir / "model.ktn").string(), "", status);
+    ASSERT_EQ(status, "EMPTY");
+    (void)out->lines();
   }
   // Writes one record; 0 on success.
   static int put(const std::string& name, Record r) {
