@@ -29,8 +29,29 @@ inline Record rec(std::vector<float> words) {
   return r;
 }
 
+// The listing's lines with the message module's continuations (" &" at the end, "& " at the
+// start of the next line) joined again.
+inline std::vector<std::string> unwrapped(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  bool continued = false;
+  for (const std::string& l : lines) {
+    std::string body = l;
+    if (continued) {
+      const std::size_t at = body.find("& ");
+      body = at == std::string::npos ? body : body.substr(at + 2);
+      out.back() += body;
+    } else {
+      out.push_back(body);
+    }
+    continued = out.back().size() >= 2 && out.back().ends_with(" &");
+    if (continued) out.back().resize(out.back().size() - 2);
+  }
+  return out;
+}
+
 inline bool has_line_with(const std::vector<std::string>& lines, const std::string& part) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  const std::vector<std::string> u = unwrapped(lines);
+  return std::any_of(u.begin(), u.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
 // The library started afresh with two database files (no file open yet) and the message

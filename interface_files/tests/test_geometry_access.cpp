@@ -60,6 +60,16 @@ std::array<double, 3> to_global(const Placement& p, std::array<double, 3> xl) {
   return g;
 }
 
+// The 4 x 4 matrix of a placement by columns.
+std::array<float, 16> h4(const Placement& p) {
+  std::array<float, 16> h{};
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) h[4 * c + r] = static_cast<float>(p.R[3 * c + r]);
+  for (int r = 0; r < 3; ++r) h[12 + r] = static_cast<float>(p.t[r]);
+  h[15] = 1;
+  return h;
+}
+
 NamedRecord gelmnt2(int position, int number, const Placement& p) {
   Words w = {static_cast<float>(position), 0, static_cast<float>(number), 0};
   for (double v : p.R) w.push_back(static_cast<float>(v));
@@ -270,19 +280,41 @@ TEST_F(Geometry, TwoLevelsWithAShapeTwice) {
   EXPECT_TRUE(testing::has_line_with(lines, "Cannot select superelement with index      1 and occurrence      3"));
 }
 
+TEST_F(Geometry, ATopFileThatCarriesItsHierarchy) {
+  const Placement a = rotation_z(-45.0, {0.0, 2.0, 1.0}), b = rotation_x(180.0, {5.0, 0.0, 0.0});
+  std::vector<NamedRecord> top = {{"IDENT", padded({2, 5, 3})}};
+  top.push_back({"HIERARCH", padded({1, 5, 1, 2, 1, 1, 2, 2, 3})});
+  top.push_back({"HIERARCH", padded({2, 7, 1, 1, 2, 1, 0})});
+  top.push_back({"HIERARCH", padded({3, 7, 2, 1, 3, 1, 0})});
+  for (const auto& [t, p] : std::vector<std::pair<int, Placement>>{{2, a}, {3, b}}) {
+    Words w = {static_cast<float>(t)};
+    for (float v : h4(p)) w.push_back(v);
+    top.push_back({"HSUPTRAN", padded(w)});
+  }
+  write_model(5, top);
+  const std::vector<Node> n7 = {{71, 1.0F, -2.0F, 0.5F}};
+  write_model(7, superelement(7, 1, n7));
+  ASSERT_EQ(open_model(5), 0);
+  EXPECT_TRUE(geometry_model.model.carried);
+  EXPECT_EQ(geometry_model.model.files_read, 2);
+  int nse = 0;
+  GEONUM(nse);
+  EXPECT_EQ(nse, 1);
+  EXPECT_EQ(sel(1).nocc, 2);
+  for (const auto& [occ, p] : std::vector<std::pair<int, Placement>>{{1, a}, {2, b}}) {
+    GEOCUR(1, occ);
+    int ext = 0;
+    const auto x = node(1, ext);
+    const auto g = to_global(p, {n7[0].x, n7[0].y, n7[0].z});
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(x[i], g[i], 2e-5 * (1.0 + std::abs(g[i]))) << occ << " " << i;
+  }
+}
+
 TEST_F(Geometry, HierarchyTransformMultipliesUpwards) {
   // 1 <- 2 <- 3: T(3) = H(3) x H(2)
   ModelFiles m;
   m.hier.resize(3);
   const Placement p2 = rotation_z(90.0, {1, 0, 0}), p3 = rotation_x(90.0, {0, 0, 2});
-  auto h4 = [](const Placement& p) {
-    std::array<float, 16> h{};
-    for (int c = 0; c < 3; ++c)
-      for (int r = 0; r < 3; ++r) h[4 * c + r] = static_cast<float>(p.R[3 * c + r]);
-    for (int r = 0; r < 3; ++r) h[12 + r] = static_cast<float>(p.t[r]);
-    h[15] = 1;
-    return h;
-  };
   m.hier[0] = HierEntry{1, 1, 1, 3, 1, 1, {2}, {}, {}, false};
   m.hier[1] = HierEntry{2, 2, 1, 2, 2, 1, {3}, h4(p2), {}, true};
   m.hier[2] = HierEntry{3, 3, 1, 1, 3, 2, {}, h4(p3), {}, true};
@@ -313,7 +345,7 @@ TEST_F(Geometry, UnformattedFileAskedAsFormatted) {
   EXPECT_EQ(file, prefix + "T2.FEM");
   (void)fio::CLOSE(kFileUnit);
   const auto lines = out->lines();
-  EXPECT_TRUE(testing::has_line_with(lines, "T2.FEM is not a FORMATTED file."));
+  EXPECT_TRUE(testing::has_line_with(lines, prefix + "T2.FEM is not a FORMATTED file."));
   EXPECT_TRUE(testing::has_line_with(lines, "Trying UNFORMATTED read instead."));
   ASSERT_EQ(open_model(2), 0);
   GEOCUR(1, 1);
@@ -335,8 +367,7 @@ TEST_F(Geometry, EmptyAndMissingFiles) {
   EXPECT_EQ(st, -1);
   auto lines = out->lines();
   EXPECT_TRUE(testing::has_line_with(lines, "End of file."));
-  EXPECT_TRUE(testing::has_line_with(lines, "Cannot read "));
-  EXPECT_TRUE(testing::has_line_with(lines, "/T3.FEM"));
+  EXPECT_TRUE(testing::has_line_with(lines, "Cannot read " + prefix + "T3.FEM"));
   EXPECT_TRUE(testing::has_line_with(lines, "GEOKTN: Error from KTFHIR, IERR ="));
   // a top whose child file is missing
   std::vector<NamedRecord> top = {{"IDENT", padded({2, 6, 3})}, gelmnt2(1, 9, rotation_z(0, {0, 0, 0}))};
@@ -345,8 +376,20 @@ TEST_F(Geometry, EmptyAndMissingFiles) {
   GEOKTN(prefix, 6, 1, kFileUnit, st);
   EXPECT_EQ(st, -1);
   lines = out->lines();
-  EXPECT_TRUE(testing::has_line_with(lines, "/T9.FEM"));
+  EXPECT_TRUE(testing::has_line_with(lines, "Cannot read " + prefix + "T9.FEM"));
   EXPECT_TRUE(testing::has_line_with(lines, "ERROR FROM READING SUPERELEMENT 9"));
+}
+
+TEST_F(Geometry, MoreChildrenThanTheWorkListHoldsAreRefused) {
+  std::vector<NamedRecord> top = {{"IDENT", padded({2, 5, 3})}};
+  for (int k = 1; k <= MAX_PENDING_CHILDREN + 1; ++k) top.push_back(gelmnt2(k, 7, rotation_z(0, {0, 0, 0})));
+  write_model(5, top);
+  write_model(7, superelement(7, 1, {{71, 0, 0, 0}}));
+  int st = 0;
+  GEOKTN(prefix, 5, 1, kFileUnit, st);
+  EXPECT_EQ(st, -1);
+  EXPECT_TRUE(testing::has_line_with(out->lines(), "ERROR: more children waiting to be read than the model may have: 385"));
+  EXPECT_EQ(geometry_model.model.files_read, 1) << "refused before any child is read";
 }
 
 TEST_F(Geometry, ASecondOpeningClosesTheFirstDatabase) {
