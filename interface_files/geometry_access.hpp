@@ -10,9 +10,9 @@
 //   int nse = 0;
 //   GEONUM(nse);
 //   for (int ise = 1; ise <= nse; ++ise) {
-//     GeoSelection sel;
-//     GEOSEL(ise, sel.number, sel.occurrences, sel.elements, sel.nodes, sel.load_cases);
-//     for (int occ = 1; occ <= sel.occurrences; ++occ) {
+//     int number = 0, nocc = 0, nelem = 0, nnode = 0, nload = 0;
+//     GEOSEL(ise, number, nocc, nelem, nnode, nload);
+//     for (int occ = 1; occ <= nocc; ++occ) {
 //       GEOCUR(ise, occ);
 //       GEONOD(inode, ext, xyz);              // global coordinates
 //       GEOELE(iel, ext, type, nn, nodes);    // internal node numbers

@@ -450,6 +450,53 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"no_node", 0, 8, "Cannot access information for node with internal"}),
     [](const ::testing::TestParamInfo<StopCase>& i) { return std::string(i.param.what); });
 
+// A DATE record: word 4 the number of lines, word 5 their length, then one text block a line.
+NamedRecord date_record(const std::vector<std::string>& lines) {
+  testing::Record r = {0, 1, 0, static_cast<float>(lines.size()), 72};
+  for (std::string l : lines) {
+    int nchar = 0, nwords = 0;
+    testing::Record b(21);
+    database::DB_TEXT_WORDS(l, nchar, b, nwords, 1);
+    r.insert(r.end(), b.begin(), b.begin() + nwords);
+  }
+  r[0] = static_cast<float>(r.size());
+  return {"DATE", r};
+}
+
+TEST_F(Geometry, DateRecordsAreListedOncePerSuperelement) {
+  std::vector<NamedRecord> top = {{"IDENT", padded({2, 5, 3})}, date_record({"TOP MODEL", "WRITTEN BY HAND"})};
+  top.push_back(gelmnt2(1, 7, rotation_z(0, {0, 0, 0})));
+  top.push_back(gelmnt2(2, 7, rotation_z(90, {0, 0, 0})));
+  write_model(5, top);
+  std::vector<NamedRecord> s7 = superelement(7, 1, {{71, 0, 0, 0}});
+  s7.push_back(date_record({"LEG"}));
+  write_model(7, s7);
+  ASSERT_EQ(open_model(5), 0);
+  const auto file = dir / "dates.txt";
+  fio::OpenSpec spec;
+  spec.file = file.string();
+  spec.status = "REPLACE";
+  constexpr int kDateUnit = 36;
+  ASSERT_EQ(fio::OPEN(kDateUnit, spec), 0);
+  GEODAT("Model: ", kDateUnit, 1);
+  ASSERT_EQ(fio::CLOSE(kDateUnit), 0);
+  auto trimmed = [](std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+  std::vector<std::string> lines;
+  for (const std::string& l : database::testing::file_lines(file)) lines.push_back(trimmed(l));
+  const std::vector<std::string> expected = {"",       " Model:T5.FEM", "", " TOP MODEL", " WRITTEN BY HAND", "",
+                                             "",       " Model:T7.FEM", "", " LEG",       ""};
+  EXPECT_EQ(lines, expected) << "the shared superelement is listed once";
+  // the heading text loses its trailing blanks; the option word
+  int v = -1;
+  GEOLLC("GET", v);
+  EXPECT_EQ(v, 0) << "stored by the PUT before GEOSET";
+  GEOLLC("SET", v);
+  EXPECT_TRUE(testing::has_line_with(out->lines(), "GEOLLC called with illegal value of COPT: SET"));
+}
+
 TEST(FileKinds, ExtensionsAndResultNames) {
   file_kinds = {};
   std::string ext;
