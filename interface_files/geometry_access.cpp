@@ -173,12 +173,9 @@ void geometry_close() {
 
 void GEOKTN(std::string_view PREFIX, int MODEL, int IFILE, int UNIT, int& ISTAT) {
   auto& g = geometry_model;
-  if (g.open) {
-    // the earlier database is closed by its own file number
-    int in = -UNIT, out = 0, st = 0;
-    database::SRES73(in, "FORMATTED", out, "DEFAULT", 0, st);
-    geometry_close();
-  }
+  // the earlier database is closed by its own file number (the model files' unit is never
+  // left selected: each file is released once read)
+  geometry_close();
   const int date_option = g.date_option;
   g = GeometryModel{};
   g.date_option = date_option;

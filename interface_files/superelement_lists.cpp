@@ -83,6 +83,32 @@ void read_failure(const char* line, int index) {
   }
 }
 
+// Lists the start when start_due says so and every superelement below it that due names,
+// through add (false: the list is full, status 1). A read failure prints `line` with the index
+// being read, empties the list and gives the record layer's status.
+void list_from(int start, const std::function<bool(const HierRecord&)>& start_due,
+               const std::function<bool(const HierRecord&)>& due, const std::function<bool(int)>& add,
+               const char* line, int& NLIST, int& ISTAT) {
+  int failed = start;
+  HierRecord rec;
+  int ierr = read_hierarch(start, rec);
+  if (ierr == 0) {
+    if (start_due(rec) && !add(start)) {
+      ISTAT = 1;
+      return;
+    }
+    if (rec.children() == 0) return;
+    ierr = walk_below(start, rec, [&](int index, const HierRecord& r) { return !due(r) || add(index); }, failed);
+    if (failed == 0) {
+      ISTAT = ierr;
+      return;
+    }
+  }
+  read_failure(line, failed);
+  NLIST = 0;
+  ISTAT = ierr;
+}
+
 }  // namespace
 
 void ISTCLR() { integer_stack.count = 0; }
@@ -121,37 +147,20 @@ void KTFGLS(int ISTART, std::string_view SELECT, int MAXLST, std::span<int> LIST
   std::array<int, 1> nsize{};
   database::GNRC73("HIERARCH", nrec, nsize, nref, ierr);
   if (ierr > 0 || (ierr == 0 && nrec == 0)) return;
-  int failed = ISTART;
-  HierRecord rec;
-  if (ierr == 0) ierr = read_hierarch(ISTART, rec);
-  if (ierr == 0) {
-    const bool has_children = rec.children() > 0;
-    auto add = [&](int index) {
-      if (NLIST >= capacity) return false;
-      LIST[static_cast<std::size_t>(NLIST++)] = index;
-      return true;
-    };
-    const bool start_due = sel == 3 || (sel == 2 && has_children) || (sel == 1 && !has_children);
-    if (start_due && !add(ISTART)) {
-      ISTAT = 1;
-      return;
-    }
-    if (!has_children) return;
-    ierr = walk_below(
-        ISTART, rec,
-        [&](int index, const HierRecord& r) {
-          const bool due = sel == 3 || (sel == 1 && r.level() == 1) || (sel == 2 && r.level() > 1);
-          return !due || add(index);
-        },
-        failed);
-    if (failed == 0) {
-      ISTAT = ierr;
-      return;
-    }
+  if (ierr < 0) {
+    read_failure("ERROR RETURN FROM KTFGLS, IHA = $$$$$$$ ", ISTART);
+    ISTAT = ierr;
+    return;
   }
-  read_failure("ERROR RETURN FROM KTFGLS, IHA = $$$$$$$ ", failed);
-  NLIST = 0;
-  ISTAT = ierr;
+  auto add = [&](int index) {
+    if (NLIST >= capacity) return false;
+    LIST[static_cast<std::size_t>(NLIST++)] = index;
+    return true;
+  };
+  list_from(
+      ISTART, [&](const HierRecord& r) { return sel == 3 || (sel == 2) == (r.children() > 0); },
+      [&](const HierRecord& r) { return sel == 3 || (sel == 1 && r.level() == 1) || (sel == 2 && r.level() > 1); }, add,
+      "ERROR RETURN FROM KTFGLS, IHA = $$$$$$$ ", NLIST, ISTAT);
 }
 
 void GESLST(int ISTART, std::span<int> LIST, int& NLIST, int& ISTAT) {
@@ -176,24 +185,8 @@ void GESLST(int ISTART, std::span<int> LIST, int& NLIST, int& ISTAT) {
     if (nrec == 1 && !add(1)) ISTAT = 1;
     return;
   }
-  int failed = ISTART;
-  HierRecord rec;
-  ierr = read_hierarch(ISTART, rec);
-  if (ierr == 0) {
-    if (rec.level() == 1 && !add(ISTART)) {
-      ISTAT = 1;
-      return;
-    }
-    ierr = walk_below(ISTART, rec, [&](int index, const HierRecord& r) { return r.level() != 1 || add(index); },
-                      failed);
-    if (failed == 0) {
-      ISTAT = ierr;
-      return;
-    }
-  }
-  read_failure("ERROR RETURN FROM GESLST, IHA = $$$$$$$ ", failed);
-  NLIST = 0;
-  ISTAT = ierr;
+  auto first_level = [](const HierRecord& r) { return r.level() == 1; };
+  list_from(ISTART, first_level, first_level, add, "ERROR RETURN FROM GESLST, IHA = $$$$$$$ ", NLIST, ISTAT);
 }
 
 }  // namespace kelvo::interface_files

@@ -147,6 +147,8 @@ class Geometry : public testing::LibraryTest {
   }
   struct Sel {
     int number = -1, nocc = -1, nelem = -1, nnode = -1, nload = -1;
+    // number, occurrences, elements, nodes, highest load case
+    [[nodiscard]] std::array<int, 5> all() const { return {number, nocc, nelem, nnode, nload}; }
   };
   static Sel sel(int ise) {
     Sel s;
@@ -174,12 +176,7 @@ TEST_F(Geometry, OneSuperelementWithoutHierarchy) {
   EXPECT_EQ(geometry_model.n, 1);
   EXPECT_EQ(geometry_model.INDOCC(1), 1001);
   EXPECT_EQ(geometry_model.IDATA1(1), 0);
-  const Sel s = sel(1);
-  EXPECT_EQ(s.number, 1);
-  EXPECT_EQ(s.nocc, 1);
-  EXPECT_EQ(s.nnode, 3);
-  EXPECT_EQ(s.nelem, 3);
-  EXPECT_EQ(s.nload, 0);
+  EXPECT_EQ(sel(1).all(), (std::array<int, 5>{1, 1, 3, 3, 0}));
   GEOCUR(1, 1);
   for (int k = 1; k <= 3; ++k) {
     int ext = 0;
@@ -199,9 +196,7 @@ TEST_F(Geometry, OneSuperelementWithoutHierarchy) {
   EXPECT_EQ(nn, 4);
   EXPECT_EQ((std::vector<int>(list.begin(), list.begin() + 4)), (std::vector<int>{1, 2, 3, 1}));
   // an index above GEONUM: zeros
-  const Sel none = sel(2);
-  EXPECT_EQ((std::array<int, 5>{none.number, none.nocc, none.nelem, none.nnode, none.nload}),
-            (std::array<int, 5>{0, 0, 0, 0, 0}));
+  EXPECT_EQ(sel(2).all(), (std::array<int, 5>{0, 0, 0, 0, 0}));
 }
 
 TEST_F(Geometry, TwoLevelsWithAShapeTwice) {
@@ -237,16 +232,8 @@ TEST_F(Geometry, TwoLevelsWithAShapeTwice) {
   EXPECT_EQ(geometry_model.INDOCC(2), 1002);
   EXPECT_EQ(geometry_model.INDOCC(3), 2001);
   EXPECT_EQ(geometry_model.IDATA1(2), 2) << "both occurrences share the first one's records";
-  const Sel s1 = sel(1);
-  EXPECT_EQ(s1.number, 7);
-  EXPECT_EQ(s1.nocc, 2);
-  EXPECT_EQ(s1.nnode, 2);
-  EXPECT_EQ(s1.nelem, 1);
-  EXPECT_EQ(s1.nload, 2);
-  const Sel s2 = sel(2);
-  EXPECT_EQ(s2.number, 8);
-  EXPECT_EQ(s2.nocc, 1);
-  EXPECT_EQ(s2.nnode, 1);
+  EXPECT_EQ(sel(1).all(), (std::array<int, 5>{7, 2, 1, 2, 2}));
+  EXPECT_EQ(sel(2).all(), (std::array<int, 5>{8, 1, 0, 1, 0}));
 
   const std::vector<std::pair<int, Placement>> occurrences = {{1, a}, {2, b}};
   for (const auto& [occ, p] : occurrences) {
