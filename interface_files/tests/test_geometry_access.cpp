@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "interface_files/element_refs.hpp"
@@ -334,6 +335,16 @@ TEST_F(Geometry, UnformattedFileAskedAsFormatted) {
   const auto lines = out->lines();
   EXPECT_TRUE(testing::has_line_with(lines, prefix + "T2.FEM is not a FORMATTED file."));
   EXPECT_TRUE(testing::has_line_with(lines, "Trying UNFORMATTED read instead."));
+  // every form asked finds the form written
+  write_model(3, superelement(3, 1, nodes), true);
+  for (const auto& [number, asked, found] : std::vector<std::tuple<int, std::string, std::string>>{
+           {2, "UNFORMATTED", "UNFORMATTED"}, {3, "UNFORMATTED", "FORMATTED"}, {3, "FORMATTED", "FORMATTED"}}) {
+    form = asked;
+    KTFOPN(prefix, "T", number, form, kFileUnit, 0, file, ios);
+    EXPECT_EQ(ios, 0) << number << " " << asked;
+    EXPECT_EQ(form, found) << number << " " << asked;
+    (void)fio::CLOSE(kFileUnit);
+  }
   ASSERT_EQ(open_model(2), 0);
   GEOCUR(1, 1);
   int ext = 0;
@@ -405,6 +416,7 @@ struct StopCase {
   std::size_t room;
   const char* line;
 };
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.what; }
 class GeometryStops : public Geometry, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(GeometryStops, WhatTheLayerCannotReadEndsTheRun) {
