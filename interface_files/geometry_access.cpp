@@ -45,6 +45,13 @@ int number_of(int index) {
   return e != nullptr && index >= 1 ? e->number : g.model.top_number;
 }
 
+// The superelement number whose records occurrence i reads: that of its data index, else its
+// own (a superelement without nodes of its own).
+int data_number(int i) {
+  const auto& g = geometry_model;
+  return number_of(g.IDATA1(i) != 0 ? g.IDATA1(i) : g.IHIERA(i));
+}
+
 // The HIERARCH records of the model as the database stores them.
 std::vector<float> hierarch_record(const HierEntry& e) {
   std::vector<float> w = {0.0F,
@@ -289,7 +296,7 @@ void GEOSEL(int ISE, int& NUMBER, int& NOCC, int& NELEM, int& NNODE, int& NLOAD)
     return;
   }
   g.selected = last;
-  const int number = number_of(g.IDATA1(last));
+  const int number = data_number(last);
   NUMBER = number;
   const int nodes = load_superelement(number) == 0 ? count_records("GNODE") : -1;
   const int elements = nodes >= 0 ? count_records("GELMNT1") : -1;
@@ -337,7 +344,7 @@ void GEOCUR(int ISE, int IOCC) {
       cannot_select(ISE, IOCC);
     }
   }
-  if (load_superelement(number_of(g.IDATA1(pos))) != 0) cannot_select(ISE, IOCC);
+  if (load_superelement(data_number(pos)) != 0) cannot_select(ISE, IOCC);
   g.current = pos;
 }
 

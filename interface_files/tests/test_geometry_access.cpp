@@ -378,6 +378,18 @@ TEST_F(Geometry, EmptyAndMissingFiles) {
   EXPECT_TRUE(testing::has_line_with(lines, "ERROR FROM READING SUPERELEMENT 9"));
 }
 
+TEST_F(Geometry, AChildWithoutNodesReadsNothingOfTheTop) {
+  std::vector<NamedRecord> top = superelement(5, 2, {{51, 9, 9, 9}});
+  top.push_back(gelmnt2(1, 7, rotation_z(0, {0, 0, 0})));
+  write_model(5, top);
+  write_model(7, {{"IDENT", padded({1, 7, 3})}});
+  ASSERT_EQ(open_model(5), 0);
+  EXPECT_EQ(geometry_model.IDATA1(1), 0);
+  EXPECT_EQ(sel(1).all(), (std::array<int, 5>{7, 1, 0, 0, 0}));
+  GEOCUR(1, 1);
+  EXPECT_EQ(geometry_model.loaded, 7);
+}
+
 TEST_F(Geometry, MoreChildrenThanTheWorkListHoldsAreRefused) {
   std::vector<NamedRecord> top = {{"IDENT", padded({2, 5, 3})}};
   for (int k = 1; k <= MAX_PENDING_CHILDREN + 1; ++k) top.push_back(gelmnt2(k, 7, rotation_z(0, {0, 0, 0})));
