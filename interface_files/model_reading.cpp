@@ -132,10 +132,13 @@ void number_occurrences(ModelFiles& m) {
   }
 }
 
+// The RSUPTRAN transformation of every superelement below the top.
 [[nodiscard]] int compose_top_transforms(ModelFiles& m) {
-  for (std::size_t i = 1; i < m.hier.size(); ++i)
-    if (hierarchy_transform(m, m.hier[i].index, 1, m.hier[i].rsuptran) != 0)
+  for (int index : depth_first(m)) {
+    if (index == 1) continue;
+    if (hierarchy_transform(m, index, 1, m.hier[static_cast<std::size_t>(index - 1)].rsuptran) != 0)
       return fail("ERROR FROM TRANSFERRING SUPERELEMENT", m.top_number);
+  }
   return 0;
 }
 
@@ -166,8 +169,10 @@ void number_occurrences(ModelFiles& m) {
     e.has_hsuptran = true;
   }
   // each superelement number below the top is read once
-  for (std::size_t i = 1; i < m.hier.size(); ++i)
-    if (m.hier[i].number > 0 && read_superelement_file(m, m.hier[i].number) != 0) return -1;
+  for (int index : depth_first(m)) {
+    const int number = m.hier[static_cast<std::size_t>(index - 1)].number;
+    if (index != 1 && number > 0 && read_superelement_file(m, number) != 0) return -1;
+  }
   return compose_top_transforms(m);
 }
 
@@ -405,10 +410,9 @@ int hierarchy_transform(const ModelFiles& model, int index, int ancestor, std::a
   for (int guard = 0; guard <= MAX_OCCURRENCES; ++guard) {
     const HierEntry* e = model.entry(s);
     if (e == nullptr) return -1;
-    const HierEntry* h = model.entry(e->transformation);
-    if (h == nullptr || !h->has_hsuptran) return -1;
+    if (!e->has_hsuptran) return -1;  // the HSUPTRAN record its transformation index names
     std::array<float, 16> p{};
-    database::MATMLT(t, h->hsuptran, p, 4, 4, 4);
+    database::MATMLT(t, e->hsuptran, p, 4, 4, 4);
     t = p;
     if (e->parent == ancestor) return 0;
     if (e->parent == 1) return -2;

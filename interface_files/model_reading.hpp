@@ -63,7 +63,8 @@ struct SuperelementFile {
 struct HierEntry {
   int index = 0, number = 0, occurrence = 0, level = 0, transformation = 0, parent = 0;
   std::vector<int> children;
-  std::array<float, 16> hsuptran{};  // parent-to-child transformation by columns
+  std::array<float, 16> hsuptran{};  // parent-to-child transformation (HSUPTRAN record of
+                                     // `transformation`) by columns
   std::array<float, 16> rsuptran{};  // top-level-to-own transformation by columns
   bool has_hsuptran = false;
 };

@@ -271,10 +271,12 @@ TEST_F(Geometry, TwoLevelsWithAShapeTwice) {
 TEST_F(Geometry, ATopFileThatCarriesItsHierarchy) {
   const Placement a = rotation_z(-45.0, {0.0, 2.0, 1.0}), b = rotation_x(180.0, {5.0, 0.0, 0.0});
   std::vector<NamedRecord> top = {{"IDENT", padded({2, 5, 3})}};
-  top.push_back({"HIERARCH", padded({1, 5, 1, 2, 1, 1, 2, 2, 3})});
-  top.push_back({"HIERARCH", padded({2, 7, 1, 1, 2, 1, 0})});
-  top.push_back({"HIERARCH", padded({3, 7, 2, 1, 3, 1, 0})});
-  for (const auto& [t, p] : std::vector<std::pair<int, Placement>>{{2, a}, {3, b}}) {
+  // the top as a model generator writes it (no transformation, parent 0); the children's
+  // transformations numbered apart from their indices
+  top.push_back({"HIERARCH", padded({1, 5, 1, 2, 0, 0, 2, 2, 3})});
+  top.push_back({"HIERARCH", padded({2, 7, 1, 1, 13, 1, 0})});
+  top.push_back({"HIERARCH", padded({3, 7, 2, 1, 12, 1, 0})});
+  for (const auto& [t, p] : std::vector<std::pair<int, Placement>>{{13, a}, {12, b}}) {
     Words w = {static_cast<float>(t)};
     for (float v : h4(p)) w.push_back(v);
     top.push_back({"HSUPTRAN", padded(w)});
