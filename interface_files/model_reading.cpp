@@ -108,14 +108,16 @@ std::array<float, 16> placement(const FileRecord& g) {
 // Hierarchy indices in depth-first order from the top, each child completely before the next.
 std::vector<int> depth_first(const ModelFiles& m) {
   std::vector<int> order;
-  std::function<void(int, int)> visit = [&](int index, int depth) {
+  std::vector<bool> seen(m.hier.size() + 1, false);  // a damaged hierarchy may name an index twice
+  std::function<void(int)> visit = [&](int index) {
     const HierEntry* e = m.entry(index);
-    if (e == nullptr || depth > MAX_OCCURRENCES) return;
+    if (e == nullptr || seen[static_cast<std::size_t>(index)]) return;
+    seen[static_cast<std::size_t>(index)] = true;
     order.push_back(index);
     for (int c : e->children)
-      if (c != 0) visit(c, depth + 1);
+      if (c != 0) visit(c);
   };
-  visit(1, 0);
+  visit(1);
   return order;
 }
 
