@@ -510,6 +510,18 @@ TEST_F(Geometry, DateRecordsAreListedOncePerSuperelement) {
   EXPECT_TRUE(testing::has_line_with(out->lines(), "GEOLLC called with illegal value of COPT: SET"));
 }
 
+TEST_F(Geometry, AnUnknownFileKindGivesABlankExtension) {
+  std::string ext = ".XYZ";
+  KTFEXT("RES", ext);
+  EXPECT_EQ(ext, "    ");
+  EXPECT_TRUE(testing::has_line_with(out->lines(), "KTFEXT called with unknown file type: RES"));
+  ext = ".T";
+  KTFEXT("SET-FEM", ext);
+  write_model(1, superelement(1, 1, {{1, 0, 0, 0}}));
+  std::filesystem::rename(prefix + "T1.FEM", prefix + "T1.T");
+  ASSERT_EQ(open_model(1), 0) << "model files take the extension set for their kind";
+}
+
 TEST(FileKinds, ExtensionsAndResultNames) {
   file_kinds = {};
   std::string ext;
