@@ -14,11 +14,15 @@
 //   pressure: rho (-phi_t - grav z - |grad phi|^2 / 2).
 // Long-crested fields sum by recurrences: one sine-cosine and one exponential per point; the
 // tanh of every mode comes from a table built at construction by the tanh addition theorem.
+// Short-crested fields take |kappa| and the tanh of each entry from a table built at
+// construction and one exponential per entry and point.
 // Several points at once run as lanes of the same operations, so every point gives the bits of
 // the one-point operation, and blocks of points share out over threads.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
@@ -42,6 +46,47 @@ using Cd = std::complex<double>;
     s += term;
   }
   return s;
+}
+
+// c ? a : b by bit masks, so that a lane loop needs no branch.
+[[gnu::always_inline]] inline double select_d(bool c, double a, double b) {
+  const std::uint64_t m = 0ull - static_cast<std::uint64_t>(c);
+  return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & m) | (std::bit_cast<std::uint64_t>(b) & ~m));
+}
+
+// e^x for lane loops, in double precision: x = n ln 2 + r with |r| <= ln 2 / 2 (ln 2 in two
+// parts), e^r by its Taylor polynomial to degree 12 (truncation below 2e-16 relative), and 2^n
+// applied as two normal factors, so that the result underflows gradually to 0 and overflows
+// to infinity as e^x does. Elementwise IEEE operations only, so every lane width and
+// instruction set gives the same bits.
+[[gnu::always_inline]] inline double exp_lane(double x) {
+  const double xc = select_d(x > 709.8, 709.8, select_d(x < -745.2, -745.2, x));
+  constexpr double magic = 6755399441055744.0;  // 1.5 * 2^52: rounds to an integer
+  const double big = xc * 1.4426950408889634 + magic;
+  const double n = big - magic;
+  double r = xc - n * 6.93147180369123816490e-01;
+  r = r - n * 1.90821492927058770002e-10;
+  double p = 1.0 / 479001600.0;
+  p = p * r + 1.0 / 39916800.0;
+  p = p * r + 1.0 / 3628800.0;
+  p = p * r + 1.0 / 362880.0;
+  p = p * r + 1.0 / 40320.0;
+  p = p * r + 1.0 / 5040.0;
+  p = p * r + 1.0 / 720.0;
+  p = p * r + 1.0 / 120.0;
+  p = p * r + 1.0 / 24.0;
+  p = p * r + 1.0 / 6.0;
+  p = p * r + 0.5;
+  p = p * r + 1.0;
+  p = p * r + 1.0;
+  // n + 2^51 in the low 52 bits of big
+  const std::int64_t ni =
+      static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(big) & 0xFFFFFFFFFFFFFull) - (std::int64_t{1} << 51);
+  const std::int64_t n1 = ni >> 1, n2 = ni - n1;
+  const double f1 = std::bit_cast<double>(static_cast<std::uint64_t>(n1 + 1023) << 52);
+  const double f2 = std::bit_cast<double>(static_cast<std::uint64_t>(n2 + 1023) << 52);
+  const double e = p * f1 * f2;
+  return select_d(x != x, x, e);
 }
 
 struct Frame {
@@ -199,20 +244,23 @@ ScView sc_view(const HOSM_swd_2d& o) {
 // One pass over x index i = 0 .. nxu (outer) and y index m = 0 .. nyu for W points:
 // sink(l, idx, kx, ky, k, ex, ey, zc, zs) per entry (m, i) (idx = m + (ny + 1) i) and point, with
 // ex = exp(-i kx X) and ey = exp(-i ky Y) by running products.
+struct Phase {
+  double r, i;
+};
+
 template <int W, bool Depth, bool Finite, bool Series, class Sink>
 [[gnu::always_inline]] inline void sc_pass(const ScView& v, const double* X, const double* Y, const double* z,
                                            Sink&& sink) {
-  Cd wx[W], wy[W], ex[W];
+  double wxr[W], wxi[W], wyr[W], wyi[W], exr[W], exi[W], eyr[W], eyi[W];
   bool ser[W];
   for (int l = 0; l < W; ++l) {
     const double px = v.dkx * X[l], py = v.dky * Y[l];
-    wx[l] = Cd(std::cos(px), -std::sin(px)), wy[l] = Cd(std::cos(py), -std::sin(py));
-    ex[l] = Cd(1.0, 0.0);
+    wxr[l] = std::cos(px), wxi[l] = -std::sin(px), wyr[l] = std::cos(py), wyi[l] = -std::sin(py);
+    exr[l] = 1.0, exi[l] = 0.0;
     ser[l] = Series && z[l] > 0.0 && v.order >= 1;
   }
   for (int i = 0; i <= v.nxu; ++i) {
-    Cd ey[W];
-    for (int l = 0; l < W; ++l) ey[l] = Cd(1.0, 0.0);
+    for (int l = 0; l < W; ++l) eyr[l] = 1.0, eyi[l] = 0.0;
     const double kx = i * v.dkx;
     for (int m = 0; m <= v.nyu; ++m) {
       const int idx = m + (v.ny + 1) * i;
@@ -220,7 +268,7 @@ template <int W, bool Depth, bool Finite, bool Series, class Sink>
       for (int l = 0; l < W; ++l) {
         double zc = 1.0, zs = 1.0;
         if constexpr (Depth) {
-          const double ez = std::exp(k * z[l]);
+          const double ez = exp_lane(k * z[l]);
           double up = ez, lo = 1.0 / ez;
           if constexpr (Series)
             if (ser[l]) up = series(k * z[l], v.order), lo = series(-k * z[l], v.order);
@@ -230,14 +278,17 @@ template <int W, bool Depth, bool Finite, bool Series, class Sink>
             zs = lam * up - mu * lo;
           }
         }
-        sink(l, idx, kx, ky, k, ex[l], ey[l], zc, zs);
-        ey[l] = Cd(ey[l].real() * wy[l].real() - ey[l].imag() * wy[l].imag(),
-                   ey[l].real() * wy[l].imag() + ey[l].imag() * wy[l].real());
+        sink(l, idx, kx, ky, k, Phase{exr[l], exi[l]}, Phase{eyr[l], eyi[l]}, zc, zs);
+        const double nr = eyr[l] * wyr[l] - eyi[l] * wyi[l];
+        eyi[l] = eyr[l] * wyi[l] + eyi[l] * wyr[l];
+        eyr[l] = nr;
       }
     }
-    for (int l = 0; l < W; ++l)
-      ex[l] = Cd(ex[l].real() * wx[l].real() - ex[l].imag() * wx[l].imag(),
-                 ex[l].real() * wx[l].imag() + ex[l].imag() * wx[l].real());
+    for (int l = 0; l < W; ++l) {
+      const double nr = exr[l] * wxr[l] - exi[l] * wxi[l];
+      exi[l] = exr[l] * wxi[l] + exi[l] * wxr[l];
+      exr[l] = nr;
+    }
   }
 }
 
@@ -260,26 +311,30 @@ template <int W, class Sink>
 struct Pair {
   double fr, fi, gi;
 };
-[[gnu::always_inline]] inline Pair pair_of(const Cd* a, int idx, const Cd& ex, const Cd& ey) {
-  const Cd a1 = a[2 * idx], a2 = a[2 * idx + 1];
-  const double p1r = a1.real() * ey.real() - a1.imag() * ey.imag(), p1i = a1.real() * ey.imag() + a1.imag() * ey.real();
-  const double p2r = a2.real() * ey.real() + a2.imag() * ey.imag(), p2i = a2.imag() * ey.real() - a2.real() * ey.imag();
+[[gnu::always_inline]] inline Pair pair_of(const Cd* a, int idx, const Phase& ex, const Phase& ey) {
+  const double a1r = a[2 * idx].real(), a1i = a[2 * idx].imag(), a2r = a[2 * idx + 1].real(),
+               a2i = a[2 * idx + 1].imag();
+  const double p1r = a1r * ey.r - a1i * ey.i, p1i = a1r * ey.i + a1i * ey.r;
+  const double p2r = a2r * ey.r + a2i * ey.i, p2i = a2i * ey.r - a2r * ey.i;
   const double fr = p1r + p2r, fi = p1i + p2i, gr = p1r - p2r, gi = p1i - p2i;
-  return {fr * ex.real() - fi * ex.imag(), fr * ex.imag() + fi * ex.real(), gr * ex.imag() + gi * ex.real()};
+  return {fr * ex.r - fi * ex.i, fr * ex.i + fi * ex.r, gr * ex.i + gi * ex.r};
 }
 
 // sum kx Ix Zc, sum ky Iy Zc, sum k R Zs of the amplitudes a for W points
 template <int W>
 [[gnu::always_inline]] inline void sc_grad(const ScView& v, const Cd* a, const double* X, const double* Y,
                                            const double* z, double* gx, double* gy, double* gz) {
-  for (int l = 0; l < W; ++l) gx[l] = 0.0, gy[l] = 0.0, gz[l] = 0.0;
+  double sx[W], sy[W], sz[W];
+  for (int l = 0; l < W; ++l) sx[l] = 0.0, sy[l] = 0.0, sz[l] = 0.0;
   sc_run<W>(v, X, Y, z, true,
-            [&](int l, int idx, double kx, double ky, double k, const Cd& ex, const Cd& ey, double zc, double zs) {
+            [&](int l, int idx, double kx, double ky, double k, const Phase& ex, const Phase& ey, double zc,
+                double zs) {
               const Pair p = pair_of(a, idx, ex, ey);
-              gx[l] += kx * p.fi * zc;
-              gy[l] += ky * p.gi * zc;
-              gz[l] += k * p.fr * zs;
+              sx[l] += kx * p.fi * zc;
+              sy[l] += ky * p.gi * zc;
+              sz[l] += k * p.fr * zs;
             });
+  for (int l = 0; l < W; ++l) gx[l] = sx[l], gy[l] = sy[l], gz[l] = sz[l];
 }
 
 KELVO_WAVE_VARIANTS void sc_grad_block(const ScView& v, const Cd* a, const double* X, const double* Y,
@@ -330,7 +385,7 @@ float sc_value(const HOSM_swd_2d& o, const Cd* a, float x, float y, float z, boo
   const double X = f.X(x, y), Y = f.Y(x, y), zz = z;
   double s = 0.0;
   sc_run<1>(sc_view(o), &X, &Y, &zz, depth,
-            [&](int, int idx, double, double, double, const Cd& ex, const Cd& ey, double zc, double) {
+            [&](int, int idx, double, double, double, const Phase& ex, const Phase& ey, double zc, double) {
               s += pair_of(a, idx, ex, ey).fr * zc;
             });
   return static_cast<float>(s);
@@ -466,7 +521,7 @@ HosmVec HOSM_swd_2d::grad_elev(float x, float y) const {
   const Cd* a = current_data(2);
   double sx = 0.0, sy = 0.0;
   sc_run<1>(sc_view(*this), &X, &Y, &z, false,
-            [&](int, int idx, double kx, double ky, double, const Cd& ex, const Cd& ey, double, double) {
+            [&](int, int idx, double kx, double ky, double, const Phase& ex, const Phase& ey, double, double) {
               const Pair p = pair_of(a, idx, ex, ey);
               sx += kx * p.fi;
               sy += ky * p.gi;
@@ -482,7 +537,7 @@ float HOSM_swd_2d::pressure(float x, float y, float z) const {
   const Cd *c = current_data(0), *ct = current_data(1);
   double pt = 0.0, sx = 0.0, sy = 0.0, sz = 0.0;
   sc_run<1>(sc_view(*this), &X, &Y, &zz, true,
-            [&](int, int idx, double kx, double ky, double k, const Cd& ex, const Cd& ey, double zc, double zs) {
+            [&](int, int idx, double kx, double ky, double k, const Phase& ex, const Phase& ey, double zc, double zs) {
               pt += pair_of(ct, idx, ex, ey).fr * zc;
               const Pair p = pair_of(c, idx, ex, ey);
               sx += kx * p.fi * zc;
