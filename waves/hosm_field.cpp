@@ -193,26 +193,40 @@ HosmVec lc_grad_one(const HOSM_swd_1d& o, const Cd* a, float x, float y, float z
   return lc_vec(o, gx, gz);
 }
 
-// Blocks of kLanes points, the rest one by one; out(3, n).
-void lc_grad_points(const HOSM_swd_1d& o, const Cd* a, int n, const float* x, const float* y, const float* z,
-                    float* out) {
-  const LcView v = lc_view(o);
-  const Frame f = frame_of(o);
+// Blocks of kLanes points through block(X, Y, z, out) (the points mapped to the file's axes,
+// kLanes results), the rest one by one through one(x, y, z); out(3, n).
+template <class Block, class One>
+void points_in_blocks(const Frame& f, int n, const float* x, const float* y, const float* z, float* out,
+                      Block&& block, One&& one) {
   const int nblocks = n / kLanes;
 #pragma omp parallel for schedule(static) if (nblocks >= 2)
   for (int b = 0; b < nblocks; ++b) {
-    double X[kLanes], zz[kLanes], gx[kLanes], gz[kLanes];
-    for (int l = 0; l < kLanes; ++l) X[l] = f.X(x[b * kLanes + l], y[b * kLanes + l]), zz[l] = z[b * kLanes + l];
-    lc_grad_block(v, a, X, zz, gx, gz);
+    double X[kLanes], Y[kLanes], zz[kLanes];
+    HosmVec r[kLanes];
     for (int l = 0; l < kLanes; ++l) {
-      const HosmVec r = lc_vec(o, gx[l], gz[l]);
-      std::copy(r.begin(), r.end(), out + 3 * (b * kLanes + l));
+      const int p = b * kLanes + l;
+      X[l] = f.X(x[p], y[p]), Y[l] = f.Y(x[p], y[p]), zz[l] = z[p];
     }
+    block(X, Y, zz, r);
+    for (int l = 0; l < kLanes; ++l) std::copy(r[l].begin(), r[l].end(), out + 3 * (b * kLanes + l));
   }
   for (int p = nblocks * kLanes; p < n; ++p) {
-    const HosmVec r = lc_grad_one(o, a, x[p], y[p], z[p]);
+    const HosmVec r = one(x[p], y[p], z[p]);
     std::copy(r.begin(), r.end(), out + 3 * p);
   }
+}
+
+void lc_grad_points(const HOSM_swd_1d& o, const Cd* a, int n, const float* x, const float* y, const float* z,
+                    float* out) {
+  const LcView v = lc_view(o);
+  points_in_blocks(
+      frame_of(o), n, x, y, z, out,
+      [&](const double* X, const double*, const double* zz, HosmVec* r) {
+        double gx[kLanes], gz[kLanes];
+        lc_grad_block(v, a, X, zz, gx, gz);
+        for (int l = 0; l < kLanes; ++l) r[l] = lc_vec(o, gx[l], gz[l]);
+      },
+      [&](float px, float py, float pz) { return lc_grad_one(o, a, px, py, pz); });
 }
 
 // sum R Zc (or sum R without depth factors), rounded to single precision after every addition
@@ -358,25 +372,14 @@ HosmVec sc_grad_one(const HOSM_swd_2d& o, const Cd* a, float x, float y, float z
 void sc_grad_points(const HOSM_swd_2d& o, const Cd* a, int n, const float* x, const float* y, const float* z,
                     float* out) {
   const ScView v = sc_view(o);
-  const Frame f = frame_of(o);
-  const int nblocks = n / kLanes;
-#pragma omp parallel for schedule(static) if (nblocks >= 2)
-  for (int b = 0; b < nblocks; ++b) {
-    double X[kLanes], Y[kLanes], zz[kLanes], gx[kLanes], gy[kLanes], gz[kLanes];
-    for (int l = 0; l < kLanes; ++l) {
-      const int p = b * kLanes + l;
-      X[l] = f.X(x[p], y[p]), Y[l] = f.Y(x[p], y[p]), zz[l] = z[p];
-    }
-    sc_grad_block(v, a, X, Y, zz, gx, gy, gz);
-    for (int l = 0; l < kLanes; ++l) {
-      const HosmVec r = sc_vec(o, gx[l], gy[l], gz[l]);
-      std::copy(r.begin(), r.end(), out + 3 * (b * kLanes + l));
-    }
-  }
-  for (int p = nblocks * kLanes; p < n; ++p) {
-    const HosmVec r = sc_grad_one(o, a, x[p], y[p], z[p]);
-    std::copy(r.begin(), r.end(), out + 3 * p);
-  }
+  points_in_blocks(
+      frame_of(o), n, x, y, z, out,
+      [&](const double* X, const double* Y, const double* zz, HosmVec* r) {
+        double gx[kLanes], gy[kLanes], gz[kLanes];
+        sc_grad_block(v, a, X, Y, zz, gx, gy, gz);
+        for (int l = 0; l < kLanes; ++l) r[l] = sc_vec(o, gx[l], gy[l], gz[l]);
+      },
+      [&](float px, float py, float pz) { return sc_grad_one(o, a, px, py, pz); });
 }
 
 // sum R Zc (or sum R without depth factors), in double precision

@@ -12,13 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/spectral_waves/reference_points.hpp"
 #include "bench/timing.hpp"
-#include "bench/wave_kernels/libmvec_reference.hpp"
 #include "waves/hosm_swd.hpp"
 
 namespace {
-
-constexpr int kPoints = 10000;
 
 // Four steps of amplitudes decaying with the mode number.
 std::string write_file(int nx, int ny) {
@@ -54,30 +52,17 @@ void hosm_field(benchmark::State& st) {
     obj = std::make_unique<w::HOSM_swd_1d>(file, 0.0f, 0.0f, 0.0f, 20.0f);
   obj->update_time(0.3f);
   const int modes = short_crested ? (2 * ny + 1) * (nx + 1) : nx;
-  std::vector<float> px(kPoints), py(kPoints), pz(kPoints), out(3 * kPoints);
-  for (int i = 0; i < kPoints; ++i) {
-    px[i] = -100.0f + 200.0f * float(i % 100) / 100;
-    py[i] = -50.0f + 100.0f * float(i / 100) / 100;
-    pz[i] = -10.0f * float(i % 7) / 7;
-  }
-  std::vector<float> om(modes), cb(modes), sb(modes), ph(modes), k(modes);
-  for (int j = 0; j < modes; ++j) {
-    k[j] = 0.003f * float(j % 2000 + 1), om[j] = std::sqrt(9.81f * k[j]);
-    cb[j] = std::cos(0.01f * float(j)), sb[j] = std::sin(0.01f * float(j)), ph[j] = 0.1f * float(j % 13);
-  }
-  const bench_waves::RefComponents ref{modes, om.data(), cb.data(), sb.data(), ph.data(), k.data()};
+  const bench_waves::PointSet pts;
+  const bench_waves::ReferenceSum ref(modes);
+  std::vector<float> out(3 * bench_waves::kPoints);
   auto run_field = [&] {
     if (acc)
-      obj->acc_euler_points(kPoints, px.data(), py.data(), pz.data(), out.data());
+      obj->acc_euler_points(bench_waves::kPoints, pts.x.data(), pts.y.data(), pts.z.data(), out.data());
     else
-      obj->grad_phi_points(kPoints, px.data(), py.data(), pz.data(), out.data());
+      obj->grad_phi_points(bench_waves::kPoints, pts.x.data(), pts.y.data(), pts.z.data(), out.data());
     benchmark::DoNotOptimize(out.data());
   };
-  auto run_ref = [&] {
-    float s = 0;
-    for (int i = 0; i < kPoints; ++i) s += bench_waves::libmvec_sum(ref, px[i], py[i], pz[i], 0.3f);
-    benchmark::DoNotOptimize(s);
-  };
+  auto run_ref = [&] { ref.run(pts); };
   const int threads = omp_get_max_threads();
   omp_set_num_threads(1);
   double t_field = 0, t_ref = 0;
@@ -86,7 +71,7 @@ void hosm_field(benchmark::State& st) {
     t_ref += kelvo::bench::thread_seconds(run_ref);
   }
   omp_set_num_threads(threads);
-  const double work = double(modes) * kPoints * double(st.iterations());
+  const double work = double(modes) * bench_waves::kPoints * double(st.iterations());
   st.counters["field_per_s"] = work / t_field;
   st.counters["libmvec_per_s"] = work / t_ref;
   st.counters["ratio"] = t_ref / t_field;

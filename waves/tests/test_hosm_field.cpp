@@ -210,6 +210,24 @@ TEST(HosmField, EmptySumsAndTheZeroMode) {
   }
 }
 
+// Far below the surface of deep water the depth factors underflow to zero: no NaN, no
+// infinity, and at a moderate depth still the closed form's tiny values.
+TEST(HosmField, DeepPointsUnderflowQuietly) {
+  for (const int ny : {0, 1}) {
+    SCOPED_TRACE(ny);
+    auto obj = open_at_zero(steady_file(2, ny, -1.0f, [](int i, int m) { return (i == 2 && m == 0) ? Cf(1.0f) : Cf(0.0f); }),
+                            "deep_points.hosm", 0.0f, 0.0f, 0.0f);
+    const double k = 2.0 * static_cast<double>(0.05f);
+    for (const float z : {-300.0f, -9000.0f, -1.0e6f}) {
+      const double Z = std::exp(k * z);
+      EXPECT_NEAR(obj->phi(3.0f, 0.0f, z), std::cos(k * 3.0) * Z, 1e-6 * Z + 1e-45) << z;
+      const w::HosmVec g = obj->grad_phi(3.0f, 0.0f, z);
+      EXPECT_NEAR(g[2], k * std::cos(k * 3.0) * Z, 1e-6 * k * Z + 1e-45) << z;
+      EXPECT_TRUE(std::isfinite(g[0]) && std::isfinite(g[1])) << z;
+    }
+  }
+}
+
 // Amplitudes that differ from entry to entry, the same function of (i, m) in every file.
 Cf spread(int i, int m) { return Cf(0.3f / (1 + i) + 0.05f * m, 0.1f * m - 0.2f * i + 0.15f); }
 
