@@ -8,6 +8,7 @@
 #include "waves/get_waves.hpp"
 #include "waves/hosm_factory.hpp"
 #include "waves/iwave_messages.hpp"
+#include "waves/ramp.hpp"
 #include "waves/wave_files.hpp"
 
 namespace kelvo::waves {
@@ -89,7 +90,7 @@ void get_waves_hosm(const HosmWaveArgs& a) {
 bool iwave_present_hosm() { return true; }
 
 void iwave_ramp_hosm(int flag, float t, float t_ramp) {
-  hosm_wave.hosm_scales.ramp = (flag == 1 && t < t_ramp) ? 0.5f * (1.0f - std::cos(3.1415927f * t / t_ramp)) : 1.0f;
+  hosm_wave.hosm_scales.ramp = detail::ramp_factor(flag, t, t_ramp);
 }
 
 int iwave_prelim_hosm() { return 0; }
