@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "input/faux.hpp"
 #include "solver/force_records.hpp"
+#include "solver/morison_model.hpp"
+#include "solver/result_files.hpp"
 #include "solver/solve_steps.hpp"
 
 namespace kelvo::solver {
@@ -107,6 +110,15 @@ void FAUX_NEAREST_NODES(int unit, int n, const FArray<float, 2>& points, int cap
     w << nearest[static_cast<std::size_t>(p - 1)];
     if (w.finish() != 0) stop_with_message({"ERROR: Not able to write into force file."});
   }
+}
+
+void faux_nearest_nodes_main_call(input::KelvoInp& items, RunControl&) {
+  FArray<int, 1> numbers;
+  FArray<float, 2> xyz;
+  if (items.MOR_TOPSEL > 0) morison_beam_node_lists(morison_model, numbers, xyz);
+  const input::AuxForceTable& t = input::AUX_FORCE_TABLE;
+  FAUX_NEAREST_NODES(result_files.RESULT_UNITS.series.aux, t.nfaux, t.faux_points, 100, items.MOR_TOPSEL, numbers,
+                     xyz);
 }
 
 }  // namespace kelvo::solver

@@ -4,6 +4,7 @@
 #include "platform/farray.hpp"
 #include "solver/force_context.hpp"
 #include "solver/force_kinds.hpp"
+#include "solver/run_control.hpp"
 
 namespace kelvo::solver {
 
@@ -51,5 +52,8 @@ void WRITE_FORCE_KINDS(const ForceKindsArgs& a);
 // slender-element model). points (3, n); node_numbers (nn) and node_xyz (3, nn) in list order.
 void FAUX_NEAREST_NODES(int unit, int n, const FArray<float, 2>& points, int capacity, int MOR_TOPSEL,
                         const FArray<int, 1>& node_numbers, const FArray<float, 2>& node_xyz);
+// The main program's entry: the "_faux" file of the run, the auxiliary-force locations of the
+// input and the beam nodes of the slender-element model.
+void faux_nearest_nodes_main_call(input::KelvoInp& items, RunControl& runctl);
 
 }  // namespace kelvo::solver

@@ -428,6 +428,7 @@ void init_morison_stage(int lis, int unit, const panel_model::MeshTransform& pla
   a.grav = grav;
   a.density = density;
   a.alength = alength;
+  if (!morison_model.reader) morison_model.reader = morison_fe_reader(lis);
   InitMorionModel(*solve_main_state.items, a);
 }
 

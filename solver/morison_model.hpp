@@ -50,6 +50,12 @@ struct MorFeModel {
 // Reads the model file `path` with top superelement `topsel` (formatted interface files on
 // `unit`) into `fe`; returns the status of the model database: negative when it could not be made.
 using MorFeReader = std::function<int(const std::string& path, int topsel, int unit, MorFeModel& fe)>;
+// The reader of the run: starts the toolkit (its lines on the listing `lis`), opens `path` +
+// "T<topsel>" and the files below it as the scratch model database 1 and takes the nodes and
+// elements of its superelement when there is exactly one with one occurrence (else only the
+// counts). Returns the database status: negative when the model could not be read.
+[[nodiscard]] int read_morison_fe_model(int lis, const std::string& path, int topsel, int unit, MorFeModel& fe);
+[[nodiscard]] MorFeReader morison_fe_reader(int lis);
 
 struct MorisonModel {
   // the input items, converted in place by the construction
@@ -131,7 +137,7 @@ struct MorInitArgs {
 void InitMorionModel(input::KelvoInp& items, const MorInitArgs& a);
 
 // The set-up stage of the solver's main routine: the items of the run (solve_main_state) and
-// morison_model.reader.
+// morison_model.reader (the toolkit's geometry access unless a reader is bound already).
 void init_morison_stage(int lis, int unit, const panel_model::MeshTransform& placement, float grav, float density,
                         float alength);
 // The readers of the model outside it: the viewer's slender-element view, the node lists of the

@@ -17,6 +17,7 @@
 #include "solver/attitude.hpp"
 #include "solver/autopilot.hpp"
 #include "solver/force_context.hpp"
+#include "solver/force_kind_records.hpp"
 #include "solver/geometry_files.hpp"
 #include "solver/greenwater.hpp"
 #include "solver/greenwater_geopress.hpp"
@@ -353,8 +354,8 @@ void bind_setup_calls(MainCalls& c) {
   c.INIT_PILOT = init_pilot_main_call;
   c.manoeuvre_quantity = manoeuvre_quantity_main_call;
   c.LOCAL = local_main_call;
-  // FAUX_NEAREST_NODES (it writes into the auxiliary-force series file) and
-  // PRESSURE_TERMS_RESTART belong to other parts of the solver and are bound with them.
+  c.FAUX_NEAREST_NODES = faux_nearest_nodes_main_call;
+  // PRESSURE_TERMS_RESTART belongs to another part of the solver and is bound with it.
 }
 
 }  // namespace kelvo::solver

@@ -16,6 +16,7 @@
 #include "solver/arrays.hpp"
 #include "solver/arrays_detail.hpp"
 #include "solver/autopilot.hpp"
+#include "solver/morison_model.hpp"
 #include "solver/point_series.hpp"
 #include "solver/pressures.hpp"
 #include "solver/solve_main.hpp"
@@ -173,6 +174,11 @@ void viewer_panel_pressures(const WaveFieldGrid& g, const WaveFieldPressures& p,
     }
 }
 
+// The slender-element model of the run as the viewer shows it (inactive without one).
+VtfSlender run_vtf_slender(const input::KelvoInp& in) {
+  return in.MOR_TOPSEL != 0 ? morison_vtf_slender(morison_model) : VtfSlender{};
+}
+
 void viewer_frame(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPressures& p) {
   const input::KelvoInp& in = *c.items;
   WaveOutputModule& w = wave_output;
@@ -186,6 +192,9 @@ void viewer_frame(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPress
   va.model = &model;
   va.dry_nodes = w.dry_nodes;
   va.dry_block = w.blocks.dry;
+  const VtfSlender slender = run_vtf_slender(in);
+  va.slender = w.blocks.slender > 0 ? &slender : nullptr;
+  va.slender_block = w.blocks.slender;
   va.motion = mo;
   va.F = &input::inslv.VTF_TRANSFORM(1, 1);
   vtf_vector(c.lu, va);
@@ -435,7 +444,7 @@ void open_animation_output(int lu, input::KelvoInp& in, ResultUnits& u) {
     }
     w.dry_nodes = st.node_count > wet_nodes ? st.node_count - wet_nodes : 0;
     w.dry_panels = w.dry_nodes > 0 ? st.npan_dry : 0;
-    const VtfSlender slender;  // the slender-element model is not shown by this build
+    const VtfSlender slender = run_vtf_slender(in);
     w.blocks = vtf_blocks(model, w.dry_nodes, in.ILIN, slender, input::namelist_module.SEA_DEPTH);
     const std::string file = wp;
     const std::string title = viewer_title(in.TITLEVTF, in.FILE_TVG);
@@ -448,6 +457,7 @@ void open_animation_output(int lu, input::KelvoInp& in, ResultUnits& u) {
     wet_geometry(lu, model, nodes, panels);
     w.wet_panels = panels;
     if (w.dry_nodes >= 1) dry_geometry(lu, model, nodes, w.dry_nodes, panels, w.dry_panels, w.blocks.dry);
+    if (w.blocks.slender > 0) vtf_morison_geometry(lu, slender, w.blocks.slender, in.ALENGTH);
     if (input::namelist_module.SEA_DEPTH > 0.0f && w.blocks.sea_bed > 0) {
       // the free-surface panels of every sheet: their collocation points, each flagged
       const int nbw = model.nbw();

@@ -23,6 +23,7 @@
 #include "solver/run_end.hpp"
 #include "solver/tests/loop_fixture.hpp"
 #include "solver/tests/solve_fixture.hpp"
+#include "solver/tests/toolkit_state.hpp"
 
 namespace kelvo::solver::test {
 namespace {
@@ -81,6 +82,7 @@ class MorisonSolveRun : public SolveRun {
  protected:
   void TearDown() override {
     morison_model = {};
+    reset_toolkit_state();
     SolveRun::TearDown();
   }
 };
@@ -133,16 +135,18 @@ TEST_F(MorisonSolveRun, MooringModelBuiltAtSetUpAndCountedInTheResultHeader) {
   EXPECT_EQ(head[0], want);
 }
 
-// The reader of finite-element models is not part of this build: a run that needs the model
-// stops with the name of what is missing, and the listing says so.
-TEST_F(MorisonSolveRun, WithoutTheModelReaderTheRunStopsAtSetUp) {
+// The set-up reads the model through the toolkit's geometry access: a model file that is not
+// there stops the run at set-up with the construction's message, before any set-up sequence.
+TEST_F(MorisonSolveRun, ModelThatCannotBeReadStopsTheRunAtSetUp) {
   panel_fixture::write("hull.tvg", half_model());
-  write_input("run", "MOR_TOPSEL = 1, MOR_PATH = 'moor.FEM', M2D_NSECT = 1, M2D_SREF = 1, M2D_NSUB = 1, M2D_DIAM = 1");
+  write_input("run", "MOR_TOPSEL = 1, MOR_PATH = 'nowhere/', M2D_NSECT = 1, M2D_SREF = 1, M2D_NSUB = 1, M2D_DIAM = 1");
   morison_model = {};
   const RunOutcome o = run({"/INPUT=run"});
   EXPECT_EQ(o.status, 1) << o.err;
   const std::string lis = slurp("run.LIS");
-  EXPECT_NE(lis.find("The reader of the slender-element finite-element model"), std::string::npos) << lis;
+  EXPECT_NE(lis.find("ERROR: Detected in InitMorionModel:"), std::string::npos) << lis;
+  EXPECT_NE(lis.find("Unable to generate a model database on KTN format"), std::string::npos) << lis;
+  EXPECT_EQ(lis.find("not available in this build"), std::string::npos) << lis;
   EXPECT_EQ(lis.find("The routine STATIC"), std::string::npos);
   EXPECT_FALSE(morison_model.built);
 }
