@@ -12,13 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "database/records.hpp"
-#include "database/toolkit.hpp"
 #include "input/faux.hpp"
 #include "input/get_namelist.hpp"
 #include "platform/fio.hpp"
-#include "services/auxlib.hpp"
-#include "services/messag.hpp"
 #include "solver/force_kind_records.hpp"
 #include "solver/morison_model.hpp"
 #include "solver/result_files.hpp"
@@ -32,50 +28,9 @@ using test::run_with_listing;
 using test::slurp;
 
 constexpr int kFileUnit = 18;
-
-struct NamedRecord {
-  std::string name;
-  std::vector<float> words;  // word 2 on
-};
-
-// The message module and the start of the toolkit that the construction makes (a second start does nothing), then the model
-// file PREFIX + "T1.FEM" written formatted through the record layer.
-void write_model(const std::string& file, const std::vector<NamedRecord>& recs) {
-  int nstars = 5, mstaru = 5;
-  services::MESSAG(6, nstars, mstaru);
-  int status = 0, nunits = 100;
-  services::MACHINE_ID(status);
-  const int cd[2] = {7, 8};
-  const int md[8] = {-12, -13, -14, -15, -16, -17, -18, -19};
-  database::KTFTOL(6, 6, nunits, cd, 8, md, status);
-  fio::OpenSpec spec;
-  spec.file = file;
-  spec.status = "REPLACE";
-  spec.form = "FORMATTED";
-  ASSERT_EQ(fio::OPEN(kFileUnit, spec), 0);
-  int in = 0, out = kFileUnit, st = 0;
-  database::SRES73(in, "NONE", out, "FORMATTED", 0, st);
-  ASSERT_EQ(st, 0);
-  auto put = [](const std::string& name, std::vector<float> w) {
-    while ((w.size() + 1) % 4 != 1) w.push_back(0.0F);
-    w.insert(w.begin(), static_cast<float>(w.size() + 1));
-    int ierr = 0, len = static_cast<int>(w.size());
-    database::PRES73(name, len, w, len, ierr);
-    return ierr;
-  };
-  for (const NamedRecord& r : recs) ASSERT_EQ(put(r.name, r.words), 0) << r.name;
-  ASSERT_EQ(put("IEND", {0.0F, 0.0F, 0.0F}), 0);
-  out = -kFileUnit;
-  database::SRES73(in, "NONE", out, "FORMATTED", 0, st);
-  ASSERT_EQ(fio::CLOSE(kFileUnit), 0);
-  database::records = {};
-}
-
-// GELREF1 of an element: geometry (cross-section) and transformation numbers for the element.
-NamedRecord gelref1(int internal, int geono, int transno) {
-  return {"GELREF1", {static_cast<float>(internal), 1, 0, 0, 0, 0, 0, 0, static_cast<float>(geono), 0, 0,
-                      static_cast<float>(transno)}};
-}
+using test::NamedRecord;
+using test::gelref1;
+using test::write_fe_model;
 
 // One superelement: nodes 101 (0, 0, -10), 102 (0, 0, 10), 103 (5, 0, 10), 104 (5, 5, 10);
 // element 11 a vertical beam of cross-section 7 (local frame 3: y), element 12 a beam of
@@ -129,7 +84,7 @@ class MorisonFeReader : public test::InScratchDir {
     a.density = items->DENSITY;
     a.alength = items->ALENGTH;
     return run_with_listing("case.LIS", [&] {
-      write_model(prefix + "T1.FEM", beam_model());
+      write_fe_model(prefix + "T1.FEM", beam_model(), kFileUnit);
       morison_model.reader = morison_fe_reader(6);
       InitMorionModel(*items, a);
     });
