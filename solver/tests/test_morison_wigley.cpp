@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solver/force.hpp"
@@ -17,20 +19,13 @@
 #include "solver/morison_model.hpp"
 #include "solver/output_step.hpp"
 #include "solver/pressures.hpp"
-#include "solver/tests/program_runner.hpp"
+#include "solver/tests/coarse_wigley.hpp"
 #include "solver/tests/solve_fixture.hpp"
 #include "solver/tests/toolkit_state.hpp"
 #include "solver/wave_output.hpp"
 
 namespace kelvo::solver::test {
 namespace {
-
-std::string replaced(std::string text, const std::string& what, const std::string& with) {
-  const std::size_t at = text.find(what);
-  EXPECT_NE(at, std::string::npos) << what;
-  if (at != std::string::npos) text.replace(at, what.size(), with);
-  return text;
-}
 
 std::vector<double> numbers(const std::string& line) {
   std::istringstream in(line);
@@ -53,25 +48,19 @@ class MorisonWigley : public SolveRun {
     SolveRun::TearDown();
   }
   static void fresh() {
-    morison_model = {};
-    reset_toolkit_state();
     output_state = {};
-    wave_output = {};
+    wave_output = std::move(*std::make_unique<WaveOutputModule>());  // a stack temporary draws a false warning
     force_module = {};
     force_step_state = {};
     pressures_state = {};
     loads_state = {};
+    morison_model = {};
+    reset_toolkit_state();
   }
   static void prepare(const std::string& extra) {
-    const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
-    for (const char* f : {"wigley.pln", "setup.inp"}) fs::copy_file(ex / f, f);
-    std::string mesh = slurp(ex / "defaults.inp");
-    mesh = replaced(replaced(mesh, "NBX = 40", "NBX = 10"), "NBZ = 12", "NBZ = 5");
-    spit("defaults.inp", mesh);
-    const ChainStatus s = mesh_and_set_up(".", KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
-    ASSERT_EQ(s.mesh, 0);
-    ASSERT_EQ(s.setup, 0) << slurp("setup.LIS");
-    std::string solve = slurp(ex / "solve.inp");
+    std::string solve;
+    set_up_coarse_wigley(solve);
+    if (::testing::Test::HasFatalFailure()) return;
     solve = replaced(solve, "TMAX = 20.0", "TMAX = 1.0");
     solve = replaced(solve, "AMPLTD(1) = 1.0", "AMPLTD(1) = 0.0");
     solve = replaced(solve, "SHIPPAR", extra + ",\n SHIPPAR");
