@@ -60,6 +60,10 @@ void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<fl
 // Releases every data group of the group table (CLOS73); IERR -7311 when a scratch array of a
 // temporary table is not located.
 void release_groups(int& IERR);
+// Releases group-table entry n (a temporary table gives its scratch array back; NGROUP is
+// lowered when n is the last entry); false with IERR -7311 when that array is not located.
+// `routine` names the caller in the lines printed.
+bool release_group(int n, std::string_view routine, int& IERR);
 // The control-area scan of an input or output database at the set-up of the record layer:
 // 7341 for an input without a RESULTS record, else 0.
 int scan_control_area(int md, bool input);
