@@ -4,6 +4,7 @@
 #include "database/superelements.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "database/areas.hpp"
 #include "database/detail.hpp"
 #include "database/dhs.hpp"
+#include "database/matrix.hpp"
 #include "database/md_files.hpp"
 #include "database/records.hpp"
 #include "database/records_detail.hpp"
@@ -504,6 +506,43 @@ void CSEL73(int& IREF, int& IERR) {
   }
   records.found_read = records.found_write = 0;
   in->superelement = IREF;
+}
+
+void HIERARCHY_TRANSFORM(int ISE, int IANC, std::span<float> T, int& IERR) {
+  int ref = 0, st = 0;
+  CSEL73(ref, st);
+  if (st != 0) {
+    IERR = -1;
+    return;
+  }
+  MATUNI(T, 4, 4);
+  std::array<float, 16> h{}, product{};
+  for (int s = ISE;;) {
+    std::array<float, 2> place{};
+    int nw = 0;
+    const std::array<int, 1> se = {s};
+    GREM73("HIERARCH", nw, se, 1, 6, place, 2, st);
+    if (st != 0 && st != REC_CUT) {
+      IERR = -1;
+      return;
+    }
+    const int parent = round_word(place[1]);
+    const std::array<int, 1> t = {round_word(place[0])};
+    GREM73("HSUPTRAN", nw, t, 1, 3, h, 16, st);
+    if (st != 0 && st != REC_CUT) {
+      IERR = -1;
+      return;
+    }
+    IERR = 0;
+    MATMLT(T, h, product, 4, 4, 4);
+    MATCOP(product, T, 4, 4);
+    if (parent == IANC) return;
+    if (parent == 1) {
+      IERR = -2;
+      return;
+    }
+    s = parent;
+  }
 }
 
 }  // namespace kelvo::database

@@ -10,16 +10,13 @@
 #include <vector>
 
 #include "database/accounts.hpp"
-#include "database/areas.hpp"
 #include "database/detail.hpp"
 #include "database/dhs.hpp"
-#include "database/dhs_system.hpp"
 #include "database/md_files.hpp"
 #include "database/records.hpp"
 #include "database/records_detail.hpp"
 #include "database/superelements.hpp"
-#include "database/toolkit.hpp"
-#include "services/messag.hpp"
+#include "record_layer_fixture.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::database {
@@ -63,58 +60,15 @@ std::vector<Control> control_area(const Ints& w) {
   return out;
 }
 
-class Superelements : public testing::DhsTest {
+class Superelements : public testing::RecordLayerTest {
  protected:
   void SetUp() override {
-    DhsTest::SetUp();
-    records = {};
-    areas = {};
-    toolkit = {};
-    superelements = {};
-    int st = 0;
-    KTFURL(1, st);
-    for (int u = 1; u <= TOOLKIT_UNITS; ++u) toolkit.unit_state(u) = (u == 10 || u >= 45) ? UNIT_INTERNAL : UNIT_FREE;
-    dhs.IPSWAL = dhs.IPSWMD = dhs.IPSWCD = -1;
-    services::message_module = {};
-    int nstars = 5, mstaru = 2;
-    services::MESSAG(61, nstars, mstaru);
-    int nwr = 0;
-    std::vector<int> none;
-    OPEN00(100, 2, 0, nwr, none, std::vector<int>{1, 1}, std::vector<int>{7, 8}, std::vector<int>{21, 22}, none);
-    ASSERT_EQ(dhs.IERR, 0);
-    dhs.IPSWAL = 0;
+    RecordLayerTest::SetUp();
     file = (dir / "model.ktn").string();
     std::string status = "NEW";
     OPEN73(1, "", file, "", status);
     ASSERT_EQ(status, "EMPTY");
     (void)out->lines();
-  }
-  void TearDown() override {
-    records = {};
-    areas = {};
-    toolkit = {};
-    superelements = {};
-    DhsTest::TearDown();
-  }
-  int put(const std::string& name, Record r) {
-    int ierr = 0, len = static_cast<int>(r.size());
-    PRES73(name, static_cast<int>(r.size()), r, len, ierr);
-    return ierr;
-  }
-  int ptab(const std::string& name, std::vector<int> sizes, int code) {
-    int ierr = 0;
-    PTAB73(name, sizes, code, ierr);
-    return ierr;
-  }
-  int psel(int ref) {
-    int ierr = 0;
-    PSEL73(ref, ierr);
-    return ierr;
-  }
-  int csel(int& ref) {
-    int ierr = 0;
-    CSEL73(ref, ierr);
-    return ierr;
   }
   // Closes the file and opens it again as the input.
   void reopen() {
