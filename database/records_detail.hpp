@@ -55,8 +55,15 @@ void pres_database(std::string_view NAME, int NWREC, std::span<float> RECORD, in
 void prem_database(std::string_view NAME, int NWREC, std::span<const int> IREF, int NREF, int IFIRST,
                    std::span<float> RECORD, int& LENREC, int& IERR, bool transfer);
 // GREC73 and GREM73 on a KTF or KTU input.
-void grec_sequential(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR);
-void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<float> RECORD, int LENREC, int& IERR);
+// `transfer`: read for the whole-file transfer (its lines name GREC73_R).
+void grec_sequential(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR,
+                     bool transfer = false);
+// GREC73 itself, or for the whole-file transfer.
+void grec_named(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR, bool transfer);
+void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<float> RECORD, int LENREC, int& IERR,
+                     bool transfer = false);
+void grem_named(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NREF, int IFIRST,
+                std::span<float> RECORD, int LENREC, int& IERR, bool transfer);
 // Releases every data group of the group table (CLOS73); IERR -7311 when a scratch array of a
 // temporary table is not located.
 void release_groups(int& IERR);

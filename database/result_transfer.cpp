@@ -205,7 +205,7 @@ Copied copy_groups(const ResultSlot& in, ResultSlot& out, int& IERR) {
 }  // namespace
 
 void GREC73_R(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR) {
-  GREC73(NAME, NWREC, RECORD, LENREC, IERR);
+  grec_named(NAME, NWREC, RECORD, LENREC, IERR, true);
 }
 
 void GREM73_R(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NREF, int IFIRST,
@@ -217,7 +217,7 @@ void GREM73_R(std::string_view NAME, int& NWREC, std::span<const int> IREF, int 
   const std::string_view key = group_key(NAME);
   const bool text = irec == 4 || key == "TEXT" || key == "DATE";
   const bool ended_before = sequential && group_key(in->lookahead) == "ENDFILE";
-  GREM73(NAME, NWREC, IREF, NREF, IFIRST, RECORD, LENREC, IERR);
+  grem_named(NAME, NWREC, IREF, NREF, IFIRST, RECORD, LENREC, IERR, true);
   if (!sequential) return;
   if (in->type == "UNFORMATTED" && (irec == 2 || irec == 3 || irec == 5) && !ended_before &&
       group_key(in->lookahead) == "ENDFILE") {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -374,6 +375,110 @@ TEST_F(Transfer, SameFileAndEmptyInput) {
   ASSERT_EQ(empty.size(), 2u);
   EXPECT_EQ(empty[0].first, "IRECSIZE");
   EXPECT_EQ(empty[1].first, "IEND    ");
+}
+
+// The copy's own reading names itself in its lines; its echo of a record stands 2 columns
+// further right than that of GREC73.
+TEST_F(Transfer, CopyReadingNamesItself) {
+  open_db(1, "model.ktn", "NEW");
+  ASSERT_EQ(put("GNODE", numbers(5, 1, 3, 2.0F)), 0);
+  select(1, "DAKROL", 1, "DAKROL");
+  records.print_level = 4;
+  struct Row {
+    bool transfer;
+    const char* trace;
+    std::size_t indent;
+  };
+  for (const Row& r : {Row{false, "     GREC73, IDGR: GNODE   ", 19}, Row{true, "     GREC73_R, IDGR: GNODE   ", 21}}) {
+    SCOPED_TRACE(r.trace);
+    int st = 0;
+    DB_REWIND_GROUP("GNODE", 0, st);
+    (void)out->lines();
+    Record rec(10);
+    std::string n = "GNODE";
+    int nw = 0;
+    if (r.transfer) GREC73_R(n, nw, rec, 10, st);
+    else GREC73(n, nw, rec, 10, st);
+    EXPECT_EQ(st, 0);
+    const Lines lines = out->lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), r.trace), lines.end());
+    const std::string echo = std::string(r.indent, ' ') + "GNODE   ";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(echo); }));
+  }
+}
+
+// A KTF that declares groups of its own, one of four-value lines (type 2): the declarations
+// are read as declarations, so a database gets the tables and another KTF the declarations.
+TEST_F(Transfer, DeclaredGroupsArriveWithTheirTables) {
+  auto line = [](const char* name, std::vector<double> v) {
+    char buf[128];
+    int n = std::snprintf(buf, sizeof buf, "%-8s", name);
+    for (const double x : v) n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), "%16.8E", x);
+    return std::string(buf);
+  };
+  std::vector<std::string> text = {line("WFOUR", {-4.0, 21.0, 3.0, 0.0})};
+  for (int n = 1; n <= 3; ++n) {
+    text.push_back(line("WFOUR", {static_cast<double>(n), 0.5, 0.25, 0.125}));
+    text.push_back(line("", {1.0 * n, 2.0, 3.0, 4.0}));
+  }
+  text.push_back(line("WPAIRS", {-4.0, 2.0, 2.0, 2.0}));
+  text.push_back(line("WPAIRS", {5.0, 1.0, 2.0, 0.5}));
+  text.push_back(line("", {0.25}));
+  text.push_back(control_line("IEND", {1.0, 0.0, 0.0, 0.0}));
+  {
+    std::ofstream f(dir / "typed.ktf");
+    for (const std::string& l : text) f << l << "\n";
+  }
+  open_db(1, "typed.ktn", "NEW");
+  open_unit(31, "typed.ktf", "FORMATTED", "OLD");
+  select(31, "FORMATTED", 1, "DAKROL");
+  EXPECT_EQ(mres(0), REC_END_OF_SUPERELEMENT);
+  close_unit(31);
+  select(1, "DAKROL", 1, "DAKROL");
+  struct Row {
+    const char* name;
+    std::vector<int> ref;
+    Record expected;
+  };
+  const Row rows[] = {
+      {"WFOUR", {2}, {9.0F, 2.0F, 0.5F, 0.25F, 0.125F, 2.0F, 2.0F, 3.0F, 4.0F}},
+      {"WPAIRS", {1, 2}, {5.0F, 1.0F, 2.0F, 0.5F, 0.25F}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Record r(20);
+    int nw = 0, st = 0;
+    GRES73(row.name, nw, row.ref, static_cast<int>(row.ref.size()), r, 20, st);
+    EXPECT_EQ(st, 0);
+    r.resize(static_cast<std::size_t>(std::max(nw, 0)));
+    EXPECT_EQ(r, row.expected);
+  }
+  EXPECT_EQ(walk("WFOUR").size(), 3u);
+  // KTF to KTF: the declarations go out again
+  open_unit(31, "typed.ktf", "FORMATTED", "OLD");
+  open_unit(32, "again.ktf", "FORMATTED", "REPLACE");
+  select(31, "FORMATTED", 32, "FORMATTED");
+  EXPECT_EQ(mres(0), 0);
+  close_unit(31);
+  close_unit(32);
+  const Lines again = testing::file_lines(dir / "again.ktf");
+  for (const std::string& l : {text[0], text[7]}) EXPECT_NE(std::find(again.begin(), again.end(), l), again.end()) << l;
+
+  // a declared group of a built-in name (here of 24-character fields) keeps its declaration
+  // from KTF to KTF instead of turning into a record of its own
+  open_unit(31, "wide.ktf", "FORMATTED", "REPLACE");
+  select(0, "NONE", 31, "FORMATTED");
+  ASSERT_EQ(ptab("GCOORD", {2}, 221), 0);
+  ASSERT_EQ(put("GCOORD", {5.0F, 1.0F, 1.0F / 3.0F, 2.0F / 3.0F, 0.1F}), 0);
+  ASSERT_EQ(put("IEND", {1.0F, 0.0F, 0.0F, 0.0F}), 0);
+  close_unit(31);
+  open_unit(31, "wide.ktf", "FORMATTED", "OLD");
+  open_unit(32, "wide2.ktf", "FORMATTED", "REPLACE");
+  select(31, "FORMATTED", 32, "FORMATTED");
+  EXPECT_EQ(mres(0), 0);
+  close_unit(31);
+  close_unit(32);
+  EXPECT_EQ(testing::file_lines(dir / "wide2.ktf"), testing::file_lines(dir / "wide.ktf"));
 }
 
 // ---- hierarchy transformation -------------------------------------------------------------
