@@ -238,9 +238,11 @@ void PRES73_R(std::string_view NAME, int NWREC, std::span<float> RECORD, int& LE
   ResultSlot* out = slot_of(records.output);
   const std::string_view key = group_key(NAME);
   if (is_database(out)) {
-    int IND = 0, NREF = 0, IREC = 0, st = 0;
-    DB_FIND_OUTPUT_GROUP(key, IND, NREF, IREC, st);
-    if (NREF >= 1 && NREF <= 3 && !RECORD.empty() && RECORD[0] < 0.0F) return;
+    if (!RECORD.empty() && RECORD[0] < 0.0F) {
+      int IND = 0, NREF = 0, IREC = 0, st = 0;
+      DB_FIND_OUTPUT_GROUP(key, IND, NREF, IREC, st);
+      if (NREF >= 1 && NREF <= 3) return;
+    }
     return PRES73(NAME, NWREC, RECORD, LENREC, IERR);
   }
   const bool control = key == "IEND" || key.starts_with("FORMAT");
