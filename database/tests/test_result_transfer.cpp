@@ -377,6 +377,43 @@ TEST_F(Transfer, SameFileAndEmptyInput) {
   EXPECT_EQ(empty[1].first, "IEND    ");
 }
 
+// An interface file that ends without IEND: the records before the end are copied and the
+// copy ends with the read's error, the output getting no IEND; a KTU that ends inside a record
+// copied in parts gives -7326.
+TEST_F(Transfer, InputWithoutEnd) {
+  struct Case {
+    const char* form;
+    int words;  // of the last GCOORD record
+    int status;
+  };
+  const Case cases[] = {{"FORMATTED", 9, -7301}, {"UNFORMATTED", 9, -7301}, {"UNFORMATTED", 2001, -7326}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.form) + " " + std::to_string(c.words));
+    const std::string name = std::string("open_end_") + std::to_string(c.words) + c.form;
+    open_unit(31, name, c.form, "REPLACE");
+    select(0, "NONE", 31, c.form);
+    ASSERT_EQ(put("GNODE", numbers(5, 1, 3, 1.0F)), 0);
+    ASSERT_EQ(put("GCOORD", numbers(c.words, 1, 2, 2.0F)), 0);
+    close_unit(31);
+    open_unit(31, name, c.form, "OLD");
+    open_unit(33, name + ".ktu", "UNFORMATTED", "REPLACE");
+    select(31, c.form, 33, "UNFORMATTED");
+    records.print_level = 0;
+    (void)out->lines();
+    EXPECT_EQ(mres(0), c.status);
+    const Lines said = out->lines();
+    EXPECT_NE(std::find(said.begin(), said.end(), " *** ERROR RETURN FROM MRES73, ERROR FLAG =" + detail::icol(c.status, 6)),
+              said.end());
+    close_unit(31);
+    close_unit(33);
+    const auto written = ktu_records(name + ".ktu");
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written[0].first, "IRECSIZE");
+    EXPECT_EQ(written[1].first, "GNODE   ");
+    EXPECT_TRUE(std::none_of(written.begin(), written.end(), [](const auto& r) { return r.first == "IEND    "; }));
+  }
+}
+
 // The copy's own reading names itself in its lines; its echo of a record stands 2 columns
 // further right than that of GREC73.
 TEST_F(Transfer, CopyReadingNamesItself) {
