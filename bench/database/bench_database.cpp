@@ -159,20 +159,39 @@ void gres_ratio(benchmark::State& st) {
   st.counters["limit"] = 0.5;
 }
 
+// A fresh record layer writing a formatted interface file on unit 41.
+void start_ktf_output(const std::string& file) {
+  db::reset_dhs();
+  db::records = {};
+  db::dhs.IW = 6;
+  kelvo::fio::OpenSpec spec;
+  spec.file = file;
+  spec.status = "REPLACE";
+  if (kelvo::fio::OPEN(41, spec) != 0) std::abort();
+  int in = 0, out = 41, ierr = 0;
+  db::SRES73(in, "NONE", out, "FORMATTED", 0, ierr);
+}
+
+// The formatted interface file on unit 41 selected as the input, with (out, out_type) as the output.
+void select_ktf_input(const std::string& file, int out, const char* out_type) {
+  kelvo::fio::OpenSpec spec;
+  spec.file = file;
+  spec.status = "OLD";
+  if (kelvo::fio::OPEN(41, spec) != 0) std::abort();
+  int in = 41, ierr = 0;
+  db::SRES73(in, "FORMATTED", out, out_type, 0, ierr);
+}
+
 // Lines of a formatted interface file through GREC73 against the same lines read directly.
 void grec_ratio(benchmark::State& st) {
   double grec = 0, direct = 0;
   const std::string file = scratch_name() + ".ktf";
   for (auto _ : st) {
-    db::reset_dhs();
-    db::records = {};
-    db::dhs.IW = 6;
+    start_ktf_output(file);
     kelvo::fio::OpenSpec spec;
     spec.file = file;
-    spec.status = "REPLACE";
-    if (kelvo::fio::OPEN(41, spec) != 0) std::abort();
-    int in = 0, out = 41, ierr = 0;
-    db::SRES73(in, "NONE", out, "FORMATTED", 0, ierr);
+    spec.status = "OLD";
+    int ierr = 0;
     std::vector<float> r = {0.0F, 1.5F, -2.5F, 3.25F, 0.0F};
     for (int node = 1; node <= kRecords; ++node) {
       r[1] = static_cast<float>(node);
@@ -181,11 +200,7 @@ void grec_ratio(benchmark::State& st) {
     }
     (void)kelvo::fio::CLOSE(41);
     db::records = {};
-    spec.status = "OLD";
-    if (kelvo::fio::OPEN(41, spec) != 0) std::abort();
-    in = 41;
-    out = 0;
-    db::SRES73(in, "FORMATTED", out, "NONE", 0, ierr);
+    select_ktf_input(file, 0, "NONE");
     std::vector<float> back(16);
     std::string name(8, ' ');
     grec += thread_seconds([&] {
@@ -219,22 +234,9 @@ void mres_ratio(benchmark::State& st) {
   double mres = 0, grec = 0;
   const std::string file = scratch_name() + ".load.ktf";
   constexpr int kHalf = kRecords / 2;
-  auto select_input = [&] {
-    kelvo::fio::OpenSpec spec;
-    spec.file = file;
-    spec.status = "OLD";
-    if (kelvo::fio::OPEN(41, spec) != 0) std::abort();
-  };
   for (auto _ : st) {
-    db::reset_dhs();
-    db::records = {};
-    db::dhs.IW = 6;
-    kelvo::fio::OpenSpec spec;
-    spec.file = file;
-    spec.status = "REPLACE";
-    if (kelvo::fio::OPEN(41, spec) != 0) std::abort();
-    int in = 0, out = 41, ierr = 0;
-    db::SRES73(in, "NONE", out, "FORMATTED", 0, ierr);
+    start_ktf_output(file);
+    int ierr = 0;
     std::vector<float> node = {5.0F, 0.0F, 0.0F, 6.0F, 0.0F};
     for (int k = 1; k <= kHalf; ++k) {
       node[1] = node[2] = static_cast<float>(k);
@@ -253,10 +255,7 @@ void mres_ratio(benchmark::State& st) {
     (void)kelvo::fio::CLOSE(41);
 
     db::records = {};
-    select_input();
-    in = 41;
-    out = 0;
-    db::SRES73(in, "FORMATTED", out, "NONE", 0, ierr);
+    select_ktf_input(file, 0, "NONE");
     std::vector<float> back(16);
     std::string name(8, ' ');
     grec += thread_seconds([&] {
@@ -269,10 +268,7 @@ void mres_ratio(benchmark::State& st) {
     (void)kelvo::fio::CLOSE(41);
 
     start();
-    select_input();
-    in = 41;
-    out = 1;
-    db::SRES73(in, "FORMATTED", out, "DAKROL", 0, ierr);
+    select_ktf_input(file, 1, "DAKROL");
     db::transfer = {};
     mres += thread_seconds([&] {
       int e = 0;

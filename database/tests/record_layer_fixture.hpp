@@ -48,6 +48,15 @@ class RecordLayerTest : public DhsTest {
     superelements = {};
     transfer = {};
   }
+  // Opens the new database file model.ktn of the test's folder as MD-file 1, the output.
+  void open_new_model() {
+    file = (dir / "model.ktn").string();
+    std::string status = "NEW";
+    OPEN73(1, "", file, "", status);
+    ASSERT_EQ(status, "EMPTY");
+    ASSERT_EQ(records.output, 1);
+    (void)out->lines();
+  }
   int put(const std::string& name, std::vector<float> r) {
     int ierr = 0, len = static_cast<int>(r.size());
     PRES73(name, static_cast<int>(r.size()), r, len, ierr);
@@ -68,6 +77,7 @@ class RecordLayerTest : public DhsTest {
     CSEL73(ref, ierr);
     return ierr;
   }
+  std::string file;  // of open_new_model
 };
 
 }  // namespace kelvo::database::testing

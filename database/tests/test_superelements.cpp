@@ -64,11 +64,7 @@ class Superelements : public testing::RecordLayerTest {
  protected:
   void SetUp() override {
     RecordLayerTest::SetUp();
-    file = (dir / "model.ktn").string();
-    std::string status = "NEW";
-    OPEN73(1, "", file, "", status);
-    ASSERT_EQ(status, "EMPTY");
-    (void)out->lines();
+    open_new_model();
   }
   // Closes the file and opens it again as the input.
   void reopen() {
@@ -102,7 +98,6 @@ class Superelements : public testing::RecordLayerTest {
     r.resize(static_cast<std::size_t>(std::max(nw, 0)));
     return r;
   }
-  std::string file;
 };
 
 // Two superelements on one file, saved, saved again, then selected after the file is opened
