@@ -328,11 +328,7 @@ void CSEL73(int& IREF, int& IERR) {
     if (group_word(IND, 6) != md) continue;
     const std::string_view key = group_key(records.names[static_cast<std::size_t>(n - 1)]);
     if ((key == "HIERARCH" || key == "HSUPTRAN" || key == "HSUPSTAT") && group_word(IND, 3) != 0) continue;
-    if (group_word(IND, 4) < 0 && group_word(IND, 1) > 0) RECD03(group_word(IND, 1), group_word(IND, 2), 1);
-    for (int k = 1; k <= GROUP_WORDS; ++k) group_word(IND, k) = 0;
-    records.names[static_cast<std::size_t>(n - 1)] = std::string(8, ' ');
-    records.chain_links[static_cast<std::size_t>(n - 1)] = 0;
-    if (n == records.NGROUP) records.NGROUP = n - 1;
+    if (!release_group(n, "CSEL73", IERR)) return csel_error(IERR);
   }
   records.found_read = records.found_write = 0;
   // 2. the RESULTS record of the reference
