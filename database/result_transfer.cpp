@@ -295,7 +295,8 @@ void MRES73(int IOPT, int& IERR) {
     }
   }
   if (is_database(out) && IOPT < 10) {
-    RSEL73(IERR);
+    // the groups of a database input stay: released, they would leave nothing to copy
+    release_selection(true, IERR);
     if (IERR < 0) return error_exit(IERR);
   }
   if (is_database(in) == is_database(out) && in->number == out->number) {

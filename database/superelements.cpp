@@ -205,12 +205,14 @@ bool SPLIT_MODE(std::string_view OPER, std::string_view MODE, int& VALUE) {
   return false;
 }
 
-void RSEL73(int& IERR) {
+void RSEL73(int& IERR) { release_selection(false, IERR); }
+
+void release_selection(bool keep_input, int& IERR) {
   IERR = 0;
   ResultSlot* out = database_slot(records.output);
   ResultSlot* in = database_slot(records.input);
   if (out != nullptr) {
-    const int in_md = in != nullptr ? in->number : -1;
+    const int in_md = in != nullptr && !(keep_input && in->number != out->number) ? in->number : -1;
     for (int n = records.NGROUP; n >= 1; --n) {
       const int IND = GROUP_WORDS * (n - 1) + 1;
       const int file = group_word(IND, 6);

@@ -36,6 +36,9 @@ void CSEL73(int& IREF, int& IERR);
 void PSEL73(int IREF, int& IERR);
 // Releases the data groups of the selected files before a new selection.
 void RSEL73(int& IERR);
+// RSEL73, but with keep_input a database input other than the output keeps its data groups
+// (a copy between two databases then still finds them).
+void release_selection(bool keep_input, int& IERR);
 // OPER "PUT" stores VALUE as the split mode (false); "GET" returns it in VALUE and answers
 // whether it includes MODE ("SPLIT", "SPLIT+SUPER", "SPLIT+SUPER+MATRIX", "MATRIX",
 // "SPLIT+MATRIX"; any other gives false and VALUE 0). Other operations answer false.

@@ -272,6 +272,37 @@ TEST_F(Transfer, DatabaseThroughAKtuGivesBackItsRecords) {
   EXPECT_EQ(walk("BNLOAD").size(), 6u) << "three chains of 1, 2 and 3 records";
 }
 
+// Between two databases (option 0: the output's groups are released first, the input's stay
+// to be copied) a chained group of 24-character fields keeps every record of each chain: a
+// record for an occupied slot joins the slot's chain as it does when written.
+TEST_F(Transfer, DatabaseToDatabaseKeepsWholeChains) {
+  open_db(1, "chains.ktn", "NEW");
+  struct Group {
+    const char* name;
+    int code;
+  };
+  for (const Group& g : {Group{"BNLOAD", 252}, Group{"BNDISPL", 52}}) {
+    ASSERT_EQ(ptab(g.name, {2, 1}, g.code), 0) << g.name;
+    for (int node = 1; node <= 2; ++node)
+      for (int link = 0; link < 3; ++link) {
+        Record r = numbers(7, node, 2, static_cast<float>(10 * node + link));
+        r[5] = 1.0F;
+        ASSERT_EQ(put(g.name, r), 0) << g.name;
+      }
+  }
+  open_db(2, "chains2.ktn", "NEW");
+  select(1, "DAKROL", 2, "DAKROL");
+  EXPECT_EQ(mres(0), 0);
+  for (const char* g : {"BNLOAD", "BNDISPL"}) {
+    SCOPED_TRACE(g);
+    select(1, "DAKROL", 1, "DAKROL");
+    const std::vector<Ints> a = walk(g);
+    select(2, "DAKROL", 2, "DAKROL");
+    EXPECT_EQ(a.size(), 6u);
+    EXPECT_EQ(walk(g), a);
+  }
+}
+
 // The units digit of the option on a database input, and an option of 10 or more on a database
 // output; an interface-file input is copied whole whatever the option.
 TEST_F(Transfer, OptionChoosesTheGroups) {
