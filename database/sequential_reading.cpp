@@ -137,10 +137,11 @@ struct In {
     return true;
   }
   // The status and lines of a failed read.
-  int failed(const char* routine, bool full) const {
+  int failed(const char* routine, bool full, bool with_unit = true) const {
     if (formatted) {
       dhs_print("     Error reading formatted results file.");
-      dhs_print("     Fortran I/O Status value:" + icol(ios, 6) + (full ? " Unit" + icol(slot.number, 4) : std::string()));
+      dhs_print("     Fortran I/O Status value:" + icol(ios, 6) +
+                (full && with_unit ? " Unit" + icol(slot.number, 4) : std::string()));
     } else {
       dhs_print("     Error reading unformatted results file.");
       dhs_print("     Status" + icol(ios, 8) + " Unit" + icol(slot.number, 4) + " Record length" + icol(slot.record_size, 8));
@@ -293,7 +294,7 @@ void counted(In& in, std::span<float> R, int& NWREC, int LENREC, int NW, int& IE
   NWREC = sized_records(in, R, got, room, 1 << 30, IERR);
 }
 
-void declaration(In& in, const Line& first, std::span<float> R, int& IERR) {
+void declaration(In& in, const Line& first, std::span<float> R, int& IERR, const char* routine) {
   const float v1 = first.v[0];
   int code = 0;
   std::vector<int> ext;
@@ -328,14 +329,15 @@ void declaration(In& in, const Line& first, std::span<float> R, int& IERR) {
   PTAB73(first.name, ext, code, st);
   if (st < 0) {
     IERR = st;
-    dhs_print(" *** ERROR RETURN FROM GREC73, ERROR FLAG =" + icol(IERR, 6));
+    dhs_print(std::string(" *** ERROR RETURN FROM ") + routine + ", ERROR FLAG =" + icol(IERR, 6));
   }
 }
 
 }  // namespace
 
-void grec_sequential(std::string& NAME, int& NWREC, std::span<float> R, int LENREC, int& IERR) {
+void grec_sequential(std::string& NAME, int& NWREC, std::span<float> R, int LENREC, int& IERR, bool transfer) {
   IERR = 0;
+  const char* routine = transfer ? "GREC73_R" : "GREC73";
   NWREC = 0;
   In in{records.slot[records.input - 1], records.slot[records.input - 1].type == "FORMATTED"};
   in.slot.words_left = 0;
@@ -352,14 +354,14 @@ void grec_sequential(std::string& NAME, int& NWREC, std::span<float> R, int LENR
     } else if (!in.line(first)) {
       if (in.end) first.name = detail::fit("ENDFILE", 8);
       else {
-        IERR = in.failed("GREC73", true);
+        IERR = in.failed(routine, true, !transfer);
         return;
       }
     }
     if (NAME.size() == 8) NAME = first.name;  // the usual case: no new string
     else NAME = detail::fit(first.name, std::max<std::size_t>(NAME.size(), 8));
     const std::string_view key = group_key(first.name);
-    if (records.print_level >= 2) dhs_print("     GREC73, IDGR: " + first.name);
+    if (records.print_level >= 2) dhs_print("     " + std::string(routine) + ", IDGR: " + first.name);
     for (int k = 0; k < 4; ++k) R[static_cast<std::size_t>(k)] = first.v[static_cast<std::size_t>(k)];
     NWREC = round_word(first.v[0]);
     if (key == "ENDFILE") {
@@ -368,10 +370,10 @@ void grec_sequential(std::string& NAME, int& NWREC, std::span<float> R, int LENR
       return;
     }
     if (first.v[0] < 0.0F) {
-      declaration(in, first, R, IERR);
+      declaration(in, first, R, IERR, routine);
       if (IERR < 0) return;
       if (in.ios != 0) {
-        IERR = in.failed("GREC73", true);
+        IERR = in.failed(routine, true, !transfer);
         return;
       }
       continue;
@@ -434,19 +436,21 @@ void grec_sequential(std::string& NAME, int& NWREC, std::span<float> R, int LENR
         uncounted(in, R, NWREC, LENREC, first, IERR);
       }
     }
-    if (in.ios != 0) IERR = in.failed("GREC73", true);
+    if (in.ios != 0) IERR = in.failed(routine, true, !transfer);
     (void)guard;
     return;
   }
 }
 
-void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<float> R, int LENREC, int& IERR) {
+void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<float> R, int LENREC, int& IERR,
+                     bool transfer) {
   IERR = 0;
+  const char* routine = transfer ? "GREM73_R" : "GREM73";
   In in{records.slot[records.input - 1], records.slot[records.input - 1].type == "FORMATTED"};
   const std::string key(group_key(NAME));
   int ind = 0, nref = 0, irec = 0, st = 0;
   DB_FIND_GROUP(key, ind, nref, irec, st);
-  if (records.print_level >= 4) dhs_print("     GREM73, IDGR: " + detail::fit(key, 8));
+  if (records.print_level >= 4) dhs_print("     " + std::string(routine) + ", IDGR: " + detail::fit(key, 8));
   const int room = std::min(LENREC, static_cast<int>(R.size()));
   if (irec == 4 || key == "TEXT" || key == "DATE") {
     int n = 0;
@@ -461,7 +465,7 @@ void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<fl
         dhs_print("     Record is too long to fit in record array.");
         dhs_print("     IDGR: " + detail::fit(key, 8) + " NWR: " + icol(m, 8) + " NREC:" + icol(LENREC, 8) + " LENREC:" +
                   icol(in.slot.record_size, 8));
-        dhs_print(" *** ERROR RETURN FROM GREM73, ERROR FLAG =" + icol(IERR, 6));
+        dhs_print(std::string(" *** ERROR RETURN FROM ") + routine + ", ERROR FLAG =" + icol(IERR, 6));
         return;
       }
       IERR = REC_CUT;
@@ -481,7 +485,7 @@ void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<fl
     if (named && got == 0) IERR = REC_OUTSIDE_RECORD;
     NWREC = IFIRST - 1 + got;
   }
-  if (in.ios != 0) IERR = in.failed("GREM73", false);
+  if (in.ios != 0) IERR = in.failed(routine, false);
 }
 
 }  // namespace kelvo::database
