@@ -13,6 +13,7 @@
 #include "platform/fio.hpp"
 #include "platform/tests/test_format_support.hpp"
 #include "stru/ktf_record.hpp"
+#include "stru/tests/load_file_support.hpp"
 
 namespace kelvo::stru {
 namespace {
@@ -39,13 +40,7 @@ std::vector<Record> records() {
   return {{"IEND", {0.0F}}, {"BEUSLO", sixteen}, {"BNLOAD", {1.0F, 0.1F, -123456.79F, 9.99999944e-11F, 65504.0F}}};
 }
 
-void open_unit(const fs::path& file, const std::string& form) {
-  fio::OpenSpec spec;
-  spec.file = file.string();
-  spec.status = "REPLACE";
-  spec.form = form;
-  ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
-}
+void open_unit(const fs::path& file, const std::string& form) { ASSERT_TRUE(testing::open_new(kUnit, file, form)); }
 
 // Writes the records; returns the line counter.
 int write_all(const fs::path& file, bool formatted) {
@@ -145,13 +140,7 @@ TEST(KtfRecord, MutedBetweenUnitMinusOneAndMinusTwo) {
 }
 
 TEST(KtfRecord, FailingWriteEndsTheRecordWithItsStatus) {
-  const fs::path file = fresh_dir("ktf_fail") / "read_only.fem";
-  { std::ofstream(file) << "x\n"; }
-  fio::OpenSpec spec;
-  spec.file = file.string();
-  spec.status = "OLD";
-  spec.action = "READ";
-  ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
+  ASSERT_TRUE(testing::open_read_only(kUnit, "ktf_fail"));
   int lines = 0, status = 0;
   std::vector<float> v(8, 1.0F);
   PUT_KTF_RECORD(kUnit, true, "BEUSLO", v, 8, lines, status);

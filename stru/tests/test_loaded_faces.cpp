@@ -10,6 +10,7 @@
 #include "database/tests/test_support.hpp"
 #include "platform/fio.hpp"
 #include "stru/loaded_faces.hpp"
+#include "stru/tests/load_file_support.hpp"
 
 namespace kelvo::stru {
 namespace {
@@ -105,10 +106,7 @@ TEST(RecordSideCode, FaceNumberForShellsPowerOfTenForSolids) {
 
 std::vector<std::string> table(int nocc, int nh, int nw, int lc0, int grav, int dyn, int acc) {
   const auto file = database::testing::fresh_dir("load_case_table") / "table.lis";
-  fio::OpenSpec spec;
-  spec.file = file.string();
-  spec.status = "REPLACE";
-  EXPECT_EQ(fio::OPEN(44, spec), 0);
+  EXPECT_TRUE(testing::open_new(44, file));
   LOAD_CASE_TABLE(nocc, nh, nw, lc0, grav, dyn, acc, 44);
   EXPECT_EQ(fio::CLOSE(44), 0);
   return database::testing::file_lines(file);

@@ -13,6 +13,7 @@
 #include "stru/ktf_record.hpp"
 #include "stru/loaded_faces.hpp"
 #include "stru/pressure_loads.hpp"
+#include "stru/tests/load_file_support.hpp"
 
 namespace kelvo::stru {
 namespace {
@@ -161,10 +162,7 @@ struct WriterRun {
   }
   std::vector<Rec> open_and(const std::string& name, const std::function<void(LoadFile&)>& write) {
     const fs::path file = fresh_dir("pressure_loads_" + name) / "loads.fem";
-    fio::OpenSpec spec;
-    spec.file = file.string();
-    spec.status = "REPLACE";
-    EXPECT_EQ(fio::OPEN(kUnit, spec), 0);
+    EXPECT_TRUE(testing::open_new(kUnit, file));
     LoadFile lf{kUnit, true, 0};
     write(lf);
     EXPECT_EQ(fio::CLOSE(kUnit), 0);
@@ -455,10 +453,7 @@ TEST(Beudyn, MirrorImageEntriesAndTheIndex) {
   FaceLoadModel m = r.model();
   m.index = &index;
   const fs::path file = fresh_dir("pressure_loads_index") / "loads.fem";
-  fio::OpenSpec spec;
-  spec.file = file.string();
-  spec.status = "REPLACE";
-  ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
+  ASSERT_TRUE(testing::open_new(kUnit, file));
   LoadFile lf{kUnit, true, 0};
   BEUDYN(m, r.opt, r.call, p, lf, r.sums, r.result);
   ASSERT_EQ(fio::CLOSE(kUnit), 0);
@@ -472,13 +467,7 @@ TEST(Beudyn, FailingWritesLeaveTheStatusAndTheLoopsGoOn) {
   WriterRun r = wall_run();
   const Shell s = shell(r.nodes, 1, 1.1F, 1.9F, -2.0F, -1.0F);
   r.element(24, s.nodes, -1);
-  const fs::path file = fresh_dir("pressure_loads_fail") / "read_only.fem";
-  { std::ofstream(file) << "x\n"; }
-  fio::OpenSpec spec;
-  spec.file = file.string();
-  spec.status = "OLD";
-  spec.action = "READ";
-  ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
+  ASSERT_TRUE(testing::open_read_only(kUnit, "pressure_loads_fail"));
   LoadFile lf{kUnit, true, 0};
   BEUDYN(r.model(), r.opt, r.call, pressures(r.panels.n, {10.0F, 20.0F}, 1), lf, r.sums, r.result);
   ASSERT_EQ(fio::CLOSE(kUnit), 0);
@@ -557,10 +546,7 @@ TEST(Beudyn, CalmWaterOnABoxGivesItsBuoyancy) {
   PressureLoadOptions opt;
   LoadSums sums(1);
   const fs::path file = fresh_dir("pressure_loads_box") / "loads.fem";
-  fio::OpenSpec spec;
-  spec.file = file.string();
-  spec.status = "REPLACE";
-  ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
+  ASSERT_TRUE(testing::open_new(kUnit, file));
   LoadFile lf{kUnit, true, 0};
   int unmatched = 0;
   for (int k = 1; k <= n; ++k) {
