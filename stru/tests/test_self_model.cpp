@@ -5,14 +5,11 @@
 // (0, 0, rho g V) of the meshed hull.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,11 +17,10 @@
 #include "database/tests/test_support.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
+#include "solver/tests/program_runner.hpp"
 #include "stru/loaded_faces.hpp"
 #include "stru/pressure_loads.hpp"
 #include "stru/tests/load_file_support.hpp"
-
-extern char** environ;
 
 namespace kelvo::stru {
 namespace {
@@ -34,17 +30,7 @@ namespace fs = std::filesystem;
 constexpr float kDraught = 6.25F;   // DRAFTA = DRAFTF of the example: the waterline's height
 constexpr float kRhoG = 1025.0F * 9.81F;
 
-int run_program(const char* path, std::vector<std::string> args) {
-  args.insert(args.begin(), path);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, path, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int st = 0;
-  if (waitpid(pid, &st, 0) != pid) return -1;
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+using solver::test::run_program;   // the suite's programs as processes of their own
 
 std::string slurp(const fs::path& p) {
   std::ifstream f(p);
@@ -73,8 +59,11 @@ TEST(SelfModel, HullElementsTakeTheirPanelsPressureAndCarryTheBuoyancy) {
   const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
   fs::copy_file(ex / "wigley.pln", dir / "wigley.pln");
   std::string defaults = slurp(ex / "defaults.inp");
-  defaults = std::regex_replace(defaults, std::regex("NBX = 40"), "NBX = 20");
-  defaults = std::regex_replace(defaults, std::regex("NBZ = 12"), "NBZ = 6");
+  for (const auto& [from, to] : {std::pair{"NBX = 40", "NBX = 20"}, std::pair{"NBZ = 12", "NBZ = 6"}}) {
+    const auto at = defaults.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    defaults.replace(at, std::string(from).size(), to);
+  }
   { std::ofstream(dir / "defaults.inp") << defaults; }
   const fs::path old = fs::current_path();
   fs::current_path(dir);
