@@ -6,6 +6,7 @@
 #include "input/inslv.hpp"
 #include "panel_model/kinematics.hpp"
 #include "panel_model/panel_model.hpp"
+#include "panel_model/wet_lists.hpp"
 #include "solver/arrays.hpp"
 #include "solver/arrays_detail.hpp"
 #include "solver/autopilot.hpp"
@@ -95,35 +96,50 @@ void ready_force_module(input::KelvoInp& items) {
 
 }  // namespace
 
-// The pressure step of the pass at the level the selector names, on the wetted body panels of a
-// run with the linear body condition (the wet test of a body-exact run needs the list of its
-// wetted panels, which this build does not form).
+const panel_model::WetLists& run_wet_lists() {
+  const panel_model::Grid& g = panel_model::grid;
+  const int npan_dry = solve_main_state.npan_dry;
+  if (!panel_model::wet_lists_match(g, npan_dry, panel_model::wet_lists))
+    panel_model::build_wet_lists(g, npan_dry, panel_model::wet_lists);
+  return panel_model::wet_lists;
+}
+
+// The pressure step of the pass at the level the selector names. A run with the linear body
+// condition takes the wetted hull panels in their mean position; a body-exact run first tests
+// every body panel (hull and dry part) against the local elevation at its current centroid and
+// takes the dry-part panels behind the hull's.
 void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
-  if (items.ILIN != 0) stop_missing_stage("The wet test of the body panels (ILIN other than 0)");
   const panel_model::Grid& g = panel_model::grid;
   SolverArraysModule& m = arrays;
   MainLoopModule& ml = main_loop_state;
   PressuresModule& p = pressures_state;
   ready_force_module(items);
-  const int nmot = m.nmot, npan = g.nbody, ncolloc = static_cast<int>(g.xct.extent(2));
+  const bool exact = items.ILIN != 0;
+  const int nbody = g.nbody, ndry = exact ? solve_main_state.npan_dry : 0;
+  const int nmot = m.nmot, npan = nbody + ndry, ncolloc = static_cast<int>(g.xct.extent(2));
   if (p.nmot != nmot || p.npan != npan || static_cast<int>(p.phist_sym.extent(2)) != std::max(ncolloc, 1))
     p.allocate(nmot, npan, ncolloc);
   const std::string slam = given(items.FILE_SLAM) ? trimmed(items.FILE_SLAM) : std::string("0");
   const int selector = ml.values.level_selector;
   const int level = selected_level(selector);
   const int isym = solve_main_state.isym;
-  const int nhalf = isym == 1 ? npan / 2 : 0;
+  const int nhalf = isym == 1 ? nbody / 2 : 0;
   const MotionHistories& h = ml.motion;
   const BodyAttitude& att = ml.attitude;
   const FArray<float, 1>& sdis_now = att.sdis_bc.extent(1) == nmot ? att.sdis_bc : m.mode_vec_a;
   const FArray<float, 1>& svel_now = att.svel_bc.extent(1) == nmot ? att.svel_bc : m.mode_vec_b;
-  const FArray<float, 2>& centroid = g.body_centroid;
+  // the centroids: in a body-exact run those of the current position (earth frame)
+  const FArray<float, 2>& centroid = exact ? panel_model::kinematics.body_pos : g.body_centroid;
   // the panel normals: the first three entries of the generalised normal of each panel
   p.normal.resize(3, std::max(npan, 1));
   for (int i = 1; i <= npan; ++i)
     for (int d = 1; d <= 3; ++d) p.normal(d, i) = g.body_nvec(d, i);
+  const waves::IWave& w = waves::iwave;
+  const waves::lin_components comps = waves::make_lin_components(
+      items.NOMEGA, input::inslv.wave_omega, items.BETA, items.AMPLTD, items.PHASE, input::inslv.wave_k);
+  const float t = runctl.t;
 
-  PressureTermsArgs terms{nmot, selector, npan, npan, 0, nhalf, isym, items.ILIN, items.IBERNOULLI, items.DRY_PRESS,
+  PressureTermsArgs terms{nmot, selector, npan, nbody, ndry, nhalf, isym, items.ILIN, items.IBERNOULLI, items.DRY_PRESS,
                           items.GEOPRESS, items.INCLUDE_GREENWATER, slam, g.body_panel_index,
                           g.body_point_index, g.xct, centroid, p.normal, m.mode_is_sym, m.bvx, m.bvy, m.bvz, m.fvx,
                           m.fvy, m.v1loc, m.v2loc, m.pot1loc, m.pot2loc, panel_model::kinematics.dxct,
@@ -132,23 +148,21 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
                           p.pslam, p.aslam, p.dryflag, m.elem_out_a, m.elem_vec_out, m.elem_out_b, m.elem_out_c,
                           p.phist_sym, p.phist_asym, runctl.t, runctl.istage, runctl.mstep, SelectedPoints{},
                           items.GRAV, items.DENSITY};
-  AccelerationMatrixArgs accel{nmot,  npan,   npan,       0,         isym,           g.body_panel_index,
+  AccelerationMatrixArgs accel{nmot,  npan,   nbody,      ndry,      isym,           g.body_panel_index,
                                g.body_point_index, m.mode_is_sym, g.body_area, g.body_nvec, m.ploc_acc,
                                m.RLA, p.aslam, m.elem_out_a, items.GEOPRESS, p.dry_row, p.body_part,
                                p.slam_part, p.dry_part, slam, items.DRY_PRESS};
-  ForceIntegrationArgs forces{nmot,           npan,        npan,        nhalf,          isym,
+  ForceIntegrationArgs forces{nmot,           npan,        nbody,       nhalf,          isym,
                               items.ILIN,     items.IBERNOULLI, level,  items.GEOPRESS, g.body_panel_index,
                               g.body_area,    g.body_nvec, m.elem_out_a, m.elem_vec_out, m.pan_press_a,
                               m.pan_press_b,  m.panel_vel_records, m.RLA, h.sacc};
-  OscillationForceArgs osc{nmot, items.ILIN, npan, nhalf, npan, items.IBERNOULLI, isym, m.elem_out_a,
+  OscillationForceArgs osc{nmot, items.ILIN, npan, nhalf, nbody, items.IBERNOULLI, isym, m.elem_out_a,
                            g.body_area, g.body_nvec, centroid, g.body_panel_index, m.panel_vel_records, p.f.f_osc};
-  // the incident wave at every panel's collocation point: the wave object's sampling, or the sum
-  // of the input components without a wave model
-  const waves::IWave& w = waves::iwave;
-  const waves::lin_components comps = waves::make_lin_components(
-      items.NOMEGA, input::inslv.wave_omega, items.BETA, items.AMPLTD, items.PHASE, input::inslv.wave_k);
-  const float t = runctl.t;
-  IncidentRecordArgs incident{1, npan, false, 0.0f,
+  // the incident wave at every panel: the wave object's sampling at its collocation point, or the
+  // sum of the input components without a wave model (at the current centroid of a body-exact
+  // run, turned into the body frame by the yaw); a body-exact run leaves out the deck panels of
+  // the dry part when the green water loads them
+  IncidentRecordArgs incident{1, npan, exact && w.model == 0, exact ? h.sdis(level, 6) : 0.0f,
                               [&](int i, float v[3], float& rate) {
                                 const int k = g.body_point_index(i);
                                 if (k < 1) return;
@@ -159,14 +173,33 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
                                   return;
                                 }
                                 float p0 = 0;
-                                waves::iwave_lin_dphidt(0, g.xct(1, k), g.xct(2, k), g.xct(3, k), t, comps, p0, rate,
-                                                        v[0], v[1], v[2]);
+                                const FArray<float, 2>& at = exact ? centroid : g.xct;
+                                const int c = exact ? i : k;
+                                waves::iwave_lin_dphidt(0, at(1, c), at(2, c), at(3, c), t, comps, p0, rate, v[0],
+                                                        v[1], v[2]);
                               },
                               {}, m.panel_vel_records};
+  if (exact && items.INCLUDE_GREENWATER)
+    incident.skip = [&](int i) { return i > nbody && p.normal(3, i) < -0.9f; };
+  // the wet test: the incident elevation at the current centroid (the input components without a
+  // wave model, else the wave object's elevation at the panel's collocation point)
+  const panel_model::WetLists& lists = run_wet_lists();
+  WetTestArgs wet{npan, isym, items.WET_PAN, selector + 1, centroid, g.body_centroid, lists.nearest_wet,
+                  p.phist_sym, p.phist_asym,
+                  [&](int i) {
+                    if (w.model == 0) {
+                      float eta = 0;
+                      waves::iwave_lin_eta(0, centroid(1, i), centroid(2, i), t, comps, eta);
+                      return eta;
+                    }
+                    const int k = g.body_point_index(i);
+                    return k >= 1 && k <= static_cast<int>(w.eta.extent(1)) ? w.eta(k) : 0.0f;
+                  },
+                  p.dryflag, p.drydepth};
   PressuresArgs a{selector,    items.ILIN,     items.MODE,        nmot,  npan,         runctl.it,
                   items.NSTEP_OUTPUT, runctl.t, items.TSTEP,      items.GRAV, items.DENSITY, items.DEPTH_GRN,
                   slam, items.GEOPRESS, items.INCLUDE_GREENWATER, p.pslam, p.aslam,
-                  nullptr,     &incident,      0,                 nullptr, nullptr,     nullptr,
+                  exact ? &wet : nullptr, &incident, 0,             nullptr, nullptr,     nullptr,
                   [&] { get_slamming_main_call(items, runctl); },
                   {},          &terms,            &accel, &forces,      &osc,
                   &p.f};
@@ -179,7 +212,7 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
         [&comps](float x, float y, float tt, float& eta, float v[3]) {
           waves::iwave_lin_vel(x, y, 0.0f, tt, comps, eta, v[0], v[1], v[2]);
         },
-        g.body_nvec, centroid, m.deck_press_work};
+        g.body_nvec, g.body_centroid, m.deck_press_work};
     bind_greenwater_pass(items, gin, greenwater_state, green);
     a.deck = &greenwater_state.deck;
     a.green = &green.model;
