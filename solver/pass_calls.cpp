@@ -2,6 +2,7 @@
 // each gathers what its routine needs from the modules of the run and calls it.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "input/inslv.hpp"
 #include "panel_model/kinematics.hpp"
@@ -13,6 +14,7 @@
 #include "solver/force.hpp"
 #include "solver/force_context.hpp"
 #include "solver/greenwater.hpp"
+#include "solver/greenwater_geopress.hpp"
 #include "solver/loads.hpp"
 #include "solver/manoeuvre.hpp"
 #include "solver/morison_forces.hpp"
@@ -138,19 +140,28 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   const waves::lin_components comps = waves::make_lin_components(
       items.NOMEGA, input::inslv.wave_omega, items.BETA, items.AMPLTD, items.PHASE, input::inslv.wave_k);
   const float t = runctl.t;
+  // the dry-panel geometry step of a body-exact run with the pressure-geometry table: per dry
+  // panel the flag of the wave's reach, the wave height there, the two pressures and the per-mode
+  // row of the acceleration matrix
+  const bool geometry = exact && items.GEOPRESS && ndry > 0;
+  FArray<int, 1> reached(std::max(ndry, 1));
+  FArray<float, 1> wave_height(std::max(ndry, 1));
+  DryPanelArrays dry;
+  if (geometry) dry = {&reached, &wave_height, &m.dry_val1, &m.dry_val2, &m.dry_mode_panel};
+  const FArray<float, 2>& dry_row = geometry ? m.dry_mode_panel : p.dry_row;
 
   PressureTermsArgs terms{nmot, selector, npan, nbody, ndry, nhalf, isym, items.ILIN, items.IBERNOULLI, items.DRY_PRESS,
                           items.GEOPRESS, items.INCLUDE_GREENWATER, slam, g.body_panel_index,
                           g.body_point_index, g.xct, centroid, p.normal, m.mode_is_sym, m.bvx, m.bvy, m.bvz, m.fvx,
                           m.fvy, m.v1loc, m.v2loc, m.pot1loc, m.pot2loc, panel_model::kinematics.dxct,
                           m.memvel.empty() ? nullptr : &m.memvel, sdis_now, svel_now, h.sdis, h.sacc,
-                          m.deck_press_work, DryPanelArrays{}, m.panel_vel_records, m.pan_press_a, m.pan_press_b,
+                          m.deck_press_work, dry, m.panel_vel_records, m.pan_press_a, m.pan_press_b,
                           p.pslam, p.aslam, p.dryflag, m.elem_out_a, m.elem_vec_out, m.elem_out_b, m.elem_out_c,
                           p.phist_sym, p.phist_asym, runctl.t, runctl.istage, runctl.mstep, SelectedPoints{},
                           items.GRAV, items.DENSITY};
   AccelerationMatrixArgs accel{nmot,  npan,   nbody,      ndry,      isym,           g.body_panel_index,
                                g.body_point_index, m.mode_is_sym, g.body_area, g.body_nvec, m.ploc_acc,
-                               m.RLA, p.aslam, m.elem_out_a, items.GEOPRESS, p.dry_row, p.body_part,
+                               m.RLA, p.aslam, m.elem_out_a, items.GEOPRESS, dry_row, p.body_part,
                                p.slam_part, p.dry_part, slam, items.DRY_PRESS};
   ForceIntegrationArgs forces{nmot,           npan,        nbody,       nhalf,          isym,
                               items.ILIN,     items.IBERNOULLI, level,  items.GEOPRESS, g.body_panel_index,
@@ -203,6 +214,35 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
                   [&] { get_slamming_main_call(items, runctl); },
                   {},          &terms,            &accel, &forces,      &osc,
                   &p.f};
+  if (geometry) {
+    forces.dry_p1 = &m.dry_val1;
+    forces.dry_p2 = &m.dry_val2;
+    a.dry_panel_geometry = [&] {
+      std::vector<float> sd(nmot), sv(nmot), sa(nmot);
+      for (int k = 1; k <= nmot; ++k) sd[k - 1] = h.sdis(level, k), sv[k - 1] = h.svel(level, k), sa[k - 1] = h.sacc(level, k);
+      const DryPanelPassInputs in{
+          nmot, nbody, ndry, t, items.TSTEP, items.SPEEDX,
+          DryPanelMotion{sd.data(), sv.data(), sa.data(), att.EUL.data(), att.EDOT.data()}, g.body_centroid,
+          centroid, p.normal, p.dryflag, p.drydepth,
+          [&](float x, float y, float z, float tt, float v[3], float acc[3]) {
+            if (w.model == 0) {
+              float eta = 0;
+              waves::iwave_lin_vel(x, y, z, tt, comps, eta, v[0], v[1], v[2]);
+              waves::iwave_lin_kin3(x, y, z, tt, comps, acc[0], acc[1], acc[2]);
+              return;
+            }
+            const waves::Point at = {x, y, z};
+            float eta = 0, vel[3], ac[3];
+            waves::iwave_kin(at, tt, w, eta, vel, ac);
+            for (int d = 0; d < 3; ++d) v[d] = vel[d], acc[d] = ac[d];
+          }};
+      dry_panels_pass(in, m, geopress_state);
+      for (int n = 1; n <= ndry; ++n) {
+        reached(n) = m.dry_panel_rec(1, n) != 0.0f ? 1 : 0;
+        wave_height(n) = m.dry_val_hist(n, 5);
+      }
+    };
+  }
   GreenwaterPass green;
   if (items.INCLUDE_GREENWATER && items.ILIN != 0 && items.MODE >= 1) {
     const FArray<float, 2> base_flow = greenwater_base_flow(m.bvx, m.bvy);

@@ -2,8 +2,10 @@
 // here, with and without the dry part above the waterline that the mesh program writes: the run
 // goes to its end, a small head wave moves the hull as the linear run does, and a hull held sunk
 // in calm water carries the restoring force of the linear run with the dry panels below the
-// water surface tested wet.
+// water surface tested wet, also with the pressure-geometry table of the dry panels.
+#include <array>
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "panel_model/kinematics.hpp"
 #include "panel_model/panel_model.hpp"
 #include "panel_model/wet_lists.hpp"
+#include "platform/fio.hpp"
 #include "solver/arrays.hpp"
 #include "solver/force.hpp"
 #include "solver/force_context.hpp"
@@ -181,6 +184,75 @@ TEST_F(BodyExactRun, SunkHullCarriesTheRestoringForceOnItsWettedDryPanels) {
   }
   EXPECT_GT(wet, 0);
   EXPECT_GT(dry, 0);
+}
+
+// A pressure-geometry table of two levels over the height range hspan, two points a level with
+// zero coefficients, and for every one of npan dry panels its vector A on both levels (B, C and
+// D zero).
+void write_geometry_table(const std::string& file, int npan, float hspan,
+                          const std::function<std::array<float, 3>(int p)>& A) {
+  constexpr int unit = 57;
+  fio::OpenSpec o;
+  o.file = file, o.status = "REPLACE", o.form = "UNFORMATTED";
+  ASSERT_EQ(fio::OPEN(unit, o), 0);
+  auto rec = [](auto&&... items) {
+    fio::UWriter w(unit);
+    (w << ... << items);
+    ASSERT_EQ(w.finish(), 0);
+  };
+  const int nlev = 2;
+  rec(nlev, npan, hspan);
+  rec(std::vector<int>{2, 2});
+  for (int j = 1; j <= nlev; ++j) rec(std::vector<float>{0, 0, 1, 0});
+  for (int j = 1; j <= nlev; ++j) rec(std::vector<float>(10, 0.0f));
+  for (int p = 1; p <= npan; ++p) {
+    std::vector<float> v(12, 0.0f);
+    for (int d = 0; d < 3; ++d) v[4 * static_cast<std::size_t>(d)] = A(p)[d];
+    for (int k = 1; k <= nlev; ++k) rec(v);
+  }
+  ASSERT_EQ(fio::CLOSE(unit), 0);
+}
+
+// The same sunk hull with the pressure-geometry table of the dry panels: at rest the table adds no
+// pressure, so the heave force stays the one without it, while the dry panels that the water
+// reaches take the table's vectors (here each panel's normal) and add their generalised areas to
+// the acceleration matrix (sway: area times the normal's y times the generalised area, summed
+// over the wet dry panels).
+TEST_F(BodyExactRun, SunkHullWithThePressureGeometryOfItsDryPanels) {
+  prepare();
+  if (HasFatalFailure()) return;
+  const std::string held = "SDIS0(3) = -0.5, MFFB = 6*0, ILIN = 3, FILE_DRYGEO = 'wigley_dry.geo'";
+  run_case("exact_dry", "0.3", "0.0", held);
+  if (HasFatalFailure()) return;
+  const int ndry = solve_main_state.npan_dry;
+  ASSERT_GT(ndry, 0);
+  const float rla_without = arrays.RLA(2, 2);
+  const panel_model::Grid& g = panel_model::grid;
+  const int nbody = g.nbody;
+  write_geometry_table("wigley.geo.bin", ndry, 1.0f, [&](int n) {
+    return std::array<float, 3>{g.body_nvec(1, nbody + n), g.body_nvec(2, nbody + n), g.body_nvec(3, nbody + n)};
+  });
+  if (HasFatalFailure()) return;
+  run_case("geopress", "0.3", "0.0", held + ", GEOPRESS = T, FILE_GEOPRESS = 'wigley.geo.bin', MEM_GEOPRESS = T");
+  if (HasFatalFailure()) return;
+  const auto without = series_rows("exact_dry_frc"), with = series_rows("geopress_frc");
+  ASSERT_EQ(with.size(), without.size());
+  for (std::size_t k = 0; k < with.size(); ++k) EXPECT_NEAR(with[k][3], without[k][3], 1e-4 * without[k][3]) << k;
+
+  double added = 0;
+  int reached = 0;
+  for (int n = 1; n <= ndry; ++n) {
+    const int i = nbody + n;
+    if (pressures_state.dryflag(i) != 0) continue;
+    ++reached;
+    EXPECT_EQ(arrays.dry_panel_rec(1, n), -1.0f) << "dry panel " << n;
+    // sway's generalised area: minus the y of A at the panel's wave height, of the normal's sign
+    EXPECT_LE(arrays.dry_mode_panel(2, n) * g.body_nvec(2, i), 0.0f) << "dry panel " << n;
+    added -= static_cast<double>(g.body_area(i)) * g.body_nvec(2, i) * arrays.dry_mode_panel(2, n);
+  }
+  ASSERT_GT(reached, 0);
+  EXPECT_GT(added, 0.0);
+  EXPECT_NEAR(arrays.RLA(2, 2), rla_without + added, 1e-4 * std::fabs(rla_without) + 1e-6 * added);
 }
 
 }  // namespace
