@@ -5,6 +5,7 @@
 #include "input/inslv.hpp"
 #include "panel_model/kinematics.hpp"
 #include "panel_model/panel_model.hpp"
+#include "panel_model/wet_lists.hpp"
 #include "services/vtf.hpp"
 #include "solver/arrays.hpp"
 #include "solver/attitude.hpp"
@@ -209,7 +210,7 @@ void mixbvp_main_call(input::KelvoInp& items, RunControl&) {
 // motion level; a body-exact run samples the hull and dry-part panels of the run's wet list.
 void iwave_at_pans_main_call(input::KelvoInp& items, RunControl& runctl) {
   const panel_model::Grid& g = panel_model::grid;
-  const panel_model::WetLists& lists = run_wet_lists();
+  const panel_model::WetLists& lists = items.ILIN > 0 ? run_wet_lists() : panel_model::wet_lists;
   const waves::PanelSampling s{.npts = waves::iwave.npts,
                                .xct = g.xct,
                                .entry_flag = g.indom,
@@ -218,8 +219,8 @@ void iwave_at_pans_main_call(input::KelvoInp& items, RunControl& runctl) {
                                .sheet_type = g.KP,
                                .sheet_nent = g.NP,
                                .wet_list = lists.wet_list,
-                               .nwet_list = lists.nwet_list,
-                               .npan_dry = lists.npan_dry,
+                               .nwet_list = items.ILIN > 0 ? lists.nwet_list : 0,
+                               .npan_dry = solve_main_state.npan_dry,
                                .lv = selected_level(main_loop_state.values.level_selector) - 1,
                                .ilin = items.ILIN,
                                .sdis = main_loop_state.motion.sdis,

@@ -146,6 +146,8 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   const bool geometry = exact && items.GEOPRESS && ndry > 0;
   FArray<int, 1> reached(std::max(ndry, 1));
   FArray<float, 1> wave_height(std::max(ndry, 1));
+  reached.fill(0);
+  wave_height.fill(0.0f);
   DryPanelArrays dry;
   if (geometry) dry = {&reached, &wave_height, &m.dry_val1, &m.dry_val2, &m.dry_mode_panel};
   const FArray<float, 2>& dry_row = geometry ? m.dry_mode_panel : p.dry_row;
@@ -171,8 +173,9 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
                            g.body_area, g.body_nvec, centroid, g.body_panel_index, m.panel_vel_records, p.f.f_osc};
   // the incident wave at every panel: the wave object's sampling at its collocation point, or the
   // sum of the input components without a wave model (at the current centroid of a body-exact
-  // run, turned into the body frame by the yaw); a body-exact run leaves out the deck panels of
-  // the dry part when the green water loads them
+  // run, turned into the body frame by the yaw); a body-exact run leaves out the dry-part panels
+  // that the dry-panel geometry step has loaded and, when the green water loads them, the deck
+  // panels
   IncidentRecordArgs incident{1, npan, exact && w.model == 0, exact ? h.sdis(level, 6) : 0.0f,
                               [&](int i, float v[3], float& rate) {
                                 const int k = g.body_point_index(i);
@@ -190,11 +193,15 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
                                                         v[1], v[2]);
                               },
                               {}, m.panel_vel_records};
-  if (exact && items.INCLUDE_GREENWATER)
-    incident.skip = [&](int i) { return i > nbody && p.normal(3, i) < -0.9f; };
+  if (exact && (geometry || items.INCLUDE_GREENWATER))
+    incident.skip = [&](int i) {
+      if (i <= nbody) return false;
+      if (geometry && reached(i - nbody) != 0) return true;  // the geometry step loads it
+      return items.INCLUDE_GREENWATER && p.normal(3, i) < -0.9f;
+    };
   // the wet test: the incident elevation at the current centroid (the input components without a
   // wave model, else the wave object's elevation at the panel's collocation point)
-  const panel_model::WetLists& lists = run_wet_lists();
+  const panel_model::WetLists& lists = exact ? run_wet_lists() : panel_model::wet_lists;
   WetTestArgs wet{npan, isym, items.WET_PAN, selector + 1, centroid, g.body_centroid, lists.nearest_wet,
                   p.phist_sym, p.phist_asym,
                   [&](int i) {

@@ -13,27 +13,12 @@
 
 #include "panel_model/kinematics.hpp"
 #include "panel_model/panel_model.hpp"
-#include "panel_model/wet_lists.hpp"
 #include "platform/fio.hpp"
 #include "solver/arrays.hpp"
-#include "solver/force.hpp"
-#include "solver/force_context.hpp"
-#include "solver/loads.hpp"
-#include "solver/output_step.hpp"
-#include "solver/pressures.hpp"
-#include "solver/tests/program_runner.hpp"
-#include "solver/tests/solve_fixture.hpp"
+#include "solver/tests/wigley_run_fixture.hpp"
 
 namespace kelvo::solver::test {
 namespace {
-
-// text with the first `what` replaced by `with` (the text must hold it)
-std::string replaced(std::string text, const std::string& what, const std::string& with) {
-  const std::size_t at = text.find(what);
-  EXPECT_NE(at, std::string::npos) << what;
-  if (at != std::string::npos) text.replace(at, what.size(), with);
-  return text;
-}
 
 // The rows of a series file (three header lines, then a time and the values per line).
 std::vector<std::vector<double>> series_rows(const std::string& file) {
@@ -51,43 +36,19 @@ std::vector<std::vector<double>> series_rows(const std::string& file) {
   return rows;
 }
 
-class BodyExactRun : public SolveRun {
+class BodyExactRun : public WigleyRun {
  protected:
-  void SetUp() override {
-    SolveRun::SetUp();
-    fresh();
-  }
-  void TearDown() override {
-    fresh();
-    SolveRun::TearDown();
-  }
-  // the modules of the time loop that a whole run fills
-  static void fresh() {
-    output_state = {};
-    force_module = {};
-    force_step_state = {};
-    pressures_state = {};
-    loads_state = {};
-    panel_model::wet_lists = {};
-  }
-  // The coarse hull meshed and set up here (its dry part in wigley_dry.geo).
+  // The coarse hull meshed and set up here, with its dry part in wigley_dry.geo.
   static void prepare() {
-    const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
-    for (const char* f : {"wigley.pln", "setup.inp"}) fs::copy_file(ex / f, f);
-    std::string mesh = slurp(ex / "defaults.inp");
-    mesh = replaced(replaced(mesh, "NBX = 40", "NBX = 10"), "NBZ = 12", "NBZ = 5");
-    spit("defaults.inp", mesh);
-    const ChainStatus s = mesh_and_set_up(".", KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
-    ASSERT_EQ(s.mesh, 0);
-    ASSERT_EQ(s.setup, 0) << slurp("setup.LIS");
+    prepare_coarse_hull();
+    if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(fs::exists("wigley_dry.geo"));
   }
   // The example's solver input with TMAX, the wave amplitude and the extra items; the run to its
   // end, its motion and force series kept as <name>_mot and <name>_frc.
   static void run_case(const std::string& name, const std::string& tmax, const std::string& amplitude,
                        const std::string& extra) {
-    const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
-    std::string solve = slurp(ex / "solve.inp");
+    std::string solve = slurp(example_input() / "solve.inp");
     solve = replaced(replaced(solve, "TMAX = 20.0", "TMAX = " + tmax), "AMPLTD(1) = 1.0", "AMPLTD(1) = " + amplitude);
     solve = replaced(solve, "SHIPPAR", extra + ",\n SHIPPAR");
     spit(name + ".inp", solve);
@@ -101,8 +62,8 @@ class BodyExactRun : public SolveRun {
 };
 
 // A head wave of 0.1 m (period 8 s, the hull's length) over 20 s: heave and pitch of the
-// body-exact runs, with and without the dry part, stay within 4 % of their largest linear value
-// of the linear run's at every step; the antisymmetric motions stay at rest. The body-exact run
+// body-exact runs, with and without the dry part, differ from the linear run's by at most 4 % of
+// its largest value at every step; the antisymmetric motions stay at rest. The body-exact run
 // with the dry part takes its panels behind the hull's in the pressure step and in the lists of
 // the incident-wave sampling.
 TEST_F(BodyExactRun, SmallHeadWaveMovesTheHullAsTheLinearRunDoes) {

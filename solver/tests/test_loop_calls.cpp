@@ -207,14 +207,20 @@ TEST_F(LoopCalls, BodyDisplacementsOfTheSelectedLevel) {
   }
 }
 
-// IWAVE_AT_PANS samples the wave object at the moved points of the stage time: with the points
-// moved away from the body-frame ones, the free-surface entries take the elevation there.
-TEST_F(LoopCalls, IncidentWaveAtTheMovedPoints) {
+// One deep-water Airy component of amplitude 0.1 along x (omega 1.2, phase 0.4), evaluated at z = 0
+// above the mean level.
+void deep_water_airy_wave() {
   input::namelist_module.SEA_DEPTH = -1.0f;
   input::namelist_module.WAVE_Z = true;
   FArray<float, 1> omega(1), wavenum(1), amp(1), phase(1), beta(1);
   omega(1) = 1.2f, wavenum(1) = 1.2f * 1.2f, amp(1) = 0.1f, phase(1) = 0.4f, beta(1) = 0.0f;
   waves::set_airy_components({1, 0.0f, omega, omega, wavenum, amp, phase, beta});
+}
+
+// IWAVE_AT_PANS samples the wave object at the moved points of the stage time: with the points
+// moved away from the body-frame ones, the free-surface entries take the elevation there.
+TEST_F(LoopCalls, IncidentWaveAtTheMovedPoints) {
+  deep_water_airy_wave();
   const int n = make_sheet_grid({{4, 4, 3, 0}});
   panel_model::Grid& g = panel_model::grid;
   g.xct.resize(3, n);
@@ -247,11 +253,7 @@ TEST_F(LoopCalls, IncidentWaveAtTheMovedPoints) {
 // panel point below the incident surface, or below the mean waterline in the body frame, takes
 // the wave's potential rate and velocity at its moved point; one above both takes none.
 TEST_F(LoopCalls, BodyExactSamplingOfTheWetList) {
-  input::namelist_module.SEA_DEPTH = -1.0f;
-  input::namelist_module.WAVE_Z = true;
-  FArray<float, 1> omega(1), wavenum(1), amp(1), phase(1), beta(1);
-  omega(1) = 1.2f, wavenum(1) = 1.2f * 1.2f, amp(1) = 0.1f, phase(1) = 0.4f, beta(1) = 0.0f;
-  waves::set_airy_components({1, 0.0f, omega, omega, wavenum, amp, phase, beta});
+  deep_water_airy_wave();
   const int n = make_sheet_grid({{4, 4, 2, 1}, {4, 4, 3, 0}});
   panel_model::Grid& g = panel_model::grid;
   // the hull sheet's four interior entries: body-frame z and moved z of each
