@@ -217,6 +217,17 @@ void deep_water_airy_wave() {
   waves::set_airy_components({1, 0.0f, omega, omega, wavenum, amp, phase, beta});
 }
 
+// The wave object of the Airy model with its arrays for n panel entries.
+waves::IWave& airy_wave_object(int n) {
+  waves::IWave& w = waves::iwave;
+  w.model = 3, w.npts = n, w.nhalf = n;
+  w.eta.resize(n);
+  w.grad_eta.resize(2, n);
+  w.dphidt.resize(n);
+  w.vel.resize(3, n);
+  return w;
+}
+
 // IWAVE_AT_PANS samples the wave object at the moved points of the stage time: with the points
 // moved away from the body-frame ones, the free-surface entries take the elevation there.
 TEST_F(LoopCalls, IncidentWaveAtTheMovedPoints) {
@@ -229,12 +240,7 @@ TEST_F(LoopCalls, IncidentWaveAtTheMovedPoints) {
   for (int k = 1; k <= n; ++k)
     panel_model::kinematics.xct_pos(1, k) = 0.7f * static_cast<float>(k), panel_model::kinematics.xct_pos(2, k) = 0.0f,
     panel_model::kinematics.xct_pos(3, k) = 0.0f;
-  waves::IWave& w = waves::iwave;
-  w.model = 3, w.npts = n, w.nhalf = n;
-  w.eta.resize(n);
-  w.grad_eta.resize(2, n);
-  w.dphidt.resize(n);
-  w.vel.resize(3, n);
+  waves::IWave& w = airy_wave_object(n);
   main_loop_state.runctl.t = 1.3f;
   waves::iwave_ramp(0, 1.3f, 1.0f, w);
   iwave_at_pans_main_call(*items_, main_loop_state.runctl);
@@ -277,12 +283,7 @@ TEST_F(LoopCalls, BodyExactSamplingOfTheWetList) {
     moved(3, e) = z_moved[b - 1];
   }
   panel_model::wet_lists = {};
-  waves::IWave& w = waves::iwave;
-  w.model = 3, w.npts = n, w.nhalf = n;
-  w.eta.resize(n);
-  w.grad_eta.resize(2, n);
-  w.dphidt.resize(n);
-  w.vel.resize(3, n);
+  waves::IWave& w = airy_wave_object(n);
   w.dphidt.fill(-9.0f);
   w.vel.fill(-9.0f);
   items_->ILIN = 3;
