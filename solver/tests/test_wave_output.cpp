@@ -15,8 +15,7 @@
 #include "solver/loads.hpp"
 #include "solver/output_step.hpp"
 #include "solver/pressures.hpp"
-#include "solver/tests/program_runner.hpp"
-#include "solver/tests/solve_fixture.hpp"
+#include "solver/tests/wigley_run_fixture.hpp"
 #include "solver/wave_output.hpp"
 
 namespace kelvo::solver::test {
@@ -47,44 +46,14 @@ TEST(TransformationParts, Counts) {
   EXPECT_EQ(transformation_parts(in, 4, 1), 1 + 8 + 1);
 }
 
-// text with the first `what` replaced by `with` (the text must hold it)
-std::string replaced(std::string text, const std::string& what, const std::string& with) {
-  const std::size_t at = text.find(what);
-  EXPECT_NE(at, std::string::npos) << what;
-  if (at != std::string::npos) text.replace(at, what.size(), with);
-  return text;
-}
-
-class WigleyAnimation : public SolveRun {
+class WigleyAnimation : public WigleyRun {
  protected:
-  void SetUp() override {
-    SolveRun::SetUp();
-    fresh();
-  }
-  void TearDown() override {
-    fresh();
-    SolveRun::TearDown();
-  }
-  // the modules of the time loop that a whole run fills
-  static void fresh() {
-    output_state = {};
-    wave_output = {};
-    force_module = {};
-    force_step_state = {};
-    pressures_state = {};
-    loads_state = {};
-  }
   // The coarse hull meshed and set up here; the example's solver input for ten steps with the
   // extra items.
   static void prepare(const std::string& extra) {
-    const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
-    for (const char* f : {"wigley.pln", "setup.inp"}) fs::copy_file(ex / f, f);
-    std::string mesh = slurp(ex / "defaults.inp");
-    mesh = replaced(replaced(mesh, "NBX = 40", "NBX = 10"), "NBZ = 12", "NBZ = 5");
-    spit("defaults.inp", mesh);
-    const ChainStatus s = mesh_and_set_up(".", KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
-    ASSERT_EQ(s.mesh, 0);
-    ASSERT_EQ(s.setup, 0) << slurp("setup.LIS");
+    prepare_coarse_hull();
+    if (::testing::Test::HasFatalFailure()) return;
+    const fs::path ex = example_input();
     std::string solve = slurp(ex / "solve.inp");
     solve = replaced(replaced(solve, "TMAX = 20.0", "TMAX = 1.0"), "SHIPPAR", extra + ",\n SHIPPAR");
     spit("solve.inp", solve);
