@@ -1,5 +1,6 @@
 // The run parameters of kelvo_stru: defaults, the keys against the namelist, the older fixed
 // form and its counts, and the scaling items of the solver's and the snapshot input.
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,16 +111,16 @@ TEST_F(StruInputRead, EveryItemOfTheGroup) {
 
 // The fixed form up to the point-force nodes: a label line before every value.
 std::string fixed_head(int ntnk, int npoint, const std::string& nodes) {
-  std::string s = "prefix of the results\nsnapres\nprefix of the model\nhull\nsuperelement\n 3\ndistol\n 25.0\nangtol\n 30.0\n"
-                  "iflgra\n 0\nformatted\n 1\nistatn\n 2\nntnk\n " +
-                  std::to_string(ntnk) + "\n";
+  std::ostringstream s;
+  s << "prefix of the results\nsnapres\nprefix of the model\nhull\nsuperelement\n 3\ndistol\n 25.0\nangtol\n 30.0\n"
+    << "iflgra\n 0\nformatted\n 1\nistatn\n 2\nntnk\n " << ntnk << "\n";
   if (ntnk >= 1) {
-    s += "tanks\n";
-    for (int i = 1; i <= ntnk; ++i) s += " " + std::to_string(10 + i) + " 1." + std::to_string(i) + "\n";
+    s << "tanks\n";
+    for (int i = 1; i <= ntnk; ++i) s << " " << 10 + i << " 1." << i << "\n";
   }
-  s += "npoint\n " + std::to_string(npoint) + "\n";
-  if (npoint > 0) s += "nodes\n" + nodes;
-  return s;
+  s << "npoint\n " << npoint << "\n";
+  if (npoint > 0) s << "nodes\n" << nodes;
+  return s.str();
 }
 
 TEST_F(StruInputRead, FixedFormWhenTheFileHoldsNoNamelist) {
