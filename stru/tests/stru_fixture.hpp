@@ -31,6 +31,30 @@ inline bool has_line(const std::vector<std::string>& lines, const std::string& t
   return false;
 }
 
+// The module data of the load transfer, fresh.
+inline void reset_stru_modules() {
+  stru_parameters = {};
+  snapshot_scales = {};
+  pressure_history = {};
+  td_store = {};
+  hydro_results = {};
+}
+
+// Runs body with the listing on listing.txt: the stop status, or -1 when body returned.
+inline int run_with_listing(const std::function<void()>& body) {
+  bool returned = false;
+  const int s = run_until_stop([&] {
+    fio::OpenSpec spec;
+    spec.status = "REPLACE";
+    spec.file = "listing.txt";
+    ASSERT_EQ(fio::OPEN(STRU_LISTING_UNIT, spec), 0);
+    body();
+    returned = true;
+  });
+  return returned ? -1 : s;
+}
+inline std::vector<std::string> listing() { return lines_of("listing.txt"); }
+
 class StruCase : public fio::test_support::InCaseDir {
  protected:
   void enter() override { reset(); }
@@ -41,29 +65,11 @@ class StruCase : public fio::test_support::InCaseDir {
   static void reset() {
     services::arg_store = {};
     input::namelist_module = {};
-    stru_parameters = {};
-    snapshot_scales = {};
-    pressure_history = {};
-    td_store = {};
-    hydro_results = {};
+    reset_stru_modules();
   }
   static void set_keys(const std::vector<std::string>& keys) {
     services::test_support::store_command_keys("KELVO_STRU", keys);
   }
-  // Runs body with the listing on listing.txt: the stop status, or -1 when body returned.
-  static int run_with_listing(const std::function<void()>& body) {
-    bool returned = false;
-    const int s = run_until_stop([&] {
-      fio::OpenSpec spec;
-      spec.status = "REPLACE";
-      spec.file = "listing.txt";
-      ASSERT_EQ(fio::OPEN(STRU_LISTING_UNIT, spec), 0);
-      body();
-      returned = true;
-    });
-    return returned ? -1 : s;
-  }
-  static std::vector<std::string> listing() { return lines_of("listing.txt"); }
 };
 
 }  // namespace kelvo::stru::test
