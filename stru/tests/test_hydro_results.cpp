@@ -232,6 +232,7 @@ TEST_F(TimeDomainResults, SlenderElementLoadsWithAnAuxiliaryForce) {
   stru_parameters.MOR_TOPSEL = 1;
   EXPECT_EQ(restore("out", 0, status), 0);
   EXPECT_TRUE(has_line(listing(), "Error while reading file : out_HsOutPut"));
+  EXPECT_FALSE(std::filesystem::exists("TMPP1.KTN")) << "a failed run leaves no temporary database";
   // with ISTATIC on the file is not read
   reset_stru_modules();
   stop_database();

@@ -1,6 +1,7 @@
 // The panel-pressure time history: the nearest record of each requested time, the ties, the
 // end of the file and the panel count of the header.
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,15 @@ class PressureHistoryPick : public StruCase {
   static void write_history(int npan_header, int npan, int n) {
     char head[64];
     std::snprintf(head, sizeof head, "Panels and steps:%6d%7d\n", npan_header, n);
-    std::string s = head;
+    std::ostringstream s;
+    s << head;
     for (int r = 0; r < n; ++r) {
       const double t = 0.5 * r;
-      s += " " + std::to_string(t) + "\n";
-      for (int k = 1; k <= npan; ++k) s += " " + std::to_string(10 * t + k);
-      s += "\n";
+      s << " " << t << "\n";
+      for (int k = 1; k <= npan; ++k) s << " " << 10 * t + k;
+      s << "\n";
     }
-    spit("press", s);
+    spit("press", s.str());
   }
   // The time of the record picked (from the pressure of panel 1).
   static double picked_time() { return (pressure_history.P_PICK.at(0) - 1.0) / 10.0; }
