@@ -45,11 +45,7 @@ int remove_database_at_end() {
   return 0;
 }
 
-void line(const std::string& text) {
-  fio::Writer w(STRU_LISTING_UNIT, "*");
-  w << text;
-  (void)w.finish();
-}
+void line(const std::string& text) { result_records::listing_line(text); }
 
 // T * p + t for words k, k + 1, k + 2.
 void placed(const Words& r, int k, float* out) {

@@ -7,6 +7,7 @@
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "stru/result_records.hpp"
 #include "stru/stru_input.hpp"
 
 namespace kelvo::stru {
@@ -18,11 +19,7 @@ namespace {
 constexpr float kSameTime = 1.0e-6f;
 constexpr int kMaxRecords = 10000000;  // records read by one pick at most
 
-void line(const std::string& text) {
-  fio::Writer w(STRU_LISTING_UNIT, "*");
-  w << text;
-  (void)w.finish();
-}
+void line(const std::string& text) { result_records::listing_line(text); }
 
 [[noreturn]] void stop_with(const std::string& text) {
   line(text);
@@ -51,11 +48,7 @@ int open_pressure_history(std::string_view file, int npanel) {
   PressureHistory& h = pressure_history;
   h.file = std::string(file);
   const std::string failed = "Error while reading file : " + h.file;
-  fio::OpenSpec spec;
-  spec.file = h.file;
-  spec.status = "OLD";
-  spec.action = "READ";
-  if (fio::OPEN(PRESSURE_HISTORY_UNIT, spec) != 0) stop_with(failed);
+  if (!result_records::open_for_reading(PRESSURE_HISTORY_UNIT, h.file)) stop_with(failed);
   int count = 0;
   if (!read_header(count)) stop_with(failed + ": no panel count in columns 18 to 23 of its first line");
   if (count != npanel) return TH_PANEL_COUNT;

@@ -51,4 +51,18 @@ int number(std::string_view group, const Words& r, int k, int hi, int& value) {
   return HYDRO_RECORD_NUMBER;
 }
 
+void listing_line(const std::string& text) {
+  fio::Writer w(STRU_LISTING_UNIT, "*");
+  w << text;
+  (void)w.finish();
+}
+
+bool open_for_reading(int unit, const std::string& file) {
+  fio::OpenSpec spec;
+  spec.file = file;
+  spec.status = "OLD";
+  spec.action = "READ";
+  return fio::OPEN(unit, spec) == 0;
+}
+
 }  // namespace kelvo::stru::result_records

@@ -4,6 +4,7 @@
 // against the arrays they index.
 #include <array>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace kelvo::stru::result_records {
@@ -27,5 +28,11 @@ struct Words {
 // Outside: a line on the listing naming the group, the word and the value, and the status
 // HYDRO_RECORD_NUMBER.
 [[nodiscard]] int number(std::string_view group, const Words& r, int k, int hi, int& value);
+
+// One line on the listing (unit 6).
+void listing_line(const std::string& text);
+
+// Opens an existing file for reading on unit; false when it cannot be opened.
+[[nodiscard]] bool open_for_reading(int unit, const std::string& file);
 
 }  // namespace kelvo::stru::result_records

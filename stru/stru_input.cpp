@@ -152,39 +152,31 @@ void read_fixed_form(FixedForm& f, int lis, StruParameters& p) {
     std::span<int> nodes(p.NODEN.data(), static_cast<std::size_t>(p.NPOINT));
     if (!f.label() || !f.values(nodes)) f.unreadable("NODEN(1) to NODEN(" + std::to_string(p.NPOINT) + ")");
   }
-  // from here the file may end: the points not read are none
-  auto allowed_end = [&](std::string_view expected) {
-    if (f.status() != fio::IOSTAT_END) f.unreadable(expected);
+  // from here the file may end: the points not read are none. A block of user points: its
+  // count, a label line and a line a point (tank number, x, y, z); false when the file ended.
+  struct Points {
+    std::string_view count_name, arrays;
+    int& n;
+    FArray<int, 1>& tank;
+    FArray<float, 2>& xyz;
   };
-  if (!f.labelled(p.NACCPT)) {
-    allowed_end("NACCPT");
+  auto read_points = [&](const Points& b) {
+    if (!f.labelled(b.n)) {
+      if (f.status() != fio::IOSTAT_END) f.unreadable(b.count_name);
+      return false;
+    }
+    check_count(lis, f.file(), b.count_name, b.n, MAX_USER_POINTS, b.arrays);
+    if (b.n <= 0) return true;
+    bool read = f.label();
+    for (int i = 1; read && i <= b.n; ++i) read = f.values(b.tank(i), b.xyz(1, i), b.xyz(2, i), b.xyz(3, i));
+    if (!read && f.status() != fio::IOSTAT_END) f.unreadable(std::string(b.arrays) + " of point " + std::to_string(b.n));
+    return read;
+  };
+  if (!read_points({"NACCPT", "ACCUSR and ACCPT", p.NACCPT, p.ACCUSR, p.ACCPT})) {
     p.NACCPT = p.NZERPT = 0;
     return;
   }
-  check_count(lis, f.file(), "NACCPT", p.NACCPT, MAX_USER_POINTS, "ACCUSR and ACCPT");
-  if (p.NACCPT > 0) {
-    bool read = f.label();
-    for (int i = 1; read && i <= p.NACCPT; ++i) read = f.values(p.ACCUSR(i), p.ACCPT(1, i), p.ACCPT(2, i), p.ACCPT(3, i));
-    if (!read) {
-      allowed_end("ACCUSR and ACCPT of the acceleration points");
-      p.NACCPT = p.NZERPT = 0;
-      return;
-    }
-  }
-  if (!f.labelled(p.NZERPT)) {
-    allowed_end("NZERPT");
-    p.NZERPT = 0;
-    return;
-  }
-  check_count(lis, f.file(), "NZERPT", p.NZERPT, MAX_USER_POINTS, "ZERUSR and ZEROPT");
-  if (p.NZERPT > 0) {
-    bool read = f.label();
-    for (int i = 1; read && i <= p.NZERPT; ++i) read = f.values(p.ZERUSR(i), p.ZEROPT(1, i), p.ZEROPT(2, i), p.ZEROPT(3, i));
-    if (!read) {
-      allowed_end("ZERUSR and ZEROPT of the zero-pressure points");
-      p.NZERPT = 0;
-    }
-  }
+  if (!read_points({"NZERPT", "ZERUSR and ZEROPT", p.NZERPT, p.ZERUSR, p.ZEROPT})) p.NZERPT = 0;
 }
 
 }  // namespace

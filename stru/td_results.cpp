@@ -27,11 +27,7 @@ namespace L = kelvo::stru::snapshot_layout;
 namespace rr = kelvo::stru::result_records;
 using rr::Words;
 
-void line(const std::string& text) {
-  fio::Writer w(STRU_LISTING_UNIT, "*");
-  w << text;
-  (void)w.finish();
-}
+void line(const std::string& text) { result_records::listing_line(text); }
 
 // T * (words k, k + 1, k + 2) into out[0..2].
 void turned(const Words& r, int k, float* out) {
@@ -244,11 +240,7 @@ bool final_status(int st, bool missing_is_final) { return st < 0 || (missing_is_
 // sections and nodes): the node lines of the section-load file.
 int slender_node_count() {
   const std::string file = std::string(services::trimmed(snapshot_scales.FILEPR)) + "_geoMorison";
-  fio::OpenSpec spec;
-  spec.file = file;
-  spec.status = "OLD";
-  spec.action = "READ";
-  if (fio::OPEN(SLENDER_GEOMETRY_UNIT, spec) != 0) {
+  if (!result_records::open_for_reading(SLENDER_GEOMETRY_UNIT, file)) {
     line("ERROR: Could not open this file: " + file);
     STOP_PROGRAM(0);
   }
@@ -278,11 +270,7 @@ void read_section_load_file(std::string_view GRIPRE) {
     s.HS_NODE_NO = FArray<int, 1>(Bounds(1, s.HS_NBNODE));
   }
   const std::string file = std::string(services::trimmed(GRIPRE)) + std::string(L::SECTION_LOAD_NAME);
-  fio::OpenSpec spec;
-  spec.file = file;
-  spec.status = "OLD";
-  spec.action = "READ";
-  if (fio::OPEN(SECTION_LOAD_UNIT, spec) != 0) {
+  if (!result_records::open_for_reading(SECTION_LOAD_UNIT, file)) {
     line("ERROR: Could not open this file: " + file);
     STOP_PROGRAM(0);
   }
