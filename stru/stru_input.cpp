@@ -272,6 +272,12 @@ void READ_SNAPSHOT_SCALES(std::string_view prefix) {
   (void)fio::CLOSE(SCALES_INPUT_UNIT);
   s.SC_LEN = g.SC_LEN;
   s.SC_MAS = g.SC_MAS;
+  if (s.SC_LEN == 0.0f) {
+    // the pressures are scaled by SC_MAS / SC_LEN
+    line(lis, "ERROR: SC_LEN = 0 in " + std::string(trimmed(prefix)) +
+                  "snapshots.inp: the pressure scale SC_MAS / SC_LEN needs a length scale other than 0");
+    STOP_PROGRAM(0);
+  }
   line(lis, "sc_len: ", s.SC_LEN);
   line(lis, "sc_mas: ", s.SC_MAS);
   s.mass_length_scale = s.SC_MAS / s.SC_LEN;

@@ -1,6 +1,8 @@
 // The result reading: a time-domain result file of kelvo_snapshots and frequency-domain result
 // databases read into the panels, the frame, the motions, the forces and the pressures.
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -369,6 +371,36 @@ TEST_F(ResultRecords, RecordNumbersOutsideTheirArrays) {
   ASSERT_EQ(restore("res", 1, status), -1);
   EXPECT_EQ(status, HYDRO_RECORD_NUMBER);
   EXPECT_TRUE(has_line(listing(), "ERROR: Record BELOAD1 of the result file: word 2 = 2"));
+}
+
+TEST_F(ResultRecords, AResultFileThatCannotBeMadeADatabaseStopsTheRun) {
+  struct Case {
+    std::string what;
+    std::function<int()> transfer;
+    bool file;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"copy not bound", nullptr, true, "ERROR: This build cannot copy the result file into the result database"},
+      {"copy fails", [] { return -7325; }, true, "*** ERROR RETURN FROM MRES73, PROGRAM STOPS"},
+      {"no result file", copy_interface_file, false, "ERROR: Unable to open the result file resG1.KTF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_stru_modules();
+    stop_database();
+    start_database();
+    std::filesystem::remove("resG1.KTF");
+    if (c.file) snapshots::test::spit("resG1.KTF", "");
+    transfer_result_file = c.transfer;
+    int status = 0;
+    EXPECT_EQ(restore("res", 1, status), 0);
+    EXPECT_TRUE(has_line(listing(), c.line));
+    if (c.file) {
+      EXPECT_TRUE(has_line(listing(), "*** ERROR RETURN FROM MRES73, PROGRAM STOPS"));
+    }
+    EXPECT_FALSE(std::filesystem::exists("TMPP1.KTN"));
+  }
 }
 
 TEST(ResultRecordNumber, TruncatedAndChecked) {

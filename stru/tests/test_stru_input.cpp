@@ -254,18 +254,23 @@ TEST_F(SnapshotScalesRead, DefaultsAndFailures) {
   spit("bsolve.inp", "&KELVO_INP HS = 1 /\n");
   spit("csolve.inp", "&KELVO_INP HS = 1 /\n");
   spit("csnapshots.inp", "&SNAPSHOT_DATA SC_LENGTH = 3 /\n");
+  spit("dsolve.inp", "&KELVO_INP HS = 1 /\n");
+  spit("dsnapshots.inp", "&SNAPSHOT_DATA SC_LEN = 0, SC_MAS = 2 /\n");
   const std::vector<Case> cases = {
       {"missing", 1, "ERROR: Unable to open inp-file for dataset no. missingsolve.inp"},
       {"b", 1, "ERROR: Unable to open inp-file for dataset no. bsnapshots.inp"},
       {"c", 0, "Error: Error while reading snapshot namelist."},
+      {"d", 0, "ERROR: SC_LEN = 0 in dsnapshots.inp: the pressure scale SC_MAS / SC_LEN needs a length scale other than 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix);
     reset();
     EXPECT_EQ(run_with_listing([&] { READ_SNAPSHOT_SCALES(c.prefix); }), c.stop);
     EXPECT_TRUE(has_line(listing(), c.line));
+    if (c.prefix == "c") {
+      EXPECT_TRUE(has_line(listing(), "       Check the input of *_snapshot.inp."));
+    }
   }
-  EXPECT_TRUE(has_line(listing(), "       Check the input of *_snapshot.inp."));
 }
 
 }  // namespace
