@@ -14,6 +14,7 @@
 
 #include "fourier/parameters.hpp"
 #include "platform/fio.hpp"
+#include "platform/dense.hpp"
 #include "platform/lapack.hpp"
 #include "services/threads.hpp"
 
@@ -156,10 +157,8 @@ void fourint(int lun, int nfreq, int ncol, const FArray<float, 1>& freq, const F
       }
     }
     FArray<float, 2> product(ncol, n);
-    const char no = 'N';
-    const float one = 1.0f, zero = 0.0f;
-    const int ldy = y.ld(), ldp = ncol;
-    sgemm_(&no, &no, &ncol, &n, &nwin, &one, y.data(), &ldy, basis.data(), &nwin, &zero, product.data(), &ldp, 1, 1);
+    dense::gemm('N', 'N', ncol, n, nwin, 1.0f, y.data(), y.ld(), basis.data(), nwin, 0.0f, product.data(), ncol,
+                services::thread_counts().blas);
     y = {};
     for (int c = 1; c <= ncol; ++c)
       for (int k = 1; k <= n; ++k) rhs(k, c) = product(c, k);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dense.hpp"
 #include "platform/stop.hpp"
 #include "services/args.hpp"
 #include "services/text.hpp"
@@ -68,6 +69,9 @@ int QapStart(std::string_view program_name, std::string_view start_string, bool 
 }
 
 int run_program(std::string_view name, int argc, char** argv, void (*main_routine)()) {
+  // The results of a run are the same on any machine: the BLAS computes on one thread, and the
+  // large factorisations and products split their work in tiles of their own (platform/dense.hpp).
+  dense::use_one_blas_thread();
   const std::string start = compose_start_string(name, command_line_text(argc, argv));
   (void)QapStart(name, start, true);
   return run_to_exit_status([&] { main_routine(); });

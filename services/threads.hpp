@@ -1,15 +1,16 @@
 #pragma once
-// Thread counts of the two pools a program may run: the OpenMP threads of its own parallel loops
-// and the BLAS threads inside one LAPACK call. Both follow the CPUs the process may use (its
-// affinity mask, which `taskset` and batch schedulers set) and the limits of its environment,
-// and neither ever exceeds those CPUs. The pools take turns: no LAPACK call runs inside a
-// parallel loop on more than its own thread, so the two never hold more threads than CPUs.
+// Thread counts of the two kinds of parallel work a program does: its own parallel loops, and
+// the tiles of one large factorisation, solve or product (platform/dense.hpp; the BLAS itself
+// computes on one thread, so that results are the same on any machine). Both follow the CPUs the
+// process may use (its affinity mask, which `taskset` and batch schedulers set) and the limits
+// of its environment, and neither ever exceeds those CPUs. They take turns: a factorisation
+// inside a parallel loop runs on its own thread, so the two never hold more threads than CPUs.
 namespace kelvo::services {
 
 struct ThreadCounts {
   int cpus = 1;   // CPUs of the affinity mask
   int loops = 1;  // OpenMP threads of the program's parallel loops
-  int blas = 1;   // most BLAS threads one LAPACK call may take
+  int blas = 1;   // most threads one factorisation, solve or product may take
 };
 
 // The CPUs the process may run on (the CPUs of its affinity mask), at least 1.

@@ -24,13 +24,8 @@
 #endif
 #include "setup/journals.hpp"
 #include "setup/seteqn_rows.hpp"
+#include "platform/dense.hpp"
 #include "platform/lapack.hpp"
-
-extern "C" {
-// OpenBLAS's own thread control; absent from other BLAS builds (weak: then left alone).
-void openblas_set_num_threads(int n) __attribute__((weak));
-int openblas_get_num_threads() __attribute__((weak));
-}
 
 namespace kelvo::setup {
 
@@ -394,8 +389,7 @@ void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<i
     STOP_PROGRAM(1);
   }
   read_known_rows(a, known_unit, sd);
-  sgetrs_("N", &n, &n, m.data(), &n, ipvt.data(), sd.data(), &n, &info, 1);
-  if (info != 0) not_inverted();
+  dense::lu_solve('N', n, n, m.data(), n, ipvt.data(), sd.data(), n, lu_threads(n));
   write(write_matrix_record(a.jou2, sd));
 }
 
@@ -484,25 +478,10 @@ int lu_threads(int n) {
   // Inside a parallel loop every CPU already has its thread.
   if (omp_in_parallel()) return 1;
 #endif
-  // OpenBLAS's own count (its environment or a caller's openblas_set_num_threads), at most the
-  // BLAS threads this process may take.
-  const int own = openblas_get_num_threads != nullptr ? openblas_get_num_threads() : 1;
-  const int allowed = std::clamp(own, 1, services::thread_counts().blas);
-  return std::clamp(n / kUnknownsPerLuThread, 1, allowed);
+  return std::clamp(n / kUnknownsPerLuThread, 1, services::thread_counts().blas);
 }
 
-int lu_factorise(int n, float* a, int* ipiv) {
-  int info = 0;
-  if (openblas_set_num_threads == nullptr || openblas_get_num_threads == nullptr) {
-    sgetrf_(&n, &n, a, &n, ipiv, &info);
-    return info;
-  }
-  const int saved = openblas_get_num_threads();
-  openblas_set_num_threads(lu_threads(n));
-  sgetrf_(&n, &n, a, &n, ipiv, &info);
-  openblas_set_num_threads(saved);
-  return info;
-}
+int lu_factorise(int n, float* a, int* ipiv) { return dense::lu_factor(n, a, n, ipiv, lu_threads(n)); }
 
 void SETEQN(const SeteqnArgs& a) {
   const int n = a.ntot;

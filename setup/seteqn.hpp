@@ -31,13 +31,12 @@ struct SeteqnArgs {
 // listing and stops the run.
 void SETEQN(const SeteqnArgs& args);
 
-// LU factorisation of the n x n column-major matrix a with row pivots (LAPACK sgetrf; info as
-// it returns it); every factorisation of the set-up goes through it. The multithreaded
-// factorisation spends more time on its threads' waits for one another than on arithmetic when
-// each thread has fewer than some hundreds of unknowns, and far more when other work holds the
-// CPUs (its threads wait by spinning): it runs on one thread per kUnknownsPerLuThread unknowns,
-// at most on the BLAS threads the process may take (services::thread_counts), on one thread
-// inside a parallel loop. Its factors depend on that count and on nothing else.
+// LU factorisation of the n x n column-major matrix a with row pivots (info as LAPACK's sgetrf
+// returns it); every factorisation of the set-up goes through it. Its threads wait for one
+// another more than they compute when each has fewer than some hundreds of unknowns: it runs on
+// one thread per kUnknownsPerLuThread unknowns, at most on the threads the process may take for
+// it (services::thread_counts), on one thread inside a parallel loop. Its factors are the same
+// for any of these counts (platform/dense.hpp).
 inline constexpr int kUnknownsPerLuThread = 1000;
 int lu_threads(int n);
 int lu_factorise(int n, float* a, int* ipiv);

@@ -12,8 +12,10 @@
 #include "panel_model/panel_model.hpp"
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
+#include "platform/dense.hpp"
 #include "platform/lapack.hpp"
 #include "platform/stop.hpp"
+#include "services/threads.hpp"
 #include "solver/arrays.hpp"
 #include "solver/arrays_detail.hpp"
 #include "solver/result_files.hpp"
@@ -80,8 +82,7 @@ FArray<float, 2> known_values(const std::vector<int>& modes, int ntot) {
 
 // C = A B for the column-stored n x n matrix A and the n x ncol matrix B.
 void product(int n, int ncol, const float* A, const float* B, float* C) {
-  const float one = 1.0f, zero = 0.0f;
-  sgemm_("N", "N", &n, &ncol, &n, &one, A, &n, B, &n, &zero, C, &n, 1, 1);
+  dense::gemm('N', 'N', n, ncol, n, 1.0f, A, n, B, n, 0.0f, C, n, services::thread_counts().blas);
 }
 
 // Both problems of every listed mode with the stored factorisation of one system (R the

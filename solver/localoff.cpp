@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "panel_model/neighbourhood.hpp"
+#include "platform/dense.hpp"
 #include "platform/lapack.hpp"
+#include "services/threads.hpp"
 #include "solver/arrays.hpp"
 #include "solver/local_flow.hpp"
 #include "solver/solve_steps.hpp"
@@ -52,11 +54,11 @@ FArray<float, 2> evaluation_potentials(const RowSet& r, int nsheet, const FArray
   }
   int nev = offbody_arrays.file.NEV;
   FArray<float, 2> e(nev, ncol);
-  const float one = 1.0f, zero = 0.0f;
-  sgemm_("N", "N", &nev, &ncol, &ntot, &inv_four_pi, r.rows_u->data(), &nev, u.data(), &ntot, &zero, e.data(), &nev,
-         1, 1);
-  sgemm_("N", "N", &nev, &ncol, &ntot, &inv_four_pi, r.rows_k->data(), &nev, b.data(), &ntot, &one, e.data(), &nev,
-         1, 1);
+  const int threads = services::thread_counts().blas;
+  dense::gemm('N', 'N', nev, ncol, ntot, inv_four_pi, r.rows_u->data(), nev, u.data(), ntot, 0.0f, e.data(), nev,
+              threads);
+  dense::gemm('N', 'N', nev, ncol, ntot, inv_four_pi, r.rows_k->data(), nev, b.data(), ntot, 1.0f, e.data(), nev,
+              threads);
   return e;
 }
 

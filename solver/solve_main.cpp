@@ -32,6 +32,7 @@
 #include "solver/run_control.hpp"
 #include "solver/setup_sequence.hpp"
 #include "solver/solve_steps.hpp"
+#include "waves/hosm_wave.hpp"
 #include "waves/swd_wave.hpp"
 #include "waves/wave_stream.hpp"
 #include "solver/timeinfo.hpp"
@@ -214,6 +215,7 @@ void animation_window(int nstep, int first, int interval, int& count, int& last)
 void SOLVE_MAIN() {
   waves::register_stream_wave();  // the stream-function wave among the wave models of the run
   waves::register_swd_wave();     // the wave field of an SWD file (models 9 and -9)
+  waves::register_hosm_wave();    // the wave field of an HOSM coefficient file (model 8)
   SolveStages stages = std::move(solve_main_state.stages);
   solve_main_state = SolveMainModule{};
   // the stages of this build where the caller gives none

@@ -11,13 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/spectral_waves/reference_points.hpp"
 #include "bench/timing.hpp"
-#include "bench/wave_kernels/libmvec_reference.hpp"
 #include "waves/swd_reader.hpp"
 
 namespace {
-
-constexpr int kPoints = 10000;
 
 // A file of a spectrum of modes decaying with the wave number, two steps.
 std::string write_file(int shp, int nx, int ny) {
@@ -58,42 +56,28 @@ void spectral_waves(benchmark::State& st) {
   }
   s.update_time(0.3);
   const int modes = short_crested ? (2 * ny + 1) * (nx + 1) - 1 : nx;
-  std::vector<double> px(kPoints), py(kPoints), pz(kPoints);
-  for (int i = 0; i < kPoints; ++i) {
-    px[i] = -100.0 + 200.0 * double(i % 100) / 100;
-    py[i] = -50.0 + 100.0 * double(i / 100) / 100;
-    pz[i] = -10.0 * double(i % 7) / 7;
-  }
-  std::vector<float> om(modes), cb(modes), sb(modes), ph(modes), k(modes);
-  for (int j = 0; j < modes; ++j) {
-    k[j] = 0.003f * float(j % 2000 + 1), om[j] = std::sqrt(9.81f * k[j]);
-    cb[j] = std::cos(0.01f * float(j)), sb[j] = std::sin(0.01f * float(j)), ph[j] = 0.1f * float(j % 13);
-  }
-  const bench_waves::RefComponents ref{modes, om.data(), cb.data(), sb.data(), ph.data(), k.data()};
+  const bench_waves::PointSet pts;
+  const bench_waves::ReferenceSum ref(modes);
   double sink = 0;
   auto run_reader = [&] {
-    for (int i = 0; i < kPoints; ++i) {
+    for (int i = 0; i < bench_waves::kPoints; ++i) {
+      const double px = pts.x[i], py = pts.y[i], pz = pts.z[i];
       if (op == 0) {
-        sink += s.elev(px[i], py[i]);
+        sink += s.elev(px, py);
       } else {
-        const w::SwdVec v = op == 1 ? s.grad_phi(px[i], py[i], pz[i]) : s.acc_euler(px[i], py[i], pz[i]);
+        const w::SwdVec v = op == 1 ? s.grad_phi(px, py, pz) : s.acc_euler(px, py, pz);
         sink += v[0] + v[1] + v[2];
       }
     }
   };
-  auto run_ref = [&] {
-    float acc = 0;
-    for (int i = 0; i < kPoints; ++i)
-      acc += bench_waves::libmvec_sum(ref, float(px[i]), float(py[i]), float(pz[i]), 0.3f);
-    benchmark::DoNotOptimize(acc);
-  };
+  auto run_ref = [&] { ref.run(pts); };
   double t_reader = 0, t_ref = 0;
   for (auto _ : st) {
     t_reader += kelvo::bench::thread_seconds(run_reader);
     t_ref += kelvo::bench::thread_seconds(run_ref);
     benchmark::DoNotOptimize(sink);
   }
-  const double work = double(modes) * kPoints * double(st.iterations());
+  const double work = double(modes) * bench_waves::kPoints * double(st.iterations());
   st.counters["reader_per_s"] = work / t_reader;
   st.counters["libmvec_per_s"] = work / t_ref;
   st.counters["ratio"] = t_ref / t_reader;

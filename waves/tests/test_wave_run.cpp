@@ -16,6 +16,8 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "waves/get_waves.hpp"
+#include "waves/hosm_wave.hpp"
+#include "waves/tests/hosm_file.hpp"
 #include "waves/tests/wave_run.hpp"
 #include "waves/wave_airy.hpp"
 
@@ -112,6 +114,37 @@ TEST(WaveRun, AiryComponentsFromTheInputLists) {
   EXPECT_NEAR(w::airy_state.amp_full(1), 0.02f, 1e-8f);
   EXPECT_NEAR(w::airy_state.beta_rad(1), 30.0 * 3.14159265358979 / 180, 1e-6);
   EXPECT_NE(r.listing.find("   1   Airy      10.00       4.0000"), std::string::npos) << r.listing;
+}
+
+// Model 8 from the input file: the heading converted to radians on the way, the origin and
+// time offset kept in metres and seconds; an unnamed file and a run longer than the file's data
+// fail the run.
+TEST(WaveRun, HosmFileFromTheInput) {
+  w::register_hosm_wave();
+  hosm_test::HosmFile f;
+  f.nsteps = f.steps_written = 21;  // 10 s of file at dt = 0.5
+  const std::string file = hosm_test::path_of("run_hosm.hosm");
+  f.write(file);
+  struct Case {
+    std::string items;
+    int exit_status;
+    const char* text;  // in the listing
+  };
+  const std::string named = " IWAVE_MODEL = 8, IWAVE_FILE = '" + file + "', X0_HOSM = 12, T0_HOSM = 0.5,";
+  for (const Case& c : {Case{named, 0, "INFO: HOSM wave metadata:"},
+                        Case{named + " TMAX = 9.6,", 1, "ERROR: Kelvo requires too long time which is beyond"},
+                        Case{" IWAVE_MODEL = 8, NOMEGA = 1,", 1, "ERROR: swd-file for HOSM coefficients is not specified"}}) {
+    SCOPED_TRACE(c.items);
+    const Result r = run_solver_waves("run_hosm", c.items);
+    EXPECT_EQ(r.exit_status, c.exit_status) << r.listing;
+    EXPECT_NE(r.listing.find(c.text), std::string::npos) << r.listing;
+    if (c.exit_status != 0) continue;
+    EXPECT_EQ(r.obj.model, 8);
+    const w::HOSM_SWD& o = *w::hosm_wave.hosm_obj;
+    EXPECT_EQ(o.x0, 12.0);
+    EXPECT_EQ(o.t0, 0.5);
+    EXPECT_NEAR(o.cos_beta, std::cos(30.0 * 3.14159265358979 / 180), 1e-6);
+  }
 }
 
 }  // namespace

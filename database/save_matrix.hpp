@@ -1,0 +1,67 @@
+#pragma once
+// Free data of a save-file record loaded into the database: supermatrices (their directory,
+// partitions and submatrix address table in CD-arrays 41 and 42, their nonzero submatrices in a
+// database file), command-data tables of (array, address, length) triples with their data, and
+// the release and listing of a supermatrix. Codes through dhs.IERR as the DHS reports them.
+//
+// Supermatrix directory (MDI) at word IPMDI of a CD-array: identification (2 words), type IT,
+// MA and IPMA (the CD-array and pointer of the address table), NRP, NCP, then NRP + 1 row
+// partitions and, for type 5, NCP + 1 column partitions.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace kelvo::database {
+
+inline constexpr int CD_SUPERMATRIX_DIRECTORIES = 41;
+inline constexpr int CD_SUPERMATRIX_TABLES = 42;
+inline constexpr int MATRIX_FULL = 105;   // a full matrix in one database-file area
+
+// A supermatrix directory as it stands in its CD-array.
+struct MatrixDirectory {
+  int id1 = 0, id2 = 0, IT = 0, MA = 0, IPMA = 0, NRP = 0, NCP = 0;
+  std::vector<int> rows, cols;   // partitions: first row (column) of each block, and one past
+};
+
+// Reads the directory at IPMDI of CD-array MDI (partitions only for types 2 to 5, and only
+// when NRP and NCP are of a size a CD-array can hold).
+[[nodiscard]] MatrixDirectory read_matrix_directory(int MDI, int IPMDI);
+// The checks of an allocation: 0, or -3 for a directory that is not one of types 2 to 5 with
+// its partitions in order and blocks of 1 to MAXSUB^2 rows.
+[[nodiscard]] int check_matrix_directory(const MatrixDirectory& d);
+// Words of each submatrix in table order; the address table holds two more words.
+[[nodiscard]] std::vector<long long> submatrix_sizes(const MatrixDirectory& d);
+// Words of the address table of type IT with NRP (NCP) partitions; -1 for other types.
+[[nodiscard]] long long address_table_words(int IT, long long NRP, long long NCP);
+
+// Loads one supermatrix of the current record: IARR, IP the restored directory; IFILE the
+// database file of its submatrices (a full matrix returns its own file).
+void LSPM04(int& IARR, int& IP, int& IFILE);
+// Allocates every nonzero submatrix of the directory in database file IFILE.
+void ALSM03(int MDI, int IPMDI, int IFILE);
+// Loads a command-data table into CD-array IA; ISTYP 1 CD data, 2 database-file data.
+void LCMD09(int IA, int ISTYP, int& IPA, int& NWA, int IFLAG);
+// Releases a supermatrix with its areas.
+void RESM03(int MDI, int IPMDI);
+// Writes value at IP of CD-array IA and advances IP.
+void SCDW00(int IA, int& IP, int value);
+// DHS control data of a save file. Mode -4 (a restart from the save file) checks the saved
+// layout against the running DHS (-13 row length, -12 CD entry width, -11 NMDF, -10 number of
+// CD-arrays), keeps the three parameters and restores CD-array 10 but for the running program's
+// own part; other modes append the saved words to CD-array 8.
+void LMAC04(int IFLAG);
+struct SaveControlState {
+  // state of the run: the parameters the last mode -4 load restored
+  std::array<int, 3> parameters{};
+};
+extern SaveControlState save_control;   // a test fixture starts with save_control = {}
+
+// Position of submatrix (I, K) of an M x N block matrix of type ITYP in its address table
+// (column order; row_order: K + N (I - 1) for type 5); 0 with dhs.IERR = -1 for a submatrix
+// the type does not store.
+[[nodiscard]] int INDX29(int I, int K, int M, int N, int ITYP, bool row_order = false);
+
+// Lists the directory (diagnostics).
+void MDI_DUMP(int MDI, int IPMDI, int option);
+
+}  // namespace kelvo::database

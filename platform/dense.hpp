@@ -1,0 +1,36 @@
+#pragma once
+// Dense factorisation, solves and products on several threads whose results are the same, bit
+// for bit, for any thread count. A multithreaded BLAS splits its work by the number of its
+// threads, and the sums of a split come out in other last bits: the factors of one set-up, and
+// every result after them, would then differ between a 4-CPU and a 16-CPU machine. Here the
+// work is split into tiles whose sizes follow from the matrix sizes alone; each tile is one
+// single-threaded BLAS call, and the tiles run in parallel.
+//
+// Every routine takes the number of threads it may use (at least 1 is taken) and runs the BLAS on
+// one thread for its duration. Inside a parallel loop it runs on the calling thread and leaves
+// the BLAS's thread count as it is (a setting of the whole process, which use_one_blas_thread
+// makes at a program's start). Column-major arrays with leading dimensions, as LAPACK takes them.
+namespace kelvo::dense {
+
+// LU factorisation with partial row pivoting of the n x n matrix a, as LAPACK's sgetrf: a holds
+// L (unit diagonal, not stored) and U, ipiv(i) (1-based) the row swapped with row i. Returns 0,
+// or k > 0 when U(k, k) is exactly zero (the first such k; the factorisation is completed).
+int lu_factor(int n, float* a, int lda, int* ipiv, int threads);
+
+// Solves op(A) X = B with the factors of lu_factor, as LAPACK's sgetrs (trans 'N' or 'T');
+// b holds the nrhs right-hand sides on entry and the solutions on return.
+void lu_solve(char trans, int n, int nrhs, const float* a, int lda, const int* ipiv, float* b, int ldb,
+              int threads);
+
+// The inverse of A from its factors (n x n, into inv with leading dimension ldinv).
+void lu_inverse(int n, const float* a, int lda, const int* ipiv, float* inv, int ldinv, int threads);
+
+// C = alpha op(A) op(B) + beta C, as BLAS sgemm (ta, tb 'N' or 'T'; op(A) is m x k, op(B) k x n).
+void gemm(char ta, char tb, int m, int n, int k, float alpha, const float* a, int lda, const float* b, int ldb,
+          float beta, float* c, int ldc, int threads);
+
+// Sets the BLAS library to one thread for the rest of the process: every LAPACK call outside the
+// routines above then gives the same result on any machine. A program calls it at its start.
+void use_one_blas_thread();
+
+}  // namespace kelvo::dense

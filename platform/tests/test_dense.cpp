@@ -1,0 +1,217 @@
+// The dense routines against double-precision references, and the same bits for any number of
+// threads (the sizes span several tiles and several levels of the factorisation).
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/dense.hpp"
+#include "platform/lapack.hpp"
+
+namespace {
+
+namespace dense = kelvo::dense;
+
+std::vector<float> random_matrix(int rows, int cols, int ld, std::uint32_t seed) {
+  std::vector<float> a(static_cast<std::size_t>(ld) * cols, 7.0f);  // padding rows stay 7
+  std::uint32_t s = seed;
+  for (int j = 0; j < cols; ++j)
+    for (int i = 0; i < rows; ++i) {
+      s = s * 1664525u + 1013904223u;
+      a[static_cast<std::size_t>(j) * ld + i] = static_cast<float>(s >> 8) / 16777216.0f - 0.5f;
+    }
+  return a;
+}
+
+bool same_bits(const std::vector<float>& x, const std::vector<float>& y) {
+  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0;
+}
+
+// max |A - P L U| / max |A|, in double, from the factors of lu_factor.
+double factor_residual(int n, const std::vector<float>& a0, const std::vector<float>& f, int ld,
+                       const std::vector<int>& ipiv) {
+  std::vector<double> lu(static_cast<std::size_t>(n) * n, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      double s = 0;
+      for (int q = 0; q <= std::min(i, j); ++q) {
+        const double l = q == i ? 1.0 : f[static_cast<std::size_t>(q) * ld + i];
+        s += l * f[static_cast<std::size_t>(j) * ld + q];
+      }
+      lu[static_cast<std::size_t>(j) * n + i] = s;
+    }
+  // undo the row swaps in reverse order: P L U then holds the rows of A
+  for (int k = n - 1; k >= 0; --k) {
+    const int p = ipiv[k] - 1;
+    if (p != k)
+      for (int j = 0; j < n; ++j) std::swap(lu[static_cast<std::size_t>(j) * n + k], lu[static_cast<std::size_t>(j) * n + p]);
+  }
+  double worst = 0, scale = 0;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const double v = a0[static_cast<std::size_t>(j) * ld + i];
+      scale = std::max(scale, std::fabs(v));
+      worst = std::max(worst, std::fabs(v - lu[static_cast<std::size_t>(j) * n + i]));
+    }
+  return worst / scale;
+}
+
+TEST(DenseLu, FactorsHoldTheMatrixAndAreTheSameForAnyThreadCount) {
+  for (int n : {1, 2, 15, 16, 17, 63, 130, 333, 700}) {
+    const int ld = n + 3;
+    const std::vector<float> a0 = random_matrix(n, n, ld, 11u + static_cast<std::uint32_t>(n));
+    std::vector<float> first;
+    std::vector<int> first_piv;
+    for (int threads : {1, 3, 8}) {
+      std::vector<float> a = a0;
+      std::vector<int> ipiv(static_cast<std::size_t>(n), -1);
+      ASSERT_EQ(dense::lu_factor(n, a.data(), ld, ipiv.data(), threads), 0) << n;
+      if (threads == 1) {
+        EXPECT_LT(factor_residual(n, a0, a, ld, ipiv), 2e-6 * n) << n;
+        for (int k = 0; k < n; ++k) {
+          EXPECT_GE(ipiv[k], k + 1);
+          EXPECT_LE(ipiv[k], n);
+        }
+        // the padding below each column is never touched
+        for (int j = 0; j < n; ++j)
+          for (int i = n; i < ld; ++i) EXPECT_EQ(a[static_cast<std::size_t>(j) * ld + i], 7.0f);
+        first = a;
+        first_piv = ipiv;
+        continue;
+      }
+      EXPECT_TRUE(same_bits(a, first)) << n << " with " << threads << " threads";
+      EXPECT_EQ(ipiv, first_piv) << n << " with " << threads << " threads";
+    }
+  }
+}
+
+// Exactly zero pivots are reported as LAPACK reports them: the first one, and the factorisation
+// goes on to the end.
+TEST(DenseLu, ZeroPivotsAsLapackReportsThem) {
+  struct Case {
+    const char* name;
+    int n;
+    int zero_col;  // a zero column (1-based), 0: none
+    int zero_row;  // a zero row (1-based), 0: none
+  };
+  for (const Case c : {Case{"first column zero", 40, 1, 0}, Case{"column 20 zero", 40, 20, 0},
+                       Case{"last column zero", 40, 40, 0}, Case{"row 7 zero", 40, 0, 7},
+                       Case{"column 150 zero", 200, 150, 0}}) {
+    std::vector<float> a = random_matrix(c.n, c.n, c.n, 5u);
+    for (int j = 0; j < c.n; ++j) {
+      if (c.zero_col > 0) a[static_cast<std::size_t>(c.zero_col - 1) * c.n + j] = 0.0f;
+      if (c.zero_row > 0) a[static_cast<std::size_t>(j) * c.n + c.zero_row - 1] = 0.0f;
+    }
+    std::vector<float> b = a;
+    std::vector<int> ipiv(static_cast<std::size_t>(c.n)), jpiv(static_cast<std::size_t>(c.n));
+    int info = 0;
+    sgetrf_(&c.n, &c.n, b.data(), &c.n, jpiv.data(), &info);
+    ASSERT_GT(info, 0) << c.name;
+    EXPECT_EQ(dense::lu_factor(c.n, a.data(), c.n, ipiv.data(), 4), info) << c.name;
+  }
+  EXPECT_EQ(dense::lu_factor(0, nullptr, 1, nullptr, 4), 0);
+}
+
+TEST(DenseLu, SolvesAndInverseAgainstTheMatrix) {
+  const int n = 150, nrhs = 200, ld = n + 1;
+  const std::vector<float> a0 = random_matrix(n, n, ld, 3u);
+  std::vector<float> f = a0;
+  std::vector<int> ipiv(n);
+  ASSERT_EQ(dense::lu_factor(n, f.data(), ld, ipiv.data(), 4), 0);
+  for (char trans : {'N', 'T'}) {
+    const std::vector<float> b0 = random_matrix(n, nrhs, ld, 9u);
+    std::vector<float> first;
+    for (int threads : {1, 5}) {
+      std::vector<float> x = b0;
+      dense::lu_solve(trans, n, nrhs, f.data(), ld, ipiv.data(), x.data(), ld, threads);
+      if (threads == 1) {
+        double worst = 0;
+        for (int r = 0; r < nrhs; ++r)
+          for (int i = 0; i < n; ++i) {
+            double s = 0;
+            for (int j = 0; j < n; ++j) {
+              const double aij = trans == 'N' ? a0[static_cast<std::size_t>(j) * ld + i] : a0[static_cast<std::size_t>(i) * ld + j];
+              s += aij * x[static_cast<std::size_t>(r) * ld + j];
+            }
+            worst = std::max(worst, std::fabs(s - b0[static_cast<std::size_t>(r) * ld + i]));
+          }
+        EXPECT_LT(worst, 1e-3) << trans;
+        first = x;
+      } else {
+        EXPECT_TRUE(same_bits(x, first)) << trans;
+      }
+    }
+  }
+  std::vector<float> inv(static_cast<std::size_t>(n) * n);
+  dense::lu_inverse(n, f.data(), ld, ipiv.data(), inv.data(), n, 3);
+  double worst = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      double s = 0;
+      for (int q = 0; q < n; ++q) s += a0[static_cast<std::size_t>(q) * ld + i] * inv[static_cast<std::size_t>(j) * n + q];
+      worst = std::max(worst, std::fabs(s - (i == j ? 1.0 : 0.0)));
+    }
+  EXPECT_LT(worst, 1e-3);
+}
+
+TEST(DenseGemm, EveryTransposeAgainstDoubleAndTheSameForAnyThreadCount) {
+  const int m = 300, n = 270, k = 57;
+  const float alpha = 0.75f, beta = -0.5f;
+  for (char ta : {'N', 'T'})
+    for (char tb : {'N', 'T'}) {
+      const int lda = (ta == 'N' ? m : k) + 2, ldb = (tb == 'N' ? k : n) + 1, ldc = m + 4;
+      const std::vector<float> a = random_matrix(ta == 'N' ? m : k, ta == 'N' ? k : m, lda, 1u);
+      const std::vector<float> b = random_matrix(tb == 'N' ? k : n, tb == 'N' ? n : k, ldb, 2u);
+      const std::vector<float> c0 = random_matrix(m, n, ldc, 3u);
+      auto A = [&](int i, int q) { return ta == 'N' ? a[static_cast<std::size_t>(q) * lda + i] : a[static_cast<std::size_t>(i) * lda + q]; };
+      auto B = [&](int q, int j) { return tb == 'N' ? b[static_cast<std::size_t>(j) * ldb + q] : b[static_cast<std::size_t>(q) * ldb + j]; };
+      std::vector<float> first;
+      for (int threads : {1, 2, 7}) {
+        std::vector<float> c = c0;
+        dense::gemm(ta, tb, m, n, k, alpha, a.data(), lda, b.data(), ldb, beta, c.data(), ldc, threads);
+        if (threads > 1) {
+          EXPECT_TRUE(same_bits(c, first)) << ta << tb << " with " << threads << " threads";
+          continue;
+        }
+        double worst = 0;
+        for (int j = 0; j < n; ++j)
+          for (int i = 0; i < m; ++i) {
+            double s = 0;
+            for (int q = 0; q < k; ++q) s += static_cast<double>(A(i, q)) * B(q, j);
+            const double want = alpha * s + beta * static_cast<double>(c0[static_cast<std::size_t>(j) * ldc + i]);
+            worst = std::max(worst, std::fabs(c[static_cast<std::size_t>(j) * ldc + i] - want));
+          }
+        EXPECT_LT(worst, 1e-5) << ta << tb;
+        for (int j = 0; j < n; ++j)
+          for (int i = m; i < ldc; ++i) EXPECT_EQ(c[static_cast<std::size_t>(j) * ldc + i], 7.0f);
+        first = c;
+      }
+    }
+}
+
+// Called from inside a parallel loop, each call runs on its own thread with the same result (the
+// BLAS's own thread count cannot be changed from there: the programs set it to one at their start).
+TEST(DenseLu, InsideAParallelLoopEachCallRunsOnItsThread) {
+  dense::use_one_blas_thread();
+  const int n = 90;
+  const std::vector<float> a0 = random_matrix(n, n, n, 21u);
+  std::vector<float> ref = a0;
+  std::vector<int> ref_piv(n);
+  ASSERT_EQ(dense::lu_factor(n, ref.data(), n, ref_piv.data(), 1), 0);
+  std::vector<std::vector<float>> out(6, a0);
+  std::vector<int> ok(6, 0);
+#pragma omp parallel for num_threads(3)
+  for (int t = 0; t < 6; ++t) {
+    std::vector<int> ipiv(n);
+    ok[t] = dense::lu_factor(n, out[t].data(), n, ipiv.data(), 8) == 0 && ipiv == ref_piv;
+  }
+  for (int t = 0; t < 6; ++t) {
+    EXPECT_TRUE(ok[t]);
+    EXPECT_TRUE(same_bits(out[t], ref));
+  }
+}
+
+}  // namespace
