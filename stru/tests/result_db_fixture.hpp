@@ -10,14 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "database/areas.hpp"
-#include "database/dhs.hpp"
-#include "database/dhs_system.hpp"
 #include "database/records.hpp"
 #include "database/tests/test_support.hpp"
-#include "database/toolkit.hpp"
-#include "services/messag.hpp"
 #include "snapshots/tests/snap_fixture.hpp"
+#include "stru/tests/db_library.hpp"
 #include "stru/tests/stru_fixture.hpp"
 
 namespace kelvo::stru::test {
@@ -80,22 +76,7 @@ class ResultDb : public snapshots::test::InScratchDir {
     tmp_.emplace("stru");
     out_.emplace(dir_ / "print.txt");
     ASSERT_TRUE(out_->ok());
-    database::records = {};
-    database::areas = {};
-    database::toolkit = {};
-    int st = 0;
-    database::KTFURL(1, st);
-    for (int u = 1; u <= database::TOOLKIT_UNITS; ++u)
-      database::toolkit.unit_state(u) = (u == 10 || u >= 45) ? database::UNIT_INTERNAL : database::UNIT_FREE;
-    database::dhs.IPSWAL = database::dhs.IPSWMD = database::dhs.IPSWCD = -1;
-    services::message_module = {};
-    int nstars = 5, mstaru = 2;
-    services::MESSAG(61, nstars, mstaru);
-    int nwr = 0;
-    std::vector<int> none;
-    database::OPEN00(100, 2, 0, nwr, none, std::vector<int>{1, 1}, std::vector<int>{7, 8}, std::vector<int>{12, 13}, none);
-    ASSERT_EQ(database::dhs.IERR, 0);
-    database::dhs.IPSWAL = 0;
+    start_database_library({12, 13});
     started_ = true;
   }
   void stop_database() {
@@ -103,9 +84,7 @@ class ResultDb : public snapshots::test::InScratchDir {
     out_.reset();
     database::reset_dhs();
     tmp_.reset();
-    database::records = {};
-    database::areas = {};
-    database::toolkit = {};
+    clear_database_library();
     started_ = false;
   }
   // The solver's and the snapshot program's input as the result reading finds them for prefix.

@@ -53,6 +53,13 @@ class TimeDomainResults : public ResultDb {
     ASSERT_EQ(r.stop, -1);
     reset_stru_modules();
   }
+  // outG1.KTF read as the program reads it, into a fresh database: the stop (-1 returned).
+  int read_back(int istatic, int& status) {
+    stop_database();
+    start_database();
+    transfer_result_file = copy_interface_file;
+    return restore("out", istatic, status);
+  }
 };
 
 TEST_F(TimeDomainResults, ASnapshotFileReadBackFieldByField) {
@@ -62,11 +69,9 @@ TEST_F(TimeDomainResults, ASnapshotFileReadBackFieldByField) {
   s.p0 = 100.0f;
   write_snapshots(s);
   scale_inputs("out", "IRESTYP = 1", 1, 1);
-  start_database();
-  transfer_result_file = copy_interface_file;
   stru_parameters.NPOINT = 50;
   int status = -99;
-  ASSERT_EQ(restore("out", 1, status), -1);
+  ASSERT_EQ(read_back(1, status), -1);
   ASSERT_EQ(status, 0);
   const HydroResults& h = hydro_results;
   const TdStore& td = td_store;
@@ -125,11 +130,9 @@ TEST_F(TimeDomainResults, HydrostaticPartTakenOutAndLinearGravity) {
   ASSERT_EQ(r.stop, -1);
   reset_stru_modules();
   scale_inputs("out", "IRESTYP = 1", 1, 1);
-  start_database();
-  transfer_result_file = copy_interface_file;
   stru_parameters.LIN_SNAP = true;
   int status = -99;
-  ASSERT_EQ(restore("out", 0, status), -1);
+  ASSERT_EQ(read_back(0, status), -1);
   ASSERT_EQ(status, 0);
   const TdStore& td = td_store;
   const double rho_g = 9.81;
@@ -151,10 +154,8 @@ TEST_F(TimeDomainResults, PressuresFromTheTimeHistory) {
   s.p0 = 10.0f;
   write_snapshots(s);
   scale_inputs("out", "IRESTYP = 3", 2, 8);
-  start_database();
-  transfer_result_file = copy_interface_file;
   int status = -99;
-  ASSERT_EQ(restore("out", 1, status), -1);
+  ASSERT_EQ(read_back(1, status), -1);
   ASSERT_EQ(status, 0);
   const auto l = listing();
   EXPECT_TRUE(has_line(l, "IRESTYP =            3"));
@@ -176,10 +177,7 @@ TEST_F(TimeDomainResults, PressuresFromTheTimeHistory) {
   other.write();
   snapshots::test::spit("press_geo", "");  // the result file stays the one of four panels
   reset_stru_modules();
-  stop_database();
-  start_database();
-  transfer_result_file = copy_interface_file;
-  ASSERT_EQ(restore("out", 1, status), -1);
+  ASSERT_EQ(read_back(1, status), -1);
   EXPECT_EQ(status, TH_PANEL_COUNT);
 }
 
@@ -189,11 +187,9 @@ TEST_F(TimeDomainResults, SlenderElementLoadsWithAnAuxiliaryForce) {
   s.aux = true;
   write_snapshots(s);
   scale_inputs("out", "IRESTYP = 1", 1, 1);
-  start_database();
-  transfer_result_file = copy_interface_file;
   stru_parameters.MOR_TOPSEL = 1;
   int status = -99;
-  ASSERT_EQ(restore("out", 0, status), -1);
+  ASSERT_EQ(read_back(0, status), -1);
   ASSERT_EQ(status, 0);
   const TdStore& td = td_store;
   const Rotation R(5.0, -3.0, 0.0);
@@ -228,20 +224,14 @@ TEST_F(TimeDomainResults, SlenderElementLoadsWithAnAuxiliaryForce) {
   for (std::size_t i = 0; i < lines.size() * 2 / 3; ++i) cut += lines[i] + "\n";
   snapshots::test::spit("out_HsOutPut", cut);
   reset_stru_modules();
-  stop_database();
-  start_database();
-  transfer_result_file = copy_interface_file;
   stru_parameters.MOR_TOPSEL = 1;
-  EXPECT_EQ(restore("out", 0, status), 0);
+  EXPECT_EQ(read_back(0, status), 0);
   EXPECT_TRUE(has_line(listing(), "Error while reading file : out_HsOutPut"));
   EXPECT_FALSE(std::filesystem::exists("TMPP1.KTN")) << "a failed run leaves no temporary database";
   // with ISTATIC on the file is not read
   reset_stru_modules();
-  stop_database();
-  start_database();
-  transfer_result_file = copy_interface_file;
   stru_parameters.MOR_TOPSEL = 1;
-  ASSERT_EQ(restore("out", 1, status), -1);
+  ASSERT_EQ(read_back(1, status), -1);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(td_store.HS_NBNODE, 0);
   EXPECT_EQ(td_store.NBNLOAD, 2);

@@ -5,16 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "database/areas.hpp"
-#include "database/dhs.hpp"
-#include "database/dhs_system.hpp"
 #include "database/records.hpp"
 #include "database/tests/test_support.hpp"
-#include "database/toolkit.hpp"
 #include "interface_files/geometry_access.hpp"
 #include "platform/fio.hpp"
-#include "services/messag.hpp"
 #include "stru/structural_model.hpp"
+#include "stru/tests/db_library.hpp"
 
 namespace kelvo::stru {
 namespace {
@@ -33,32 +29,14 @@ class StructuralModelOpen : public database::testing::DhsTest {
  protected:
   void SetUp() override {
     DhsTest::SetUp();
-    database::records = {};
-    database::areas = {};
-    database::toolkit = {};
     interface_files::geometry_model = {};
     structural_model = {};
-    int st = 0;
-    database::KTFURL(1, st);
-    for (int u = 1; u <= database::TOOLKIT_UNITS; ++u)
-      database::toolkit.unit_state(u) = (u == 10 || u >= 45) ? database::UNIT_INTERNAL : database::UNIT_FREE;
-    database::dhs.IPSWAL = database::dhs.IPSWMD = database::dhs.IPSWCD = -1;
-    services::message_module = {};
-    int nstars = 5, mstaru = 5;
-    services::MESSAG(61, nstars, mstaru);
-    int nwr = 0;
-    std::vector<int> none;
-    database::OPEN00(100, 4, 0, nwr, none, std::vector<int>{1, 1, 1, 1}, std::vector<int>{7, 8},
-                     std::vector<int>{12, 13, 14, 15}, none);
-    ASSERT_EQ(database::dhs.IERR, 0);
-    database::dhs.IPSWAL = 0;
+    test::start_database_library({12, 13, 14, 15});
     prefix = (dir / "hull").string();
   }
   void TearDown() override {
     interface_files::geometry_model = {};
-    database::records = {};
-    database::areas = {};
-    database::toolkit = {};
+    test::clear_database_library();
     DhsTest::TearDown();
   }
   // <prefix>T1.FEM: superelement 1 at level 1 with two nodes.
