@@ -5,8 +5,9 @@
 // pressures, point forces and motions, every position and vector in the structural axes.
 //
 // The result file becomes the temporary database TMPP1.KTN through the record layer's
-// whole-file copy; until that copy is bound, transfer_result_file is empty and the reading
-// starts from the database already selected as input (read_hydro_database).
+// whole-file copy, which transfer_result_file holds; while it is empty DAT459 stops the run as
+// a failed copy. read_hydro_database reads the database already selected as input. The
+// temporary database is removed at the end of the run, also of a failed one.
 #include <complex>
 #include <functional>
 #include <string>
