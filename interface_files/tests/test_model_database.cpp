@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -128,6 +129,112 @@ TEST_F(ModelDatabase, UnknownKindsAndMissingFiles) {
       [&](int& st) { KTFIDN(prefix, 1, "FORMATTED", 1, kFileUnit, -1, st); });
   run({"missing load file, reported", 1, "L1.FEM"},
       [&](int& st) { KTFIDN(prefix, 1, "FORMATTED", 1, kFileUnit, 1, st); });
+}
+
+// A placement of a child by columns: rotation about z by `deg` degrees and a translation.
+std::array<float, 12> placement(double deg, std::array<double, 3> t) {
+  const double a = deg * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
+  const std::array<double, 12> h = {c, s, 0, -s, c, 0, 0, 0, 1, t[0], t[1], t[2]};
+  std::array<float, 12> f{};
+  for (std::size_t k = 0; k < h.size(); ++k) f[k] = static_cast<float>(h[k]);
+  return f;
+}
+
+NamedRecord gelmnt2(int position, int number, const std::array<float, 12>& p) {
+  std::vector<float> w = {static_cast<float>(position), 0, static_cast<float>(number), 0};
+  w.insert(w.end(), p.begin(), p.end());
+  return {"GELMNT2", testing::rec(w)};
+}
+
+// Words 2 onward of the record of NAME with reference REF, selected at INDEX; empty when missing.
+std::vector<float> record_at(int index, const char* name, int ref) {
+  int sel = index, st = 0;
+  database::CSEL73(sel, st);
+  if (st != 0) return {};
+  std::vector<float> w(64, 0.0F);
+  const std::array<int, 1> r = {ref};
+  int nw = 0;
+  database::GRES73(name, nw, r, 1, w, 64, st);
+  if (st != 0) return {};
+  return std::vector<float>(w.begin() + 1, w.begin() + nw);
+}
+
+// A level-2 top placing superelement 2 twice and superelement 3 once: the children get
+// indices 2, 3, 4 in the order of the placements, each its HIERARCH, HSUPTRAN and RSUPTRAN
+// records, and the two occurrences of 2 the occurrence numbers 1 and 2.
+TEST_F(ModelDatabase, HierarchyBuiltFromThePlacements) {
+  const std::array<std::array<float, 12>, 3> at = {placement(90.0, {1, 2, 3}), placement(0.0, {0, 0, 5}),
+                                                   placement(30.0, {-1, 0, 0})};
+  write_file("T1", {{"IDENT", testing::rec({2, 1, 0})}, gelmnt2(1, 2, at[0]), gelmnt2(2, 3, at[1]),
+                    gelmnt2(3, 2, at[2])});
+  write_file("T2", part(2, 2, 200.0F));
+  write_file("T3", part(3, 3, 300.0F));
+  int st = 9;
+  KTFHIR(" ", " ", "UPDATE", prefix, " ", 1, "NONE", 1, kFileUnit, 0, st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(record_at(0, "HIERARCH", 1), (std::vector<float>{1, 1, 1, 2, 1, 1, 3, 2, 3, 4}));
+  const std::array<int, 3> number = {2, 3, 2}, occurrence = {1, 1, 2}, nodes = {2, 3, 2};
+  for (int c = 0; c < 3; ++c) {
+    const int index = 2 + c;
+    SCOPED_TRACE(index);
+    const float fi = static_cast<float>(index);
+    EXPECT_EQ(record_at(0, "HIERARCH", index),
+              (std::vector<float>{fi, static_cast<float>(number[c]), static_cast<float>(occurrence[c]), 1, fi, 1, 0}));
+    // the 4 x 4 matrix: three axis columns completed by 0, the translation by 1
+    std::vector<float> h = {fi};
+    for (int col = 0; col < 4; ++col) {
+      for (int r = 0; r < 3; ++r) h.push_back(at[c][static_cast<std::size_t>(3 * col + r)]);
+      h.push_back(col == 3 ? 1.0F : 0.0F);
+    }
+    EXPECT_EQ(record_at(0, "HSUPTRAN", index), h);
+    // a first-level child: carried to the top by its own placement
+    std::vector<float> rs = h;
+    rs[0] = 1.0F;
+    EXPECT_EQ(record_at(index, "RSUPTRAN", 1), rs);
+    ASSERT_EQ(select(index), 0);
+    EXPECT_EQ(count("GNODE"), nodes[c]);
+    EXPECT_EQ(x_of(2), 100.0F * static_cast<float>(number[c]) + 2.0F);
+  }
+}
+
+TEST_F(ModelDatabase, ATopFileWithItsHierarchyIsTakenAsItIs) {
+  std::vector<NamedRecord> top = part(5, 1, 0.0F);
+  top.push_back({"HIERARCH", testing::rec({1, 5, 1, 1, 1, 1, 0})});
+  write_file("T5", top);
+  int st = 9;
+  KTFHIR(" ", " ", "UPDATE", prefix, " ", 5, "NONE", 1, kFileUnit, 0, st);
+  EXPECT_EQ(st, 1);
+  EXPECT_TRUE(record_at(0, "HSUPTRAN", 1).empty());
+}
+
+// The files of a listed hierarchy, each superelement number read once: the second occurrence
+// of a number holds no records of its own.
+TEST_F(ModelDatabase, ListedSuperelementsAreReadOncePerNumber) {
+  std::vector<NamedRecord> top = {{"IDENT", testing::rec({2, 8, 0})}};
+  top.push_back({"HIERARCH", testing::rec({1, 8, 1, 2, 1, 1, 3, 2, 3, 4})});
+  for (auto [index, number, occ] : {std::array<int, 3>{2, 2, 1}, {3, 3, 1}, {4, 2, 0}}) {
+    const float fi = static_cast<float>(index);
+    top.push_back({"HIERARCH", testing::rec({fi, static_cast<float>(number), static_cast<float>(occ), 1, fi, 1, 0})});
+    std::vector<float> h = {fi, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, fi, 0, 0, 1};
+    top.push_back({"HSUPTRAN", testing::rec(h)});
+  }
+  write_file("T8", top);
+  write_file("T2", part(2, 2, 200.0F));
+  write_file("T3", part(3, 3, 300.0F));
+  int st = 9;
+  KTFHIR(" ", " ", "UPDATE", prefix, " ", 8, "NONE", 1, kFileUnit, 0, st);
+  ASSERT_EQ(st, 1);
+  const std::array<int, 3> list = {2, 3, 4};
+  KTFKTN(list, 3, "ONE", "ALL", "UPDATE", prefix, "FEM", "NONE", 1, kFileUnit, 0, st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(select(2), 0);
+  EXPECT_EQ(count("GNODE"), 2);
+  ASSERT_EQ(select(3), 0);
+  EXPECT_EQ(count("GNODE"), 3);
+  // index 4 is superelement 2 again: only its transformation, no nodes
+  EXPECT_EQ(record_at(0, "HIERARCH", 4)[2], 2.0F);  // its occurrence number
+  EXPECT_EQ(record_at(4, "RSUPTRAN", 1).at(13), 4.0F);  // x of the translation column
+  EXPECT_NE(count("GNODE"), 2);
 }
 
 }  // namespace
