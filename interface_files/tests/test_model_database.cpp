@@ -237,5 +237,68 @@ TEST_F(ModelDatabase, ListedSuperelementsAreReadOncePerNumber) {
   EXPECT_NE(count("GNODE"), 2);
 }
 
+// Models the hierarchy builder refuses, each with its message and status -1.
+struct RefusedCase {
+  const char* what;
+  int number;
+  std::vector<NamedRecord> top;
+  std::vector<std::string> lines;
+};
+std::vector<RefusedCase> refused_cases() {
+  const std::array<float, 12> here = placement(0.0, {0, 0, 0});
+  std::vector<NamedRecord> crowd = {{"IDENT", testing::rec({2, 4, 0})}};
+  for (int k = 1; k <= MAX_PENDING_CHILDREN + 1; ++k) crowd.push_back(gelmnt2(k, 2, here));
+  return {
+      {"ChildWithoutItsFile", 1, {{"IDENT", testing::rec({2, 1, 0})}, gelmnt2(1, 9, here)},
+       {"Cannot read", "ERROR FROM READING SUPERELEMENT      9"}},
+      // two placements at positions 1 and 3: none at position 2
+      {"PlacementMissingAtAPosition", 3,
+       {{"IDENT", testing::rec({2, 3, 0})}, gelmnt2(1, 2, here), gelmnt2(3, 2, here)},
+       {"ERROR FROM GREM73, IERR =   7306"}},
+      {"MoreChildrenThanTheWorkListHolds", 4, crowd, {"ERROR: more than  385 children wait to be read"}},
+  };
+}
+
+class RefusedHierarchy : public ModelDatabase, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedHierarchy, EndsWithItsMessage) {
+  const RefusedCase& c = GetParam();
+  write_file("T2", part(2, 1, 0.0F));
+  write_file("T" + std::to_string(c.number), c.top);
+  (void)out->lines();
+  int st = 9;
+  KTFHIR(" ", " ", "UPDATE", prefix, " ", c.number, "NONE", 1, kFileUnit, 0, st);
+  EXPECT_EQ(st, -1);
+  const auto lines = out->lines();
+  for (const std::string& l : c.lines) EXPECT_TRUE(testing::has_line_with(lines, l)) << l;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedHierarchy, ::testing::ValuesIn(refused_cases()),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The record buffer of CREHIR: fewer than 8 words, or fewer than 8 and one per child.
+TEST_F(ModelDatabase, HierarchyRecordBufferTooSmall) {
+  const std::array<float, 12> here = placement(0.0, {0, 0, 0});
+  write_file("T1", {{"IDENT", testing::rec({2, 1, 0})}, gelmnt2(1, 2, here), gelmnt2(2, 2, here), gelmnt2(3, 2, here)});
+  int st = 9;
+  KTFREH(prefix, " ", 1, "FEM", "NONE", 1, kFileUnit, 0, st);
+  ASSERT_EQ(st, 0);
+  for (int lbuf : {7, 10}) {
+    SCOPED_TRACE(lbuf);
+    std::vector<float> buf(static_cast<std::size_t>(lbuf));
+    int nch = -1;
+    (void)out->lines();
+    CREHIR(1, 1, 2, nch, lbuf, buf, st);
+    EXPECT_EQ(st, -1);
+    EXPECT_TRUE(testing::has_line_with(out->lines(), "ERROR FROM CREHIR, SIZE OF RBUF TOO SMALL."));
+  }
+  std::vector<float> buf(11);
+  int nch = 0;
+  CREHIR(1, 1, 2, nch, 11, buf, st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(nch, 3);
+  EXPECT_EQ(record_at(0, "HIERARCH", 1), (std::vector<float>{1, 1, 0, 2, 1, 1, 3, 2, 3, 4}));
+}
+
 }  // namespace
 }  // namespace kelvo::interface_files
