@@ -33,10 +33,10 @@ class ModelDatabase : public testing::ModelDb {
     prefix = (dir / "model").string() + "/";
     std::filesystem::create_directories(dir / "model");
   }
-  // Writes <name>.FEM formatted through the record layer, then selects the database again.
-  void write_file(const std::string& name, const std::vector<NamedRecord>& recs) {
+  // Writes <name><ext> formatted through the record layer, then selects the database again.
+  void write_file(const std::string& name, const std::vector<NamedRecord>& recs, const std::string& ext = ".FEM") {
     fio::OpenSpec spec;
-    spec.file = prefix + name + ".FEM";
+    spec.file = prefix + name + ext;
     spec.status = "REPLACE";
     ASSERT_EQ(fio::OPEN(kFileUnit, spec), 0);
     int in = 0, outu = kFileUnit, st = 0;
@@ -129,6 +129,31 @@ TEST_F(ModelDatabase, UnknownKindsAndMissingFiles) {
       [&](int& st) { KTFIDN(prefix, 1, "FORMATTED", 1, kFileUnit, -1, st); });
   run({"missing load file, reported", 1, "L1.FEM"},
       [&](int& st) { KTFIDN(prefix, 1, "FORMATTED", 1, kFileUnit, 1, st); });
+}
+
+// Result files by their names: R<number> for the top, R<number>H<index> below it, with the
+// extension set for the kind.
+TEST_F(ModelDatabase, ResultFilesByTheirNames) {
+  std::string ext = ".RES";
+  KTFEXT("SET-KTF", ext);
+  write_file("R12", part(12, 2, 100.0F), ".RES");
+  write_file("R12H3", part(12, 3, 300.0F), ".RES");
+  int st = 9;
+  KTFREH(prefix, " ", 12, "KTF", "NONE", 1, kFileUnit, 0, st);
+  ASSERT_EQ(st, 0);
+  KTFRET(prefix, 3, 12, "KTF", 1, kFileUnit, 0, st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(select(3), 0);
+  EXPECT_EQ(count("GNODE"), 3);
+  EXPECT_EQ(x_of(3), 303.0F);
+  ASSERT_EQ(select(1), 0);
+  EXPECT_EQ(x_of(2), 102.0F);
+  // the default extension again: R12H3.KTF does not exist
+  file_kinds = {};
+  (void)out->lines();
+  KTFRET(prefix, 3, 12, "KTF", 1, kFileUnit, 0, st);
+  EXPECT_EQ(st, -1);
+  EXPECT_TRUE(testing::has_line_with(out->lines(), "R12H3.KTF"));
 }
 
 // A placement of a child by columns: rotation about z by `deg` degrees and a translation.
