@@ -366,6 +366,81 @@ TEST_P(RecordSizeZero, CountedRecordsGoInRecordsOfFourWords) {
   EXPECT_EQ(grec().status, -7301);
 }
 
+// The layout of record size 0 is the one gfortran reads and writes with a name and four reals
+// per record: a gfortran program reads our file record by record to its end, and its own file
+// reads back to the values it wrote.
+TEST_P(RecordSizeZero, GfortranReadsAndWritesTheSameLayout) {
+  KELVO_NEED_GFORTRAN();
+  std::mt19937 rng(7);
+  open("REPLACE");
+  select(false);
+  const Record head = {2.0F, 0.0F, 0.0F, 0.0F};
+  ASSERT_EQ(put("IRECSIZE", head), 0);
+  const Record ten = numbers(10, rng);
+  ASSERT_EQ(put("WCOUNTED", ten), 0);
+  ASSERT_EQ(fio::CLOSE(kUnit), 0);
+  const std::string theirs = (dir / "theirs.ktu").string();
+  const std::string source = R"(program k
+  implicit none
+  character(len=8) :: nm
+  real :: v(4), w(10)
+  integer :: iv(4), ios, j
+  open (10, file=')" + file + R"(', form='unformatted', status='old')
+  do
+    read (10, iostat=ios) nm, v
+    if (ios /= 0) exit
+    iv = transfer(v, iv)
+    write (*, '(A8,4I12)') nm, iv
+  end do
+  write (*, '(A8,I12)') 'STATUS  ', ios
+  close (10)
+  w(1) = 10.0
+  do j = 2, 10
+    w(j) = real(j) / 3.0 - real(j * j) * 1.5e4 / 7.0
+  end do
+  open (11, file=')" + theirs + R"(', form='unformatted', status='replace')
+  write (11) 'IRECSIZE', 2.0, 0.0, 0.0, 0.0
+  write (11) 'WREC    ', w(1:4)
+  write (11) '        ', w(5:8)
+  write (11) '        ', w(9:10), 0.0, 0.0
+  write (11) 'IEND    ', 0.0, 0.0, 0.0, 0.0
+  close (11)
+end program k
+)";
+  std::string text;
+  const std::string failure = fio::format_testing::run_fortran("ktu_record_size_zero", source, text);
+  ASSERT_TRUE(failure.empty()) << failure;
+  auto line = [](const std::string& name, const Record& words) {
+    std::string l = name + std::string(8 - name.size(), ' ');
+    for (const float w : words) {
+      const std::string n = std::to_string(std::bit_cast<std::int32_t>(w));
+      l += std::string(12 - n.size(), ' ') + n;
+    }
+    return l;
+  };
+  const std::vector<std::string> want = {
+      line("IRECSIZE", head), line("WCOUNTED", Record(ten.begin(), ten.begin() + 4)),
+      line("", Record(ten.begin() + 4, ten.begin() + 8)), line("", {ten[8], ten[9], 0.0F, 0.0F}),
+      "STATUS            -1"};
+  EXPECT_EQ(fio::format_testing::split_lines(text), want) << "every record read whole, then the end of the file";
+
+  records = {};
+  fio::OpenSpec spec;
+  spec.file = theirs;
+  spec.status = "OLD";
+  spec.form = "UNFORMATTED";
+  ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
+  select(true);
+  Record w(10);
+  w[0] = 10.0F;
+  for (int k = 2; k <= 10; ++k)
+    w[static_cast<std::size_t>(k - 1)] = static_cast<float>(k) / 3.0F - static_cast<float>(k * k) * 1.5e4F / 7.0F;
+  const Got g = grec();
+  EXPECT_EQ(g.name, "WREC");
+  EXPECT_EQ(bits_of(g.r), bits_of(w));
+  EXPECT_EQ(grec().status, REC_END_OF_DATA);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, RecordSizeZero, ::testing::Values("UNFORMATTED"));
 
 // Lines of a formatted file as other writers leave them.
