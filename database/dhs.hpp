@@ -77,7 +77,13 @@ extern DhsState dhs;
 void reset_dhs(int entries = 100);
 
 // Word i of the control array; indexes from ext.first on address the extended buffer area.
-[[nodiscard]] std::int32_t& W(long i);
+[[nodiscard]] inline std::int32_t& W(long i) {
+  if (i >= dhs.ext.first && dhs.ext.base != nullptr) {
+    const long k = i - dhs.ext.first;
+    if (k < dhs.ext.words) return dhs.ext.base[k];
+  }
+  return dhs.ctl(i);
+}
 // The n words from index i on, all in one of the two blocks.
 [[nodiscard]] std::int32_t* words_at(long i);
 
