@@ -69,6 +69,9 @@ struct DhsState {
   std::vector<int> cd_pages;    // cd_pages[IA]: pages created of CD-array IA
   bool cd_write_mode = false;   // NCDW01 runs NCDR01 in write mode
   int iacd03_last = 0;          // IACD03's result of its previous call
+  // a wider table of the buffer last seen holding a block, consulted where the hashing table
+  // has a collision; only a hint: a buffer it names is checked before it is taken
+  std::vector<int> pool_hint;
 };
 extern DhsState dhs;
 
