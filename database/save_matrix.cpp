@@ -27,25 +27,6 @@ void error_lines(const char* routine, int code) {
   dhs_print("     ERROR FLAG =" + icol(code, 3));
 }
 
-int cd_word(int ia, int ip) {
-  std::int32_t w = 0;
-  NCDR01(ia, ip, 1, &w);
-  return w;
-}
-
-// One word of the data stream into a local word: LOAD04's code, 0 on success.
-int stream_word(int& w) {
-  int ip = 0;
-  LOAD04(1, 0, ip, std::span<std::int32_t>(&w, 1), 0);
-  return dhs.IERR;
-}
-
-// NW stream words into CD-array ia from ip on.
-int stream_to_cd(int nw, int ia, int ip) {
-  LOAD04(nw, ia, ip, {}, 1);
-  return dhs.IERR;
-}
-
 bool is_partitioned(int it) { return it >= 2 && it <= 5; }
 
 // The error lines of the command-data and control-data loaders.
@@ -68,6 +49,25 @@ void table_load_failure(const char* routine, int code) {
   }
 }
 }  // namespace
+
+int read_cd_word(int ia, int ip) {
+  std::int32_t w = 0;
+  NCDR01(ia, ip, 1, &w);
+  return w;
+}
+
+// One word of the data stream into a local word: LOAD04's code, 0 on success.
+int load_stream_word(int& w) {
+  int ip = 0;
+  LOAD04(1, 0, ip, std::span<std::int32_t>(&w, 1), 0);
+  return dhs.IERR;
+}
+
+// NW stream words into CD-array ia from ip on.
+int load_stream_to_cd(int nw, int ia, int ip) {
+  LOAD04(nw, ia, ip, {}, 1);
+  return dhs.IERR;
+}
 
 long long address_table_words(int IT, long long NRP, long long NCP) {
   switch (IT) {
@@ -322,17 +322,17 @@ void LSPM04(int& IARR, int& IP, int& IFILE) {
     return dhs.IERR >= 0;
   };
   int ktyp = 0;
-  if (const int rc = stream_word(ktyp); rc < 0) return load_failure(rc);
+  if (const int rc = load_stream_word(ktyp); rc < 0) return load_failure(rc);
   if (ktyp != 10 && ktyp != 20) return fail(-5);
   IARR = CD_SUPERMATRIX_DIRECTORIES;
   int at = 0;
   if (!reserve(IARR, 3, IP)) return fail(-1);
-  if (const int rc = stream_to_cd(3, IARR, IP); rc < 0) return load_failure(rc);
-  const int IT = cd_word(IARR, IP + 2);
+  if (const int rc = load_stream_to_cd(3, IARR, IP); rc < 0) return load_failure(rc);
+  const int IT = read_cd_word(IARR, IP + 2);
   if (dhs.IERR < 0) return fail(-1);
   if (IT < 2) return leave();
   if (!reserve(IARR, 4, at) || at != IP + 3) return fail(-1);
-  if (const int rc = stream_to_cd(4, IARR, at); rc < 0) return load_failure(rc);
+  if (const int rc = load_stream_to_cd(4, IARR, at); rc < 0) return load_failure(rc);
   std::array<std::int32_t, 4> w{};
   int p = IP + 3;
   NCDR01(IARR, p, 4, w.data());
@@ -363,17 +363,17 @@ void LSPM04(int& IARR, int& IP, int& IFILE) {
   }
   if (!is_partitioned(IT) || NRP < 1 || NRP > kMaxPartitions) return fail(-5);
   if (!reserve(IARR, NRP + 1LL, at) || at != IP + 7) return fail(-1);
-  if (const int rc = stream_to_cd(NRP + 1, IARR, at); rc < 0) return load_failure(rc);
+  if (const int rc = load_stream_to_cd(NRP + 1, IARR, at); rc < 0) return load_failure(rc);
   if (IT >= 5) {
     if (NCP < 1 || NCP > kMaxPartitions) return fail(-5);
     if (!reserve(IARR, NCP + 1LL, at)) return fail(-1);
-    if (const int rc = stream_to_cd(NCP + 1, IARR, at); rc < 0) return load_failure(rc);
+    if (const int rc = load_stream_to_cd(NCP + 1, IARR, at); rc < 0) return load_failure(rc);
   }
   const long long table_words = address_table_words(IT, NRP, NCP);
   if (table_words > 2147483647LL) return fail(-5);
   int table = 0;
   if (!reserve(CD_SUPERMATRIX_TABLES, table_words, table)) return fail(-1);
-  if (const int rc = stream_to_cd(static_cast<int>(table_words), CD_SUPERMATRIX_TABLES, table); rc < 0) {
+  if (const int rc = load_stream_to_cd(static_cast<int>(table_words), CD_SUPERMATRIX_TABLES, table); rc < 0) {
     return load_failure(rc);
   }
   p = IP + 3;
@@ -390,7 +390,7 @@ void LSPM04(int& IARR, int& IP, int& IFILE) {
   const MatrixDirectory d = read_matrix_directory(IARR, IP);
   const std::vector<long long> sizes = submatrix_sizes(d);
   for (std::size_t k = 0; k < sizes.size(); ++k) {
-    int address = cd_word(CD_SUPERMATRIX_TABLES, table + 2 + static_cast<int>(k));
+    int address = read_cd_word(CD_SUPERMATRIX_TABLES, table + 2 + static_cast<int>(k));
     if (dhs.IERR < 0) return fail(-1);
     if (address <= 0) continue;
     LOAD04(static_cast<int>(sizes[k]), std::abs(IFILE), address, {}, 2);
@@ -414,7 +414,7 @@ void LCMD09(int IA, int ISTYP, int& IPA, int& NWA, int IFLAG) {
     dhs_print("     ISTYP =" + icol(ISTYP, 6));
     return;
   }
-  if (const int rc = stream_word(NWA); rc < 0) return load_failure(rc);
+  if (const int rc = load_stream_word(NWA); rc < 0) return load_failure(rc);
   // a count from the file that no table can have: the record is damaged
   if (NWA < 0) return load_failure(-3);
   IPA = IACD03(IA, NWA);
@@ -423,7 +423,7 @@ void LCMD09(int IA, int ISTYP, int& IPA, int& NWA, int IFLAG) {
   for (int k = 1; k + 2 <= NWA; k += 3) {
     std::array<int, 3> t{};
     for (int& v : t) {
-      if (const int rc = stream_word(v); rc < 0) return load_failure(rc);
+      if (const int rc = load_stream_word(v); rc < 0) return load_failure(rc);
     }
     int target = t[0];
     const int length = t[1];
@@ -538,7 +538,7 @@ void LMAC04(int IFLAG) {
   const auto fail = [](int code) { table_failure("LMAC04", code); };
   const auto load_failure = [](int code) { table_load_failure("LMAC04", code); };
   int n = 0;
-  if (const int rc = stream_word(n); rc < 0) return load_failure(rc);
+  if (const int rc = load_stream_word(n); rc < 0) return load_failure(rc);
   // the control data hold a column of at most 25 database files and seven words: a longer
   // count cannot be theirs
   std::array<std::int32_t, kMaxMdFiles + kLayoutWords> saved{};
@@ -564,7 +564,7 @@ void LMAC04(int IFLAG) {
       return;
     }
     std::copy_n(saved.data() + n - kLayoutWords, 3, save_control.parameters.begin());
-    if (const int rc = stream_word(nwmac); rc < 0) return load_failure(rc);
+    if (const int rc = load_stream_word(nwmac); rc < 0) return load_failure(rc);
     if (nwmac < 0) return load_failure(-3);
     // the allocation pointers of the running program's CD-arrays stay as they are
     std::vector<std::int32_t> own(static_cast<std::size_t>(dhs.NCDA));
@@ -580,7 +580,7 @@ void LMAC04(int IFLAG) {
     if (dhs.IERR < 0) return fail(-1);
     if (dhs.IPSWSA >= 7) dhs_print(" LMAC04: NWMAC OG IARR" + icol(nwmac, 8) + icol(10, 4));
   } else {
-    if (const int rc = stream_word(nwmac); rc < 0) return load_failure(rc);
+    if (const int rc = load_stream_word(nwmac); rc < 0) return load_failure(rc);
     if (nwmac < 0) return load_failure(-3);
     // reserved, so that the next reservation in the array does not overwrite them
     ip = IACD03(8, nwmac);

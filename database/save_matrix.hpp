@@ -61,6 +61,13 @@ extern SaveControlState save_control;   // a test fixture starts with save_contr
 // the type does not store.
 [[nodiscard]] int INDX29(int I, int K, int M, int N, int ITYP, bool row_order = false);
 
+// Word IP of CD-array IA.
+[[nodiscard]] int read_cd_word(int IA, int IP);
+// The next data word of the current record into w; LOAD04's code, 0 on success.
+int load_stream_word(int& w);
+// The next NW data words into CD-array IA from word IP on; LOAD04's code.
+int load_stream_to_cd(int NW, int IA, int IP);
+
 // Lists the directory (diagnostics).
 void MDI_DUMP(int MDI, int IPMDI, int option);
 

@@ -47,11 +47,6 @@ class SaveMatrix : public testing::SaveFileTest {
     LOAD04(1, 0, ip, std::span<std::int32_t>(&w, 1), 0);
     return w;
   }
-  static Words cd(int ia, int ip, int n) {
-    Words w(static_cast<std::size_t>(n));
-    NCDR01(ia, ip, n, w.data());
-    return w;
-  }
   static Words md(int file, int item, int n) {
     Words w(static_cast<std::size_t>(n));
     int word = (item - 1) * NWSI02(file) + 1;
