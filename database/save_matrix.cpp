@@ -228,6 +228,94 @@ void MDI_DUMP(int MDI, int IPMDI, int option) {
   ten_a_line("", std::vector<int>(table.begin() + 2, table.end()));
 }
 
+int MDIR29(int MDI, int IPMDI, int IPOS, std::span<int> IWORK) {
+  if (dhs.IERR < 0) return IPOS;
+  const auto outside = [&] {
+    dhs.IERR = -2;
+    dhs_print(" *** ERROR detected by MDIR29 ***");
+    dhs_print("     Array pointer outside IWORK. Error flag =" + icol(dhs.IERR, 4));
+    return IPOS;
+  };
+  const long long size = static_cast<long long>(IWORK.size());
+  if (IPOS < 1 || IPOS >= size - 7) return outside();
+  const auto put = [&](long long pos, const std::vector<int>& v) {
+    std::copy(v.begin(), v.end(), IWORK.begin() + (pos - 1));
+    return static_cast<int>(pos + static_cast<long long>(v.size()));
+  };
+  if (IPMDI == 0) return put(IPOS, {0, 0, 0});
+  const MatrixDirectory d = read_matrix_directory(MDI, IPMDI);
+  if (dhs.IERR < 0) {
+    const int code = dhs.IERR;
+    dhs_print(" *** DHS-Error detected by MDIR29 ***");
+    dhs_print("     DHS Error flag =" + icol(code, 6));
+    return IPOS;
+  }
+  std::vector<int> words = {d.id1, d.id2, d.IT};
+  if (d.IT > 1) words.insert(words.end(), {d.MA, d.IPMA, d.NRP, d.NCP});
+  if (d.IT > 1 && d.IT < 6) {
+    // NRP + NCP + 2 partition words: the rows, and the columns of type 5
+    if (d.rows.empty()) return outside();
+    words.insert(words.end(), d.rows.begin(), d.rows.end());
+    words.insert(words.end(), d.cols.begin(), d.cols.end());
+  }
+  if (IPOS - 1 + static_cast<long long>(words.size()) > size) return outside();
+  return put(IPOS, words);
+}
+
+void SUPERMATRIX_HEADER_PRINT(int MDI, int IPMDI) {
+  if (dhs.IERR < 0) return;
+  const MatrixDirectory d = read_matrix_directory(MDI, IPMDI);
+  if (dhs.IERR < 0) return;
+  const auto lines = [](const std::string& title, const std::vector<int>& v) {
+    std::string line = title;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      if (k > 0 && k % 12 == 0) {
+        dhs_print(line);
+        line = std::string(title.size(), ' ');
+      }
+      line += icol(v[k], 6);
+    }
+    dhs_print(line);
+  };
+  lines("     IDENTIFICATION             :", {d.id1, d.id2});
+  lines("     SUPERMATRIX TYPE           :", {d.IT});
+  if (d.IT < 2) return;
+  if (d.IT == MATRIX_FULL) {
+    lines("     FILE NUMBER                :", {d.MA});
+    return;
+  }
+  std::vector<int> table;
+  if (check_matrix_directory(d) == 0) {
+    table.resize(submatrix_sizes(d).size() + 2);
+    int p = d.IPMA;
+    NCDR01(d.MA, p, static_cast<int>(table.size()), table.data());
+    if (dhs.IERR < 0) return;
+  }
+  lines("     FILE NUMBER                :", {table.empty() ? 0 : table[0]});
+  lines("     CD ARRAY NO. CONTAINING MA :", {d.MA});
+  lines("     POINTER WITHIN CD ARRAY    :", {d.IPMA});
+  lines("     ROW PARTITIONS             :", d.rows);
+  if (d.IT == 5) lines("     COLUMN PARTITIONS          :", d.cols);
+  if (table.empty()) return;
+  // the pointers of the stored submatrices, row after row and column after column
+  const int M = d.NRP, N = d.IT == 5 ? d.NCP : d.NRP;
+  std::vector<int> by_rows, by_cols;
+  for (int i = 1; i <= M; ++i) {
+    for (int k = 1; k <= N; ++k) {
+      if (d.IT < 4 && i != k) continue;
+      by_rows.push_back(table[static_cast<std::size_t>(INDX29(i, k, M, N, d.IT) + 1)]);
+    }
+  }
+  for (int k = 1; k <= N; ++k) {
+    for (int i = 1; i <= M; ++i) {
+      if (d.IT < 4 && i != k) continue;
+      by_cols.push_back(table[static_cast<std::size_t>(INDX29(i, k, M, N, d.IT) + 1)]);
+    }
+  }
+  lines("     ROWWISE POINTERS           :", by_rows);
+  lines("     COLUMNWISE POINTERS        :", by_cols);
+}
+
 void ALSM03(int MDI, int IPMDI, int IFILE) {
   if (dhs.IERR < 0) return;
   const std::string entry =

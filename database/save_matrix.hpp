@@ -9,6 +9,7 @@
 // partitions and, for type 5, NCP + 1 column partitions.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kelvo::database {
@@ -67,6 +68,17 @@ extern SaveControlState save_control;   // a test fixture starts with save_contr
 int load_stream_word(int& w);
 // The next NW data words into CD-array IA from word IP on; LOAD04's code.
 int load_stream_to_cd(int NW, int IA, int IP);
+
+// Copies the directory at IPMDI of CD-array MDI into IWORK from position IPOS (from 1): three
+// words, four more for types above 1, the partitions for types 2 to 5; a pointer of 0 gives
+// three zero words. Returns the next free position. The DHS's integer work area holds the file
+// layer's catalogue in this build, so the copy goes to the caller's work area, whose size stands
+// for NIWORK; a position that is not below its size less 7, or a copy that would not fit, is
+// error -2.
+int MDIR29(int MDI, int IPMDI, int IPOS, std::span<int> IWORK);
+// Lists a directory: identification, type, file, where the address table lies, the
+// partitions and the submatrix pointers row by row and column by column.
+void SUPERMATRIX_HEADER_PRINT(int MDI, int IPMDI);
 
 // Lists the directory (diagnostics).
 void MDI_DUMP(int MDI, int IPMDI, int option);

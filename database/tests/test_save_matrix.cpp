@@ -347,5 +347,48 @@ TEST(SubmatrixPosition, FollowsTheTableOrder) {
   reset_dhs();
 }
 
+TEST_F(SaveMatrix, DirectoryCopiedToAWorkAreaAndListed) {
+  // a symmetric matrix of 2 row blocks (1 and 2 rows) whose submatrix (1,2) is zero
+  record({20, 7, 8, 4, 0, 0, 2, -1, 1, 2, 4, 0, 0, 1, 0, 1});
+  int iarr = 0, ip = 0, ifile = 2;
+  LSPM04(iarr, ip, ifile);
+  ASSERT_EQ(dhs.IERR, 0);
+  const int ipma = cd(iarr, ip + 4, 1)[0];
+  std::vector<int> work(20, -9);
+  EXPECT_EQ(MDIR29(iarr, ip, 3, work), 3 + 10);
+  EXPECT_EQ(std::vector<int>(work.begin() + 2, work.begin() + 12),
+            (std::vector<int>{7, 8, 4, CD_SUPERMATRIX_TABLES, ipma, 2, -1, 1, 2, 4}));
+  EXPECT_EQ((std::vector<int>{work[1], work[12]}), (std::vector<int>{-9, -9})) << "nothing written outside the copy";
+  EXPECT_EQ(MDIR29(iarr, 0, 1, work), 4);
+  EXPECT_EQ(std::vector<int>(work.begin(), work.begin() + 3), (std::vector<int>{0, 0, 0}));
+  for (const int pos : {0, 13}) {
+    SCOPED_TRACE(pos);
+    dhs.IERR = 0;
+    (void)MDIR29(iarr, ip, pos, work);
+    EXPECT_EQ(dhs.IERR, -2);
+    EXPECT_TRUE(printed("     Array pointer outside IWORK. Error flag =  -2"));
+  }
+  // the copy of a directory must fit as a whole
+  dhs.IERR = 0;
+  std::vector<int> small(12, 0);
+  (void)MDIR29(iarr, ip, 4, small);
+  EXPECT_EQ(dhs.IERR, -2);
+
+  dhs.IERR = 0;
+  seen.clear();
+  SUPERMATRIX_HEADER_PRINT(iarr, ip);
+  EXPECT_EQ(dhs.IERR, 0);
+  for (const std::string line : {"     IDENTIFICATION             :     7     8",
+                                 "     SUPERMATRIX TYPE           :     4",
+                                 "     FILE NUMBER                :     2",
+                                 "     CD ARRAY NO. CONTAINING MA :    42",
+                                 "     ROW PARTITIONS             :     1     2     4",
+                                 "     ROWWISE POINTERS           :     1     0     0     1",
+                                 "     COLUMNWISE POINTERS        :     1     0     0     1"}) {
+    EXPECT_TRUE(printed(line)) << line;
+  }
+  EXPECT_TRUE(printed("     POINTER WITHIN CD ARRAY    :" + detail::icol(ipma, 6)));
+}
+
 }  // namespace
 }  // namespace kelvo::database
