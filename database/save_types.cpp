@@ -22,6 +22,7 @@ SaveTypeState save_types;
 
 int& type_entry_words() { return save_control.parameters[0]; }
 int& highest_element_type() { return save_control.parameters[1]; }
+int mars_entry_words() { return std::max(save_control.parameters[2], 7); }
 
 namespace {
 using detail::icol;
@@ -30,6 +31,7 @@ constexpr int kFullBlock = 50;
 constexpr int kHeadWords = 4;
 constexpr int kCdData = 13;
 constexpr int kRetrackAddress = 33, kRetrackLength = 34;
+constexpr int CD_MARS = 38, CD_MARS_LISTS = 39, CD_LOAD_CASES = 40, CD_MARS_EXTRA = 61, CD_MARS_OF_TYPE = 33;
 constexpr int kSuperelementWords = 50;   // words 51 to 100 of the block: superelement addresses
 // Words 36 to 48 of the block hold the lengths the superelement arrays must have, in this order
 // (for array 85 the count of its pairs).
@@ -298,6 +300,104 @@ struct TypeLoader {
     return dhs.IERR < 0 ? -1 : 0;
   }
 
+  // Code 4: the MARS arrays of the type; mask: the code's control words.
+  int retrack_data(const std::vector<int>& mask) {
+    const int nmars = mask[1];
+    int repeat = 0;
+    if (const int rc = load_stream_word(repeat); rc < 0) return stream_code(rc);
+    if (repeat != nmars) return -8;
+    const int target = ielt > 0 ? ielt : IELT;
+    const int block = type_block(target);
+    if (block < 1 || block_size(target) < kRetrackLength) return -7;
+    ielt = target;
+    const int list = read_cd_word(CD_TYPE_DATA, block + kRetrackAddress - 1);
+    const int places = read_cd_word(CD_TYPE_DATA, block + kRetrackLength - 1);
+    if (dhs.IERR < 0) return -1;
+    if (list < 1) return -7;
+    const int width = mars_entry_words();
+    for (int m = 1; m <= nmars; ++m) {
+      int count = 0;
+      if (const int rc = load_stream_word(count); rc < 0) return stream_code(rc);
+      if (count != width - 3) return -8;
+      std::vector<std::int32_t> e(static_cast<std::size_t>(width), 0);
+      e[0] = ielt;
+      int ip = 0;
+      LOAD04(count, 0, ip, std::span<std::int32_t>(e.data() + 3, static_cast<std::size_t>(count)), 0);
+      if (dhs.IERR < 0) {
+        const int rc = dhs.IERR;
+        dhs.IERR = 0;
+        return stream_code(rc);
+      }
+      // an array of the same identification: released, or kept beside the new one when merging
+      std::vector<std::int32_t> own(static_cast<std::size_t>(std::max(places, 0)));
+      int p = list;
+      if (places > 0) NCDR01(CD_MARS_OF_TYPE, p, places, own.data());
+      if (dhs.IERR < 0) return -1;
+      for (int k = 0; k < places; ++k) {
+        if (own[static_cast<std::size_t>(k)] < 1) continue;
+        std::array<std::int32_t, 7> old{};
+        int q = own[static_cast<std::size_t>(k)];
+        NCDR01(CD_MARS, q, 7, old.data());
+        if (dhs.IERR < 0) return -1;
+        if (old[0] != e[0] || old[3] != e[3] || old[4] != e[4] || old[5] != e[5]) continue;
+        if (IFLAG < 0) {
+          dhs_print("     MERGE RETRACK DATA FOR IELT=" + icol(ielt, 6) + " IMARS=" + icol(k + 1, 6) + " NMARS=" +
+                    icol(nmars, 6) + " ID1=" + icol(e[3], 8) + " ID2=" + icol(e[4], 8) + " IPL=" + icol(e[5], 6));
+          continue;
+        }
+        word_lines("     RELEASED DATA OF ELEMENT TYPE NO." + icol(ielt, 7) + " WITH MASK=", mask, 7, 6);
+        dhs_print("     RELEASED MARS ARRAY NO. =" + icol(k + 1, 6) + " NMARS=" + icol(nmars, 6) + " ID1=" +
+                  icol(old[3], 8) + " ID2=" + icol(old[4], 8) + " IPL=" + icol(old[5], 6) + " IPPMA=" + icol(old[6], 8));
+        RMAR03(own[static_cast<std::size_t>(k)]);
+        if (dhs.IERR < 0) return -1;
+        own[static_cast<std::size_t>(k)] = 0;
+      }
+      const auto free_place = std::find(own.begin(), own.end(), 0);
+      if (free_place == own.end()) return -7;   // the type's list has no place left
+      // the next slot of the table
+      const long long slot_at = static_cast<long long>(save_types.NMARS_TAKEN) * width + 1;
+      if (slot_at > 2147483647LL - width) return -7;
+      const int slot = IACD03(CD_MARS, width);
+      if (dhs.IERR < 0) return -1;
+      if (slot != slot_at) return -7;
+      ++save_types.NMARS_TAKEN;
+      int address = 0, length = 0;
+      if (const int rc = array(CD_MARS_LISTS, address, length); rc < 0) return rc;
+      e[1] = address;
+      e[2] = length;
+      int nm = 0;
+      if (const int rc = load_stream_word(nm); rc < 0) return stream_code(rc);
+      if (nm < 0) return -6;
+      const int cases = IACD03(CD_LOAD_CASES, nm + 1);
+      if (dhs.IERR < 0) return -1;
+      put_word(CD_LOAD_CASES, cases, nm);
+      for (int k = 1; k <= nm; ++k) {
+        int code = 0;
+        const int pointer = matrix(code);
+        if (code < 0) return code;
+        put_word(CD_LOAD_CASES, cases + k, pointer);
+      }
+      e[6] = cases;
+      if (width > 7) {
+        int n61 = 0;
+        if (const int rc = load_stream_word(n61); rc < 0) return stream_code(rc);
+        if (n61 < 0) return -7;
+        const int extra = IACD03(CD_MARS_EXTRA, n61 + 1);
+        if (dhs.IERR < 0) return -1;
+        put_word(CD_MARS_EXTRA, extra, n61);
+        if (n61 > 0) {
+          if (const int rc = load_stream_to_cd(n61, CD_MARS_EXTRA, extra + 1); rc < 0) return stream_code(rc);
+        }
+        e[7] = extra;
+      }
+      p = slot;
+      NCDW01(CD_MARS, p, width, e.data());
+      put_word(CD_MARS_OF_TYPE, list + static_cast<int>(free_place - own.begin()), slot);
+      if (dhs.IERR < 0) return -1;
+    }
+    return 0;
+  }
+
   // Codes 5 to 100: a supermatrix whose pointer goes to directory word d.
   int stored_matrix(int d) {
     const int target = ielt > 0 ? ielt : IELT;
@@ -344,10 +444,14 @@ void LTYP04(int IELT, int IAF, int IFILE, int IFLAG) {
     } else if (code == 2 || code == 3) {
       rc = t.retrack_allocation(code);
     } else if (code == 4) {
-      // the retrack arrays themselves are not loaded by this build: the load ends, no data lost
-      dhs_print("     RETRACK DATA (MASK CODE 4) OF ELEMENT TYPE NO." + icol(IELT, 6) +
-                " CANNOT BE LOADED BY THIS PROGRAM");
-      rc = -1;
+      if (i + 1 > nwc || c(i + 1) < 0 || i + 1 + c(i + 1) > nwc) {
+        rc = -5;
+      } else {
+        used = c(i + 1) + 2;
+        std::vector<int> words;
+        for (int k = i; k < i + used; ++k) words.push_back(c(k));
+        rc = t.retrack_data(words);
+      }
     } else if (code <= 100) {
       used = 2;
       rc = i + 1 <= nwc ? t.stored_matrix(c(i + 1)) : -5;
@@ -465,6 +569,69 @@ void LSES09(int IELT, int ICODE, int& consumed, int IFLAG) {
   }
   if (ier < 0) return ias_failure(ier);
   if (dhs.IPSWSA >= 3) dhs_print(" LEAVING  LSES09");
+}
+
+void RMAR03(int IP38) {
+  if (dhs.IERR < 0) return;
+  if (dhs.IPSWAL >= 1) dhs_print(" ENTERING RMAR03 IP38 =" + icol(IP38, 8));
+  if (IP38 < 1) {
+    dhs.IERR = -2;
+    dhs_print(" *** ERROR RETURN FROM RMAR03 ***");
+    dhs_print("     ERROR FLAG =" + icol(-2, 3));
+    return;
+  }
+  const int width = mars_entry_words();
+  std::vector<std::int32_t> e(static_cast<std::size_t>(width));
+  int p = IP38;
+  NCDR01(CD_MARS, p, width, e.data());
+  if (dhs.IERR < 0) return;
+  // a release that fails is reported and the work goes on
+  const auto release = [](auto&& act) {
+    act();
+    if (dhs.IERR < 0) {
+      const int code = dhs.IERR;
+      dhs.IERR = 0;
+      dhs_print(" *** WARNING FROM RMAR03 ***");
+      dhs_print("     ERROR FLAG =" + icol(code, 3));
+      dhs_print("     Failure to release data.");
+    }
+  };
+  const int cases = e[6];
+  if (cases > 0) {
+    const int nm = read_cd_word(CD_LOAD_CASES, cases);
+    for (int k = 1; k <= nm && dhs.IERR >= 0; ++k) {
+      const int pointer = read_cd_word(CD_LOAD_CASES, cases + k);
+      if (pointer > 0) release([&] { RESM03(CD_SUPERMATRIX_DIRECTORIES, pointer); });
+    }
+    release([&] { RECD03(CD_LOAD_CASES, cases, std::max(nm, 0) + 1); });
+  }
+  if (e[1] > 0 && e[2] > 0) release([&] { RECD03(CD_MARS_LISTS, e[1], e[2]); });
+  if (width > 7 && e[7] > 0) {
+    const int n61 = read_cd_word(CD_MARS_EXTRA, e[7]);
+    release([&] { RECD03(CD_MARS_EXTRA, e[7], std::max(n61, 0) + 1); });
+  }
+  // its place in the element's list, and the slot itself
+  int left = 0;
+  std::vector<int> places;
+  const int block = type_block(e[0]);
+  if (block > 0 && block_size(e[0]) >= kRetrackLength) {
+    const int list = read_cd_word(CD_TYPE_DATA, block + kRetrackAddress - 1);
+    const int n = read_cd_word(CD_TYPE_DATA, block + kRetrackLength - 1);
+    for (int k = 0; k < n && list > 0 && dhs.IERR >= 0; ++k) {
+      int v = read_cd_word(CD_MARS_OF_TYPE, list + k);
+      if (v == IP38) {
+        v = 0;
+        put_word(CD_MARS_OF_TYPE, list + k, 0);
+      }
+      if (v > 0) ++left;
+      places.push_back(v);
+    }
+  }
+  clear_words(CD_MARS, IP38, width);
+  if (dhs.IPSWAL >= 1) {
+    dhs_print(" LEAVING  RMAR03 NMARS =" + icol(left, 6));
+    word_lines(" MPMARS :", places, 8, 10);
+  }
 }
 
 namespace {

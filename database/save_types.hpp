@@ -14,7 +14,16 @@
 //   60, 61, 67, 69, 76, 77, 82, 84 and 85 must have, in this order (for array 85 the count of
 //   its pairs: the array has twice that many words); a superelement's block has at least 100 words;
 // - the table of superelements and trans-elements lies in CD-array 86 from its first word:
-//   kIasEntries entries of kIasWidth words (SELTYP, IELT, LEVEL, NLEVEL, NSE).
+//   kIasEntries entries of kIasWidth words (SELTYP, IELT, LEVEL, NLEVEL, NSE);
+// - retrack (MARS) arrays: the entry width NWMARS is the third parameter LMAC04 restores (at
+//   least 7; 7 when it is not set), the running count of slots taken is save_types.NMARS_TAKEN;
+//   slot s of CD-array 38 is words (s - 1) NWMARS + 1 on. Entry words: 1 the element number, 2
+//   and 3 the address and length of its list in CD-array 39, 4 to NWMARS from the file (ID1,
+//   ID2, IPL, IPPMA, ...), IPPMA (word 7) replaced by the address of its load-case entry in
+//   CD-array 40 (the count of its matrices, then their directory pointers in CD-array 41); an
+//   entry wider than 7 words has in word 8 the address of its CD-array-61 block (its length,
+//   then its words). The element's area in CD-array 33 lists the CD-array-38 pointers of its
+//   MARS arrays (0: a free place).
 #include <array>
 
 namespace kelvo::database {
@@ -31,6 +40,7 @@ struct SaveTypeState {
   int IPIAS0 = 0;        // start of the table in CD-array 86 (0: not yet laid out)
   int NWIAS = kIasWidth;
   int NIAS = kIasEntries;
+  int NMARS_TAKEN = 0;   // slots of the MARS table taken
 };
 extern SaveTypeState save_types;   // a test fixture starts with save_types = {}
 
@@ -52,6 +62,12 @@ void LSES09(int IELT, int ICODE, int& consumed, int IFLAG);
 // The entry of IELT in the table of superelements and trans-elements: IER 0 loaded, 1 an
 // ignored trans-element, -2 failure, -4 another element number than IELT.
 void LIAS09(int IELT, int& IPIAS, int& IER);
+// Releases the MARS array at pointer IP38 of CD-array 38: its matrices (a failing release only
+// warns), its areas in CD-arrays 39, 40 and 61, its place in its element's list and its slot.
+// -2 for a pointer below 1.
+void RMAR03(int IP38);
+// Width of a MARS entry.
+[[nodiscard]] int mars_entry_words();
 // Lists the table of superelements and trans-elements.
 void PIAS05();
 

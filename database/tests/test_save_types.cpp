@@ -368,6 +368,147 @@ TEST_F(SaveTypes, RetrackAllocationCreatesTheTypeAndItsFourArrays) {
   EXPECT_EQ(dhs.IERR, -7);
 }
 
+// The retrack allocation of `places` MARS arrays (mask code 2).
+Words retrack_allocation(int places) {
+  Words s;
+  for (int k = 0; k < 4; ++k) {
+    s.push_back(places);
+    s.insert(s.end(), static_cast<std::size_t>(places), 0);
+  }
+  return s;
+}
+// One MARS array of mask code 4 (entries of 7 words): its identification, its list in CD-array
+// 39 and one matrix holding a and b.
+Words mars_array(int id1, int id2, int ipl, const Words& list, int a, int b) {
+  Words s = {4, id1, id2, ipl, 0, static_cast<int>(list.size())};
+  append(s, list);
+  s.push_back(1);
+  append(s, matrix(a, b));
+  return s;
+}
+
+class SaveRetrack : public SaveTypes {
+ protected:
+  // Type 4 with two places for MARS arrays and one array (11, 12, 1).
+  void first_array() {
+    Words s = retrack_allocation(2);
+    s.push_back(1);
+    append(s, mars_array(11, 12, 1, {391, 392}, 5, 6));
+    load(4, {2, 4, 1, 0}, s);
+  }
+  static Words slot(int s) { return cd(38, (s - 1) * 7 + 1, 7); }
+  static Words places() { return cd(33, data_block(4, 33)[32], 2); }
+};
+
+TEST_F(SaveRetrack, ArraysTakeTheNextSlotAndTheirPlaceInTheTypesList) {
+  first_array();
+  ASSERT_EQ(dhs.IERR, 0);
+  EXPECT_EQ(next_word(), kSentinel);
+  EXPECT_EQ(save_types.NMARS_TAKEN, 1);
+  const Words e = slot(1);
+  EXPECT_EQ((Words{e[0], e[2], e[3], e[4], e[5]}), (Words{4, 2, 11, 12, 1}));
+  EXPECT_EQ(cd(39, e[1], 2), (Words{391, 392}));
+  const Words cases = cd(40, e[6], 2);
+  EXPECT_EQ(cases[0], 1);
+  EXPECT_EQ(read_matrix_directory(CD_SUPERMATRIX_DIRECTORIES, cases[1]).id1, 5);
+  EXPECT_EQ(places(), (Words{1, 0}));
+}
+
+TEST_F(SaveRetrack, AnArrayOfTheSameIdentificationIsReleasedOrMerged) {
+  first_array();
+  ASSERT_EQ(dhs.IERR, 0);
+  const Words old = slot(1);
+  load(4, {4, 1, 0}, [] {
+    Words s = {1};
+    append(s, mars_array(11, 12, 1, {393}, 7, 8));
+    return s;
+  }());
+  ASSERT_EQ(dhs.IERR, 0);
+  EXPECT_TRUE(printed("     RELEASED MARS ARRAY NO. =     1 NMARS=     1 ID1=      11 ID2=      12 IPL=     1 IPPMA=" +
+                      icol(old[6], 8)));
+  EXPECT_TRUE(printed("     RELEASED DATA OF ELEMENT TYPE NO.      4 WITH MASK=      4      1      0"));
+  EXPECT_EQ(slot(1), Words(7, 0)) << "the old slot is cleared";
+  EXPECT_EQ(places(), (Words{8, 0})) << "the new array takes the place given back";
+  EXPECT_EQ(cd(39, slot(2)[1], 1), Words{393});
+
+  // in a negative load mode the old array stays beside the new one
+  SetUp();
+  first_array();
+  ASSERT_EQ(dhs.IERR, 0);
+  load(4, {4, 1, 0}, [] {
+    Words s = {1};
+    append(s, mars_array(11, 12, 1, {393}, 7, 8));
+    return s;
+  }(), -3);
+  ASSERT_EQ(dhs.IERR, 0);
+  EXPECT_TRUE(printed("     MERGE RETRACK DATA FOR IELT=     4 IMARS=     1 NMARS=     1 ID1=      11 ID2=      12 IPL=     1"));
+  EXPECT_EQ(places(), (Words{1, 8}));
+  EXPECT_EQ(slot(1)[3], 11);
+
+  // another load case is a new array
+  load(4, {4, 1, 0}, [] {
+    Words s = {1};
+    append(s, mars_array(11, 12, 2, {}, 7, 8));
+    return s;
+  }());
+  EXPECT_EQ(dhs.IERR, -7) << "the type's list of two places is full";
+}
+
+TEST_F(SaveRetrack, Errors) {
+  struct Case {
+    const char* what;
+    Words mask;
+    std::function<Words()> stream;
+    int code;
+  };
+  const Case cases[] = {
+      {"NMARS repeated otherwise", {2, 4, 1, 0}, [] {
+         Words s = retrack_allocation(2);
+         s.push_back(2);
+         return s;
+       }, -8},
+      {"entry of another width", {2, 4, 1, 0}, [] {
+         Words s = retrack_allocation(2);
+         s.push_back(1);
+         Words a = mars_array(11, 12, 1, {}, 5, 6);
+         a[0] = 5;
+         append(s, a);
+         return s;
+       }, -8},
+      {"type without retrack areas", {1, 4, 1, 0}, [] {
+         Words s = head_form(4, {}, {});
+         s.push_back(1);
+         append(s, mars_array(11, 12, 1, {}, 5, 6));
+         return s;
+       }, -7},
+      {"mask shorter than NMARS", {2, 4, 3}, [] { return retrack_allocation(2); }, -5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    load(4, c.mask, c.stream());
+    EXPECT_EQ(dhs.IERR, c.code);
+    TearDown();
+  }
+}
+
+TEST_F(SaveRetrack, ReleaseOfAnArray) {
+  first_array();
+  ASSERT_EQ(dhs.IERR, 0);
+  const int top39 = IACD03(39, 0);
+  dhs.IPSWAL = 1;
+  RMAR03(1);
+  dhs.IPSWAL = 0;
+  EXPECT_EQ(dhs.IERR, 0);
+  EXPECT_EQ(slot(1), Words(7, 0));
+  EXPECT_EQ(places(), (Words{0, 0}));
+  EXPECT_LT(IACD03(39, 0), top39) << "its list is given back";
+  EXPECT_TRUE(printed(" LEAVING  RMAR03 NMARS =     0"));
+  RMAR03(0);
+  EXPECT_EQ(dhs.IERR, -2);
+  EXPECT_TRUE(printed(" *** ERROR RETURN FROM RMAR03 ***"));
+}
+
 // The stream of a superelement type ielt: code 1 with a 100-word block whose words 36 to 48 give
 // the lengths of the superelement arrays.
 Words superelement_type(int ielt, const Words& lengths) {
