@@ -95,6 +95,20 @@ class SaveTypes : public testing::SaveFileTest {
     LOAD04(1, 0, ip, std::span<std::int32_t>(&w, 1), 0);
     return w;
   }
+  // Loads the whole save file with ADDF04, every record selected.
+  SaveLoadRequest whole_load(const SaveFileImage& s) {
+    write(kDirect, s);
+    SaveLoadRequest r;
+    r.IFLAG = kDirect;
+    r.NPMARK = 1;
+    r.MPMARK = {0, 0};
+    r.IARR = 20;
+    r.IFILE = 1;
+    r.IAF = kTriples;
+    r.IAFREE = 9;
+    ADDF04(r);
+    return r;
+  }
   static Words entry(int ielt) { return cd(CD_TYPE_DIRECTORY, (ielt - 1) * kNwetd + 1, kNwetd); }
   static Words data_block(int ielt, int n) { return cd(CD_TYPE_DATA, entry(ielt)[kNwetd - 1], n); }
 };
@@ -204,23 +218,14 @@ TEST_F(SaveTypes, ElementNumberZeroLoadsNothingAndTheRecordCountsAsLoaded) {
   SaveFileImage s{block};
   s.record(6, 1, {1, 5, 6}, {0});
   s.end();
-  write(kDirect, s);
-  SaveLoadRequest r;
-  r.IFLAG = kDirect;
-  r.NPMARK = 1;
-  r.MPMARK = {0, 0};
-  r.IARR = 20;
-  r.IFILE = 1;
-  r.IAF = kTriples;
-  r.IAFREE = 9;
-  ADDF04(r);
+  SaveLoadRequest r = whole_load(s);
   EXPECT_EQ(dhs.IERR, 0);
   EXPECT_EQ((std::array<int, 3>{r.loaded, r.ignored, r.in_error}), (std::array<int, 3>{1, 0, 0}));
   EXPECT_EQ(highest_element_type(), 0);
 }
 
 TEST_F(SaveTypes, ElementTypeRecordsThroughTheWholeLoad) {
-  // a good record, a damaged one (check word 2) that is counted and passed over, and a good one
+  // a good record, then one whose check word is 2: an error that ends the load
   SaveFileImage s{block};
   s.record(1, 1, {1}, head_form(1, {}, {}));
   Words bad = head_form(2, {}, {});
@@ -228,16 +233,7 @@ TEST_F(SaveTypes, ElementTypeRecordsThroughTheWholeLoad) {
   s.record(2, 1, {1}, bad);
   s.record(3, 1, {1}, head_form(3, {31}, {}));
   s.end();
-  write(kDirect, s);
-  SaveLoadRequest r;
-  r.IFLAG = kDirect;
-  r.NPMARK = 1;
-  r.MPMARK = {0, 0};
-  r.IARR = 20;
-  r.IFILE = 1;
-  r.IAF = kTriples;
-  r.IAFREE = 9;
-  ADDF04(r);
+  SaveLoadRequest r = whole_load(s);
   // -8 from a check word is not one the load passes over
   EXPECT_EQ(dhs.IERR, -1);
   EXPECT_TRUE(printed(" *** ERROR RETURN FROM LTYP04 ***"));
@@ -251,8 +247,7 @@ TEST_F(SaveTypes, ElementTypeRecordsThroughTheWholeLoad) {
   t.record(2, 1, {1}, broken);
   t.record(3, 1, {1}, head_form(3, {31}, {}));
   t.end();
-  write(kDirect, t);
-  ADDF04(r);
+  r = whole_load(t);
   EXPECT_EQ(dhs.IERR, 0);
   EXPECT_EQ((std::array<int, 3>{r.loaded, r.ignored, r.in_error}), (std::array<int, 3>{2, 0, 1}));
   EXPECT_EQ(data_block(3, 5)[4], 31);
@@ -490,6 +485,22 @@ TEST_F(SaveRetrack, Errors) {
     EXPECT_EQ(dhs.IERR, c.code);
     TearDown();
   }
+}
+
+TEST_F(SaveRetrack, WideEntriesKeepAFurtherBlock) {
+  save_control.parameters[2] = 9;   // entries of 9 words: 6 from the file, a CD-array-61 block
+  Words s = retrack_allocation(1);
+  append(s, {1, 6, 11, 12, 1, 0, 0, 77, 0, 0, 3, 611, 612, 613});
+  load(4, {2, 4, 1, 0}, s);
+  ASSERT_EQ(dhs.IERR, 0);
+  EXPECT_EQ(next_word(), kSentinel);
+  const Words e = cd(38, 1, 9);
+  EXPECT_EQ(e[8], 77) << "the file's words beyond the block's address stay";
+  EXPECT_EQ(cd(61, e[7], 4), (Words{3, 611, 612, 613}));
+  const int top61 = IACD03(61, 0);
+  RMAR03(1);
+  EXPECT_EQ(dhs.IERR, 0);
+  EXPECT_LT(IACD03(61, 0), top61);
 }
 
 TEST_F(SaveRetrack, ReleaseOfAnArray) {
