@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "database/accounts.hpp"
@@ -13,6 +14,7 @@
 #include "database/dhs.hpp"
 #include "database/dhs_system.hpp"
 #include "database/save_file.hpp"
+#include "platform/fio.hpp"
 
 namespace kelvo::database {
 
@@ -314,6 +316,97 @@ void SUPERMATRIX_HEADER_PRINT(int MDI, int IPMDI) {
   }
   lines("     ROWWISE POINTERS           :", by_rows);
   lines("     COLUMNWISE POINTERS        :", by_cols);
+}
+
+void PSMS05(int IARA, int IPA, int IOP) {
+  if (dhs.IERR < 0) return;
+  dhs_print("     IARA =" + icol(IARA, 4) + "  IPA =" + icol(IPA, 8) + "  IOP =" + icol(IOP, 4));
+  const auto fail = [](int code) {
+    dhs.IERR = code;
+    dhs_print(" *** ERROR RETURN FROM PSMS05 ***");
+    dhs_print("     ERROR FLAG =" + icol(code, 3));
+  };
+  if (IARA < 1 || IARA > dhs.NCDA || IPA < 1) return fail(-2);
+  const MatrixDirectory d = read_matrix_directory(IARA, IPA);
+  if (dhs.IERR < 0) return fail(-1);
+  SUPERMATRIX_HEADER_PRINT(IARA, IPA);
+  dhs_print("     CD ARRAY CONTAINING MDI    :" + icol(IARA, 6));
+  dhs_print("     POINTER TO MDI             :" + icol(IPA, 6));
+  if (d.IT < 2 || d.IT == MATRIX_FULL) return;
+  if (check_matrix_directory(d) != 0) return fail(-3);
+  const std::vector<long long> sizes = submatrix_sizes(d);
+  std::vector<int> table(sizes.size() + 2);
+  int p = d.IPMA;
+  NCDR01(d.MA, p, static_cast<int>(table.size()), table.data());
+  if (dhs.IERR < 0) return fail(-1);
+  const int file = std::abs(table[0]);
+  // the block rows and columns of each submatrix in table order
+  std::vector<std::pair<int, int>> blocks;
+  if (d.IT == 4) {
+    for (int k = 1; k <= d.NRP; ++k)
+      for (int i = 1; i <= k; ++i) blocks.emplace_back(i, k);
+  } else if (d.IT == 5) {
+    for (int k = 1; k <= d.NCP; ++k)
+      for (int i = 1; i <= d.NRP; ++i) blocks.emplace_back(i, k);
+  } else {
+    for (int i = 1; i <= d.NRP; ++i) blocks.emplace_back(i, i);
+  }
+  long long stored = 0, allocated = 0, zero_words = 0, nonzero = 0;
+  for (std::size_t n = 0; n < blocks.size(); ++n) {
+    const auto [i, k] = blocks[n];
+    const int rows = d.rows[static_cast<std::size_t>(i)] - d.rows[static_cast<std::size_t>(i - 1)];
+    const int cols = d.IT == 2 ? 1
+                     : d.IT == 5 ? d.cols[static_cast<std::size_t>(k)] - d.cols[static_cast<std::size_t>(k - 1)]
+                                 : d.rows[static_cast<std::size_t>(k)] - d.rows[static_cast<std::size_t>(k - 1)];
+    const int address = table[n + 2];
+    const std::string head =
+        "     SUBMATRIX :" + icol(static_cast<long long>(n) + 1, 6) + "    ROW:" + icol(i, 6) + "   COLUMN:" + icol(k, 6);
+    allocated += sizes[n];
+    if (address == 0) {
+      dhs_print(head + "    IS EQUAL TO ZERO");
+      zero_words += sizes[n];
+      continue;
+    }
+    if (address < 0) {
+      dhs_print(head);
+      dhs_print("     THE SUBMATRIX IS TEMPORARY ZERO");
+      zero_words += sizes[n];
+      continue;
+    }
+    dhs_print(head + "    ADDRESS IN FILE:" + icol(address, 10) + "    SIZE:" + icol(sizes[n], 8));
+    stored += sizes[n];
+    if (IOP < 1) continue;
+    std::vector<std::int32_t> w(static_cast<std::size_t>(sizes[n]));
+    int word = (address - 1) * std::abs(NWSI02(file)) + 1;
+    MARS02(file, word, static_cast<int>(w.size()), w.data());
+    if (dhs.IERR < 0) return fail(-1);
+    const auto value = [&](int r, int c) {
+      float f = 0;
+      std::memcpy(&f, &w[static_cast<std::size_t>(r + rows * c)], sizeof f);
+      return f;
+    };
+    for (int c0 = 0; c0 < cols; c0 += 8) {
+      const int c1 = std::min(cols, c0 + 8);
+      std::string numbers(6, ' ');
+      for (int c = c0; c < c1; ++c) numbers += icol(c + 1, 14);
+      dhs_print(numbers);
+      for (int r = 0; r < rows; ++r) {
+        std::string line = icol(r + 1, 6);
+        for (int c = c0; c < c1; ++c) line += fio::fstr("(E14.5)", value(r, c));
+        dhs_print(line);
+      }
+    }
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) (value(r, c) == 0.0f ? zero_words : nonzero) += 1;
+  }
+  dhs_print("     MATRIX " + icol(stored, 10) + " WORDS STORED," + icol(allocated, 10) + " WORDS ALLOCATED");
+  if (IOP >= 1) {
+    dhs_print("     MATRIX " + icol(zero_words, 10) + " ZERO WORDS," + icol(nonzero, 10) + " Values different from zero.");
+  }
+  const double percent = allocated > 0 ? 100.0 * static_cast<double>(IOP >= 1 ? zero_words : allocated - stored) /
+                                             static_cast<double>(allocated)
+                                       : 0.0;
+  dhs_print("     " + fio::fstr("(F10.2)", static_cast<float>(percent)) + " PERCENT ZEROES.");
 }
 
 void ALSM03(int MDI, int IPMDI, int IFILE) {

@@ -80,6 +80,11 @@ int MDIR29(int MDI, int IPMDI, int IPOS, std::span<int> IWORK);
 // partitions and the submatrix pointers row by row and column by column.
 void SUPERMATRIX_HEADER_PRINT(int MDI, int IPMDI);
 
+// Lists supermatrix IPA of CD-array IARA submatrix by submatrix (position, address and size, or
+// zero), with IOP 1 or more also their values (reals) row by row, and the counts of words
+// stored, allocated and zero.
+void PSMS05(int IARA, int IPA, int IOP);
+
 // Lists the directory (diagnostics).
 void MDI_DUMP(int MDI, int IPMDI, int option);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -388,6 +389,44 @@ TEST_F(SaveMatrix, DirectoryCopiedToAWorkAreaAndListed) {
     EXPECT_TRUE(printed(line)) << line;
   }
   EXPECT_TRUE(printed("     POINTER WITHIN CD ARRAY    :" + detail::icol(ipma, 6)));
+}
+
+TEST_F(SaveMatrix, SupermatrixListingWithValues) {
+  // blocks of 1 and 2 rows; (1,1) holds 1.5, (1,2) is zero, (2,2) is diag(1, 2)
+  const auto f = [](float v) { return std::bit_cast<std::int32_t>(v); };
+  record({10, 3, 4, 4, 0, 0, 2, -1, 1, 2, 4, 0, 0, 1, 0, 1, f(1.5f), f(1.0f), 0, 0, f(2.0f)});
+  int iarr = 0, ip = 0, ifile = 1;
+  LSPM04(iarr, ip, ifile);
+  ASSERT_EQ(dhs.IERR, 0);
+  const Words dir = cd(iarr, ip, 5);
+  const Words table = cd(dir[3], dir[4], 5);
+  seen.clear();
+  PSMS05(iarr, ip, 1);
+  EXPECT_EQ(dhs.IERR, 0);
+  for (const std::string& line : std::vector<std::string>{
+           "     CD ARRAY CONTAINING MDI    :    41",
+        "     SUBMATRIX :     1    ROW:     1   COLUMN:     1    ADDRESS IN FILE:" + detail::icol(table[2], 10) +
+            "    SIZE:       1",
+        std::string("     SUBMATRIX :     2    ROW:     1   COLUMN:     2    IS EQUAL TO ZERO"),
+        "     SUBMATRIX :     3    ROW:     2   COLUMN:     2    ADDRESS IN FILE:" + detail::icol(table[4], 10) +
+            "    SIZE:       4",
+        std::string("     1   0.15000E+01"),
+        std::string("                   1             2"),
+        std::string("     1   0.10000E+01   0.00000E+00"),
+        std::string("     2   0.00000E+00   0.20000E+01"),
+        std::string("     MATRIX          5 WORDS STORED,         7 WORDS ALLOCATED"),
+        std::string("     MATRIX          4 ZERO WORDS,         3 Values different from zero."),
+        std::string("          57.14 PERCENT ZEROES.")}) {   // 4 of 7 words
+    EXPECT_TRUE(printed(line)) << line;
+  }
+  // without values: the zero submatrix alone counts
+  seen.clear();
+  PSMS05(iarr, ip, 0);
+  EXPECT_FALSE(printed("     1   0.15000E+01"));
+  EXPECT_TRUE(printed("          28.57 PERCENT ZEROES."));   // 2 of 7 words
+  PSMS05(0, ip, 0);
+  EXPECT_EQ(dhs.IERR, -2);
+  EXPECT_TRUE(printed(" *** ERROR RETURN FROM PSMS05 ***"));
 }
 
 }  // namespace
