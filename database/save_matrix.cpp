@@ -31,6 +31,14 @@ void error_lines(const char* routine, int code) {
 
 bool is_partitioned(int it) { return it >= 2 && it <= 5; }
 
+// The address table of a checked directory with its n submatrices: file, a word, the entries.
+std::vector<int> read_address_table(const MatrixDirectory& d, std::size_t n) {
+  std::vector<int> table(n + 2);
+  int p = d.IPMA;
+  NCDR01(d.MA, p, static_cast<int>(table.size()), table.data());
+  return table;
+}
+
 // The error lines of the command-data and control-data loaders.
 void table_failure(const char* routine, int code) {
   dhs.IERR = code;
@@ -221,9 +229,7 @@ void MDI_DUMP(int MDI, int IPMDI, int option) {
   ten_a_line("MATRIX OF COLUMN PARTITIONS", d.cols);
   if (check_matrix_directory(d) != 0) return;
   const std::vector<long long> sizes = submatrix_sizes(d);
-  std::vector<int> table(sizes.size() + 2);
-  int p = d.IPMA;
-  NCDR01(d.MA, p, static_cast<int>(table.size()), table.data());
+  const std::vector<int> table = read_address_table(d, sizes.size());
   if (dhs.IERR < 0) return;
   dhs_print("     ADDRESSES TO THE SUBMATRICES");
   dhs_print("     FILE :" + icol(table[0], 6));
@@ -288,9 +294,7 @@ void SUPERMATRIX_HEADER_PRINT(int MDI, int IPMDI) {
   }
   std::vector<int> table;
   if (check_matrix_directory(d) == 0) {
-    table.resize(submatrix_sizes(d).size() + 2);
-    int p = d.IPMA;
-    NCDR01(d.MA, p, static_cast<int>(table.size()), table.data());
+    table = read_address_table(d, submatrix_sizes(d).size());
     if (dhs.IERR < 0) return;
   }
   lines("     FILE NUMBER                :", {table.empty() ? 0 : table[0]});
@@ -335,9 +339,7 @@ void PSMS05(int IARA, int IPA, int IOP) {
   if (d.IT < 2 || d.IT == MATRIX_FULL) return;
   if (check_matrix_directory(d) != 0) return fail(-3);
   const std::vector<long long> sizes = submatrix_sizes(d);
-  std::vector<int> table(sizes.size() + 2);
-  int p = d.IPMA;
-  NCDR01(d.MA, p, static_cast<int>(table.size()), table.data());
+  const std::vector<int> table = read_address_table(d, sizes.size());
   if (dhs.IERR < 0) return fail(-1);
   const int file = std::abs(table[0]);
   // the block rows and columns of each submatrix in table order
@@ -682,9 +684,7 @@ void RESM03(int MDI, int IPMDI) {
   } else {
     if (check_matrix_directory(d) != 0) return fail(-3);
     const std::vector<long long> sizes = submatrix_sizes(d);
-    std::vector<int> table(sizes.size() + 2);
-    int p = d.IPMA;
-    NCDR01(d.MA, p, static_cast<int>(table.size()), table.data());
+    const std::vector<int> table = read_address_table(d, sizes.size());
     if (dhs.IERR < 0) return fail(-1);
     const int file = std::abs(table[0]);
     for (std::size_t k = 0; k < sizes.size(); ++k) {
