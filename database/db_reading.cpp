@@ -101,13 +101,14 @@ void destroyed_lines(const Group& g, int address, int nw, std::array<int, 3> at)
   dhs_print("     NREF:" + icol(g.NREF, 4) + " IREF:" + icol(at[0], 8) + icol(at[1], 8) + icol(at[2], 8) + icol(0, 8));
 }
 
-void record_echo(const Group& g, std::span<const float> r) {
+// The record's name and first four values after `indent` blanks.
+void record_echo(const Group& g, std::span<const float> r, int indent = 19) {
   std::string line;
-  fio::Writer wr(line, "(19X,A8,1P,4E16.8)");
+  fio::Writer wr(line, "(A8,1P,4E16.8)");
   wr << std::string_view(name8(g.key));
   for (std::size_t k = 0; k < 4; ++k) wr << (k < r.size() ? r[k] : 0.0F);
   (void)wr.finish();
-  dhs_print(line);
+  dhs_print(std::string(static_cast<std::size_t>(indent), ' ') + line);
 }
 
 // Slot address of the reference values at (c1, c2, c3).
@@ -198,12 +199,13 @@ bool read_record(const Group& g, int address, int& NWREC, std::span<float> RECOR
 
 }  // namespace
 
-void GREC73(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR) {
+void grec_named(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR, bool transfer) {
   IERR = 0;
   const std::string type = input_type();
-  if (type == "FORMATTED" || type == "UNFORMATTED") return grec_sequential(NAME, NWREC, RECORD, LENREC, IERR);
-  if (refused("GREC73", IERR)) return;
-  if (records.print_level >= 4) dhs_print("     GREC73, IDGR: " + name8(group_key(NAME)));
+  if (type == "FORMATTED" || type == "UNFORMATTED") return grec_sequential(NAME, NWREC, RECORD, LENREC, IERR, transfer);
+  const char* routine = transfer ? "GREC73_R" : "GREC73";
+  if (refused(routine, IERR)) return;
+  if (records.print_level >= 4) dhs_print("     " + std::string(routine) + ", IDGR: " + name8(group_key(NAME)));
   Group g;
   int st = 0;
   if (!find(NAME, g, st)) {
@@ -217,7 +219,7 @@ void GREC73(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, 
       IERR = REC_DESTROYED;
       destroyed_lines(g, g.e(8), 0, {g.e(5), g.e(17), g.e(18)});
       g.e(8) = 0;
-      return error_line("GREC73", IERR);
+      return error_line(routine, IERR);
     }
     address = g.e(8);
   } else {
@@ -236,7 +238,7 @@ void GREC73(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, 
       if (!read_slot(g, slot_of(g, g.NREF, g.e(5), g.e(17), g.e(18)), value)) {
         IERR = REC_TABLE_READ;
         dhs_print("     Error reading pointer table.");
-        return error_line("GREC73", IERR);
+        return error_line(routine, IERR);
       }
       if (value > 0) {
         address = value;
@@ -250,7 +252,7 @@ void GREC73(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, 
     if (!read_link(g, address, link)) {
       IERR = REC_FILE_READ;
       dhs_print("     Error reading addressable results file. " + name8(g.key));
-      return error_line("GREC73", IERR);
+      return error_line(routine, IERR);
     }
     g.e(8) = std::max(link, 0);
     IERR = link > 0 ? REC_CHAIN_MORE : REC_CHAIN_LAST;
@@ -261,10 +263,14 @@ void GREC73(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, 
       dhs_print("     Error reading addressable results file. " + name8(g.key) + icol(g.NREF, 8) + icol(g.IREC, 8) +
                 icol(g.IND, 8) + icol(g.e(5), 8));
     }
-    return error_line("GREC73", IERR);
+    return error_line(routine, IERR);
   }
   TEXT_WORD_ORDER(g.key, g.md(), RECORD, NWREC);
-  if (records.print_level >= 4) record_echo(g, RECORD);
+  if (records.print_level >= 4) record_echo(g, RECORD, transfer ? 21 : 19);
+}
+
+void GREC73(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR) {
+  grec_named(NAME, NWREC, RECORD, LENREC, IERR, false);
 }
 
 namespace {
@@ -373,12 +379,14 @@ void GRES73(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NR
   if (records.print_level >= 3) record_echo(g, RECORD);
 }
 
-void GREM73(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NREF, int IFIRST,
-            std::span<float> RECORD, int LENREC, int& IERR) {
+void grem_named(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NREF, int IFIRST,
+                std::span<float> RECORD, int LENREC, int& IERR, bool transfer) {
   IERR = 0;
   const std::string type = input_type();
-  if (type == "FORMATTED" || type == "UNFORMATTED") return grem_sequential(NAME, NWREC, IFIRST, RECORD, LENREC, IERR);
-  if (refused("GREM73", IERR)) return;
+  if (type == "FORMATTED" || type == "UNFORMATTED")
+    return grem_sequential(NAME, NWREC, IFIRST, RECORD, LENREC, IERR, transfer);
+  const char* routine = transfer ? "GREM73_R" : "GREM73";
+  if (refused(routine, IERR)) return;
   Group g;
   int st = 0;
   const bool found = find(NAME, g, st);
@@ -399,7 +407,7 @@ void GREM73(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NR
   if (!read_slot(g, pos, address)) {
     IERR = REC_TABLE_READ;
     dhs_print("     Error reading from pointer table. IDGR: " + name8(g.key));
-    return error_line("GREM73", IERR);
+    return error_line(routine, IERR);
   }
   if (address <= 0) return missing_record(g, NREF, IREF, IERR);
   bool ok = true;
@@ -407,7 +415,7 @@ void GREM73(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NR
   if (ok && nw < 1) {
     IERR = REC_DESTROYED;
     destroyed_lines(g, address, nw, {g.e(5), g.e(17), g.e(18)});
-    return error_line("GREM73", IERR);
+    return error_line(routine, IERR);
   }
   if (ok && nw < IFIRST) {
     NWREC = nw;
@@ -429,9 +437,14 @@ void GREM73(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NR
   if (!ok) {
     IERR = REC_FILE_READ;
     dhs_print("     Error reading from results file. IDGR: " + name8(g.key) + icol(IFIRST, 8) + icol(LENREC, 8));
-    return error_line("GREM73", IERR);
+    return error_line(routine, IERR);
   }
   if (records.print_level >= 4) record_echo(g, RECORD);
+}
+
+void GREM73(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NREF, int IFIRST,
+            std::span<float> RECORD, int LENREC, int& IERR) {
+  grem_named(NAME, NWREC, IREF, NREF, IFIRST, RECORD, LENREC, IERR, false);
 }
 
 void GNRC73(std::string_view NAME, int& NREC, std::span<int> NSIZE, int& NREF, int& IERR) {

@@ -35,14 +35,6 @@ void reset_dhs(int entries) {
   dhs.ext.first = LENGT_CAPACITY + CONTROL_SLACK;
 }
 
-std::int32_t& W(long i) {
-  if (i >= dhs.ext.first && dhs.ext.base != nullptr) {
-    const long k = i - dhs.ext.first;
-    if (k < dhs.ext.words) return dhs.ext.base[k];
-  }
-  return dhs.ctl(i);
-}
-
 std::int32_t* words_at(long i) { return &W(i); }
 
 int DHS_PARAM(int value, int ifil) {

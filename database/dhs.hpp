@@ -69,6 +69,9 @@ struct DhsState {
   std::vector<int> cd_pages;    // cd_pages[IA]: pages created of CD-array IA
   bool cd_write_mode = false;   // NCDW01 runs NCDR01 in write mode
   int iacd03_last = 0;          // IACD03's result of its previous call
+  // a wider table of the buffer last seen holding a block, consulted where the hashing table
+  // has a collision; only a hint: a buffer it names is checked before it is taken
+  std::vector<int> pool_hint;
 };
 extern DhsState dhs;
 
@@ -77,7 +80,13 @@ extern DhsState dhs;
 void reset_dhs(int entries = 100);
 
 // Word i of the control array; indexes from ext.first on address the extended buffer area.
-[[nodiscard]] std::int32_t& W(long i);
+[[nodiscard]] inline std::int32_t& W(long i) {
+  if (i >= dhs.ext.first && dhs.ext.base != nullptr) {
+    const long k = i - dhs.ext.first;
+    if (k < dhs.ext.words) return dhs.ext.base[k];
+  }
+  return dhs.ctl(i);
+}
 // The n words from index i on, all in one of the two blocks.
 [[nodiscard]] std::int32_t* words_at(long i);
 

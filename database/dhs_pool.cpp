@@ -30,6 +30,23 @@ int hash_of(int block_address, int owner) {
   return static_cast<int>((static_cast<long long>(block_address) + std::abs(owner)) % nwhash());
 }
 
+// The hint entry of a block of an owner (8 entries for each slot of the hashing table).
+int& hint_of(int block_address, int owner) {
+  const long long key = static_cast<long long>(block_address) / std::max(nwr(), 1) * 31 + std::abs(owner);
+  return dhs.pool_hint[static_cast<std::size_t>(key % static_cast<long long>(dhs.pool_hint.size()))];
+}
+void note_hint(int t) {
+  if (!dhs.pool_hint.empty()) hint_of(W(t + BUF_ADDR), W(t + BUF_OWNER)) = t;
+}
+// Whether t is the header of one of the pool's buffers.
+bool is_buffer(int t) {
+  const long step = nwr() + 5;
+  const long a = static_cast<long>(t) - first_buffer();
+  if (a >= 0 && a % step == 0 && a / step < dhs.buffers_in_array) return true;
+  const long e = static_cast<long>(t) + BUF_BACK - dhs.ext.first;
+  return dhs.buffers_extended > 0 && e >= 0 && e % step == 0 && e / step < dhs.buffers_extended;
+}
+
 void unlink(int x) {
   const int b = W(x + BUF_BACK), f = W(x + BUF_FWD);
   W(b + BUF_FWD) = f;
@@ -142,6 +159,7 @@ void pool_move_front(int head, int t) {
 }
 
 void hash_enter(int t) {
+  note_hint(t);
   std::int32_t& s = slot(hash_of(W(t + BUF_ADDR), W(t + BUF_OWNER)));
   if (s == 0) {
     s = t;
@@ -206,6 +224,7 @@ void BUOP01() {
   W(IXHASH + 9) = n;
   W(IXHASH + 8) = E >= 3 ? static_cast<int>(dhs.ext.first) : 0;
   for (int h = 0; h < n; ++h) slot(h) = 0;
+  dhs.pool_hint.assign(8 * static_cast<std::size_t>(n), 0);
   if (dhs.IPSWAL >= 0) {
     dhs_print(" HASHING TABLE WITH " + icol(n, 8) + " ENTRIES AT INDEX" + icol(IXHASH, 8));
   }
@@ -259,9 +278,20 @@ int IBTS02(int INDX, int IP, int& NWREQ) {
   const auto matches = [&](int t, int address) { return W(t + BUF_ADDR) == address && std::abs(W(t + BUF_OWNER)) == INDX; };
   bool chain_search = false;
   {
-    const int s = slot(hash_of(block, INDX));
+    std::int32_t& s = slot(hash_of(block, INDX));
     if (s > 0 && matches(s, block)) return hit(s);
-    if (s < 0) chain_search = true;
+    if (s < 0) {
+      // a collision: the buffer last seen with this block, when it still holds it, is the one
+      // the walk of the owner's buffers would find
+      if (!dhs.pool_hint.empty()) {
+        const int t = hint_of(block, INDX);
+        if (t > 0 && is_buffer(t) && matches(t, block)) {
+          if (s == -1) s = t;
+          return hit(t);
+        }
+      }
+      chain_search = true;
+    }
   }
   if (!chain_search) {
     for (long long k = 1; k * NWR < static_cast<long long>(o) + NWREQ; ++k) {
@@ -308,6 +338,7 @@ int IBTS02(int INDX, int IP, int& NWREQ) {
       } else if (s == -1) {
         s = x;
       }
+      note_hint(x);
       return hit(x);
     }
     if (d > 0 && d < nearest) {

@@ -60,6 +60,10 @@ Kind group_kind(std::string_view key) {
 
 bool is_control(std::string_view key) { return key == "IEND" || key.starts_with("FORMAT"); }
 
+// The wave-load records keep 16-column fields and, on an unformatted file, all values from
+// word 6 on in one record: the layout their reader expects.
+bool is_wave_load(std::string_view key) { return key == "BNWALO" || key == "BEWALO1"; }
+
 // One call's writing on the output slot: lines or records, their first I/O error, traces.
 struct Out {
   ResultSlot& slot;
@@ -119,6 +123,15 @@ struct Out {
       }
     }
     take(u.finish());
+  }
+  // Words from..to of a counted record after its first file record: one record of them, or
+  // with a record size of 0 a record of 8 blanks and four words (the last group completed
+  // with 0.0), as the reader takes them.
+  void counted_part(std::span<const float> r, long from, long to) {
+    if (slot.record_size >= 1) return record("", r, from, to);
+    std::array<float, 4> group{};
+    for (long k = from; k <= to && k < from + 4; ++k) group[static_cast<std::size_t>(k - from)] = word(r, k);
+    record(std::string(8, ' '), group, 1, 4);
   }
   void text(std::string_view chars) {
     if (formatted()) {
@@ -240,7 +253,7 @@ void pres_formatted(Out& o, Kind kind, std::string_view key, int NWREC, std::spa
       IERR = refuse_width(o);
       return;
     }
-    o.lines(true, R, 2, y, 4, o.width());
+    o.lines(true, R, 2, y, 4, is_wave_load(key) ? 16 : o.width());
     return;
   }
   if (LENREC < nw) {
@@ -282,6 +295,10 @@ void pres_unformatted(Out& o, Kind kind, int NWREC, std::span<float> R, int& LEN
     }
     o.record(o.name8(), R, 2, 5);
     o.slot.lookahead.assign(8, ' ');
+    if (is_wave_load(group_key(o.name8()))) {
+      if (y > 5) o.record("", R, 6, y);
+      return;
+    }
     for (long s = 6; s <= y && o.ios == 0; s += 4) {
       if (s + 3 > LENREC || s + 3 > static_cast<long>(R.size())) {
         LENREC = static_cast<int>(s - 1);  // the group would pass the caller's words
@@ -302,7 +319,7 @@ void pres_unformatted(Out& o, Kind kind, int NWREC, std::span<float> R, int& LEN
   }
   while (left > 0 && o.ios == 0) {
     const long c = std::min<long>(rs, left);
-    o.record("", R, pos, pos + c - 1);
+    o.counted_part(R, pos, pos + c - 1);
     o.trace(pos, pos + c - 1);
     pos += c;
     left -= c;
@@ -424,7 +441,7 @@ void PREM73(std::string_view NAME, int NWREC, std::span<const int> IREF, int NRE
     }
     for (long s = 1; s <= n && o.ios == 0; s += rs) {
       const long e = std::min(n, s + rs - 1);
-      o.record("", RECORD, s, e);
+      o.counted_part(RECORD, s, e);
       o.trace(s, e);
     }
   }

@@ -602,24 +602,29 @@ void PTCL73(std::string_view NAME, int& IERR) {
   if (records.print_level >= 2) dhs_print("     Pointer table completed. IDGR: " + name8(key) + icol(e(3), 8));
 }
 
-void release_groups(int& IERR) {
-  for (int n = records.NGROUP; n >= 1; --n) {
-    const int IND = GROUP_WORDS * (n - 1) + 1;
-    const std::string& name = records.names[static_cast<std::size_t>(n - 1)];
-    if (records.print_level >= 3)
-      dhs_print("     CLOS73, Release of data group, IDGR: " + detail::fit(name, 8) + icol(group_word(IND, 7) % 10, 8) +
-                icol(IND, 8) + icol(group_word(IND, 4), 8));
-    if (group_word(IND, 4) < 0 && group_word(IND, 1) > 0 && !free_scratch(group_word(IND, 1))) {
-      IERR = REC_SCRATCH_ARRAY;
-      dhs_print(" *** ERROR CLOS73, FLAG=" + icol(IERR, 6) + " Scratch array not located.");
-      return;
-    }
-    for (int k = 1; k <= GROUP_WORDS; ++k) group_word(IND, k) = 0;
-    records.names[static_cast<std::size_t>(n - 1)] = std::string(8, ' ');
-    records.NGROUP = n - 1;
-    records.found_read = 0;
-    records.found_write = 0;
+bool release_group(int n, std::string_view routine, int& IERR) {
+  const int IND = GROUP_WORDS * (n - 1) + 1;
+  const std::string& name = records.names[static_cast<std::size_t>(n - 1)];
+  if (records.print_level >= 3)
+    dhs_print("     " + std::string(routine) + ", Release of data group, IDGR: " + detail::fit(name, 8) +
+              icol(group_word(IND, 7) % 10, 8) + icol(IND, 8) + icol(group_word(IND, 4), 8));
+  if (group_word(IND, 4) < 0 && group_word(IND, 1) > 0 && !free_scratch(group_word(IND, 1))) {
+    IERR = REC_SCRATCH_ARRAY;
+    dhs_print(" *** ERROR " + std::string(routine) + ", FLAG=" + icol(IERR, 6) + " Scratch array not located.");
+    return false;
   }
+  for (int k = 1; k <= GROUP_WORDS; ++k) group_word(IND, k) = 0;
+  records.names[static_cast<std::size_t>(n - 1)] = std::string(8, ' ');
+  records.chain_links[static_cast<std::size_t>(n - 1)] = 0;
+  if (n == records.NGROUP) records.NGROUP = n - 1;
+  records.found_read = 0;
+  records.found_write = 0;
+  return true;
+}
+
+void release_groups(int& IERR) {
+  for (int n = records.NGROUP; n >= 1; --n)
+    if (!release_group(n, "CLOS73", IERR)) return;
 }
 
 }  // namespace kelvo::database

@@ -86,8 +86,10 @@ bool remembered(int ind, std::string_view name, int md) {
 // answers; memory keeps the entry found.
 int find_entry(std::string_view key, int& memory, int md_first, int md_second) {
   if (key.empty()) return 0;
-  int ind = remembered(memory, key, md_first) ? memory : scan_groups(key, md_first);
-  if (ind == 0 && md_second >= 0) ind = scan_groups(key, md_second);
+  // no entry belongs to an interface file (-1): that side is not scanned
+  int ind = 0;
+  if (md_first >= 0) ind = remembered(memory, key, md_first) ? memory : scan_groups(key, md_first);
+  if (ind == 0 && md_second >= 0) ind = remembered(memory, key, md_second) ? memory : scan_groups(key, md_second);
   if (ind > 0) memory = ind;
   return ind;
 }

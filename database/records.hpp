@@ -103,6 +103,10 @@ struct RecordLayer {
   // text position of a text record written or read in parts: next line, number of lines
   float text_next = 0.0F;
   float text_lines = 0.0F;
+  // the characters of each further text line of a cut record read, and the columns skipped
+  // before them on a formatted file
+  int text_chars = 72;
+  int text_skip = 0;
   // links of the current chain followed by the sequential reading, per entry
   std::array<long long, MAX_GROUPS> chain_links{};
   // scratch: the record kind of the name written last while no group exists

@@ -55,11 +55,22 @@ void pres_database(std::string_view NAME, int NWREC, std::span<float> RECORD, in
 void prem_database(std::string_view NAME, int NWREC, std::span<const int> IREF, int NREF, int IFIRST,
                    std::span<float> RECORD, int& LENREC, int& IERR, bool transfer);
 // GREC73 and GREM73 on a KTF or KTU input.
-void grec_sequential(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR);
-void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<float> RECORD, int LENREC, int& IERR);
+// `transfer`: read for the whole-file transfer (its lines name GREC73_R).
+void grec_sequential(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR,
+                     bool transfer = false);
+// GREC73 itself, or for the whole-file transfer.
+void grec_named(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR, bool transfer);
+void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<float> RECORD, int LENREC, int& IERR,
+                     bool transfer = false);
+void grem_named(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NREF, int IFIRST,
+                std::span<float> RECORD, int LENREC, int& IERR, bool transfer);
 // Releases every data group of the group table (CLOS73); IERR -7311 when a scratch array of a
 // temporary table is not located.
 void release_groups(int& IERR);
+// Releases group-table entry n (a temporary table gives its scratch array back; NGROUP is
+// lowered when n is the last entry); false with IERR -7311 when that array is not located.
+// `routine` names the caller in the lines printed.
+bool release_group(int n, std::string_view routine, int& IERR);
 // The control-area scan of an input or output database at the set-up of the record layer:
 // 7341 for an input without a RESULTS record, else 0.
 int scan_control_area(int md, bool input);

@@ -164,6 +164,21 @@ void ICHK04(int& ISFILE) {
   if (dhs.IPSWSA >= 4) dhs_print("     LEAVING ICHK04 : ISTAT=" + icol(status, 8));
 }
 
+void ICHK02(int IFILE) {
+  if (dhs.IERR < 0) return;
+  if (dhs.IPSWMD >= 1) dhs_print("     ENTERING ICHK02 : IFILE=" + icol(IFILE, 4));
+  if (IFILE < 1 || IFILE > dhs.NMDF) {
+    dhs.IERR = -1;
+    dhs_print(" *** ERROR RETURN FROM ICHK02 ***");
+    dhs_print("     ERROR FLAG =" + icol(-1, 3));
+    dhs_print("     Error status from chek of asynchronous transfer." + icol(IFILE, 6));
+    return;
+  }
+  // a file written unbuffered (negative sector word) may have transfers under way; the file
+  // layer completes each transfer before it returns, so none is left pending here
+  if (dhs.IPSWMD >= 1) dhs_print("     LEAVING ICHK02");
+}
+
 void TPMB04(int& ISFILE) {
   if (!file_routine_start("TPMB04", ISFILE)) return;
   const int J = row(ISFILE);
@@ -381,6 +396,7 @@ void LOAD04(int NW, int IF, int& IP, std::span<std::int32_t> target, int ISTYP) 
   }
   if (d.staged) {
     MAWS02(IF, d.ipt, d.staged_words, R.work.data() + (R.IPAID - 1));
+    if (dhs.IERR >= 0) ICHK02(IF);
     if (dhs.IERR < 0) {
       dhs.IERR = 0;
       return fail(-1);

@@ -70,6 +70,10 @@ void LCON04(int& ICON, std::array<int, 2>& MARK);
 // or bookkeeping, -2 staged load too large, -3 no data block where one is needed (or a block
 // whose counts point past it, or a stream cut off by the end of the file), -4 out of sequence.
 void LOAD04(int NW, int IF, int& IP, std::span<std::int32_t> target, int ISTYP);
+// Completes the transfers under way of database file IFILE (after a staged load): -1 for a
+// file number the database does not have. The file layer completes a transfer before it
+// returns, so the check finds every transfer complete.
+void ICHK02(int IFILE);
 // Steps back one block.
 void TPMB04(int& ISFILE);
 // One trace line of the reader state when IPSWSA >= 4.

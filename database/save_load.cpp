@@ -17,6 +17,7 @@
 #include "database/dhs_system.hpp"
 #include "database/save_file.hpp"
 #include "database/save_matrix.hpp"
+#include "database/save_types.hpp"
 #include "platform/fio.hpp"
 #include "services/auxlib.hpp"
 
@@ -336,8 +337,8 @@ void ADDF04(SaveLoadRequest& a) {
       if (dhs.IPSWSA >= 2) dhs_print("     SAVE RECORD WITH ID. MARK" + marks(mark) + " ACCEPTED");
       Outcome o = Outcome::fatal;
       if (mark[0] != 0) {
-        dhs_print("");
-        dhs_print("     RECORD WITH ID. MARK" + marks(mark) + " HOLDS ELEMENT-TYPE DATA, WHICH THIS BUILD CANNOT LOAD");
+        LTYP04(mark[0], a.IAF, L.jfile, L.mode);
+        o = L.judge(dhs.IERR, -7);
       } else {
         o = L.free_data();
       }

@@ -28,8 +28,7 @@ struct SaveLoadRequest {
 
 // Loads the save file; dhs.IERR: 0 success, 1 success after warnings of the search, -1 a load
 // routine, the CD reservation or the reading failed, -2 bad arguments, -6 more than 1000
-// damaged records. Records of an element type (first mark not 0) are not loaded by this
-// build: the load ends with -1 and says so.
+// damaged records. Records of an element type (first mark not 0) go to LTYP04.
 void ADDF04(SaveLoadRequest& a);
 
 // Real seconds: clock, cpu and channel; option 0 stores the readings, 1 gives the time since

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "database/accounts.hpp"
@@ -13,6 +14,7 @@
 #include "database/dhs.hpp"
 #include "database/dhs_system.hpp"
 #include "database/save_file.hpp"
+#include "platform/fio.hpp"
 
 namespace kelvo::database {
 
@@ -27,26 +29,15 @@ void error_lines(const char* routine, int code) {
   dhs_print("     ERROR FLAG =" + icol(code, 3));
 }
 
-int cd_word(int ia, int ip) {
-  std::int32_t w = 0;
-  NCDR01(ia, ip, 1, &w);
-  return w;
-}
-
-// One word of the data stream into a local word: LOAD04's code, 0 on success.
-int stream_word(int& w) {
-  int ip = 0;
-  LOAD04(1, 0, ip, std::span<std::int32_t>(&w, 1), 0);
-  return dhs.IERR;
-}
-
-// NW stream words into CD-array ia from ip on.
-int stream_to_cd(int nw, int ia, int ip) {
-  LOAD04(nw, ia, ip, {}, 1);
-  return dhs.IERR;
-}
-
 bool is_partitioned(int it) { return it >= 2 && it <= 5; }
+
+// The address table of a checked directory with its n submatrices: file, a word, the entries.
+std::vector<int> read_address_table(const MatrixDirectory& d, std::size_t n) {
+  std::vector<int> table(n + 2);
+  int p = d.IPMA;
+  NCDR01(d.MA, p, static_cast<int>(table.size()), table.data());
+  return table;
+}
 
 // The error lines of the command-data and control-data loaders.
 void table_failure(const char* routine, int code) {
@@ -68,6 +59,25 @@ void table_load_failure(const char* routine, int code) {
   }
 }
 }  // namespace
+
+int read_cd_word(int ia, int ip) {
+  std::int32_t w = 0;
+  NCDR01(ia, ip, 1, &w);
+  return w;
+}
+
+// One word of the data stream into a local word: LOAD04's code, 0 on success.
+int load_stream_word(int& w) {
+  int ip = 0;
+  LOAD04(1, 0, ip, std::span<std::int32_t>(&w, 1), 0);
+  return dhs.IERR;
+}
+
+// NW stream words into CD-array ia from ip on.
+int load_stream_to_cd(int nw, int ia, int ip) {
+  LOAD04(nw, ia, ip, {}, 1);
+  return dhs.IERR;
+}
 
 long long address_table_words(int IT, long long NRP, long long NCP) {
   switch (IT) {
@@ -219,13 +229,186 @@ void MDI_DUMP(int MDI, int IPMDI, int option) {
   ten_a_line("MATRIX OF COLUMN PARTITIONS", d.cols);
   if (check_matrix_directory(d) != 0) return;
   const std::vector<long long> sizes = submatrix_sizes(d);
-  std::vector<int> table(sizes.size() + 2);
-  int p = d.IPMA;
-  NCDR01(d.MA, p, static_cast<int>(table.size()), table.data());
+  const std::vector<int> table = read_address_table(d, sizes.size());
   if (dhs.IERR < 0) return;
   dhs_print("     ADDRESSES TO THE SUBMATRICES");
   dhs_print("     FILE :" + icol(table[0], 6));
   ten_a_line("", std::vector<int>(table.begin() + 2, table.end()));
+}
+
+int MDIR29(int MDI, int IPMDI, int IPOS, std::span<int> IWORK) {
+  if (dhs.IERR < 0) return IPOS;
+  const auto outside = [&] {
+    dhs.IERR = -2;
+    dhs_print(" *** ERROR detected by MDIR29 ***");
+    dhs_print("     Array pointer outside IWORK. Error flag =" + icol(dhs.IERR, 4));
+    return IPOS;
+  };
+  const long long size = static_cast<long long>(IWORK.size());
+  if (IPOS < 1 || IPOS >= size - 7) return outside();
+  const auto put = [&](long long pos, const std::vector<int>& v) {
+    std::copy(v.begin(), v.end(), IWORK.begin() + (pos - 1));
+    return static_cast<int>(pos + static_cast<long long>(v.size()));
+  };
+  if (IPMDI == 0) return put(IPOS, {0, 0, 0});
+  const MatrixDirectory d = read_matrix_directory(MDI, IPMDI);
+  if (dhs.IERR < 0) {
+    const int code = dhs.IERR;
+    dhs_print(" *** DHS-Error detected by MDIR29 ***");
+    dhs_print("     DHS Error flag =" + icol(code, 6));
+    return IPOS;
+  }
+  std::vector<int> words = {d.id1, d.id2, d.IT};
+  if (d.IT > 1) words.insert(words.end(), {d.MA, d.IPMA, d.NRP, d.NCP});
+  if (d.IT > 1 && d.IT < 6) {
+    // NRP + NCP + 2 partition words: the rows, and the columns of type 5
+    if (d.rows.empty()) return outside();
+    words.insert(words.end(), d.rows.begin(), d.rows.end());
+    words.insert(words.end(), d.cols.begin(), d.cols.end());
+  }
+  if (IPOS - 1 + static_cast<long long>(words.size()) > size) return outside();
+  return put(IPOS, words);
+}
+
+void SUPERMATRIX_HEADER_PRINT(int MDI, int IPMDI) {
+  if (dhs.IERR < 0) return;
+  const MatrixDirectory d = read_matrix_directory(MDI, IPMDI);
+  if (dhs.IERR < 0) return;
+  const auto lines = [](const std::string& title, const std::vector<int>& v) {
+    std::string line = title;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      if (k > 0 && k % 12 == 0) {
+        dhs_print(line);
+        line = std::string(title.size(), ' ');
+      }
+      line += icol(v[k], 6);
+    }
+    dhs_print(line);
+  };
+  lines("     IDENTIFICATION             :", {d.id1, d.id2});
+  lines("     SUPERMATRIX TYPE           :", {d.IT});
+  if (d.IT < 2) return;
+  if (d.IT == MATRIX_FULL) {
+    lines("     FILE NUMBER                :", {d.MA});
+    return;
+  }
+  std::vector<int> table;
+  if (check_matrix_directory(d) == 0) {
+    table = read_address_table(d, submatrix_sizes(d).size());
+    if (dhs.IERR < 0) return;
+  }
+  lines("     FILE NUMBER                :", {table.empty() ? 0 : table[0]});
+  lines("     CD ARRAY NO. CONTAINING MA :", {d.MA});
+  lines("     POINTER WITHIN CD ARRAY    :", {d.IPMA});
+  lines("     ROW PARTITIONS             :", d.rows);
+  if (d.IT == 5) lines("     COLUMN PARTITIONS          :", d.cols);
+  if (table.empty()) return;
+  // the pointers of the stored submatrices, row after row and column after column
+  const int M = d.NRP, N = d.IT == 5 ? d.NCP : d.NRP;
+  std::vector<int> by_rows, by_cols;
+  for (int i = 1; i <= M; ++i) {
+    for (int k = 1; k <= N; ++k) {
+      if (d.IT < 4 && i != k) continue;
+      by_rows.push_back(table[static_cast<std::size_t>(INDX29(i, k, M, N, d.IT) + 1)]);
+    }
+  }
+  for (int k = 1; k <= N; ++k) {
+    for (int i = 1; i <= M; ++i) {
+      if (d.IT < 4 && i != k) continue;
+      by_cols.push_back(table[static_cast<std::size_t>(INDX29(i, k, M, N, d.IT) + 1)]);
+    }
+  }
+  lines("     ROWWISE POINTERS           :", by_rows);
+  lines("     COLUMNWISE POINTERS        :", by_cols);
+}
+
+void PSMS05(int IARA, int IPA, int IOP) {
+  if (dhs.IERR < 0) return;
+  dhs_print("     IARA =" + icol(IARA, 4) + "  IPA =" + icol(IPA, 8) + "  IOP =" + icol(IOP, 4));
+  const auto fail = [](int code) {
+    dhs.IERR = code;
+    dhs_print(" *** ERROR RETURN FROM PSMS05 ***");
+    dhs_print("     ERROR FLAG =" + icol(code, 3));
+  };
+  if (IARA < 1 || IARA > dhs.NCDA || IPA < 1) return fail(-2);
+  const MatrixDirectory d = read_matrix_directory(IARA, IPA);
+  if (dhs.IERR < 0) return fail(-1);
+  SUPERMATRIX_HEADER_PRINT(IARA, IPA);
+  dhs_print("     CD ARRAY CONTAINING MDI    :" + icol(IARA, 6));
+  dhs_print("     POINTER TO MDI             :" + icol(IPA, 6));
+  if (d.IT < 2 || d.IT == MATRIX_FULL) return;
+  if (check_matrix_directory(d) != 0) return fail(-3);
+  const std::vector<long long> sizes = submatrix_sizes(d);
+  const std::vector<int> table = read_address_table(d, sizes.size());
+  if (dhs.IERR < 0) return fail(-1);
+  const int file = std::abs(table[0]);
+  // the block rows and columns of each submatrix in table order
+  std::vector<std::pair<int, int>> blocks;
+  if (d.IT == 4) {
+    for (int k = 1; k <= d.NRP; ++k)
+      for (int i = 1; i <= k; ++i) blocks.emplace_back(i, k);
+  } else if (d.IT == 5) {
+    for (int k = 1; k <= d.NCP; ++k)
+      for (int i = 1; i <= d.NRP; ++i) blocks.emplace_back(i, k);
+  } else {
+    for (int i = 1; i <= d.NRP; ++i) blocks.emplace_back(i, i);
+  }
+  long long stored = 0, allocated = 0, zero_words = 0, nonzero = 0;
+  for (std::size_t n = 0; n < blocks.size(); ++n) {
+    const auto [i, k] = blocks[n];
+    const int rows = d.rows[static_cast<std::size_t>(i)] - d.rows[static_cast<std::size_t>(i - 1)];
+    const int cols = d.IT == 2 ? 1
+                     : d.IT == 5 ? d.cols[static_cast<std::size_t>(k)] - d.cols[static_cast<std::size_t>(k - 1)]
+                                 : d.rows[static_cast<std::size_t>(k)] - d.rows[static_cast<std::size_t>(k - 1)];
+    const int address = table[n + 2];
+    const std::string head =
+        "     SUBMATRIX :" + icol(static_cast<long long>(n) + 1, 6) + "    ROW:" + icol(i, 6) + "   COLUMN:" + icol(k, 6);
+    allocated += sizes[n];
+    if (address == 0) {
+      dhs_print(head + "    IS EQUAL TO ZERO");
+      zero_words += sizes[n];
+      continue;
+    }
+    if (address < 0) {
+      dhs_print(head);
+      dhs_print("     THE SUBMATRIX IS TEMPORARY ZERO");
+      zero_words += sizes[n];
+      continue;
+    }
+    dhs_print(head + "    ADDRESS IN FILE:" + icol(address, 10) + "    SIZE:" + icol(sizes[n], 8));
+    stored += sizes[n];
+    if (IOP < 1) continue;
+    std::vector<std::int32_t> w(static_cast<std::size_t>(sizes[n]));
+    int word = (address - 1) * std::abs(NWSI02(file)) + 1;
+    MARS02(file, word, static_cast<int>(w.size()), w.data());
+    if (dhs.IERR < 0) return fail(-1);
+    const auto value = [&](int r, int c) {
+      float f = 0;
+      std::memcpy(&f, &w[static_cast<std::size_t>(r + rows * c)], sizeof f);
+      return f;
+    };
+    for (int c0 = 0; c0 < cols; c0 += 8) {
+      const int c1 = std::min(cols, c0 + 8);
+      std::string numbers(6, ' ');
+      for (int c = c0; c < c1; ++c) numbers += icol(c + 1, 14);
+      dhs_print(numbers);
+      for (int r = 0; r < rows; ++r) {
+        std::string line = icol(r + 1, 6);
+        for (int c = c0; c < c1; ++c) line += fio::fstr("(E14.5)", value(r, c));
+        dhs_print(line);
+      }
+    }
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) (value(r, c) == 0.0f ? zero_words : nonzero) += 1;
+  }
+  dhs_print("     MATRIX " + icol(stored, 10) + " WORDS STORED," + icol(allocated, 10) + " WORDS ALLOCATED");
+  if (IOP >= 1) {
+    dhs_print("     MATRIX " + icol(zero_words, 10) + " ZERO WORDS," + icol(nonzero, 10) + " Values different from zero.");
+  }
+  const double percent = allocated > 0 ? 100.0 * static_cast<double>(IOP >= 1 ? zero_words : allocated - stored) /
+                                             static_cast<double>(allocated)
+                                       : 0.0;
+  dhs_print("     " + fio::fstr("(F10.2)", static_cast<float>(percent)) + " PERCENT ZEROES.");
 }
 
 void ALSM03(int MDI, int IPMDI, int IFILE) {
@@ -322,17 +505,17 @@ void LSPM04(int& IARR, int& IP, int& IFILE) {
     return dhs.IERR >= 0;
   };
   int ktyp = 0;
-  if (const int rc = stream_word(ktyp); rc < 0) return load_failure(rc);
+  if (const int rc = load_stream_word(ktyp); rc < 0) return load_failure(rc);
   if (ktyp != 10 && ktyp != 20) return fail(-5);
   IARR = CD_SUPERMATRIX_DIRECTORIES;
   int at = 0;
   if (!reserve(IARR, 3, IP)) return fail(-1);
-  if (const int rc = stream_to_cd(3, IARR, IP); rc < 0) return load_failure(rc);
-  const int IT = cd_word(IARR, IP + 2);
+  if (const int rc = load_stream_to_cd(3, IARR, IP); rc < 0) return load_failure(rc);
+  const int IT = read_cd_word(IARR, IP + 2);
   if (dhs.IERR < 0) return fail(-1);
   if (IT < 2) return leave();
   if (!reserve(IARR, 4, at) || at != IP + 3) return fail(-1);
-  if (const int rc = stream_to_cd(4, IARR, at); rc < 0) return load_failure(rc);
+  if (const int rc = load_stream_to_cd(4, IARR, at); rc < 0) return load_failure(rc);
   std::array<std::int32_t, 4> w{};
   int p = IP + 3;
   NCDR01(IARR, p, 4, w.data());
@@ -363,17 +546,17 @@ void LSPM04(int& IARR, int& IP, int& IFILE) {
   }
   if (!is_partitioned(IT) || NRP < 1 || NRP > kMaxPartitions) return fail(-5);
   if (!reserve(IARR, NRP + 1LL, at) || at != IP + 7) return fail(-1);
-  if (const int rc = stream_to_cd(NRP + 1, IARR, at); rc < 0) return load_failure(rc);
+  if (const int rc = load_stream_to_cd(NRP + 1, IARR, at); rc < 0) return load_failure(rc);
   if (IT >= 5) {
     if (NCP < 1 || NCP > kMaxPartitions) return fail(-5);
     if (!reserve(IARR, NCP + 1LL, at)) return fail(-1);
-    if (const int rc = stream_to_cd(NCP + 1, IARR, at); rc < 0) return load_failure(rc);
+    if (const int rc = load_stream_to_cd(NCP + 1, IARR, at); rc < 0) return load_failure(rc);
   }
   const long long table_words = address_table_words(IT, NRP, NCP);
   if (table_words > 2147483647LL) return fail(-5);
   int table = 0;
   if (!reserve(CD_SUPERMATRIX_TABLES, table_words, table)) return fail(-1);
-  if (const int rc = stream_to_cd(static_cast<int>(table_words), CD_SUPERMATRIX_TABLES, table); rc < 0) {
+  if (const int rc = load_stream_to_cd(static_cast<int>(table_words), CD_SUPERMATRIX_TABLES, table); rc < 0) {
     return load_failure(rc);
   }
   p = IP + 3;
@@ -390,7 +573,7 @@ void LSPM04(int& IARR, int& IP, int& IFILE) {
   const MatrixDirectory d = read_matrix_directory(IARR, IP);
   const std::vector<long long> sizes = submatrix_sizes(d);
   for (std::size_t k = 0; k < sizes.size(); ++k) {
-    int address = cd_word(CD_SUPERMATRIX_TABLES, table + 2 + static_cast<int>(k));
+    int address = read_cd_word(CD_SUPERMATRIX_TABLES, table + 2 + static_cast<int>(k));
     if (dhs.IERR < 0) return fail(-1);
     if (address <= 0) continue;
     LOAD04(static_cast<int>(sizes[k]), std::abs(IFILE), address, {}, 2);
@@ -414,7 +597,7 @@ void LCMD09(int IA, int ISTYP, int& IPA, int& NWA, int IFLAG) {
     dhs_print("     ISTYP =" + icol(ISTYP, 6));
     return;
   }
-  if (const int rc = stream_word(NWA); rc < 0) return load_failure(rc);
+  if (const int rc = load_stream_word(NWA); rc < 0) return load_failure(rc);
   // a count from the file that no table can have: the record is damaged
   if (NWA < 0) return load_failure(-3);
   IPA = IACD03(IA, NWA);
@@ -423,7 +606,7 @@ void LCMD09(int IA, int ISTYP, int& IPA, int& NWA, int IFLAG) {
   for (int k = 1; k + 2 <= NWA; k += 3) {
     std::array<int, 3> t{};
     for (int& v : t) {
-      if (const int rc = stream_word(v); rc < 0) return load_failure(rc);
+      if (const int rc = load_stream_word(v); rc < 0) return load_failure(rc);
     }
     int target = t[0];
     const int length = t[1];
@@ -501,9 +684,7 @@ void RESM03(int MDI, int IPMDI) {
   } else {
     if (check_matrix_directory(d) != 0) return fail(-3);
     const std::vector<long long> sizes = submatrix_sizes(d);
-    std::vector<int> table(sizes.size() + 2);
-    int p = d.IPMA;
-    NCDR01(d.MA, p, static_cast<int>(table.size()), table.data());
+    const std::vector<int> table = read_address_table(d, sizes.size());
     if (dhs.IERR < 0) return fail(-1);
     const int file = std::abs(table[0]);
     for (std::size_t k = 0; k < sizes.size(); ++k) {
@@ -538,7 +719,7 @@ void LMAC04(int IFLAG) {
   const auto fail = [](int code) { table_failure("LMAC04", code); };
   const auto load_failure = [](int code) { table_load_failure("LMAC04", code); };
   int n = 0;
-  if (const int rc = stream_word(n); rc < 0) return load_failure(rc);
+  if (const int rc = load_stream_word(n); rc < 0) return load_failure(rc);
   // the control data hold a column of at most 25 database files and seven words: a longer
   // count cannot be theirs
   std::array<std::int32_t, kMaxMdFiles + kLayoutWords> saved{};
@@ -564,7 +745,7 @@ void LMAC04(int IFLAG) {
       return;
     }
     std::copy_n(saved.data() + n - kLayoutWords, 3, save_control.parameters.begin());
-    if (const int rc = stream_word(nwmac); rc < 0) return load_failure(rc);
+    if (const int rc = load_stream_word(nwmac); rc < 0) return load_failure(rc);
     if (nwmac < 0) return load_failure(-3);
     // the allocation pointers of the running program's CD-arrays stay as they are
     std::vector<std::int32_t> own(static_cast<std::size_t>(dhs.NCDA));
@@ -580,7 +761,7 @@ void LMAC04(int IFLAG) {
     if (dhs.IERR < 0) return fail(-1);
     if (dhs.IPSWSA >= 7) dhs_print(" LMAC04: NWMAC OG IARR" + icol(nwmac, 8) + icol(10, 4));
   } else {
-    if (const int rc = stream_word(nwmac); rc < 0) return load_failure(rc);
+    if (const int rc = load_stream_word(nwmac); rc < 0) return load_failure(rc);
     if (nwmac < 0) return load_failure(-3);
     // reserved, so that the next reservation in the array does not overwrite them
     ip = IACD03(8, nwmac);

@@ -9,6 +9,7 @@
 // partitions and, for type 5, NCP + 1 column partitions.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace kelvo::database {
@@ -60,6 +61,29 @@ extern SaveControlState save_control;   // a test fixture starts with save_contr
 // (column order; row_order: K + N (I - 1) for type 5); 0 with dhs.IERR = -1 for a submatrix
 // the type does not store.
 [[nodiscard]] int INDX29(int I, int K, int M, int N, int ITYP, bool row_order = false);
+
+// Word IP of CD-array IA.
+[[nodiscard]] int read_cd_word(int IA, int IP);
+// The next data word of the current record into w; LOAD04's code, 0 on success.
+int load_stream_word(int& w);
+// The next NW data words into CD-array IA from word IP on; LOAD04's code.
+int load_stream_to_cd(int NW, int IA, int IP);
+
+// Copies the directory at IPMDI of CD-array MDI into IWORK from position IPOS (from 1): three
+// words, four more for types above 1, the partitions for types 2 to 5; a pointer of 0 gives
+// three zero words. Returns the next free position. The DHS's integer work area holds the file
+// layer's catalogue in this build, so the copy goes to the caller's work area, whose size stands
+// for NIWORK; a position that is not below its size less 7, or a copy that would not fit, is
+// error -2.
+int MDIR29(int MDI, int IPMDI, int IPOS, std::span<int> IWORK);
+// Lists a directory: identification, type, file, where the address table lies, the
+// partitions and the submatrix pointers row by row and column by column.
+void SUPERMATRIX_HEADER_PRINT(int MDI, int IPMDI);
+
+// Lists supermatrix IPA of CD-array IARA submatrix by submatrix (position, address and size, or
+// zero), with IOP 1 or more also their values (reals) row by row, and the counts of words
+// stored, allocated and zero.
+void PSMS05(int IARA, int IPA, int IOP);
 
 // Lists the directory (diagnostics).
 void MDI_DUMP(int MDI, int IPMDI, int option);

@@ -137,10 +137,11 @@ struct In {
     return true;
   }
   // The status and lines of a failed read.
-  int failed(const char* routine, bool full) const {
+  int failed(const char* routine, bool full, bool with_unit = true) const {
     if (formatted) {
       dhs_print("     Error reading formatted results file.");
-      dhs_print("     Fortran I/O Status value:" + icol(ios, 6) + (full ? " Unit" + icol(slot.number, 4) : std::string()));
+      dhs_print("     Fortran I/O Status value:" + icol(ios, 6) +
+                (full && with_unit ? " Unit" + icol(slot.number, 4) : std::string()));
     } else {
       dhs_print("     Error reading unformatted results file.");
       dhs_print("     Status" + icol(ios, 8) + " Unit" + icol(slot.number, 4) + " Record length" + icol(slot.record_size, 8));
@@ -185,6 +186,8 @@ int put_block(std::span<float> r, int p, std::string line) {
 void text_lines(In& in, std::span<float> R, int& NWREC, int LENREC, int next, int last, int chars, int skip,
                 int& IERR) {
   int last_block = 0;
+  records.text_chars = chars;
+  records.text_skip = skip;
   for (int i = next; i <= last; ++i) {
     if (i > next && NWREC + last_block > LENREC) {
       IERR = REC_CUT;
@@ -268,7 +271,7 @@ void counted(In& in, std::span<float> R, int& NWREC, int LENREC, int NW, int& IE
   if (in.formatted || rs == 0) {
     NWREC = NW;
     in.slot.words_left = 0;
-    if (NW > room) {
+    if (in.formatted && NW > room) {
       IERR = REC_CUT;
       NWREC = 4 * (room / 4);
       in.slot.words_left = NW - NWREC;
@@ -282,10 +285,14 @@ void counted(In& in, std::span<float> R, int& NWREC, int LENREC, int NW, int& IE
       }
       return;
     }
-    // records of a blank name and four values
+    // records of a blank name and four values, each read only when its four words fit
     bool cut = false, named = false;
-    const int got = std::min(NW, 4) + four_value_lines(in, R, std::min(NW, 4), 1 << 30, NWREC, cut, named);
-    NWREC = std::min(got, NWREC);
+    const int got = std::min(NW, 4) + four_value_lines(in, R, std::min(NW, 4), room, NW, cut, named);
+    NWREC = std::min(got, NW);
+    if (cut) {
+      IERR = REC_CUT;
+      in.slot.words_left = NW - NWREC;
+    }
     return;
   }
   const int got = std::min(NW, 4);
@@ -293,7 +300,39 @@ void counted(In& in, std::span<float> R, int& NWREC, int LENREC, int NW, int& IE
   NWREC = sized_records(in, R, got, room, 1 << 30, IERR);
 }
 
-void declaration(In& in, const Line& first, std::span<float> R, int& IERR) {
+// A wave-load record: its length follows from words 4 and 5 (the number of values per item and
+// the number of items); the values from word 6 on come in lines of 16-column fields or in one
+// unformatted record. Only LENREC words are given of a longer record.
+void wave_load(In& in, std::span<float> R, int& NWREC, int LENREC, const Line& first, bool nodal, int& IERR) {
+  for (int k = 0; k < 4; ++k) R[static_cast<std::size_t>(k + 1)] = first.v[static_cast<std::size_t>(k)];
+  const long v3 = round_word(first.v[2]), v4 = round_word(first.v[3]);
+  const long length = std::max(nodal ? 5 + (v3 + 1) * v4 : 6 + (3 * v3 + 4) * v4, 5L);
+  const long room = std::min<long>(LENREC, static_cast<long>(R.size()));
+  long given = length;
+  if (length > room) {
+    IERR = REC_CUT;
+    given = std::max(room, 5L);
+  }
+  NWREC = static_cast<int>(given);
+  R[0] = static_cast<float>(length);
+  if (given > 5 && !in.values(R.data() + 5, static_cast<int>(given - 5), 16)) return;
+  if (in.formatted && given < length) {
+    // the lines left of a cut record are passed over: read as first lines they would pose as
+    // records or pointer-table declarations of their own
+    auto lines = [](long values) { return (values + 3) / 4; };
+    std::string skipped;
+    for (long k = lines(given - 5); k < lines(length - 5); ++k) {
+      const int st = fio::read_line(in.slot.number, skipped);
+      if (st == fio::IOSTAT_END) break;
+      if (st != 0) {
+        in.ios = st;
+        break;
+      }
+    }
+  }
+}
+
+void declaration(In& in, const Line& first, std::span<float> R, int& IERR, const char* routine) {
   const float v1 = first.v[0];
   int code = 0;
   std::vector<int> ext;
@@ -328,14 +367,15 @@ void declaration(In& in, const Line& first, std::span<float> R, int& IERR) {
   PTAB73(first.name, ext, code, st);
   if (st < 0) {
     IERR = st;
-    dhs_print(" *** ERROR RETURN FROM GREC73, ERROR FLAG =" + icol(IERR, 6));
+    dhs_print(std::string(" *** ERROR RETURN FROM ") + routine + ", ERROR FLAG =" + icol(IERR, 6));
   }
 }
 
 }  // namespace
 
-void grec_sequential(std::string& NAME, int& NWREC, std::span<float> R, int LENREC, int& IERR) {
+void grec_sequential(std::string& NAME, int& NWREC, std::span<float> R, int LENREC, int& IERR, bool transfer) {
   IERR = 0;
+  const char* routine = transfer ? "GREC73_R" : "GREC73";
   NWREC = 0;
   In in{records.slot[records.input - 1], records.slot[records.input - 1].type == "FORMATTED"};
   in.slot.words_left = 0;
@@ -352,14 +392,14 @@ void grec_sequential(std::string& NAME, int& NWREC, std::span<float> R, int LENR
     } else if (!in.line(first)) {
       if (in.end) first.name = detail::fit("ENDFILE", 8);
       else {
-        IERR = in.failed("GREC73", true);
+        IERR = in.failed(routine, true, !transfer);
         return;
       }
     }
     if (NAME.size() == 8) NAME = first.name;  // the usual case: no new string
     else NAME = detail::fit(first.name, std::max<std::size_t>(NAME.size(), 8));
     const std::string_view key = group_key(first.name);
-    if (records.print_level >= 2) dhs_print("     GREC73, IDGR: " + first.name);
+    if (records.print_level >= 2) dhs_print("     " + std::string(routine) + ", IDGR: " + first.name);
     for (int k = 0; k < 4; ++k) R[static_cast<std::size_t>(k)] = first.v[static_cast<std::size_t>(k)];
     NWREC = round_word(first.v[0]);
     if (key == "ENDFILE") {
@@ -368,10 +408,10 @@ void grec_sequential(std::string& NAME, int& NWREC, std::span<float> R, int LENR
       return;
     }
     if (first.v[0] < 0.0F) {
-      declaration(in, first, R, IERR);
+      declaration(in, first, R, IERR, routine);
       if (IERR < 0) return;
       if (in.ios != 0) {
-        IERR = in.failed("GREC73", true);
+        IERR = in.failed(routine, true, !transfer);
         return;
       }
       continue;
@@ -417,6 +457,8 @@ void grec_sequential(std::string& NAME, int& NWREC, std::span<float> R, int LENR
       const int n = round_word(first.v[2]);
       text_lines(in, R, NWREC, LENREC, 1, n, 72, 0, IERR);
       R[0] = static_cast<float>(NWREC);
+    } else if (key == "BNWALO" || key == "BEWALO1") {
+      wave_load(in, R, NWREC, LENREC, first, key == "BNWALO", IERR);
     } else {
       const int irec = group_type(key);
       if (irec == 4) {
@@ -434,23 +476,27 @@ void grec_sequential(std::string& NAME, int& NWREC, std::span<float> R, int LENR
         uncounted(in, R, NWREC, LENREC, first, IERR);
       }
     }
-    if (in.ios != 0) IERR = in.failed("GREC73", true);
+    if (in.ios != 0) IERR = in.failed(routine, true, !transfer);
     (void)guard;
     return;
   }
 }
 
-void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<float> R, int LENREC, int& IERR) {
+void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<float> R, int LENREC, int& IERR,
+                     bool transfer) {
   IERR = 0;
+  const char* routine = transfer ? "GREM73_R" : "GREM73";
   In in{records.slot[records.input - 1], records.slot[records.input - 1].type == "FORMATTED"};
   const std::string key(group_key(NAME));
   int ind = 0, nref = 0, irec = 0, st = 0;
   DB_FIND_GROUP(key, ind, nref, irec, st);
-  if (records.print_level >= 4) dhs_print("     GREM73, IDGR: " + detail::fit(key, 8));
+  if (records.print_level >= 4) dhs_print("     " + std::string(routine) + ", IDGR: " + detail::fit(key, 8));
   const int room = std::min(LENREC, static_cast<int>(R.size()));
   if (irec == 4 || key == "TEXT" || key == "DATE") {
     int n = 0;
-    text_lines(in, R, n, room, round_word(records.text_next), round_word(records.text_lines), 72, in.formatted ? 8 : 0, IERR);
+    // the lines keep the length and columns of the record's first part
+    text_lines(in, R, n, room, round_word(records.text_next), round_word(records.text_lines), records.text_chars,
+               records.text_skip, IERR);
     NWREC += n;
   } else if (irec <= 1) {
     const int m = in.slot.words_left;
@@ -461,14 +507,18 @@ void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<fl
         dhs_print("     Record is too long to fit in record array.");
         dhs_print("     IDGR: " + detail::fit(key, 8) + " NWR: " + icol(m, 8) + " NREC:" + icol(LENREC, 8) + " LENREC:" +
                   icol(in.slot.record_size, 8));
-        dhs_print(" *** ERROR RETURN FROM GREM73, ERROR FLAG =" + icol(IERR, 6));
+        dhs_print(std::string(" *** ERROR RETURN FROM ") + routine + ", ERROR FLAG =" + icol(IERR, 6));
         return;
       }
       IERR = REC_CUT;
       n = 4 * (room / 4);
     }
-    if (in.formatted || in.slot.record_size == 0) {
+    if (in.formatted) {
       if (!in.values(R.data(), n)) n = 0;
+      in.slot.words_left = m - n;
+    } else if (in.slot.record_size == 0) {  // records of a blank name and four words
+      bool cut = false, named = false;
+      n = std::min(n, four_value_lines(in, R, 0, 1 << 30, n, cut, named));
       in.slot.words_left = m - n;
     } else {
       n = sized_records(in, R, 0, room, n, IERR);
@@ -481,7 +531,7 @@ void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<fl
     if (named && got == 0) IERR = REC_OUTSIDE_RECORD;
     NWREC = IFIRST - 1 + got;
   }
-  if (in.ios != 0) IERR = in.failed("GREM73", false);
+  if (in.ios != 0) IERR = in.failed(routine, false);
 }
 
 }  // namespace kelvo::database

@@ -2,11 +2,15 @@
 #include "database/toolkit.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "database/detail.hpp"
 #include "database/dhs.hpp"
 #include "database/dhs_system.hpp"
+#include "platform/fio.hpp"
 #include "services/auxlib.hpp"
 #include "services/config.hpp"
 #include "services/messag.hpp"
@@ -208,6 +212,75 @@ void KTFUFN(std::string_view OWNER, std::string& TEXT, int& IUNIT, int& ISTAT) {
     return;
   }
   ISTAT = 1;
+}
+
+namespace {
+// "WHAT(x)" in 16 columns and ": ".
+std::string model_label(std::string_view what, std::string_view x) {
+  std::string l = std::string(what) + "(" + std::string(x) + ")";
+  return l + std::string(l.size() < 16 ? 16 - l.size() : 0, ' ') + ": ";
+}
+
+// The ten inquiries of a real kind, labelled with `x` ("x" or "xd").
+template <class T>
+void real_model(int unit, std::string_view x, std::string_view real_format) {
+  using L = std::numeric_limits<T>;
+  const auto label = [&](std::string_view what) { return model_label(what, x); };
+  const std::string int_format = "(A,I12)";
+  (void)fio::write_line(unit, fio::fstr(int_format, label("DIGITS"), L::digits));
+  (void)fio::write_line(unit, fio::fstr(real_format, label("EPSILON"), L::epsilon()));
+  (void)fio::write_line(unit, fio::fstr(real_format, label("HUGE"), L::max()));
+  (void)fio::write_line(unit, fio::fstr(real_format, label("TINY"), L::min()));
+  (void)fio::write_line(unit, fio::fstr(int_format, label("MAXEXPONENT"), L::max_exponent));
+  (void)fio::write_line(unit, fio::fstr(int_format, label("MINEXPONENT"), L::min_exponent));
+  (void)fio::write_line(unit, fio::fstr(int_format, label("PRECISION"), L::digits10));
+  (void)fio::write_line(unit, fio::fstr(int_format, label("RADIX"), L::radix));
+  (void)fio::write_line(unit, fio::fstr(int_format, label("RANGE"), std::min(L::max_exponent10, -L::min_exponent10)));
+  (void)fio::write_line(unit, fio::fstr(int_format, label("KIND"), static_cast<int>(sizeof(T))));
+}
+
+// DIGITS, HUGE, RANGE and KIND of the default integer, labelled with `x`.
+void integer_model(int unit, std::string_view header, std::string_view x) {
+  using L = std::numeric_limits<std::int32_t>;
+  (void)fio::write_line(unit, header);
+  const auto line = [&](std::string_view what, int v) {
+    (void)fio::write_line(unit, fio::fstr("(A,I12)", model_label(what, x), v));
+  };
+  line("DIGITS", L::digits);
+  line("HUGE", L::max());
+  line("RANGE", L::digits10);
+  line("KIND", static_cast<int>(sizeof(std::int32_t)));
+}
+}  // namespace
+
+void KTFMCR(int IUNIT) {
+  (void)fio::write_line(IUNIT, "==== Default Real (single precision) ==== ");
+  real_model<float>(IUNIT, "x", "(A,1PE16.8)");
+  // the first whole number that does not come back from a single-precision real
+  const std::string int_format = "(A,I12)";
+  for (std::int32_t n = 1; n < std::numeric_limits<std::int32_t>::max(); ++n) {
+    const float f = static_cast<float>(n);
+    if (static_cast<std::int32_t>(f) != n) {
+      (void)fio::write_line(IUNIT, fio::fstr(int_format, "Accurate int(real): ", n - 1));
+      break;
+    }
+    if (static_cast<std::int64_t>(std::lround(f)) != n) {
+      (void)fio::write_line(IUNIT, fio::fstr(int_format, "Accurate nint(real): ", n - 1));
+      break;
+    }
+  }
+  (void)fio::write_line(IUNIT, "");
+  (void)fio::write_line(IUNIT, "===== Double Precision ===== ");
+  real_model<double>(IUNIT, "xd", "(A,1PE25.16E3)");
+  (void)fio::write_line(IUNIT, "");
+  integer_model(IUNIT, "===== Single Integer ===== ", "is");
+  integer_model(IUNIT, "===== Default Integer ===== ", "ik");
+  integer_model(IUNIT, "===== Large  Integer ===== ", "id");
+  long long v = 9;
+  for (int k = 1; k <= 9; ++k) {
+    v *= 10;
+    (void)fio::write_line(IUNIT, fio::fstr("(A,I1,A,I11)", "VALUE 9*10**", k, " :", v));
+  }
 }
 
 }  // namespace kelvo::database

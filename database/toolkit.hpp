@@ -37,5 +37,7 @@ void KTFVRS(std::string& PROGID, std::string& TITLE, std::string& VERSION, std::
 void KTFUAL(std::string_view OWNER, std::string_view TEXT, int& IUNIT, int& ISTAT);
 void KTFURL(int IUNIT, int& ISTAT);
 void KTFUFN(std::string_view OWNER, std::string& TEXT, int& IUNIT, int& ISTAT);
+// Writes the numeric model of the real and integer kinds to unit IUNIT, one value a line.
+void KTFMCR(int IUNIT);
 
 }  // namespace kelvo::database

@@ -361,6 +361,16 @@ void KTFOPN(std::string_view PREFIX, std::string_view NAME, int NUMBER, std::str
   }
 }
 
+void report_cannot_read(int ios, const std::string& file) {
+  std::string text;
+  services::IO_ERROR_TEXT(ios, text);
+  if (ios == fio::IOSTAT_END) text = "End of file.";
+  if (trim(text).empty()) text = "I/O error " + std::to_string(ios) + ": " + fio::last_iomsg();
+  services::MSGPUT(trim(text));
+  services::MSGPUT("Cannot read " + file);
+  services::MSGUSE(2);
+}
+
 int read_superelement_file(ModelFiles& model, int number) {
   if (model.files.contains(number)) return 0;
   if (static_cast<int>(model.files.size()) >= MAX_SUPERELEMENT_NUMBERS)
@@ -371,13 +381,7 @@ int read_superelement_file(ModelFiles& model, int number) {
   int ios = 0;
   KTFOPN(model.prefix, "T", number, form, model.unit, model.print, f.file, ios);
   if (ios != 0) {
-    std::string text;
-    services::IO_ERROR_TEXT(ios, text);
-    if (ios == fio::IOSTAT_END) text = "End of file.";
-    if (trim(text).empty()) text = "I/O error " + std::to_string(ios) + ": " + fio::last_iomsg();
-    services::MSGPUT(trim(text));
-    services::MSGPUT("Cannot read " + f.file);
-    services::MSGUSE(2);
+    report_cannot_read(ios, f.file);
     (void)fio::CLOSE(model.unit);
     return -1;
   }

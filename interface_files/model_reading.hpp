@@ -43,6 +43,9 @@ void KTFRNM(int IHIER, int NUMBER, std::string& NAME, int& ISTAT);
 void KTFOPN(std::string_view PREFIX, std::string_view NAME, int NUMBER, std::string& FORM, int UNIT, int PRINT,
             std::string& FILE, int& IOSTAT);
 
+// The I/O error text of IOS and "Cannot read" FILE, at severity 2.
+void report_cannot_read(int ios, const std::string& file);
+
 // One record of a model file: its name and its words (word 1 the number of words).
 struct FileRecord {
   std::string name;

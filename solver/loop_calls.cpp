@@ -5,6 +5,7 @@
 #include "input/inslv.hpp"
 #include "panel_model/kinematics.hpp"
 #include "panel_model/panel_model.hpp"
+#include "panel_model/wet_lists.hpp"
 #include "services/vtf.hpp"
 #include "solver/arrays.hpp"
 #include "solver/attitude.hpp"
@@ -206,12 +207,10 @@ void mixbvp_main_call(input::KelvoInp& items, RunControl&) {
 }
 
 // The incident wave at every panel entry at the stage time, from the points of the selected
-// motion level. Only the linear body condition is sampled here: a body-exact run also needs the
-// list of its wetted panels, which this build does not form.
+// motion level; a body-exact run samples the hull and dry-part panels of the run's wet list.
 void iwave_at_pans_main_call(input::KelvoInp& items, RunControl& runctl) {
-  if (items.ILIN > 0) stop_missing_stage("The wetted-panel list of the incident-wave sampling (ILIN > 0)");
   const panel_model::Grid& g = panel_model::grid;
-  const FArray<int, 1> no_wet_list;
+  const panel_model::WetLists& lists = items.ILIN > 0 ? run_wet_lists() : panel_model::wet_lists;
   const waves::PanelSampling s{.npts = waves::iwave.npts,
                                .xct = g.xct,
                                .entry_flag = g.indom,
@@ -219,8 +218,8 @@ void iwave_at_pans_main_call(input::KelvoInp& items, RunControl& runctl) {
                                .nsheet = g.npatch,
                                .sheet_type = g.KP,
                                .sheet_nent = g.NP,
-                               .wet_list = no_wet_list,
-                               .nwet_list = 0,
+                               .wet_list = lists.wet_list,
+                               .nwet_list = items.ILIN > 0 ? lists.nwet_list : 0,
                                .npan_dry = solve_main_state.npan_dry,
                                .lv = selected_level(main_loop_state.values.level_selector) - 1,
                                .ilin = items.ILIN,

@@ -2,16 +2,19 @@
 // each gathers what its routine needs from the modules of the run and calls it.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "input/inslv.hpp"
 #include "panel_model/kinematics.hpp"
 #include "panel_model/panel_model.hpp"
+#include "panel_model/wet_lists.hpp"
 #include "solver/arrays.hpp"
 #include "solver/arrays_detail.hpp"
 #include "solver/autopilot.hpp"
 #include "solver/force.hpp"
 #include "solver/force_context.hpp"
 #include "solver/greenwater.hpp"
+#include "solver/greenwater_geopress.hpp"
 #include "solver/loads.hpp"
 #include "solver/manoeuvre.hpp"
 #include "solver/morison_forces.hpp"
@@ -95,60 +98,85 @@ void ready_force_module(input::KelvoInp& items) {
 
 }  // namespace
 
-// The pressure step of the pass at the level the selector names, on the wetted body panels of a
-// run with the linear body condition (the wet test of a body-exact run needs the list of its
-// wetted panels, which this build does not form).
+const panel_model::WetLists& run_wet_lists() {
+  const panel_model::Grid& g = panel_model::grid;
+  const int npan_dry = solve_main_state.npan_dry;
+  if (!panel_model::wet_lists_match(g, npan_dry, panel_model::wet_lists))
+    panel_model::build_wet_lists(g, npan_dry, panel_model::wet_lists);
+  return panel_model::wet_lists;
+}
+
+// The pressure step of the pass at the level the selector names. A run with the linear body
+// condition takes the wetted hull panels in their mean position; a body-exact run first tests
+// every body panel (hull and dry part) against the local elevation at its current centroid and
+// takes the dry-part panels behind the hull's.
 void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
-  if (items.ILIN != 0) stop_missing_stage("The wet test of the body panels (ILIN other than 0)");
   const panel_model::Grid& g = panel_model::grid;
   SolverArraysModule& m = arrays;
   MainLoopModule& ml = main_loop_state;
   PressuresModule& p = pressures_state;
   ready_force_module(items);
-  const int nmot = m.nmot, npan = g.nbody, ncolloc = static_cast<int>(g.xct.extent(2));
+  const bool exact = items.ILIN != 0;
+  const int nbody = g.nbody, ndry = exact ? solve_main_state.npan_dry : 0;
+  const int nmot = m.nmot, npan = nbody + ndry, ncolloc = static_cast<int>(g.xct.extent(2));
   if (p.nmot != nmot || p.npan != npan || static_cast<int>(p.phist_sym.extent(2)) != std::max(ncolloc, 1))
     p.allocate(nmot, npan, ncolloc);
   const std::string slam = given(items.FILE_SLAM) ? trimmed(items.FILE_SLAM) : std::string("0");
   const int selector = ml.values.level_selector;
   const int level = selected_level(selector);
   const int isym = solve_main_state.isym;
-  const int nhalf = isym == 1 ? npan / 2 : 0;
+  const int nhalf = isym == 1 ? nbody / 2 : 0;
   const MotionHistories& h = ml.motion;
   const BodyAttitude& att = ml.attitude;
   const FArray<float, 1>& sdis_now = att.sdis_bc.extent(1) == nmot ? att.sdis_bc : m.mode_vec_a;
   const FArray<float, 1>& svel_now = att.svel_bc.extent(1) == nmot ? att.svel_bc : m.mode_vec_b;
-  const FArray<float, 2>& centroid = g.body_centroid;
+  // the centroids: in a body-exact run those of the current position (earth frame)
+  const FArray<float, 2>& centroid = exact ? panel_model::kinematics.body_pos : g.body_centroid;
   // the panel normals: the first three entries of the generalised normal of each panel
   p.normal.resize(3, std::max(npan, 1));
   for (int i = 1; i <= npan; ++i)
     for (int d = 1; d <= 3; ++d) p.normal(d, i) = g.body_nvec(d, i);
-
-  PressureTermsArgs terms{nmot, selector, npan, npan, 0, nhalf, isym, items.ILIN, items.IBERNOULLI, items.DRY_PRESS,
-                          items.GEOPRESS, items.INCLUDE_GREENWATER, slam, g.body_panel_index,
-                          g.body_point_index, g.xct, centroid, p.normal, m.mode_is_sym, m.bvx, m.bvy, m.bvz, m.fvx,
-                          m.fvy, m.v1loc, m.v2loc, m.pot1loc, m.pot2loc, panel_model::kinematics.dxct,
-                          m.memvel.empty() ? nullptr : &m.memvel, sdis_now, svel_now, h.sdis, h.sacc,
-                          m.deck_press_work, DryPanelArrays{}, m.panel_vel_records, m.pan_press_a, m.pan_press_b,
-                          p.pslam, p.aslam, p.dryflag, m.elem_out_a, m.elem_vec_out, m.elem_out_b, m.elem_out_c,
-                          p.phist_sym, p.phist_asym, runctl.t, runctl.istage, runctl.mstep, SelectedPoints{},
-                          items.GRAV, items.DENSITY};
-  AccelerationMatrixArgs accel{nmot,  npan,   npan,       0,         isym,           g.body_panel_index,
-                               g.body_point_index, m.mode_is_sym, g.body_area, g.body_nvec, m.ploc_acc,
-                               m.RLA, p.aslam, m.elem_out_a, items.GEOPRESS, p.dry_row, p.body_part,
-                               p.slam_part, p.dry_part, slam, items.DRY_PRESS};
-  ForceIntegrationArgs forces{nmot,           npan,        npan,        nhalf,          isym,
-                              items.ILIN,     items.IBERNOULLI, level,  items.GEOPRESS, g.body_panel_index,
-                              g.body_area,    g.body_nvec, m.elem_out_a, m.elem_vec_out, m.pan_press_a,
-                              m.pan_press_b,  m.panel_vel_records, m.RLA, h.sacc};
-  OscillationForceArgs osc{nmot, items.ILIN, npan, nhalf, npan, items.IBERNOULLI, isym, m.elem_out_a,
-                           g.body_area, g.body_nvec, centroid, g.body_panel_index, m.panel_vel_records, p.f.f_osc};
-  // the incident wave at every panel's collocation point: the wave object's sampling, or the sum
-  // of the input components without a wave model
   const waves::IWave& w = waves::iwave;
   const waves::lin_components comps = waves::make_lin_components(
       items.NOMEGA, input::inslv.wave_omega, items.BETA, items.AMPLTD, items.PHASE, input::inslv.wave_k);
   const float t = runctl.t;
-  IncidentRecordArgs incident{1, npan, false, 0.0f,
+  // the dry-panel geometry step of a body-exact run with the pressure-geometry table: per dry
+  // panel the flag of the wave's reach, the wave height there, the two pressures and the per-mode
+  // row of the acceleration matrix
+  const bool geometry = exact && items.GEOPRESS && ndry > 0;
+  FArray<int, 1> reached(std::max(ndry, 1));
+  FArray<float, 1> wave_height(std::max(ndry, 1));
+  reached.fill(0);
+  wave_height.fill(0.0f);
+  DryPanelArrays dry;
+  if (geometry) dry = {&reached, &wave_height, &m.dry_val1, &m.dry_val2, &m.dry_mode_panel};
+  const FArray<float, 2>& dry_row = geometry ? m.dry_mode_panel : p.dry_row;
+
+  PressureTermsArgs terms{nmot, selector, npan, nbody, ndry, nhalf, isym, items.ILIN, items.IBERNOULLI, items.DRY_PRESS,
+                          items.GEOPRESS, items.INCLUDE_GREENWATER, slam, g.body_panel_index,
+                          g.body_point_index, g.xct, centroid, p.normal, m.mode_is_sym, m.bvx, m.bvy, m.bvz, m.fvx,
+                          m.fvy, m.v1loc, m.v2loc, m.pot1loc, m.pot2loc, panel_model::kinematics.dxct,
+                          m.memvel.empty() ? nullptr : &m.memvel, sdis_now, svel_now, h.sdis, h.sacc,
+                          m.deck_press_work, dry, m.panel_vel_records, m.pan_press_a, m.pan_press_b,
+                          p.pslam, p.aslam, p.dryflag, m.elem_out_a, m.elem_vec_out, m.elem_out_b, m.elem_out_c,
+                          p.phist_sym, p.phist_asym, runctl.t, runctl.istage, runctl.mstep, SelectedPoints{},
+                          items.GRAV, items.DENSITY};
+  AccelerationMatrixArgs accel{nmot,  npan,   nbody,      ndry,      isym,           g.body_panel_index,
+                               g.body_point_index, m.mode_is_sym, g.body_area, g.body_nvec, m.ploc_acc,
+                               m.RLA, p.aslam, m.elem_out_a, items.GEOPRESS, dry_row, p.body_part,
+                               p.slam_part, p.dry_part, slam, items.DRY_PRESS};
+  ForceIntegrationArgs forces{nmot,           npan,        nbody,       nhalf,          isym,
+                              items.ILIN,     items.IBERNOULLI, level,  items.GEOPRESS, g.body_panel_index,
+                              g.body_area,    g.body_nvec, m.elem_out_a, m.elem_vec_out, m.pan_press_a,
+                              m.pan_press_b,  m.panel_vel_records, m.RLA, h.sacc};
+  OscillationForceArgs osc{nmot, items.ILIN, npan, nhalf, nbody, items.IBERNOULLI, isym, m.elem_out_a,
+                           g.body_area, g.body_nvec, centroid, g.body_panel_index, m.panel_vel_records, p.f.f_osc};
+  // the incident wave at every panel: the wave object's sampling at its collocation point, or the
+  // sum of the input components without a wave model (at the current centroid of a body-exact
+  // run, turned into the body frame by the yaw); a body-exact run leaves out the dry-part panels
+  // that the dry-panel geometry step has loaded and, when the green water loads them, the deck
+  // panels
+  IncidentRecordArgs incident{1, npan, exact && w.model == 0, exact ? h.sdis(level, 6) : 0.0f,
                               [&](int i, float v[3], float& rate) {
                                 const int k = g.body_point_index(i);
                                 if (k < 1) return;
@@ -159,17 +187,69 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
                                   return;
                                 }
                                 float p0 = 0;
-                                waves::iwave_lin_dphidt(0, g.xct(1, k), g.xct(2, k), g.xct(3, k), t, comps, p0, rate,
-                                                        v[0], v[1], v[2]);
+                                const FArray<float, 2>& at = exact ? centroid : g.xct;
+                                const int c = exact ? i : k;
+                                waves::iwave_lin_dphidt(0, at(1, c), at(2, c), at(3, c), t, comps, p0, rate, v[0],
+                                                        v[1], v[2]);
                               },
                               {}, m.panel_vel_records};
+  if (exact && (geometry || items.INCLUDE_GREENWATER))
+    incident.skip = [&](int i) {
+      if (i <= nbody) return false;
+      if (geometry && reached(i - nbody) != 0) return true;  // the geometry step loads it
+      return items.INCLUDE_GREENWATER && p.normal(3, i) < -0.9f;
+    };
+  // the wet test: the incident elevation at the current centroid (the input components without a
+  // wave model, else the wave object's elevation at the panel's collocation point)
+  const panel_model::WetLists& lists = exact ? run_wet_lists() : panel_model::wet_lists;
+  WetTestArgs wet{npan, isym, items.WET_PAN, selector + 1, centroid, g.body_centroid, lists.nearest_wet,
+                  p.phist_sym, p.phist_asym,
+                  [&](int i) {
+                    if (w.model == 0) {
+                      float eta = 0;
+                      waves::iwave_lin_eta(0, centroid(1, i), centroid(2, i), t, comps, eta);
+                      return eta;
+                    }
+                    const int k = g.body_point_index(i);
+                    return k >= 1 && k <= static_cast<int>(w.eta.extent(1)) ? w.eta(k) : 0.0f;
+                  },
+                  p.dryflag, p.drydepth};
   PressuresArgs a{selector,    items.ILIN,     items.MODE,        nmot,  npan,         runctl.it,
                   items.NSTEP_OUTPUT, runctl.t, items.TSTEP,      items.GRAV, items.DENSITY, items.DEPTH_GRN,
                   slam, items.GEOPRESS, items.INCLUDE_GREENWATER, p.pslam, p.aslam,
-                  nullptr,     &incident,      0,                 nullptr, nullptr,     nullptr,
+                  exact ? &wet : nullptr, &incident, 0,             nullptr, nullptr,     nullptr,
                   [&] { get_slamming_main_call(items, runctl); },
                   {},          &terms,            &accel, &forces,      &osc,
                   &p.f};
+  if (geometry) {
+    forces.dry_p1 = &m.dry_val1;
+    forces.dry_p2 = &m.dry_val2;
+    a.dry_panel_geometry = [&] {
+      std::vector<float> sd(nmot), sv(nmot), sa(nmot);
+      for (int k = 1; k <= nmot; ++k) sd[k - 1] = h.sdis(level, k), sv[k - 1] = h.svel(level, k), sa[k - 1] = h.sacc(level, k);
+      const DryPanelPassInputs in{
+          nmot, nbody, ndry, t, items.TSTEP, items.SPEEDX,
+          DryPanelMotion{sd.data(), sv.data(), sa.data(), att.EUL.data(), att.EDOT.data()}, g.body_centroid,
+          centroid, p.normal, p.dryflag, p.drydepth,
+          [&](float x, float y, float z, float tt, float v[3], float acc[3]) {
+            if (w.model == 0) {
+              float eta = 0;
+              waves::iwave_lin_vel(x, y, z, tt, comps, eta, v[0], v[1], v[2]);
+              waves::iwave_lin_kin3(x, y, z, tt, comps, acc[0], acc[1], acc[2]);
+              return;
+            }
+            const waves::Point at = {x, y, z};
+            float eta = 0, vel[3], ac[3];
+            waves::iwave_kin(at, tt, w, eta, vel, ac);
+            for (int d = 0; d < 3; ++d) v[d] = vel[d], acc[d] = ac[d];
+          }};
+      dry_panels_pass(in, m, geopress_state);
+      for (int n = 1; n <= ndry; ++n) {
+        reached(n) = m.dry_panel_rec(1, n) != 0.0f ? 1 : 0;
+        wave_height(n) = m.dry_val_hist(n, 5);
+      }
+    };
+  }
   GreenwaterPass green;
   if (items.INCLUDE_GREENWATER && items.ILIN != 0 && items.MODE >= 1) {
     const FArray<float, 2> base_flow = greenwater_base_flow(m.bvx, m.bvy);
@@ -179,7 +259,7 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
         [&comps](float x, float y, float tt, float& eta, float v[3]) {
           waves::iwave_lin_vel(x, y, 0.0f, tt, comps, eta, v[0], v[1], v[2]);
         },
-        g.body_nvec, centroid, m.deck_press_work};
+        g.body_nvec, g.body_centroid, m.deck_press_work};
     bind_greenwater_pass(items, gin, greenwater_state, green);
     a.deck = &greenwater_state.deck;
     a.green = &green.model;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "input/kelvo_inp_items.hpp"
+#include "panel_model/wet_lists.hpp"
 #include "platform/farray.hpp"
 #include "solver/acceleration_matrix.hpp"
 #include "solver/oscillation_force.hpp"
@@ -159,8 +160,13 @@ struct PressuresModule {
 extern PressuresModule pressures_state;  // a test starts with pressures_state = {}
 
 // The entry of the main program's table: the pressure step of the pass on the body panels at the
-// level the time-level selector names; the pressure force goes to force_module.pressure_force and
-// the force vectors to the solver's force arrays.
+// level the time-level selector names (in a body-exact run the hull panels tested wet or dry, then
+// the dry-part panels); the pressure force goes to force_module.pressure_force and the force
+// vectors to the solver's force arrays.
 void pressures_main_call(input::KelvoInp& items, RunControl& runctl);
+
+// The wet-test lists of the run (panel_model::wet_lists), built from the grid when the start-up
+// has not built them for its body-panel counts.
+const panel_model::WetLists& run_wet_lists();
 
 }  // namespace kelvo::solver

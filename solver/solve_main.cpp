@@ -15,6 +15,7 @@
 #include "panel_model/drygeo.hpp"
 #include "panel_model/kinematics.hpp"
 #include "panel_model/point_maps.hpp"
+#include "panel_model/wet_lists.hpp"
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
 #include "platform/fpe.hpp"
@@ -188,6 +189,7 @@ void point_lists(input::KelvoInp& in) {
   const pm::Grid& g = pm::grid;
   const int node_count = st.node_count > 0 ? st.node_count : g.nnode_wet;
   pm::CALC_DXCT_VEL_DVEL(arrays.nmot, g.nslot, g.npan_max, LISTING_UNIT, st.nsheets, node_count, in.ILIN);
+  if (in.ILIN != 0) pm::build_wet_lists(g, st.npan_dry, pm::wet_lists);  // the wet test's lists
   pm::NEAREST_NODE_2D(in.NREL, &in.XREL(1), &in.YREL(1), st.isym, st.nsheets, &st.nearest_rel(1));
   pm::NEAREST_NODE_2D(in.NWEL, &in.XWEL(1), &in.YWEL(1), st.isym, st.nsheets, &st.nearest_wel(1));
   const pm::MeshTransform& t = g.mesh_transform;

@@ -6,6 +6,8 @@
 //                lines directly (read_line and an (A8,4E16.8) conversion)       (limit 0.7)
 //   gres_ratio = rate of random GRES73 reads on a file four times the buffer pool / rate of
 //                reads of the block of each record straight from the file layer (limit 0.5)
+//   mres_ratio = rate of MRES73 loading a KTF of 5 x 10^5 GNODE and 5 x 10^5 GCOORD records into a
+//                database (its close included) / rate of GREC73 reading the same file alone (limit 0.5)
 // The PRES73 time includes the completion of the temporary pointer table and the close.
 // The times are the thread's processor time, which leaves out the waits of a shared machine.
 #include <benchmark/benchmark.h>
@@ -25,6 +27,7 @@
 #include "database/dhs.hpp"
 #include "database/dhs_system.hpp"
 #include "database/records.hpp"
+#include "database/result_transfer.hpp"
 #include "database/toolkit.hpp"
 #include "platform/fio.hpp"
 
@@ -156,20 +159,39 @@ void gres_ratio(benchmark::State& st) {
   st.counters["limit"] = 0.5;
 }
 
+// A fresh record layer writing a formatted interface file on unit 41.
+void start_ktf_output(const std::string& file) {
+  db::reset_dhs();
+  db::records = {};
+  db::dhs.IW = 6;
+  kelvo::fio::OpenSpec spec;
+  spec.file = file;
+  spec.status = "REPLACE";
+  if (kelvo::fio::OPEN(41, spec) != 0) std::abort();
+  int in = 0, out = 41, ierr = 0;
+  db::SRES73(in, "NONE", out, "FORMATTED", 0, ierr);
+}
+
+// The formatted interface file on unit 41 selected as the input, with (out, out_type) as the output.
+void select_ktf_input(const std::string& file, int out, const char* out_type) {
+  kelvo::fio::OpenSpec spec;
+  spec.file = file;
+  spec.status = "OLD";
+  if (kelvo::fio::OPEN(41, spec) != 0) std::abort();
+  int in = 41, ierr = 0;
+  db::SRES73(in, "FORMATTED", out, out_type, 0, ierr);
+}
+
 // Lines of a formatted interface file through GREC73 against the same lines read directly.
 void grec_ratio(benchmark::State& st) {
   double grec = 0, direct = 0;
   const std::string file = scratch_name() + ".ktf";
   for (auto _ : st) {
-    db::reset_dhs();
-    db::records = {};
-    db::dhs.IW = 6;
+    start_ktf_output(file);
     kelvo::fio::OpenSpec spec;
     spec.file = file;
-    spec.status = "REPLACE";
-    if (kelvo::fio::OPEN(41, spec) != 0) std::abort();
-    int in = 0, out = 41, ierr = 0;
-    db::SRES73(in, "NONE", out, "FORMATTED", 0, ierr);
+    spec.status = "OLD";
+    int ierr = 0;
     std::vector<float> r = {0.0F, 1.5F, -2.5F, 3.25F, 0.0F};
     for (int node = 1; node <= kRecords; ++node) {
       r[1] = static_cast<float>(node);
@@ -178,11 +200,7 @@ void grec_ratio(benchmark::State& st) {
     }
     (void)kelvo::fio::CLOSE(41);
     db::records = {};
-    spec.status = "OLD";
-    if (kelvo::fio::OPEN(41, spec) != 0) std::abort();
-    in = 41;
-    out = 0;
-    db::SRES73(in, "FORMATTED", out, "NONE", 0, ierr);
+    select_ktf_input(file, 0, "NONE");
     std::vector<float> back(16);
     std::string name(8, ' ');
     grec += thread_seconds([&] {
@@ -211,8 +229,65 @@ void grec_ratio(benchmark::State& st) {
   st.counters["limit"] = 0.7;
 }
 
+// A KTF loaded into a database by the whole-file transfer against GREC73 reading it alone.
+void mres_ratio(benchmark::State& st) {
+  double mres = 0, grec = 0;
+  const std::string file = scratch_name() + ".load.ktf";
+  constexpr int kHalf = kRecords / 2;
+  for (auto _ : st) {
+    start_ktf_output(file);
+    int ierr = 0;
+    std::vector<float> node = {5.0F, 0.0F, 0.0F, 6.0F, 0.0F};
+    for (int k = 1; k <= kHalf; ++k) {
+      node[1] = node[2] = static_cast<float>(k);
+      int len = kWords;
+      db::PRES73("GNODE", kWords, node, len, ierr);
+    }
+    std::vector<float> coord = {5.0F, 0.0F, 1.5F, -2.5F, 3.25F};
+    for (int k = 1; k <= kHalf; ++k) {
+      coord[1] = static_cast<float>(k);
+      int len = kWords;
+      db::PRES73("GCOORD", kWords, coord, len, ierr);
+    }
+    std::vector<float> end = {1.0F, 0.0F, 0.0F, 0.0F};
+    int len = 4;
+    db::PRES73("IEND", 4, end, len, ierr);
+    (void)kelvo::fio::CLOSE(41);
+
+    db::records = {};
+    select_ktf_input(file, 0, "NONE");
+    std::vector<float> back(16);
+    std::string name(8, ' ');
+    grec += thread_seconds([&] {
+      for (int e = 0; e == 0;) {
+        int nw = 0;
+        db::GREC73(name, nw, back, 16, e);
+        if (e != 0 && e != db::REC_END_OF_SUPERELEMENT) std::abort();
+      }
+    });
+    (void)kelvo::fio::CLOSE(41);
+
+    start();
+    select_ktf_input(file, 1, "DAKROL");
+    db::transfer = {};
+    mres += thread_seconds([&] {
+      int e = 0;
+      db::MRES73(0, e);
+      if (e != db::REC_END_OF_SUPERELEMENT) std::abort();
+      db::CLOS73(0, e);
+      if (e != 0) std::abort();
+    });
+    (void)kelvo::fio::CLOSE(41);
+    std::filesystem::remove(scratch_name());
+    std::filesystem::remove(file);
+  }
+  st.counters["ratio"] = grec / mres;  // rate of MRES73 / rate of GREC73
+  st.counters["limit"] = 0.5;
+}
+
 BENCHMARK(grec_ratio)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(gres_ratio)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(pres_ratio)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(mres_ratio)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -117,6 +117,12 @@ class SaveFileTest : public DhsTest {
     TPRW04(f);
     ASSERT_EQ(dhs.IERR, 0);
   }
+  // n words of CD-array ia from ip on.
+  static Words cd(int ia, int ip, int n) {
+    Words w(static_cast<std::size_t>(n));
+    NCDR01(ia, ip, n, w.data());
+    return w;
+  }
   bool printed(const std::string& line) {
     const auto l = out->lines();
     seen.insert(seen.end(), l.begin(), l.end());

@@ -22,6 +22,7 @@
 #include "database/records_detail.hpp"
 #include "database/toolkit.hpp"
 #include "services/messag.hpp"
+#include "record_layer_fixture.hpp"
 #include "test_support.hpp"
 
 namespace kelvo::database {
@@ -132,47 +133,16 @@ struct FileReader {
   }
 };
 
-class DbRecords : public testing::DhsTest {
+class DbRecords : public testing::RecordLayerTest {
  protected:
   void SetUp() override {
-    DhsTest::SetUp();
-    records = {};
-    areas = {};
-    toolkit = {};
-    int st = 0;
-    KTFURL(1, st);  // builds the unit table; the units the toolkit keeps for itself stay taken
-    for (int u = 1; u <= TOOLKIT_UNITS; ++u) toolkit.unit_state(u) = (u == 10 || u >= 45) ? UNIT_INTERNAL : UNIT_FREE;
-    dhs.IPSWAL = dhs.IPSWMD = dhs.IPSWCD = -1;
-    services::message_module = {};
-    int nstars = 5, mstaru = 2;
-    services::MESSAG(61, nstars, mstaru);
-    int nwr = 0;
-    std::vector<int> none;
-    OPEN00(100, 2, 0, nwr, none, std::vector<int>{1, 1}, std::vector<int>{7, 8}, std::vector<int>{21, 22}, none);
-    ASSERT_EQ(dhs.IERR, 0);
-    dhs.IPSWAL = 0;
-    file = (dir / "model.ktn").string();
-    std::string status = "NEW";
-    OPEN73(1, "", file, "", status);
-    ASSERT_EQ(status, "EMPTY");
-    ASSERT_EQ(records.output, 1);
-    (void)out->lines();
-  }
-  void TearDown() override {
-    records = {};
-    areas = {};
-    toolkit = {};
-    DhsTest::TearDown();
+    RecordLayerTest::SetUp();
+    open_new_model();
   }
   int put(const std::string& name, Record r, int lenrec = -1) {
     int ierr = 0;
     int len = lenrec < 0 ? static_cast<int>(r.size()) : lenrec;
     PRES73(name, static_cast<int>(r.size()), r, len, ierr);
-    return ierr;
-  }
-  int ptab(const std::string& name, std::vector<int> sizes, int code) {
-    int ierr = 0;
-    PTAB73(name, sizes, code, ierr);
     return ierr;
   }
   int entry(const std::string& name) {
@@ -192,7 +162,6 @@ class DbRecords : public testing::DhsTest {
     EXPECT_EQ(ierr, 0);
     return FileReader{testing::file_words(file)};
   }
-  std::string file;
 };
 
 TEST_F(DbRecords, OnePointerTableOnTheFile) {

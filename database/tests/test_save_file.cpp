@@ -261,8 +261,12 @@ TEST_F(SaveReader, StagedLoadIntoADatabaseFileOfNegativeSector) {
   write(kDirect, s);
   ASSERT_EQ(lcon(0), 0);
   int item = 1;   // the first sector
+  dhs.IPSWMD = 1;
   LOAD04(20, 2, item, {}, 2);
   ASSERT_EQ(dhs.IERR, 0);
+  dhs.IPSWMD = 0;
+  EXPECT_TRUE(printed("     ENTERING ICHK02 : IFILE=   2")) << "the one transfer is checked complete";
+  EXPECT_TRUE(printed("     LEAVING ICHK02"));
   Words back(20);
   int word = 1;
   MARD02(2, word, 20, back.data());
@@ -273,6 +277,11 @@ TEST_F(SaveReader, StagedLoadIntoADatabaseFileOfNegativeSector) {
   LOAD04(10, 2, item, {}, 2);
   EXPECT_EQ(dhs.IERR, -2);
   dhs.MAXSUB = 36;
+  // a file the database does not have
+  dhs.IERR = 0;
+  ICHK02(3);
+  EXPECT_EQ(dhs.IERR, -1);
+  EXPECT_TRUE(printed(" *** ERROR RETURN FROM ICHK02 ***"));
 }
 
 TEST_F(SaveReader, ArgumentErrors) {

@@ -71,11 +71,6 @@ class SaveLoad : public testing::SaveFileTest {
     if (!w.empty()) NCDR01(kFreeArray, p, req.LDSTOP, w.data());
     return w;
   }
-  static Words cd(int ia, int ip, int n) {
-    Words w(static_cast<std::size_t>(n));
-    NCDR01(ia, ip, n, w.data());
-    return w;
-  }
   void expect_counts(int loaded, int ignored, int in_error) {
     EXPECT_EQ(req.loaded, loaded);
     EXPECT_EQ(req.ignored, ignored);
@@ -281,7 +276,6 @@ TEST_F(SaveLoad, FailuresEndTheLoad) {
       {"free data and CD data in one array", [](SaveLoadRequest& r) { r.IARR = kFreeArray; }, plain, -2},
       {"free data among the supermatrix directories", [](SaveLoadRequest& r) { r.IAFREE = 41; }, plain, -2},
       {"database file beyond NMDF", [](SaveLoadRequest& r) { r.IFLAG = -kDirect; r.IFILE = 1; }, plain, -2},
-      {"element-type record", [](SaveLoadRequest&) {}, [](SaveFileImage& s) { s.control(3, 1, {1}); s.end(); }, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -293,10 +287,6 @@ TEST_F(SaveLoad, FailuresEndTheLoad) {
     EXPECT_EQ(dhs.IERR, c.code);
     EXPECT_TRUE(printed(" *** ERROR RETURN FROM ADDF04 ***"));
     EXPECT_TRUE(printed("     FINISHED LOADING OF FILE" + detail::icol(std::abs(req.IFLAG), 3)));
-    if (std::string(c.what) == "element-type record") {
-      EXPECT_TRUE(printed("     RECORD WITH ID. MARK         3         1 HOLDS ELEMENT-TYPE DATA, WHICH THIS BUILD "
-                          "CANNOT LOAD"));
-    }
     TearDown();
   }
 }

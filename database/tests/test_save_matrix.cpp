@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -45,11 +46,6 @@ class SaveMatrix : public testing::SaveFileTest {
   static int next_word() {
     int w = 0, ip = 0;
     LOAD04(1, 0, ip, std::span<std::int32_t>(&w, 1), 0);
-    return w;
-  }
-  static Words cd(int ia, int ip, int n) {
-    Words w(static_cast<std::size_t>(n));
-    NCDR01(ia, ip, n, w.data());
     return w;
   }
   static Words md(int file, int item, int n) {
@@ -350,6 +346,87 @@ TEST(SubmatrixPosition, FollowsTheTableOrder) {
     EXPECT_EQ(dhs.IERR, -1);
   }
   reset_dhs();
+}
+
+TEST_F(SaveMatrix, DirectoryCopiedToAWorkAreaAndListed) {
+  // a symmetric matrix of 2 row blocks (1 and 2 rows) whose submatrix (1,2) is zero
+  record({20, 7, 8, 4, 0, 0, 2, -1, 1, 2, 4, 0, 0, 1, 0, 1});
+  int iarr = 0, ip = 0, ifile = 2;
+  LSPM04(iarr, ip, ifile);
+  ASSERT_EQ(dhs.IERR, 0);
+  const int ipma = cd(iarr, ip + 4, 1)[0];
+  std::vector<int> work(20, -9);
+  EXPECT_EQ(MDIR29(iarr, ip, 3, work), 3 + 10);
+  EXPECT_EQ(std::vector<int>(work.begin() + 2, work.begin() + 12),
+            (std::vector<int>{7, 8, 4, CD_SUPERMATRIX_TABLES, ipma, 2, -1, 1, 2, 4}));
+  EXPECT_EQ((std::vector<int>{work[1], work[12]}), (std::vector<int>{-9, -9})) << "nothing written outside the copy";
+  EXPECT_EQ(MDIR29(iarr, 0, 1, work), 4);
+  EXPECT_EQ(std::vector<int>(work.begin(), work.begin() + 3), (std::vector<int>{0, 0, 0}));
+  for (const int pos : {0, 13}) {
+    SCOPED_TRACE(pos);
+    dhs.IERR = 0;
+    (void)MDIR29(iarr, ip, pos, work);
+    EXPECT_EQ(dhs.IERR, -2);
+    EXPECT_TRUE(printed("     Array pointer outside IWORK. Error flag =  -2"));
+  }
+  // the copy of a directory must fit as a whole
+  dhs.IERR = 0;
+  std::vector<int> small(12, 0);
+  (void)MDIR29(iarr, ip, 4, small);
+  EXPECT_EQ(dhs.IERR, -2);
+
+  dhs.IERR = 0;
+  seen.clear();
+  SUPERMATRIX_HEADER_PRINT(iarr, ip);
+  EXPECT_EQ(dhs.IERR, 0);
+  for (const std::string line : {"     IDENTIFICATION             :     7     8",
+                                 "     SUPERMATRIX TYPE           :     4",
+                                 "     FILE NUMBER                :     2",
+                                 "     CD ARRAY NO. CONTAINING MA :    42",
+                                 "     ROW PARTITIONS             :     1     2     4",
+                                 "     ROWWISE POINTERS           :     1     0     0     1",
+                                 "     COLUMNWISE POINTERS        :     1     0     0     1"}) {
+    EXPECT_TRUE(printed(line)) << line;
+  }
+  EXPECT_TRUE(printed("     POINTER WITHIN CD ARRAY    :" + detail::icol(ipma, 6)));
+}
+
+TEST_F(SaveMatrix, SupermatrixListingWithValues) {
+  // blocks of 1 and 2 rows; (1,1) holds 1.5, (1,2) is zero, (2,2) is diag(1, 2)
+  const auto f = [](float v) { return std::bit_cast<std::int32_t>(v); };
+  record({10, 3, 4, 4, 0, 0, 2, -1, 1, 2, 4, 0, 0, 1, 0, 1, f(1.5f), f(1.0f), 0, 0, f(2.0f)});
+  int iarr = 0, ip = 0, ifile = 1;
+  LSPM04(iarr, ip, ifile);
+  ASSERT_EQ(dhs.IERR, 0);
+  const Words dir = cd(iarr, ip, 5);
+  const Words table = cd(dir[3], dir[4], 5);
+  seen.clear();
+  PSMS05(iarr, ip, 1);
+  EXPECT_EQ(dhs.IERR, 0);
+  for (const std::string& line : std::vector<std::string>{
+           "     CD ARRAY CONTAINING MDI    :    41",
+        "     SUBMATRIX :     1    ROW:     1   COLUMN:     1    ADDRESS IN FILE:" + detail::icol(table[2], 10) +
+            "    SIZE:       1",
+        std::string("     SUBMATRIX :     2    ROW:     1   COLUMN:     2    IS EQUAL TO ZERO"),
+        "     SUBMATRIX :     3    ROW:     2   COLUMN:     2    ADDRESS IN FILE:" + detail::icol(table[4], 10) +
+            "    SIZE:       4",
+        std::string("     1   0.15000E+01"),
+        std::string("                   1             2"),
+        std::string("     1   0.10000E+01   0.00000E+00"),
+        std::string("     2   0.00000E+00   0.20000E+01"),
+        std::string("     MATRIX          5 WORDS STORED,         7 WORDS ALLOCATED"),
+        std::string("     MATRIX          4 ZERO WORDS,         3 Values different from zero."),
+        std::string("          57.14 PERCENT ZEROES.")}) {   // 4 of 7 words
+    EXPECT_TRUE(printed(line)) << line;
+  }
+  // without values: the zero submatrix alone counts
+  seen.clear();
+  PSMS05(iarr, ip, 0);
+  EXPECT_FALSE(printed("     1   0.15000E+01"));
+  EXPECT_TRUE(printed("          28.57 PERCENT ZEROES."));   // 2 of 7 words
+  PSMS05(0, ip, 0);
+  EXPECT_EQ(dhs.IERR, -2);
+  EXPECT_TRUE(printed(" *** ERROR RETURN FROM PSMS05 ***"));
 }
 
 }  // namespace

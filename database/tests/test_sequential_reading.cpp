@@ -223,7 +223,225 @@ TEST_P(SequentialReading, CutRecordsAreFinishedByGrem73) {
   EXPECT_EQ(grec().status, -7301);
 }
 
+// Wave-load records carry no length: the reader finds it from the counts in words 4 and 5
+// (5 + (values + 1) x items at a node, 6 + (3 x values + 4) x items on a beam).
+TEST_P(SequentialReading, WaveLoadRecordsTakeTheirLengthFromTheirCounts) {
+  std::mt19937 rng(5);
+  struct Case {
+    const char* name;
+    int values, items;
+    long length;
+  };
+  const Case cases[] = {{"BNWALO", 2, 3, 5 + (2 + 1) * 3}, {"BEWALO1", 1, 2, 6 + (3 * 1 + 4) * 2},
+                        {"BNWALO", 0, 0, 5}};
+  open("REPLACE");
+  select(false);
+  std::vector<Record> wrote;
+  for (const Case& c : cases) {
+    Record r = numbers(static_cast<int>(c.length), rng);
+    r[1] = 7.0F;  // the load case: a positive reference
+    r[3] = static_cast<float>(c.values);
+    r[4] = static_cast<float>(c.items);
+    wrote.push_back(r);
+    ASSERT_EQ(put(c.name, r), 0) << c.name;
+  }
+  Record after = numbers(5, rng);
+  after[1] = 4.0F;
+  ASSERT_EQ(put("BNWALO", wrote[0]), 0);  // once more, to be cut on reading
+  ASSERT_EQ(put("GNODE", after), 0);
+  close_written();
+
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].name + std::to_string(k));
+    const Got g = grec();
+    EXPECT_EQ(g.status, 0);
+    EXPECT_EQ(g.name, cases[k].name);
+    EXPECT_EQ(bits_of(g.r), bits_of(wrote[k]));
+  }
+  // a cut gives the first LENREC words (word 1 the whole length); the rest of the record never
+  // reads as a record of its own
+  Got g = grec(10);
+  EXPECT_EQ(g.status, REC_CUT);
+  EXPECT_EQ(bits_of(g.r), bits_of(Record(wrote[0].begin(), wrote[0].begin() + 10)));
+  g = grec();
+  EXPECT_EQ(g.name, "GNODE");
+  EXPECT_EQ(bits_of(g.r), bits_of(after));
+  EXPECT_EQ(grec().status, -7301);
+}
+
+// Text records cut before a line that might not fit, finished by GREM73 from the next line:
+// a TEXT record of 72-character lines and a name record of shorter text lines.
+TEST_P(SequentialReading, CutTextRecordsAreFinishedByGrem73) {
+  open("REPLACE");
+  select(false);
+  std::vector<std::string> lines;
+  for (int k = 0; k < 5; ++k) lines.push_back(std::string(72, static_cast<char>('A' + k)));
+  const Record text = text_block_record(lines, {0, 1, 0, 5, 72});
+  const Record names = text_block_record({"AFT PEAK", "LINE ONE OF TWENTY..", "LINE TWO OF TWENTY..",
+                                          "LINE THREE OF TWENTY", "LINE FOUR OF TWENTY."},
+                                         {0, 7, 108, 420});
+  ASSERT_EQ(put("TEXT", text), 0);
+  ASSERT_EQ(put("TDNODE", names), 0);
+  ASSERT_EQ(put("IEND", {0.0F, 0.0F, 0.0F, 0.0F}), 0);
+  close_written();
+
+  struct Case {
+    const char* name;
+    const Record& want;
+    int lenrec;     // the first call's array
+    int given;      // the words it gives: whole lines while the next one surely fits
+  };
+  const int block72 = static_cast<int>(text.size() - 5) / 5, block20 = static_cast<int>(names.size() - 4 - 3) / 4;
+  const Case cases[] = {{"TEXT", text, 5 + 2 * block72 + block72 - 1, 5 + 2 * block72},
+                        {"TDNODE", names, 4 + 3 + 2 * block20 + block20 - 1, 4 + 3 + 2 * block20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Got g = grec(c.lenrec);
+    EXPECT_EQ(g.name, c.name);
+    ASSERT_EQ(g.status, REC_CUT);
+    ASSERT_EQ(static_cast<int>(g.r.size()), c.given);
+    Record rest(200, 0.0F);
+    int nw = c.given, ierr = 0;
+    const std::vector<int> none;
+    GREM73(c.name, nw, none, 0, c.given + 1, rest, 200, ierr);
+    EXPECT_EQ(ierr, 0);
+    ASSERT_EQ(nw, static_cast<int>(c.want.size())) << "NWREC: the position of the last word given";
+    g.r.insert(g.r.end(), rest.begin(), rest.begin() + (nw - c.given));
+    EXPECT_EQ(bits_of(Record(g.r.begin() + 1, g.r.end())), bits_of(Record(c.want.begin() + 1, c.want.end())));
+  }
+  EXPECT_EQ(grec().status, REC_END_OF_DATA);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, SequentialReading, ::testing::Values("FORMATTED", "UNFORMATTED"));
+
+// A KTU whose record size is 0: the words of a counted record after its first four follow in
+// records of a blank name and four words, both when PRES73 and PREM73 write them and when
+// GREC73 and GREM73 read them.
+class RecordSizeZero : public SequentialReading {};
+
+TEST_P(RecordSizeZero, CountedRecordsGoInRecordsOfFourWords) {
+  std::mt19937 rng(6);
+  open("REPLACE");
+  select(false);
+  ASSERT_EQ(put("IRECSIZE", {2.0F, 0.0F, 0.0F, 0.0F}), 0);
+  const Record ten = numbers(10, rng), forty = numbers(40, rng);
+  Record after = numbers(5, rng);
+  after[1] = 4.0F;
+  ASSERT_EQ(put("WCOUNTED", ten), 0);
+  ASSERT_EQ(put("WCOUNTED", ten), 0);
+  ASSERT_EQ(put("WCOUNTED", forty, 16), REC_CUT);  // words 1 to 16 now, the rest in a part
+  {
+    Record rest(forty.begin() + 16, forty.end());
+    int len = static_cast<int>(rest.size()), ierr = 0;
+    const std::vector<int> none;
+    PREM73("WCOUNTED", len, none, 0, 17, rest, len, ierr);
+    ASSERT_EQ(ierr, 0);
+  }
+  ASSERT_EQ(put("GNODE", after), 0);
+  ASSERT_EQ(fio::CLOSE(kUnit), 0);
+  // every file record: 4-byte markers around 8 name bytes and four words
+  EXPECT_EQ(std::filesystem::file_size(file), (1u + 3u + 3u + 10u + 1u) * (4u + 24u + 4u));
+  records = {};
+  open("OLD");
+  select(true);
+
+  Got g = grec();
+  EXPECT_EQ(g.status, 0);
+  EXPECT_EQ(bits_of(g.r), bits_of(ten));
+  g = grec(10);  // the last record of four would pass the 10 words
+  EXPECT_EQ(g.status, REC_CUT);
+  EXPECT_EQ(bits_of(g.r), bits_of(Record(ten.begin(), ten.begin() + 8)));
+  Record rest(100, 0.0F);
+  int nw = 0, ierr = 0;
+  const std::vector<int> none;
+  GREM73("WCOUNTED", nw, none, 0, 9, rest, 100, ierr);
+  EXPECT_EQ(ierr, 0);
+  ASSERT_EQ(nw, 2);
+  EXPECT_EQ(bits_of(Record(rest.begin(), rest.begin() + 2)), bits_of(Record(ten.begin() + 8, ten.end())));
+  g = grec();
+  EXPECT_EQ(bits_of(g.r), bits_of(forty));
+  g = grec();
+  EXPECT_EQ(g.name, "GNODE");
+  EXPECT_EQ(bits_of(g.r), bits_of(after));
+  EXPECT_EQ(grec().status, -7301);
+}
+
+// The layout of record size 0 is the one gfortran reads and writes with a name and four reals
+// per record: a gfortran program reads our file record by record to its end, and its own file
+// reads back to the values it wrote.
+TEST_P(RecordSizeZero, GfortranReadsAndWritesTheSameLayout) {
+  KELVO_NEED_GFORTRAN();
+  std::mt19937 rng(7);
+  open("REPLACE");
+  select(false);
+  const Record head = {2.0F, 0.0F, 0.0F, 0.0F};
+  ASSERT_EQ(put("IRECSIZE", head), 0);
+  const Record ten = numbers(10, rng);
+  ASSERT_EQ(put("WCOUNTED", ten), 0);
+  ASSERT_EQ(fio::CLOSE(kUnit), 0);
+  const std::string theirs = (dir / "theirs.ktu").string();
+  const std::string source = R"(program k
+  implicit none
+  character(len=8) :: nm
+  real :: v(4), w(10)
+  integer :: iv(4), ios, j
+  open (10, file=')" + file + R"(', form='unformatted', status='old')
+  do
+    read (10, iostat=ios) nm, v
+    if (ios /= 0) exit
+    iv = transfer(v, iv)
+    write (*, '(A8,4I12)') nm, iv
+  end do
+  write (*, '(A8,I12)') 'STATUS  ', ios
+  close (10)
+  w(1) = 10.0
+  do j = 2, 10
+    w(j) = real(j) / 3.0 - real(j * j) * 1.5e4 / 7.0
+  end do
+  open (11, file=')" + theirs + R"(', form='unformatted', status='replace')
+  write (11) 'IRECSIZE', 2.0, 0.0, 0.0, 0.0
+  write (11) 'WREC    ', w(1:4)
+  write (11) '        ', w(5:8)
+  write (11) '        ', w(9:10), 0.0, 0.0
+  write (11) 'IEND    ', 0.0, 0.0, 0.0, 0.0
+  close (11)
+end program k
+)";
+  std::string text;
+  const std::string failure = fio::format_testing::run_fortran("ktu_record_size_zero", source, text);
+  ASSERT_TRUE(failure.empty()) << failure;
+  auto line = [](const std::string& name, const Record& words) {
+    std::string l = name + std::string(8 - name.size(), ' ');
+    for (const float w : words) {
+      const std::string n = std::to_string(std::bit_cast<std::int32_t>(w));
+      l += std::string(12 - n.size(), ' ') + n;
+    }
+    return l;
+  };
+  const std::vector<std::string> want = {
+      line("IRECSIZE", head), line("WCOUNTED", Record(ten.begin(), ten.begin() + 4)),
+      line("", Record(ten.begin() + 4, ten.begin() + 8)), line("", {ten[8], ten[9], 0.0F, 0.0F}),
+      "STATUS            -1"};
+  EXPECT_EQ(fio::format_testing::split_lines(text), want) << "every record read whole, then the end of the file";
+
+  records = {};
+  fio::OpenSpec spec;
+  spec.file = theirs;
+  spec.status = "OLD";
+  spec.form = "UNFORMATTED";
+  ASSERT_EQ(fio::OPEN(kUnit, spec), 0);
+  select(true);
+  Record w(10);
+  w[0] = 10.0F;
+  for (int k = 2; k <= 10; ++k)
+    w[static_cast<std::size_t>(k - 1)] = static_cast<float>(k) / 3.0F - static_cast<float>(k * k) * 1.5e4F / 7.0F;
+  const Got g = grec();
+  EXPECT_EQ(g.name, "WREC");
+  EXPECT_EQ(bits_of(g.r), bits_of(w));
+  EXPECT_EQ(grec().status, REC_END_OF_DATA);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RecordSizeZero, ::testing::Values("UNFORMATTED"));
 
 // Lines of a formatted file as other writers leave them.
 TEST(SequentialReadingLines, FormattedFieldsAndControlRecords) {

@@ -2,7 +2,13 @@
 // the unit services.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +16,8 @@
 #include "database/dhs.hpp"
 #include "database/dhs_system.hpp"
 #include "database/toolkit.hpp"
+#include "platform/fio.hpp"
+#include "platform/tests/test_format_support.hpp"
 #include "services/config.hpp"
 #include "services/messag.hpp"
 #include "test_support.hpp"
@@ -231,6 +239,80 @@ TEST_F(Toolkit_, Identification) {
   EXPECT_EQ(version, "3.1-01    ");
   EXPECT_EQ(upd + notes, std::string(8, ' '));
   EXPECT_EQ(date, "13-AUG-2020");
+}
+
+
+// The numeric-model report: its sections in order, every inquiry of the real and integer kinds
+// as gfortran answers it, the first whole number a single-precision real loses, and 9 x 10^k.
+TEST(ToolkitModelReport, ValuesAreThoseOfTheKindsInTheirSections) {
+  const auto dir = testing::fresh_dir("ToolkitModelReport");
+  const std::string file = (dir / "model.txt").string();
+  fio::OpenSpec spec;
+  spec.file = file;
+  spec.status = "REPLACE";
+  ASSERT_EQ(fio::OPEN(62, spec), 0);
+  KTFMCR(62);
+  ASSERT_EQ(fio::CLOSE(62), 0);
+  const Lines lines = testing::file_lines(file);
+  ASSERT_EQ(lines.size(), 49u);
+  const std::vector<std::pair<std::size_t, std::string>> headers = {
+      {0, "==== Default Real (single precision) ===="}, {12, ""}, {13, "===== Double Precision ====="}, {24, ""},
+      {25, "===== Single Integer ====="}, {30, "===== Default Integer ====="}, {35, "===== Large  Integer ====="}};
+  for (const auto& [at, text] : headers) EXPECT_EQ(detail::trim_right(lines[at]), text) << "line " << at + 1;
+  std::map<std::string, std::string> value;  // label without its blanks -> value text
+  for (const std::string& l : lines) {
+    const std::size_t c = l.find(": ");
+    if (c == std::string::npos) continue;
+    std::string label = l.substr(0, c);
+    label.erase(std::remove(label.begin(), label.end(), ' '), label.end());
+    value[label] = l.substr(c + 2);
+  }
+  auto integer = [&](const std::string& label) { return std::stoll(value.at(label)); };
+
+  // a single-precision real holds N exactly, not N + 1, through the truncating conversion
+  const long long n = integer("Accurateint(real)");
+  EXPECT_EQ(static_cast<long long>(static_cast<float>(n)), n);
+  EXPECT_NE(static_cast<long long>(static_cast<float>(n + 1)), n + 1);
+  for (int k = 1; k <= 9; ++k) EXPECT_EQ(integer("VALUE9*10**" + std::to_string(k)), std::llround(9.0 * std::pow(10.0, k)));
+
+  KELVO_NEED_GFORTRAN();
+  const std::string source = R"(program m
+  implicit none
+  real :: x
+  double precision :: xd
+  integer :: ik
+  write (*, *) digits(x), transfer(epsilon(x), 0), transfer(huge(x), 0), transfer(tiny(x), 0)
+  write (*, *) maxexponent(x), minexponent(x), precision(x), radix(x), range(x), kind(x)
+  write (*, *) digits(xd), transfer(epsilon(xd), 0_8), transfer(huge(xd), 0_8), transfer(tiny(xd), 0_8)
+  write (*, *) maxexponent(xd), minexponent(xd), precision(xd), radix(xd), range(xd), kind(xd)
+  write (*, *) digits(ik), huge(ik), range(ik), kind(ik)
+end program m
+)";
+  std::string text;
+  const std::string failure = fio::format_testing::run_fortran("ktfmcr_model", source, text);
+  ASSERT_TRUE(failure.empty()) << failure;
+  std::istringstream in(text);
+  std::vector<long long> g;
+  for (long long v = 0; in >> v;) g.push_back(v);
+  ASSERT_EQ(g.size(), 24u);
+  const std::vector<std::string> ints = {"MAXEXPONENT", "MINEXPONENT", "PRECISION", "RADIX", "RANGE", "KIND"};
+  for (const auto& [x, at] : {std::pair<std::string, std::size_t>{"x", 0}, {"xd", 10}}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(integer("DIGITS(" + x + ")"), g[at]);
+    const char* reals[] = {"EPSILON", "HUGE", "TINY"};
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::string t = value.at(std::string(reals[k]) + "(" + x + ")");
+      if (x == "x") EXPECT_EQ(std::bit_cast<std::int32_t>(std::stof(t)), g[at + 1 + k]) << reals[k] << " " << t;
+      else EXPECT_EQ(std::bit_cast<std::int64_t>(std::stod(t)), g[at + 1 + k]) << reals[k] << " " << t;
+    }
+    for (std::size_t k = 0; k < ints.size(); ++k) EXPECT_EQ(integer(ints[k] + "(" + x + ")"), g[at + 4 + k]) << ints[k];
+  }
+  for (const std::string x : {"is", "ik", "id"}) {
+    EXPECT_EQ(integer("DIGITS(" + x + ")"), g[20]);
+    EXPECT_EQ(integer("HUGE(" + x + ")"), g[21]);
+    EXPECT_EQ(integer("RANGE(" + x + ")"), g[22]);
+    EXPECT_EQ(integer("KIND(" + x + ")"), g[23]);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "panel_model/wet_lists.hpp"
 #include "solver/restart_file.hpp"
 #include "solver/tests/bvp_fixture.hpp"
 #include "waves/wave_airy.hpp"
@@ -206,14 +207,31 @@ TEST_F(LoopCalls, BodyDisplacementsOfTheSelectedLevel) {
   }
 }
 
-// IWAVE_AT_PANS samples the wave object at the moved points of the stage time: with the points
-// moved away from the body-frame ones, the free-surface entries take the elevation there.
-TEST_F(LoopCalls, IncidentWaveAtTheMovedPoints) {
+// One deep-water Airy component of amplitude 0.1 along x (omega 1.2, phase 0.4), evaluated at z = 0
+// above the mean level.
+void deep_water_airy_wave() {
   input::namelist_module.SEA_DEPTH = -1.0f;
   input::namelist_module.WAVE_Z = true;
   FArray<float, 1> omega(1), wavenum(1), amp(1), phase(1), beta(1);
   omega(1) = 1.2f, wavenum(1) = 1.2f * 1.2f, amp(1) = 0.1f, phase(1) = 0.4f, beta(1) = 0.0f;
   waves::set_airy_components({1, 0.0f, omega, omega, wavenum, amp, phase, beta});
+}
+
+// The wave object of the Airy model with its arrays for n panel entries.
+waves::IWave& airy_wave_object(int n) {
+  waves::IWave& w = waves::iwave;
+  w.model = 3, w.npts = n, w.nhalf = n;
+  w.eta.resize(n);
+  w.grad_eta.resize(2, n);
+  w.dphidt.resize(n);
+  w.vel.resize(3, n);
+  return w;
+}
+
+// IWAVE_AT_PANS samples the wave object at the moved points of the stage time: with the points
+// moved away from the body-frame ones, the free-surface entries take the elevation there.
+TEST_F(LoopCalls, IncidentWaveAtTheMovedPoints) {
+  deep_water_airy_wave();
   const int n = make_sheet_grid({{4, 4, 3, 0}});
   panel_model::Grid& g = panel_model::grid;
   g.xct.resize(3, n);
@@ -222,12 +240,7 @@ TEST_F(LoopCalls, IncidentWaveAtTheMovedPoints) {
   for (int k = 1; k <= n; ++k)
     panel_model::kinematics.xct_pos(1, k) = 0.7f * static_cast<float>(k), panel_model::kinematics.xct_pos(2, k) = 0.0f,
     panel_model::kinematics.xct_pos(3, k) = 0.0f;
-  waves::IWave& w = waves::iwave;
-  w.model = 3, w.npts = n, w.nhalf = n;
-  w.eta.resize(n);
-  w.grad_eta.resize(2, n);
-  w.dphidt.resize(n);
-  w.vel.resize(3, n);
+  waves::IWave& w = airy_wave_object(n);
   main_loop_state.runctl.t = 1.3f;
   waves::iwave_ramp(0, 1.3f, 1.0f, w);
   iwave_at_pans_main_call(*items_, main_loop_state.runctl);
@@ -240,8 +253,61 @@ TEST_F(LoopCalls, IncidentWaveAtTheMovedPoints) {
     ++checked;
   }
   EXPECT_EQ(checked, 4);
-  items_->ILIN = 1;  // a body-exact run needs the wetted-panel list
-  EXPECT_EQ(run_until_stop([&] { iwave_at_pans_main_call(*items_, main_loop_state.runctl); }), 1);
+}
+
+// A body-exact run samples the hull panels of the run's wet list instead of the hull sheet: a
+// panel point below the incident surface, or below the mean waterline in the body frame, takes
+// the wave's potential rate and velocity at its moved point; one above both takes none.
+TEST_F(LoopCalls, BodyExactSamplingOfTheWetList) {
+  deep_water_airy_wave();
+  const int n = make_sheet_grid({{4, 4, 2, 1}, {4, 4, 3, 0}});
+  panel_model::Grid& g = panel_model::grid;
+  // the hull sheet's four interior entries: body-frame z and moved z of each
+  const int hull[4] = {6, 7, 10, 11};
+  const float z_body[4] = {-0.5f, 0.2f, -0.1f, 0.2f}, z_moved[4] = {-0.5f, 0.5f, 0.5f, -0.3f};
+  const bool sampled[4] = {true, false, true, true};
+  g.nbody = 4;
+  g.body_point_index.resize(4);
+  g.body_panel_index.resize(4);
+  g.xct.resize(3, n);
+  g.xct.fill(0.0f);
+  FArray<float, 2>& moved = panel_model::kinematics.xct_pos;
+  moved.resize(3, n);
+  moved.fill(0.0f);
+  for (int k = 1; k <= n; ++k) moved(1, k) = 0.7f * static_cast<float>(k);
+  for (int b = 1; b <= 4; ++b) {
+    const int e = hull[b - 1];
+    g.body_point_index(b) = g.body_panel_index(b) = e;
+    g.xct(3, e) = z_body[b - 1];
+    moved(2, e) = 0.3f;
+    moved(3, e) = z_moved[b - 1];
+  }
+  panel_model::wet_lists = {};
+  waves::IWave& w = airy_wave_object(n);
+  w.dphidt.fill(-9.0f);
+  w.vel.fill(-9.0f);
+  items_->ILIN = 3;
+  main_loop_state.runctl.t = 1.3f;
+  waves::iwave_ramp(0, 1.3f, 1.0f, w);
+  iwave_at_pans_main_call(*items_, main_loop_state.runctl);
+  waves::iwave_update_airy(1.3f);
+  for (int b = 1; b <= 4; ++b) {
+    const int e = hull[b - 1];
+    SCOPED_TRACE(e);
+    const waves::Point at = {moved(1, e), moved(2, e), moved(3, e)};
+    float rate = 0, vel[3] = {0, 0, 0};
+    waves::iwave_dphidt(at, 1.3f, rate, vel, w);
+    EXPECT_FLOAT_EQ(w.eta(e), waves::iwave_elev_pan(at, 1.3f, w));
+    EXPECT_FLOAT_EQ(w.dphidt(e), sampled[b - 1] ? rate : 0.0f);
+    for (int d = 1; d <= 3; ++d) EXPECT_FLOAT_EQ(w.vel(d, e), sampled[b - 1] ? vel[d - 1] : 0.0f);
+    if (sampled[b - 1]) {
+      EXPECT_NE(rate, 0.0f);
+    }
+  }
+  // the border entries of the hull sheet are not in the list and keep their values
+  EXPECT_EQ(w.dphidt(1), -9.0f);
+  EXPECT_EQ(panel_model::wet_lists.nwet_list, 4);
+  panel_model::wet_lists = {};
 }
 
 // WVPR and WVPR_FD take the run's histories of both problems and the stage's time step: a

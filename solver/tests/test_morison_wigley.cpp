@@ -7,22 +7,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <numbers>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "solver/force.hpp"
-#include "solver/loads.hpp"
 #include "solver/morison_model.hpp"
-#include "solver/output_step.hpp"
-#include "solver/pressures.hpp"
-#include "solver/tests/coarse_wigley.hpp"
-#include "solver/tests/solve_fixture.hpp"
 #include "solver/tests/toolkit_state.hpp"
-#include "solver/wave_output.hpp"
+#include "solver/tests/wigley_run_fixture.hpp"
 
 namespace kelvo::solver::test {
 namespace {
@@ -37,30 +29,24 @@ std::vector<double> numbers(const std::string& line) {
 // The beam, dimensional: from (-8, 20, -10) to (8, 20, -10), beside the hull (beam 10 m).
 constexpr double kBeamY = 20, kBeamZ = -10, kHalfLength = 8, kDiameter = 2;
 
-class MorisonWigley : public SolveRun {
+class MorisonWigley : public WigleyRun {
  protected:
   void SetUp() override {
-    SolveRun::SetUp();
-    fresh();
+    WigleyRun::SetUp();
+    fresh_model();
   }
   void TearDown() override {
-    fresh();
-    SolveRun::TearDown();
+    fresh_model();
+    WigleyRun::TearDown();
   }
-  static void fresh() {
-    output_state = {};
-    wave_output = std::move(*std::make_unique<WaveOutputModule>());  // a stack temporary draws a false warning
-    force_module = {};
-    force_step_state = {};
-    pressures_state = {};
-    loads_state = {};
+  static void fresh_model() {
     morison_model = {};
     reset_toolkit_state();
   }
   static void prepare(const std::string& extra) {
-    std::string solve;
-    set_up_coarse_wigley(solve);
+    prepare_coarse_hull();
     if (::testing::Test::HasFatalFailure()) return;
+    std::string solve = slurp(example_input() / "solve.inp");
     solve = replaced(solve, "TMAX = 20.0", "TMAX = 1.0");
     solve = replaced(solve, "AMPLTD(1) = 1.0", "AMPLTD(1) = 0.0");
     solve = replaced(solve, "SHIPPAR", extra + ",\n SHIPPAR");

@@ -24,6 +24,7 @@ class PassCalls : public LoopRun {
     pressures_state = {};
     force_step_state = {};
     autopilot = {};
+    panel_model::wet_lists = {};
     LoopRun::TearDown();
   }
   // The wetted panels of a box as the grid's body panels, one collocation point each, with the
@@ -86,15 +87,38 @@ TEST_F(PassCalls, PressureStepOfTheGridsBodyPanels) {
     // the hydrostatic pressure of every panel is its depth
     for (int i = 1; i <= n; ++i) EXPECT_NEAR(arrays.pan_press_a(i), -panel_model::grid.body_centroid(3, i), 1e-6);
   }
-  // the body-exact wet test is not part of this build: a clear stop
-  items_->ILIN = 1;
-  bool returned = false;
-  EXPECT_EQ(run_until_stop([&] {
-              pressures_main_call(*items_, main_loop_state.runctl);
-              returned = true;
-            }),
-            1);
-  EXPECT_FALSE(returned);
+}
+
+// A body-exact run takes the box where the motion has put it: raised out of the water the panels
+// whose current centroid lies above the calm surface are tested dry and carry no pressure, sunk
+// every panel is wet; either way the hydrostatic force is the buoyancy of the immersed part.
+TEST_F(PassCalls, BodyExactPressureStepAtTheCurrentPosition) {
+  const int n = box_grid();
+  items_->ILIN = 3;
+  panel_model::wet_lists = {};
+  panel_model::kinematics.body_pos.resize(3, n);
+  for (double dz : {0.1, -0.05}) {
+    SCOPED_TRACE(dz);
+    const panel_model::Grid& g = panel_model::grid;
+    for (int i = 1; i <= n; ++i)
+      for (int d = 1; d <= 3; ++d)
+        panel_model::kinematics.body_pos(d, i) = g.body_centroid(d, i) + (d == 3 ? static_cast<float>(dz) : 0.0f);
+    main_loop_state.values.level_selector = 2;
+    pressures_main_call(*items_, main_loop_state.runctl);
+    const double V = 1.5 * 0.5 * (0.2 - dz);  // the immersed part of the box
+    const double want[6] = {0, 0, V, 0, -0.1 * V, 0};
+    for (int m = 1; m <= 6; ++m) EXPECT_NEAR(arrays.force_hstat(m), want[m - 1], 2e-6) << m;
+    int dry = 0;
+    for (int i = 1; i <= n; ++i) {
+      const float z = panel_model::kinematics.body_pos(3, i);
+      EXPECT_EQ(pressures_state.dryflag(i), z < 0.0f ? 0 : 1) << i;
+      EXPECT_NEAR(arrays.pan_press_a(i), z < 0.0f ? -z : 0.0f, 1e-6) << i;
+      dry += pressures_state.dryflag(i);
+    }
+    EXPECT_EQ(dry, dz > 0 ? 8 : 0) << "the upper row of the sides and ends";
+  }
+  // the lists of the wet test were made from the grid on the way
+  EXPECT_EQ(panel_model::wet_lists.nwet_list, n);
 }
 
 // The force step reads the displacements of the selected level (gravity turned with the pitch

@@ -15,9 +15,7 @@
 #include "solver/loads.hpp"
 #include "solver/output_step.hpp"
 #include "solver/pressures.hpp"
-#include "solver/tests/coarse_wigley.hpp"
-#include "solver/tests/program_runner.hpp"
-#include "solver/tests/solve_fixture.hpp"
+#include "solver/tests/wigley_run_fixture.hpp"
 #include "solver/wave_output.hpp"
 
 namespace kelvo::solver::test {
@@ -48,31 +46,15 @@ TEST(TransformationParts, Counts) {
   EXPECT_EQ(transformation_parts(in, 4, 1), 1 + 8 + 1);
 }
 
-class WigleyAnimation : public SolveRun {
+class WigleyAnimation : public WigleyRun {
  protected:
-  void SetUp() override {
-    SolveRun::SetUp();
-    fresh();
-  }
-  void TearDown() override {
-    fresh();
-    SolveRun::TearDown();
-  }
-  // the modules of the time loop that a whole run fills
-  static void fresh() {
-    output_state = {};
-    wave_output = {};
-    force_module = {};
-    force_step_state = {};
-    pressures_state = {};
-    loads_state = {};
-  }
   // The coarse hull meshed and set up here; the example's solver input for ten steps with the
   // extra items.
   static void prepare(const std::string& extra) {
-    std::string solve;
-    set_up_coarse_wigley(solve);
+    prepare_coarse_hull();
     if (::testing::Test::HasFatalFailure()) return;
+    const fs::path ex = example_input();
+    std::string solve = slurp(ex / "solve.inp");
     solve = replaced(replaced(solve, "TMAX = 20.0", "TMAX = 1.0"), "SHIPPAR", extra + ",\n SHIPPAR");
     spit("solve.inp", solve);
   }

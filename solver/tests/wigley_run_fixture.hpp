@@ -1,0 +1,67 @@
+#pragma once
+// Whole runs of the shipped Wigley hull on a coarse mesh: the hull meshed and set up in the
+// working directory by the mesh and set-up programs (the test defines KELVO_MESH_PROGRAM and
+// KELVO_SETUP_PROGRAM), and the modules of the time loop that a whole run fills made fresh
+// around each case.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "panel_model/wet_lists.hpp"
+#include "solver/force.hpp"
+#include "solver/force_context.hpp"
+#include "solver/loads.hpp"
+#include "solver/output_step.hpp"
+#include "solver/pressures.hpp"
+#include "solver/tests/program_runner.hpp"
+#include "solver/tests/solve_fixture.hpp"
+#include "solver/wave_output.hpp"
+
+namespace kelvo::solver::test {
+
+// text with the first `what` replaced by `with` (the text must hold it)
+inline std::string replaced(std::string text, const std::string& what, const std::string& with) {
+  const std::size_t at = text.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+  return text;
+}
+
+class WigleyRun : public SolveRun {
+ protected:
+  void SetUp() override {
+    SolveRun::SetUp();
+    fresh();
+  }
+  void TearDown() override {
+    fresh();
+    SolveRun::TearDown();
+  }
+  // the modules of the time loop that a whole run fills
+  static void fresh() {
+    output_state = {};
+    WaveOutputModule empty;
+    std::swap(wave_output, empty);
+    force_module = {};
+    force_step_state = {};
+    pressures_state = {};
+    loads_state = {};
+    panel_model::wet_lists = {};
+  }
+  // The folder of the example's inputs.
+  static fs::path example_input() { return fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input"; }
+  // The coarse hull (10 x 5 elements a side) meshed and set up here.
+  static void prepare_coarse_hull() {
+    const fs::path ex = example_input();
+    for (const char* f : {"wigley.pln", "setup.inp"}) fs::copy_file(ex / f, f);
+    std::string mesh = slurp(ex / "defaults.inp");
+    mesh = replaced(replaced(mesh, "NBX = 40", "NBX = 10"), "NBZ = 12", "NBZ = 5");
+    spit("defaults.inp", mesh);
+    const ChainStatus s = mesh_and_set_up(".", KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
+    ASSERT_EQ(s.mesh, 0);
+    ASSERT_EQ(s.setup, 0) << slurp("setup.LIS");
+  }
+};
+
+}  // namespace kelvo::solver::test
