@@ -209,6 +209,89 @@ void lu_solve(char trans, int n, int nrhs, const float* a, int lda, const int* i
   });
 }
 
+namespace {
+
+// Rows of a diagonal block of the panel solve, and rows of one panel tile.
+constexpr int kPanelBlock = 256;
+constexpr int kPanelRows = 256;
+// Bytes of the factors below which one thread streams them faster than a team starts.
+constexpr double kPanelBytesPerThread = 4 << 20;
+
+// b(rows, :) -= a(rows, cols) x(cols, :) for one tile (one BLAS call).
+void panel_update(int m, int nrhs, int w, const float* a, int lda, const float* x, int ldx, float* b, int ldb) {
+  const float one = 1.0f, minus_one = -1.0f;
+  if (nrhs == 1) {
+    const int inc = 1;
+    sgemv_("N", &m, &w, &minus_one, a, &lda, x, &inc, &one, b, &inc, 1);
+  } else {
+    sgemm_("N", "N", &m, &nrhs, &w, &minus_one, a, &lda, x, &ldx, &one, b, &ldb, 1, 1);
+  }
+}
+
+// One diagonal block of the panel solve: every thread of the team solves it on its own copy
+// (the same bits on each), so that no thread waits for another in between; after the team's
+// next barrier the first thread files it, when no thread reads those rows any more.
+void diagonal_block(const char* uplo, const char* diag, int r0, int w, int nrhs, const float* a, int lda,
+                    const float* b, int ldb, std::vector<float>& x) {
+  x.resize(static_cast<std::size_t>(w) * nrhs);
+  for (int j = 0; j < nrhs; ++j) std::copy_n(at(b, ldb, r0, j), w, x.data() + static_cast<std::size_t>(j) * w);
+  const float one = 1.0f;
+  strsm_("L", uplo, "N", diag, &w, &nrhs, &one, at(a, lda, r0, r0), &lda, x.data(), &w, 1, 1, 1, 1);
+}
+
+void file_block(int r0, int w, int nrhs, const std::vector<float>& x, float* b, int ldb) {
+  for (int j = 0; j < nrhs; ++j) std::copy_n(x.data() + static_cast<std::size_t>(j) * w, w, at(b, ldb, r0, j));
+}
+
+// The substitution of lu_solve_panels on the calling team: forward through the unit lower
+// triangle, then back through the upper one.
+void panel_substitution(int n, int nrhs, const float* a, int lda, float* b, int ldb) {
+  const int nb = (n + kPanelBlock - 1) / kPanelBlock;
+  std::vector<float> x;
+  auto update = [&](int r0, int w, int i_begin, int i_end) {
+    const long tiles = tile_count(i_end - i_begin, kPanelRows);
+#pragma omp for schedule(dynamic, 1)
+    for (long t = 0; t < tiles; ++t) {
+      const int i0 = i_begin + static_cast<int>(t) * kPanelRows, m = std::min(kPanelRows, i_end - i0);
+      panel_update(m, nrhs, w, at(a, lda, i0, r0), lda, x.data(), w, at(b, ldb, i0, 0), ldb);
+    }
+#pragma omp master
+    file_block(r0, w, nrhs, x, b, ldb);
+  };
+  for (int k = 0; k < nb; ++k) {
+    const int r0 = k * kPanelBlock, w = std::min(kPanelBlock, n - r0);
+    diagonal_block("L", "U", r0, w, nrhs, a, lda, b, ldb, x);
+    update(r0, w, r0 + w, n);
+  }
+#pragma omp barrier
+  for (int k = nb - 1; k >= 0; --k) {
+    const int r0 = k * kPanelBlock, w = std::min(kPanelBlock, n - r0);
+    diagonal_block("U", "N", r0, w, nrhs, a, lda, b, ldb, x);
+    update(r0, w, 0, r0);
+  }
+}
+
+}  // namespace
+
+void lu_solve_panels(int n, int nrhs, const float* a, int lda, const int* ipiv, float* b, int ldb, int threads) {
+  if (n <= 0 || nrhs <= 0) return;
+  OneBlasThread one;
+  // the row interchanges, in the order the factorisation made them
+  for (int j = 0; j < nrhs; ++j) {
+    float* col = at(b, ldb, 0, j);
+    for (int r = 0; r < n; ++r) {
+      const int p = ipiv[r] - 1;
+      if (p != r) std::swap(col[r], col[p]);
+    }
+  }
+  const double bytes = 4.0 * n * static_cast<double>(n);
+  const int t = usable_threads(std::min<double>(threads, std::max(1.0, bytes / kPanelBytesPerThread)),
+                               tile_count(n, kPanelRows));
+  // a team even of one thread: the work-sharing inside binds to it, never to a loop around the call
+#pragma omp parallel num_threads(t)
+  panel_substitution(n, nrhs, a, lda, b, ldb);
+}
+
 void lu_inverse(int n, const float* a, int lda, const int* ipiv, float* inv, int ldinv, int threads) {
   if (n <= 0) return;
   for (int j = 0; j < n; ++j) {

@@ -10,7 +10,9 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
+#include "platform/dense.hpp"
 #include "platform/lapack.hpp"
+#include "services/threads.hpp"
 
 namespace kelvo::solver {
 
@@ -19,8 +21,9 @@ namespace pm = panel_model;
 namespace {
 // 1 / (4 pi) as the off-body products take it.
 constexpr float inv_four_pi = 0.07957747f;
-// Rows of y that one thread keeps while it streams every column.
-constexpr int product_row_block = 2048;
+// Rows of y that one thread keeps while it streams every column: small enough that a product of
+// 2 000 unknowns still gives every thread its rows.
+constexpr int product_row_block = 256;
 
 // Calls f(k, type) for every unknown k, sheet after sheet.
 template <class F>
@@ -45,12 +48,11 @@ void off_products(int ntot, int nev, const FArray<float, 2>& off_rows_u, const F
 }
 }  // namespace
 
-void lapack_triangular_solve(int n, const float* lu, const int* ipiv, float* b, int& info) {
-  const int one = 1;
+void panel_triangular_solve(int n, const float* lu, const int* ipiv, float* b, int& info) {
   info = 0;
-  sgetrs_("N", &n, &one, lu, &n, ipiv, b, &n, &info, 1);
+  dense::lu_solve_panels(n, 1, lu, n, ipiv, b, n, services::thread_counts().blas);
 }
-TriangularSolve mixbvp_triangular_solve = lapack_triangular_solve;
+TriangularSolve mixbvp_triangular_solve = panel_triangular_solve;
 
 SheetLayout grid_sheets() {
   const pm::Grid& g = pm::grid;
@@ -72,7 +74,11 @@ BvpProblem antisymmetric_problem() {
 void dense_column_product(int n, const float* m, const float* x, float* y) {
   const std::ptrdiff_t ld = n;
   const int nblocks = (n + product_row_block - 1) / product_row_block;
-#pragma omp parallel for schedule(static) if (n >= 2 * product_row_block)
+  // one thread per MB of the matrix at most: a team costs more than it saves below that; the
+  // blocks go to the threads as they come free (a shared machine stops some threads for a while)
+  const int threads = static_cast<int>(std::clamp<double>(4.0 * n * static_cast<double>(n) / (1 << 20), 1.0,
+                                                          std::min(nblocks, services::thread_counts().blas)));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
   for (int blk = 0; blk < nblocks; ++blk) {
     const int i0 = blk * product_row_block, i1 = std::min(n, i0 + product_row_block);
     float* yb = y + i0;

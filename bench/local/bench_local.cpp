@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/timing.hpp"
+#include "services/threads.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
 #include "solver/arrays.hpp"
@@ -104,3 +105,14 @@ void local_flow(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(local_flow)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The threads wait as the programs' threads wait (asleep, not spinning): on a shared machine
+// spinning threads take the CPUs that the threads of the next tile are waiting for.
+int main(int argc, char** argv) {
+  kelvo::services::use_passive_parallel_waits(argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

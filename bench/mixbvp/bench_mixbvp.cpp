@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/timing.hpp"
+#include "services/threads.hpp"
 #include "panel_model/journals.hpp"
 #include "platform/fio.hpp"
 #include "solver/arrays.hpp"
@@ -146,3 +147,14 @@ void journal_take_over(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(journal_take_over)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The threads wait as the programs' threads wait (asleep, not spinning): on a shared machine
+// spinning threads take the CPUs that the threads of the next tile are waiting for.
+int main(int argc, char** argv) {
+  kelvo::services::use_passive_parallel_waits(argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -157,6 +157,54 @@ TEST(DenseLu, SolvesAndInverseAgainstTheMatrix) {
   EXPECT_LT(worst, 1e-3);
 }
 
+// A x = b with a few right-hand sides by panels: the residual in double, the same bits for any
+// thread count, and the same bits again when each call sits inside a parallel loop (the
+// work-sharing of the call must not bind to the loop's team). The sizes span one block, a block
+// boundary and several blocks and tiles. The programs run the BLAS on one thread, as here.
+TEST(DenseLu, PanelSolveOfFewColumnsAgainstTheMatrixForAnyThreadCount) {
+  dense::use_one_blas_thread();
+  for (int n : {1, 5, 255, 256, 257, 700, 1100})
+    for (int nrhs : {1, 3}) {
+      const int ld = n + 2;
+      const std::vector<float> a0 = random_matrix(n, n, ld, 5u + static_cast<std::uint32_t>(n));
+      std::vector<float> f = a0;
+      std::vector<int> ipiv(static_cast<std::size_t>(n));
+      ASSERT_EQ(dense::lu_factor(n, f.data(), ld, ipiv.data(), 4), 0) << n;
+      const std::vector<float> b0 = random_matrix(n, nrhs, ld, 17u);
+      std::vector<float> first;
+      for (int threads : {1, 3, 8}) {
+        std::vector<float> x = b0;
+        dense::lu_solve_panels(n, nrhs, f.data(), ld, ipiv.data(), x.data(), ld, threads);
+        if (threads > 1) {
+          EXPECT_TRUE(same_bits(x, first)) << n << " x " << nrhs << " with " << threads << " threads";
+          continue;
+        }
+        // |A x - b| against |A| |x| row by row: a backward-stable solve keeps it near n eps
+        double worst = 0;
+        for (int r = 0; r < nrhs; ++r)
+          for (int i = 0; i < n; ++i) {
+            double s = 0, size = 0;
+            for (int j = 0; j < n; ++j) {
+              const double t = static_cast<double>(a0[static_cast<std::size_t>(j) * ld + i]) *
+                               x[static_cast<std::size_t>(r) * ld + j];
+              s += t;
+              size += std::fabs(t);
+            }
+            worst = std::max(worst, std::fabs(s - b0[static_cast<std::size_t>(r) * ld + i]) / size);
+          }
+        EXPECT_LT(worst, 2e-7 * n + 1e-6) << n << " x " << nrhs;
+        for (int r = 0; r < nrhs; ++r)
+          for (int i = n; i < ld; ++i) EXPECT_EQ(x[static_cast<std::size_t>(r) * ld + i], 7.0f);
+        first = x;
+      }
+      std::vector<std::vector<float>> out(4, b0);
+#pragma omp parallel for num_threads(2)
+      for (int t = 0; t < 4; ++t)
+        dense::lu_solve_panels(n, nrhs, f.data(), ld, ipiv.data(), out[static_cast<std::size_t>(t)].data(), ld, 8);
+      for (const auto& x : out) EXPECT_TRUE(same_bits(x, first)) << n << " x " << nrhs << " inside a loop";
+    }
+}
+
 TEST(DenseGemm, EveryTransposeAgainstDoubleAndTheSameForAnyThreadCount) {
   const int m = 300, n = 270, k = 57;
   const float alpha = 0.75f, beta = -0.5f;
