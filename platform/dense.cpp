@@ -211,9 +211,11 @@ void lu_solve(char trans, int n, int nrhs, const float* a, int lda, const int* i
 
 namespace {
 
-// Rows of a diagonal block of the panel solve, and rows of one panel tile.
+// Rows of a diagonal block of the panel solve.
 constexpr int kPanelBlock = 256;
-constexpr int kPanelRows = 256;
+// Rows of one panel tile: long contiguous runs of each column stream far faster than short ones,
+// even when there are fewer tiles than threads.
+constexpr int kPanelRows = 1024;
 // Bytes of the factors below which one thread streams them faster than a team starts.
 constexpr double kPanelBytesPerThread = 4 << 20;
 
@@ -247,12 +249,13 @@ void file_block(int r0, int w, int nrhs, const std::vector<float>& x, float* b, 
 // triangle, then back through the upper one.
 void panel_substitution(int n, int nrhs, const float* a, int lda, float* b, int ldb) {
   const int nb = (n + kPanelBlock - 1) / kPanelBlock;
+  const int rows = kPanelRows;
   std::vector<float> x;
   auto update = [&](int r0, int w, int i_begin, int i_end) {
-    const long tiles = tile_count(i_end - i_begin, kPanelRows);
+    const long tiles = tile_count(i_end - i_begin, rows);
 #pragma omp for schedule(dynamic, 1)
     for (long t = 0; t < tiles; ++t) {
-      const int i0 = i_begin + static_cast<int>(t) * kPanelRows, m = std::min(kPanelRows, i_end - i0);
+      const int i0 = i_begin + static_cast<int>(t) * rows, m = std::min(rows, i_end - i0);
       panel_update(m, nrhs, w, at(a, lda, i0, r0), lda, x.data(), w, at(b, ldb, i0, 0), ldb);
     }
 #pragma omp master

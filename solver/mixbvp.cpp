@@ -21,9 +21,10 @@ namespace pm = panel_model;
 namespace {
 // 1 / (4 pi) as the off-body products take it.
 constexpr float inv_four_pi = 0.07957747f;
-// Rows of y that one thread keeps while it streams every column: small enough that a product of
-// 2 000 unknowns still gives every thread its rows.
-constexpr int product_row_block = 256;
+// Rows of y that one thread keeps while it streams every column. Long contiguous runs of each
+// column stream far faster than short ones (a quarter of the rate at 256 rows, on a machine
+// without huge pages), even when there are fewer blocks than threads.
+constexpr int product_row_block = 1024;
 
 // Calls f(k, type) for every unknown k, sheet after sheet.
 template <class F>
@@ -73,14 +74,14 @@ BvpProblem antisymmetric_problem() {
 
 void dense_column_product(int n, const float* m, const float* x, float* y) {
   const std::ptrdiff_t ld = n;
-  const int nblocks = (n + product_row_block - 1) / product_row_block;
+  const int rows = product_row_block, nblocks = (n + rows - 1) / rows;
   // one thread per MB of the matrix at most: a team costs more than it saves below that; the
   // blocks go to the threads as they come free (a shared machine stops some threads for a while)
   const int threads = static_cast<int>(std::clamp<double>(4.0 * n * static_cast<double>(n) / (1 << 20), 1.0,
                                                           std::min(nblocks, services::thread_counts().blas)));
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
   for (int blk = 0; blk < nblocks; ++blk) {
-    const int i0 = blk * product_row_block, i1 = std::min(n, i0 + product_row_block);
+    const int i0 = blk * rows, i1 = std::min(n, i0 + rows);
     float* yb = y + i0;
     for (int i = 0; i < i1 - i0; ++i) yb[i] = 0.0f;
     for (int j = 0; j < n; ++j) {
