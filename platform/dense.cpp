@@ -27,6 +27,10 @@ constexpr int kTileRows = 256;     // rows of a product tile
 constexpr int kTileCols = 128;     // columns of a product, swap or triangular-solve tile
 constexpr int kSolveCols = 64;     // right-hand sides of one solve
 constexpr int kBlockCols = 256;    // columns of a block of the factorisation
+// Rows of a tile of a product of few columns and of a panel of the few-column solve: long
+// contiguous runs of each column stream far faster than short ones (without huge pages), even
+// when there are fewer tiles than threads.
+constexpr int kPanelRows = 1024;
 // Below this many operations per thread a parallel region costs more than it gains; only the
 // number of threads follows from it, never the tiles.
 constexpr double kWorkPerThread = 8.0e6;
@@ -86,12 +90,14 @@ inline const float* at(const float* a, int lda, int i, int j) {
 void gemm_tiles(char ta, char tb, int m, int n, int k, float alpha, const float* a, int lda, const float* b,
                 int ldb, float beta, float* c, int ldc, int threads) {
   if (m <= 0 || n <= 0) return;
-  const long row_tiles = tile_count(m, kTileRows), col_tiles = tile_count(n, kTileCols);
   const bool at_n = ta == 'N' || ta == 'n', bt_n = tb == 'N' || tb == 'n';
+  // A product of few columns streams A once: long runs of its columns stream faster
+  const int tile_rows = at_n && n <= kSolveCols ? kPanelRows : kTileRows;
+  const long row_tiles = tile_count(m, tile_rows), col_tiles = tile_count(n, kTileCols);
   for_tiles(row_tiles * col_tiles, 2.0 * m * n * k, threads, [&](long t) {
-    const int i0 = static_cast<int>(t % row_tiles) * kTileRows;
+    const int i0 = static_cast<int>(t % row_tiles) * tile_rows;
     const int j0 = static_cast<int>(t / row_tiles) * kTileCols;
-    const int mi = std::min(kTileRows, m - i0), nj = std::min(kTileCols, n - j0);
+    const int mi = std::min(tile_rows, m - i0), nj = std::min(kTileCols, n - j0);
     const float* ap = at_n ? at(a, lda, i0, 0) : at(a, lda, 0, i0);
     const float* bp = bt_n ? at(b, ldb, 0, j0) : at(b, ldb, j0, 0);
     sgemm_(&ta, &tb, &mi, &nj, &k, &alpha, ap, &lda, bp, &ldb, &beta, at(c, ldc, i0, j0), &ldc, 1, 1);
@@ -213,9 +219,6 @@ namespace {
 
 // Rows of a diagonal block of the panel solve.
 constexpr int kPanelBlock = 256;
-// Rows of one panel tile: long contiguous runs of each column stream far faster than short ones,
-// even when there are fewer tiles than threads.
-constexpr int kPanelRows = 1024;
 // Bytes of the factors below which one thread streams them faster than a team starts.
 constexpr double kPanelBytesPerThread = 4 << 20;
 

@@ -205,39 +205,45 @@ TEST(DenseLu, PanelSolveOfFewColumnsAgainstTheMatrixForAnyThreadCount) {
     }
 }
 
+// The shapes: tiles in both directions, and a product of few columns over long tiles of rows.
 TEST(DenseGemm, EveryTransposeAgainstDoubleAndTheSameForAnyThreadCount) {
-  const int m = 300, n = 270, k = 57;
-  const float alpha = 0.75f, beta = -0.5f;
-  for (char ta : {'N', 'T'})
-    for (char tb : {'N', 'T'}) {
-      const int lda = (ta == 'N' ? m : k) + 2, ldb = (tb == 'N' ? k : n) + 1, ldc = m + 4;
-      const std::vector<float> a = random_matrix(ta == 'N' ? m : k, ta == 'N' ? k : m, lda, 1u);
-      const std::vector<float> b = random_matrix(tb == 'N' ? k : n, tb == 'N' ? n : k, ldb, 2u);
-      const std::vector<float> c0 = random_matrix(m, n, ldc, 3u);
-      auto A = [&](int i, int q) { return ta == 'N' ? a[static_cast<std::size_t>(q) * lda + i] : a[static_cast<std::size_t>(i) * lda + q]; };
-      auto B = [&](int q, int j) { return tb == 'N' ? b[static_cast<std::size_t>(j) * ldb + q] : b[static_cast<std::size_t>(q) * ldb + j]; };
-      std::vector<float> first;
-      for (int threads : {1, 2, 7}) {
-        std::vector<float> c = c0;
-        dense::gemm(ta, tb, m, n, k, alpha, a.data(), lda, b.data(), ldb, beta, c.data(), ldc, threads);
-        if (threads > 1) {
-          EXPECT_TRUE(same_bits(c, first)) << ta << tb << " with " << threads << " threads";
-          continue;
-        }
-        double worst = 0;
-        for (int j = 0; j < n; ++j)
-          for (int i = 0; i < m; ++i) {
-            double s = 0;
-            for (int q = 0; q < k; ++q) s += static_cast<double>(A(i, q)) * B(q, j);
-            const double want = alpha * s + beta * static_cast<double>(c0[static_cast<std::size_t>(j) * ldc + i]);
-            worst = std::max(worst, std::fabs(c[static_cast<std::size_t>(j) * ldc + i] - want));
+  struct Shape {
+    int m, n, k;
+  };
+  for (const Shape shape : {Shape{300, 270, 57}, Shape{2300, 6, 40}}) {
+    const int m = shape.m, n = shape.n, k = shape.k;
+    const float alpha = 0.75f, beta = -0.5f;
+    for (char ta : {'N', 'T'})
+      for (char tb : {'N', 'T'}) {
+        const int lda = (ta == 'N' ? m : k) + 2, ldb = (tb == 'N' ? k : n) + 1, ldc = m + 4;
+        const std::vector<float> a = random_matrix(ta == 'N' ? m : k, ta == 'N' ? k : m, lda, 1u);
+        const std::vector<float> b = random_matrix(tb == 'N' ? k : n, tb == 'N' ? n : k, ldb, 2u);
+        const std::vector<float> c0 = random_matrix(m, n, ldc, 3u);
+        auto A = [&](int i, int q) { return ta == 'N' ? a[static_cast<std::size_t>(q) * lda + i] : a[static_cast<std::size_t>(i) * lda + q]; };
+        auto B = [&](int q, int j) { return tb == 'N' ? b[static_cast<std::size_t>(j) * ldb + q] : b[static_cast<std::size_t>(q) * ldb + j]; };
+        std::vector<float> first;
+        for (int threads : {1, 2, 7}) {
+          std::vector<float> c = c0;
+          dense::gemm(ta, tb, m, n, k, alpha, a.data(), lda, b.data(), ldb, beta, c.data(), ldc, threads);
+          if (threads > 1) {
+            EXPECT_TRUE(same_bits(c, first)) << ta << tb << " with " << threads << " threads";
+            continue;
           }
-        EXPECT_LT(worst, 1e-5) << ta << tb;
-        for (int j = 0; j < n; ++j)
-          for (int i = m; i < ldc; ++i) EXPECT_EQ(c[static_cast<std::size_t>(j) * ldc + i], 7.0f);
-        first = c;
+          double worst = 0;
+          for (int j = 0; j < n; ++j)
+            for (int i = 0; i < m; ++i) {
+              double s = 0;
+              for (int q = 0; q < k; ++q) s += static_cast<double>(A(i, q)) * B(q, j);
+              const double want = alpha * s + beta * static_cast<double>(c0[static_cast<std::size_t>(j) * ldc + i]);
+              worst = std::max(worst, std::fabs(c[static_cast<std::size_t>(j) * ldc + i] - want));
+            }
+          EXPECT_LT(worst, 1e-5) << ta << tb;
+          for (int j = 0; j < n; ++j)
+            for (int i = m; i < ldc; ++i) EXPECT_EQ(c[static_cast<std::size_t>(j) * ldc + i], 7.0f);
+          first = c;
+        }
       }
-    }
+  }
 }
 
 // Called from inside a parallel loop, each call runs on its own thread with the same result (the
