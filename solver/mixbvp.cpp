@@ -11,7 +11,6 @@
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
 #include "platform/dense.hpp"
-#include "platform/lapack.hpp"
 #include "services/threads.hpp"
 
 namespace kelvo::solver {
@@ -37,14 +36,16 @@ void for_each_unknown(const SheetLayout& s, F&& f) {
   }
 }
 
-// w = (off_rows_u . u + off_rows_k . b) / (4 pi), nev rows.
+// w = (off_rows_u . u + off_rows_k . b) / (4 pi), nev rows (the products in fixed row tiles on
+// the dense routines' threads).
 void off_products(int ntot, int nev, const FArray<float, 2>& off_rows_u, const FArray<float, 2>& off_rows_k,
                   const std::vector<float>& u, const std::vector<float>& b, std::vector<float>& w) {
   std::vector<float> w2(static_cast<std::size_t>(nev));
-  const float beta = 0.0f;
-  const int inc = 1;
-  sgemv_("N", &nev, &ntot, &inv_four_pi, off_rows_u.data(), &nev, u.data(), &inc, &beta, w.data(), &inc, 1);
-  sgemv_("N", &nev, &ntot, &inv_four_pi, off_rows_k.data(), &nev, b.data(), &inc, &beta, w2.data(), &inc, 1);
+  const int threads = services::thread_counts().blas;
+  dense::gemm('N', 'N', nev, 1, ntot, inv_four_pi, off_rows_u.data(), nev, u.data(), ntot, 0.0f, w.data(), nev,
+              threads);
+  dense::gemm('N', 'N', nev, 1, ntot, inv_four_pi, off_rows_k.data(), nev, b.data(), ntot, 0.0f, w2.data(), nev,
+              threads);
   for (int p = 0; p < nev; ++p) w[p] = w[p] + w2[p];
 }
 }  // namespace
