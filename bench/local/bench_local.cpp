@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/passive_waits.hpp"
 #include "bench/timing.hpp"
-#include "services/threads.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
 #include "solver/arrays.hpp"
@@ -106,13 +106,4 @@ void local_flow(benchmark::State& st) {
 
 BENCHMARK(local_flow)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The threads wait as the programs' threads wait (asleep, not spinning): on a shared machine
-// spinning threads take the CPUs that the threads of the next tile are waiting for.
-int main(int argc, char** argv) {
-  kelvo::services::use_passive_parallel_waits(argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return kelvo::bench::run_with_passive_waits(argc, argv); }
