@@ -27,6 +27,10 @@ constexpr int kTileRows = 256;     // rows of a product tile
 constexpr int kTileCols = 128;     // columns of a product, swap or triangular-solve tile
 constexpr int kSolveCols = 64;     // right-hand sides of one solve
 constexpr int kBlockCols = 256;    // columns of a block of the factorisation
+// Rows of a tile of a product of few columns and of a panel of the few-column solve: long
+// contiguous runs of each column stream far faster than short ones (without huge pages), even
+// when there are fewer tiles than threads.
+constexpr int kPanelRows = 1024;
 // Below this many operations per thread a parallel region costs more than it gains; only the
 // number of threads follows from it, never the tiles.
 constexpr double kWorkPerThread = 8.0e6;
@@ -86,12 +90,14 @@ inline const float* at(const float* a, int lda, int i, int j) {
 void gemm_tiles(char ta, char tb, int m, int n, int k, float alpha, const float* a, int lda, const float* b,
                 int ldb, float beta, float* c, int ldc, int threads) {
   if (m <= 0 || n <= 0) return;
-  const long row_tiles = tile_count(m, kTileRows), col_tiles = tile_count(n, kTileCols);
   const bool at_n = ta == 'N' || ta == 'n', bt_n = tb == 'N' || tb == 'n';
+  // A product of few columns streams A once: long runs of its columns stream faster
+  const int tile_rows = at_n && n <= kSolveCols ? kPanelRows : kTileRows;
+  const long row_tiles = tile_count(m, tile_rows), col_tiles = tile_count(n, kTileCols);
   for_tiles(row_tiles * col_tiles, 2.0 * m * n * k, threads, [&](long t) {
-    const int i0 = static_cast<int>(t % row_tiles) * kTileRows;
+    const int i0 = static_cast<int>(t % row_tiles) * tile_rows;
     const int j0 = static_cast<int>(t / row_tiles) * kTileCols;
-    const int mi = std::min(kTileRows, m - i0), nj = std::min(kTileCols, n - j0);
+    const int mi = std::min(tile_rows, m - i0), nj = std::min(kTileCols, n - j0);
     const float* ap = at_n ? at(a, lda, i0, 0) : at(a, lda, 0, i0);
     const float* bp = bt_n ? at(b, ldb, 0, j0) : at(b, ldb, j0, 0);
     sgemm_(&ta, &tb, &mi, &nj, &k, &alpha, ap, &lda, bp, &ldb, &beta, at(c, ldc, i0, j0), &ldc, 1, 1);
@@ -207,6 +213,89 @@ void lu_solve(char trans, int n, int nrhs, const float* a, int lda, const int* i
     int info = 0;
     sgetrs_(&trans, &n, &w, a, &lda, ipiv, at(b, ldb, 0, j0), &ldb, &info, 1);
   });
+}
+
+namespace {
+
+// Rows of a diagonal block of the panel solve.
+constexpr int kPanelBlock = 256;
+// Bytes of the factors below which one thread streams them faster than a team starts.
+constexpr double kPanelBytesPerThread = 4 << 20;
+
+// b(rows, :) -= a(rows, cols) x(cols, :) for one tile (one BLAS call).
+void panel_update(int m, int nrhs, int w, const float* a, int lda, const float* x, int ldx, float* b, int ldb) {
+  const float one = 1.0f, minus_one = -1.0f;
+  if (nrhs == 1) {
+    const int inc = 1;
+    sgemv_("N", &m, &w, &minus_one, a, &lda, x, &inc, &one, b, &inc, 1);
+  } else {
+    sgemm_("N", "N", &m, &nrhs, &w, &minus_one, a, &lda, x, &ldx, &one, b, &ldb, 1, 1);
+  }
+}
+
+// One diagonal block of the panel solve: every thread of the team solves it on its own copy
+// (the same bits on each), so that no thread waits for another in between; after the team's
+// next barrier the first thread files it, when no thread reads those rows any more.
+void diagonal_block(const char* uplo, const char* diag, int r0, int w, int nrhs, const float* a, int lda,
+                    const float* b, int ldb, std::vector<float>& x) {
+  x.resize(static_cast<std::size_t>(w) * nrhs);
+  for (int j = 0; j < nrhs; ++j) std::copy_n(at(b, ldb, r0, j), w, x.data() + static_cast<std::size_t>(j) * w);
+  const float one = 1.0f;
+  strsm_("L", uplo, "N", diag, &w, &nrhs, &one, at(a, lda, r0, r0), &lda, x.data(), &w, 1, 1, 1, 1);
+}
+
+void file_block(int r0, int w, int nrhs, const std::vector<float>& x, float* b, int ldb) {
+  for (int j = 0; j < nrhs; ++j) std::copy_n(x.data() + static_cast<std::size_t>(j) * w, w, at(b, ldb, r0, j));
+}
+
+// The substitution of lu_solve_panels on the calling team: forward through the unit lower
+// triangle, then back through the upper one.
+void panel_substitution(int n, int nrhs, const float* a, int lda, float* b, int ldb) {
+  const int nb = (n + kPanelBlock - 1) / kPanelBlock;
+  const int rows = kPanelRows;
+  std::vector<float> x;
+  auto update = [&](int r0, int w, int i_begin, int i_end) {
+    const long tiles = tile_count(i_end - i_begin, rows);
+#pragma omp for schedule(dynamic, 1)
+    for (long t = 0; t < tiles; ++t) {
+      const int i0 = i_begin + static_cast<int>(t) * rows, m = std::min(rows, i_end - i0);
+      panel_update(m, nrhs, w, at(a, lda, i0, r0), lda, x.data(), w, at(b, ldb, i0, 0), ldb);
+    }
+#pragma omp master
+    file_block(r0, w, nrhs, x, b, ldb);
+  };
+  for (int k = 0; k < nb; ++k) {
+    const int r0 = k * kPanelBlock, w = std::min(kPanelBlock, n - r0);
+    diagonal_block("L", "U", r0, w, nrhs, a, lda, b, ldb, x);
+    update(r0, w, r0 + w, n);
+  }
+#pragma omp barrier
+  for (int k = nb - 1; k >= 0; --k) {
+    const int r0 = k * kPanelBlock, w = std::min(kPanelBlock, n - r0);
+    diagonal_block("U", "N", r0, w, nrhs, a, lda, b, ldb, x);
+    update(r0, w, 0, r0);
+  }
+}
+
+}  // namespace
+
+void lu_solve_panels(int n, int nrhs, const float* a, int lda, const int* ipiv, float* b, int ldb, int threads) {
+  if (n <= 0 || nrhs <= 0) return;
+  OneBlasThread one;
+  // the row interchanges, in the order the factorisation made them
+  for (int j = 0; j < nrhs; ++j) {
+    float* col = at(b, ldb, 0, j);
+    for (int r = 0; r < n; ++r) {
+      const int p = ipiv[r] - 1;
+      if (p != r) std::swap(col[r], col[p]);
+    }
+  }
+  const double bytes = 4.0 * n * static_cast<double>(n);
+  const int t = usable_threads(std::min<double>(threads, std::max(1.0, bytes / kPanelBytesPerThread)),
+                               tile_count(n, kPanelRows));
+  // a team even of one thread: the work-sharing inside binds to it, never to a loop around the call
+#pragma omp parallel num_threads(t)
+  panel_substitution(n, nrhs, a, lda, b, ldb);
 }
 
 void lu_inverse(int n, const float* a, int lda, const int* ipiv, float* inv, int ldinv, int threads) {

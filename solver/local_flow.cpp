@@ -100,9 +100,10 @@ void solve_system(SystemSolve& sys, int ntot, int INFINVS, const FArray<float, 2
     for (std::size_t i = 0; i < sys.modes.size(); ++i) trace_line("Write VM:");
   product(ntot, ncol, R.data(), k.data(), sys.s.data());
   if (INFINVS >= 1) {
-    // The pivots were checked when the factors were loaded; the status is not looked at.
-    int info = 0;
-    sgetrs_("N", &ntot, &ncol, F.data(), &ntot, ipvt.data(), sys.s.data(), &ntot, &info, 1);
+    // The pivots were checked when the factors were loaded. A few right-hand sides: the solve by
+    // panels spreads its one pass over the factors on the threads (the same bits for any count).
+    dense::lu_solve_panels(ntot, ncol, F.data(), ntot, ipvt.data(), sys.s.data(), ntot,
+                           services::thread_counts().blas);
   } else {
     FArray<float, 2> w(ntot, ncol);
     product(ntot, ncol, F.data(), sys.s.data(), w.data());

@@ -10,7 +10,8 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
-#include "platform/lapack.hpp"
+#include "platform/dense.hpp"
+#include "services/threads.hpp"
 
 namespace kelvo::solver {
 
@@ -19,8 +20,10 @@ namespace pm = panel_model;
 namespace {
 // 1 / (4 pi) as the off-body products take it.
 constexpr float inv_four_pi = 0.07957747f;
-// Rows of y that one thread keeps while it streams every column.
-constexpr int product_row_block = 2048;
+// Rows of y that one thread keeps while it streams every column. Long contiguous runs of each
+// column stream far faster than short ones (a quarter of the rate at 256 rows, on a machine
+// without huge pages), even when there are fewer blocks than threads.
+constexpr int product_row_block = 1024;
 
 // Calls f(k, type) for every unknown k, sheet after sheet.
 template <class F>
@@ -33,24 +36,25 @@ void for_each_unknown(const SheetLayout& s, F&& f) {
   }
 }
 
-// w = (off_rows_u . u + off_rows_k . b) / (4 pi), nev rows.
+// w = (off_rows_u . u + off_rows_k . b) / (4 pi), nev rows (the products in fixed row tiles on
+// the dense routines' threads).
 void off_products(int ntot, int nev, const FArray<float, 2>& off_rows_u, const FArray<float, 2>& off_rows_k,
                   const std::vector<float>& u, const std::vector<float>& b, std::vector<float>& w) {
   std::vector<float> w2(static_cast<std::size_t>(nev));
-  const float beta = 0.0f;
-  const int inc = 1;
-  sgemv_("N", &nev, &ntot, &inv_four_pi, off_rows_u.data(), &nev, u.data(), &inc, &beta, w.data(), &inc, 1);
-  sgemv_("N", &nev, &ntot, &inv_four_pi, off_rows_k.data(), &nev, b.data(), &inc, &beta, w2.data(), &inc, 1);
+  const int threads = services::thread_counts().blas;
+  dense::gemm('N', 'N', nev, 1, ntot, inv_four_pi, off_rows_u.data(), nev, u.data(), ntot, 0.0f, w.data(), nev,
+              threads);
+  dense::gemm('N', 'N', nev, 1, ntot, inv_four_pi, off_rows_k.data(), nev, b.data(), ntot, 0.0f, w2.data(), nev,
+              threads);
   for (int p = 0; p < nev; ++p) w[p] = w[p] + w2[p];
 }
 }  // namespace
 
-void lapack_triangular_solve(int n, const float* lu, const int* ipiv, float* b, int& info) {
-  const int one = 1;
+void panel_triangular_solve(int n, const float* lu, const int* ipiv, float* b, int& info) {
   info = 0;
-  sgetrs_("N", &n, &one, lu, &n, ipiv, b, &n, &info, 1);
+  dense::lu_solve_panels(n, 1, lu, n, ipiv, b, n, services::thread_counts().blas);
 }
-TriangularSolve mixbvp_triangular_solve = lapack_triangular_solve;
+TriangularSolve mixbvp_triangular_solve = panel_triangular_solve;
 
 SheetLayout grid_sheets() {
   const pm::Grid& g = pm::grid;
@@ -71,10 +75,14 @@ BvpProblem antisymmetric_problem() {
 
 void dense_column_product(int n, const float* m, const float* x, float* y) {
   const std::ptrdiff_t ld = n;
-  const int nblocks = (n + product_row_block - 1) / product_row_block;
-#pragma omp parallel for schedule(static) if (n >= 2 * product_row_block)
+  const int rows = product_row_block, nblocks = (n + rows - 1) / rows;
+  // one thread per MB of the matrix at most: a team costs more than it saves below that; the
+  // blocks go to the threads as they come free (a shared machine stops some threads for a while)
+  const int threads = static_cast<int>(std::clamp<double>(4.0 * n * static_cast<double>(n) / (1 << 20), 1.0,
+                                                          std::min(nblocks, services::thread_counts().blas)));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
   for (int blk = 0; blk < nblocks; ++blk) {
-    const int i0 = blk * product_row_block, i1 = std::min(n, i0 + product_row_block);
+    const int i0 = blk * rows, i1 = std::min(n, i0 + rows);
     float* yb = y + i0;
     for (int i = 0; i < i1 - i0; ++i) yb[i] = 0.0f;
     for (int j = 0; j < n; ++j) {

@@ -41,10 +41,11 @@ struct BvpProblem {
 // sums its terms in column order, whatever the thread count).
 void dense_column_product(int n, const float* m, const float* x, float* y);
 
-// The triangular solve of the LU form (LAPACK sgetrs, one right-hand side); a test may put a
-// failing one in its place, as the library reports no status for well-formed arguments.
+// The triangular solve of the LU form (one right-hand side, by panels on the dense routines'
+// threads: the same bits for any thread count); a test may put a failing one in its place, as the
+// solve reports no status for well-formed arguments.
 using TriangularSolve = void (*)(int n, const float* lu, const int* ipiv, float* b, int& info);
-void lapack_triangular_solve(int n, const float* lu, const int* ipiv, float* b, int& info);
+void panel_triangular_solve(int n, const float* lu, const int* ipiv, float* b, int& info);
 extern TriangularSolve mixbvp_triangular_solve;
 
 // Solves one problem and files level L + 1 of its histories (hull: phi_coef, phi_val; free surface

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/passive_waits.hpp"
 #include "bench/timing.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
@@ -104,3 +105,5 @@ void local_flow(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(local_flow)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+int main(int argc, char** argv) { return kelvo::bench::run_with_passive_waits(argc, argv); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/passive_waits.hpp"
 #include "bench/timing.hpp"
 #include "panel_model/journals.hpp"
 #include "platform/fio.hpp"
@@ -146,3 +147,5 @@ void journal_take_over(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(journal_take_over)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) { return kelvo::bench::run_with_passive_waits(argc, argv); }

@@ -157,39 +157,93 @@ TEST(DenseLu, SolvesAndInverseAgainstTheMatrix) {
   EXPECT_LT(worst, 1e-3);
 }
 
-TEST(DenseGemm, EveryTransposeAgainstDoubleAndTheSameForAnyThreadCount) {
-  const int m = 300, n = 270, k = 57;
-  const float alpha = 0.75f, beta = -0.5f;
-  for (char ta : {'N', 'T'})
-    for (char tb : {'N', 'T'}) {
-      const int lda = (ta == 'N' ? m : k) + 2, ldb = (tb == 'N' ? k : n) + 1, ldc = m + 4;
-      const std::vector<float> a = random_matrix(ta == 'N' ? m : k, ta == 'N' ? k : m, lda, 1u);
-      const std::vector<float> b = random_matrix(tb == 'N' ? k : n, tb == 'N' ? n : k, ldb, 2u);
-      const std::vector<float> c0 = random_matrix(m, n, ldc, 3u);
-      auto A = [&](int i, int q) { return ta == 'N' ? a[static_cast<std::size_t>(q) * lda + i] : a[static_cast<std::size_t>(i) * lda + q]; };
-      auto B = [&](int q, int j) { return tb == 'N' ? b[static_cast<std::size_t>(j) * ldb + q] : b[static_cast<std::size_t>(q) * ldb + j]; };
+// A x = b with a few right-hand sides by panels: the residual in double, the same bits for any
+// thread count, and the same bits again when each call sits inside a parallel loop (the
+// work-sharing of the call must not bind to the loop's team). The sizes span one block, a block
+// boundary and several blocks and tiles. The programs run the BLAS on one thread, as here.
+TEST(DenseLu, PanelSolveOfFewColumnsAgainstTheMatrixForAnyThreadCount) {
+  dense::use_one_blas_thread();
+  for (int n : {1, 5, 255, 256, 257, 700, 1100})
+    for (int nrhs : {1, 3}) {
+      const int ld = n + 2;
+      const std::vector<float> a0 = random_matrix(n, n, ld, 5u + static_cast<std::uint32_t>(n));
+      std::vector<float> f = a0;
+      std::vector<int> ipiv(static_cast<std::size_t>(n));
+      ASSERT_EQ(dense::lu_factor(n, f.data(), ld, ipiv.data(), 4), 0) << n;
+      const std::vector<float> b0 = random_matrix(n, nrhs, ld, 17u);
       std::vector<float> first;
-      for (int threads : {1, 2, 7}) {
-        std::vector<float> c = c0;
-        dense::gemm(ta, tb, m, n, k, alpha, a.data(), lda, b.data(), ldb, beta, c.data(), ldc, threads);
+      for (int threads : {1, 3, 8}) {
+        std::vector<float> x = b0;
+        dense::lu_solve_panels(n, nrhs, f.data(), ld, ipiv.data(), x.data(), ld, threads);
         if (threads > 1) {
-          EXPECT_TRUE(same_bits(c, first)) << ta << tb << " with " << threads << " threads";
+          EXPECT_TRUE(same_bits(x, first)) << n << " x " << nrhs << " with " << threads << " threads";
           continue;
         }
+        // |A x - b| against |A| |x| row by row: a backward-stable solve keeps it near n eps
         double worst = 0;
-        for (int j = 0; j < n; ++j)
-          for (int i = 0; i < m; ++i) {
-            double s = 0;
-            for (int q = 0; q < k; ++q) s += static_cast<double>(A(i, q)) * B(q, j);
-            const double want = alpha * s + beta * static_cast<double>(c0[static_cast<std::size_t>(j) * ldc + i]);
-            worst = std::max(worst, std::fabs(c[static_cast<std::size_t>(j) * ldc + i] - want));
+        for (int r = 0; r < nrhs; ++r)
+          for (int i = 0; i < n; ++i) {
+            double s = 0, size = 0;
+            for (int j = 0; j < n; ++j) {
+              const double t = static_cast<double>(a0[static_cast<std::size_t>(j) * ld + i]) *
+                               x[static_cast<std::size_t>(r) * ld + j];
+              s += t;
+              size += std::fabs(t);
+            }
+            worst = std::max(worst, std::fabs(s - b0[static_cast<std::size_t>(r) * ld + i]) / size);
           }
-        EXPECT_LT(worst, 1e-5) << ta << tb;
-        for (int j = 0; j < n; ++j)
-          for (int i = m; i < ldc; ++i) EXPECT_EQ(c[static_cast<std::size_t>(j) * ldc + i], 7.0f);
-        first = c;
+        EXPECT_LT(worst, 2e-7 * n + 1e-6) << n << " x " << nrhs;
+        for (int r = 0; r < nrhs; ++r)
+          for (int i = n; i < ld; ++i) EXPECT_EQ(x[static_cast<std::size_t>(r) * ld + i], 7.0f);
+        first = x;
       }
+      std::vector<std::vector<float>> out(4, b0);
+#pragma omp parallel for num_threads(2)
+      for (int t = 0; t < 4; ++t)
+        dense::lu_solve_panels(n, nrhs, f.data(), ld, ipiv.data(), out[static_cast<std::size_t>(t)].data(), ld, 8);
+      for (const auto& x : out) EXPECT_TRUE(same_bits(x, first)) << n << " x " << nrhs << " inside a loop";
     }
+}
+
+// The shapes: tiles in both directions, and a product of few columns over long tiles of rows.
+TEST(DenseGemm, EveryTransposeAgainstDoubleAndTheSameForAnyThreadCount) {
+  struct Shape {
+    int m, n, k;
+  };
+  for (const Shape shape : {Shape{300, 270, 57}, Shape{2300, 6, 40}}) {
+    const int m = shape.m, n = shape.n, k = shape.k;
+    const float alpha = 0.75f, beta = -0.5f;
+    for (char ta : {'N', 'T'})
+      for (char tb : {'N', 'T'}) {
+        const int lda = (ta == 'N' ? m : k) + 2, ldb = (tb == 'N' ? k : n) + 1, ldc = m + 4;
+        const std::vector<float> a = random_matrix(ta == 'N' ? m : k, ta == 'N' ? k : m, lda, 1u);
+        const std::vector<float> b = random_matrix(tb == 'N' ? k : n, tb == 'N' ? n : k, ldb, 2u);
+        const std::vector<float> c0 = random_matrix(m, n, ldc, 3u);
+        auto A = [&](int i, int q) { return ta == 'N' ? a[static_cast<std::size_t>(q) * lda + i] : a[static_cast<std::size_t>(i) * lda + q]; };
+        auto B = [&](int q, int j) { return tb == 'N' ? b[static_cast<std::size_t>(j) * ldb + q] : b[static_cast<std::size_t>(q) * ldb + j]; };
+        std::vector<float> first;
+        for (int threads : {1, 2, 7}) {
+          std::vector<float> c = c0;
+          dense::gemm(ta, tb, m, n, k, alpha, a.data(), lda, b.data(), ldb, beta, c.data(), ldc, threads);
+          if (threads > 1) {
+            EXPECT_TRUE(same_bits(c, first)) << ta << tb << " with " << threads << " threads";
+            continue;
+          }
+          double worst = 0;
+          for (int j = 0; j < n; ++j)
+            for (int i = 0; i < m; ++i) {
+              double s = 0;
+              for (int q = 0; q < k; ++q) s += static_cast<double>(A(i, q)) * B(q, j);
+              const double want = alpha * s + beta * static_cast<double>(c0[static_cast<std::size_t>(j) * ldc + i]);
+              worst = std::max(worst, std::fabs(c[static_cast<std::size_t>(j) * ldc + i] - want));
+            }
+          EXPECT_LT(worst, 1e-5) << ta << tb;
+          for (int j = 0; j < n; ++j)
+            for (int i = m; i < ldc; ++i) EXPECT_EQ(c[static_cast<std::size_t>(j) * ldc + i], 7.0f);
+          first = c;
+        }
+      }
+  }
 }
 
 // Called from inside a parallel loop, each call runs on its own thread with the same result (the

@@ -182,7 +182,7 @@ TEST_F(MixbvpTest, FailedTriangularSolveStopsBeforeFiling) {
   const int status = run_with_listing("lis.txt", [&] {
     mixbvp(grid_sheets(), n, pm::grid.spline_stencil, pm::grid.indom, problem(h), 4, 6, 1);
   });
-  mixbvp_triangular_solve = lapack_triangular_solve;
+  mixbvp_triangular_solve = panel_triangular_solve;
   (void)fio::CLOSE(6);
   EXPECT_EQ(status, 0);
   const auto lines = lines_of("lis.txt");

@@ -1,0 +1,20 @@
+#pragma once
+// The main of a benchmark whose threads wait as the programs' threads wait (asleep, not
+// spinning): on a shared machine spinning threads take the CPUs that the threads of the next tile
+// are waiting for.
+#include <benchmark/benchmark.h>
+
+#include "services/threads.hpp"
+
+namespace kelvo::bench {
+
+inline int run_with_passive_waits(int argc, char** argv) {
+  services::use_passive_parallel_waits(argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace kelvo::bench
