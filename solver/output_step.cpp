@@ -406,7 +406,7 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
       }
       for (int j = 1; j <= 12; ++j) corners(j, i) = g.panel_corners(j, k);
       area(i) = g.body_area(i);
-      pressure(i) = (*s.total_pressure)(k);
+      pressure(i) = (*s.total_pressure)(g.body_panel_index(i));
     }
     c.panel_data = {nwet, ndry, &xct, &normal, &corners, &area, &pressure, &velocity};
   }

@@ -16,8 +16,10 @@
 #include "solver/arrays.hpp"
 #include "solver/arrays_detail.hpp"
 #include "solver/autopilot.hpp"
+#include "solver/geometry_files.hpp"
 #include "solver/morison_model.hpp"
 #include "solver/point_series.hpp"
+#include "solver/pressure_files.hpp"
 #include "solver/pressures.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
@@ -326,11 +328,11 @@ ParnPressureArgs text_animation_node_pressures() {
   parn.ptot = output_state.sources.total_pressure;
   if (parn.ptot == nullptr) stop_missing_stage("The panel pressures of the text animation (ILIN = 3)");
   const int n = grid.nbody + solve_main_state.npan_dry;
-  if (grid.body_area.extent(1) < n || grid.body_point_index.extent(1) < n)
+  if (grid.body_area.extent(1) < n || grid.body_panel_index.extent(1) < n)
     stop_missing_stage("The body-panel list of the text animation (ILIN = 3)");
   if (n > 0) {
     parn.area = std::span<const float>(&grid.body_area(1), static_cast<std::size_t>(n));
-    parn.table = std::span<const int>(&grid.body_point_index(1), static_cast<std::size_t>(n));
+    parn.table = std::span<const int>(&grid.body_panel_index(1), static_cast<std::size_t>(n));
   }
   parn.nnodes = arrays.nnodes;
   parn.panel_nodes = &grid.panel_nodes;
@@ -380,13 +382,12 @@ void point_series_step(OutputContext& c) {
     write_wave_probes(a, u.wel, w.wel_pair);
   }
   if (in.NPRESS >= 1 && u.press != 0) {
-    const panel_model::Grid& g = panel_model::grid;
     const FArray<float, 1>* ptot = output_state.sources.total_pressure;
     if (ptot == nullptr) stop_missing_stage("The panel pressures of the selected-pressure file");
     FArray<float, 1> pr(in.NPRESS);
     for (int i = 1; i <= in.NPRESS; ++i) {
-      const int b = solve_main_state.nearest_press(i);
-      const int k = b >= 1 && b <= g.body_point_index.ubound(1) ? g.body_point_index(b) : 0;
+      // the panel number of the nearest hull panel, the numbering of the total pressures
+      const int k = solve_main_state.nearest_press(i);
       pr(i) = k >= 1 && k <= ptot->ubound(1) ? (*ptot)(k) : 0.0f;
     }
     write_selected_pressures(a, u.press, pr);
@@ -404,8 +405,31 @@ void accelerations_step(OutputContext& c) {
   write_accelerations(series_args(c), c.units->accel);
 }
 
+// The panel-pressure file (FILEPR) of an output step: the pressures of the panels the geometry
+// file lists, in its order.
+void panel_pressure_step(OutputContext& c) {
+  const input::KelvoInp& in = *c.items;
+  const FArray<float, 1>* ptot = output_state.sources.total_pressure;
+  if (ptot == nullptr) stop_missing_stage("The panel pressures of the panel-pressure file");
+  const WrittenPanels w = written_panels(panel_model::grid, solve_main_state.npan_dry);
+  WriteGrifArgs a;
+  a.ILIN = in.ILIN;
+  a.DENSITY = in.DENSITY;
+  a.GRAV = in.GRAV;
+  a.L = in.ALENGTH;
+  a.unit = c.units->panel_pressure;
+  a.t = c.t;
+  a.ptot = ptot;
+  a.table = w.table;
+  a.npan_wet = w.npan_wet;
+  a.ndry = w.ndry;
+  a.FILEPR = in.FILEPR;
+  WRITE_GRIF(a);
+}
+
 void bind_wave_output_stages(OutputStages& s) {
   if (!s.relmot_block) s.relmot_block = relmot_block;
+  if (!s.panel_pressures) s.panel_pressures = panel_pressure_step;
   if (!s.point_series) s.point_series = point_series_step;
   if (!s.accelerations) s.accelerations = accelerations_step;
 }

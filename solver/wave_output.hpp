@@ -6,6 +6,7 @@
 //                        relative motions) and forms the relative-motion values;
 //   point_series_step    the relative motions, wave probes, selected and deck pressures;
 //   accelerations_step   the selected accelerations;
+//   panel_pressure_step  the panel-pressure file (FILEPR) of the step;
 //   open_animation_output  the viewer file with its geometry, or the text animation files and
 //                        the rigid-motion transformation file (FILEWP already ends in ".vtf").
 #include <functional>
@@ -48,11 +49,12 @@ extern WaveOutputModule wave_output;  // a test starts with wave_output = {}
 void relmot_block(OutputContext& c);
 void point_series_step(OutputContext& c);
 void accelerations_step(OutputContext& c);
+void panel_pressure_step(OutputContext& c);
 // The node-pressure frame of the text animation in a body-exact run: every body panel of the
 // panel model, wetted first, then the dry part, with its area, its corner nodes and the total
-// pressure of its point; the grid's node count. Stops when the pressure step left no pressures.
+// pressure of its panel; the grid's node count. Stops when the pressure step left no pressures.
 [[nodiscard]] ParnPressureArgs text_animation_node_pressures();
-// Binds the three hooks of the output step that are still empty.
+// Binds the four hooks of the output step that are still empty.
 void bind_wave_output_stages(OutputStages& s);
 
 // The title of the viewer file: TITLEVTF, or when it is "0" the panel-model file name after

@@ -2,7 +2,8 @@
 // here, with and without the dry part above the waterline that the mesh program writes: the run
 // goes to its end, a small head wave moves the hull as the linear run does, and a hull held sunk
 // in calm water carries the restoring force of the linear run with the dry panels below the
-// water surface tested wet, also with the pressure-geometry table of the dry panels.
+// water surface tested wet, also with the pressure-geometry table of the dry panels. The same
+// fixture gives the panel-pressure file of the hull at rest.
 #include <array>
 #include <cmath>
 #include <functional>
@@ -214,6 +215,53 @@ TEST_F(BodyExactRun, SunkHullWithThePressureGeometryOfItsDryPanels) {
   ASSERT_GT(reached, 0);
   EXPECT_GT(added, 0.0);
   EXPECT_NEAR(arrays.RLA(2, 2), rla_without + added, 1e-4 * std::fabs(rla_without) + 1e-6 * added);
+}
+
+// The hull at rest in calm water carries the hydrostatic pressure -rho g z at every panel: the
+// panel-pressure file (FILEPR) gives it for every panel of its geometry file (FILEPR_geo, the
+// same panels in the same order) at every output step after the start.
+TEST_F(BodyExactRun, PanelPressureFilesOfTheHullAtRestAreHydrostatic) {
+  prepare();
+  if (HasFatalFailure()) return;
+  run_case("rest", "0.3", "0.0", "MFFB = 6*0, FILEPR = 'rest_press'");
+  if (HasFatalFailure()) return;
+  const double rho_g = 1025.0 * 9.81;
+  // the geometry file: the count, then per panel 4 corner lines, the centroid, the normal, the area
+  std::ifstream geo("rest_press_geo");
+  ASSERT_TRUE(geo.good());
+  int P = 0;
+  geo >> P;
+  ASSERT_EQ(P, panel_model::grid.isym == 1 ? panel_model::grid.nbody / 2 : panel_model::grid.nbody);
+  std::vector<double> z(static_cast<std::size_t>(P));
+  double deepest = 0;
+  for (int i = 0; i < P; ++i) {
+    double v[19];
+    for (double& x : v) geo >> x;
+    z[static_cast<std::size_t>(i)] = v[14];  // the centroid's z
+    deepest = std::min(deepest, v[14]);
+  }
+  ASSERT_TRUE(geo.good());
+  ASSERT_LT(deepest, -1.0);
+  // the pressure file: a time and P pressures per output step, 100 to a line after the first
+  std::ifstream pr("rest_press");
+  std::vector<std::vector<double>> steps;
+  for (std::string line; std::getline(pr, line);) {
+    std::istringstream s(line);
+    std::vector<double> r;
+    for (double v; s >> v;) r.push_back(v);
+    if (line.rfind("           ", 0) == 0 && !steps.empty()) {
+      steps.back().insert(steps.back().end(), r.begin(), r.end());
+    } else if (!r.empty() && line.find_first_not_of(" 0123456789.E+-") == std::string::npos) {
+      steps.push_back(r);
+    }
+  }
+  ASSERT_GE(steps.size(), 2u);
+  for (const auto& r : steps) {
+    ASSERT_EQ(r.size(), static_cast<std::size_t>(P) + 1) << "t = " << r[0];
+    for (int i = 0; i < P; ++i)
+      EXPECT_NEAR(r[static_cast<std::size_t>(i) + 1], -rho_g * z[static_cast<std::size_t>(i)], 2e-3 * rho_g * -deepest)
+          << "panel " << i + 1 << " at t = " << r[0];
+  }
 }
 
 }  // namespace

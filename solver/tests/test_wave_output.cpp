@@ -269,13 +269,15 @@ TEST_F(PointSeriesStep, ProbeAndSelectedPressure) {
     EXPECT_NEAR(v[4], (eta + 0.003) * 100.0, 2e-5) << ilin;
     fio::close_all_units();
   }
-  // a selected point: rho g L times the total pressure of its panel's point
+  // a selected point: rho g L times the total pressure of its panel, by the panel number the
+  // nearest-panel map holds (the numbering of the total pressures, not the collocation slot)
   in.NWEL = 0;
   in.NPRESS = 1;
   panel_model::grid.body_point_index = FArray<int, 1>(3);
   panel_model::grid.body_point_index(2) = 4;
   solve_main_state.nearest_press(1) = 2;
-  ptot(4) = 0.02f;
+  ptot(2) = 0.02f;
+  ptot(4) = 0.5f;
   output_state.sources.total_pressure = &ptot;
   units.press = 63;
   ASSERT_EQ(open_text(63, "press"), 0);
@@ -286,21 +288,25 @@ TEST_F(PointSeriesStep, ProbeAndSelectedPressure) {
 }
 
 // The node-pressure frame of a body-exact text animation from the run's modules: the wetted and
-// the dry-part panels of the body-panel list (not the panel after them), their areas, corners and
-// point pressures, and the grid's node count; without the pressure step's pressures the run stops.
+// the dry-part panels of the body-panel list (not the panel after them), their areas, and the
+// corners and total pressures of their panel numbers (the collocation slots of the list are
+// another numbering), and the grid's node count; without the pressure step's pressures the run
+// stops.
 TEST_F(PointSeriesStep, NodePressuresOfABodyExactTextAnimation) {
   panel_model::Grid& g = panel_model::grid;
   g.nbody = 2;
   solve_main_state.npan_dry = 1;
   g.body_area = FArray<float, 1>(4);
   g.body_point_index = FArray<int, 1>(4);
+  g.body_panel_index = FArray<int, 1>(4);
   g.panel_nodes = FArray<int, 2>(4, 5);
   const float area[4] = {0.5f, 2.0f, 1.0f, 7.0f};
   const int table[4] = {3, 1, 5, 2};
   const int corners[5][4] = {{1, 2, 3, 4}, {6, 6, 6, 6}, {2, 3, 5, 5}, {6, 6, 6, 6}, {4, 5, 5, 1}};
   for (int i = 1; i <= 4; ++i) {
     g.body_area(i) = area[i - 1];
-    g.body_point_index(i) = table[i - 1];
+    g.body_panel_index(i) = table[i - 1];
+    g.body_point_index(i) = 4;  // one slot for all: a frame read through the slots is wrong
   }
   for (int e = 1; e <= 5; ++e)
     for (int k = 1; k <= 4; ++k) g.panel_nodes(k, e) = corners[e - 1][k - 1];
