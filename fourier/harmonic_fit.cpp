@@ -1,15 +1,7 @@
 #include "fourier/harmonic_fit.hpp"
 
-#include <sys/mman.h>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <vector>
 
 #include "fourier/parameters.hpp"
@@ -24,71 +16,23 @@ HarmonicFitModule harmonic_fit;
 
 namespace {
 
-// Series per block of the means and the centring: a cache line of each sample.
-constexpr int kSeriesBlock = 16;
+// Series per tile of the right-hand sides: the rows of one tile of the product (the tile of
+// platform/dense.cpp). A tile of series is centred, multiplied and done on one thread, with its
+// centred samples in that thread's own buffer, which the caches still hold when the product
+// reads it; a tile of the size of the product's own makes the same call of the BLAS on the same
+// values as the product of all the series would, so the sums are the same to the last bit.
+constexpr int kTileSeries = 256;
+// Series per block of the means and the centring: the samples of a block stay in the core's own
+// cache between the sums and the centring.
+constexpr int kSeriesBlock = 64;
 
-// The threads of the loops over the samples. They are bound by the memory's bandwidth, which a
-// few threads take in full: more only wait, spinning, while the product's own threads run. One
-// for a small fit, where starting threads costs more than it saves; never more than the CPUs the
-// process may use.
-constexpr int kMostLoopThreads = 4;
-int loop_threads(int ncol, int nwin) {
+// The threads of the tiles: those of a product, one for a small fit (where starting threads costs
+// more than it saves), never more than the tiles.
+int tile_threads(int ncol, int nwin, int tiles) {
   const double values = static_cast<double>(std::max(ncol, 0)) * static_cast<double>(std::max(nwin, 0));
   if (values < 1.0e6) return 1;
-  const int blocks = (ncol + kSeriesBlock - 1) / kSeriesBlock;
-  return std::max(1, std::min({services::thread_counts().loops, kMostLoopThreads, blocks}));
+  return std::max(1, std::min(services::thread_counts().blas, tiles));
 }
-
-// The centred samples of a fit, the left factor of the product with the cosines and sines: one
-// column of `ld` values (the series, padded to a whole number of blocks) per sample of the
-// window. A large one is written around the caches (it is read once, by the product, long after)
-// on memory the system may back with large pages.
-class CentredSamples {
- public:
-  CentredSamples() = default;
-  CentredSamples(int ncol, int nwin)
-      : ld_(static_cast<std::size_t>((ncol + kSeriesBlock - 1) / kSeriesBlock * kSeriesBlock)) {
-    const std::size_t bytes = ld_ * static_cast<std::size_t>(nwin) * sizeof(float);
-    if (bytes == 0) return;
-    stream_ = bytes >= kStreamBytes;
-    const std::size_t align = stream_ ? kLargePage : 64;
-    const std::size_t size = (bytes + align - 1) / align * align;
-    void* p = std::aligned_alloc(align, size);
-    if (p == nullptr) throw std::bad_alloc();
-    data_.reset(static_cast<float*>(p));
-    if (stream_) (void)madvise(p, size, MADV_HUGEPAGE);
-  }
-  [[nodiscard]] float* data() const { return data_.get(); }
-  [[nodiscard]] int ld() const { return static_cast<int>(ld_); }
-  // Column j (0-based) of the series c0.. c0 + width - 1 (c0 0-based): s[c] - mean[c].
-  void put(int j, int c0, int width, const float* s, const float* mean) {
-    float* out = data_.get() + static_cast<std::size_t>(j) * ld_ + static_cast<std::size_t>(c0);
-#if defined(__SSE__)
-    if (stream_ && width == kSeriesBlock) {
-      for (int c = 0; c < kSeriesBlock; c += 4)
-        _mm_stream_ps(out + c, _mm_sub_ps(_mm_loadu_ps(s + c), _mm_loadu_ps(mean + c)));
-      return;
-    }
-#endif
-    for (int c = 0; c < width; ++c) out[c] = s[c] - mean[c];
-  }
-  // The streamed values are in memory for every thread.
-  void finish() const {
-#if defined(__SSE__)
-    if (stream_) _mm_sfence();
-#endif
-  }
-
- private:
-  static constexpr std::size_t kLargePage = std::size_t(2) << 20;
-  static constexpr std::size_t kStreamBytes = std::size_t(32) << 20;  // beyond the last-level cache
-  struct Free {
-    void operator()(float* p) const { std::free(p); }
-  };
-  std::unique_ptr<float[], Free> data_;
-  std::size_t ld_ = 0;
-  bool stream_ = false;
-};
 
 template <class... A>
 void line(int unit, const A&... a) {
@@ -106,32 +50,6 @@ void fourint(int lun, int nfreq, int ncol, const FArray<float, 1>& freq, const F
   const int m = nfreq + p.NEXTRA, n = 2 * m;
   const int mean_row = 2 * nfreq + 1;
 
-  // 2-3: means and centred samples of the window (the samples before it take no part in the
-  // fit). Each thread takes a block of series: the sum of one series runs sample by sample in one
-  // thread, in the same order for any count of threads.
-  const int nwin = ilast - ifirst + 1;
-  const bool fitted = nwin >= 2 && n > 0 && ncol > 0;
-  CentredSamples y(fitted ? ncol : 0, fitted ? nwin : 0);
-  const int blocks = (ncol + kSeriesBlock - 1) / kSeriesBlock;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(ncol, nwin))
-  for (int b = 0; b < blocks; ++b) {
-    const int c0 = b * kSeriesBlock + 1, width = std::min(ncol - c0 + 1, kSeriesBlock);
-    if (!mean_given) {
-      float sum[kSeriesBlock] = {};
-      for (int j = ifirst; j <= ilast; ++j) {
-        const float* s = &series(c0, j);
-        for (int c = 0; c < width; ++c) sum[c] += s[c];
-      }
-      for (int c = 0; c < width; ++c)
-        coef(mean_row, c0 + c) = ifirst <= ilast ? sum[c] / static_cast<float>(ilast - ifirst + 1) : 0.0f;
-    }
-    if (!fitted) continue;
-    float mean[kSeriesBlock] = {};
-    for (int c = 0; c < width; ++c) mean[c] = coef(mean_row, c0 + c);
-    for (int j = ifirst; j <= ilast; ++j) y.put(j - ifirst, c0 - 1, width, &series(c0, j), mean);
-  }
-  y.finish();
-
   // 4: the frequencies, the extra ones last.
   std::vector<float> w(static_cast<std::size_t>(m));
   for (int k = 1; k <= nfreq; ++k) w[static_cast<std::size_t>(k - 1)] = freq(k);
@@ -141,10 +59,10 @@ void fourint(int lun, int nfreq, int ncol, const FArray<float, 1>& freq, const F
   // carries the weight (h_j + h_j+1) / 2 (one half-interval at each end of the window), so the
   // sums of every series at every frequency are one product of the centred samples with the
   // weighted cosines and sines.
-  FArray<float, 2> rhs(std::max(n, 1), std::max(ncol, 1));
-  rhs.fill(0.0f);
-  if (fitted) {
-    FArray<float, 2> basis(nwin, n);
+  const int nwin = ilast - ifirst + 1;
+  const bool fitted = nwin >= 2 && n > 0 && ncol > 0;
+  FArray<float, 2> basis(fitted ? nwin : 0, fitted ? n : 0);
+  if (fitted)
     for (int j = 1; j <= nwin; ++j) {
       const int s = ifirst + j - 1;
       const float before = j > 1 ? time(s) - time(s - 1) : 0.0f;
@@ -156,13 +74,53 @@ void fourint(int lun, int nfreq, int ncol, const FArray<float, 1>& freq, const F
         basis(j, m + k) = weight * std::sin(arg);
       }
     }
-    FArray<float, 2> product(ncol, n);
-    dense::gemm('N', 'N', ncol, n, nwin, 1.0f, y.data(), y.ld(), basis.data(), nwin, 0.0f, product.data(), ncol,
-                services::thread_counts().blas);
-    y = {};
+
+  // 2-3 and 5 by tiles of series: the means of a tile (the samples before the window take no part
+  // in the fit), its centred samples and their product with the basis. The sum of one series runs
+  // sample by sample in one thread, and a tile's product is one call of the BLAS on one thread:
+  // the same order for any count of threads.
+  FArray<float, 2> product(fitted ? ncol : 0, fitted ? n : 0);
+  const int tiles = (std::max(ncol, 0) + kTileSeries - 1) / kTileSeries;
+  const int threads = tile_threads(ncol, nwin, tiles);
+  // The tiles' products run side by side, each on its own thread, with the BLAS on one thread (as
+  // every program sets it at its start: the BLAS's sums then come out the same in every run).
+  if (fitted) dense::use_one_blas_thread();
+#pragma omp parallel num_threads(threads)
+  {
+    std::vector<float> centred(fitted ? static_cast<std::size_t>(std::min(ncol, kTileSeries)) * nwin : 0);
+#pragma omp for schedule(dynamic, 1)
+    for (int t = 0; t < tiles; ++t) {
+      const int r0 = t * kTileSeries + 1, rows = std::min(ncol - r0 + 1, kTileSeries);
+      for (int c0 = r0; c0 < r0 + rows; c0 += kSeriesBlock) {
+        const int width = std::min(r0 + rows - c0, kSeriesBlock);
+        if (!mean_given) {
+          float sum[kSeriesBlock] = {};
+          for (int j = ifirst; j <= ilast; ++j) {
+            const float* s = &series(c0, j);
+            for (int c = 0; c < width; ++c) sum[c] += s[c];
+          }
+          for (int c = 0; c < width; ++c)
+            coef(mean_row, c0 + c) = ifirst <= ilast ? sum[c] / static_cast<float>(ilast - ifirst + 1) : 0.0f;
+        }
+        if (!fitted) continue;
+        float mean[kSeriesBlock] = {};
+        for (int c = 0; c < width; ++c) mean[c] = coef(mean_row, c0 + c);
+        float* out = centred.data() + (c0 - r0);
+        for (int j = ifirst; j <= ilast; ++j, out += rows) {
+          const float* s = &series(c0, j);
+          for (int c = 0; c < width; ++c) out[c] = s[c] - mean[c];
+        }
+      }
+      if (fitted)
+        dense::gemm('N', 'N', rows, n, nwin, 1.0f, centred.data(), rows, basis.data(), nwin, 0.0f, &product(r0, 1),
+                    ncol, 1);
+    }
+  }
+  FArray<float, 2> rhs(std::max(n, 1), std::max(ncol, 1));
+  rhs.fill(0.0f);
+  if (fitted)
     for (int c = 1; c <= ncol; ++c)
       for (int k = 1; k <= n; ++k) rhs(k, c) = product(c, k);
-  }
 
   // 6: the normal matrix in closed form over [T1, T2].
   FArray<float, 2> g(std::max(n, 1), std::max(n, 1));

@@ -141,29 +141,32 @@ void analysis_ld(int lun, const std::string& file_name, int ncol, int nheader, F
   const Dataset& d = datasets_module.datasets(idat);
   status = 0;
   heading_lines(idat, file_name);
-  std::vector<float> record(static_cast<std::size_t>(ncol + 1));
-  const std::span<float> rec(record.data(), record.size());
   if (!open_existing(lun, file_name)) return fail("Error opening:", file_name, status);
   ValueReader in(lun);
   if (!skip_header(in, nheader)) return fail("Error reading:", file_name, status);
 
   // One pass over the file: every record is read and counted, and the last records, from the
   // first sample on, are kept as they come, in a ring of `span` records (it grows with the file
-  // up to that size). The samples are the records nskip, nskip + filter, ..., nrec.
+  // up to that size). The samples are the records nskip, nskip + filter, ..., nrec. A record is
+  // read into its slot of the ring; the ring holds one slot more than the samples span, so that
+  // the end of the file, read into the next slot, overwrites no record of the samples.
   const long nreq = harmonic_fit.nstep_required;
   const long filter = std::max(fourier_parameters.NFILTER, 1);
   const long nsamp = (nreq + filter - 1) / filter;
-  const long span = nsamp * filter + 1;
-  const std::size_t width = record.size();
+  const long span = nsamp * filter + 2;
+  const std::size_t width = static_cast<std::size_t>(ncol) + 1;  // the time and the values
   std::vector<float> ring;
   long nrec = 0;
   while (nrec < MAX_STEPS) {
-    const int s = in.record(rec);
+    const std::size_t slot = static_cast<std::size_t>(nrec % span) * width;
+    if (ring.size() < slot + width) {
+      if (ring.capacity() < slot + width)
+        ring.reserve(std::min(2 * (slot + width), static_cast<std::size_t>(span) * width));
+      ring.resize(slot + width);
+    }
+    const int s = in.record(std::span<float>(ring.data() + slot, width));
     if (s == fio::IOSTAT_END) break;
     if (s != 0) return fail("Error reading:", file_name, status);
-    const std::size_t slot = static_cast<std::size_t>(nrec % span) * width;
-    if (ring.size() < slot + width) ring.resize(slot + width);
-    std::copy(record.begin(), record.end(), ring.begin() + static_cast<std::ptrdiff_t>(slot));
     ++nrec;
   }
   if (nreq >= nrec) too_short(nreq, nrec);

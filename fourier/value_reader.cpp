@@ -106,9 +106,27 @@ int ValueReader::skip(int count) {
 int ValueReader::record(std::span<float> v) {
   line_.clear();  // a record starts on a new line
   pos_ = 0;
-  for (float& x : v) {
-    const int s = next(x);
-    if (s != 0) return s;
+  std::size_t i = 0;
+  while (i < v.size()) {
+    if (const int s = to_value(); s != 0) return s;
+    // the values of this line, as next() takes them, without a call per value
+    const char* text = line_.c_str();
+    const char* last = text + line_.size();
+    const char* p = text + pos_;
+    while (i < v.size()) {
+      while (separator(*p)) ++p;
+      if (p == last) break;
+      const auto r = std::from_chars(*p == '+' ? p + 1 : p, last, v[i]);
+      if (r.ec != std::errc() || (r.ptr != last && !separator(*r.ptr))) {
+        pos_ = static_cast<std::size_t>(p - text);
+        if (const int s = convert(v[i]); s != 0) return s;
+        p = text + pos_;
+      } else {
+        p = r.ptr;
+      }
+      ++i;
+    }
+    pos_ = static_cast<std::size_t>(p - text);
   }
   return 0;
 }

@@ -1,8 +1,9 @@
 // The harmonic fit of 5 000 series x 4 000 samples at 12 frequencies, reported as the share of the
-// rate of sgemm on a product of the same shape (5 000 x 4 000 times 4 000 x 24) in the same run;
-// target: at least 0.5. And the reading of a record-layout series file of that size, reported as
-// the share of the rate at which std::from_chars parses its text from memory; target: at least 0.5
-// (reading at most twice the parse time).
+// rate of sgemm on a product of the same shape (5 000 x 4 000 times 4 000 x 24) in the same run,
+// on as many threads as the fit's product takes; target: at least 0.5. And the reading of a
+// record-layout series file of that size, reported as the share of the rate at which
+// std::from_chars parses its text from memory; target: at least 0.5 (reading at most twice the
+// parse time).
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -19,7 +20,9 @@
 #include "fourier/harmonic_fit.hpp"
 #include "fourier/point_analysis.hpp"
 #include "platform/fio.hpp"
+#include "platform/dense.hpp"
 #include "platform/lapack.hpp"
+#include "services/threads.hpp"
 
 namespace {
 
@@ -29,17 +32,26 @@ namespace fs = std::filesystem;
 
 constexpr int kSeries = 5000, kSamples = 4000, kFreqs = 12;
 
-double sgemm_seconds() {
+extern "C" {
+// OpenBLAS's own thread control (weak: absent from other BLAS builds).
+void openblas_set_num_threads(int n) __attribute__((weak));
+}
+
+// The reference product on as many threads as the fit's product may take (the BLAS's own split
+// of the work), then the BLAS back on one thread, as the programs run it.
+double sgemm_seconds(int threads) {
   const int m = kSeries, n = 2 * kFreqs, k = kSamples;
   std::vector<float> a(static_cast<std::size_t>(m) * k, 0.5f), b(static_cast<std::size_t>(k) * n, 0.25f),
       c(static_cast<std::size_t>(m) * n);
   const char no = 'N';
   const float one = 1.0f, zero = 0.0f;
+  if (openblas_set_num_threads != nullptr) openblas_set_num_threads(threads);
   std::vector<double> t;
   for (int rep = 0; rep < 5; ++rep)
     t.push_back(kelvo::bench::seconds(
         [&] { sgemm_(&no, &no, &m, &n, &k, &one, a.data(), &m, b.data(), &k, &zero, c.data(), &m, 1, 1); }));
   benchmark::DoNotOptimize(c.data());
+  kelvo::dense::use_one_blas_thread();
   return kelvo::bench::median(t);
 }
 
@@ -50,7 +62,8 @@ void fit(benchmark::State& st) {
   FArray<float, 2> series(kSeries, kSamples), coef(2 * kFreqs + 1, kSeries);
   for (int j = 1; j <= kSamples; ++j)
     for (int p = 1; p <= kSeries; ++p) series(p, j) = std::cos(0.5f * time(j) + 0.001f * static_cast<float>(p));
-  const double reference = sgemm_seconds();
+  const int threads = kelvo::services::thread_counts().blas;
+  const double reference = sgemm_seconds(threads);
   kelvo::fio::OpenSpec lis;
   lis.file = (fs::temp_directory_path() / "kelvo_bench_fourint.lis").string();
   lis.status = "REPLACE";
@@ -63,6 +76,7 @@ void fit(benchmark::State& st) {
   st.counters["fit_s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate |
                                                                                      benchmark::Counter::kInvert);
   st.counters["sgemm_s"] = reference;
+  st.counters["threads"] = threads;
   st.counters["target_share"] = 0.5;
   st.SetLabel("share = sgemm_s / fit_s");
 }

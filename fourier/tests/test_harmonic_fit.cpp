@@ -1,6 +1,9 @@
 // The least-squares harmonic fit against series of known harmonics, the extra frequencies, a
 // singular window, and the phase in degrees.
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "fourier/harmonic_fit.hpp"
 #include "fourier/tests/fourier_fixture.hpp"
@@ -284,6 +287,35 @@ TEST_F(HarmonicFit, ManySeriesOverALongWindowKeepTheirOwnCoefficients) {
     }
     EXPECT_NEAR(f.coef(5, p), ref[i][4], 1e-5 * std::fabs(ref[i][4]) + 1e-5) << p;
   }
+}
+
+TEST_F(HarmonicFit, CoefficientsAreTheSameBitsForAnyThreadCount) {
+  // several product tiles of series and a partial last one, with a fitted and a given mean: the
+  // coefficients on 1, 3 and 4 threads are equal bit for bit
+  const int ncol = 700, ns = 1500;
+  const std::vector<double> w = {0.45, 0.8, 1.7};
+  const auto t = even_times(0.2, 0.1, ns);
+  FArray<float, 2> s(ncol, ns);
+  for (int j = 1; j <= ns; ++j)
+    for (int p = 1; p <= ncol; ++p)
+      s(p, j) = static_cast<float>(std::cos(0.45 * t[static_cast<std::size_t>(j - 1)] + 0.003 * p) +
+                                   0.2 * std::sin(1.7 * t[static_cast<std::size_t>(j - 1)]) + 0.01 * p);
+  const char* saved = std::getenv("OPENBLAS_NUM_THREADS");
+  const std::string before = saved != nullptr ? saved : "";
+  for (const bool mean_given : {false, true}) {
+    std::vector<Fit> fits;
+    for (const char* threads : {"1", "3", "4"}) {
+      setenv("OPENBLAS_NUM_THREADS", threads, 1);
+      fits.push_back(fit(w, t, s, 7, ns, mean_given, 0.25f));
+    }
+    for (const Fit& f : fits) {
+      ASSERT_EQ(f.status, 0);
+      ASSERT_EQ(f.coef.size(), fits[0].coef.size());
+      EXPECT_EQ(std::memcmp(f.coef.data(), fits[0].coef.data(), f.coef.size() * sizeof(float)), 0) << mean_given;
+    }
+  }
+  if (saved != nullptr) setenv("OPENBLAS_NUM_THREADS", before.c_str(), 1);
+  else unsetenv("OPENBLAS_NUM_THREADS");
 }
 
 TEST_F(HarmonicFit, EqualAndZeroFrequenciesGiveASingularSystemNotADivisionByZero) {

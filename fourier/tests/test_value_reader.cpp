@@ -1,5 +1,6 @@
 // The free-format reader of the solver's result files: a value passed over gives the status its
 // conversion gives, whatever its form, and leaves the reader where the conversion leaves it.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,20 +39,26 @@ Outcome read_file(const std::string& name, bool skip_first) {
   return o;
 }
 
+// Tokens of every kind a result file may hold, and the layouts of a token and the value 4.25.
+std::vector<std::string> tokens() {
+  return {// plain forms, only scanned
+          "1.234567E+02", "-1.234567E-02", "+5", "0.000000E+00", "12345.678", "1.", ".5", "5.E5", "1e5", "-0",
+          "1e20", "123456789012",
+          // forms that go through the conversion: valid ones
+          "1.0D0", "3*2.5", "1e21", "1E+30", "1234567890123.5", "1E-60", "NaN", "Inf", "1E+99", "1e100",
+          // and ones that are no number
+          "1.5E", "1-2", "abc", "+-1", "1.2.3", "1.0x", "-", ".", "E5", "1e+", "1e5.0", "0x10"};
+}
+std::vector<std::string> layouts(const std::string& token) {
+  return {std::string("  ") + token + "  4.25 \n", token + "\n4.25\n", std::string(",") + token + ",4.25\n",
+          "\t" + token + "\r\n 4.25\n"};
+}
+
 using ValueReaderTest = InScratchDir;
 
 TEST_F(ValueReaderTest, PassingOverAValueChecksItAsItsConversionDoes) {
-  const std::vector<std::string> tokens = {
-      // plain forms, only scanned
-      "1.234567E+02", "-1.234567E-02", "+5", "0.000000E+00", "12345.678", "1.", ".5", "5.E5", "1e5", "-0",
-      "1e20", "123456789012",
-      // forms that go through the conversion: valid ones
-      "1.0D0", "3*2.5", "1e21", "1E+30", "1234567890123.5", "1E-60", "NaN", "Inf", "1E+99", "1e100",
-      // and ones that are no number
-      "1.5E", "1-2", "abc", "+-1", "1.2.3", "1.0x", "-", ".", "E5", "1e+", "1e5.0", "0x10"};
-  for (const std::string& token : tokens)
-    for (const std::string& layout : {std::string("  ") + token + "  4.25 \n", token + "\n4.25\n",
-                                      std::string(",") + token + ",4.25\n", "\t" + token + "\r\n 4.25\n"}) {
+  for (const std::string& token : tokens())
+    for (const std::string& layout : layouts(token)) {
       SCOPED_TRACE("token '" + token + "' in '" + layout + "'");
       spit("values.txt", layout);
       const Outcome read = read_file("values.txt", false);
@@ -61,6 +68,38 @@ TEST_F(ValueReaderTest, PassingOverAValueChecksItAsItsConversionDoes) {
       if (read.second == 0) {
         EXPECT_EQ(passed.value, read.value);
       }
+    }
+}
+
+TEST_F(ValueReaderTest, ARecordReadsItsValuesAsNextDoesOneByOne) {
+  // a record of the token and 4.25 against two calls of next(): the same status, the same
+  // values up to the first failure; then a second record shows where each left the file
+  for (const std::string& token : tokens())
+    for (const std::string& layout : layouts(token)) {
+      SCOPED_TRACE("token '" + token + "' in '" + layout + "'");
+      spit("values.txt", layout + " 7.5 8.5\n");
+      open_old("values.txt");
+      std::vector<float> one_by_one(2, -1.0f);
+      int by_next = 0;
+      {
+        ValueReader in(kUnit);
+        for (float& x : one_by_one)
+          if (by_next == 0) by_next = in.next(x);
+      }
+      (void)fio::CLOSE(kUnit);
+      open_old("values.txt");
+      ValueReader in(kUnit);
+      std::vector<float> whole(2, -1.0f), next_record(2, -1.0f);
+      EXPECT_EQ(in.record(whole), by_next);
+      // compared bit for bit (a NaN is read as a NaN)
+      if (by_next == 0) {
+        EXPECT_EQ(std::memcmp(whole.data(), one_by_one.data(), 2 * sizeof(float)), 0);
+        EXPECT_EQ(in.record(next_record), 0);
+        EXPECT_EQ(next_record, (std::vector<float>{7.5f, 8.5f}));
+      } else {
+        EXPECT_EQ(std::memcmp(whole.data(), one_by_one.data(), sizeof(float)), 0);
+      }
+      (void)fio::CLOSE(kUnit);
     }
 }
 
