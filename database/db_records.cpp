@@ -17,6 +17,7 @@
 #include "database/md_files.hpp"
 #include "database/records.hpp"
 #include "database/records_detail.hpp"
+#include "database/toolkit.hpp"
 #include "services/files.hpp"
 
 namespace kelvo::database {
@@ -614,7 +615,12 @@ void OPEN73(int IFILE, std::string_view PREFIX, std::string_view NAME, std::stri
   }
   MACL02(IFILE);
   if (dhs.IERR > 0) dhs.IERR = 0;
-  const int unit = static_cast<std::size_t>(IFILE) <= dhs.MMDFU.size() ? dhs.MMDFU[static_cast<std::size_t>(IFILE - 1)] : 0;
+  // A file the program opens itself was only reserved at the start (unit 0 in MMDFU); it is
+  // opened on the unit that the toolkit's MD-file table keeps for it.
+  int unit = static_cast<std::size_t>(IFILE) <= dhs.MMDFU.size() ? dhs.MMDFU[static_cast<std::size_t>(IFILE - 1)] : 0;
+  if (unit == 0 && IFILE <= toolkit.NMD && static_cast<std::size_t>(IFILE) <= toolkit.md_value.size()) {
+    unit = toolkit.md_value[static_cast<std::size_t>(IFILE - 1)];
+  }
   int nws = 1;
   std::string status = detail::fit(opening, std::max<std::size_t>(opening.size(), 8));
   MAOP02(IFILE, nws, unit, file, status);
