@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "database/dhs.hpp"
+#include "database/dhs_system.hpp"
 #include "database/records.hpp"
+#include "database/toolkit.hpp"
+#include "services/messag.hpp"
 #include "database/tests/test_support.hpp"
 #include "interface_files/geometry_access.hpp"
 #include "platform/fio.hpp"
@@ -95,6 +99,37 @@ TEST_F(StructuralModelOpen, APrefixThatNamesNoModel) {
   EXPECT_TRUE(has(lines, "ENTERING SUBROUTINE GM1472"));
   EXPECT_TRUE(has(lines, "ERROR FROM OPENING KTN MODEL DATABASES"));
   EXPECT_FALSE(has(lines, "LEAVING SUBROUTINE GM1472"));
+}
+
+
+// The program's own start of the database library: the toolkit with the eight MD-files (file 4,
+// on its own unit, opened by the start itself), the others open as scratch; file 1 opens again
+// as a new database and the model replaces file 4.
+TEST_F(StructuralModelOpen, TheDatabaseSetUpOpensTheScratchFilesAndLeavesTheModelFile) {
+  test::clear_database_library();
+  database::reset_dhs();
+  int nstars = 5, mstaru = 5;
+  services::MESSAG(61, nstars, mstaru);
+  save_load_common.print_unit = -3;
+  int status = -7;
+  STRU_DB_SETUP(status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(database::dhs.NMDF, 8);
+  EXPECT_EQ(database::toolkit.md_value, (std::vector<int>{12, 13, 14, 15, 16, 17, 18, 19}));
+  for (int f = 1; f <= 8; ++f) {
+    SCOPED_TRACE(f);
+    EXPECT_NE(database::W(19 * f + database::CB_KMAX), 0) << "open";
+  }
+  const SaveLoadCommon& c = save_load_common;
+  EXPECT_EQ((std::vector<int>{c.print_unit, c.limits[0], c.limits[1], c.units[0], c.units[1], c.first_file}),
+            (std::vector<int>{6, 100000, 20000, 11, 19, 99991}));
+
+  std::string open_status = "NEW";
+  database::OPEN73(1, (dir / "TMP").string(), "P1", ".KTN", open_status);
+  EXPECT_NE(open_status, "ERROR");
+  write_model();
+  GM1472(prefix, 1, 1, status);
+  EXPECT_EQ(status, 0) << "the model opens as file 4";
 }
 
 }  // namespace
