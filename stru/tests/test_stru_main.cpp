@@ -1,0 +1,150 @@
+// The whole program: kelvo_stru on a time-domain result file of kelvo_snapshots and a small
+// structural model (four shells lying on the four panels of the wave-load model) maps the
+// panel pressures onto the shells and ends with "FINISHED: SUCCESS".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/tests/test_support.hpp"
+#include "platform/fio.hpp"
+#include "solver/tests/program_runner.hpp"
+#include "stru/tests/result_db_fixture.hpp"
+
+namespace kelvo::stru::test {
+namespace {
+
+namespace fs = std::filesystem;
+using snapshots::test::SolverRun;
+using snapshots::test::spit;
+
+struct FemRecord {
+  std::string name;
+  std::vector<double> values;
+};
+
+// The records of a formatted interface file, continuation lines appended (the text lines of
+// DATE left out).
+std::vector<FemRecord> fem_records(const fs::path& file) {
+  std::vector<FemRecord> out;
+  for (const std::string& line : database::testing::file_lines(file)) {
+    std::string name = line.substr(0, 8);
+    if (name != "        ") {
+      name.erase(name.find_last_not_of(' ') + 1);
+      out.push_back({name, {}});
+    } else if (out.back().name == "DATE") {
+      continue;
+    }
+    for (std::size_t at = 8; at + 16 <= line.size(); at += 16) out.back().values.push_back(std::stod(line.substr(at, 16)));
+  }
+  return out;
+}
+
+bool listing_has(const fs::path& file, const std::string& text) {
+  for (const std::string& l : database::testing::file_lines(file))
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+constexpr int kPanels = 4;
+
+class WholeProgram : public ResultDb {
+ protected:
+  // Panels k = 1..4: unit squares x in [k, k + 1], y in [0, 1] at z = -0.5, normal (0, 0, -1);
+  // pressures p0 + k + t at the instants 0, 0.5, 1.
+  void write_results() {
+    SolverRun s;
+    s.npan = kPanels;
+    s.times = {0.0f, 0.5f, 1.0f};
+    s.p0 = 100.0f;
+    s.write();
+    std::ostringstream geo;
+    geo << " " << kPanels << "\n";
+    for (int k = 1; k <= kPanels; ++k) {
+      geo << " " << k << " 0 -0.5\n " << k + 1 << " 0 -0.5\n " << k + 1 << " 1 -0.5\n " << k << " 1 -0.5\n";
+      geo << " " << k + 0.5 << " 0.5 -0.5\n 0 0 -1\n 1.0\n";
+    }
+    spit("press_geo", geo.str());
+    spit("snaps.inp", "&SNAPSHOT_DATA FILE = 'run.inp', PREFIX = 'out', TSTART = 0, TLAST = 1.0, "
+                      "DELT = 0.5, NSTEP = 2 /\n");
+    const MainRun r = run_main({});
+    ASSERT_EQ(r.stop, -1);
+    scale_inputs("out", "IRESTYP = 1", 1, 1);
+  }
+  // hullT1.FEM: the shells on the panels, each with the hydro-pressure marker of load case 1
+  // (side -1: the normal of corners 1 to 4, (0, 0, -1)).
+  void write_model() {
+    start_database();
+    std::vector<Record> records = {{"IDENT", {5, 1, 1, 3, 0}}};
+    int node = 0;
+    for (int k = 1; k <= kPanels + 1; ++k)
+      for (int y = 0; y <= 1; ++y) {
+        ++node;
+        records.push_back({"GNODE", {5, float(node), float(node), 6, 123456}});
+        records.push_back({"GCOORD", {5, float(node), float(k), float(y), -0.5f}});
+      }
+    auto n = [](int k, int y) { return float(2 * (k - 1) + y + 1); };
+    for (int k = 1; k <= kPanels; ++k) {
+      const float e = float(k);
+      records.push_back({"GELMNT1", {9, e, e, 24, 0, n(k, 0), n(k, 1), n(k + 1, 1), n(k + 1, 0)}});
+      records.push_back({"BEUSLO", {13, 1, 3, 0, 0, e, 1, 0, 1, -1, 0, 0, 0}});
+    }
+    records.push_back({"IEND", {5, 0, 0, 0, 0}});
+    fio::OpenSpec spec;
+    spec.file = "hullT1.FEM";
+    spec.status = "REPLACE";
+    ASSERT_EQ(fio::OPEN(31, spec), 0);
+    int in = 0, out_unit = 31, st = 0;
+    database::SRES73(in, "NONE", out_unit, "FORMATTED", 0, st);
+    ASSERT_EQ(st, 0);
+    for (auto& [name, words] : records) {
+      int len = static_cast<int>(words.size());
+      database::PRES73(name, len, words, len, st);
+      ASSERT_EQ(st, 0) << name;
+    }
+    out_unit = -31;
+    database::SRES73(in, "NONE", out_unit, "FORMATTED", 0, st);
+    ASSERT_EQ(fio::CLOSE(31), 0);
+    stop_database();
+  }
+};
+
+TEST_F(WholeProgram, TimeDomainPressuresOnAShellModelEndInSuccess) {
+  write_results();
+  write_model();
+  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'hull', LFORM = T, NTNK = 0 /\n");
+  const int status = solver::test::run_program(KELVO_STRU_PROGRAM, {});
+  EXPECT_EQ(status, 0) << "in " << fs::current_path();
+  ASSERT_TRUE(fs::exists("stru.LIS")) << "INPUT absent: stru.inp and stru.LIS";
+  EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+  EXPECT_TRUE(listing_has("stru.LIS", "* PROGRAM TOVRE *"));
+  EXPECT_TRUE(listing_has("stru.LIS", "  *** A GRAND TOTAL OF      0 LEGAL ELEMENTS")) << "every shell matched";
+  EXPECT_FALSE(fs::exists("TMPP1.KTN")) << "the temporary result database is gone";
+
+  ASSERT_TRUE(fs::exists("hullL1.FEM"));
+  const std::vector<FemRecord> recs = fem_records("hullL1.FEM");
+  ASSERT_GE(recs.size(), 3U);
+  EXPECT_EQ(recs.front().name, "IDENT");
+  EXPECT_EQ(recs.front().values, (std::vector<double>{1, 1, 0, 0}));
+  EXPECT_EQ(recs[1].name, "DATE");
+  EXPECT_EQ(recs.back().name, "IEND");
+  // One pressure record per shell and instant: load case j, the panel's pressure.
+  const double time[3] = {0.0, 0.5, 1.0};
+  std::map<std::pair<int, int>, double> pressure;   // (load case, element) -> first intensity
+  for (const FemRecord& r : recs)
+    if (r.name == "BEUSLO") pressure[{static_cast<int>(r.values[0]), static_cast<int>(r.values[4])}] = r.values[8];
+  ASSERT_EQ(pressure.size(), 3U * kPanels);
+  for (int j = 1; j <= 3; ++j)
+    for (int k = 1; k <= kPanels; ++k) {
+      SCOPED_TRACE(std::to_string(j) + "," + std::to_string(k));
+      ASSERT_TRUE(pressure.count({j, k}));
+      EXPECT_NEAR(std::abs(pressure[{j, k}]), 100.0 + k + time[j - 1], 1e-3);
+    }
+}
+
+}  // namespace
+}  // namespace kelvo::stru::test
