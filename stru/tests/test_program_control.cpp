@@ -50,7 +50,9 @@ TEST_F(ProgramControl, TimeParametersAgainstTheInstants) {
     instants(c.instants, 10.0F, 0.5F);
     EXPECT_EQ(run_with_listing(check_time_parameters), c.stop);
     const std::vector<std::string> lines = listing();
-    if (c.stop == -1) EXPECT_FALSE(has_line(lines, "ERROR"));
+    if (c.stop == -1) {
+      EXPECT_FALSE(has_line(lines, "ERROR"));
+    }
     if (*c.line != '\0') {
       EXPECT_TRUE(has_line(lines, c.line));
     } else {
