@@ -16,6 +16,7 @@
 #include "services/stores.hpp"
 #include "services/text.hpp"
 #include "stru/hydro_results.hpp"
+#include "stru/load_case_file.hpp"
 #include "stru/load_driver.hpp"
 #include "stru/stru_input.hpp"
 #include "stru/structural_model.hpp"
@@ -244,6 +245,20 @@ void STRU_MAIN() {
   if (result.status != 0) error_exit(FLAG_DRIVER);
 
   m.forward_speed = std::sqrt(hydro_results.g * hydro_results.L) * froude;
+  const HydroResults& h = hydro_results;
+  LoadCaseFileInput lc;
+  lc.ISEANA = p.ISEANA;
+  if (!h.time_domain && h.nheading > 0 && h.nfreq > 0) {
+    lc.headings = std::span<const float>(&h.heading(1), static_cast<std::size_t>(std::max(h.nheading, 0)));
+    lc.wave_lengths = std::span<const float>(&h.wave_length(1), static_cast<std::size_t>(std::max(h.nfreq, 0)));
+  }
+  lc.U = m.forward_speed;
+  lc.g = h.g;
+  lc.depth = h.depth;
+  lc.time_domain = h.time_domain;
+  lc.FILPRE = o.FILPRE;
+  int lc_status = 0;
+  WRITE_LOAD_CASE_FILE(lc, lc_status);   // its messages are its own; the run goes on
 
   for (const std::string& l : {std::string("1"), std::string("     GENERATION OF LOADS INTERFACE FILES"),
                                 "    " + std::string(39, '-'), std::string(), std::string()})
