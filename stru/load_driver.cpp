@@ -21,6 +21,7 @@
 #include "stru/hydro_results.hpp"
 #include "stru/ktf_record.hpp"
 #include "stru/loaded_faces.hpp"
+#include "stru/rigid_body_loads.hpp"
 #include "stru/stru_input.hpp"
 #include "stru/td_results.hpp"
 
@@ -326,6 +327,20 @@ void TOVRE(const DriverOptions& o, DriverResult& result) {
     if (ierr != 0) {
       return fail(walk.write_failure("DATE", ierr));
     }
+
+    RigidBodyCall rigid;
+    rigid.ise = ise;
+    rigid.nocc = nocc;
+    rigid.gravity = o.fluctuating_gravity;
+    rigid.froude = o.froude;
+    rigid.file = &walk.file;
+    int rigid_status = 0;
+    if (h.time_domain) {
+      RIGID_BODY_LOADS_TD(rigid, rigid_status);
+    } else {
+      RIGID_BODY_LOADS_FD(rigid, rigid_status);
+    }
+    if (rigid_status != 0) return fail(walk.write_failure("BRIGAC", rigid_status));
 
     int unmatched_type = 0;
     for (int occ = 1; occ <= nocc; ++occ) {

@@ -2,7 +2,7 @@
 // The load-transfer driver TOVRE: the wave loads read from the result file mapped onto the
 // structural model, one load interface file L<type>.FEM per superelement type of the model's
 // hierarchy. Each file holds IDENT and DATE, the element pressure loads of every occurrence (the
-// panel matched to each loaded face), the slender-element loads of the time-domain results and
+// panel matched to each loaded face) after the rigid-body loads, the slender-element loads of the time-domain results and
 // IEND. At the end the listing receives the grand total of elements that matched no panel and,
 // with the fluctuating gravity, the sums of the loads written.
 //
@@ -30,6 +30,7 @@ struct DriverOptions {
   float waterline = 0.0F;
   PressureLoadOptions pressure;   // tolerances, waterline treatment, WAVEAM, NON_COMPLEX, LIN_SNAP
   int MOR_TOPSEL = 0;             // superelement type of the slender-element loads
+  float froude = 0.0F;            // of the result file
   std::string program, version, release;   // for the DATE records
 };
 

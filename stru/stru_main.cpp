@@ -237,6 +237,7 @@ void STRU_MAIN() {
   o.pressure.distol = p.DISTOL;
   o.pressure.angtol = p.ANGTOL;
   o.MOR_TOPSEL = p.MOR_TOPSEL;
+  o.froude = froude;
   o.program = services::trimmed(texts.id);
   o.version = services::trimmed(texts.version);
   o.release = services::trimmed(texts.release);

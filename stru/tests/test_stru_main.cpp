@@ -13,6 +13,7 @@
 #include "database/tests/test_support.hpp"
 #include "platform/fio.hpp"
 #include "solver/tests/program_runner.hpp"
+#include "stru/tests/load_file_support.hpp"
 #include "stru/tests/result_db_fixture.hpp"
 
 namespace kelvo::stru::test {
@@ -22,27 +23,8 @@ namespace fs = std::filesystem;
 using snapshots::test::SolverRun;
 using snapshots::test::spit;
 
-struct FemRecord {
-  std::string name;
-  std::vector<double> values;
-};
-
-// The records of a formatted interface file, continuation lines appended (the text lines of
-// DATE left out).
-std::vector<FemRecord> fem_records(const fs::path& file) {
-  std::vector<FemRecord> out;
-  for (const std::string& line : database::testing::file_lines(file)) {
-    std::string name = line.substr(0, 8);
-    if (name != "        ") {
-      name.erase(name.find_last_not_of(' ') + 1);
-      out.push_back({name, {}});
-    } else if (out.back().name == "DATE") {
-      continue;
-    }
-    for (std::size_t at = 8; at + 16 <= line.size(); at += 16) out.back().values.push_back(std::stod(line.substr(at, 16)));
-  }
-  return out;
-}
+using testing::FemRecord;
+using testing::fem_records;
 
 bool listing_has(const fs::path& file, const std::string& text) {
   for (const std::string& l : database::testing::file_lines(file))
@@ -132,6 +114,15 @@ TEST_F(WholeProgram, TimeDomainPressuresOnAShellModelEndInSuccess) {
   EXPECT_EQ(recs.front().values, (std::vector<double>{1, 1, 0, 0}));
   EXPECT_EQ(recs[1].name, "DATE");
   EXPECT_EQ(recs.back().name, "IEND");
+  // The rigid-body records of every instant before the pressures; the result references once.
+  int brigac = 0, bgrav = 0, wdresref = 0;
+  for (const FemRecord& r : recs) {
+    brigac += r.name == "BRIGAC";
+    bgrav += r.name == "BGRAV";
+    wdresref += r.name == "WDRESREF";
+  }
+  EXPECT_EQ((std::vector<int>{brigac, bgrav, wdresref}), (std::vector<int>{3, 3, 3}));
+  EXPECT_EQ(recs[2].name, "BRIGAC");
   // One pressure record per shell and instant: load case j, the panel's pressure.
   const double time[3] = {0.0, 0.5, 1.0};
   std::map<std::pair<int, int>, double> pressure;   // (load case, element) -> first intensity
