@@ -3,6 +3,7 @@
 // panel pressures onto the shells and ends with "FINISHED: SUCCESS".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -40,6 +41,8 @@ class WholeProgram : public ResultDb {
   // pressures p0 + k + t at the instants 0, 0.5, 1.
   void write_results() {
     SolverRun s;
+    s.motion = true;
+    s.motion_values = {0.1f, 0.2f, 0.3f, 2.0f, 3.0f, 4.0f};
     s.npan = kPanels;
     s.times = {0.0f, 0.5f, 1.0f};
     s.p0 = 100.0f;
@@ -76,8 +79,14 @@ class WholeProgram : public ResultDb {
       records.push_back({"BEUSLO", {13, 1, 3, 0, 0, e, 1, 0, 1, -1, 0, 0, 0}});
     }
     records.push_back({"IEND", {5, 0, 0, 0, 0}});
+    write_file("hullT1.FEM", records);
+    stop_database();
+  }
+  // One model file of the records given (their first word their length; the hierarchy records
+  // keep it as their own first word).
+  static void write_file(const std::string& file, std::vector<Record> records) {
     fio::OpenSpec spec;
-    spec.file = "hullT1.FEM";
+    spec.file = file;
     spec.status = "REPLACE";
     ASSERT_EQ(fio::OPEN(31, spec), 0);
     int in = 0, out_unit = 31, st = 0;
@@ -91,6 +100,44 @@ class WholeProgram : public ResultDb {
     out_unit = -31;
     database::SRES73(in, "NONE", out_unit, "FORMATTED", 0, st);
     ASSERT_EQ(fio::CLOSE(31), 0);
+    database::records = {};
+  }
+  // hullT5.FEM: the top level holding type 10 twice (as given, then mirrored in y = 0) and
+  // type 20 once; each type one shell on panel 1 (type 20 turned upside down: no match).
+  void write_hierarchy() {
+    start_database();
+    auto transformation = [](int k, bool mirror) {
+      std::vector<float> v = {18, float(k)};
+      for (int c = 1; c <= 4; ++c)
+        for (int r = 1; r <= 4; ++r) v.push_back(r == c ? (r == 2 && mirror ? -1.0f : 1.0f) : 0.0f);
+      return v;
+    };
+    write_file("hullT5.FEM",
+               {{"IDENT", {5, 2, 5, 0, 0}},
+                {"HSUPSTAT", {9, 5, 12, 0, 5, 0, 0, 0, -1}},
+                {"HSUPSTAT", {9, 10, 1, 6, 1, 2, 0, 1, -1}},
+                {"HSUPSTAT", {9, 20, 1, 6, 1, 2, 0, 1, -1}},
+                {"HSUPTRAN", transformation(2, false)},
+                {"HSUPTRAN", transformation(3, true)},
+                {"HSUPTRAN", transformation(4, false)},
+                {"HIERARCH", {11, 1, 5, 1, 2, 0, 0, 3, 2, 3, 4}},
+                {"HIERARCH", {8, 2, 10, 1, 1, 2, 1, 0}},
+                {"HIERARCH", {8, 3, 10, 2, 1, 3, 1, 0}},
+                {"HIERARCH", {8, 4, 20, 1, 1, 4, 1, 0}},
+                {"IEND", {5, 0, 0, 0, 0}}});
+    for (int type : {10, 20}) {
+      const float z = -0.5f, y1 = type == 10 ? 1.0f : 0.0f, y2 = 1.0f - y1;
+      std::vector<Record> r = {{"IDENT", {5, 1, float(type), 0, 0}}};
+      const float xy[4][2] = {{1, y2}, {1, y1}, {2, y1}, {2, y2}};
+      for (int n = 1; n <= 4; ++n) {
+        r.push_back({"GNODE", {5, float(n), float(n), 6, 123456}});
+        r.push_back({"GCOORD", {5, float(n), xy[n - 1][0], xy[n - 1][1], z}});
+      }
+      r.push_back({"GELMNT1", {9, 1, 1, 24, 0, 1, 2, 3, 4}});
+      r.push_back({"BEUSLO", {13, 1, 3, 0, 0, 1, 1, 0, 1, -1, 0, 0, 0}});
+      r.push_back({"IEND", {5, 0, 0, 0, 0}});
+      write_file("hullT" + std::to_string(type) + ".FEM", r);
+    }
     stop_database();
   }
 };
@@ -135,6 +182,52 @@ TEST_F(WholeProgram, TimeDomainPressuresOnAShellModelEndInSuccess) {
       ASSERT_TRUE(pressure.count({j, k}));
       EXPECT_NEAR(std::abs(pressure[{j, k}]), 100.0 + k + time[j - 1], 1e-3);
     }
+}
+
+// Two superelement types give L10.FEM and L20.FEM; type 10 occurs twice, so its three instants
+// are load cases 1 to 6, occurrence 1 taking 1, 3 and 5; the mirrored occurrence has the
+// angular accelerations of the other, turned by the mirror and with the opposite sign.
+TEST_F(WholeProgram, OneLoadFilePerSuperelementTypeWithItsLoadCases) {
+  write_results();
+  write_hierarchy();
+  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'hull', ISEANA = 5, LFORM = T, NTNK = 0 /\n");
+  EXPECT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {"/INPUT=stru"}), 0);
+  EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+  EXPECT_TRUE(listing_has("stru.LIS", "  WARNING: A GRAND TOTAL OF      2 LEGAL ELEMENTS"))
+      << "the shell of type 20 and the mirrored one, off the panels of a one-image result file";
+  for (int type : {10, 20}) {
+    SCOPED_TRACE(type);
+    const std::vector<FemRecord> recs = fem_records("hullL" + std::to_string(type) + ".FEM");
+    ASSERT_GE(recs.size(), 3U);
+    EXPECT_EQ(recs.front().name, "IDENT");
+    EXPECT_EQ(recs.front().values[1], type);
+    EXPECT_EQ(recs[1].name, "DATE");
+    EXPECT_EQ(recs.back().name, "IEND");
+    const int nocc = type == 10 ? 2 : 1;
+    std::vector<int> pressure_cases, rigid_cases;
+    std::map<int, std::vector<double>> angular;   // load case -> angular acceleration
+    for (const FemRecord& r : recs) {
+      if (r.name == "BEUSLO") pressure_cases.push_back(static_cast<int>(r.values[0]));
+      if (r.name == "BRIGAC") {
+        rigid_cases.push_back(static_cast<int>(r.values[0]));
+        angular[static_cast<int>(r.values[0])] = {r.values[11], r.values[12], r.values[13]};
+      }
+    }
+    std::vector<int> all(3 * nocc);
+    for (int i = 0; i < 3 * nocc; ++i) all[i] = i + 1;
+    std::sort(rigid_cases.begin(), rigid_cases.end());
+    EXPECT_EQ(rigid_cases, all);
+    if (type == 10) {
+      EXPECT_EQ(pressure_cases, (std::vector<int>{1, 3, 5})) << "occurrence 1";
+      for (int j = 1; j <= 3; ++j) {
+        const std::vector<double>& a = angular[2 * j - 1];
+        const std::vector<double>& b = angular[2 * j];
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(b[c], c == 1 ? a[c] : -a[c], 1e-4 * (1 + std::abs(a[c])));
+      }
+    } else {
+      EXPECT_TRUE(pressure_cases.empty());
+    }
+  }
 }
 
 }  // namespace
