@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <map>
 #include <memory>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "stru/ktf_record.hpp"
 #include "stru/loaded_faces.hpp"
 #include "stru/rigid_body_loads.hpp"
+#include "stru/tank_loads.hpp"
 #include "stru/stru_input.hpp"
 #include "stru/td_results.hpp"
 
@@ -123,57 +125,77 @@ std::vector<int> image_codes(int layout) {
   return {1};
 }
 
-// The surface loads of the current occurrence by (load case, element), read once in the walk
-// order of their group; each record with its length word first.
-using SurfaceLoads = std::map<std::pair<int, int>, std::vector<std::vector<float>>>;
-SurfaceLoads surface_loads_of_occurrence() {
-  SurfaceLoads loads;
-  int ierr = 0;
-  // the geometry access writes the records of a superelement without declaring their table:
-  // the table of the group is completed before it is read
-  database::PTCL73("BEUSLO", ierr);
-  database::DB_REWIND_GROUP("BEUSLO", 0, ierr);
-  if (ierr < 0) return loads;
-  std::vector<float> r(ifl::GELMNT1_WORDS, 0.0F);
-  for (;;) {
-    std::string name = "BEUSLO  ";
-    int nw = 0;
-    database::GREC73(name, nw, r, static_cast<int>(r.size()), ierr);
-    if (ierr != 0 && ierr != database::REC_CHAIN_MORE && ierr != database::REC_CHAIN_LAST) break;
-    if (nw < 6) continue;
-    const int lc = static_cast<int>(std::lround(r[1])), element = static_cast<int>(std::lround(r[5]));
-    loads[{lc, element}].emplace_back(r.begin(), r.begin() + nw);
+// The tank list and table before the superelements, with its listing; false when the run
+// goes on without tank loads (no tank in the model, or results the tank loads do not take).
+bool tank_setup(int nse, const PanelFrame& frame, TankSet& tanks, int& status) {
+  status = 0;
+  if (!hydro_results.time_domain) {
+    line("NOTE: Tank pressures of frequency-domain results are not transferred by this build.");
+    return false;
   }
-  return loads;
+  TANK_ACCELERATIONS_TD(nse, frame, tanks, status);
+  if (status == TANK_NONE) {
+    status = 0;
+    line("NOTE: The structural model has no tank load case: no tank pressures are transferred.");
+    return false;
+  }
+  if (status != 0) return false;
+  line("");
+  line("        " + std::string(40, '-'));
+  line("        DATA FOR NON-EMPTY TANKS          ");
+  line("        " + std::string(40, '-'));
+  {
+    fio::Writer w(kListing, "(A,I3,A,A/A)");
+    w << "The number of non-empty tanks is" << static_cast<int>(tanks.tanks.size()) << ". The reference "
+      << "points for computing tank pressure are" << "presented for each tank as follows.";
+    (void)w.finish();
+  }
+  const StruParameters& p = stru_parameters;
+  auto listed_in = [](int tank, int n, const FArray<int, 1>& users) {
+    for (int k = 1; k <= n; ++k)
+      if (users(k) == tank) return true;
+    return false;
+  };
+  auto point = [](const Vec3& v) {
+    fio::Writer w(kListing, "(3E12.4)");
+    w << v[0] << v[1] << v[2];
+    (void)w.finish();
+  };
+  for (std::size_t k = 0; k < tanks.tanks.size(); ++k) {
+    const int tank = tanks.tanks[k];
+    {
+      fio::Writer w(kListing, "(A,I3,A)");
+      w << "Tank load case No. " << tank << ":";
+      (void)w.finish();
+    }
+    line(std::string(19, '-'));
+    if (listed_in(tank, p.NZERPT, p.ZERUSR)) {
+      line("The zero pressure reference point, given as input, is:");
+    } else {
+      line("The zero pressure reference point as one of the corner in the roof of the circumscribing cube of the "
+           "tank is by the program computed to be:");
+    }
+    point(tanks.zero_point[k]);
+    if (listed_in(tank, p.NACCPT, p.ACCUSR)) {
+      line("The acceleration reference point, given as input, is:");
+    } else {
+      line("The acceleration reference point in the centre of the circumscribing cube is by the program computed "
+           "to be:");
+    }
+    point(tanks.acc_point[k]);
+    line("");
+    line(std::string(19, '-'));
+    line("");
+  }
+  return true;
 }
 
-// The element's records of the structural model for ELEMENT_PRESSURE_LOAD: its GELMNT1 record
-// through the record layer, its BEUSLO records of the current load case from `loads`.
-ifl::ElementRecordReads model_record_reads(const SurfaceLoads& loads) {
-  ifl::ElementRecordReads reads;
-  int lc = 1;
-  ifl::GEOLLC("GET", lc);
-  reads.load_case = lc;
-  reads.element_record = [](int element, std::span<float> buffer) {
-    int nw = 0, ierr = 0;
-    const int ref[1] = {element};
-    database::GRES73("GELMNT1", nw, ref, 1, buffer, static_cast<int>(buffer.size()), ierr);
-    return ierr;
-  };
-  // the position in the element's list: reset by the first read
-  auto next = std::make_shared<std::size_t>(0);
-  reads.surface_load = [&loads, next](int load_case, int element, bool first, std::span<float> buffer) {
-    const auto it = loads.find({load_case, element});
-    if (it == loads.end()) return database::REC_NOT_EXISTING;
-    if (first) *next = 0;
-    if (*next >= it->second.size()) return database::REC_NOT_EXISTING;
-    const std::vector<float>& rec = it->second[(*next)++];
-    std::fill(buffer.begin(), buffer.end(), 0.0F);
-    std::copy_n(rec.begin(), std::min(rec.size(), buffer.size()), buffer.begin());
-    if (it->second.size() == 1) return 0;
-    return *next < it->second.size() ? database::REC_CHAIN_MORE : database::REC_CHAIN_LAST;
-  };
-  return reads;
+// The density of tank `tank`: that of the RHOTAN entry whose TNKNUM is the tank; 0 when none.
+float tank_density(int tank) {
+  const StruParameters& p = stru_parameters;
+  for (int k = 1; k <= std::min(p.NTNK, MAX_TANKS); ++k)
+    if (p.TNKNUM(k) == tank) return p.RHOTAN(k);
+  return 0.0F;
 }
 
 // The slender-element loads of one occurrence: per instant a BELOAD1 record for each element
@@ -261,6 +283,58 @@ void panels_of_results(PanelGeometry& panels) {
   }
 }
 
+namespace {
+
+// The tank pressures of one occurrence: for each tank with a density every element carrying the
+// tank's load. 0, or the status of a failed write after its report.
+int tank_loads(Walk& walk, const FaceLoadModel& model, const TankSet& tanks, const SurfaceLoads& loads, int occ,
+               int nocc, int nelem) {
+  const HydroResults& h = hydro_results;
+  int status = 0;
+  for (std::size_t k = 0; k < tanks.tanks.size() && status == 0; ++k) {
+    const int tank = tanks.tanks[k];
+    const float rho_g = tank_density(tank) * h.g;
+    if (!(rho_g >= std::numeric_limits<float>::min())) {
+      if (occ == 1) {
+        fio::Writer w(kListing, "(A,I5,A/A)");
+        w << " WARNING: No tank-identification number of the input matches property load" << tank << ";"
+          << " no tank pressure is transferred to it.";
+        (void)w.finish();
+      }
+      continue;
+    }
+    int lc = tank;
+    ifl::GEOLLC("PUT", lc);
+    const ifl::ElementRecordReads reads = model_record_reads(loads);
+    std::vector<int> nodes(kMaxFaceNodes + 7, 0);
+    for (int iel = 1; iel <= nelem && status == 0; ++iel) {
+      int side = 0;
+      ifl::ELEMENT_PRESSURE_LOAD(reads, iel, side);
+      if (side == 0) continue;
+      int ext = 0, etype = 0, nn = 0;
+      std::fill(nodes.begin(), nodes.end(), 0);
+      ifl::GEOELE(iel, ext, etype, nn, nodes);
+      LoadedFaces faces;
+      LOACON(etype, std::span<const int>(nodes.data(), static_cast<std::size_t>(std::max(nn, 0))), side, faces);
+      if (faces.status != 0) continue;
+      ElementLoadCall call;
+      call.element = iel;
+      call.external = ext;
+      call.occ = occ;
+      call.nocc = nocc;
+      call.faces = &faces;
+      PressureLoadResult pr;
+      TANK_LOADS_TD(model, call, rho_g, tanks, static_cast<int>(k), stru_parameters.ISTATIC, walk.file, pr);
+      if (pr.status != 0) status = walk.write_failure("BEUSLO", pr.status);
+    }
+  }
+  int one = 1;
+  ifl::GEOLLC("PUT", one);
+  return status;
+}
+
+}  // namespace
+
 void TOVRE(const DriverOptions& o, DriverResult& result) {
   result = {};
   const HydroResults& h = hydro_results;
@@ -283,6 +357,16 @@ void TOVRE(const DriverOptions& o, DriverResult& result) {
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) frame.rotation[static_cast<std::size_t>(i + 3 * j)] = h.T(i + 1, j + 1);
     frame.translation[static_cast<std::size_t>(i)] = h.t[i];
+  }
+  TankSet tanks;
+  bool has_tanks = false;
+  if (o.tanks) {
+    int st = 0;
+    has_tanks = tank_setup(nse, frame, tanks, st);
+    if (st != 0) {
+      result.status = DRIVER_TANKS;
+      return;
+    }
   }
   int nonzero_waves = 0;
   for (int iw = 1; iw <= h.nfreq; ++iw) nonzero_waves += h.wave_length(iw) > kShortWave ? 1 : 0;
@@ -370,7 +454,11 @@ void TOVRE(const DriverOptions& o, DriverResult& result) {
       model.images = images;
       model.frame = frame;
       model.reflection = reflected ? 1 : 0;
-      const SurfaceLoads loads = surface_loads_of_occurrence();
+      const SurfaceLoads loads = surface_loads_by_element(read_surface_loads());
+      if (has_tanks) {
+        const int st = tank_loads(walk, model, tanks, loads, occ, nocc, nelem);
+        if (st != 0) return fail(st);
+      }
       const ifl::ElementRecordReads reads = model_record_reads(loads);
 
       int unmatched_occ = 0;

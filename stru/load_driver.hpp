@@ -17,7 +17,7 @@ namespace kelvo::stru {
 inline constexpr int LOAD_FILE_UNIT = 33;
 
 // Statuses of TOVRE.
-inline constexpr int DRIVER_PRESSURE_LOADS = -2, DRIVER_FILE_NAME = -3, DRIVER_OPEN = -4, DRIVER_WRITE = -5,
+inline constexpr int DRIVER_TANKS = -1, DRIVER_PRESSURE_LOADS = -2, DRIVER_FILE_NAME = -3, DRIVER_OPEN = -4, DRIVER_WRITE = -5,
                      DRIVER_TRANSFORMATION = -6, DRIVER_LOADED_FACES = -7, DRIVER_CLOSE = -8;
 
 // What STRU_MAIN hands to the driver.
@@ -27,6 +27,7 @@ struct DriverOptions {
   int unit = LOAD_FILE_UNIT;
   bool LFORM = false;             // formatted load files
   bool fluctuating_gravity = true;
+  bool tanks = false;             // NTNK > 0: tank pressures of the model's tank load cases
   float waterline = 0.0F;
   PressureLoadOptions pressure;   // tolerances, waterline treatment, WAVEAM, NON_COMPLEX, LIN_SNAP
   int MOR_TOPSEL = 0;             // superelement type of the slender-element loads

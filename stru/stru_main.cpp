@@ -227,6 +227,7 @@ void STRU_MAIN() {
   o.file_type = m.file_type;
   o.LFORM = p.LFORM;
   o.fluctuating_gravity = m.fluctuating_gravity;
+  o.tanks = m.tanks;
   o.waterline = m.waterline;
   o.pressure.wl_pres = p.WL_PRES;
   o.pressure.wl_pres_xmin = p.WL_PRES_XMIN;

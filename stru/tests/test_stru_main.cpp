@@ -145,7 +145,8 @@ class WholeProgram : public ResultDb {
 TEST_F(WholeProgram, TimeDomainPressuresOnAShellModelEndInSuccess) {
   write_results();
   write_model();
-  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'hull', LFORM = T, NTNK = 0 /\n");
+  // NTNK keeps its default 1: a model without tank load cases gives a note, and the run goes on
+  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'hull', LFORM = T /\n");
   const int status = solver::test::run_program(KELVO_STRU_PROGRAM, {});
   EXPECT_EQ(status, 0) << "in " << fs::current_path();
   ASSERT_TRUE(fs::exists("stru.LIS")) << "INPUT absent: stru.inp and stru.LIS";
@@ -153,6 +154,7 @@ TEST_F(WholeProgram, TimeDomainPressuresOnAShellModelEndInSuccess) {
   EXPECT_TRUE(listing_has("stru.LIS", "* PROGRAM TOVRE *"));
   EXPECT_TRUE(listing_has("stru.LIS", "  *** A GRAND TOTAL OF      0 LEGAL ELEMENTS")) << "every shell matched";
   EXPECT_FALSE(fs::exists("TMPP1.KTN")) << "the temporary result database is gone";
+  EXPECT_TRUE(listing_has("stru.LIS", "NOTE: The structural model has no tank load case"));
 
   ASSERT_TRUE(fs::exists("hullL1.FEM"));
   const std::vector<FemRecord> recs = fem_records("hullL1.FEM");
@@ -227,6 +229,51 @@ TEST_F(WholeProgram, OneLoadFilePerSuperelementTypeWithItsLoadCases) {
     } else {
       EXPECT_TRUE(pressure_cases.empty());
     }
+  }
+}
+
+// A box tank at rest (load case 2 on its bottom and its top, density 1000): the zero-pressure
+// point is corner 8 of the box, on the top; the bottom, 1 below it, takes rho_t g h, the top 0.
+TEST_F(WholeProgram, ABoxTankAtRestTakesTheLiquidsWeight) {
+  SolverRun s;
+  s.motion = true;
+  s.motion_values = {0, 0, 0, 0, 0, 0};
+  s.npan = kPanels;
+  s.times = {0.0f, 0.5f, 1.0f};
+  s.write();
+  spit("snaps.inp", "&SNAPSHOT_DATA FILE = 'run.inp', PREFIX = 'out', TSTART = 0, TLAST = 1.0, "
+                    "DELT = 0.5, NSTEP = 2 /\n");
+  ASSERT_EQ(run_main({}).stop, -1);
+  scale_inputs("out", "IRESTYP = 1", 1, 1);
+  start_database();
+  std::vector<Record> r = {{"IDENT", {5, 1, 1, 0, 0}}};
+  int node = 0;
+  for (float z : {-0.5f, 0.5f})
+    for (const auto& [x, y] : {std::pair{1.0f, 0.0f}, {1.0f, 1.0f}, {2.0f, 1.0f}, {2.0f, 0.0f}}) {
+      ++node;
+      r.push_back({"GNODE", {5, float(node), float(node), 6, 123456}});
+      r.push_back({"GCOORD", {5, float(node), x, y, z}});
+    }
+  r.push_back({"GELMNT1", {9, 1, 1, 24, 0, 1, 2, 3, 4}});
+  r.push_back({"GELMNT1", {9, 2, 2, 24, 0, 5, 6, 7, 8}});
+  for (int e : {1, 2}) r.push_back({"BEUSLO", {13, 2, 3, 0, 0, float(e), 1, 0, 1, -1, 0, 0, 0}});
+  r.push_back({"IEND", {5, 0, 0, 0, 0}});
+  write_file("tankT1.FEM", r);
+  stop_database();
+  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'tank', LFORM = T, NTNK = 1, TNKNUM = 2, "
+                   "RHOTAN = 1000.0 /\n");
+  EXPECT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 0);
+  EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+  EXPECT_TRUE(listing_has("stru.LIS", "Tank load case No.   2:"));
+  std::map<std::pair<int, int>, double> p;   // (load case, element) -> value at the first node
+  for (const FemRecord& rec : fem_records("tankL1.FEM"))
+    if (rec.name == "BEUSLO") p[{static_cast<int>(rec.values[0]), static_cast<int>(rec.values[4])}] = rec.values[8];
+  ASSERT_EQ(p.size(), 6U) << "both faces at every instant";
+  const double rho_g_h = 1000.0 * 9.81 * 1.0;
+  for (int j = 1; j <= 3; ++j) {
+    const double bottom = p[{j, 1}], top = p[{j, 2}];
+    EXPECT_NEAR(std::abs(bottom), rho_g_h, 1e-3 * rho_g_h) << "the bottom, instant " << j;
+    EXPECT_NEAR(top, 0.0, 1e-6) << "the top, instant " << j;
   }
 }
 
