@@ -125,6 +125,16 @@ std::vector<int> image_codes(int layout) {
   return {1};
 }
 
+ElementLoadCall element_call(int iel, int ext, int occ, int nocc, const LoadedFaces& faces) {
+  ElementLoadCall call;
+  call.element = iel;
+  call.external = ext;
+  call.occ = occ;
+  call.nocc = nocc;
+  call.faces = &faces;
+  return call;
+}
+
 // The tank list and table before the superelements, with its listing; false when the run
 // goes on without tank loads (no tank in the model, or results the tank loads do not take).
 bool tank_setup(int nse, const PanelFrame& frame, TankSet& tanks, int& status) {
@@ -156,7 +166,11 @@ bool tank_setup(int nse, const PanelFrame& frame, TankSet& tanks, int& status) {
       if (users(k) == tank) return true;
     return false;
   };
-  auto point = [](const Vec3& v) {
+  // a reference point: given by the user when the tank is listed, else computed
+  auto point = [&](int tank, int n, const FArray<int, 1>& users, const char* what, const char* computed,
+                   const Vec3& v) {
+    line(listed_in(tank, n, users) ? std::string("The ") + what + " reference point, given as input, is:"
+                                   : std::string(computed));
     fio::Writer w(kListing, "(3E12.4)");
     w << v[0] << v[1] << v[2];
     (void)w.finish();
@@ -169,20 +183,14 @@ bool tank_setup(int nse, const PanelFrame& frame, TankSet& tanks, int& status) {
       (void)w.finish();
     }
     line(std::string(19, '-'));
-    if (listed_in(tank, p.NZERPT, p.ZERUSR)) {
-      line("The zero pressure reference point, given as input, is:");
-    } else {
-      line("The zero pressure reference point as one of the corner in the roof of the circumscribing cube of the "
-           "tank is by the program computed to be:");
-    }
-    point(tanks.zero_point[k]);
-    if (listed_in(tank, p.NACCPT, p.ACCUSR)) {
-      line("The acceleration reference point, given as input, is:");
-    } else {
-      line("The acceleration reference point in the centre of the circumscribing cube is by the program computed "
-           "to be:");
-    }
-    point(tanks.acc_point[k]);
+    point(tank, p.NZERPT, p.ZERUSR, "zero pressure",
+          "The zero pressure reference point as one of the corner in the roof of the circumscribing cube of the "
+          "tank is by the program computed to be:",
+          tanks.zero_point[k]);
+    point(tank, p.NACCPT, p.ACCUSR, "acceleration",
+          "The acceleration reference point in the centre of the circumscribing cube is by the program computed "
+          "to be:",
+          tanks.acc_point[k]);
     line("");
     line(std::string(19, '-'));
     line("");
@@ -306,23 +314,11 @@ int tank_loads(Walk& walk, const FaceLoadModel& model, const TankSet& tanks, con
     int lc = tank;
     ifl::GEOLLC("PUT", lc);
     const ifl::ElementRecordReads reads = model_record_reads(loads);
-    std::vector<int> nodes(kMaxFaceNodes + 7, 0);
     for (int iel = 1; iel <= nelem && status == 0; ++iel) {
-      int side = 0;
-      ifl::ELEMENT_PRESSURE_LOAD(reads, iel, side);
-      if (side == 0) continue;
-      int ext = 0, etype = 0, nn = 0;
-      std::fill(nodes.begin(), nodes.end(), 0);
-      ifl::GEOELE(iel, ext, etype, nn, nodes);
+      int ext = 0;
       LoadedFaces faces;
-      LOACON(etype, std::span<const int>(nodes.data(), static_cast<std::size_t>(std::max(nn, 0))), side, faces);
-      if (faces.status != 0) continue;
-      ElementLoadCall call;
-      call.element = iel;
-      call.external = ext;
-      call.occ = occ;
-      call.nocc = nocc;
-      call.faces = &faces;
+      if (!element_faces(reads, iel, ext, faces)) continue;
+      const ElementLoadCall call = element_call(iel, ext, occ, nocc, faces);
       PressureLoadResult pr;
       TANK_LOADS_TD(model, call, rho_g, tanks, static_cast<int>(k), stru_parameters.ISTATIC, walk.file, pr);
       if (pr.status != 0) status = walk.write_failure("BEUSLO", pr.status);
@@ -479,12 +475,7 @@ void TOVRE(const DriverOptions& o, DriverResult& result) {
           failure_value("        ERROR RETURN FROM LOACON, IER =", faces.status);
           return fail(DRIVER_LOADED_FACES);
         }
-        ElementLoadCall call;
-        call.element = iel;
-        call.external = ext;
-        call.occ = occ;
-        call.nocc = nocc;
-        call.faces = &faces;
+        const ElementLoadCall call = element_call(iel, ext, occ, nocc, faces);
         PressureLoadResult pr;
         if (h.time_domain) {
           PRESSURE_LOADS_TD(model, o.pressure, call, td_store.TD_PRESSURE, td_store.NSETS, walk.file, pr);

@@ -94,6 +94,17 @@ ifl::ElementRecordReads model_record_reads(const SurfaceLoads& loads) {
   return reads;
 }
 
+bool element_faces(const ifl::ElementRecordReads& reads, int iel, int& ext, LoadedFaces& faces) {
+  int side = 0;
+  ifl::ELEMENT_PRESSURE_LOAD(reads, iel, side);
+  if (side == 0) return false;
+  std::vector<int> nodes(kMaxFaceNodes + 7, 0);
+  int etype = 0, nn = 0;
+  ifl::GEOELE(iel, ext, etype, nn, nodes);
+  LOACON(etype, std::span<const int>(nodes.data(), static_cast<std::size_t>(std::max(nn, 0))), side, faces);
+  return faces.status == 0;
+}
+
 void TANK_DEFINITION(int nse, const PanelFrame& frame, TankSet& t, int& status) {
   t = {};
   status = 0;
@@ -134,17 +145,10 @@ void TANK_DEFINITION(int nse, const PanelFrame& frame, TankSet& t, int& status) 
         ifl::GEOCUR(ise, occ);
         const SurfaceLoads loads = surface_loads_by_element(read_surface_loads());
         const ifl::ElementRecordReads reads = model_record_reads(loads);
-        std::vector<int> nodes(kMaxFaceNodes + 7, 0);
         for (int iel = 1; iel <= nelem; ++iel) {
-          int side = 0;
-          ifl::ELEMENT_PRESSURE_LOAD(reads, iel, side);
-          if (side == 0) continue;
-          int ext = 0, etype = 0, nn = 0;
-          std::fill(nodes.begin(), nodes.end(), 0);
-          ifl::GEOELE(iel, ext, etype, nn, nodes);
+          int ext = 0;
           LoadedFaces faces;
-          LOACON(etype, std::span<const int>(nodes.data(), static_cast<std::size_t>(std::max(nn, 0))), side, faces);
-          if (faces.status != 0) continue;
+          if (!element_faces(reads, iel, ext, faces)) continue;
           for (int k = 0; k < faces.nf; ++k) {
             const std::size_t i = static_cast<std::size_t>(k);
             for (int c : {faces.c1[i], faces.c2[i], faces.c3[i], faces.c4[i]}) {

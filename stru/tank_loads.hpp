@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interface_files/element_geometry.hpp"
+#include "stru/loaded_faces.hpp"
 #include "stru/pressure_loads.hpp"
 
 namespace kelvo::stru {
@@ -25,6 +26,10 @@ SurfaceLoads surface_loads_by_element(const std::vector<std::vector<float>>& rec
 // The element records ELEMENT_PRESSURE_LOAD reads, for the current load case of the geometry
 // access: GELMNT1 through the record layer, BEUSLO from `loads`.
 interface_files::ElementRecordReads model_record_reads(const SurfaceLoads& loads);
+
+// The loaded faces of element iel of the current occurrence when it carries the surface load of
+// the load case of `reads`; false when it carries none or its type has no loaded faces.
+bool element_faces(const interface_files::ElementRecordReads& reads, int iel, int& ext, LoadedFaces& faces);
 
 struct TankSet {
   std::vector<int> tanks;                           // load-case numbers, in the order first met
