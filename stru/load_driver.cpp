@@ -117,14 +117,6 @@ FrequencyPressures frequency_pressures() {
   return p;
 }
 
-// The image codes of the pressure entries: one code per image of the layout (model; its
-// mirror in y = 0; the half turn and the mirror in x = 0 of the four-image layout).
-std::vector<int> image_codes(int layout) {
-  if (layout == 3) return {1, 2, 3, 4};
-  if (layout == 2) return {1, 2};
-  return {1};
-}
-
 ElementLoadCall element_call(int iel, int ext, int occ, int nocc, const LoadedFaces& faces) {
   ElementLoadCall call;
   call.element = iel;
@@ -277,6 +269,12 @@ void load_sums_table(const LoadSums& sums) {
 }
 
 }  // namespace
+
+std::vector<int> image_codes(int layout) {
+  if (layout == 3) return {1, 2, 3, 4};
+  if (layout == 2) return {1, 2};
+  return {1};
+}
 
 void panels_of_results(PanelGeometry& panels) {
   const HydroResults& h = hydro_results;

@@ -9,6 +9,7 @@
 // Load cases: occurrence o of n, result set j (instant or heading and wave length):
 // 1 + (o - 1) + n (j - 1).
 #include <string>
+#include <vector>
 
 #include "stru/pressure_loads.hpp"
 
@@ -45,6 +46,10 @@ struct DriverResult {
 // Runs the driver on the model opened by GM1472 and the results of RESTORE_HYDRO_RESULTS;
 // listing on unit 6. The load files written before a failure stay.
 void TOVRE(const DriverOptions& options, DriverResult& result);
+
+// The image codes of the pressure entries of a pressure layout (1, 2 or 3: one, two or four
+// entries a panel): one code per image, model, mirror in y = 0, half turn, mirror in x = 0.
+[[nodiscard]] std::vector<int> image_codes(int layout);
 
 // The panel geometry of the result file as the panel matching takes it.
 void panels_of_results(PanelGeometry& panels);

@@ -1,10 +1,14 @@
 // Program control of kelvo_stru: the checks of the time-domain parameters against the instants
 // of the results, the summary lines of the parameters and the banner texts.
+#include <array>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "services/load_names.hpp"
 #include "services/startup.hpp"
+#include "stru/load_driver.hpp"
+#include "stru/match_panel.hpp"
 #include "stru/stru_main.hpp"
 #include "stru/tests/stru_fixture.hpp"
 
@@ -113,6 +117,20 @@ TEST_F(ProgramControl, BannerTextsAndRegistration) {
   EXPECT_EQ(program, id);
   services::routine_table = {};
   services::named_routines = {};
+}
+
+// Every pressure entry of a panel belongs to an image with its own sign factors: the four-image
+// layout has four codes, none of them 0.
+TEST_F(ProgramControl, OneImageCodePerPressureEntry) {
+  const std::vector<std::vector<int>> want = {{1}, {1, 2}, {1, 2, 3, 4}};
+  for (int layout = 1; layout <= 3; ++layout) {
+    SCOPED_TRACE(layout);
+    const std::vector<int> codes = image_codes(layout);
+    EXPECT_EQ(codes, want[static_cast<std::size_t>(layout - 1)]);
+    std::set<std::array<float, 2>> distinct;
+    for (int c : codes) distinct.insert(image_signs(c));
+    EXPECT_EQ(distinct.size(), codes.size()) << "no two entries of a panel on the same image";
+  }
 }
 
 }  // namespace
