@@ -232,6 +232,19 @@ TEST_F(WholeProgram, OneLoadFilePerSuperelementTypeWithItsLoadCases) {
   }
 }
 
+// A prefix that names no model: the error exit with flag -2, a failed run, no temporary
+// database left.
+TEST_F(WholeProgram, AModelThatCannotBeOpenedEndsTheRunWithItsFlag) {
+  write_results();
+  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'nomodel', NTNK = 0 /\n");
+  EXPECT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {"/INPUT=stru"}), 1);
+  EXPECT_TRUE(listing_has("stru.LIS", "ERROR FROM OPENING KTN MODEL DATABASES"));
+  EXPECT_TRUE(listing_has("stru.LIS", " *** ERROR RETURN FROM TOVRE"));
+  EXPECT_TRUE(listing_has("stru.LIS", "     ERROR FLAG =         -2"));
+  EXPECT_FALSE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+  EXPECT_FALSE(fs::exists("TMPP1.KTN"));
+}
+
 // A box tank at rest (load case 2 on its bottom and its top, density 1000): the zero-pressure
 // point is corner 8 of the box, on the top; the bottom, 1 below it, takes rho_t g h, the top 0.
 TEST_F(WholeProgram, ABoxTankAtRestTakesTheLiquidsWeight) {
