@@ -128,14 +128,14 @@ ElementLoadCall element_call(int iel, int ext, int occ, int nocc, const LoadedFa
 }
 
 // The tank list and table before the superelements, with its listing; false when the run
-// goes on without tank loads (no tank in the model, or results the tank loads do not take).
-bool tank_setup(int nse, const PanelFrame& frame, TankSet& tanks, int& status) {
+// goes on without tank loads (no tank in the model).
+bool tank_setup(int nse, const PanelFrame& frame, float froude, TankSet& tanks, int& status) {
   status = 0;
-  if (!hydro_results.time_domain) {
-    line("NOTE: Tank pressures of frequency-domain results are not transferred by this build.");
-    return false;
+  if (hydro_results.time_domain) {
+    TANK_ACCELERATIONS_TD(nse, frame, tanks, status);
+  } else {
+    TANK_ACCELERATIONS_FD(nse, frame, froude, tanks, status);
   }
-  TANK_ACCELERATIONS_TD(nse, frame, tanks, status);
   if (status == TANK_NONE) {
     status = 0;
     line("NOTE: The structural model has no tank load case: no tank pressures are transferred.");
@@ -176,8 +176,11 @@ bool tank_setup(int nse, const PanelFrame& frame, TankSet& tanks, int& status) {
     }
     line(std::string(19, '-'));
     point(tank, p.NZERPT, p.ZERUSR, "zero pressure",
-          "The zero pressure reference point as one of the corner in the roof of the circumscribing cube of the "
-          "tank is by the program computed to be:",
+          hydro_results.time_domain
+              ? "The zero pressure reference point as one of the corner in the roof of the circumscribing cube of "
+                "the tank is by the program computed to be:"
+              : "The zero pressure reference point in the center of the roof of the circumscribing cube of the "
+                "tank is by the program computed to be:",
           tanks.zero_point[k]);
     point(tank, p.NACCPT, p.ACCUSR, "acceleration",
           "The acceleration reference point in the centre of the circumscribing cube is by the program computed "
@@ -318,7 +321,11 @@ int tank_loads(Walk& walk, const FaceLoadModel& model, const TankSet& tanks, con
       if (!element_faces(reads, iel, ext, faces)) continue;
       const ElementLoadCall call = element_call(iel, ext, occ, nocc, faces);
       PressureLoadResult pr;
-      TANK_LOADS_TD(model, call, rho_g, tanks, static_cast<int>(k), stru_parameters.ISTATIC, walk.file, pr);
+      if (h.time_domain) {
+        TANK_LOADS_TD(model, call, rho_g, tanks, static_cast<int>(k), stru_parameters.ISTATIC, walk.file, pr);
+      } else {
+        TANK_LOADS_FD(model, call, rho_g, tanks, static_cast<int>(k), walk.file, pr);
+      }
       if (pr.status != 0) status = walk.write_failure("BEUSLO", pr.status);
     }
   }
@@ -356,7 +363,7 @@ void TOVRE(const DriverOptions& o, DriverResult& result) {
   bool has_tanks = false;
   if (o.tanks) {
     int st = 0;
-    has_tanks = tank_setup(nse, frame, tanks, st);
+    has_tanks = tank_setup(nse, frame, o.froude, tanks, st);
     if (st != 0) {
       result.status = DRIVER_TANKS;
       return;

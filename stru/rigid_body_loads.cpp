@@ -55,7 +55,8 @@ V3 reference_point(const OccurrenceFrame& o) {
 // Component c of column j, 0 for a column the results do not hold (no motion file).
 float at(const FArray<float, 2>& a, int c, int j) { return !a.empty() && j <= a.ubound(2) ? a(c, j) : 0.0F; }
 
-// The result set of heading ih and wavelength iw; 0 when there is none.
+}  // namespace
+
 int result_set(int ih, int iw) {
   const HydroResults& h = hydro_results;
   for (int s = 1; s <= h.nsets; ++s)
@@ -63,7 +64,18 @@ int result_set(int ih, int iw) {
   return 0;
 }
 
-}  // namespace
+float encounter_omega(int ih, int iw, float froude) {
+  const HydroResults& h = hydro_results;
+  const float omega = h.omega(iw);
+  float k = 0.0F;
+  if (h.depth < 0.0F) {
+    k = omega * omega / h.g;
+  } else {
+    int it = 0;
+    waves::get_wavenumber(omega, k, h.g, h.depth, 1.0e-6F, it);
+  }
+  return omega + k * froude * std::sqrt(h.g * h.L) * std::cos(h.heading(ih));
+}
 
 OccurrenceFrame occurrence_frame(int ise, int occ) {
   ifl::GEOCUR(ise, occ);
@@ -83,7 +95,6 @@ void RIGID_BODY_LOADS_FD(const RigidBodyCall& c, int& status) {
   const StruParameters& p = stru_parameters;
   status = 0;
   const V3 r = arm();
-  const float U = c.froude * std::sqrt(h.g * h.L);
   const V3 gvec = {-h.g * h.ez[0], -h.g * h.ez[1], -h.g * h.ez[2]};
   const bool split = p.NON_COMPLEX != 0;
   for (int occ = 1; occ <= c.nocc; ++occ) {
@@ -96,14 +107,7 @@ void RIGID_BODY_LOADS_FD(const RigidBodyCall& c, int& status) {
         if (!(h.wave_length(iw) > kShortWave)) continue;
         ++item;
         const float omega = h.omega(iw);
-        float k = 0.0F;
-        if (h.depth < 0.0F) {
-          k = omega * omega / h.g;
-        } else {
-          int it = 0;
-          waves::get_wavenumber(omega, k, h.g, h.depth, 1.0e-6F, it);
-        }
-        const float we = omega + k * U * std::cos(beta);
+        const float we = encounter_omega(ih, iw, c.froude);
         const int s = result_set(ih, iw);
         // accelerations -we^2 times the motion amplitudes, real and imaginary parts
         std::array<V3, 2> aM{}, alpha{}, theta{};

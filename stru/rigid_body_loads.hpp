@@ -19,6 +19,12 @@ struct OccurrenceFrame {
 // T and the origin of occurrence occ of superelement index ise, made current.
 OccurrenceFrame occurrence_frame(int ise, int occ);
 
+// The result set of heading ih and wavelength iw of the frequency-domain results; 0 for none.
+[[nodiscard]] int result_set(int ih, int iw);
+// The encounter frequency of heading ih and wavelength iw: w + k U cos(beta), U = froude sqrt(g L),
+// k = w^2 / g in deep water, else from the dispersion relation.
+[[nodiscard]] float encounter_omega(int ih, int iw, float froude);
+
 struct RigidBodyCall {
   int ise = 1, nocc = 1;
   int sd = 1, lc0 = 1;

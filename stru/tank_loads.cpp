@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/fio.hpp"
 #include "stru/hydro_results.hpp"
 #include "stru/loaded_faces.hpp"
+#include "stru/rigid_body_loads.hpp"
 #include "stru/stru_input.hpp"
 #include "stru/td_results.hpp"
 
@@ -220,6 +222,71 @@ void TANK_ACCELERATIONS_TD(int nse, const PanelFrame& frame, TankSet& t, int& st
       t.x0[k].push_back(x0);
     }
     t.zero_point[k] = fixed ? user : (t.x0[k].empty() ? t.zero_point[k] : t.x0[k].front());
+  }
+}
+
+void POINT_ACCELERATION_FD(const Vec3& P, int set, float we, Vec3& im, Vec3& re) {
+  const HydroResults& h = hydro_results;
+  const Vec3 d = sub(P, {h.ref_point[0], h.ref_point[1], h.ref_point[2]});
+  const Vec3 gvec = {-h.g * h.ez[0], -h.g * h.ez[1], -h.g * h.ez[2]};
+  for (int part = 0; part < 2; ++part) {
+    Vec3 u{}, theta{};
+    for (int i = 0; i < 3; ++i) {
+      const std::complex<float> a = set > 0 ? h.motion(i + 1, set) : 0.0F, b = set > 0 ? h.motion(i + 4, set) : 0.0F;
+      u[i] = part == 0 ? a.real() : a.imag();
+      theta[i] = part == 0 ? b.real() : b.imag();
+    }
+    const Vec3 m = add(u, cross(theta, d)), tg = cross(theta, gvec);
+    const Vec3 A = {-we * we * m[0] + tg[0], -we * we * m[1] + tg[1], -we * we * m[2] + tg[2]};
+    (part == 0 ? re : im) = A;
+  }
+}
+
+void TANK_ACCELERATIONS_FD(int nse, const PanelFrame& frame, float froude, TankSet& t, int& status) {
+  TANK_DEFINITION(nse, frame, t, status);
+  if (status != 0) return;
+  const StruParameters& p = stru_parameters;
+  const HydroResults& h = hydro_results;
+  t.nw = h.nfreq;
+  t.re_over_g.assign(t.tanks.size(), {});
+  t.im_over_g.assign(t.tanks.size(), {});
+  for (std::size_t k = 0; k < t.tanks.size(); ++k) {
+    (void)user_point(t.tanks[k], p.NACCPT, p.ACCUSR, p.ACCPT, t.acc_point[k]);
+    (void)user_point(t.tanks[k], p.NZERPT, p.ZERUSR, p.ZEROPT, t.zero_point[k]);
+  }
+  for (int ih = 1; ih <= h.nheading; ++ih)
+    for (int iw = 1; iw <= h.nfreq; ++iw) {
+      const float we = encounter_omega(ih, iw, froude);
+      for (std::size_t k = 0; k < t.tanks.size(); ++k) {
+        Vec3 im{}, re{};
+        POINT_ACCELERATION_FD(t.acc_point[k], result_set(ih, iw), we, im, re);
+        t.re_over_g[k].push_back({re[0] / h.g, re[1] / h.g, re[2] / h.g});
+        t.im_over_g[k].push_back({im[0] / h.g, im[1] / h.g, im[2] / h.g});
+      }
+    }
+}
+
+void TANK_LOADS_FD(const FaceLoadModel& model, const ElementLoadCall& element, float rho_g, const TankSet& t,
+                   int tank, LoadFile& file, PressureLoadResult& result) {
+  const LoadedFaces& lf = *element.faces;
+  const std::size_t k = static_cast<std::size_t>(tank);
+  const bool split = stru_parameters.NON_COMPLEX != 0;
+  for (int f = 0; f < lf.nf; ++f) {
+    const std::size_t i = static_cast<std::size_t>(f);
+    Vec3 x{}, normal{};
+    FACE_CENTROID_NORMAL(model.nodes, lf.c1[i], lf.c2[i], lf.c3[i], lf.c4[i], x, normal);
+    const Vec3 arm = sub(x, t.zero_point[k]);
+    for (std::size_t item = 0; item < t.re_over_g[k].size(); ++item) {
+      const float scale = -static_cast<float>(lf.side) * rho_g;
+      const float re = scale * dot(t.re_over_g[k][item], arm), im = scale * dot(t.im_over_g[k][item], arm);
+      const int m = element.occ + static_cast<int>(item) * element.nocc;   // dynamic slot 1
+      if (split) {
+        put_face_pressure(file, element, f, element.lc0 + 2 * m - 2, re, nullptr, result);
+        put_face_pressure(file, element, f, element.lc0 + 2 * m - 1, im, nullptr, result);
+      } else {
+        put_face_pressure(file, element, f, element.lc0 + m - 1, re, &im, result);
+      }
+    }
   }
 }
 

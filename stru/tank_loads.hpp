@@ -37,6 +37,9 @@ struct TankSet {
   std::vector<Vec3> acc_point, zero_point;          // per tank, model axes
   // time domain, per tank and instant: b / g and the zero-pressure point
   std::vector<std::vector<Vec3>> b_over_g, x0;
+  // frequency domain, per tank and item iw + (ih - 1) nW: real and imaginary parts of A / g
+  int nw = 0;
+  std::vector<std::vector<Vec3>> re_over_g, im_over_g;
 };
 
 // The tank list and boxes of the model; status 0, TANK_NONE or TANK_TOO_MANY (with its line).
@@ -45,6 +48,15 @@ void TANK_DEFINITION(int nse, const PanelFrame& frame, TankSet& t, int& status);
 [[nodiscard]] Vec3 POINT_ACCELERATION_TD(bool lin_snap, const Vec3& d, int j);
 // The tanks and their table of apparent accelerations and zero-pressure points per instant.
 void TANK_ACCELERATIONS_TD(int nse, const PanelFrame& frame, TankSet& t, int& status);
+// The imaginary and the real parts of the apparent acceleration at point P of result set `set`
+// at encounter frequency we: A = -we^2 (u + theta x (P - M)) + theta x gvec.
+void POINT_ACCELERATION_FD(const Vec3& P, int set, float we, Vec3& im, Vec3& re);
+// The tanks and their table per heading and wavelength (none left out).
+void TANK_ACCELERATIONS_FD(int nse, const PanelFrame& frame, float froude, TankSet& t, int& status);
+// The frequency-domain tank pressure records of every loaded face of the element: one complex
+// record per item, or a real and an imaginary one with NON_COMPLEX.
+void TANK_LOADS_FD(const FaceLoadModel& model, const ElementLoadCall& element, float rho_g, const TankSet& t,
+                   int tank, LoadFile& file, PressureLoadResult& result);
 // The tank pressure records of every loaded face of the element and every instant.
 void TANK_LOADS_TD(const FaceLoadModel& model, const ElementLoadCall& element, float rho_g, const TankSet& t,
                    int tank, int ISTATIC, LoadFile& file, PressureLoadResult& result);
