@@ -43,13 +43,13 @@ bool user_point(int tank, int n, const FArray<int, 1>& users, const FArray<float
 
 }  // namespace
 
-std::vector<std::vector<float>> read_surface_loads() {
+std::vector<std::vector<float>> read_surface_loads(int order) {
   std::vector<std::vector<float>> out;
   int ierr = 0;
   // the geometry access writes the records of a superelement without declaring their table:
   // the table of the group is completed before it is read
   database::PTCL73("BEUSLO", ierr);
-  database::DB_REWIND_GROUP("BEUSLO", 0, ierr);
+  database::DB_REWIND_GROUP("BEUSLO", order, ierr);
   if (ierr < 0) return out;
   std::vector<float> r(ifl::GELMNT1_WORDS, 0.0F);
   for (;;) {
@@ -59,6 +59,7 @@ std::vector<std::vector<float>> read_surface_loads() {
     if (ierr != 0 && ierr != database::REC_CHAIN_MORE && ierr != database::REC_CHAIN_LAST) break;
     if (nw >= 6) out.emplace_back(r.begin(), r.begin() + nw);
   }
+  if (order != 1) database::DB_REWIND_GROUP("BEUSLO", 1, ierr);
   return out;
 }
 
@@ -116,7 +117,7 @@ void TANK_DEFINITION(int nse, const PanelFrame& frame, TankSet& t, int& status) 
     ifl::GEOSEL(ise, type, nocc, nelem, nnode, nload);
     for (int occ = 1; occ <= nocc; ++occ) {
       ifl::GEOCUR(ise, occ);
-      for (const std::vector<float>& r : read_surface_loads()) {
+      for (const std::vector<float>& r : read_surface_loads(2)) {
         const int lc = static_cast<int>(std::lround(r[1])), kind = static_cast<int>(std::lround(r[2]));
         if (kind != 3 || lc <= 1 || std::find(t.tanks.begin(), t.tanks.end(), lc) != t.tanks.end()) continue;
         if (static_cast<int>(t.tanks.size()) == TANK_CAPACITY) {

@@ -18,8 +18,10 @@ inline constexpr int TANK_CAPACITY = 100;
 inline constexpr int TANK_NONE = -1;          // no tank load case in the model
 inline constexpr int TANK_TOO_MANY = -2;      // more tank load cases than the tables hold
 
-// The BEUSLO records of the current occurrence in file order, each with its length word first.
-std::vector<std::vector<float>> read_surface_loads();
+// The BEUSLO records of the current occurrence, each with its length word first, in the walk
+// order of the record layer: 1 by load case, 2 element by element (the order of a file that
+// gives the loads of each element in turn). The default walk order stays 1.
+std::vector<std::vector<float>> read_surface_loads(int order = 1);
 // The same by (load case, element).
 using SurfaceLoads = std::map<std::pair<int, int>, std::vector<std::vector<float>>>;
 SurfaceLoads surface_loads_by_element(const std::vector<std::vector<float>>& records);

@@ -245,48 +245,85 @@ TEST_F(WholeProgram, AModelThatCannotBeOpenedEndsTheRunWithItsFlag) {
   EXPECT_FALSE(fs::exists("TMPP1.KTN"));
 }
 
-// A box tank at rest (load case 2 on its bottom and its top, density 1000): the zero-pressure
-// point is corner 8 of the box, on the top; the bottom, 1 below it, takes rho_t g h, the top 0.
-TEST_F(WholeProgram, ABoxTankAtRestTakesTheLiquidsWeight) {
-  SolverRun s;
-  s.motion = true;
-  s.motion_values = {0, 0, 0, 0, 0, 0};
-  s.npan = kPanels;
-  s.times = {0.0f, 0.5f, 1.0f};
-  s.write();
-  spit("snaps.inp", "&SNAPSHOT_DATA FILE = 'run.inp', PREFIX = 'out', TSTART = 0, TLAST = 1.0, "
-                    "DELT = 0.5, NSTEP = 2 /\n");
-  ASSERT_EQ(run_main({}).stop, -1);
-  scale_inputs("out", "IRESTYP = 1", 1, 1);
-  start_database();
-  std::vector<Record> r = {{"IDENT", {5, 1, 1, 0, 0}}};
-  int node = 0;
-  for (float z : {-0.5f, 0.5f})
-    for (const auto& [x, y] : {std::pair{1.0f, 0.0f}, {1.0f, 1.0f}, {2.0f, 1.0f}, {2.0f, 0.0f}}) {
-      ++node;
-      r.push_back({"GNODE", {5, float(node), float(node), 6, 123456}});
-      r.push_back({"GCOORD", {5, float(node), x, y, z}});
+// Tanks at rest: a bottom shell at z = -0.5 and a top shell at z = 0.5 (x in [1, 2], y in
+// [0, 1]) carrying the tank load cases lc_bottom and lc_top, density 1000. The zero-pressure
+// point is corner 8 of the box, on the top, unless ZERUSR gives one; with ISTATIC 0 the
+// still-water part is left out.
+TEST_F(WholeProgram, TanksAtRest) {
+  struct Case {
+    const char* what;
+    int lc_bottom, lc_top;
+    std::string items;
+    double bottom_head, top_head;   // the liquid's head over each face
+    const char* order;              // the tank listed first
+  };
+  const std::vector<Case> cases = {
+      {"a box tank: rho_t g h at depth h", 2, 2, "ISTATIC = 1", 1.0, 0.0, "Tank load case No.   2:"},
+      {"ISTATIC 0: no still-water pressure", 2, 2, "ISTATIC = 0", 0.0, 0.0, "Tank load case No.   2:"},
+      {"ZERUSR: the given zero-pressure point", 2, 2, "NZERPT = 1, ZERUSR = 2, ZEROPT = 1.0, 1.0, 1.5", 2.0, 1.0,
+       "The zero pressure reference point, given as input, is:"},
+      {"two tanks met in the order 7, 5", 7, 5, "ISTATIC = 1", 0.0, 0.0, "Tank load case No.   7:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SolverRun s;
+    s.motion = true;
+    s.motion_values = {0, 0, 0, 0, 0, 0};
+    s.npan = kPanels;
+    s.times = {0.0f, 0.5f, 1.0f};
+    s.write();
+    spit("snaps.inp", "&SNAPSHOT_DATA FILE = 'run.inp', PREFIX = 'out', TSTART = 0, TLAST = 1.0, "
+                      "DELT = 0.5, NSTEP = 2 /\n");
+    ASSERT_EQ(run_main({}).stop, -1);
+    scale_inputs("out", "IRESTYP = 1", 1, 1);
+    start_database();
+    std::vector<Record> r = {{"IDENT", {5, 1, 1, 0, 0}}};
+    int node = 0;
+    for (float z : {-0.5f, 0.5f})
+      for (const auto& [x, y] : {std::pair{1.0f, 0.0f}, {1.0f, 1.0f}, {2.0f, 1.0f}, {2.0f, 0.0f}}) {
+        ++node;
+        r.push_back({"GNODE", {5, float(node), float(node), 6, 123456}});
+        r.push_back({"GCOORD", {5, float(node), x, y, z}});
+      }
+    r.push_back({"GELMNT1", {9, 1, 1, 24, 0, 1, 2, 3, 4}});
+    r.push_back({"GELMNT1", {9, 2, 2, 24, 0, 5, 6, 7, 8}});
+    r.push_back({"BEUSLO", {13, float(c.lc_bottom), 3, 0, 0, 1, 1, 0, 1, -1, 0, 0, 0}});
+    r.push_back({"BEUSLO", {13, float(c.lc_top), 3, 0, 0, 2, 1, 0, 1, -1, 0, 0, 0}});
+    r.push_back({"IEND", {5, 0, 0, 0, 0}});
+    write_file("tankT1.FEM", r);
+    stop_database();
+    spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'tank', LFORM = T, NTNK = 2, TNKNUM = 2, 5, "
+                     "RHOTAN = 1000.0, 1000.0, " + c.items + " /\n");
+    EXPECT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 0);
+    EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+    EXPECT_TRUE(listing_has("stru.LIS", c.order));
+    std::map<std::pair<int, int>, double> p;   // (load case, element) -> value at the first node
+    for (const FemRecord& rec : fem_records("tankL1.FEM"))
+      if (rec.name == "BEUSLO") p[{static_cast<int>(rec.values[0]), static_cast<int>(rec.values[4])}] = rec.values[8];
+    if (c.lc_bottom == 7) {
+      // tank 7 has no density: the warning, and only tank 5 (a single face, its own top) loaded
+      EXPECT_TRUE(listing_has("stru.LIS", "No tank-identification number of the input matches property load    7"));
+      ASSERT_EQ(p.size(), 3U);
+      for (int j = 1; j <= 3; ++j) {
+        const double top = p[{j, 2}];
+        EXPECT_NEAR(top, 0.0, 1e-6);
+      }
+      const std::vector<std::string> lines = database::testing::file_lines("stru.LIS");
+      const auto at = [&](const std::string& text) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+          if (lines[i].find(text) != std::string::npos) return i;
+        return lines.size();
+      };
+      EXPECT_LT(at("Tank load case No.   7:"), at("Tank load case No.   5:")) << "the list in file order";
+      continue;
     }
-  r.push_back({"GELMNT1", {9, 1, 1, 24, 0, 1, 2, 3, 4}});
-  r.push_back({"GELMNT1", {9, 2, 2, 24, 0, 5, 6, 7, 8}});
-  for (int e : {1, 2}) r.push_back({"BEUSLO", {13, 2, 3, 0, 0, float(e), 1, 0, 1, -1, 0, 0, 0}});
-  r.push_back({"IEND", {5, 0, 0, 0, 0}});
-  write_file("tankT1.FEM", r);
-  stop_database();
-  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'tank', LFORM = T, NTNK = 1, TNKNUM = 2, "
-                   "RHOTAN = 1000.0 /\n");
-  EXPECT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 0);
-  EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
-  EXPECT_TRUE(listing_has("stru.LIS", "Tank load case No.   2:"));
-  std::map<std::pair<int, int>, double> p;   // (load case, element) -> value at the first node
-  for (const FemRecord& rec : fem_records("tankL1.FEM"))
-    if (rec.name == "BEUSLO") p[{static_cast<int>(rec.values[0]), static_cast<int>(rec.values[4])}] = rec.values[8];
-  ASSERT_EQ(p.size(), 6U) << "both faces at every instant";
-  const double rho_g_h = 1000.0 * 9.81 * 1.0;
-  for (int j = 1; j <= 3; ++j) {
-    const double bottom = p[{j, 1}], top = p[{j, 2}];
-    EXPECT_NEAR(std::abs(bottom), rho_g_h, 1e-3 * rho_g_h) << "the bottom, instant " << j;
-    EXPECT_NEAR(top, 0.0, 1e-6) << "the top, instant " << j;
+    ASSERT_EQ(p.size(), 6U) << "both faces at every instant";
+    const double rho_g = 1000.0 * 9.81;
+    for (int j = 1; j <= 3; ++j) {
+      const double bottom = p[{j, 1}], top = p[{j, 2}];
+      EXPECT_NEAR(std::abs(bottom), rho_g * c.bottom_head, 1e-3 * rho_g) << "the bottom, instant " << j;
+      EXPECT_NEAR(std::abs(top), rho_g * c.top_head, 1e-3 * rho_g) << "the top, instant " << j;
+    }
   }
 }
 
