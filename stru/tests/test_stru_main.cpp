@@ -327,5 +327,26 @@ TEST_F(WholeProgram, TanksAtRest) {
   }
 }
 
+// More tank load cases than the tank tables hold: an error, a failed run.
+TEST_F(WholeProgram, MoreThanAHundredTanksAreRefused) {
+  write_results();
+  start_database();
+  std::vector<Record> r = {{"IDENT", {5, 1, 1, 0, 0}}};
+  for (int n = 1; n <= 4; ++n) {
+    r.push_back({"GNODE", {5, float(n), float(n), 6, 123456}});
+    r.push_back({"GCOORD", {5, float(n), float(n == 2 || n == 3), float(n >= 3), -0.5f}});
+  }
+  r.push_back({"GELMNT1", {9, 1, 1, 24, 0, 1, 2, 3, 4}});
+  for (int lc = 2; lc <= 102; ++lc) r.push_back({"BEUSLO", {13, float(lc), 3, 0, 0, 1, 1, 0, 1, -1, 0, 0, 0}});
+  r.push_back({"IEND", {5, 0, 0, 0, 0}});
+  write_file("manyT1.FEM", r);
+  stop_database();
+  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'many', LFORM = T /\n");
+  EXPECT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 1);
+  EXPECT_TRUE(listing_has("stru.LIS", "ERROR: The structural model has more than 100 tank load cases"));
+  EXPECT_TRUE(listing_has("stru.LIS", "     ERROR FLAG =         -3"));
+  EXPECT_FALSE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+}
+
 }  // namespace
 }  // namespace kelvo::stru::test
