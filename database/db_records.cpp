@@ -615,11 +615,12 @@ void OPEN73(int IFILE, std::string_view PREFIX, std::string_view NAME, std::stri
   }
   MACL02(IFILE);
   if (dhs.IERR > 0) dhs.IERR = 0;
-  // the unit of the toolkit's MD-file table when the toolkit started the system (a value the
-  // caller passed negative reaches the system's start as 0 and the table as its absolute
-  // value: opened on it, the file has its allocation account), else the system's own
-  const auto k = static_cast<std::size_t>(IFILE - 1);
-  const int unit = k < toolkit.md_value.size() ? toolkit.md_value[k] : k < dhs.MMDFU.size() ? dhs.MMDFU[k] : 0;
+  // A file the program opens itself was only reserved at the start (unit 0 in MMDFU); it is
+  // opened on the unit that the toolkit's MD-file table keeps for it.
+  int unit = static_cast<std::size_t>(IFILE) <= dhs.MMDFU.size() ? dhs.MMDFU[static_cast<std::size_t>(IFILE - 1)] : 0;
+  if (unit == 0 && IFILE <= toolkit.NMD && static_cast<std::size_t>(IFILE) <= toolkit.md_value.size()) {
+    unit = toolkit.md_value[static_cast<std::size_t>(IFILE - 1)];
+  }
   int nws = 1;
   std::string status = detail::fit(opening, std::max<std::size_t>(opening.size(), 8));
   MAOP02(IFILE, nws, unit, file, status);

@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <new>
 #include <cstring>
 
 #include "platform/dense.hpp"
@@ -100,6 +102,26 @@ void SystemErrorText(int error_number, std::string& text, std::size_t len) {
   text.assign(len, '\0');
   const std::size_t n = std::min(len, std::strlen(msg));
   text.replace(0, n, msg, n);
+}
+
+NamedRoutineTable named_routines;
+
+void RegisterNamedRoutine(const std::function<void()>& routine, std::string_view name, int& status, int length) {
+  std::string_view key = name.substr(0, static_cast<std::size_t>(std::clamp<long>(length, 0, static_cast<long>(name.size()))));
+  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+  try {
+    for (auto& [n, r] : named_routines.entries) {
+      if (n == key) {
+        r = routine;
+        status = 0;
+        return;
+      }
+    }
+    named_routines.entries.emplace_back(std::string(key), routine);
+    status = 0;
+  } catch (const std::bad_alloc&) {
+    status = -99;
+  }
 }
 
 }  // namespace kelvo::services

@@ -1,7 +1,9 @@
 #pragma once
 // Process entry and batch start-up shared by the six programs.
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kelvo::services {
@@ -36,5 +38,16 @@ int run_program(std::string_view name, int argc, char** argv, void (*main_routin
 void ShowMessageBox(int kind, std::string_view text);
 // The run-time library's text of the error number, NUL-padded to len characters.
 void SystemErrorText(int error_number, std::string& text, std::size_t len);
+
+// The start-up layer's table of named routines: a program enters its main routine under a
+// name before the batch start. The batch start of this build runs nothing from the table.
+struct NamedRoutineTable {
+  std::vector<std::pair<std::string, std::function<void()>>> entries;   // names without trailing blanks
+};
+extern NamedRoutineTable named_routines;  // a test starts with named_routines = {}
+
+// Enters routine under the first `length` characters of name (trailing blanks removed); a name
+// already present gets the new routine. status 0, or -99 when no memory is left for the entry.
+void RegisterNamedRoutine(const std::function<void()>& routine, std::string_view name, int& status, int length);
 
 }  // namespace kelvo::services

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/records.hpp"
+#include "database/result_transfer.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "services/files.hpp"
@@ -22,7 +23,17 @@
 namespace kelvo::stru {
 
 HydroResults hydro_results;
-std::function<int()> transfer_result_file;
+namespace {
+// The whole-file copy of the record layer from the selected input to the selected output; the
+// end of the interface file (IEND) is no failure.
+int copy_result_file() {
+  int ierr = 0;
+  database::MRES73(0, ierr);
+  return ierr < 0 ? ierr : 0;
+}
+}  // namespace
+
+std::function<int()> transfer_result_file = copy_result_file;
 
 HydroResults::HydroResults() {
   for (int i = 1; i <= 3; ++i) T(i, i) = 1.0f;

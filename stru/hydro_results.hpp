@@ -5,8 +5,8 @@
 // pressures, point forces and motions, every position and vector in the structural axes.
 //
 // The result file becomes the temporary database TMPP1.KTN through the record layer's
-// whole-file copy, which transfer_result_file holds; while it is empty DAT459 stops the run as
-// a failed copy. read_hydro_database reads the database already selected as input. The
+// whole-file copy (MRES73), which transfer_result_file holds; when it is emptied DAT459 stops
+// the run as a failed copy. read_hydro_database reads the database already selected as input. The
 // temporary database is removed at the end of the run, also of a failed one.
 #include <complex>
 #include <functional>
@@ -59,7 +59,7 @@ struct HydroResults {
 extern HydroResults hydro_results;  // a test fixture starts with hydro_results = {}
 
 // The copy of the result interface file on unit 9 into the temporary database; 0 or a negative
-// status. Empty until the record layer's whole-file copy is bound to it.
+// status. Bound to the record layer's whole-file copy.
 extern std::function<int()> transfer_result_file;
 
 // T * v, component i = T(i,1) v1 + T(i,2) v2 + T(i,3) v3.

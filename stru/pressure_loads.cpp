@@ -64,6 +64,11 @@ Face face_of(const ElementLoadCall& element, int k) {
 
 }  // namespace
 
+void put_face_pressure(LoadFile& file, const ElementLoadCall& element, int k, int lc, float re, const float* im,
+                       PressureLoadResult& result) {
+  put_record(file, face_of(element, k).record, lc, re, im, result);
+}
+
 Vec3 PanelFrame::to_panel(const Vec3& p) const {
   const Vec3 d = minus(p, translation);
   Vec3 r{};

@@ -107,6 +107,11 @@ void BEUDYN(const FaceLoadModel& model, const PressureLoadOptions& opt, const El
 void PRESSURE_LOADS_TD(const FaceLoadModel& model, const PressureLoadOptions& opt, const ElementLoadCall& element,
                        const FArray<float, 2>& td_pressure, int nsets, LoadFile& file, PressureLoadResult& result);
 
+// One BEUSLO record of loaded face k (0-based) of the element: re at every node, then im at
+// every node when im is given (a complex record).
+void put_face_pressure(LoadFile& file, const ElementLoadCall& element, int k, int lc, float re, const float* im,
+                       PressureLoadResult& result);
+
 // The match of the face's point through the model's index when it has one.
 void match_face(const FaceLoadModel& model, const PressureLoadOptions& opt, const Vec3& normal, const Vec3& point,
                 MatchResult& match);

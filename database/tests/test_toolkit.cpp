@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -15,6 +17,8 @@
 #include "database/detail.hpp"
 #include "database/dhs.hpp"
 #include "database/dhs_system.hpp"
+#include "database/md_files.hpp"
+#include "database/records.hpp"
 #include "database/toolkit.hpp"
 #include "platform/fio.hpp"
 #include "platform/tests/test_format_support.hpp"
@@ -313,6 +317,31 @@ end program m
     EXPECT_EQ(integer("RANGE(" + x + ")"), g[22]);
     EXPECT_EQ(integer("KIND(" + x + ")"), g[23]);
   }
+// Files the program opens itself reach the data-handling system with unit 0; a database file
+// opened later by number uses the unit of the toolkit's MD-file table, so a file first opened
+// as scratch on its own unit can be opened again by name.
+TEST_F(Toolkit_, AFileOpenedAsScratchOpensAgainByNameOnItsOwnUnit) {
+  std::vector<int> md = {-12, -13, -14, 15, -16, -17, -18, -19};
+  ASSERT_EQ(start(100, kPrint, md, {10, 11}), 0);
+  for (int i : {1, 2, 3, 5, 6, 7, 8}) {
+    int nws = 1;
+    std::string status = "SCRATCH";
+    MAOP02(i, nws, std::abs(md[static_cast<std::size_t>(i - 1)]), "", status);
+    ASSERT_EQ(dhs.IERR, 0) << "scratch file " << i;
+  }
+  const std::string prefix = (dir / "TMP").string();
+  std::string status = "NEW";
+  OPEN73(1, prefix, "P1", ".KTN", status);
+  EXPECT_NE(status, "ERROR");
+  EXPECT_TRUE(std::filesystem::exists(dir / "TMPP1.KTN"));
+  const Lines lines = out->lines();
+  EXPECT_TRUE(printed_containing(lines, "     MD-FILE    1 OPENED ON UNIT  12 WITH INDEX  19"));
+  EXPECT_FALSE(printed_containing(lines, "OPENED ON UNIT   0"));
+  std::vector<float> rec = {4.0f, 1.0f, 2.0f, 3.0f};
+  int len = 4, ierr = 0;
+  PRES73("IDENT", 4, rec, len, ierr);
+  EXPECT_EQ(ierr, 0) << "the reopened file takes records";
+  CLOS73(0, ierr);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_F(Programs, ProgramsNotYetAvailableEndWithStatusOne) {
   const Case cases[] = {
       {KELVO_FOURIER_PROGRAM, "run.LIS", "K E L V O _ F O U R I E R", "ERROR: The input file run.inp does not exist!!!"},
       {KELVO_SNAPSHOTS_PROGRAM, "Kelvo_snapshots.lis", "K E L V O _ S N A P S H O T S", "ERROR: The input file run.inp does not exist!!!"},
-      {KELVO_STRU_PROGRAM, "run.LIS", "K E L V O _ S T R U", " kelvo_stru:"},
+      {KELVO_STRU_PROGRAM, "run.LIS", "K E L V O _ S T R U", " ERROR: Unable to open rundata file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);

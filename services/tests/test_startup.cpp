@@ -30,6 +30,24 @@ int seen_status = 0;
 std::string seen_input;
 void record_input() { seen_input = value_of("INPUT", seen_status); }
 void stop_with_six() { kelvo::STOP_PROGRAM(6); }
+
+TEST(NamedRoutines, EnteredByTheirTrimmedNameAndReplacedUnderTheSameName) {
+  ks::named_routines = {};
+  int calls = 0, status = 5;
+  ks::RegisterNamedRoutine([&] { calls += 1; }, "AppMain   ", status, 10);
+  EXPECT_EQ(status, 0);
+  ks::RegisterNamedRoutine([&] { calls += 10; }, "OtherXYZ", status, 5);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(ks::named_routines.entries.size(), 2U);
+  EXPECT_EQ(ks::named_routines.entries[0].first, "AppMain");
+  EXPECT_EQ(ks::named_routines.entries[1].first, "Other") << "only the given length counts";
+  EXPECT_EQ(calls, 0) << "registering runs nothing";
+  ks::RegisterNamedRoutine([&] { calls += 100; }, "AppMain", status, 7);
+  ASSERT_EQ(ks::named_routines.entries.size(), 2U);
+  ks::named_routines.entries[0].second();
+  EXPECT_EQ(calls, 100);
+  ks::named_routines = {};
+}
 }  // namespace
 
 TEST(StartString, EveryArgumentKeepsItsBoundaries) {

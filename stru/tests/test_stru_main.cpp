@@ -1,0 +1,352 @@
+// The whole program: kelvo_stru on a time-domain result file of kelvo_snapshots and a small
+// structural model (four shells lying on the four panels of the wave-load model) maps the
+// panel pressures onto the shells and ends with "FINISHED: SUCCESS".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/tests/test_support.hpp"
+#include "platform/fio.hpp"
+#include "solver/tests/program_runner.hpp"
+#include "stru/tests/load_file_support.hpp"
+#include "stru/tests/result_db_fixture.hpp"
+
+namespace kelvo::stru::test {
+namespace {
+
+namespace fs = std::filesystem;
+using snapshots::test::SolverRun;
+using snapshots::test::spit;
+
+using testing::FemRecord;
+using testing::fem_records;
+
+bool listing_has(const fs::path& file, const std::string& text) {
+  for (const std::string& l : database::testing::file_lines(file))
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+constexpr int kPanels = 4;
+
+class WholeProgram : public ResultDb {
+ protected:
+  // Panels k = 1..4: unit squares x in [k, k + 1], y in [0, 1] at z = -0.5, normal (0, 0, -1);
+  // pressures p0 + k + t at the instants 0, 0.5, 1.
+  void write_results() {
+    SolverRun s;
+    s.motion = true;
+    s.motion_values = {0.1f, 0.2f, 0.3f, 2.0f, 3.0f, 4.0f};
+    s.npan = kPanels;
+    s.times = {0.0f, 0.5f, 1.0f};
+    s.p0 = 100.0f;
+    s.write();
+    std::ostringstream geo;
+    geo << " " << kPanels << "\n";
+    for (int k = 1; k <= kPanels; ++k) {
+      geo << " " << k << " 0 -0.5\n " << k + 1 << " 0 -0.5\n " << k + 1 << " 1 -0.5\n " << k << " 1 -0.5\n";
+      geo << " " << k + 0.5 << " 0.5 -0.5\n 0 0 -1\n 1.0\n";
+    }
+    spit("press_geo", geo.str());
+    spit("snaps.inp", "&SNAPSHOT_DATA FILE = 'run.inp', PREFIX = 'out', TSTART = 0, TLAST = 1.0, "
+                      "DELT = 0.5, NSTEP = 2 /\n");
+    const MainRun r = run_main({});
+    ASSERT_EQ(r.stop, -1);
+    scale_inputs("out", "IRESTYP = 1", 1, 1);
+  }
+  // hullT1.FEM: the shells on the panels, each with the hydro-pressure marker of load case 1
+  // (side -1: the normal of corners 1 to 4, (0, 0, -1)).
+  void write_model() {
+    start_database();
+    std::vector<Record> records = {{"IDENT", {5, 1, 1, 3, 0}}};
+    int node = 0;
+    for (int k = 1; k <= kPanels + 1; ++k)
+      for (int y = 0; y <= 1; ++y) {
+        ++node;
+        records.push_back({"GNODE", {5, float(node), float(node), 6, 123456}});
+        records.push_back({"GCOORD", {5, float(node), float(k), float(y), -0.5f}});
+      }
+    auto n = [](int k, int y) { return float(2 * (k - 1) + y + 1); };
+    for (int k = 1; k <= kPanels; ++k) {
+      const float e = float(k);
+      records.push_back({"GELMNT1", {9, e, e, 24, 0, n(k, 0), n(k, 1), n(k + 1, 1), n(k + 1, 0)}});
+      records.push_back({"BEUSLO", {13, 1, 3, 0, 0, e, 1, 0, 1, -1, 0, 0, 0}});
+    }
+    records.push_back({"IEND", {5, 0, 0, 0, 0}});
+    write_file("hullT1.FEM", records);
+    stop_database();
+  }
+  // One model file of the records given (their first word their length; the hierarchy records
+  // keep it as their own first word).
+  static void write_file(const std::string& file, std::vector<Record> records) {
+    fio::OpenSpec spec;
+    spec.file = file;
+    spec.status = "REPLACE";
+    ASSERT_EQ(fio::OPEN(31, spec), 0);
+    int in = 0, out_unit = 31, st = 0;
+    database::SRES73(in, "NONE", out_unit, "FORMATTED", 0, st);
+    ASSERT_EQ(st, 0);
+    for (auto& [name, words] : records) {
+      int len = static_cast<int>(words.size());
+      database::PRES73(name, len, words, len, st);
+      ASSERT_EQ(st, 0) << name;
+    }
+    out_unit = -31;
+    database::SRES73(in, "NONE", out_unit, "FORMATTED", 0, st);
+    ASSERT_EQ(fio::CLOSE(31), 0);
+    database::records = {};
+  }
+  // hullT5.FEM: the top level holding type 10 twice (as given, then mirrored in y = 0) and
+  // type 20 once; each type one shell on panel 1 (type 20 turned upside down: no match).
+  void write_hierarchy() {
+    start_database();
+    auto transformation = [](int k, bool mirror) {
+      std::vector<float> v = {18, float(k)};
+      for (int c = 1; c <= 4; ++c)
+        for (int r = 1; r <= 4; ++r) v.push_back(r == c ? (r == 2 && mirror ? -1.0f : 1.0f) : 0.0f);
+      return v;
+    };
+    write_file("hullT5.FEM",
+               {{"IDENT", {5, 2, 5, 0, 0}},
+                {"HSUPSTAT", {9, 5, 12, 0, 5, 0, 0, 0, -1}},
+                {"HSUPSTAT", {9, 10, 1, 6, 1, 2, 0, 1, -1}},
+                {"HSUPSTAT", {9, 20, 1, 6, 1, 2, 0, 1, -1}},
+                {"HSUPTRAN", transformation(2, false)},
+                {"HSUPTRAN", transformation(3, true)},
+                {"HSUPTRAN", transformation(4, false)},
+                {"HIERARCH", {11, 1, 5, 1, 2, 0, 0, 3, 2, 3, 4}},
+                {"HIERARCH", {8, 2, 10, 1, 1, 2, 1, 0}},
+                {"HIERARCH", {8, 3, 10, 2, 1, 3, 1, 0}},
+                {"HIERARCH", {8, 4, 20, 1, 1, 4, 1, 0}},
+                {"IEND", {5, 0, 0, 0, 0}}});
+    for (int type : {10, 20}) {
+      const float z = -0.5f, y1 = type == 10 ? 1.0f : 0.0f, y2 = 1.0f - y1;
+      std::vector<Record> r = {{"IDENT", {5, 1, float(type), 0, 0}}};
+      const float xy[4][2] = {{1, y2}, {1, y1}, {2, y1}, {2, y2}};
+      for (int n = 1; n <= 4; ++n) {
+        r.push_back({"GNODE", {5, float(n), float(n), 6, 123456}});
+        r.push_back({"GCOORD", {5, float(n), xy[n - 1][0], xy[n - 1][1], z}});
+      }
+      r.push_back({"GELMNT1", {9, 1, 1, 24, 0, 1, 2, 3, 4}});
+      r.push_back({"BEUSLO", {13, 1, 3, 0, 0, 1, 1, 0, 1, -1, 0, 0, 0}});
+      r.push_back({"IEND", {5, 0, 0, 0, 0}});
+      write_file("hullT" + std::to_string(type) + ".FEM", r);
+    }
+    stop_database();
+  }
+};
+
+TEST_F(WholeProgram, TimeDomainPressuresOnAShellModelEndInSuccess) {
+  write_results();
+  write_model();
+  // NTNK keeps its default 1: a model without tank load cases gives a note, and the run goes on
+  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'hull', LFORM = T /\n");
+  const int status = solver::test::run_program(KELVO_STRU_PROGRAM, {});
+  EXPECT_EQ(status, 0) << "in " << fs::current_path();
+  ASSERT_TRUE(fs::exists("stru.LIS")) << "INPUT absent: stru.inp and stru.LIS";
+  EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+  EXPECT_TRUE(listing_has("stru.LIS", "* PROGRAM TOVRE *"));
+  EXPECT_TRUE(listing_has("stru.LIS", "  *** A GRAND TOTAL OF      0 LEGAL ELEMENTS")) << "every shell matched";
+  EXPECT_FALSE(fs::exists("TMPP1.KTN")) << "the temporary result database is gone";
+  EXPECT_TRUE(listing_has("stru.LIS", "NOTE: The structural model has no tank load case"));
+
+  ASSERT_TRUE(fs::exists("hullL1.FEM"));
+  const std::vector<FemRecord> recs = fem_records("hullL1.FEM");
+  ASSERT_GE(recs.size(), 3U);
+  EXPECT_EQ(recs.front().name, "IDENT");
+  EXPECT_EQ(recs.front().values, (std::vector<double>{1, 1, 0, 0}));
+  EXPECT_EQ(recs[1].name, "DATE");
+  EXPECT_EQ(recs.back().name, "IEND");
+  // The rigid-body records of every instant before the pressures; the result references once.
+  int brigac = 0, bgrav = 0, wdresref = 0;
+  for (const FemRecord& r : recs) {
+    brigac += r.name == "BRIGAC";
+    bgrav += r.name == "BGRAV";
+    wdresref += r.name == "WDRESREF";
+  }
+  EXPECT_EQ((std::vector<int>{brigac, bgrav, wdresref}), (std::vector<int>{3, 3, 3}));
+  EXPECT_EQ(recs[2].name, "BRIGAC");
+  // One pressure record per shell and instant: load case j, the panel's pressure.
+  const double time[3] = {0.0, 0.5, 1.0};
+  std::map<std::pair<int, int>, double> pressure;   // (load case, element) -> first intensity
+  for (const FemRecord& r : recs)
+    if (r.name == "BEUSLO") pressure[{static_cast<int>(r.values[0]), static_cast<int>(r.values[4])}] = r.values[8];
+  ASSERT_EQ(pressure.size(), 3U * kPanels);
+  for (int j = 1; j <= 3; ++j)
+    for (int k = 1; k <= kPanels; ++k) {
+      SCOPED_TRACE(std::to_string(j) + "," + std::to_string(k));
+      ASSERT_TRUE(pressure.count({j, k}));
+      EXPECT_NEAR(std::abs(pressure[{j, k}]), 100.0 + k + time[j - 1], 1e-3);
+    }
+}
+
+// Two superelement types give L10.FEM and L20.FEM; type 10 occurs twice, so its three instants
+// are load cases 1 to 6, occurrence 1 taking 1, 3 and 5; the mirrored occurrence has the
+// angular accelerations of the other, turned by the mirror and with the opposite sign.
+TEST_F(WholeProgram, OneLoadFilePerSuperelementTypeWithItsLoadCases) {
+  write_results();
+  write_hierarchy();
+  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'hull', ISEANA = 5, LFORM = T, NTNK = 0 /\n");
+  EXPECT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {"/INPUT=stru"}), 0);
+  EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+  EXPECT_TRUE(listing_has("stru.LIS", "  WARNING: A GRAND TOTAL OF      2 LEGAL ELEMENTS"))
+      << "the shell of type 20 and the mirrored one, off the panels of a one-image result file";
+  for (int type : {10, 20}) {
+    SCOPED_TRACE(type);
+    const std::vector<FemRecord> recs = fem_records("hullL" + std::to_string(type) + ".FEM");
+    ASSERT_GE(recs.size(), 3U);
+    EXPECT_EQ(recs.front().name, "IDENT");
+    EXPECT_EQ(recs.front().values[1], type);
+    EXPECT_EQ(recs[1].name, "DATE");
+    EXPECT_EQ(recs.back().name, "IEND");
+    const int nocc = type == 10 ? 2 : 1;
+    std::vector<int> pressure_cases, rigid_cases;
+    std::map<int, std::vector<double>> angular;   // load case -> angular acceleration
+    for (const FemRecord& r : recs) {
+      if (r.name == "BEUSLO") pressure_cases.push_back(static_cast<int>(r.values[0]));
+      if (r.name == "BRIGAC") {
+        rigid_cases.push_back(static_cast<int>(r.values[0]));
+        angular[static_cast<int>(r.values[0])] = {r.values[11], r.values[12], r.values[13]};
+      }
+    }
+    std::vector<int> all(3 * nocc);
+    for (int i = 0; i < 3 * nocc; ++i) all[i] = i + 1;
+    std::sort(rigid_cases.begin(), rigid_cases.end());
+    EXPECT_EQ(rigid_cases, all);
+    if (type == 10) {
+      EXPECT_EQ(pressure_cases, (std::vector<int>{1, 3, 5})) << "occurrence 1";
+      for (int j = 1; j <= 3; ++j) {
+        const std::vector<double>& a = angular[2 * j - 1];
+        const std::vector<double>& b = angular[2 * j];
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(b[c], c == 1 ? a[c] : -a[c], 1e-4 * (1 + std::abs(a[c])));
+      }
+    } else {
+      EXPECT_TRUE(pressure_cases.empty());
+    }
+  }
+}
+
+// A prefix that names no model: the error exit with flag -2, a failed run, no temporary
+// database left.
+TEST_F(WholeProgram, AModelThatCannotBeOpenedEndsTheRunWithItsFlag) {
+  write_results();
+  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'nomodel', NTNK = 0 /\n");
+  EXPECT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {"/INPUT=stru"}), 1);
+  EXPECT_TRUE(listing_has("stru.LIS", "ERROR FROM OPENING KTN MODEL DATABASES"));
+  EXPECT_TRUE(listing_has("stru.LIS", " *** ERROR RETURN FROM TOVRE"));
+  EXPECT_TRUE(listing_has("stru.LIS", "     ERROR FLAG =         -2"));
+  EXPECT_FALSE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+  EXPECT_FALSE(fs::exists("TMPP1.KTN"));
+}
+
+// Tanks at rest: a bottom shell at z = -0.5 and a top shell at z = 0.5 (x in [1, 2], y in
+// [0, 1]) carrying the tank load cases lc_bottom and lc_top, density 1000. The zero-pressure
+// point is corner 8 of the box, on the top, unless ZERUSR gives one; with ISTATIC 0 the
+// still-water part is left out.
+TEST_F(WholeProgram, TanksAtRest) {
+  struct Case {
+    const char* what;
+    int lc_bottom, lc_top;
+    std::string items;
+    double bottom_head, top_head;   // the liquid's head over each face
+    const char* order;              // the tank listed first
+  };
+  const std::vector<Case> cases = {
+      {"a box tank: rho_t g h at depth h", 2, 2, "ISTATIC = 1", 1.0, 0.0, "Tank load case No.   2:"},
+      {"ISTATIC 0: no still-water pressure", 2, 2, "ISTATIC = 0", 0.0, 0.0, "Tank load case No.   2:"},
+      {"ZERUSR: the given zero-pressure point", 2, 2, "NZERPT = 1, ZERUSR = 2, ZEROPT = 1.0, 1.0, 1.5", 2.0, 1.0,
+       "The zero pressure reference point, given as input, is:"},
+      {"two tanks met in the order 7, 5", 7, 5, "ISTATIC = 1", 0.0, 0.0, "Tank load case No.   7:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SolverRun s;
+    s.motion = true;
+    s.motion_values = {0, 0, 0, 0, 0, 0};
+    s.npan = kPanels;
+    s.times = {0.0f, 0.5f, 1.0f};
+    s.write();
+    spit("snaps.inp", "&SNAPSHOT_DATA FILE = 'run.inp', PREFIX = 'out', TSTART = 0, TLAST = 1.0, "
+                      "DELT = 0.5, NSTEP = 2 /\n");
+    ASSERT_EQ(run_main({}).stop, -1);
+    scale_inputs("out", "IRESTYP = 1", 1, 1);
+    start_database();
+    std::vector<Record> r = {{"IDENT", {5, 1, 1, 0, 0}}};
+    int node = 0;
+    for (float z : {-0.5f, 0.5f})
+      for (const auto& [x, y] : {std::pair{1.0f, 0.0f}, {1.0f, 1.0f}, {2.0f, 1.0f}, {2.0f, 0.0f}}) {
+        ++node;
+        r.push_back({"GNODE", {5, float(node), float(node), 6, 123456}});
+        r.push_back({"GCOORD", {5, float(node), x, y, z}});
+      }
+    r.push_back({"GELMNT1", {9, 1, 1, 24, 0, 1, 2, 3, 4}});
+    r.push_back({"GELMNT1", {9, 2, 2, 24, 0, 5, 6, 7, 8}});
+    r.push_back({"BEUSLO", {13, float(c.lc_bottom), 3, 0, 0, 1, 1, 0, 1, -1, 0, 0, 0}});
+    r.push_back({"BEUSLO", {13, float(c.lc_top), 3, 0, 0, 2, 1, 0, 1, -1, 0, 0, 0}});
+    r.push_back({"IEND", {5, 0, 0, 0, 0}});
+    write_file("tankT1.FEM", r);
+    stop_database();
+    spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'tank', LFORM = T, NTNK = 2, TNKNUM = 2, 5, "
+                     "RHOTAN = 1000.0, 1000.0, " + c.items + " /\n");
+    EXPECT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 0);
+    EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+    EXPECT_TRUE(listing_has("stru.LIS", c.order));
+    std::map<std::pair<int, int>, double> p;   // (load case, element) -> value at the first node
+    for (const FemRecord& rec : fem_records("tankL1.FEM"))
+      if (rec.name == "BEUSLO") p[{static_cast<int>(rec.values[0]), static_cast<int>(rec.values[4])}] = rec.values[8];
+    if (c.lc_bottom == 7) {
+      // tank 7 has no density: the warning, and only tank 5 (a single face, its own top) loaded
+      EXPECT_TRUE(listing_has("stru.LIS", "No tank-identification number of the input matches property load    7"));
+      ASSERT_EQ(p.size(), 3U);
+      for (int j = 1; j <= 3; ++j) {
+        const double top = p[{j, 2}];
+        EXPECT_NEAR(top, 0.0, 1e-6);
+      }
+      const std::vector<std::string> lines = database::testing::file_lines("stru.LIS");
+      const auto at = [&](const std::string& text) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+          if (lines[i].find(text) != std::string::npos) return i;
+        return lines.size();
+      };
+      EXPECT_LT(at("Tank load case No.   7:"), at("Tank load case No.   5:")) << "the list in file order";
+      continue;
+    }
+    ASSERT_EQ(p.size(), 6U) << "both faces at every instant";
+    const double rho_g = 1000.0 * 9.81;
+    for (int j = 1; j <= 3; ++j) {
+      const double bottom = p[{j, 1}], top = p[{j, 2}];
+      EXPECT_NEAR(std::abs(bottom), rho_g * c.bottom_head, 1e-3 * rho_g) << "the bottom, instant " << j;
+      EXPECT_NEAR(std::abs(top), rho_g * c.top_head, 1e-3 * rho_g) << "the top, instant " << j;
+    }
+  }
+}
+
+// More tank load cases than the tank tables hold: an error, a failed run.
+TEST_F(WholeProgram, MoreThanAHundredTanksAreRefused) {
+  write_results();
+  start_database();
+  std::vector<Record> r = {{"IDENT", {5, 1, 1, 0, 0}}};
+  for (int n = 1; n <= 4; ++n) {
+    r.push_back({"GNODE", {5, float(n), float(n), 6, 123456}});
+    r.push_back({"GCOORD", {5, float(n), float(n == 2 || n == 3), float(n >= 3), -0.5f}});
+  }
+  r.push_back({"GELMNT1", {9, 1, 1, 24, 0, 1, 2, 3, 4}});
+  for (int lc = 2; lc <= 102; ++lc) r.push_back({"BEUSLO", {13, float(lc), 3, 0, 0, 1, 1, 0, 1, -1, 0, 0, 0}});
+  r.push_back({"IEND", {5, 0, 0, 0, 0}});
+  write_file("manyT1.FEM", r);
+  stop_database();
+  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'many', LFORM = T /\n");
+  EXPECT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 1);
+  EXPECT_TRUE(listing_has("stru.LIS", "ERROR: The structural model has more than 100 tank load cases"));
+  EXPECT_TRUE(listing_has("stru.LIS", "     ERROR FLAG =         -3"));
+  EXPECT_FALSE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+}
+
+}  // namespace
+}  // namespace kelvo::stru::test
