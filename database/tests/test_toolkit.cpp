@@ -317,6 +317,8 @@ end program m
     EXPECT_EQ(integer("RANGE(" + x + ")"), g[22]);
     EXPECT_EQ(integer("KIND(" + x + ")"), g[23]);
   }
+}
+
 // Files the program opens itself reach the data-handling system with unit 0; a database file
 // opened later by number uses the unit of the toolkit's MD-file table, so a file first opened
 // as scratch on its own unit can be opened again by name.
