@@ -140,9 +140,9 @@ void SRES73(int& IFIL_IN, std::string_view TYPE_IN, int& IFIL_OUT, std::string_v
 // and selects it: OLD and READ as the input, any other status as the output. STATUS returns
 // "RESULTS" for an input, "EMPTY" for a new file, "ERROR" when the file could not be opened.
 void OPEN73(int IFILE, std::string_view PREFIX, std::string_view NAME, std::string_view EXT, std::string& STATUS);
-// Releases every data group when a database file is selected and closes the selected
-// database files; closes the selected formatted interface files (their units); empties the
-// slots.
+// Releases the data groups of the selected database files (and of any database file no longer
+// open) and closes those files; another open database keeps its groups. Closes the selected
+// formatted interface files (their units); empties the slots.
 void CLOS73(int IOPT, int& IERR);
 
 // ---- records ----------------------------------------------------------------------------
