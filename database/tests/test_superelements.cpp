@@ -291,6 +291,28 @@ TEST_F(Superelements, FileOpenedAnewAfterCloseIsReadAgain) {
   }
 }
 
+// A hierarchy record beyond its table's size: the table is enlarged, PRES73 says so with 7305,
+// and the record is written all the same (a caller takes 7305 as success).
+TEST_F(Superelements, HierarchyRecordBeyondTheTableEnlargesIt) {
+  ASSERT_EQ(ptab("HIERARCH", {2}, 1), 0);
+  const Record first = {7.0F, 1.0F, 0.0F, 0.0F, 0.0F, 1.0F, 0.0F};
+  const Record third = {7.0F, 3.0F, 5.0F, 1.0F, 1.0F, 2.0F, 1.0F};
+  ASSERT_EQ(put("HIERARCH", first), 0);
+  EXPECT_EQ(put("HIERARCH", third), REC_OUTSIDE_TABLE);
+  int in = 1, outf = 1, st = 0;
+  SRES73(in, "DAKROL", outf, "DAKROL", 0, st);
+  ASSERT_EQ(st, 0);
+  for (const Record& r : {first, third}) {
+    Record got(10, -1.0F);
+    int nw = 0;
+    const std::vector<int> ref = {static_cast<int>(r[1])};
+    GRES73("HIERARCH", nw, ref, 1, got, 10, st);
+    EXPECT_EQ(st, 0);
+    got.resize(static_cast<std::size_t>(std::max(nw, 0)));
+    EXPECT_EQ(got, r);
+  }
+}
+
 // Two database files open at once: closing and opening anew the selected file 1 leaves the
 // groups of file 2 (written without saving a superelement) readable; those of file 1 are gone.
 TEST_F(Superelements, ClosingOneFileKeepsTheGroupsOfTheOther) {
