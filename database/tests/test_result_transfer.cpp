@@ -401,15 +401,12 @@ TEST_F(Transfer, ModelsLoadedIntoAFileOpenedAnew) {
       int ref = se, st = 0;
       CSEL73(ref, st);
       ASSERT_EQ(st, 0);
-      DB_REWIND_GROUP("IDENT", 0, st);
-      std::string name = "IDENT";
-      Record id(5, -1.0F);
-      int nw = 0;
-      GREC73(name, nw, id, 5, st);
+      const Record id = first_record("IDENT", 5, st);
       EXPECT_EQ(st, 0);
       EXPECT_EQ(id, (Record{5.0F, 1.0F, static_cast<float>(se), 3.0F, 0.0F}));
       Record node(5, -1.0F);
       const std::vector<int> two = {2};
+      int nw = 0;
       GRES73("GNODE", nw, two, 1, node, 5, st);
       EXPECT_EQ(st, 0);
       EXPECT_EQ(node[1], 10.0F * static_cast<float>(se) + 2.0F);

@@ -278,11 +278,7 @@ TEST_F(Superelements, FileOpenedAnewAfterCloseIsReadAgain) {
         ASSERT_EQ(csel(ref), 0);
       }
       int st = 0;
-      DB_REWIND_GROUP("IDENT", 0, st);
-      std::string name = "IDENT";
-      Record id(5, -1.0F);
-      int nw = 0;
-      GREC73(name, nw, id, 5, st);
+      const Record id = first_record("IDENT", 5, st);
       EXPECT_EQ(st, 0);
       EXPECT_EQ(id, (Record{5.0F, 1.0F, n, 3.0F, 0.0F}));
       EXPECT_EQ(read_node(round, st), node(round, 10.0F * n));
@@ -340,11 +336,7 @@ TEST_F(Superelements, ClosingOneFileKeepsTheGroupsOfTheOther) {
     in = outf = 2;
     SRES73(in, "DAKROL", outf, "DAKROL", 0, ierr);
     ASSERT_EQ(ierr, 0);
-    DB_REWIND_GROUP("IDENT", 0, st);
-    std::string name = "IDENT";
-    Record id(5, -1.0F);
-    int nw = 0;
-    GREC73(name, nw, id, 5, st);
+    const Record id = first_record("IDENT", 5, st);
     EXPECT_EQ(st, 0);
     EXPECT_EQ(id, (Record{5.0F, 1.0F, 4.0F, 3.0F, 0.0F}));
     EXPECT_EQ(read_node(1, st), node(1, 40.0F));
