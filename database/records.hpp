@@ -115,6 +115,8 @@ struct RecordLayer {
   // scratch: the group type of the name read last from an interface file while no group exists
   std::string read_kind_name;
   int read_kind_irec = -1;
+  // scratch: the line of a formatted interface file being read (its storage kept between lines)
+  std::string line_text;
 };
 extern RecordLayer records;       // a test fixture starts with records = {}
 
