@@ -48,7 +48,14 @@ void error_lines(const char* routine, int code) {
 }  // namespace
 
 int account_word(int address) { return get(address); }
-void set_account_words(int address, const std::vector<std::int32_t>& words) { put(address, words); }
+void account_words(int address, std::span<std::int32_t> words) {
+  int ip = address;
+  NCDR01(kAccount, ip, static_cast<int>(words.size()), words.data());
+}
+void set_account_words(int address, std::span<const std::int32_t> words) {
+  int ip = address;
+  NCDW01(kAccount, ip, static_cast<int>(words.size()), words.data());
+}
 
 std::vector<std::int32_t> name_words(std::string_view name) {
   std::string text = detail::fit(name, std::max<std::size_t>(name.size(), 8));

@@ -3,6 +3,7 @@
 // MD-files' slot and chain of free areas, the stack allocation of CD-array areas, and the
 // queries on the MD-file table.
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -27,9 +28,14 @@ void RECD03(int IARR, int IP, int NW);
 [[nodiscard]] int MDPR02(int IFILE);
 [[nodiscard]] int MDIP02(int IFILE);
 
-// Word `address` of the account array, and words written there from `address` on.
+// Word `address` of the account array, words read from `address` on in one transfer, and words
+// written there from `address` on.
 [[nodiscard]] int account_word(int address);
-void set_account_words(int address, const std::vector<std::int32_t>& words);
+void account_words(int address, std::span<std::int32_t> words);
+void set_account_words(int address, std::span<const std::int32_t> words);
+inline void set_account_words(int address, std::initializer_list<std::int32_t> words) {
+  set_account_words(address, std::span<const std::int32_t>(words.begin(), words.size()));
+}
 
 // The text words of a name of at least 8 characters, blank-padded (header NCHAR x 256 +
 // NWORDS, then four characters a word).

@@ -25,7 +25,10 @@ using detail::icol;
 using Words = std::vector<std::int32_t>;
 constexpr int kRun = 300;
 
-std::string input_type() { return records.input >= 1 ? records.slot[records.input - 1].type : std::string(); }
+// The type word of the current input slot (empty: none); valid until the slot changes.
+std::string_view input_type() {
+  return records.input >= 1 ? std::string_view(records.slot[records.input - 1].type) : std::string_view();
+}
 
 void error_line(const char* routine, int IERR);
 
@@ -201,7 +204,7 @@ bool read_record(const Group& g, int address, int& NWREC, std::span<float> RECOR
 
 void grec_named(std::string& NAME, int& NWREC, std::span<float> RECORD, int LENREC, int& IERR, bool transfer) {
   IERR = 0;
-  const std::string type = input_type();
+  const std::string_view type = input_type();
   if (type == "FORMATTED" || type == "UNFORMATTED") return grec_sequential(NAME, NWREC, RECORD, LENREC, IERR, transfer);
   const char* routine = transfer ? "GREC73_R" : "GREC73";
   if (refused(routine, IERR)) return;
@@ -382,7 +385,7 @@ void GRES73(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NR
 void grem_named(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NREF, int IFIRST,
                 std::span<float> RECORD, int LENREC, int& IERR, bool transfer) {
   IERR = 0;
-  const std::string type = input_type();
+  const std::string_view type = input_type();
   if (type == "FORMATTED" || type == "UNFORMATTED")
     return grem_sequential(NAME, NWREC, IFIRST, RECORD, LENREC, IERR, transfer);
   const char* routine = transfer ? "GREM73_R" : "GREM73";

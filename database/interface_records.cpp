@@ -345,7 +345,10 @@ bool interface_output() {
   return t == "FORMATTED" || t == "UNFORMATTED";
 }
 
-std::string output_type() { return records.output >= 1 ? records.slot[records.output - 1].type : std::string(); }
+// The type word of the current output slot (empty: none); valid until the slot changes.
+std::string_view output_type() {
+  return records.output >= 1 ? std::string_view(records.slot[records.output - 1].type) : std::string_view();
+}
 
 }  // namespace
 
@@ -385,7 +388,7 @@ void PREM73(std::string_view NAME, int NWREC, std::span<const int> IREF, int NRE
   IERR = 0;
   if (!interface_output()) {
     IERR = REC_IMPOSSIBLE_FILE_TYPE;
-    dhs_print("     Impossible file type for operation. " + output_type());
+    dhs_print("     Impossible file type for operation. " + std::string(output_type()));
     error_exit("PREM73", IERR);
     return;
   }

@@ -3,6 +3,8 @@
 // 6 the limit IPL2, 7 the lowest allocatable word IPLU, 8 the first free-area block IPRFI), the
 // fill of an area with one integer, and the chunk table of result records.
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -23,7 +25,7 @@ using detail::icol;
 
 int control(int IFILE, int k) { return IFILE * 10 + k; }
 int get(int address) { return account_word(address); }
-void put(int address, const std::vector<std::int32_t>& w) { set_account_words(address, w); }
+void put(int address, std::initializer_list<std::int32_t> w) { set_account_words(address, w); }
 
 void blank_lines(int n) {
   for (int k = 0; k < n; ++k) dhs_print("");
@@ -84,9 +86,8 @@ bool place(long long a, long long b, long long nwa, long long iplu, long long& a
   return false;
 }
 
-// The top of file K: [IPL1, IPL1 + NWA) when it stays within lim.
-bool take_top(int K, long long nwa, Attempt& t, long long s1, long long s2) {
-  long long top = get(control(K, 5));
+// The top of file K: [IPL1, IPL1 + NWA) when it stays within lim (IPL1 as read: `top`).
+bool take_top(int K, long long nwa, Attempt& t, long long top, long long s1, long long s2) {
   if (dhs.IERR < 0) return false;
   t.ipl1 = top;
   if (top + nwa > t.lim) return false;
@@ -104,17 +105,21 @@ bool take_top(int K, long long nwa, Attempt& t, long long s1, long long s2) {
 // Slot, chain and top of file K (top_only: the top alone, with the full limit).
 Attempt try_file(int K, long long nwa, bool soft, bool top_only) {
   Attempt t;
-  const int state = get(control(K, 1));
+  // the control words 1 to 8 of the file in one read: this runs for every record written
+  std::array<std::int32_t, 8> c{};
+  account_words(control(K, 1), c);
+  auto word = [&](int k) -> long long { return c[static_cast<std::size_t>(k - 1)]; };
+  const long long state = word(1);
   if (dhs.IERR < 0) return t;
   if (state < 1 || state == 3) {
     t.protect = state == 3;
     return t;
   }
   if (dhs.IPSWAL > 3) DHS_ACCOUNT_DUMP(K);
-  t.iplu = get(control(K, 7));
-  t.lim = get(control(K, 6));
+  t.iplu = word(7);
+  t.lim = word(6);
   if (soft && !top_only) t.lim = (t.lim / 10) * 8;
-  const long long s1 = get(control(K, 3)), s2 = get(control(K, 4));
+  const long long s1 = word(3), s2 = word(4);
   if (dhs.IERR < 0) return t;
   t.protect = t.lim < 0;
   if (!top_only) {
@@ -126,7 +131,7 @@ Attempt try_file(int K, long long nwa, bool soft, bool top_only) {
       return t;
     }
     if (s2 - nwa < s1 && s1 > t.iplu) {
-      for (int block = get(control(K, 8)); block > 0 && dhs.IERR >= 0; block = get(block)) {
+      for (int block = static_cast<int>(word(8)); block > 0 && dhs.IERR >= 0; block = get(block)) {
         const int count = get(block + 1);
         for (int j = 1; j <= count && dhs.IERR >= 0; ++j) {
           const long long a = get(block + 2 * j), b = get(block + 2 * j + 1);
@@ -143,7 +148,7 @@ Attempt try_file(int K, long long nwa, bool soft, bool top_only) {
       if (dhs.IERR < 0) return t;
     }
   }
-  if (!take_top(K, nwa, t, s1, s2)) t.address = 0;
+  if (!take_top(K, nwa, t, word(5), s1, s2)) t.address = 0;
   return t;
 }
 

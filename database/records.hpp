@@ -115,6 +115,8 @@ struct RecordLayer {
   // scratch: the group type of the name read last from an interface file while no group exists
   std::string read_kind_name;
   int read_kind_irec = -1;
+  // scratch: the line of a formatted interface file being read (its storage kept between lines)
+  std::string line_text;
 };
 extern RecordLayer records;       // a test fixture starts with records = {}
 
@@ -140,9 +142,9 @@ void SRES73(int& IFIL_IN, std::string_view TYPE_IN, int& IFIL_OUT, std::string_v
 // and selects it: OLD and READ as the input, any other status as the output. STATUS returns
 // "RESULTS" for an input, "EMPTY" for a new file, "ERROR" when the file could not be opened.
 void OPEN73(int IFILE, std::string_view PREFIX, std::string_view NAME, std::string_view EXT, std::string& STATUS);
-// Releases every data group when a database file is selected and closes the selected
-// database files; closes the selected formatted interface files (their units); empties the
-// slots.
+// Releases the data groups of the selected database files (and of any database file no longer
+// open) and closes those files; another open database keeps its groups. Closes the selected
+// formatted interface files (their units); empties the slots.
 void CLOS73(int IOPT, int& IERR);
 
 // ---- records ----------------------------------------------------------------------------

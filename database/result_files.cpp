@@ -166,7 +166,8 @@ void CLOS73(int IOPT, int& IERR) {
     CHNK73(" ", 0, 0, 0, ip, 0, st);
     if (st < 0) IERR = st;
     int rel = 0;
-    release_groups(rel);
+    auto md_of = [&](int n) { return is_database(n) ? records.slot[n - 1].number : -1; };
+    release_groups(md_of(records.output), md_of(records.input), rel);
     if (rel < 0) {
       IERR = rel;
       return;

@@ -63,7 +63,7 @@ struct In {
   bool line(Line& l, int w = 0) {
     const int fw = w == 0 ? width() : w;
     if (formatted) {
-      std::string text;
+      std::string& text = records.line_text;
       const int st = fio::read_line(slot.number, text);
       if (st == fio::IOSTAT_END) return end = true, false;
       if (st != 0) return ios = st, false;
@@ -97,7 +97,7 @@ struct In {
     if (formatted) {
       const int fw = w == 0 ? width() : w;
       for (int k = 0; k < n; k += 4) {
-        std::string text;
+        std::string& text = records.line_text;
         const int st = fio::read_line(slot.number, text);
         if (st == fio::IOSTAT_END) return end = true, false;
         if (st != 0) return ios = st, false;

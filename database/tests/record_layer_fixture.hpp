@@ -4,6 +4,7 @@
 // the record layer fresh at both ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,18 @@ class RecordLayerTest : public DhsTest {
     int ierr = 0;
     CSEL73(ref, ierr);
     return ierr;
+  }
+  // The first record of group `name` on the input in walk order (at most `room` words); its
+  // status in st.
+  static std::vector<float> first_record(const std::string& name, int room, int& st) {
+    st = 0;
+    DB_REWIND_GROUP(name, 0, st);
+    std::string n = name;
+    std::vector<float> r(static_cast<std::size_t>(room), -1.0F);
+    int nw = 0;
+    GREC73(n, nw, r, room, st);
+    r.resize(static_cast<std::size_t>(std::clamp(nw, 0, room)));
+    return r;
   }
   std::string file;  // of open_new_model
 };

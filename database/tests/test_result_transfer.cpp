@@ -366,6 +366,57 @@ TEST_F(Transfer, OptionChoosesTheGroups) {
   EXPECT_EQ(nrec, 1) << "the GNODE record of the KTF";
 }
 
+// Models loaded as the toolkit loads them, superelement by superelement, into database file 1,
+// which is then closed and opened anew as a new file in the same run: each round reads back the
+// IDENT and node records of every superelement it saved.
+TEST_F(Transfer, ModelsLoadedIntoAFileOpenedAnew) {
+  for (int se = 1; se <= 2; ++se) {
+    open_unit(31, "se" + std::to_string(se) + ".ktf", "FORMATTED", "REPLACE");
+    select(0, "NONE", 31, "FORMATTED");
+    const float n = static_cast<float>(se);
+    ASSERT_EQ(put("IDENT", {5.0F, 1.0F, n, 3.0F, 0.0F}), 0);
+    for (int k = 1; k <= 2; ++k) ASSERT_EQ(put("GNODE", {5.0F, 10.0F * n + static_cast<float>(k), static_cast<float>(k), 6.0F, 0.0F}), 0);
+    ASSERT_EQ(put("IEND", {1.0F, 0.0F, 0.0F, 0.0F}), 0);
+    close_unit(31);
+  }
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    open_db(1, "model.ktn", "NEW");
+    for (int se = 1; se <= 2; ++se) {
+      SCOPED_TRACE(se);
+      open_unit(31, "se" + std::to_string(se) + ".ktf", "FORMATTED", "OLD");
+      select(31, "FORMATTED", 1, "DAKROL");
+      EXPECT_EQ(mres(11), REC_END_OF_SUPERELEMENT);
+      int st = 0;
+      PSEL73(se, st);
+      ASSERT_GE(st, 0);
+      RSEL73(st);
+      ASSERT_EQ(st, 0);
+      select(-31, "FORMATTED", 0, "DEFAULT");
+      close_unit(31);
+      select(1, "DAKROL", 1, "DAKROL");
+    }
+    for (int se = 1; se <= 2; ++se) {
+      SCOPED_TRACE(se);
+      int ref = se, st = 0;
+      CSEL73(ref, st);
+      ASSERT_EQ(st, 0);
+      const Record id = first_record("IDENT", 5, st);
+      EXPECT_EQ(st, 0);
+      EXPECT_EQ(id, (Record{5.0F, 1.0F, static_cast<float>(se), 3.0F, 0.0F}));
+      Record node(5, -1.0F);
+      const std::vector<int> two = {2};
+      int nw = 0;
+      GRES73("GNODE", nw, two, 1, node, 5, st);
+      EXPECT_EQ(st, 0);
+      EXPECT_EQ(node[1], 10.0F * static_cast<float>(se) + 2.0F);
+    }
+    int ierr = 0;
+    CLOS73(0, ierr);
+    ASSERT_EQ(ierr, 0);
+  }
+}
+
 // The same file on both sides is refused (a KTU after its IRECSIZE record); a database and an
 // interface file of the same number are different files; an empty group table gives IEND only.
 TEST_F(Transfer, SameFileAndEmptyInput) {

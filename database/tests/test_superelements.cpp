@@ -241,6 +241,109 @@ TEST_F(Superelements, FullControlBlockContinuesInANewBlock) {
   }
 }
 
+// Database file 1 closed and opened anew in the same run, as a new file and as a scratch file,
+// its records written with or without saving a superelement: each round reads back what it wrote.
+TEST_F(Superelements, FileOpenedAnewAfterCloseIsReadAgain) {
+  struct Case {
+    const char* status;
+    const char* opened;
+    bool saved;
+  };
+  const Case cases[] = {{"NEW", "EMPTY", true}, {"NEW", "EMPTY", false}, {"SCRATCH", "EMPTY", false}};
+  int file_number = 0;
+  for (const Case& c : cases) {
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE(std::string(c.status) + (c.saved ? " saved " : " ") + std::to_string(round));
+      int ierr = 0;
+      CLOS73(0, ierr);
+      ASSERT_EQ(ierr, 0);
+      file = (dir / ("model" + std::to_string(++file_number) + ".ktn")).string();
+      std::string status = c.status;
+      OPEN73(1, "", file, "", status);
+      ASSERT_EQ(status, c.opened);
+      const float n = static_cast<float>(round);
+      ASSERT_EQ(put("IDENT", {5.0F, 1.0F, n, 3.0F, 0.0F}), 0);
+      for (int k = 1; k <= round; ++k) ASSERT_EQ(put("GNODE", node(k, 10.0F * n)), 0);
+      ASSERT_EQ(put("HIERARCH", {7.0F, 1.0F, n, 0.0F, 0.0F, 1.0F, 0.0F}), 0);
+      if (c.saved) {
+        ASSERT_EQ(psel(1), 0);
+        RSEL73(ierr);
+        ASSERT_EQ(ierr, 0);
+      }
+      int in = 1, outf = 1;
+      SRES73(in, "DAKROL", outf, "DAKROL", 0, ierr);
+      ASSERT_EQ(ierr, 0);
+      if (c.saved) {
+        int ref = 1;
+        ASSERT_EQ(csel(ref), 0);
+      }
+      int st = 0;
+      const Record id = first_record("IDENT", 5, st);
+      EXPECT_EQ(st, 0);
+      EXPECT_EQ(id, (Record{5.0F, 1.0F, n, 3.0F, 0.0F}));
+      EXPECT_EQ(read_node(round, st), node(round, 10.0F * n));
+      EXPECT_EQ(st, 0);
+    }
+  }
+}
+
+// A hierarchy record beyond its table's size: the table is enlarged, PRES73 says so with 7305,
+// and the record is written all the same (a caller takes 7305 as success).
+TEST_F(Superelements, HierarchyRecordBeyondTheTableEnlargesIt) {
+  ASSERT_EQ(ptab("HIERARCH", {2}, 1), 0);
+  const Record first = {7.0F, 1.0F, 0.0F, 0.0F, 0.0F, 1.0F, 0.0F};
+  const Record third = {7.0F, 3.0F, 5.0F, 1.0F, 1.0F, 2.0F, 1.0F};
+  ASSERT_EQ(put("HIERARCH", first), 0);
+  EXPECT_EQ(put("HIERARCH", third), REC_OUTSIDE_TABLE);
+  int in = 1, outf = 1, st = 0;
+  SRES73(in, "DAKROL", outf, "DAKROL", 0, st);
+  ASSERT_EQ(st, 0);
+  for (const Record& r : {first, third}) {
+    Record got(10, -1.0F);
+    int nw = 0;
+    const std::vector<int> ref = {static_cast<int>(r[1])};
+    GRES73("HIERARCH", nw, ref, 1, got, 10, st);
+    EXPECT_EQ(st, 0);
+    got.resize(static_cast<std::size_t>(std::max(nw, 0)));
+    EXPECT_EQ(got, r);
+  }
+}
+
+// Two database files open at once: closing and opening anew the selected file 1 leaves the
+// groups of file 2 (written without saving a superelement) readable; those of file 1 are gone.
+TEST_F(Superelements, ClosingOneFileKeepsTheGroupsOfTheOther) {
+  std::string status = "NEW";
+  OPEN73(2, "", (dir / "geometry.ktn").string(), "", status);
+  ASSERT_EQ(status, "EMPTY");
+  ASSERT_EQ(put("IDENT", {5.0F, 1.0F, 4.0F, 3.0F, 0.0F}), 0);
+  ASSERT_EQ(put("GNODE", node(1, 40.0F)), 0);
+  int in = 1, outf = 1, ierr = 0;
+  SRES73(in, "DAKROL", outf, "DAKROL", 0, ierr);
+  ASSERT_EQ(ierr, 0);
+  ASSERT_EQ(put("GNODE", node(1, 10.0F)), 0);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    in = outf = 1;
+    SRES73(in, "DAKROL", outf, "DAKROL", 0, ierr);
+    CLOS73(0, ierr);
+    ASSERT_EQ(ierr, 0);
+    status = "NEW";
+    OPEN73(1, "", file, "", status);
+    ASSERT_EQ(status, "EMPTY");
+    int st = 0;
+    (void)read_node(1, st);
+    EXPECT_EQ(st, 7309) << "the node group of the closed file is released";
+    in = outf = 2;
+    SRES73(in, "DAKROL", outf, "DAKROL", 0, ierr);
+    ASSERT_EQ(ierr, 0);
+    const Record id = first_record("IDENT", 5, st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(id, (Record{5.0F, 1.0F, 4.0F, 3.0F, 0.0F}));
+    EXPECT_EQ(read_node(1, st), node(1, 40.0F));
+    EXPECT_EQ(st, 0);
+  }
+}
+
 TEST(SplitMode, AnswersByModeWord) {
   struct Row {
     int mode;
