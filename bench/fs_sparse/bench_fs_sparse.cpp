@@ -2,7 +2,9 @@
 // coefficients (one to three sheets, the first with transom rows), factorised and solved by
 // KLU and by UMFPACK in the same run, with LAPACK's band LU (dgbtrf, dgbtrs) of the same full-step
 // matrix as the reference:
-//   set-up   compressed rows, analysis of the pattern, three factorisations
+//   set-up   compressed rows, analysis of the pattern, three factorisations (pattern_ms: the
+//            assembly of the rows alone; <lib>_analyse_ms and <lib>_factor3_ms: the library's
+//            two parts)
 //   solve    one right-hand side with the full-step factors
 //   memory   the peak of the library's heap (and the layer's own arrays) during set-up and
 //            solve against the factor storage the library reports for the three handles
@@ -128,7 +130,7 @@ kelvo::solver::SetfscArgs fs_args() {
 }
 
 struct LibraryRun {
-  double setup = 0, solve = 0, peak = 0, factors = 0, error = 0;
+  double setup = 0, analyse = 0, solve = 0, peak = 0, factors = 0, error = 0;
   int status = 0;
 };
 
@@ -140,8 +142,10 @@ LibraryRun run_library(Library lib, const kelvo::solver::FsMatrices& m, const st
   std::shared_ptr<kelvo::sparse::RowPattern> p;
   std::array<kelvo::sparse::SparseLu, 3> H;
   const double* vals[3] = {m.fs_val1.data(), m.fs_val2.data(), m.fs_val3.data()};
-  r.setup = seconds([&] {
+  r.analyse = seconds([&] {
     r.status = kelvo::sparse::RowPattern::analyse(lib, m.nfstot, {m.fs_ia.data(), n + 1}, {m.fs_ja.data(), nnz}, 1, p);
+  });
+  r.setup = r.analyse + seconds([&] {
     for (int h = 0; h < 3 && r.status == 0; ++h) r.status = H[h].factor(p, {vals[h], nnz});
   });
   if (r.status != 0) return r;
@@ -227,6 +231,8 @@ void fs_sparse(benchmark::State& st) {
   auto report = [&](const char* name, const LibraryRun& r) {
     const std::string s(name);
     st.counters[s + "_setup_ms"] = (t_pattern + r.setup) * 1e3;
+    st.counters[s + "_analyse_ms"] = r.analyse * 1e3;
+    st.counters[s + "_factor3_ms"] = (r.setup - r.analyse) * 1e3;
     st.counters[s + "_solve_us"] = r.solve * 1e6;
     st.counters[s + "_peak_MB"] = r.peak / 1048576.0;
     st.counters[s + "_factors_MB"] = r.factors / 1048576.0;
@@ -238,6 +244,7 @@ void fs_sparse(benchmark::State& st) {
   st.counters["coefficients"] = m.nfstot;
   st.counters["entries"] = m.fs_nnz;
   st.counters["band"] = kl;
+  st.counters["pattern_ms"] = t_pattern * 1e3;
   st.counters["dgbtrf_ms"] = t_trf * 1e3;
   st.counters["dgbtrs_us"] = t_trs * 1e6;
   st.counters["band_MB"] = static_cast<double>(ldab) * m.nfstot * 8 / 1048576.0;
