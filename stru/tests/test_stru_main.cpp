@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -39,13 +41,15 @@ class WholeProgram : public ResultDb {
  protected:
   // Panels k = 1..4: unit squares x in [k, k + 1], y in [0, 1] at z = -0.5, normal (0, 0, -1);
   // pressures p0 + k + t at the instants 0, 0.5, 1.
-  void write_results() {
+  // `adjust` changes the solver run before it is written (motion reference point, point forces).
+  void write_results(const std::function<void(SolverRun&)>& adjust = {}) {
     SolverRun s;
     s.motion = true;
     s.motion_values = {0.1f, 0.2f, 0.3f, 2.0f, 3.0f, 4.0f};
     s.npan = kPanels;
     s.times = {0.0f, 0.5f, 1.0f};
     s.p0 = 100.0f;
+    if (adjust) adjust(s);
     s.write();
     std::ostringstream geo;
     geo << " " << kPanels << "\n";
@@ -184,6 +188,65 @@ TEST_F(WholeProgram, TimeDomainPressuresOnAShellModelEndInSuccess) {
       ASSERT_TRUE(pressure.count({j, k}));
       EXPECT_NEAR(std::abs(pressure[{j, k}]), 100.0 + k + time[j - 1], 1e-3);
     }
+}
+
+// The rigid-body records of a time-domain run against the motions of the snapshot file: the
+// acceleration of the panel-axes origin aM + alpha x r (+ w x (w x r) unless LIN_SNAP), r = t - M
+// from the origin t = 0 to the motion reference point M; gravity -g (-sin theta, sin phi cos theta,
+// cos phi cos theta), or -g (-theta, phi, 1) with LIN_SNAP; the point forces (j, 10 j, 100 j) at
+// the nodes NODEN.
+TEST_F(WholeProgram, RigidBodyRecordsFollowTheSnapshotMotions) {
+  using V = std::array<double, 3>;
+  const auto cross = [](const V& a, const V& b) {
+    return V{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  };
+  const double deg = 3.14159265358979 / 180.0, g = 9.81;
+  const V aM = {0.1, 0.2, 0.3}, alpha = {2 * deg, 3 * deg, 4 * deg}, w = alpha;  // same values in all three series
+  const V M = {1.5, 0.25, -0.75}, r = {-M[0], -M[1], -M[2]};
+  const double phi = 2 * deg, theta = 3 * deg;
+  for (bool lin : {false, true}) {
+    SCOPED_TRACE(lin ? "LIN_SNAP" : "full rotations");
+    write_results([](SolverRun& s) {
+      s.point_forces = true;
+      s.extra_items = " XMTN = 1.5, YMTN = 0.25, ZMTN = -0.75,";
+    });
+    write_model();
+    spit("stru.inp", std::string("&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'hull', LFORM = T, NTNK = 0, IFLGRA = 1, "
+                                 "NPOINT = 2, NODEN = 3, 4, LIN_SNAP = ") +
+                         (lin ? "T" : "F") + " /\n");
+    ASSERT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 0);
+    EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+    V a = aM;
+    const V ar = cross(alpha, r), wwr = cross(w, cross(w, r));
+    for (int c = 0; c < 3; ++c) a[c] += ar[c] + (lin ? 0.0 : wwr[c]);
+    const V grav = lin ? V{g * theta, -g * phi, -g}
+                       : V{g * std::sin(theta), -g * std::sin(phi) * std::cos(theta), -g * std::cos(phi) * std::cos(theta)};
+    std::map<std::string, std::vector<int>> cases;
+    for (const FemRecord& rec : fem_records("hullL1.FEM")) {
+      const std::vector<double>& v = rec.values;
+      if (rec.name == "BRIGAC") {
+        cases["BRIGAC"].push_back(static_cast<int>(v[0]));
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(v[4 + c], 0.0, 1e-6) << "the reference point, the panel-axes origin";
+          EXPECT_NEAR(v[8 + c], a[c], 1e-5 * (1 + std::abs(a[c]))) << "acceleration " << c;
+          EXPECT_NEAR(v[11 + c], alpha[c], 1e-6) << "angular acceleration " << c;
+        }
+      } else if (rec.name == "BGRAV") {
+        cases["BGRAV"].push_back(static_cast<int>(v[0]));
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(v[4 + c], grav[c], 1e-5 * g) << "gravity " << c;
+      } else if (rec.name == "BNLOAD") {
+        cases["BNLOAD"].push_back(static_cast<int>(v[0]));
+        const int node = static_cast<int>(v[4]);
+        ASSERT_TRUE(node == 3 || node == 4) << node;
+        const double j = node - 2;
+        EXPECT_EQ(v[5], 3);
+        EXPECT_EQ((std::vector<double>{v[6], v[7], v[8]}), (std::vector<double>{j, 10 * j, 100 * j}));
+      }
+    }
+    EXPECT_EQ(cases["BRIGAC"], (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(cases["BGRAV"], (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(cases["BNLOAD"], (std::vector<int>{1, 1, 2, 2, 3, 3}));
+  }
 }
 
 // Two superelement types give L10.FEM and L20.FEM; type 10 occurs twice, so its three instants
