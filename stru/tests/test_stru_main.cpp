@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <complex>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "database/tests/test_support.hpp"
 #include "platform/fio.hpp"
 #include "solver/tests/program_runner.hpp"
+#include "stru/tests/fourier_load_file.hpp"
 #include "stru/tests/load_file_support.hpp"
 #include "stru/tests/result_db_fixture.hpp"
 
@@ -84,6 +86,26 @@ class WholeProgram : public ResultDb {
     }
     records.push_back({"IEND", {5, 0, 0, 0, 0}});
     write_file("hullT1.FEM", records);
+    stop_database();
+  }
+  // tankT1.FEM: a bottom shell at z = -0.5 and a top shell at z = 0.5 (x in [1, 2], y in [0, 1])
+  // carrying the tank load cases lc_bottom and lc_top: a box tank.
+  void write_tank_model(int lc_bottom, int lc_top) {
+    start_database();
+    std::vector<Record> r = {{"IDENT", {5, 1, 1, 0, 0}}};
+    int node = 0;
+    for (float z : {-0.5f, 0.5f})
+      for (const auto& [x, y] : {std::pair{1.0f, 0.0f}, {1.0f, 1.0f}, {2.0f, 1.0f}, {2.0f, 0.0f}}) {
+        ++node;
+        r.push_back({"GNODE", {5, float(node), float(node), 6, 123456}});
+        r.push_back({"GCOORD", {5, float(node), x, y, z}});
+      }
+    r.push_back({"GELMNT1", {9, 1, 1, 24, 0, 1, 2, 3, 4}});
+    r.push_back({"GELMNT1", {9, 2, 2, 24, 0, 5, 6, 7, 8}});
+    r.push_back({"BEUSLO", {13, float(lc_bottom), 3, 0, 0, 1, 1, 0, 1, -1, 0, 0, 0}});
+    r.push_back({"BEUSLO", {13, float(lc_top), 3, 0, 0, 2, 1, 0, 1, -1, 0, 0, 0}});
+    r.push_back({"IEND", {5, 0, 0, 0, 0}});
+    write_file("tankT1.FEM", r);
     stop_database();
   }
   // One model file of the records given (their first word their length; the hierarchy records
@@ -249,6 +271,128 @@ TEST_F(WholeProgram, RigidBodyRecordsFollowTheSnapshotMotions) {
   }
 }
 
+// A frequency-domain run: the load-transfer file of kelvo_fourier (one heading, the output
+// frequencies 0.4 and 0.8 rad/s, no speed) with the panels of the shell model. Entry k has the
+// pressure (k, k / 2), the motions are heave (0.2, 0.1) and a roll of one degree. One load case
+// per heading and wave length, the shorter wave first: the complex pressures, the accelerations
+// -omega^2 times the amplitudes (with the turned gravity theta x g), the result references and
+// the table of load sums.
+class FrequencyDomainRun : public WholeProgram {
+ protected:
+  void enter() override {
+    WholeProgram::enter();
+    reset_fourier_modules();
+  }
+  void leave() override {
+    reset_fourier_modules();
+    WholeProgram::leave();
+  }
+  static void write_fourier_file() {
+    FourierLoadFile f;
+    f.npanel = kPanels;
+    std::ostringstream geo;
+    geo << " " << kPanels << "\n";
+    for (int k = 1; k <= kPanels; ++k) {
+      geo << " " << k << " 0 -0.5\n " << k + 1 << " 0 -0.5\n " << k + 1 << " 1 -0.5\n " << k << " 1 -0.5\n";
+      geo << " " << k + 0.5 << " 0.5 -0.5\n 0 0 -1\n 1.0\n";
+    }
+    f.geometry = geo.str();
+    f.fill = [](fourier::ResultArrays& r) {
+      for (int c = 1; c <= 3; ++c) {
+        for (int k = 1; k <= kPanels; ++k) r.tf_ltpres(k, c) = {float(k), 0.5f * float(k)};
+        r.rao_motion(3, c) = {0.2f, 0.1f};
+        r.rao_motion(4, c) = {1.0f, 0.0f};
+      }
+    };
+    f.write("run");
+  }
+};
+
+TEST_F(FrequencyDomainRun, LoadCasesPerHeadingAndWaveLengthEndInSuccess) {
+  write_fourier_file();
+  write_model();
+  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'run_load', FILPRE = 'hull', LFORM = T, NTNK = 0, IFLGRA = 1 /\n");
+  ASSERT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 0) << "in " << fs::current_path();
+  EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+  EXPECT_TRUE(listing_has("stru.LIS", "  *** A GRAND TOTAL OF      0 LEGAL ELEMENTS"));
+  const double g = 9.81, pi = 3.14159265358979, theta = pi / 180.0;
+  const double omega[2] = {0.8, 0.4};   // load cases 1 and 2: the shorter wave first
+  const double heave[2] = {0.2, 0.1};   // real and imaginary parts
+  int brigac = 0, wdresref = 0;
+  std::map<std::pair<int, int>, std::pair<double, double>> pressure;   // (load case, element) -> p
+  for (const FemRecord& rec : fem_records("hullL1.FEM")) {
+    const std::vector<double>& v = rec.values;
+    if (rec.name == "BRIGAC") {
+      ++brigac;
+      const int lc = static_cast<int>(v[0]);
+      ASSERT_TRUE(lc == 1 || lc == 2) << lc;
+      ASSERT_EQ(v.size(), 20U);
+      EXPECT_EQ(v[2], 1) << "complex";
+      const double w2 = omega[lc - 1] * omega[lc - 1];
+      // real: a, alpha; imaginary: a, alpha; the roll turns gravity into (0, g theta, 0)
+      const double expected[12] = {0, g * theta, -w2 * heave[0], -w2 * theta, 0, 0, 0, 0, -w2 * heave[1], 0, 0, 0};
+      for (int c = 0; c < 12; ++c) EXPECT_NEAR(v[8 + c], expected[c], 1e-6) << "load case " << lc << ", word " << c;
+    } else if (rec.name == "WDRESREF") {
+      ++wdresref;
+      const int item = static_cast<int>(v[1]);
+      ASSERT_TRUE(item == 1 || item == 2);
+      EXPECT_NEAR(v[6], 0.0, 1e-7) << "heading";
+      EXPECT_NEAR(v[9], omega[item - 1], 1e-6) << "omega";
+      EXPECT_NEAR(v[15], omega[item - 1], 1e-6) << "encounter frequency, no speed";
+    } else if (rec.name == "BEUSLO") {
+      ASSERT_EQ(v.size(), 16U) << "four real, four imaginary values";
+      EXPECT_EQ(v[2], 1) << "complex";
+      pressure[{static_cast<int>(v[0]), static_cast<int>(v[4])}] = {v[8], v[12]};
+      EXPECT_EQ(v[8], v[11]);
+      EXPECT_EQ(v[12], v[15]);
+    }
+  }
+  EXPECT_EQ(brigac, 2);
+  EXPECT_EQ(wdresref, 2);
+  ASSERT_EQ(pressure.size(), 2U * kPanels);
+  for (int lc = 1; lc <= 2; ++lc)
+    for (int k = 1; k <= kPanels; ++k) {
+      SCOPED_TRACE(std::to_string(lc) + "," + std::to_string(k));
+      const auto [re, im] = pressure[{lc, k}];
+      EXPECT_NEAR(std::abs(re), k, 1e-6);
+      EXPECT_NEAR(im, 0.5 * re, 1e-6) << "the same side sign on both parts";
+    }
+  // The table of load sums: force -p A n = (0, 0, p) of every unit shell at its centroid
+  // (k + 0.5, 0.5, -0.5); the wave length 2 pi g / omega^2 of deep water.
+  std::complex<double> F = 0, MX = 0, MY = 0;
+  for (int k = 1; k <= kPanels; ++k) {
+    const std::complex<double> p(k, 0.5 * k);
+    F += p;
+    MX += 0.5 * p;
+    MY -= (k + 0.5) * p;
+  }
+  std::vector<std::vector<double>> re_rows, im_rows;
+  for (const std::string& l : database::testing::file_lines("stru.LIS")) {
+    const auto at = l.find(" RE  "), ai = l.find(" IM  ");
+    std::istringstream in(l.substr(0, at == std::string::npos ? 0 : at) + " " +
+                          l.substr(at != std::string::npos ? at + 5 : ai != std::string::npos ? ai + 5 : l.size()));
+    std::vector<double> row;
+    for (double x; in >> x;) row.push_back(x);
+    if (at != std::string::npos) re_rows.push_back(row);
+    if (ai != std::string::npos) im_rows.push_back(row);
+  }
+  ASSERT_EQ(re_rows.size(), 2U);
+  ASSERT_EQ(im_rows.size(), 2U);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const double f = omega[i] / (2 * pi);
+    const double head[5] = {0.0, 2 * pi * g / (omega[i] * omega[i]), omega[i], f, 1 / f};
+    ASSERT_EQ(re_rows[i].size(), 11U);
+    for (int c = 0; c < 5; ++c) EXPECT_NEAR(re_rows[i][c], head[c], 0.0051 + 1e-5 * head[c]) << "column " << c;   // F10.2, F9.3
+    const std::complex<double> sums[6] = {0, 0, F, MX, MY, 0};
+    ASSERT_EQ(im_rows[i].size(), 6U);
+    for (int c = 0; c < 6; ++c) {
+      EXPECT_NEAR(re_rows[i][5 + c], sums[c].real(), 1e-3) << "sum " << c;
+      EXPECT_NEAR(im_rows[i][c], sums[c].imag(), 1e-3) << "sum " << c;
+    }
+  }
+}
+
 // Two superelement types give L10.FEM and L20.FEM; type 10 occurs twice, so its three instants
 // are load cases 1 to 6, occurrence 1 taking 1, 3 and 5; the mirrored occurrence has the
 // angular accelerations of the other, turned by the mirror and with the opposite sign.
@@ -339,22 +483,7 @@ TEST_F(WholeProgram, TanksAtRest) {
                       "DELT = 0.5, NSTEP = 2 /\n");
     ASSERT_EQ(run_main({}).stop, -1);
     scale_inputs("out", "IRESTYP = 1", 1, 1);
-    start_database();
-    std::vector<Record> r = {{"IDENT", {5, 1, 1, 0, 0}}};
-    int node = 0;
-    for (float z : {-0.5f, 0.5f})
-      for (const auto& [x, y] : {std::pair{1.0f, 0.0f}, {1.0f, 1.0f}, {2.0f, 1.0f}, {2.0f, 0.0f}}) {
-        ++node;
-        r.push_back({"GNODE", {5, float(node), float(node), 6, 123456}});
-        r.push_back({"GCOORD", {5, float(node), x, y, z}});
-      }
-    r.push_back({"GELMNT1", {9, 1, 1, 24, 0, 1, 2, 3, 4}});
-    r.push_back({"GELMNT1", {9, 2, 2, 24, 0, 5, 6, 7, 8}});
-    r.push_back({"BEUSLO", {13, float(c.lc_bottom), 3, 0, 0, 1, 1, 0, 1, -1, 0, 0, 0}});
-    r.push_back({"BEUSLO", {13, float(c.lc_top), 3, 0, 0, 2, 1, 0, 1, -1, 0, 0, 0}});
-    r.push_back({"IEND", {5, 0, 0, 0, 0}});
-    write_file("tankT1.FEM", r);
-    stop_database();
+    write_tank_model(c.lc_bottom, c.lc_top);
     spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'tank', LFORM = T, NTNK = 2, TNKNUM = 2, 5, "
                      "RHOTAN = 1000.0, 1000.0, " + c.items + " /\n");
     EXPECT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 0);
