@@ -393,6 +393,50 @@ TEST_F(FrequencyDomainRun, LoadCasesPerHeadingAndWaveLengthEndInSuccess) {
   }
 }
 
+// The tank of a frequency-domain run: the box tank x in [1, 2], y in [0, 1], z in [-0.5, 0.5]
+// (density 1000) with the zero-pressure point x0 = (1.5, 0, 0.5) given. Its acceleration at the
+// box centre P from the motions of the file: A = -omega^2 (u + theta x (P - M)) + theta x g, the
+// motion reference point M in the panel-axes origin's plane y = z = 0; a face of side -1 at
+// centroid x takes rho_t A.(x - x0), real and imaginary parts, no still-water part.
+TEST_F(FrequencyDomainRun, TankPressuresFollowTheTankAcceleration) {
+  write_fourier_file();
+  write_tank_model(2, 2);
+  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'run_load', FILPRE = 'tank', LFORM = T, NTNK = 1, TNKNUM = 2, "
+                   "RHOTAN = 1000.0, NZERPT = 1, ZERUSR = 2, ZEROPT = 1.5, 0.0, 0.5 /\n");
+  ASSERT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 0) << "in " << fs::current_path();
+  EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+  EXPECT_TRUE(listing_has("stru.LIS", "Tank load case No.   2:"));
+  EXPECT_TRUE(listing_has("stru.LIS", "The zero pressure reference point, given as input, is:"));
+  const double g = 9.81, theta = 3.14159265358979 / 180.0, rho = 1000.0;
+  const double omega[2] = {0.8, 0.4};
+  using V = std::array<double, 3>;
+  const V P = {1.5, 0.5, 0.0}, x0 = {1.5, 0.0, 0.5};
+  std::map<std::pair<int, int>, std::pair<double, double>> p;   // (load case, element) -> p
+  for (const FemRecord& rec : fem_records("tankL1.FEM"))
+    if (rec.name == "BEUSLO") {
+      ASSERT_EQ(rec.values.size(), 16U);
+      p[{static_cast<int>(rec.values[0]), static_cast<int>(rec.values[4])}] = {rec.values[8], rec.values[12]};
+    }
+  ASSERT_EQ(p.size(), 4U) << "both faces, both wave lengths";
+  for (int lc = 1; lc <= 2; ++lc) {
+    const double w2 = omega[lc - 1] * omega[lc - 1];
+    // theta = (theta, 0, 0): theta x (P - M) = (0, -theta P_z, theta P_y), theta x g = (0, g theta, 0)
+    const V re = {0, w2 * theta * P[2] + g * theta, -w2 * (0.2 + theta * P[1])}, im = {0, 0, -w2 * 0.1};
+    for (int e = 1; e <= 2; ++e) {
+      SCOPED_TRACE(std::to_string(lc) + "," + std::to_string(e));
+      const V x = {1.5, 0.5, e == 1 ? -0.5 : 0.5};
+      double pre = 0, pim = 0;
+      for (int c = 0; c < 3; ++c) {
+        pre += rho * re[c] * (x[c] - x0[c]);
+        pim += rho * im[c] * (x[c] - x0[c]);
+      }
+      const std::pair<double, double> got = p[{lc, e}];
+      EXPECT_NEAR(got.first, pre, 1e-5 * rho * g);
+      EXPECT_NEAR(got.second, pim, 1e-5 * rho * g);
+    }
+  }
+}
+
 // Two superelement types give L10.FEM and L20.FEM; type 10 occurs twice, so its three instants
 // are load cases 1 to 6, occurrence 1 taking 1, 3 and 5; the mirrored occurrence has the
 // angular accelerations of the other, turned by the mirror and with the opposite sign.
