@@ -40,6 +40,8 @@ struct FourierLoadFile {
   float heel = 0, trim = 0;  // degrees
   float length_scale = 1, mass_scale = 1;
   float heading = 0;         // radians
+  float speed = 0;           // the speed group's (the file holds -speed)
+  float ship_length = 0;
   int npanel = 2;
   std::string geometry;
   std::function<void(fourier::ResultArrays&)> fill;
@@ -55,9 +57,11 @@ struct FourierLoadFile {
     d.FILEPR = fr::name_field("run1");
     d.tvg_heel = heel;
     d.tvg_trim = trim;
+    d.wllen = ship_length;
     fr::GroupsModule& g = fr::groups_module;
     g.NSPEEDS = g.NHEADINGS = 1;
     g.speed_groups.resize(1);
+    g.speed_groups(1).speed = speed;
     g.headings.resize(1);
     g.headings(1) = heading;
     g.outfreqs.resize(2);

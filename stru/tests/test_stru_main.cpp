@@ -242,7 +242,8 @@ TEST_F(WholeProgram, RigidBodyRecordsFollowTheSnapshotMotions) {
     const V ar = cross(alpha, r), wwr = cross(w, cross(w, r));
     for (int c = 0; c < 3; ++c) a[c] += ar[c] + (lin ? 0.0 : wwr[c]);
     const V grav = lin ? V{g * theta, -g * phi, -g}
-                       : V{g * std::sin(theta), -g * std::sin(phi) * std::cos(theta), -g * std::cos(phi) * std::cos(theta)};
+                       : V{g * std::sin(theta), -g * std::sin(phi) * std::cos(theta),
+                           -g * std::cos(phi) * std::cos(theta)};
     std::map<std::string, std::vector<int>> cases;
     for (const FemRecord& rec : fem_records("hullL1.FEM")) {
       const std::vector<double>& v = rec.values;
@@ -287,8 +288,11 @@ class FrequencyDomainRun : public WholeProgram {
     reset_fourier_modules();
     WholeProgram::leave();
   }
-  static void write_fourier_file() {
+  static void write_fourier_file(float speed = 0, float heading = 0) {
     FourierLoadFile f;
+    f.speed = speed;
+    f.heading = heading;
+    f.ship_length = 50.0f;
     f.npanel = kPanels;
     std::ostringstream geo;
     geo << " " << kPanels << "\n";
@@ -308,87 +312,101 @@ class FrequencyDomainRun : public WholeProgram {
   }
 };
 
+// With speed the accelerations and the result reference take the encounter frequency
+// omega + k U cos(beta), deep water k = omega^2 / g.
 TEST_F(FrequencyDomainRun, LoadCasesPerHeadingAndWaveLengthEndInSuccess) {
-  write_fourier_file();
-  write_model();
-  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'run_load', FILPRE = 'hull', LFORM = T, NTNK = 0, IFLGRA = 1 /\n");
-  ASSERT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 0) << "in " << fs::current_path();
-  EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
-  EXPECT_TRUE(listing_has("stru.LIS", "  *** A GRAND TOTAL OF      0 LEGAL ELEMENTS"));
-  const double g = 9.81, pi = 3.14159265358979, theta = pi / 180.0;
-  const double omega[2] = {0.8, 0.4};   // load cases 1 and 2: the shorter wave first
-  const double heave[2] = {0.2, 0.1};   // real and imaginary parts
-  int brigac = 0, wdresref = 0;
-  std::map<std::pair<int, int>, std::pair<double, double>> pressure;   // (load case, element) -> p
-  for (const FemRecord& rec : fem_records("hullL1.FEM")) {
-    const std::vector<double>& v = rec.values;
-    if (rec.name == "BRIGAC") {
-      ++brigac;
-      const int lc = static_cast<int>(v[0]);
-      ASSERT_TRUE(lc == 1 || lc == 2) << lc;
-      ASSERT_EQ(v.size(), 20U);
-      EXPECT_EQ(v[2], 1) << "complex";
-      const double w2 = omega[lc - 1] * omega[lc - 1];
-      // real: a, alpha; imaginary: a, alpha; the roll turns gravity into (0, g theta, 0)
-      const double expected[12] = {0, g * theta, -w2 * heave[0], -w2 * theta, 0, 0, 0, 0, -w2 * heave[1], 0, 0, 0};
-      for (int c = 0; c < 12; ++c) EXPECT_NEAR(v[8 + c], expected[c], 1e-6) << "load case " << lc << ", word " << c;
-    } else if (rec.name == "WDRESREF") {
-      ++wdresref;
-      const int item = static_cast<int>(v[1]);
-      ASSERT_TRUE(item == 1 || item == 2);
-      EXPECT_NEAR(v[6], 0.0, 1e-7) << "heading";
-      EXPECT_NEAR(v[9], omega[item - 1], 1e-6) << "omega";
-      EXPECT_NEAR(v[15], omega[item - 1], 1e-6) << "encounter frequency, no speed";
-    } else if (rec.name == "BEUSLO") {
-      ASSERT_EQ(v.size(), 16U) << "four real, four imaginary values";
-      EXPECT_EQ(v[2], 1) << "complex";
-      pressure[{static_cast<int>(v[0]), static_cast<int>(v[4])}] = {v[8], v[12]};
-      EXPECT_EQ(v[8], v[11]);
-      EXPECT_EQ(v[12], v[15]);
+  struct Case {
+    const char* what;
+    float speed, heading_deg;
+    double U;   // the speed of the file
+  };
+  for (const Case& run : {Case{"no speed", 0.0f, 0.0f, 0.0}, Case{"speed 2, heading 60", -2.0f, 60.0f, 2.0}}) {
+    SCOPED_TRACE(run.what);
+    write_fourier_file(run.speed, run.heading_deg * 3.14159265f / 180.0f);
+    write_model();
+    spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'run_load', FILPRE = 'hull', LFORM = T, NTNK = 0, IFLGRA = 1 /\n");
+    ASSERT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 0) << "in " << fs::current_path();
+    EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+    EXPECT_TRUE(listing_has("stru.LIS", "  *** A GRAND TOTAL OF      0 LEGAL ELEMENTS"));
+    const double g = 9.81, pi = 3.14159265358979, theta = pi / 180.0;
+    const double omega[2] = {0.8, 0.4};   // load cases 1 and 2: the shorter wave first
+    const double beta = run.heading_deg * pi / 180.0;
+    double we[2];
+    for (int i = 0; i < 2; ++i) we[i] = omega[i] + omega[i] * omega[i] / g * run.U * std::cos(beta);
+    const double heave[2] = {0.2, 0.1};   // real and imaginary parts
+    int brigac = 0, wdresref = 0;
+    std::map<std::pair<int, int>, std::pair<double, double>> pressure;   // (load case, element) -> p
+    for (const FemRecord& rec : fem_records("hullL1.FEM")) {
+      const std::vector<double>& v = rec.values;
+      if (rec.name == "BRIGAC") {
+        ++brigac;
+        const int lc = static_cast<int>(v[0]);
+        ASSERT_TRUE(lc == 1 || lc == 2) << lc;
+        ASSERT_EQ(v.size(), 20U);
+        EXPECT_EQ(v[2], 1) << "complex";
+        const double w2 = we[lc - 1] * we[lc - 1];
+        // real: a, alpha; imaginary: a, alpha; the roll turns gravity into (0, g theta, 0)
+        const double expected[12] = {0, g * theta, -w2 * heave[0], -w2 * theta, 0, 0, 0, 0, -w2 * heave[1], 0, 0, 0};
+        for (int c = 0; c < 12; ++c) EXPECT_NEAR(v[8 + c], expected[c], 1e-6) << "load case " << lc << ", word " << c;
+      } else if (rec.name == "WDRESREF") {
+        ++wdresref;
+        const int item = static_cast<int>(v[1]);
+        ASSERT_TRUE(item == 1 || item == 2);
+        EXPECT_NEAR(v[6], beta, 1e-6) << "heading";
+        EXPECT_NEAR(v[9], omega[item - 1], 1e-6) << "omega";
+        EXPECT_NEAR(v[15], we[item - 1], 1e-5) << "encounter frequency";
+      } else if (rec.name == "BEUSLO") {
+        ASSERT_EQ(v.size(), 16U) << "four real, four imaginary values";
+        EXPECT_EQ(v[2], 1) << "complex";
+        pressure[{static_cast<int>(v[0]), static_cast<int>(v[4])}] = {v[8], v[12]};
+        EXPECT_EQ(v[8], v[11]);
+        EXPECT_EQ(v[12], v[15]);
+      }
     }
-  }
-  EXPECT_EQ(brigac, 2);
-  EXPECT_EQ(wdresref, 2);
-  ASSERT_EQ(pressure.size(), 2U * kPanels);
-  for (int lc = 1; lc <= 2; ++lc)
+    EXPECT_EQ(brigac, 2);
+    EXPECT_EQ(wdresref, 2);
+    ASSERT_EQ(pressure.size(), 2U * kPanels);
+    for (int lc = 1; lc <= 2; ++lc)
+      for (int k = 1; k <= kPanels; ++k) {
+        SCOPED_TRACE(std::to_string(lc) + "," + std::to_string(k));
+        const auto [re, im] = pressure[{lc, k}];
+        EXPECT_NEAR(std::abs(re), k, 1e-6);
+        EXPECT_NEAR(im, 0.5 * re, 1e-6) << "the same side sign on both parts";
+      }
+    // The table of load sums: force -p A n = (0, 0, p) of every unit shell at its centroid
+    // (k + 0.5, 0.5, -0.5); the wave length 2 pi g / omega^2 of deep water.
+    std::complex<double> F = 0, MX = 0, MY = 0;
     for (int k = 1; k <= kPanels; ++k) {
-      SCOPED_TRACE(std::to_string(lc) + "," + std::to_string(k));
-      const auto [re, im] = pressure[{lc, k}];
-      EXPECT_NEAR(std::abs(re), k, 1e-6);
-      EXPECT_NEAR(im, 0.5 * re, 1e-6) << "the same side sign on both parts";
+      const std::complex<double> p(k, 0.5 * k);
+      F += p;
+      MX += 0.5 * p;
+      MY -= (k + 0.5) * p;
     }
-  // The table of load sums: force -p A n = (0, 0, p) of every unit shell at its centroid
-  // (k + 0.5, 0.5, -0.5); the wave length 2 pi g / omega^2 of deep water.
-  std::complex<double> F = 0, MX = 0, MY = 0;
-  for (int k = 1; k <= kPanels; ++k) {
-    const std::complex<double> p(k, 0.5 * k);
-    F += p;
-    MX += 0.5 * p;
-    MY -= (k + 0.5) * p;
-  }
-  std::vector<std::vector<double>> re_rows, im_rows;
-  for (const std::string& l : database::testing::file_lines("stru.LIS")) {
-    const auto at = l.find(" RE  "), ai = l.find(" IM  ");
-    std::istringstream in(l.substr(0, at == std::string::npos ? 0 : at) + " " +
-                          l.substr(at != std::string::npos ? at + 5 : ai != std::string::npos ? ai + 5 : l.size()));
-    std::vector<double> row;
-    for (double x; in >> x;) row.push_back(x);
-    if (at != std::string::npos) re_rows.push_back(row);
-    if (ai != std::string::npos) im_rows.push_back(row);
-  }
-  ASSERT_EQ(re_rows.size(), 2U);
-  ASSERT_EQ(im_rows.size(), 2U);
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(i);
-    const double f = omega[i] / (2 * pi);
-    const double head[5] = {0.0, 2 * pi * g / (omega[i] * omega[i]), omega[i], f, 1 / f};
-    ASSERT_EQ(re_rows[i].size(), 11U);
-    for (int c = 0; c < 5; ++c) EXPECT_NEAR(re_rows[i][c], head[c], 0.0051 + 1e-5 * head[c]) << "column " << c;   // F10.2, F9.3
-    const std::complex<double> sums[6] = {0, 0, F, MX, MY, 0};
-    ASSERT_EQ(im_rows[i].size(), 6U);
-    for (int c = 0; c < 6; ++c) {
-      EXPECT_NEAR(re_rows[i][5 + c], sums[c].real(), 1e-3) << "sum " << c;
-      EXPECT_NEAR(im_rows[i][c], sums[c].imag(), 1e-3) << "sum " << c;
+    std::vector<std::vector<double>> re_rows, im_rows;
+    for (const std::string& l : database::testing::file_lines("stru.LIS")) {
+      const auto at = l.find(" RE  "), ai = l.find(" IM  ");
+      std::istringstream in(l.substr(0, at == std::string::npos ? 0 : at) + " " +
+                            l.substr(at != std::string::npos ? at + 5 : ai != std::string::npos ? ai + 5 : l.size()));
+      std::vector<double> row;
+      for (double x; in >> x;) row.push_back(x);
+      if (at != std::string::npos) re_rows.push_back(row);
+      if (ai != std::string::npos) im_rows.push_back(row);
+    }
+    ASSERT_EQ(re_rows.size(), 2U);
+    ASSERT_EQ(im_rows.size(), 2U);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      const double f = omega[i] / (2 * pi);
+      const double head[5] = {run.heading_deg, 2 * pi * g / (omega[i] * omega[i]), omega[i], f, 1 / f};
+      ASSERT_EQ(re_rows[i].size(), 11U);
+      for (int c = 0; c < 5; ++c)   // F10.2, F9.3
+        EXPECT_NEAR(re_rows[i][c], head[c], 0.0051 + 1e-5 * head[c]) << "column " << c;
+      const std::complex<double> sums[6] = {0, 0, F, MX, MY, 0};
+      ASSERT_EQ(im_rows[i].size(), 6U);
+      for (int c = 0; c < 6; ++c) {
+        EXPECT_NEAR(re_rows[i][5 + c], sums[c].real(), 1e-3) << "sum " << c;
+        EXPECT_NEAR(im_rows[i][c], sums[c].imag(), 1e-3) << "sum " << c;
+      }
     }
   }
 }
