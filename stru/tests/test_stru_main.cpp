@@ -319,12 +319,15 @@ TEST_F(FrequencyDomainRun, LoadCasesPerHeadingAndWaveLengthEndInSuccess) {
     const char* what;
     float speed, heading_deg;
     double U;   // the speed of the file
+    bool split;  // NON_COMPLEX: real and imaginary parts as load cases 2m - 1 and 2m, no result references
   };
-  for (const Case& run : {Case{"no speed", 0.0f, 0.0f, 0.0}, Case{"speed 2, heading 60", -2.0f, 60.0f, 2.0}}) {
+  for (const Case& run : {Case{"no speed", 0.0f, 0.0f, 0.0, false}, Case{"speed 2, heading 60", -2.0f, 60.0f, 2.0, false},
+                          Case{"NON_COMPLEX", 0.0f, 0.0f, 0.0, true}}) {
     SCOPED_TRACE(run.what);
     write_fourier_file(run.speed, run.heading_deg * 3.14159265f / 180.0f);
     write_model();
-    spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'run_load', FILPRE = 'hull', LFORM = T, NTNK = 0, IFLGRA = 1 /\n");
+    spit("stru.inp", std::string("&STRU_PARAMETERS GRIPRE = 'run_load', FILPRE = 'hull', LFORM = T, NTNK = 0, "
+                                 "IFLGRA = 1, NON_COMPLEX = ") + (run.split ? "1" : "0") + " /\n");
     ASSERT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 0) << "in " << fs::current_path();
     EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
     EXPECT_TRUE(listing_has("stru.LIS", "  *** A GRAND TOTAL OF      0 LEGAL ELEMENTS"));
@@ -341,13 +344,15 @@ TEST_F(FrequencyDomainRun, LoadCasesPerHeadingAndWaveLengthEndInSuccess) {
       if (rec.name == "BRIGAC") {
         ++brigac;
         const int lc = static_cast<int>(v[0]);
-        ASSERT_TRUE(lc == 1 || lc == 2) << lc;
-        ASSERT_EQ(v.size(), 20U);
-        EXPECT_EQ(v[2], 1) << "complex";
-        const double w2 = we[lc - 1] * we[lc - 1];
+        ASSERT_TRUE(lc >= 1 && lc <= (run.split ? 4 : 2)) << lc;
+        const int item = run.split ? (lc + 1) / 2 : lc, part = run.split ? (lc - 1) % 2 : 0;
+        ASSERT_EQ(v.size(), run.split ? 16U : 20U);
+        EXPECT_EQ(v[2], run.split ? 0 : 1) << "complex";
+        const double w2 = we[item - 1] * we[item - 1];
         // real: a, alpha; imaginary: a, alpha; the roll turns gravity into (0, g theta, 0)
         const double expected[12] = {0, g * theta, -w2 * heave[0], -w2 * theta, 0, 0, 0, 0, -w2 * heave[1], 0, 0, 0};
-        for (int c = 0; c < 12; ++c) EXPECT_NEAR(v[8 + c], expected[c], 1e-6) << "load case " << lc << ", word " << c;
+        for (int c = 0; c < (run.split ? 6 : 12); ++c)
+          EXPECT_NEAR(v[8 + c], expected[6 * part + c], 1e-6) << "load case " << lc << ", word " << c;
       } else if (rec.name == "WDRESREF") {
         ++wdresref;
         const int item = static_cast<int>(v[1]);
@@ -356,15 +361,24 @@ TEST_F(FrequencyDomainRun, LoadCasesPerHeadingAndWaveLengthEndInSuccess) {
         EXPECT_NEAR(v[9], omega[item - 1], 1e-6) << "omega";
         EXPECT_NEAR(v[15], we[item - 1], 1e-5) << "encounter frequency";
       } else if (rec.name == "BEUSLO") {
-        ASSERT_EQ(v.size(), 16U) << "four real, four imaginary values";
-        EXPECT_EQ(v[2], 1) << "complex";
-        pressure[{static_cast<int>(v[0]), static_cast<int>(v[4])}] = {v[8], v[12]};
+        const int lc = static_cast<int>(v[0]);
+        if (run.split) {
+          ASSERT_EQ(v.size(), 12U) << "four real values";
+          EXPECT_EQ(v[2], 0);
+          auto& [re, im] = pressure[{(lc + 1) / 2, static_cast<int>(v[4])}];
+          (lc % 2 == 1 ? re : im) = v[8];
+        } else {
+          ASSERT_EQ(v.size(), 16U) << "four real, four imaginary values";
+          EXPECT_EQ(v[2], 1) << "complex";
+          pressure[{lc, static_cast<int>(v[4])}] = {v[8], v[12]};
+          EXPECT_EQ(v[12], v[15]);
+        }
         EXPECT_EQ(v[8], v[11]);
-        EXPECT_EQ(v[12], v[15]);
       }
     }
-    EXPECT_EQ(brigac, 2);
-    EXPECT_EQ(wdresref, 2);
+    EXPECT_EQ(brigac, run.split ? 4 : 2);
+    EXPECT_EQ(wdresref, run.split ? 0 : 2);
+    EXPECT_EQ(fs::exists("hullS1.FEM"), !run.split) << "NON_COMPLEX deletes the load-case file";
     ASSERT_EQ(pressure.size(), 2U * kPanels);
     for (int lc = 1; lc <= 2; ++lc)
       for (int k = 1; k <= kPanels; ++k) {
