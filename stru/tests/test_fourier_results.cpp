@@ -4,13 +4,7 @@
 #include <complex>
 #include <string>
 
-#include "fourier/datasets.hpp"
-#include "fourier/fourier_main.hpp"
-#include "fourier/groups.hpp"
-#include "fourier/parameters.hpp"
-#include "fourier/result_arrays.hpp"
-#include "fourier/result_file.hpp"
-#include "fourier/result_kinds.hpp"
+#include "stru/tests/fourier_load_file.hpp"
 #include "stru/tests/result_db_fixture.hpp"
 
 namespace kelvo::stru::test {
@@ -22,82 +16,32 @@ class FourierResults : public ResultDb {
  protected:
   void enter() override {
     ResultDb::enter();
-    reset_fourier();
+    reset_fourier_modules();
   }
   void leave() override {
-    reset_fourier();
+    reset_fourier_modules();
     ResultDb::leave();
-  }
-  static void reset_fourier() {
-    fr::datasets_module = {};
-    fr::groups_module = {};
-    fr::fourier_parameters = {};
-    fr::fourier_main_state = {};
-    fr::result_kinds = {};
-    fr::result_arrays = {};
-    fr::result_file = {};
-    database::records = {};
   }
   // One heading group of a free run analysed at 0.4, 0.6 and 0.8 rad/s, written at the output
   // frequencies 0.4 and 0.8 at length scale 2 and mass scale 8, the panel model placed with
   // heel 4 and trim -2 degrees: entry 2 has the pressure 1, point 1 the force 1 in x, the roll
   // is one degree.
   static void write_load_file() {
-    fr::datasets_module.NDATASETS = 1;
-    fr::datasets_module.datasets.resize(1);
-    fr::Dataset& d = fr::datasets_module.datasets(1);
-    d.run_kind = 3;
-    d.GRAV = 9.81f;
-    d.DENSITY = 1025.0f;
-    d.FILEPR = fr::name_field("run1");
-    d.tvg_heel = 4.0f;
-    d.tvg_trim = -2.0f;
-    fr::GroupsModule& g = fr::groups_module;
-    g.NSPEEDS = g.NHEADINGS = 1;
-    g.speed_groups.resize(1);
-    g.headings.resize(1);
-    g.outfreqs.resize(2);
-    g.outfreqs(1) = 0.4f;
-    g.outfreqs(2) = 0.8f;
-    g.outfreqs_load = g.outfreqs;
-    fr::FourierParameters& p = fr::fourier_parameters;
-    p.NFREQS = p.NFREQS_LOAD = 2;
-    p.INTER = 0;
-    p.LENGTH_SCALE = 2.0f;
-    p.MASS_SCALE = 8.0f;
-    fr::FourierMainModule& m = fr::fourier_main_state;
-    m.NFREQ = 3;
-    m.group_freq.resize(3);
-    m.group_slot.resize(3);
-    for (int i = 1; i <= 3; ++i) {
-      m.group_freq(i) = 0.2f + 0.2f * static_cast<float>(i);
-      m.group_slot(i) = i;
-    }
-    d.pf_points.resize(3, 3);
-    fr::result_kinds.NPF = 3;
-    fr::ResultArrays& r = fr::result_arrays;
-    r.rao_motion.resize(6, 3);
-    r.tf_ltpres.resize(2, 3);
-    r.tf_ptfor.resize(9, 3);
-    for (int c = 1; c <= 3; ++c) {
-      r.tf_ltpres(2, c) = {1.0f, 0.0f};
-      r.tf_ptfor(1, c) = {1.0f, 0.0f};
-      r.rao_motion(4, c) = {1.0f, 0.0f};
-    }
-    std::string geo = " 2\n";
-    for (int k = 0; k < 2; ++k) geo += " 0 0 0\n 1 0 0\n 1 1 0\n 0 1 0\n 0.5 0.5 0\n 0 0 -1\n 1.0\n";
-    snapshots::test::spit("run1_geo", geo);
-    int nlt = 0, status = -1;
-    ASSERT_EQ(run_with_listing([&] {
-                fr::grfinit_lt("run_load", nlt, status);
-                int refcount = 0;
-                fr::write_ktf_lt(1, refcount, 3, 3, nlt);
-                int failure = 0;
-                EXPECT_TRUE(fr::end_result_file(fr::LOAD_RESULT_FILE_UNIT, failure));
-              }),
-              -1);
-    ASSERT_EQ(status, 0);
-    database::records = {};
+    FourierLoadFile f;
+    f.heel = 4.0f;
+    f.trim = -2.0f;
+    f.length_scale = 2.0f;
+    f.mass_scale = 8.0f;
+    f.geometry = " 2\n";
+    for (int k = 0; k < 2; ++k) f.geometry += " 0 0 0\n 1 0 0\n 1 1 0\n 0 1 0\n 0.5 0.5 0\n 0 0 -1\n 1.0\n";
+    f.fill = [](fr::ResultArrays& r) {
+      for (int c = 1; c <= 3; ++c) {
+        r.tf_ltpres(2, c) = {1.0f, 0.0f};
+        r.tf_ptfor(1, c) = {1.0f, 0.0f};
+        r.rao_motion(4, c) = {1.0f, 0.0f};
+      }
+    };
+    f.write("run");
   }
 };
 

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <complex>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -14,6 +17,7 @@
 #include "database/tests/test_support.hpp"
 #include "platform/fio.hpp"
 #include "solver/tests/program_runner.hpp"
+#include "stru/tests/fourier_load_file.hpp"
 #include "stru/tests/load_file_support.hpp"
 #include "stru/tests/result_db_fixture.hpp"
 
@@ -39,13 +43,15 @@ class WholeProgram : public ResultDb {
  protected:
   // Panels k = 1..4: unit squares x in [k, k + 1], y in [0, 1] at z = -0.5, normal (0, 0, -1);
   // pressures p0 + k + t at the instants 0, 0.5, 1.
-  void write_results() {
+  // `adjust` changes the solver run before it is written (motion reference point, point forces).
+  void write_results(const std::function<void(SolverRun&)>& adjust = {}) {
     SolverRun s;
     s.motion = true;
     s.motion_values = {0.1f, 0.2f, 0.3f, 2.0f, 3.0f, 4.0f};
     s.npan = kPanels;
     s.times = {0.0f, 0.5f, 1.0f};
     s.p0 = 100.0f;
+    if (adjust) adjust(s);
     s.write();
     std::ostringstream geo;
     geo << " " << kPanels << "\n";
@@ -80,6 +86,26 @@ class WholeProgram : public ResultDb {
     }
     records.push_back({"IEND", {5, 0, 0, 0, 0}});
     write_file("hullT1.FEM", records);
+    stop_database();
+  }
+  // tankT1.FEM: a bottom shell at z = -0.5 and a top shell at z = 0.5 (x in [1, 2], y in [0, 1])
+  // carrying the tank load cases lc_bottom and lc_top: a box tank.
+  void write_tank_model(int lc_bottom, int lc_top) {
+    start_database();
+    std::vector<Record> r = {{"IDENT", {5, 1, 1, 0, 0}}};
+    int node = 0;
+    for (float z : {-0.5f, 0.5f})
+      for (const auto& [x, y] : {std::pair{1.0f, 0.0f}, {1.0f, 1.0f}, {2.0f, 1.0f}, {2.0f, 0.0f}}) {
+        ++node;
+        r.push_back({"GNODE", {5, float(node), float(node), 6, 123456}});
+        r.push_back({"GCOORD", {5, float(node), x, y, z}});
+      }
+    r.push_back({"GELMNT1", {9, 1, 1, 24, 0, 1, 2, 3, 4}});
+    r.push_back({"GELMNT1", {9, 2, 2, 24, 0, 5, 6, 7, 8}});
+    r.push_back({"BEUSLO", {13, float(lc_bottom), 3, 0, 0, 1, 1, 0, 1, -1, 0, 0, 0}});
+    r.push_back({"BEUSLO", {13, float(lc_top), 3, 0, 0, 2, 1, 0, 1, -1, 0, 0, 0}});
+    r.push_back({"IEND", {5, 0, 0, 0, 0}});
+    write_file("tankT1.FEM", r);
     stop_database();
   }
   // One model file of the records given (their first word their length; the hierarchy records
@@ -186,6 +212,263 @@ TEST_F(WholeProgram, TimeDomainPressuresOnAShellModelEndInSuccess) {
     }
 }
 
+// The rigid-body records of a time-domain run against the motions of the snapshot file: the
+// acceleration of the panel-axes origin aM + alpha x r (+ w x (w x r) unless LIN_SNAP), r = t - M
+// from the origin t = 0 to the motion reference point M; gravity -g (-sin theta, sin phi cos theta,
+// cos phi cos theta), or -g (-theta, phi, 1) with LIN_SNAP; the point forces (j, 10 j, 100 j) at
+// the nodes NODEN.
+TEST_F(WholeProgram, RigidBodyRecordsFollowTheSnapshotMotions) {
+  using V = std::array<double, 3>;
+  const auto cross = [](const V& a, const V& b) {
+    return V{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  };
+  const double deg = 3.14159265358979 / 180.0, g = 9.81;
+  const V aM = {0.1, 0.2, 0.3}, alpha = {2 * deg, 3 * deg, 4 * deg}, w = alpha;  // same values in all three series
+  const V M = {1.5, 0.25, -0.75}, r = {-M[0], -M[1], -M[2]};
+  const double phi = 2 * deg, theta = 3 * deg;
+  for (bool lin : {false, true}) {
+    SCOPED_TRACE(lin ? "LIN_SNAP" : "full rotations");
+    write_results([](SolverRun& s) {
+      s.point_forces = true;
+      s.extra_items = " XMTN = 1.5, YMTN = 0.25, ZMTN = -0.75,";
+    });
+    write_model();
+    spit("stru.inp", std::string("&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'hull', LFORM = T, NTNK = 0, IFLGRA = 1, "
+                                 "NPOINT = 2, NODEN = 3, 4, LIN_SNAP = ") +
+                         (lin ? "T" : "F") + " /\n");
+    ASSERT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 0);
+    EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+    V a = aM;
+    const V ar = cross(alpha, r), wwr = cross(w, cross(w, r));
+    for (int c = 0; c < 3; ++c) a[c] += ar[c] + (lin ? 0.0 : wwr[c]);
+    const V grav = lin ? V{g * theta, -g * phi, -g}
+                       : V{g * std::sin(theta), -g * std::sin(phi) * std::cos(theta),
+                           -g * std::cos(phi) * std::cos(theta)};
+    std::map<std::string, std::vector<int>> cases;
+    for (const FemRecord& rec : fem_records("hullL1.FEM")) {
+      const std::vector<double>& v = rec.values;
+      if (rec.name == "BRIGAC") {
+        cases["BRIGAC"].push_back(static_cast<int>(v[0]));
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(v[4 + c], 0.0, 1e-6) << "the reference point, the panel-axes origin";
+          EXPECT_NEAR(v[8 + c], a[c], 1e-5 * (1 + std::abs(a[c]))) << "acceleration " << c;
+          EXPECT_NEAR(v[11 + c], alpha[c], 1e-6) << "angular acceleration " << c;
+        }
+      } else if (rec.name == "BGRAV") {
+        cases["BGRAV"].push_back(static_cast<int>(v[0]));
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(v[4 + c], grav[c], 1e-5 * g) << "gravity " << c;
+      } else if (rec.name == "BNLOAD") {
+        cases["BNLOAD"].push_back(static_cast<int>(v[0]));
+        const int node = static_cast<int>(v[4]);
+        ASSERT_TRUE(node == 3 || node == 4) << node;
+        const double j = node - 2;
+        EXPECT_EQ(v[5], 3);
+        EXPECT_EQ((std::vector<double>{v[6], v[7], v[8]}), (std::vector<double>{j, 10 * j, 100 * j}));
+      }
+    }
+    EXPECT_EQ(cases["BRIGAC"], (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(cases["BGRAV"], (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(cases["BNLOAD"], (std::vector<int>{1, 1, 2, 2, 3, 3}));
+  }
+}
+
+// A frequency-domain run: the load-transfer file of kelvo_fourier (one heading, the output
+// frequencies 0.4 and 0.8 rad/s, no speed) with the panels of the shell model. Entry k has the
+// pressure (k, k / 2), the motions are heave (0.2, 0.1) and a roll of one degree. One load case
+// per heading and wave length, the shorter wave first: the complex pressures, the accelerations
+// -omega^2 times the amplitudes (with the turned gravity theta x g), the result references and
+// the table of load sums.
+class FrequencyDomainRun : public WholeProgram {
+ protected:
+  void enter() override {
+    WholeProgram::enter();
+    reset_fourier_modules();
+  }
+  void leave() override {
+    reset_fourier_modules();
+    WholeProgram::leave();
+  }
+  static void write_fourier_file(float speed = 0, float heading = 0) {
+    FourierLoadFile f;
+    f.speed = speed;
+    f.heading = heading;
+    f.ship_length = 50.0f;
+    f.npanel = kPanels;
+    std::ostringstream geo;
+    geo << " " << kPanels << "\n";
+    for (int k = 1; k <= kPanels; ++k) {
+      geo << " " << k << " 0 -0.5\n " << k + 1 << " 0 -0.5\n " << k + 1 << " 1 -0.5\n " << k << " 1 -0.5\n";
+      geo << " " << k + 0.5 << " 0.5 -0.5\n 0 0 -1\n 1.0\n";
+    }
+    f.geometry = geo.str();
+    f.fill = [](fourier::ResultArrays& r) {
+      for (int c = 1; c <= 3; ++c) {
+        for (int k = 1; k <= kPanels; ++k) r.tf_ltpres(k, c) = {float(k), 0.5f * float(k)};
+        r.rao_motion(3, c) = {0.2f, 0.1f};
+        r.rao_motion(4, c) = {1.0f, 0.0f};
+      }
+    };
+    f.write("run");
+  }
+};
+
+// With speed the accelerations and the result reference take the encounter frequency
+// omega + k U cos(beta), deep water k = omega^2 / g.
+TEST_F(FrequencyDomainRun, LoadCasesPerHeadingAndWaveLengthEndInSuccess) {
+  struct Case {
+    const char* what;
+    float speed, heading_deg;
+    double U;   // the speed of the file
+    bool split;  // NON_COMPLEX: real and imaginary parts as load cases 2m - 1 and 2m, no result references
+  };
+  for (const Case& run : {Case{"no speed", 0.0f, 0.0f, 0.0, false}, Case{"speed 2, heading 60", -2.0f, 60.0f, 2.0, false},
+                          Case{"NON_COMPLEX", 0.0f, 0.0f, 0.0, true}}) {
+    SCOPED_TRACE(run.what);
+    write_fourier_file(run.speed, run.heading_deg * 3.14159265f / 180.0f);
+    write_model();
+    spit("stru.inp", std::string("&STRU_PARAMETERS GRIPRE = 'run_load', FILPRE = 'hull', LFORM = T, NTNK = 0, "
+                                 "IFLGRA = 1, NON_COMPLEX = ") + (run.split ? "1" : "0") + " /\n");
+    ASSERT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 0) << "in " << fs::current_path();
+    EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+    EXPECT_TRUE(listing_has("stru.LIS", "  *** A GRAND TOTAL OF      0 LEGAL ELEMENTS"));
+    const double g = 9.81, pi = 3.14159265358979, theta = pi / 180.0;
+    const double omega[2] = {0.8, 0.4};   // load cases 1 and 2: the shorter wave first
+    const double beta = run.heading_deg * pi / 180.0;
+    double we[2];
+    for (int i = 0; i < 2; ++i) we[i] = omega[i] + omega[i] * omega[i] / g * run.U * std::cos(beta);
+    const double heave[2] = {0.2, 0.1};   // real and imaginary parts
+    int brigac = 0, wdresref = 0;
+    std::map<std::pair<int, int>, std::pair<double, double>> pressure;   // (load case, element) -> p
+    for (const FemRecord& rec : fem_records("hullL1.FEM")) {
+      const std::vector<double>& v = rec.values;
+      if (rec.name == "BRIGAC") {
+        ++brigac;
+        const int lc = static_cast<int>(v[0]);
+        ASSERT_TRUE(lc >= 1 && lc <= (run.split ? 4 : 2)) << lc;
+        const int item = run.split ? (lc + 1) / 2 : lc, part = run.split ? (lc - 1) % 2 : 0;
+        ASSERT_EQ(v.size(), run.split ? 16U : 20U);
+        EXPECT_EQ(v[2], run.split ? 0 : 1) << "complex";
+        const double w2 = we[item - 1] * we[item - 1];
+        // real: a, alpha; imaginary: a, alpha; the roll turns gravity into (0, g theta, 0)
+        const double expected[12] = {0, g * theta, -w2 * heave[0], -w2 * theta, 0, 0, 0, 0, -w2 * heave[1], 0, 0, 0};
+        for (int c = 0; c < (run.split ? 6 : 12); ++c)
+          EXPECT_NEAR(v[8 + c], expected[6 * part + c], 1e-6) << "load case " << lc << ", word " << c;
+      } else if (rec.name == "WDRESREF") {
+        ++wdresref;
+        const int item = static_cast<int>(v[1]);
+        ASSERT_TRUE(item == 1 || item == 2);
+        EXPECT_NEAR(v[6], beta, 1e-6) << "heading";
+        EXPECT_NEAR(v[9], omega[item - 1], 1e-6) << "omega";
+        EXPECT_NEAR(v[15], we[item - 1], 1e-5) << "encounter frequency";
+      } else if (rec.name == "BEUSLO") {
+        const int lc = static_cast<int>(v[0]);
+        if (run.split) {
+          ASSERT_EQ(v.size(), 12U) << "four real values";
+          EXPECT_EQ(v[2], 0);
+          auto& [re, im] = pressure[{(lc + 1) / 2, static_cast<int>(v[4])}];
+          (lc % 2 == 1 ? re : im) = v[8];
+        } else {
+          ASSERT_EQ(v.size(), 16U) << "four real, four imaginary values";
+          EXPECT_EQ(v[2], 1) << "complex";
+          pressure[{lc, static_cast<int>(v[4])}] = {v[8], v[12]};
+          EXPECT_EQ(v[12], v[15]);
+        }
+        EXPECT_EQ(v[8], v[11]);
+      }
+    }
+    EXPECT_EQ(brigac, run.split ? 4 : 2);
+    EXPECT_EQ(wdresref, run.split ? 0 : 2);
+    EXPECT_EQ(fs::exists("hullS1.FEM"), !run.split) << "NON_COMPLEX deletes the load-case file";
+    ASSERT_EQ(pressure.size(), 2U * kPanels);
+    for (int lc = 1; lc <= 2; ++lc)
+      for (int k = 1; k <= kPanels; ++k) {
+        SCOPED_TRACE(std::to_string(lc) + "," + std::to_string(k));
+        const auto [re, im] = pressure[{lc, k}];
+        EXPECT_NEAR(std::abs(re), k, 1e-6);
+        EXPECT_NEAR(im, 0.5 * re, 1e-6) << "the same side sign on both parts";
+      }
+    // The table of load sums: force -p A n = (0, 0, p) of every unit shell at its centroid
+    // (k + 0.5, 0.5, -0.5); the wave length 2 pi g / omega^2 of deep water.
+    std::complex<double> F = 0, MX = 0, MY = 0;
+    for (int k = 1; k <= kPanels; ++k) {
+      const std::complex<double> p(k, 0.5 * k);
+      F += p;
+      MX += 0.5 * p;
+      MY -= (k + 0.5) * p;
+    }
+    std::vector<std::vector<double>> re_rows, im_rows;
+    for (const std::string& l : database::testing::file_lines("stru.LIS")) {
+      const auto at = l.find(" RE  "), ai = l.find(" IM  ");
+      std::istringstream in(l.substr(0, at == std::string::npos ? 0 : at) + " " +
+                            l.substr(at != std::string::npos ? at + 5 : ai != std::string::npos ? ai + 5 : l.size()));
+      std::vector<double> row;
+      for (double x; in >> x;) row.push_back(x);
+      if (at != std::string::npos) re_rows.push_back(row);
+      if (ai != std::string::npos) im_rows.push_back(row);
+    }
+    ASSERT_EQ(re_rows.size(), 2U);
+    ASSERT_EQ(im_rows.size(), 2U);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      const double f = omega[i] / (2 * pi);
+      const double head[5] = {run.heading_deg, 2 * pi * g / (omega[i] * omega[i]), omega[i], f, 1 / f};
+      ASSERT_EQ(re_rows[i].size(), 11U);
+      for (int c = 0; c < 5; ++c)   // F10.2, F9.3
+        EXPECT_NEAR(re_rows[i][c], head[c], 0.0051 + 1e-5 * head[c]) << "column " << c;
+      const std::complex<double> sums[6] = {0, 0, F, MX, MY, 0};
+      ASSERT_EQ(im_rows[i].size(), 6U);
+      for (int c = 0; c < 6; ++c) {
+        EXPECT_NEAR(re_rows[i][5 + c], sums[c].real(), 1e-3) << "sum " << c;
+        EXPECT_NEAR(im_rows[i][c], sums[c].imag(), 1e-3) << "sum " << c;
+      }
+    }
+  }
+}
+
+// The tank of a frequency-domain run: the box tank x in [1, 2], y in [0, 1], z in [-0.5, 0.5]
+// (density 1000) with the zero-pressure point x0 = (1.5, 0, 0.5) given. Its acceleration at the
+// box centre P from the motions of the file: A = -omega^2 (u + theta x (P - M)) + theta x g, the
+// motion reference point M in the panel-axes origin's plane y = z = 0; a face of side -1 at
+// centroid x takes rho_t A.(x - x0), real and imaginary parts, no still-water part.
+TEST_F(FrequencyDomainRun, TankPressuresFollowTheTankAcceleration) {
+  write_fourier_file();
+  write_tank_model(2, 2);
+  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'run_load', FILPRE = 'tank', LFORM = T, NTNK = 1, TNKNUM = 2, "
+                   "RHOTAN = 1000.0, NZERPT = 1, ZERUSR = 2, ZEROPT = 1.5, 0.0, 0.5 /\n");
+  ASSERT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 0) << "in " << fs::current_path();
+  EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+  EXPECT_TRUE(listing_has("stru.LIS", "Tank load case No.   2:"));
+  EXPECT_TRUE(listing_has("stru.LIS", "The zero pressure reference point, given as input, is:"));
+  const double g = 9.81, theta = 3.14159265358979 / 180.0, rho = 1000.0;
+  const double omega[2] = {0.8, 0.4};
+  using V = std::array<double, 3>;
+  const V P = {1.5, 0.5, 0.0}, x0 = {1.5, 0.0, 0.5};
+  std::map<std::pair<int, int>, std::pair<double, double>> p;   // (load case, element) -> p
+  for (const FemRecord& rec : fem_records("tankL1.FEM"))
+    if (rec.name == "BEUSLO") {
+      ASSERT_EQ(rec.values.size(), 16U);
+      p[{static_cast<int>(rec.values[0]), static_cast<int>(rec.values[4])}] = {rec.values[8], rec.values[12]};
+    }
+  ASSERT_EQ(p.size(), 4U) << "both faces, both wave lengths";
+  for (int lc = 1; lc <= 2; ++lc) {
+    const double w2 = omega[lc - 1] * omega[lc - 1];
+    // theta = (theta, 0, 0): theta x (P - M) = (0, -theta P_z, theta P_y), theta x g = (0, g theta, 0)
+    const V re = {0, w2 * theta * P[2] + g * theta, -w2 * (0.2 + theta * P[1])}, im = {0, 0, -w2 * 0.1};
+    for (int e = 1; e <= 2; ++e) {
+      SCOPED_TRACE(std::to_string(lc) + "," + std::to_string(e));
+      const V x = {1.5, 0.5, e == 1 ? -0.5 : 0.5};
+      double pre = 0, pim = 0;
+      for (int c = 0; c < 3; ++c) {
+        pre += rho * re[c] * (x[c] - x0[c]);
+        pim += rho * im[c] * (x[c] - x0[c]);
+      }
+      const std::pair<double, double> got = p[{lc, e}];
+      EXPECT_NEAR(got.first, pre, 1e-5 * rho * g);
+      EXPECT_NEAR(got.second, pim, 1e-5 * rho * g);
+    }
+  }
+}
+
 // Two superelement types give L10.FEM and L20.FEM; type 10 occurs twice, so its three instants
 // are load cases 1 to 6, occurrence 1 taking 1, 3 and 5; the mirrored occurrence has the
 // angular accelerations of the other, turned by the mirror and with the opposite sign.
@@ -276,22 +559,7 @@ TEST_F(WholeProgram, TanksAtRest) {
                       "DELT = 0.5, NSTEP = 2 /\n");
     ASSERT_EQ(run_main({}).stop, -1);
     scale_inputs("out", "IRESTYP = 1", 1, 1);
-    start_database();
-    std::vector<Record> r = {{"IDENT", {5, 1, 1, 0, 0}}};
-    int node = 0;
-    for (float z : {-0.5f, 0.5f})
-      for (const auto& [x, y] : {std::pair{1.0f, 0.0f}, {1.0f, 1.0f}, {2.0f, 1.0f}, {2.0f, 0.0f}}) {
-        ++node;
-        r.push_back({"GNODE", {5, float(node), float(node), 6, 123456}});
-        r.push_back({"GCOORD", {5, float(node), x, y, z}});
-      }
-    r.push_back({"GELMNT1", {9, 1, 1, 24, 0, 1, 2, 3, 4}});
-    r.push_back({"GELMNT1", {9, 2, 2, 24, 0, 5, 6, 7, 8}});
-    r.push_back({"BEUSLO", {13, float(c.lc_bottom), 3, 0, 0, 1, 1, 0, 1, -1, 0, 0, 0}});
-    r.push_back({"BEUSLO", {13, float(c.lc_top), 3, 0, 0, 2, 1, 0, 1, -1, 0, 0, 0}});
-    r.push_back({"IEND", {5, 0, 0, 0, 0}});
-    write_file("tankT1.FEM", r);
-    stop_database();
+    write_tank_model(c.lc_bottom, c.lc_top);
     spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'tank', LFORM = T, NTNK = 2, TNKNUM = 2, 5, "
                      "RHOTAN = 1000.0, 1000.0, " + c.items + " /\n");
     EXPECT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 0);
