@@ -223,7 +223,7 @@ void cd_transfer(int IA, int& IP, int NW, std::int32_t* IARRAY, bool write) {
     std::int32_t* words = words_at(page + BUF_DATA + 3 + offset);
     if (write) {
       std::copy_n(IARRAY + pos, n, words);
-      W(page + BUF_OWNER) = dhs.cdfile_index;
+      pool_set_owner(page, dhs.cdfile_index);
     } else {
       std::copy_n(words, n, IARRAY + pos);
     }

@@ -384,7 +384,7 @@ int write_back(int J) {
       const int rc = IOUT00(J - 18, NWR, std::span<std::int32_t>(words_at(x + BUF_DATA), static_cast<std::size_t>(NWR)),
                             W(x + BUF_ADDR), J - 18);
       if (rc != NWR) return rc == 0 ? -1 : rc;
-      W(x + BUF_OWNER) = -J;
+      pool_set_owner(x, -J);
     }
   }
   return 0;
