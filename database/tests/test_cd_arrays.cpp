@@ -93,6 +93,44 @@ TEST_F(CdArrays, NeighbouringPagesAreFoundThroughTheirLinks) {
   EXPECT_EQ(dhs.IERR, 0);
 }
 
+TEST_F(CdArrays, PageAddressPastTheWrittenDataIsLookedUpAgain) {
+  const int ia = 2;
+  Words w(3 * kData);
+  for (int k = 0; k < 3 * kData; ++k) w[static_cast<std::size_t>(k)] = 500 + k;
+  int ip = 1;
+  NCDW01(ia, ip, 3 * kData, w.data());
+  ASSERT_EQ(dhs.IERR, 0);
+  CLOS02();
+  const int V = dhs.cdfile_index;
+  const int beyond = W(V + CB_MRC) + 10 * kNwr;
+  const int page1 = master_word(kNwr * (ia - 1) + 5);
+  // page 1's forward link now points past the CD-file's data: the index finds page 2 instead
+  int at = page1 + 2;
+  ASSERT_EQ(IBWT02(V, 1, &beyond, at), 1);
+  CLOS02();
+  EXPECT_EQ(ICDR00(ia, kData + 1), 500 + kData);
+  (void)out->lines();
+  EXPECT_EQ(ICDR00(ia, 2 * kData + 1), 500 + 2 * kData);
+  EXPECT_EQ(dhs.IERR, 0);
+  Lines lines = out->lines();
+  const auto warning = std::find(lines.begin(), lines.end(), "*** WARNING FROM IWRB01 ***");
+  ASSERT_NE(warning, lines.end());
+  ASSERT_LT(warning + 2, lines.end());
+  EXPECT_EQ(*(warning + 1), "FLAG =   -20");
+  EXPECT_EQ((warning + 2)->rfind("INPUT ARGUMENTS : IA=     2 JJ=        27", 0), 0u) << *(warning + 2);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "*** WARNING FROM IWRB01 ***"), 1);
+  // the index entry of page 2 points there too: the retries end with error -2
+  CLOS02();
+  at = kNwr * (ia - 1) + 6;
+  ASSERT_EQ(IBWT02(dhs.master_index, 1, &beyond, at), 1);
+  (void)out->lines();
+  EXPECT_EQ(IWRB01(ia, 2 * kData + 1, descriptor(ia)), -2);
+  lines = out->lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "*** WARNING FROM IWRB01 ***"), 50);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "FLAG = -1000"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "     Error reading from CD-file. ISTUS=     -20"), lines.end());
+}
+
 TEST_F(CdArrays, AccessAndItsEdges) {
   const int ia = 1;
   const Words w = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
