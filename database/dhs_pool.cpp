@@ -262,6 +262,22 @@ void dhs_trace(int kind) {
   if (op == OP_IERR || level >= 4) trace_chain(owner);
 }
 
+bool pool_hash_holds(int t, int& h) {
+  h = hash_of(W(t + BUF_ADDR), W(t + BUF_OWNER));
+  const int s = slot(h);
+  return s == t || s < 0;
+}
+
+int pool_hash_slot(int h) { return slot(h); }
+
+int pool_buffer_number(int t) {
+  const long step = nwr() + 5;
+  const long a = static_cast<long>(t) - first_buffer();
+  if (a >= 0 && a % step == 0 && a / step < dhs.buffers_in_array) return static_cast<int>(a / step) + 1;
+  const long e = static_cast<long>(t) + BUF_BACK - dhs.ext.first;
+  return dhs.buffers_in_array + static_cast<int>(e / step) + 1;
+}
+
 void pool_stamp(int t) { stamp(t); }
 
 void pool_move_front(int head, int t) {

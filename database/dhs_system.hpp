@@ -50,6 +50,13 @@ void CLOS02();
 void HCHK02();
 // Enters buffer t (its block address and owner set) in the hashing table.
 void hash_enter(int t);
+// Whether buffer t can be found through the hashing table: its slot h names it or marks a
+// collision (the owner's chain is walked then).
+[[nodiscard]] bool pool_hash_holds(int t, int& h);
+// The entry of slot h of the hashing table.
+[[nodiscard]] int pool_hash_slot(int h);
+// The 1-based number of buffer t in the pool (control-array buffers first).
+[[nodiscard]] int pool_buffer_number(int t);
 // Stamps buffer t with the use counter and advances the counter.
 void pool_stamp(int t);
 // Moves node t to the front of the chain headed by head.
