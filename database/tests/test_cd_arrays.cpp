@@ -53,6 +53,15 @@ class CdArrays : public testing::DhsTest {
     for (int x = W(descriptor(ia) + 7); x != descriptor(ia); x = W(x + 7)) r.push_back(W(x + BUF_DATA));
     return r;
   }
+  // Pages 0 to 2 of CD-array ia hold base, base + 1, ...; the pool is emptied behind them.
+  static void three_pages(int ia, int base) {
+    Words w(3 * kData);
+    for (int k = 0; k < 3 * kData; ++k) w[static_cast<std::size_t>(k)] = base + k;
+    int ip = 1;
+    NCDW01(ia, ip, 3 * kData, w.data());
+    ASSERT_EQ(dhs.IERR, 0);
+    CLOS02();
+  }
   static int master_word(int address) {
     int w = -1, ip = address;
     EXPECT_EQ(IBRD02(dhs.master_index, 1, &w, ip), 1);
@@ -78,12 +87,7 @@ TEST_F(CdArrays, FirstAccessCreatesPageZero) {
 
 TEST_F(CdArrays, NeighbouringPagesAreFoundThroughTheirLinks) {
   const int ia = 2;
-  Words w(3 * kData);
-  for (int k = 0; k < 3 * kData; ++k) w[static_cast<std::size_t>(k)] = 1000 + k;
-  int ip = 1;
-  NCDW01(ia, ip, 3 * kData, w.data());
-  ASSERT_EQ(dhs.IERR, 0);
-  CLOS02();
+  ASSERT_NO_FATAL_FAILURE(three_pages(ia, 1000));
   // poison the index entry of page 2: a lookup that used the index would now fail
   int bad = 999999, at = kNwr * (ia - 1) + 6;
   ASSERT_EQ(IBWT02(dhs.master_index, 1, &bad, at), 1);
@@ -95,12 +99,7 @@ TEST_F(CdArrays, NeighbouringPagesAreFoundThroughTheirLinks) {
 
 TEST_F(CdArrays, PageAddressPastTheWrittenDataIsLookedUpAgain) {
   const int ia = 2;
-  Words w(3 * kData);
-  for (int k = 0; k < 3 * kData; ++k) w[static_cast<std::size_t>(k)] = 500 + k;
-  int ip = 1;
-  NCDW01(ia, ip, 3 * kData, w.data());
-  ASSERT_EQ(dhs.IERR, 0);
-  CLOS02();
+  ASSERT_NO_FATAL_FAILURE(three_pages(ia, 500));
   const int V = dhs.cdfile_index;
   const int beyond = W(V + CB_MRC) + 10 * kNwr;
   const int page1 = master_word(kNwr * (ia - 1) + 5);
