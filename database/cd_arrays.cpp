@@ -116,42 +116,56 @@ int IWRB01(int IA, int JJ, int INDI) {
       if (address > 0) break;
     }
   }
-  if (address == 0) {
-    // the master-file index
-    const int L = (JJ - 1) / (NWR - 3);
-    int rc = 0;
-    const int entry_address = index_entry(IA, L, rc);
-    const auto master_failure = [&] {
-      return page_in_failure(p, -3, "     Error reading from Master-file. ISTUS=" + icol(rc, 8));
-    };
-    if (entry_address == 0) return master_failure();
-    if ((rc = read_word(dhs.master_index, entry_address, address)) != 0) return master_failure();
+  // a page address past the CD-file's written data is looked up again in the index; the flag of
+  // the warning falls by 20 at each such event and ends the retries below -1000
+  int flag = -20;
+  for (;;) {
     if (address == 0) {
-      // create the pages from the array's last existing page up to page L
-      int& made = dhs.cd_pages[static_cast<std::size_t>(IA)];
-      int previous = 0;
-      if (made > 0) {
-        const int e = index_entry(IA, made - 1, rc);
-        if (e == 0 || (rc = read_word(dhs.master_index, e, previous)) != 0) return master_failure();
+      // the master-file index
+      const int L = (JJ - 1) / (NWR - 3);
+      int rc = 0;
+      const int entry_address = index_entry(IA, L, rc);
+      const auto master_failure = [&] {
+        return page_in_failure(p, -3, "     Error reading from Master-file. ISTUS=" + icol(rc, 8));
+      };
+      if (entry_address == 0) return master_failure();
+      if ((rc = read_word(dhs.master_index, entry_address, address)) != 0) return master_failure();
+      if (address == 0) {
+        // create the pages from the array's last existing page up to page L
+        int& made = dhs.cd_pages[static_cast<std::size_t>(IA)];
+        int previous = 0;
+        if (made > 0) {
+          const int e = index_entry(IA, made - 1, rc);
+          if (e == 0 || (rc = read_word(dhs.master_index, e, previous)) != 0) return master_failure();
+        }
+        for (int k = made; k <= L; ++k) {
+          const long long fresh = static_cast<long long>(dhs.cd_pages_taken) * NWR + 1;
+          if (fresh + NWR - 1 > W(V + CB_KMAX)) return page_in_failure(p, -4, "");
+          ++dhs.cd_pages_taken;
+          const int page_address = static_cast<int>(fresh);
+          if ((rc = write_words(V, page_address, {k * (NWR - 3) + 1, previous, 0})) != 0) return master_failure();
+          if (previous > 0 && (rc = write_words(V, previous + 2, {page_address})) != 0) return master_failure();
+          const int e = index_entry(IA, k, rc);
+          if (e == 0 || (rc = write_words(dhs.master_index, e, {page_address})) != 0) return master_failure();
+          previous = page_address;
+          made = k + 1;
+        }
+        address = previous;
       }
-      for (int k = made; k <= L; ++k) {
-        const long long fresh = static_cast<long long>(dhs.cd_pages_taken) * NWR + 1;
-        if (fresh + NWR - 1 > W(V + CB_KMAX)) return page_in_failure(p, -4, "");
-        ++dhs.cd_pages_taken;
-        const int page_address = static_cast<int>(fresh);
-        if ((rc = write_words(V, page_address, {k * (NWR - 3) + 1, previous, 0})) != 0) return master_failure();
-        if (previous > 0 && (rc = write_words(V, previous + 2, {page_address})) != 0) return master_failure();
-        const int e = index_entry(IA, k, rc);
-        if (e == 0 || (rc = write_words(dhs.master_index, e, {page_address})) != 0) return master_failure();
-        previous = page_address;
-        made = k + 1;
-      }
-      address = previous;
     }
-  }
-  int word = 0;
-  if (const int rc = read_word(V, address, word); rc != 0) {
-    return page_in_failure(p, -2, "     Error reading from CD-file. ISTUS=" + icol(rc, 8));
+    int word = 0;
+    const int rc = read_word(V, address, word);
+    if (rc == -20 && flag >= -1000) {
+      dhs.IERR = 0;
+      dhs_print("*** WARNING FROM IWRB01 ***");
+      dhs_print("FLAG =" + icol(flag, 6));
+      dhs_print("INPUT ARGUMENTS : IA=" + icol(IA, 6) + " JJ=" + icol(JJ, 10) + " INDI=" + icol(INDI, 8));
+      flag -= 20;
+      address = 0;
+      continue;
+    }
+    if (rc != 0) return page_in_failure(p, -2, "     Error reading from CD-file. ISTUS=" + icol(rc, 8));
+    break;
   }
   const int page = W(V + BUF_FWD);  // the read left the page's buffer at the front of the ring
   dhs.LAD = page;
@@ -223,7 +237,7 @@ void cd_transfer(int IA, int& IP, int NW, std::int32_t* IARRAY, bool write) {
     std::int32_t* words = words_at(page + BUF_DATA + 3 + offset);
     if (write) {
       std::copy_n(IARRAY + pos, n, words);
-      W(page + BUF_OWNER) = dhs.cdfile_index;
+      pool_set_owner(page, dhs.cdfile_index);
     } else {
       std::copy_n(words, n, IARRAY + pos);
     }

@@ -4,6 +4,7 @@
 // header, the file control blocks, the CD-array descriptors and the buffer pool, the file
 // layer's catalogue work area and byte-order settings, and the message routines.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,19 @@ struct ExtendedArea {
   long words = 0;                 // words of the block
   long first = 0;                 // control-array index of its word 0
   bool looked_up = false;         // the size was looked up (first BUOP01)
+};
+
+// The trace of the buffer pool: the step now under way (the fields every pool routine keeps up
+// to date), the counts of calls and words per step kind, and the buffers held per owner.
+struct PoolTrace {
+  int OP = 0;                     // operation code, 1 IBWT .. 9 ICHK
+  int INDX = 0, N = 0, IP = 0, IA = 0, LAD = 0, IST = 0;
+  int KIND = 0;                   // step kind of the last step announced
+  long long calls[10] = {};       // calls per step kind
+  long long words[10] = {};       // words moved per step kind
+  int lines = 0;                  // trace lines since the last heading
+  int heading = 0;                // last heading printed: 1 buffer steps, 2 page steps
+  std::map<int, std::pair<long long, long long>> held;  // owner -> modified, clean buffers
 };
 
 struct DhsState {
@@ -72,6 +86,7 @@ struct DhsState {
   // a wider table of the buffer last seen holding a block, consulted where the hashing table
   // has a collision; only a hint: a buffer it names is checked before it is taken
   std::vector<int> pool_hint;
+  PoolTrace trace;
 };
 extern DhsState dhs;
 

@@ -130,7 +130,7 @@ int hash_remove(int t, const char* who) {
 
 void clear_buffer(int t) {
   W(t + BUF_ADDR) = 0;
-  W(t + BUF_OWNER) = 0;
+  pool_set_owner(t, 0);
   W(t + BUF_STAMP) = 0;
 }
 
@@ -150,6 +150,133 @@ bool is_prime_candidate(int n) {
   return true;
 }
 }  // namespace
+
+void trace_step(int op, int kind, int INDX, long long N, long long V, long long pos, int LAD, int IST) {
+  if (dhs.IPSWMD == 0) return;
+  PoolTrace& t = dhs.trace;
+  t.OP = op;
+  t.INDX = INDX;
+  t.N = static_cast<int>(N);
+  t.IP = static_cast<int>(V);
+  t.IA = static_cast<int>(pos + 1);
+  t.LAD = LAD;
+  t.IST = IST;
+  dhs_trace(kind);
+}
+
+void trace_failure(int code) {
+  dhs.trace.OP = OP_IERR;
+  dhs.trace.IST = code;
+  dhs_trace(dhs.trace.KIND);
+}
+
+void pool_set_owner(int t, int owner) {
+  std::int32_t& word = W(t + BUF_OWNER);
+  if (dhs.IPSWMD != 0 && word != owner) {
+    const auto count = [](int o, int by) {
+      if (o == 0) return;
+      auto& h = dhs.trace.held[std::abs(o)];
+      (o > 0 ? h.first : h.second) += by;
+    };
+    count(word, -1);
+    count(owner, 1);
+  }
+  word = owner;
+}
+
+namespace {
+const char* const kTraceNames[10] = {"????", "IBWT", "IBRD", "IERR", "MAWT", "MARD", "FLSH", "IAWT", "IARD", "ICHK"};
+
+// The heading before the first trace line, after every 25 lines and where the other kind of
+// line (buffer steps or page steps) takes over.
+void trace_heading(bool page_fields) {
+  const int heading = page_fields ? 2 : 1;
+  if (dhs.trace.heading != heading) {
+    dhs.trace.heading = heading;
+    dhs.trace.lines = 0;
+  }
+  if (dhs.trace.lines % 25 == 0) {
+    if (page_fields) {
+      dhs_print(std::string(" TEXT OP UNIT INDX    N      IP   IA    INDI    IST ") + "      " +
+                "MRC     INDE    IPF    IPB     IPOS NWTR      NWSI");
+    } else {
+      dhs_print(std::string(" TEXT OP UNIT INDX    N      IP   IA    LAD     IST ") + "      " +
+                "MRC     L       IRD    ISKR    IBUF NBUF" + "   IACCL LADASY");
+    }
+  }
+  ++dhs.trace.lines;
+}
+
+// The nodes of the owner's chain, one line each: links, block address, owner and use stamp.
+void trace_chain(int owner) {
+  if (owner < 1) return;
+  int steps = 0;
+  for (int x = W(owner + BUF_FWD); x != owner && x > 0; x = W(x + BUF_FWD)) {
+    dhs_print("      CHAIN" + icol(x, 10) + " BACK" + icol(W(x + BUF_BACK), 10) + " FWD" + icol(W(x + BUF_FWD), 10) +
+              " ADDRESS" + icol(W(x + BUF_ADDR), 12) + " OWNER" + icol(W(x + BUF_OWNER), 8) + " STAMP" +
+              icol(W(x + BUF_STAMP), 12));
+    if (++steps > W(4)) break;
+  }
+}
+}  // namespace
+
+void dhs_trace(int kind) {
+  PoolTrace& t = dhs.trace;
+  kind = std::clamp(kind, 0, 9);
+  t.KIND = kind;
+  const int op = t.OP >= 1 && t.OP <= 9 ? t.OP : 0;
+  const int level = std::max(std::abs(dhs.IPSWMD), std::abs(dhs.IPSWCD));
+  if (op != OP_IERR) ++t.calls[kind];
+  const int owner = t.INDX;
+  const bool valid_owner = owner > 0 && owner + CB_MRC < dhs.LENGT;
+  const int unit = valid_owner ? owner_indf(owner) : 0;
+  const int MRC = valid_owner ? W(owner + CB_MRC) : 0;
+  std::string head = std::string(" ") + kTraceNames[op] + icol(kind, 3) + icol(unit, 5) + icol(owner, 5) +
+                     icol(t.N, 8) + icol(t.IP, 10) + icol(t.IA, 6);
+  if (op >= OP_IAWT) {
+    if (level < 3) return;
+    trace_heading(true);
+    dhs_print(head + icol(t.LAD, 8) + icol(t.IST, 7) + icol(MRC, 11) +
+              icol(valid_owner ? W(owner + CB_EXTENSION) : 0, 9) + icol(valid_owner ? W(owner + BUF_FWD) : 0, 7) +
+              icol(valid_owner ? W(owner + BUF_BACK) : 0, 7) + icol(t.IP + 1, 9) +
+              icol(valid_owner ? W(owner + CB_NWTR) : 0, 5) + icol(valid_owner ? W(owner + CB_SECTOR) : 0, 10));
+    if (level >= 4) trace_chain(owner);
+    return;
+  }
+  const int NWR = nwr();
+  if (op != OP_IERR && level >= 2) {
+    long long words = t.N;
+    if (kind == STEP_PART) {
+      words = std::min<long long>(t.N, NWR > 0 ? NWR - t.IP % NWR : t.N);
+    } else if (kind == STEP_BLOCK || kind == STEP_GAP || kind == STEP_FILL || kind == STEP_WRITEBACK) {
+      words = NWR;
+    }
+    t.words[kind] += words;
+  }
+  if (op != OP_IERR && level < 3) return;
+  const bool buffer = t.LAD > 0 && is_buffer(t.LAD);
+  trace_heading(false);
+  dhs_print(head + icol(t.LAD, 8) + icol(t.IST, 7) + icol(MRC, 11) + icol(buffer ? W(t.LAD + BUF_ADDR) : 0, 10) +
+            icol(t.calls[kind], 8) + icol(t.words[kind], 10) + icol(buffer ? W(t.LAD + BUF_STAMP) : 0, 8) +
+            icol(W(4), 5) + icol(dhs.use_counter, 8) + icol(valid_owner ? W(owner + CB_PENDING) : 0, 7));
+  if (op == OP_IERR || level >= 4) trace_chain(owner);
+}
+
+bool pool_hash_holds(int t, int& h) {
+  h = hash_of(W(t + BUF_ADDR), W(t + BUF_OWNER));
+  const int s = slot(h);
+  return s == t || s < 0;
+}
+
+int pool_hash_slot(int h) { return slot(h); }
+
+int pool_buffer_number(int t) {
+  const long step = nwr() + 5;
+  const long a = static_cast<long>(t) - first_buffer();
+  if (a >= 0 && a % step == 0 && a / step < dhs.buffers_in_array) return static_cast<int>(a / step) + 1;
+  const long e = static_cast<long>(t) + BUF_BACK - dhs.ext.first;
+  return dhs.buffers_in_array + static_cast<int>(e / step) + 1;
+}
 
 void pool_stamp(int t) { stamp(t); }
 
@@ -320,6 +447,9 @@ int IBTS02(int INDX, int IP, int& NWREQ) {
       dhs_print("     A buffer in front of control packet. INDX:" + icol(INDX, 10) + " LAD:" + icol(x, 10));
       DHS_WALKBACK();
       dhs.IPSWMD = 4;
+      dhs.trace.INDX = INDX;
+      dhs.trace.LAD = x;
+      trace_failure(-1);
       return 0;
     }
     if (++steps > W(4)) {
@@ -379,8 +509,19 @@ int IBGT02(int INDX, int block_address, int LAD) {
     const int NWR = nwr();
     const int address = W(t + BUF_ADDR);
     const int rc = write_block(owner, address, words_at(t + BUF_DATA), NWR);
+    if (dhs.IPSWMD != 0) {
+      dhs.trace.LAD = t;
+      dhs.trace.IP = address;
+      dhs.trace.IST = rc;
+      dhs_trace(STEP_WRITEBACK);
+    }
     if (rc != NWR) {
       dhs_print(" *** ERROR FROM IBGT02 *** ERROR WRITING BUFFER TO FILE" + icol(rc, 8) + icol(address, 12) + icol(NWR, 8));
+      if (std::max(std::abs(dhs.IPSWMD), std::abs(dhs.IPSWCD)) >= 3) {
+        dhs.trace.LAD = t;
+        trace_failure(rc);
+      }
+      dhs.IPSWMD = 0;
       DHS_WALKBACK();
       if (rc == -7) dhs.IERR = -7;
       file_size_line(owner, address, NWR);
@@ -476,6 +617,9 @@ void HCHK02() {
         dhs_print(" HCHK02 Undetected error in hashing table.");
         dhs_print("     Hash value" + icol(h, 10) + " Hash table index" + icol(ixhash() + 11 + h, 10) +
                   " Hash table entry L" + icol(s, 10) + " Buffer index   LAD" + icol(x, 10));
+        dhs.trace.INDX = owner;
+        dhs.trace.LAD = x;
+        trace_failure(-255);
         DHS_WALKBACK();
         dhs.IERR = -255;
         failed = true;
@@ -507,6 +651,7 @@ struct Transfer {
 };
 
 void report_transfer(const Transfer& t, int code, const std::string& line) {
+  if (dhs.IPSWMD != 0) trace_failure(code);
   dhs_print("");
   dhs_print("");
   dhs_print("");
@@ -551,17 +696,19 @@ int write_behind(int INDX) {
   if (K == INDX || W(INDX + BUF_FWD) == K || W(K + BUF_OWNER) <= 0) return 0;
   const int NWR = nwr();
   const int rc = write_block(INDX, W(K + BUF_ADDR), words_at(K + BUF_DATA), NWR);
+  trace_step(dhs.trace.OP, STEP_WRITEBACK, INDX, NWR, W(K + BUF_ADDR), 0, K, rc);
   if (rc != NWR) {
     file_size_line(INDX, W(K + BUF_ADDR), NWR);
     return -12;
   }
-  W(K + BUF_OWNER) = -INDX;
+  pool_set_owner(K, -INDX);
   return 0;
 }
 }  // namespace
 
 int IBWT02(int INDX, int NW, const std::int32_t* A, int& IP) {
   const Transfer tr{INDX, NW, IP, "IBWT02"};
+  trace_step(OP_IBWT, STEP_REQUEST, INDX, NW, static_cast<long long>(IP) - 1, 0, 0);
   if (NW < 0) {
     report_transfer(tr, -4, "");
     return -4;
@@ -584,6 +731,7 @@ int IBWT02(int INDX, int NW, const std::int32_t* A, int& IP) {
       const long long block = V - o;
       if (!(dhs.LZERO && block > X) && remaining >= dhs.DIRTRA && remaining >= NWR && aligned(INDX, V)) {
         const long long L = static_cast<long long>(NWR) * ((o + remaining) / NWR) - o;
+        trace_step(OP_IBWT, STEP_DROP, INDX, L, V, pos, 0);
         if (!drop_range(INDX, static_cast<int>(V), static_cast<int>(L))) {
           report_transfer(tr, -255, "Undetected error in hashing table.");
           return -255;
@@ -592,6 +740,7 @@ int IBWT02(int INDX, int NW, const std::int32_t* A, int& IP) {
         while (done < L) {
           const int n = static_cast<int>(std::min<long long>(L - done, CIO_MAX_WORDS));
           const int rc = write_block(INDX, static_cast<int>(V + done), const_cast<std::int32_t*>(A + pos + done), n);
+          trace_step(OP_IBWT, STEP_DIRECT, INDX, n, V + done, pos + done, 0, rc);
           if (rc < 1) {
             const int code = rc == -7 ? -7 : -1;
             report_transfer(tr, code, (code == -7 ? "Unable to extend file. IST=" : "Error from direct transfer. IST=") +
@@ -614,7 +763,7 @@ int IBWT02(int INDX, int NW, const std::int32_t* A, int& IP) {
         return -6;
       }
       W(t + BUF_ADDR) = static_cast<std::int32_t>(block);
-      W(t + BUF_OWNER) = INDX;
+      pool_set_owner(t, INDX);
       hash_enter(t);
       std::int32_t* data = words_at(t + BUF_DATA);
       int filled = 0;
@@ -625,11 +774,13 @@ int IBWT02(int INDX, int NW, const std::int32_t* A, int& IP) {
           return -3;
         }
         filled = std::max(rc, 0);
+        trace_step(OP_IBWT, STEP_FILL, INDX, remaining, block, pos, t, rc);
       }
       std::fill(data + filled, data + NWR, dhs.IZERO);
       if (dhs.LZERO && block > X) {
         for (long long a = X; a < block; a += NWR) {
           const int rc = write_block(INDX, static_cast<int>(a), data, NWR);
+          trace_step(OP_IBWT, STEP_GAP, INDX, remaining, a, pos, t, rc);
           if (rc != NWR) {
             report_transfer(tr, -2, "Error clearing a block on file. IST=" + icol(rc, 6) + " INDF=" +
                                         icol(owner_indf(INDX), 6) + " L=" + icol(a, 12) + " NWR=" + icol(NWR, 6));
@@ -640,8 +791,9 @@ int IBWT02(int INDX, int NW, const std::int32_t* A, int& IP) {
       }
     }
     const int n = static_cast<int>(std::min<long long>(NWR - o, remaining));
+    trace_step(OP_IBWT, n == NWR ? STEP_BLOCK : STEP_PART, INDX, remaining, V, pos, t);
     std::copy_n(A + pos, n, words_at(t + BUF_DATA) + o);
-    W(t + BUF_OWNER) = INDX;
+    pool_set_owner(t, INDX);
     stamp(t);
     V += n;
     pos += n;
@@ -652,14 +804,17 @@ int IBWT02(int INDX, int NW, const std::int32_t* A, int& IP) {
     report_transfer(tr, -12, "");
     return -12;
   }
+  trace_step(OP_IBWT, STEP_DONE, INDX, NW, V, pos, 0);
   IP = static_cast<int>(V + 1);
   return NW;
 }
 
 int IBRD02(int INDX, int NW, std::int32_t* A, int& IP) {
   const Transfer tr{INDX, NW, IP, "IBRD02"};
+  trace_step(OP_IBRD, STEP_REQUEST, INDX, NW, static_cast<long long>(IP) - 1, 0, 0);
   if (static_cast<long long>(IP) - 1 + NW > static_cast<long long>(W(INDX + CB_MRC)) + 1) {
     dhs_print(" *** ERROR RETURN FROM IBRD02 ***");
+    if (dhs.IPSWMD != 0) trace_failure(-20);
     DHS_WALKBACK();
     return -20;
   }
@@ -679,12 +834,14 @@ int IBRD02(int INDX, int NW, std::int32_t* A, int& IP) {
         while (done < L) {
           const int n = static_cast<int>(std::min<long long>(L - done, CIO_MAX_WORDS));
           const int rc = read_block(INDX, static_cast<int>(V + done), A + pos + done, n);
+          trace_step(OP_IBRD, STEP_DIRECT, INDX, n, V + done, pos + done, 0, rc);
           if (rc == -3) {
             end_of_data = true;
             break;
           }
           if (rc < 1) {
             dhs_print(" *** ERROR RETURN FROM IBRD02 ***");
+            if (dhs.IPSWMD != 0) trace_failure(-1);
             DHS_WALKBACK();
             return -1;
           }
@@ -703,6 +860,7 @@ int IBRD02(int INDX, int NW, std::int32_t* A, int& IP) {
           const long long start = W(b + BUF_ADDR);
           const long long lo = std::max(start, v), hi = std::min(start + NWR, V + done);
           if (W(b + BUF_OWNER) > 0) {
+            trace_step(OP_IBRD, STEP_OVERLAY, INDX, hi - lo, lo, pos + (lo - V), b);
             std::copy_n(words_at(b + BUF_DATA) + (lo - start), hi - lo, A + pos + (lo - V));
             stamp(b);
           }
@@ -722,22 +880,26 @@ int IBRD02(int INDX, int NW, std::int32_t* A, int& IP) {
       t = IBGT02(INDX, static_cast<int>(V - oo), 0);
       if (t < 0) {
         dhs_print(" *** ERROR RETURN FROM IBRD02 ***");
+        if (dhs.IPSWMD != 0) trace_failure(-6);
         DHS_WALKBACK();
         return -6;
       }
       W(t + BUF_ADDR) = static_cast<std::int32_t>(V - oo);
-      W(t + BUF_OWNER) = -INDX;
+      pool_set_owner(t, -INDX);
       hash_enter(t);
       std::int32_t* data = words_at(t + BUF_DATA);
       const int rc = read_block(INDX, static_cast<int>(V - oo), data, NWR);
       if (rc > NWR || (rc < 0 && rc != -3)) {
         dhs_print(" *** ERROR RETURN FROM IBRD02 ***");
+        if (dhs.IPSWMD != 0) trace_failure(-3);
         DHS_WALKBACK();
         return -3;
       }
       std::fill(data + std::max(rc, 0), data + NWR, dhs.IZERO);
+      trace_step(OP_IBRD, STEP_FILL, INDX, remaining, V - oo, pos, t, rc);
     }
     const int n = static_cast<int>(std::min<long long>(NWR - oo, remaining));
+    trace_step(OP_IBRD, n == NWR ? STEP_BLOCK : STEP_PART, INDX, remaining, V, pos, t);
     std::copy_n(words_at(t + BUF_DATA) + oo, n, A + pos);
     stamp(t);
     V += n;
@@ -748,6 +910,7 @@ int IBRD02(int INDX, int NW, std::int32_t* A, int& IP) {
     report_transfer(tr, -12, "");
     return -12;
   }
+  trace_step(OP_IBRD, STEP_DONE, INDX, NW, V, pos, 0);
   IP = static_cast<int>(V + 1);
   return NW;
 }

@@ -50,10 +50,45 @@ void CLOS02();
 void HCHK02();
 // Enters buffer t (its block address and owner set) in the hashing table.
 void hash_enter(int t);
+// Whether buffer t can be found through the hashing table: its slot h names it or marks a
+// collision (the owner's chain is walked then).
+[[nodiscard]] bool pool_hash_holds(int t, int& h);
+// The entry of slot h of the hashing table.
+[[nodiscard]] int pool_hash_slot(int h);
+// The 1-based number of buffer t in the pool (control-array buffers first).
+[[nodiscard]] int pool_buffer_number(int t);
 // Stamps buffer t with the use counter and advances the counter.
 void pool_stamp(int t);
 // Moves node t to the front of the chain headed by head.
 void pool_move_front(int head, int t);
+
+// ---- trace ------------------------------------------------------------------------------------
+// Operation codes of the pool's trace (dhs.trace.OP); IERR marks the step that failed.
+enum TraceCode { OP_IBWT = 1, OP_IBRD, OP_IERR, OP_MAWT, OP_MARD, OP_FLSH, OP_IAWT, OP_IARD, OP_ICHK };
+// Step kinds of the buffered transfer and the word transfer.
+enum TraceStep {
+  STEP_REQUEST = 0,  // a request begins (N its words)
+  STEP_PART = 1,     // part of a block moved in a buffer
+  STEP_BLOCK = 2,    // a whole block moved in a buffer
+  STEP_GAP = 3,      // a cleared gap block written to the file
+  STEP_FILL = 4,     // a block read from the file into a buffer
+  STEP_DIRECT = 5,   // a direct transfer between the caller's array and the file
+  STEP_DROP = 6,     // buffers dropped under a direct write
+  STEP_WRITEBACK = 7,// a modified buffer written back (stolen or written behind)
+  STEP_OVERLAY = 8,  // modified buffers laid over a direct read
+  STEP_DONE = 9      // the request ends
+};
+// Counts the current step (dhs.trace) under its kind and prints it as the trace levels
+// |IPSWMD| and |IPSWCD| ask; a step under OP_IERR is always printed with the owner's chain.
+void dhs_trace(int kind);
+// While IPSWMD is not 0: records a step (owner INDX, N words, 0-based offset V, position pos in
+// the caller's array, buffer LAD, status IST) under operation code op and traces it.
+void trace_step(int op, int kind, int INDX, long long N, long long V, long long pos, int LAD, int IST = 0);
+// Prints the step now in dhs.trace as the failing one (operation code IERR, status code).
+void trace_failure(int code);
+// Sets the owner word of buffer t, keeping the counts of modified and clean buffers per owner
+// while IPSWMD is not 0.
+void pool_set_owner(int t, int owner);
 
 // ---- buffered transfer ------------------------------------------------------------------------
 // NW words between A and owner INDX from 1-based word address IP on; NW or a negative code.

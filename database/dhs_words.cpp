@@ -65,6 +65,10 @@ void fail(const Call& c, int code, const std::string& message) {
   } else {
     dhs_print(entering_line(c));
   }
+  if (&c.kind == &kMAWS || dhs.IPSWMD > 0) {
+    if (c.IFILE >= 1 && c.IFILE <= dhs.NMDF) dhs.trace.INDX = 19 * c.IFILE;
+    trace_failure(code);
+  }
   if (c.kind.always_walk || dhs.IPSWMD > 0) {
     DHS_WALKBACK();
     dhs_print(std::string("     LEAVING ") + c.kind.name + " : IPT=" + icol(c.IPT, 11));
@@ -101,6 +105,7 @@ bool direct(const Call& c, int J, long long F, long long nwd, Ptr A) {
     std::span<std::int32_t> buf(const_cast<std::int32_t*>(A + done), static_cast<std::size_t>(n));
     const int address = static_cast<int>(F - 1 + done);
     const int rc = c.kind.write ? IOUT00(indf, n, buf, address, indf) : IINP00(indf, n, buf, address, indf);
+    trace_step(c.kind.write ? OP_MAWT : OP_MARD, STEP_DIRECT, J, n, address, done, 0, rc);
     W(J + CB_NWTR) = 0;
     if (rc < 1) {
       if (rc == -7) {
@@ -162,6 +167,7 @@ void write_words(const Kind& kind, int IFILE, int& IPT, int NW, const std::int32
   const int J = 19 * IFILE;
   const long long F = (static_cast<long long>(IPT) - 1) * g + 1;
   const long long nwd = static_cast<long long>(NW) * g;
+  trace_step(kind.write ? OP_MAWT : OP_MARD, STEP_REQUEST, J, nwd, F - 1, 0, 0);
   if (&kind == &kMAWS && W(J + CB_KMAX) < 0) return limit_error(c, W(J + CB_KMAX));
   const int S = W(J + CB_SECTOR);
   const bool chained = kind.extension && S > 0;
@@ -216,6 +222,7 @@ void read_words(const Kind& kind, int IFILE, int& IPT, int NW, std::int32_t* A) 
   const int J = 19 * IFILE;
   const long long F = (static_cast<long long>(IPT) - 1) * g + 1;
   const long long nwd = static_cast<long long>(NW) * g;
+  trace_step(kind.write ? OP_MAWT : OP_MARD, STEP_REQUEST, J, nwd, F - 1, 0, 0);
   const int S = W(J + CB_SECTOR);
   if (S == 0 || W(J + CB_KMAX) == 0) return fail(c, -3, "Attempt to read outside written data.");
   if (S < 0) {

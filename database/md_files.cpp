@@ -374,6 +374,24 @@ void update_control_area(int IFILE) {
   }
 }
 
+// The first buffer of owner J's chain that the hashing table does not hold (reported), or 0.
+int unhashed_buffer(int J) {
+  int steps = 0;
+  for (int x = W(J + BUF_FWD); x != J && ++steps <= W(4); x = W(x + BUF_FWD)) {
+    int h = 0;
+    if (pool_hash_holds(x, h)) continue;
+    dhs_print(" MACL02 Undetected error in hashing table.");
+    dhs_print("        Hash value        " + icol(h, 10));
+    dhs_print("        Hash table index  " + icol(W(2) + 11 + h, 10));
+    dhs_print("        Hash table entry L" + icol(pool_hash_slot(h), 10));
+    dhs_print("        Buffer index   LAD" + icol(x, 10));
+    dhs_print("        NRBUF=" + icol(pool_buffer_number(x), 10));
+    dhs_print("        Record address" + icol(W(x + BUF_ADDR), 12));
+    return x;
+  }
+  return 0;
+}
+
 // Writes the modified buffers of owner J back; 0 or the failing count.
 int write_back(int J) {
   const int NWR = W(3);
@@ -384,7 +402,7 @@ int write_back(int J) {
       const int rc = IOUT00(J - 18, NWR, std::span<std::int32_t>(words_at(x + BUF_DATA), static_cast<std::size_t>(NWR)),
                             W(x + BUF_ADDR), J - 18);
       if (rc != NWR) return rc == 0 ? -1 : rc;
-      W(x + BUF_OWNER) = -J;
+      pool_set_owner(x, -J);
     }
   }
   return 0;
@@ -483,6 +501,7 @@ void MACL02(int IFIL) {
           dhs_print(" *** Error writing buffer to disk. IST:" + icol(rc, 6));
           return failure(-2);
         }
+        if (unhashed_buffer(J) != 0) return failure(-255);
         update_control_area(f);
         if (const int rc2 = write_back(J); rc2 != 0) return failure(-2);
       }

@@ -53,6 +53,15 @@ class CdArrays : public testing::DhsTest {
     for (int x = W(descriptor(ia) + 7); x != descriptor(ia); x = W(x + 7)) r.push_back(W(x + BUF_DATA));
     return r;
   }
+  // Pages 0 to 2 of CD-array ia hold base, base + 1, ...; the pool is emptied behind them.
+  static void three_pages(int ia, int base) {
+    Words w(3 * kData);
+    for (int k = 0; k < 3 * kData; ++k) w[static_cast<std::size_t>(k)] = base + k;
+    int ip = 1;
+    NCDW01(ia, ip, 3 * kData, w.data());
+    ASSERT_EQ(dhs.IERR, 0);
+    CLOS02();
+  }
   static int master_word(int address) {
     int w = -1, ip = address;
     EXPECT_EQ(IBRD02(dhs.master_index, 1, &w, ip), 1);
@@ -78,12 +87,7 @@ TEST_F(CdArrays, FirstAccessCreatesPageZero) {
 
 TEST_F(CdArrays, NeighbouringPagesAreFoundThroughTheirLinks) {
   const int ia = 2;
-  Words w(3 * kData);
-  for (int k = 0; k < 3 * kData; ++k) w[static_cast<std::size_t>(k)] = 1000 + k;
-  int ip = 1;
-  NCDW01(ia, ip, 3 * kData, w.data());
-  ASSERT_EQ(dhs.IERR, 0);
-  CLOS02();
+  ASSERT_NO_FATAL_FAILURE(three_pages(ia, 1000));
   // poison the index entry of page 2: a lookup that used the index would now fail
   int bad = 999999, at = kNwr * (ia - 1) + 6;
   ASSERT_EQ(IBWT02(dhs.master_index, 1, &bad, at), 1);
@@ -91,6 +95,39 @@ TEST_F(CdArrays, NeighbouringPagesAreFoundThroughTheirLinks) {
   EXPECT_EQ(ICDR00(ia, 2 * kData + 1), 1000 + 2 * kData) << "page 2 through page 1's forward link";
   EXPECT_EQ(ICDR00(ia, 1), 1000) << "page 0 through page 1's back link";
   EXPECT_EQ(dhs.IERR, 0);
+}
+
+TEST_F(CdArrays, PageAddressPastTheWrittenDataIsLookedUpAgain) {
+  const int ia = 2;
+  ASSERT_NO_FATAL_FAILURE(three_pages(ia, 500));
+  const int V = dhs.cdfile_index;
+  const int beyond = W(V + CB_MRC) + 10 * kNwr;
+  const int page1 = master_word(kNwr * (ia - 1) + 5);
+  // page 1's forward link now points past the CD-file's data: the index finds page 2 instead
+  int at = page1 + 2;
+  ASSERT_EQ(IBWT02(V, 1, &beyond, at), 1);
+  CLOS02();
+  EXPECT_EQ(ICDR00(ia, kData + 1), 500 + kData);
+  (void)out->lines();
+  EXPECT_EQ(ICDR00(ia, 2 * kData + 1), 500 + 2 * kData);
+  EXPECT_EQ(dhs.IERR, 0);
+  Lines lines = out->lines();
+  const auto warning = std::find(lines.begin(), lines.end(), "*** WARNING FROM IWRB01 ***");
+  ASSERT_NE(warning, lines.end());
+  ASSERT_LT(warning + 2, lines.end());
+  EXPECT_EQ(*(warning + 1), "FLAG =   -20");
+  EXPECT_EQ((warning + 2)->rfind("INPUT ARGUMENTS : IA=     2 JJ=        27", 0), 0u) << *(warning + 2);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "*** WARNING FROM IWRB01 ***"), 1);
+  // the index entry of page 2 points there too: the retries end with error -2
+  CLOS02();
+  at = kNwr * (ia - 1) + 6;
+  ASSERT_EQ(IBWT02(dhs.master_index, 1, &beyond, at), 1);
+  (void)out->lines();
+  EXPECT_EQ(IWRB01(ia, 2 * kData + 1, descriptor(ia)), -2);
+  lines = out->lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "*** WARNING FROM IWRB01 ***"), 50);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "FLAG = -1000"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "     Error reading from CD-file. ISTUS=     -20"), lines.end());
 }
 
 TEST_F(CdArrays, AccessAndItsEdges) {

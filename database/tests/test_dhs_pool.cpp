@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -477,6 +478,196 @@ TEST_F(Pool, AWholeBlockWriteInsideTheDataReadsNothing) {
   ip = 2 * kNwr + 2;
   ASSERT_EQ(IBWT02(J1, 3, whole.data(), ip), 3);
   EXPECT_EQ(entry(J1 - 18).NWTRAN, kNwr) << "a partial write reads its block first";
+}
+
+// ---- trace ------------------------------------------------------------------------------------
+
+const std::string kStepHeading = std::string(" TEXT OP UNIT INDX    N      IP   IA    LAD     IST ") + "      " +
+                                 "MRC     L       IRD    ISKR    IBUF NBUF" + "   IACCL LADASY";
+const std::string kPageHeading = std::string(" TEXT OP UNIT INDX    N      IP   IA    INDI    IST ") + "      " +
+                                 "MRC     INDE    IPF    IPB     IPOS NWTR      NWSI";
+
+long count_starting(const std::vector<std::string>& lines, const std::string& head) {
+  return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; });
+}
+
+// A part-block write (5 words) and a whole-block write, straight through the buffered transfer.
+void two_writes() {
+  const Words a(kNwr, 7);
+  int ip = 1;
+  ASSERT_EQ(IBWT02(J1, 5, a.data(), ip), 5);
+  ip = kNwr + 1;
+  ASSERT_EQ(IBWT02(J1, kNwr, a.data(), ip), kNwr);
+}
+
+struct TraceLevel {
+  int IPSWMD, IPSWCD;
+  bool counted;        // calls counted
+  bool words;          // words counted
+  long step_lines;     // lines of the steps (heading excluded)
+  bool chain;          // owner's chain listed
+};
+
+TEST_F(Pool, TraceCountsAndPrintsByLevel) {
+  // each write: request, one block step, end
+  const TraceLevel levels[] = {
+      {0, 0, false, false, 0, false}, {1, 0, true, false, 0, false}, {-2, 0, true, true, 0, false},
+      {2, 0, true, true, 0, false},   {3, 0, true, true, 6, false},  {1, 3, true, true, 6, false},
+      {-4, 0, true, true, 6, true},
+  };
+  for (const TraceLevel& c : levels) {
+    SCOPED_TRACE("IPSWMD " + std::to_string(c.IPSWMD) + " IPSWCD " + std::to_string(c.IPSWCD));
+    start({});
+    dhs.IPSWMD = c.IPSWMD;
+    dhs.IPSWCD = c.IPSWCD;
+    two_writes();
+    const PoolTrace& t = dhs.trace;
+    EXPECT_EQ(t.calls[STEP_REQUEST], c.counted ? 2 : 0);
+    EXPECT_EQ(t.calls[STEP_PART], c.counted ? 1 : 0);
+    EXPECT_EQ(t.calls[STEP_BLOCK], c.counted ? 1 : 0);
+    EXPECT_EQ(t.calls[STEP_DONE], c.counted ? 2 : 0);
+    // part block: its 5 words; whole block: NWR; request and end: N
+    EXPECT_EQ(t.words[STEP_PART], c.words ? 5 : 0);
+    EXPECT_EQ(t.words[STEP_BLOCK], c.words ? kNwr : 0);
+    EXPECT_EQ(t.words[STEP_REQUEST], c.words ? 5 + kNwr : 0);
+    const std::vector<std::string> lines = out->lines();
+    EXPECT_EQ(count_starting(lines, kStepHeading), c.step_lines > 0 ? 1 : 0);
+    EXPECT_EQ(count_starting(lines, " IBWT"), c.step_lines);
+    EXPECT_EQ(count_starting(lines, "      CHAIN") > 0, c.chain);
+    if (c.step_lines > 0) {
+      // the line of the whole block: name, step kind, file identifier, owner, words left, offset
+      const auto it = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind(" IBWT  2", 0) == 0; });
+      ASSERT_NE(it, lines.end());
+      std::istringstream in(it->substr(5));
+      int kind = 0, unit = 0, owner = 0, n = 0, ip = 0, ia = 0, lad = 0;
+      in >> kind >> unit >> owner >> n >> ip >> ia >> lad;
+      EXPECT_EQ(std::vector<int>({kind, unit, owner, n, ip, ia}), std::vector<int>({2, J1 - 18, J1, kNwr, kNwr, 1}));
+      EXPECT_EQ(lad, buffer_of(kNwr));
+    }
+  }
+}
+
+TEST_F(Pool, TraceHeadingComesBackEvery25Lines) {
+  dhs.IPSWMD = 3;
+  const Words a(1, 3);
+  for (int k = 0; k < 30; ++k) {
+    int ip = k + 1;
+    ASSERT_EQ(IBWT02(J1, 1, a.data(), ip), 1);
+  }
+  // three steps a write: 90 lines, headings before lines 1, 26, 51 and 76
+  const std::vector<std::string> lines = out->lines();
+  EXPECT_EQ(count_starting(lines, " IBWT"), 90);
+  ASSERT_EQ(count_starting(lines, kStepHeading), 4);
+  std::vector<long> at;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == kStepHeading) at.push_back(static_cast<long>(i));
+  }
+  EXPECT_EQ(at, (std::vector<long>{0, 26, 52, 78}));
+}
+
+TEST_F(Pool, TraceWordsByStepKind) {
+  dhs.IPSWMD = 2;
+  struct Case {
+    int kind, N, IP;
+    long long words;
+  };
+  // partial block: up to the end of IP's block; buffer steps: NWR; the others: N
+  const Case cases[] = {
+      {STEP_PART, 40, 3, kNwr - 3}, {STEP_PART, 2, 3, 2},      {STEP_BLOCK, 40, 0, kNwr}, {STEP_GAP, 1, 0, kNwr},
+      {STEP_FILL, 3, 0, kNwr},     {STEP_WRITEBACK, 0, 0, kNwr}, {STEP_DIRECT, 40, 0, 40}, {STEP_OVERLAY, 9, 0, 9},
+      {STEP_REQUEST, 123, 0, 123},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + " N " + std::to_string(c.N) + " IP " + std::to_string(c.IP));
+    const long long before = dhs.trace.words[c.kind], calls = dhs.trace.calls[c.kind];
+    trace_step(OP_IBRD, c.kind, J1, c.N, c.IP, 0, 0);
+    EXPECT_EQ(dhs.trace.words[c.kind] - before, c.words);
+    EXPECT_EQ(dhs.trace.calls[c.kind] - calls, 1);
+  }
+  // a failing step is printed, not counted
+  const long long calls = dhs.trace.calls[STEP_DIRECT], words = dhs.trace.words[STEP_DIRECT];
+  trace_step(OP_IBRD, STEP_DIRECT, J1, 40, 0, 0, 0);
+  (void)out->lines();
+  trace_failure(-6);
+  EXPECT_EQ(dhs.trace.calls[STEP_DIRECT], calls + 1);
+  EXPECT_EQ(dhs.trace.words[STEP_DIRECT], words + 40);
+  EXPECT_EQ(count_starting(out->lines(), " IERR  5"), 1);
+}
+
+TEST_F(Pool, PageStepsPrintOnlyFromLevel3WithTheirHeading) {
+  for (int level : {2, 3, 4}) {
+    SCOPED_TRACE(level);
+    start({});
+    dhs.IPSWMD = level;
+    write(kBuffered, 1, ramp(3, 1));
+    (void)out->lines();
+    for (int op : {OP_IAWT, OP_IARD, OP_ICHK}) trace_step(op, 1, J1, 3, 0, 0, buffer_of(0));
+    EXPECT_EQ(dhs.trace.calls[1], 1 + 3) << "the write's part block and the three page steps";
+    EXPECT_EQ(dhs.trace.words[1], 3) << "page steps move no words of the count";
+    const std::vector<std::string> lines = out->lines();
+    EXPECT_EQ(count_starting(lines, kPageHeading), level >= 3 ? 1 : 0);
+    for (const char* name : {" IAWT  1", " IARD  1", " ICHK  1"}) EXPECT_EQ(count_starting(lines, name), level >= 3 ? 1 : 0);
+    EXPECT_EQ(count_starting(lines, "      CHAIN"), level >= 4 ? 3 : 0) << "one buffer in the chain";
+  }
+}
+
+TEST_F(Pool, FailingStepIsTracedUnderIerr) {
+  W(J1 + CB_KMAX) = 100;
+  const Words a(10, 1);
+  struct Case {
+    const char* what;
+    int IPSWMD;
+    bool maws;
+    bool traced;
+  };
+  // MAWS02 always, the other writers only with a positive IPSWMD
+  const Case cases[] = {
+      {"MAWS02 silent", -1, true, true}, {"MAWT02 silent", -1, false, false}, {"MAWT02 level 1", 1, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dhs.IPSWMD = c.IPSWMD;
+    dhs.IERR = 0;
+    int ip = 95;
+    if (c.maws) {
+      MAWS02(kBuffered, ip, 10, a.data());
+    } else {
+      MAWT02(kBuffered, ip, 10, a.data());
+    }
+    EXPECT_EQ(dhs.IERR, -4);
+    const std::vector<std::string> lines = out->lines();
+    const auto ierr = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind(" IERR", 0) == 0; });
+    EXPECT_EQ(ierr != lines.end(), c.traced);
+    if (ierr != lines.end()) {
+      // behind the error report's argument line, before the walk-back
+      const auto args = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("IFILE=") != std::string::npos && l.find("MRC=") != std::string::npos;
+      });
+      EXPECT_LT(args, ierr);
+      EXPECT_NE(ierr->find("    -4"), std::string::npos) << *ierr;
+    }
+  }
+}
+
+TEST_F(Pool, TraceCountsModifiedAndCleanBuffersPerOwner) {
+  dhs.IPSWMD = 1;
+  const auto held = [] { return dhs.trace.held[J1]; };
+  using Held = std::pair<long long, long long>;
+  write(kBuffered, 1, ramp(2 * kNwr + 1, 1));
+  EXPECT_EQ(held(), Held(3, 0)) << "three blocks written";
+  CLOS02();
+  EXPECT_EQ(held(), Held(0, 0));
+  (void)read(kBuffered, 1, 1);
+  (void)read(kBuffered, kNwr + 1, 1);
+  EXPECT_EQ(held(), Held(0, 2));
+  write(kBuffered, 2, ramp(1, 50));
+  EXPECT_EQ(held(), Held(1, 1)) << "the clean block 0 became modified";
+  (void)read(kBuffered, 2 * kNwr + 1, 1);
+  (void)read(kBuffered, 3, 1);
+  EXPECT_EQ(held(), Held(1, 2)) << "pool full";
+  // the least recently used buffer (block 1, clean) is stolen for a write of block 3
+  write(kBuffered, 3 * kNwr + 1, ramp(1, 60));
+  EXPECT_EQ(resident().count(kNwr), 0u);
+  EXPECT_EQ(held(), Held(2, 1));
 }
 
 }  // namespace

@@ -81,6 +81,49 @@ TEST_F(MdFiles, ANewFileStartsWithItsControlArea) {
   EXPECT_EQ(file[4], W(19 + CB_MRC)) << "the flush wrote MRC into the identification record";
 }
 
+TEST_F(MdFiles, CloseFindsABufferMissingFromTheHashingTable) {
+  struct Case {
+    int slot;   // what the buffer's hashing-table slot is made to hold (1: another buffer)
+    int ierr;
+  };
+  // a slot marking a collision is walked through the owner's chain: no error
+  for (const Case& c : {Case{0, -255}, Case{1, -255}, Case{-1, 0}}) {
+    SCOPED_TRACE(c.slot);
+    dhs.IERR = 0;
+    ASSERT_EQ(open(1, "hash" + std::to_string(c.slot + 1) + ".ktn", "NEW"), "EMPTY");
+    Words data(40, 9);
+    int ip = 1025;
+    MAWS02(1, ip, 40, data.data());
+    ASSERT_EQ(dhs.IERR, 0);
+    const int x = W(19 + BUF_FWD);
+    ASSERT_NE(x, 19);
+    int h = 0;
+    ASSERT_TRUE(pool_hash_holds(x, h));
+    std::int32_t& entry = W(W(2) + 11 + h);
+    const std::int32_t kept = entry;
+    entry = c.slot == 1 ? W(x + BUF_FWD) : c.slot;
+    (void)out->lines();
+    MACL02(1);
+    EXPECT_EQ(dhs.IERR, c.ierr);
+    const Lines lines = out->lines();
+    const auto report = std::find(lines.begin(), lines.end(), " MACL02 Undetected error in hashing table.");
+    EXPECT_EQ(report != lines.end(), c.ierr != 0);
+    if (c.ierr != 0) {
+      ASSERT_LT(report + 6, lines.end());
+      EXPECT_EQ(*(report + 1), "        Hash value        " + detail::icol(h, 10));
+      EXPECT_EQ(*(report + 4), "        Buffer index   LAD" + detail::icol(x, 10));
+      EXPECT_EQ(*(report + 6), "        Record address" + detail::icol(W(x + BUF_ADDR), 12));
+      EXPECT_NE(std::find(lines.begin(), lines.end(), " *** ERROR RETURN FROM MACL02 ***"), lines.end());
+      EXPECT_NE(W(19 + CB_KMAX), 0) << "the file stays open";
+      entry = kept;
+      dhs.IERR = 0;
+      MACL02(1);
+      ASSERT_EQ(dhs.IERR, 0);
+    }
+    EXPECT_EQ(W(19 + CB_KMAX), 0);
+  }
+}
+
 TEST_F(MdFiles, DataAndAccountOutliveACloseAndAnOldOpen) {
   ASSERT_EQ(open(1, "keep.ktn", "NEW"), "EMPTY");
   Words data(3000);
