@@ -69,18 +69,8 @@ class InScratchDir : public fio::test_support::InCaseDir {
   // Runs body with the listing (unit 6) and the input log (unit 7) on files; the stop status,
   // or -1 when body returned.
   static int run_with_listing(const std::function<void()>& body) {
-    bool returned = false;
-    const int s = run_until_stop([&] {
-      fio::OpenSpec spec;
-      spec.status = "REPLACE";
-      spec.file = "listing.txt";
-      ASSERT_EQ(fio::OPEN(LISTING_UNIT, spec), 0);
-      spec.file = "input.log";
-      ASSERT_EQ(fio::OPEN(INPUT_LOG_UNIT, spec), 0);
-      body();
-      returned = true;
-    });
-    return returned ? -1 : s;
+    return fio::test_support::run_with_text_units({{LISTING_UNIT, "listing.txt"}, {INPUT_LOG_UNIT, "input.log"}},
+                                                  body);
   }
 };
 

@@ -1,13 +1,20 @@
 #pragma once
-// Shared by the tests: a scratch folder per test case and whole-file reads and writes.
+// Shared by the tests: a scratch folder per test case, whole-file reads and writes, and a body
+// run with its text units open until it returns or stops.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/fio.hpp"
+#include "platform/stop.hpp"
 
 namespace kelvo::fio::test_support {
 
@@ -72,6 +79,24 @@ inline std::vector<std::string> lines_of(const std::filesystem::path& p) {
   std::vector<std::string> v;
   for (std::string l; std::getline(in, l);) v.push_back(l);
   return v;
+}
+
+// Runs body with each unit open on a new text file of the working folder (unit, file name); the
+// stop status of body, or -1 when it returned.
+inline int run_with_text_units(std::initializer_list<std::pair<int, const char*>> files,
+                               const std::function<void()>& body) {
+  bool returned = false;
+  const int s = run_until_stop([&] {
+    for (const auto& [unit, file] : files) {
+      fio::OpenSpec spec;
+      spec.status = "REPLACE";
+      spec.file = file;
+      ASSERT_EQ(fio::OPEN(unit, spec), 0) << file;
+    }
+    body();
+    returned = true;
+  });
+  return returned ? -1 : s;
 }
 
 }  // namespace kelvo::fio::test_support

@@ -33,13 +33,7 @@ inline int open_text(int unit, const std::string& file, bool read_only = false) 
 
 // Runs body with the listing (unit 6) on the file; the stop status, or -1 when body returned.
 inline int run_with_listing(const std::string& listing, const std::function<void()>& body) {
-  bool returned = false;
-  const int s = run_until_stop([&] {
-    ASSERT_EQ(open_text(6, listing), 0);
-    body();
-    returned = true;
-  });
-  return returned ? -1 : s;
+  return fio::test_support::run_with_text_units({{6, listing.c_str()}}, body);
 }
 
 // Makes a fresh folder for the running test case the working directory, and goes back after.

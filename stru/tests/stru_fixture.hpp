@@ -42,16 +42,7 @@ inline void reset_stru_modules() {
 
 // Runs body with the listing on listing.txt: the stop status, or -1 when body returned.
 inline int run_with_listing(const std::function<void()>& body) {
-  bool returned = false;
-  const int s = run_until_stop([&] {
-    fio::OpenSpec spec;
-    spec.status = "REPLACE";
-    spec.file = "listing.txt";
-    ASSERT_EQ(fio::OPEN(STRU_LISTING_UNIT, spec), 0);
-    body();
-    returned = true;
-  });
-  return returned ? -1 : s;
+  return fio::test_support::run_with_text_units({{STRU_LISTING_UNIT, "listing.txt"}}, body);
 }
 inline std::vector<std::string> listing() { return lines_of("listing.txt"); }
 
