@@ -104,6 +104,49 @@ TEST_F(SlenderChain, SectionLoadsAreThoseOfTheSolversNearestRecord) {
   ASSERT_TRUE(fs::exists("pres_geoMorison"));
   ASSERT_TRUE(fs::exists("presMorison"));
 
+  // the section table the solver wrote
+  const std::vector<std::string> geo = lines_of("pres_geoMorison");
+  ASSERT_FALSE(geo.empty());
+  const std::vector<double> counts = numbers(geo[0]);
+  ASSERT_EQ(counts.size(), 2u);
+  const int nsec = static_cast<int>(counts[0]), nnode = static_cast<int>(counts[1]);
+  ASSERT_EQ(nsec, 4);  // one beam of four sections, no node loads
+  ASSERT_EQ(nnode, 0);
+  ASSERT_GE(geo.size(), 1u + static_cast<std::size_t>(nsec));
+
+  // the run's own series: at rest in calm water every section carries its share of the buoyancy
+  const double volume = std::numbers::pi / 4 * kDiameter * kDiameter * 2 * kHalfLength;
+  const double buoyancy = 1025 * 9.81 * volume;
+  const std::vector<SlenderRecord> run_series = slender_series("presMorison", nsec, nnode);
+  ASSERT_EQ(run_series.size(), 10u);
+  for (const SlenderRecord& r : run_series) {
+    double up = 0;
+    for (const std::vector<double>& f : r.sections) up += f.at(6);
+    EXPECT_NEAR(up, buoyancy, 2e-3 * buoyancy) << r.t;
+  }
+  // every record made different (values times 1 + r / 100 for record r), so that the picked
+  // record shows in the section loads
+  {
+    const std::vector<std::string> rows = lines_of("presMorison");
+    std::string text = rows[0] + "\n";
+    for (std::size_t r = 0; r < run_series.size(); ++r) {
+      char line[32];
+      std::snprintf(line, sizeof line, "%11.3f\n", run_series[r].t);
+      text += line;
+      for (const std::vector<double>& f : run_series[r].sections) {
+        for (std::size_t c = 0; c < f.size(); ++c) {
+          const double v = c == 3 ? f[c] : f[c] * (1 + 0.01 * static_cast<double>(r));
+          std::snprintf(line, sizeof line, "%13.5E", v);
+          text += line;
+        }
+        text += "\n";
+      }
+    }
+    spit("presMorison", text);
+  }
+  const std::vector<SlenderRecord> series = slender_series("presMorison", nsec, nnode);
+  ASSERT_EQ(series.size(), run_series.size());
+
   // the instants out of order: the snapshots follow in time order
   spit("snaps.inp", "&SNAPSHOT_DATA FILE = 'solve.inp', PREFIX = 'out', SC_LEN = 2.0, SC_MAS = 3.0,\n"
                     " TIME = 0.8, 0.33 /\n");
@@ -115,18 +158,6 @@ TEST_F(SlenderChain, SectionLoadsAreThoseOfTheSolversNearestRecord) {
   ASSERT_TRUE(fs::exists("outG1.KTF"));
   ASSERT_TRUE(fs::exists("out_HsOutPut"));
 
-  // the section table the solver wrote
-  const std::vector<std::string> geo = lines_of("pres_geoMorison");
-  ASSERT_FALSE(geo.empty());
-  const std::vector<double> counts = numbers(geo[0]);
-  ASSERT_EQ(counts.size(), 2u);
-  const int nsec = static_cast<int>(counts[0]), nnode = static_cast<int>(counts[1]);
-  ASSERT_EQ(nsec, 4);  // one beam of four sections, no node loads
-  ASSERT_EQ(nnode, 0);
-  ASSERT_GE(geo.size(), 1u + static_cast<std::size_t>(nsec));
-
-  const std::vector<SlenderRecord> series = slender_series("presMorison", nsec, nnode);
-  ASSERT_GE(series.size(), 9u);
   auto nearest = [&](double u) {
     std::size_t best = 0;
     for (std::size_t r = 1; r < series.size(); ++r)
@@ -136,8 +167,6 @@ TEST_F(SlenderChain, SectionLoadsAreThoseOfTheSolversNearestRecord) {
 
   const std::vector<std::string> out = lines_of("out_HsOutPut");
   ASSERT_EQ(out.size(), 2u * (1u + static_cast<std::size_t>(nsec)));
-  const double volume = std::numbers::pi / 4 * kDiameter * kDiameter * 2 * kHalfLength;
-  const double buoyancy = 1025 * 9.81 * volume;
   const double instants[] = {0.33, 0.8};
   for (int i = 1; i <= 2; ++i) {
     SCOPED_TRACE("snapshot " + std::to_string(i));
@@ -146,7 +175,7 @@ TEST_F(SlenderChain, SectionLoadsAreThoseOfTheSolversNearestRecord) {
     ASSERT_EQ(number.size(), 1u);
     EXPECT_EQ(number[0], i);
     const SlenderRecord rec = nearest(instants[i - 1]);
-    double lift = 0;  // the vertical line loads over the wetted lengths, unscaled
+    double lift = 0, record_lift = 0;  // the vertical loads over the wetted lengths, unscaled
     for (int k = 1; k <= nsec; ++k) {
       const std::vector<double> g = numbers(geo[static_cast<std::size_t>(k)]);
       ASSERT_EQ(g.size(), 4u) << geo[static_cast<std::size_t>(k)];
@@ -168,9 +197,10 @@ TEST_F(SlenderChain, SectionLoadsAreThoseOfTheSolversNearestRecord) {
         EXPECT_NEAR(line[static_cast<std::size_t>(3 + c)], q, 1e-5 * std::fabs(q) + 1e-3);
       }
       lift += line[5] / kScMas * h * std::fabs(w);
+      record_lift += f[6];
     }
-    // at rest in calm water the wholly wetted beam carries its buoyancy
-    EXPECT_NEAR(std::fabs(lift), buoyancy, 2e-3 * buoyancy);
+    // the line loads give back the vertical force of the picked record
+    EXPECT_NEAR(lift, record_lift, 1e-5 * std::fabs(record_lift));
   }
 }
 
