@@ -1,8 +1,9 @@
 // The whole chain with a slender-element model: the shipped Wigley hull (coarse mesh) meshed and
 // set up, a model file with one horizontal beam of a Morison section beside the hull, kelvo_solve
 // in calm water writing the panel-pressure and slender-element series, then kelvo_snapshots on
-// that run. The section-load file must hold, per instant, the loads of the solver's own
-// slender-element record nearest that instant, scaled, and carry the beam's buoyancy.
+// that run. The panel-pressure file must agree with the geometry file; the section-load file must
+// hold, per instant, the loads of the solver's own slender-element record nearest that instant,
+// scaled; the run's series carry the beam's buoyancy.
 #include <cmath>
 #include <numbers>
 #include <sstream>
@@ -81,17 +82,8 @@ class SlenderChain : public InScratchDir {
                      " M2D_DIAM(1) = 2.0, DETFRC = 'wig', IFOUT(33) = 1, FILEPR = 'pres',\n SHIPPAR");
     spit("solve.inp", solve);
     fs::create_directories("fem");
-    const std::vector<solver::test::NamedRecord> recs = {
-        {"IDENT", {1, 1, 3}},
-        {"GNODE", {1, 1, 6, 123456}},
-        {"GCOORD", {1, static_cast<float>(-kHalfLength), static_cast<float>(kBeamY), static_cast<float>(kBeamZ)}},
-        {"GNODE", {2, 2, 6, 123456}},
-        {"GCOORD", {2, static_cast<float>(kHalfLength), static_cast<float>(kBeamY), static_cast<float>(kBeamZ)}},
-        {"GELMNT1", {1, 1, 15, 0, 1, 2}},
-        solver::test::gelref1(1, 7, 1),
-        {"GUNIVEC", {1, 0, 0, 1}},
-    };
-    solver::test::write_fe_model("fem/T1.FEM", recs, 18);
+    solver::test::write_fe_model("fem/T1.FEM", solver::test::horizontal_beam_records(kHalfLength, kBeamY, kBeamZ),
+                                 18);
     if (HasFatalFailure()) return;
     fio::close_all_units();
     ASSERT_EQ(run_program(KELVO_SOLVE_PROGRAM, {"/INPUT=solve"}), 0) << slurp("solve.LIS");
@@ -103,6 +95,13 @@ TEST_F(SlenderChain, SectionLoadsAreThoseOfTheSolversNearestRecord) {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(fs::exists("pres_geoMorison"));
   ASSERT_TRUE(fs::exists("presMorison"));
+  // the panel-pressure file names the panels of its records, those of the geometry file (the
+  // modelled half of the mirrored hull)
+  const std::vector<std::string> pressures = lines_of("pres"), panels = lines_of("pres_geo");
+  ASSERT_GE(pressures.size(), 2u);
+  ASSERT_FALSE(panels.empty());
+  EXPECT_EQ(numbers(pressures[0].substr(17, 6)), numbers(panels[0]));
+  EXPECT_EQ(static_cast<double>(numbers(pressures[1]).size()), 1 + numbers(panels[0]).at(0));
 
   // the section table the solver wrote
   const std::vector<std::string> geo = lines_of("pres_geoMorison");
