@@ -13,9 +13,11 @@ namespace kelvo::solver {
 
 GeometryFilesModule geometry_files;
 
+int written_wet_panels(const panel_model::Grid& g) { return g.isym == 1 ? g.nbody / 2 : g.nbody; }
+
 WrittenPanels written_panels(const panel_model::Grid& g, int ndry) {
   WrittenPanels w;
-  w.npan_wet = g.isym == 1 ? g.nbody / 2 : g.nbody;
+  w.npan_wet = written_wet_panels(g);
   w.ndry = ndry;
   auto add = [&](int k) {
     w.table.push_back(g.body_panel_index(k));

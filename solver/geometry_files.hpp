@@ -26,6 +26,8 @@ struct WrittenPanels {
 // From the body lists of the grid: entries 1 .. nbody (or nbody / 2 on a mirrored model), then
 // the ndry dry-part entries that follow all nbody entries.
 [[nodiscard]] WrittenPanels written_panels(const panel_model::Grid& g, int ndry);
+// The wet hull panels written: nbody, or nbody / 2 on a mirrored model.
+[[nodiscard]] int written_wet_panels(const panel_model::Grid& g);
 
 // Writes the slender-element model into the open _geoMorison file, lengths times L.
 using MorOutgeoHook = std::function<void(int unit, float L)>;

@@ -16,6 +16,7 @@
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
 #include "solver/force_records.hpp"
+#include "solver/geometry_files.hpp"
 #include "solver/morison_model.hpp"
 #include "solver/prescribed_motion_files.hpp"
 #include "solver/solve_main.hpp"
@@ -351,7 +352,8 @@ FilesCounts files_counts_of_run(const input::KelvoInp& in) {
   c.nstep_output = in.NSTEP_OUTPUT;
   c.nsteps = st.nstep;
   c.isym = st.isym;
-  c.npan_wet = panel_model::grid.nbody;
+  // the panels of the pressure records: the modelled half of a mirrored model
+  c.npan_wet = written_wet_panels(panel_model::grid);
   c.npan_dry = st.npan_dry;
   c.n_point_force = in.IRUD + 2;
   const input::AuxForceTable& aux = input::AUX_FORCE_TABLE;

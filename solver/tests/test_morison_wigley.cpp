@@ -53,17 +53,7 @@ class MorisonWigley : public WigleyRun {
     spit("solve.inp", solve);
     // the model file fem/T1.FEM, written with the toolkit started here and then started afresh
     fs::create_directories("fem");
-    const std::vector<NamedRecord> recs = {
-        {"IDENT", {1, 1, 3}},
-        {"GNODE", {1, 1, 6, 123456}},
-        {"GCOORD", {1, static_cast<float>(-kHalfLength), static_cast<float>(kBeamY), static_cast<float>(kBeamZ)}},
-        {"GNODE", {2, 2, 6, 123456}},
-        {"GCOORD", {2, static_cast<float>(kHalfLength), static_cast<float>(kBeamY), static_cast<float>(kBeamZ)}},
-        {"GELMNT1", {1, 1, 15, 0, 1, 2}},
-        gelref1(1, 7, 1),
-        {"GUNIVEC", {1, 0, 0, 1}},
-    };
-    write_fe_model("fem/T1.FEM", recs, 18);
+    write_fe_model("fem/T1.FEM", horizontal_beam_records(kHalfLength, kBeamY, kBeamZ), 18);
     reset_toolkit_state();
   }
 };

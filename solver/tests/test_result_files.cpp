@@ -9,6 +9,7 @@
 
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
+#include "panel_model/panel_model.hpp"
 #include "platform/stop.hpp"
 #include "services/vtf.hpp"
 #include "solver/arrays.hpp"
@@ -171,6 +172,22 @@ TEST_F(Files, UnnamedFilesAndTheirCounts) {
 }
 
 // The names formed from FILEREL and FILEFRC, with the cuts at their limits.
+// The panel count of the panel-pressure header is that of its records and of the _geo file:
+// only the modelled half of a mirrored model.
+TEST_F(Files, PanelCountOfTheRunIsTheWrittenHalf) {
+  const panel_model::Grid kept = panel_model::grid;
+  struct Case {
+    int isym, nbody, npan_wet;
+  };
+  for (const Case c : {Case{1, 100, 50}, Case{0, 100, 100}}) {
+    SCOPED_TRACE(c.isym);
+    panel_model::grid.isym = c.isym;
+    panel_model::grid.nbody = c.nbody;
+    EXPECT_EQ(files_counts_of_run(in).npan_wet, c.npan_wet);
+  }
+  panel_model::grid = kept;
+}
+
 TEST(FileNames, WaterHeightsAndOffBodyNames) {
   const std::string rel195(195, 'r');
   EXPECT_EQ(greenwater_file_name(rel195), std::string(189, 'r') + "_greenwater");

@@ -47,6 +47,22 @@ inline NamedRecord gelref1(int internal, int geono, int transno) {
                       static_cast<float>(transno)}};
 }
 
+// A model of one horizontal beam element along x, from (-half, y, z) to (half, y, z), with
+// cross-section 7 and vertical unit vector.
+inline std::vector<NamedRecord> horizontal_beam_records(double half, double y, double z) {
+  const float h = static_cast<float>(half), fy = static_cast<float>(y), fz = static_cast<float>(z);
+  return {
+      {"IDENT", {1, 1, 3}},
+      {"GNODE", {1, 1, 6, 123456}},
+      {"GCOORD", {1, -h, fy, fz}},
+      {"GNODE", {2, 2, 6, 123456}},
+      {"GCOORD", {2, h, fy, fz}},
+      {"GELMNT1", {1, 1, 15, 0, 1, 2}},
+      gelref1(1, 7, 1),
+      {"GUNIVEC", {1, 0, 0, 1}},
+  };
+}
+
 // The message module and the toolkit started as the slender-element construction starts them
 // (listing on unit 6; a second start does nothing), then the model file `file` written
 // formatted on `unit` through the record layer, each record padded to 1 + 4 k words.
