@@ -211,17 +211,9 @@ class InScratchDir : public fio::test_support::InCaseDir {
   }
   // Runs body with the listing (unit 6) on listing.txt; the stop status, or -1 when body returned.
   static int run_with_listing(const std::function<void()>& body) {
-    bool returned = false;
-    const int s = run_until_stop([&] {
-      fio::OpenSpec spec;
-      spec.status = "REPLACE";
-      spec.file = "listing.txt";
-      ASSERT_EQ(fio::OPEN(LISTING_UNIT, spec), 0);
-      body();
-      returned = true;
-    });
-    return returned ? -1 : s;
+    return fio::test_support::run_with_text_units({{LISTING_UNIT, "listing.txt"}}, body);
   }
+
   // SNAPSHOTS_MAIN with the keys; the stop status (-1 when it returned) and the listing.
   struct MainRun {
     int stop = 0;
