@@ -46,9 +46,6 @@ bool user_point(int tank, int n, const FArray<int, 1>& users, const FArray<float
 std::vector<std::vector<float>> read_surface_loads(int order) {
   std::vector<std::vector<float>> out;
   int ierr = 0;
-  // the geometry access writes the records of a superelement without declaring their table:
-  // the table of the group is completed before it is read
-  database::PTCL73("BEUSLO", ierr);
   database::DB_REWIND_GROUP("BEUSLO", order, ierr);
   if (ierr < 0) return out;
   std::vector<float> r(ifl::GELMNT1_WORDS, 0.0F);
