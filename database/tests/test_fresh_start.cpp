@@ -16,11 +16,16 @@
 namespace kelvo::database {
 namespace {
 
-// Runs `start` in a re-executed child process and expects it to end with status 0.
+// Runs `start` in a re-executed child process, its scratch files in a temporary folder of its
+// own (removed before the child ends), and expects it to end with status 0.
 template <class Start>
 void expect_fresh_start(Start start) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(start() ? 0 : 3), ::testing::ExitedWithCode(0), "");
+  const auto run = [&] {
+    const testing::ShortTempDir tmp("fresh");
+    return start();
+  };
+  EXPECT_EXIT(std::_Exit(run() ? 0 : 3), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(FreshProcess, ToolkitStartsWithoutAnEarlierReset) {
@@ -36,7 +41,6 @@ TEST(FreshProcess, ToolkitStartsWithoutAnEarlierReset) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const testing::ShortTempDir tmp("fresh");
     expect_fresh_start([&] {
       std::string a, b, o;
       int machine = 0;
@@ -50,7 +54,6 @@ TEST(FreshProcess, ToolkitStartsWithoutAnEarlierReset) {
 }
 
 TEST(FreshProcess, Open00StartsWithoutAnEarlierResetAndKeepsNamedSettings) {
-  const testing::ShortTempDir tmp("fresh");
   expect_fresh_start([] {
     int nwr = 512;
     IDHS00("NWR", nwr, 1);
