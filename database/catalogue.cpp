@@ -186,7 +186,7 @@ int check_position(int INDU) {
 }  // namespace
 
 bool entry_in_work_area(int INDU) {
-  if (dhs.iwork.empty()) reset_dhs();
+  ensure_dhs_arrays();
   return INDU >= 1 && static_cast<long>(INDU) + 7 <= dhs.iwork.ubound(1);
 }
 

@@ -613,6 +613,16 @@ void OPEN73(int IFILE, std::string_view PREFIX, std::string_view NAME, std::stri
     STATUS = "ERROR";
     return;
   }
+  // the groups found on the file now closed go with it: the file opened next has its own
+  const bool held = std::any_of(records.slot.begin(), records.slot.end(),
+                                [&](const ResultSlot& s) { return s.type == "DAKROL" && s.number == IFILE; });
+  if (held) complete_pending(IFILE);
+  int released = 0;
+  release_groups(IFILE, IFILE, released, "OPEN73");
+  if (released < 0) {
+    STATUS = "ERROR";
+    return;
+  }
   MACL02(IFILE);
   if (dhs.IERR > 0) dhs.IERR = 0;
   // A file the program opens itself was only reserved at the start (unit 0 in MMDFU); it is

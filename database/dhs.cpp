@@ -29,16 +29,22 @@ void reset_dhs(int entries) {
   }
   dhs = DhsState{};
   dhs.iwork.resize(Bounds(1, static_cast<long>(std::max(entries, 1)) * dhs.DHS_ENTRY_LENGTH + 7));
-  dhs.byte_order.resize(Bounds(1, kByteOrderFiles));
-  dhs.byte_order.fill(-2);
-  dhs.ctl.resize(Bounds(0, LENGT_CAPACITY + CONTROL_SLACK - 1));
-  dhs.ext.first = LENGT_CAPACITY + CONTROL_SLACK;
+  ensure_dhs_arrays();
+}
+
+void ensure_dhs_arrays() {
+  if (dhs.iwork.empty()) dhs.iwork.resize(Bounds(1, 100L * dhs.DHS_ENTRY_LENGTH + 7));
+  if (dhs.byte_order.empty()) {
+    dhs.byte_order.resize(Bounds(1, kByteOrderFiles));
+    dhs.byte_order.fill(-2);
+  }
+  if (dhs.ctl.empty()) dhs.ctl.resize(Bounds(0, LENGT_CAPACITY + CONTROL_SLACK - 1));
 }
 
 std::int32_t* words_at(long i) { return &W(i); }
 
 int DHS_PARAM(int value, int ifil) {
-  if (dhs.byte_order.empty()) reset_dhs();
+  ensure_dhs_arrays();
   const bool kept = ifil >= 1 && ifil <= kByteOrderFiles;
   if (value == 0) return kept ? dhs.byte_order(ifil) : -2;
   if (kept) dhs.byte_order(ifil) = value;

@@ -22,7 +22,7 @@ inline constexpr long CONTROL_SLACK = 64;
 struct ExtendedArea {
   std::int32_t* base = nullptr;   // mapped block, or null
   long words = 0;                 // words of the block
-  long first = 0;                 // control-array index of its word 0
+  long first = LENGT_CAPACITY + CONTROL_SLACK;  // control-array index of its word 0
   bool looked_up = false;         // the size was looked up (first BUOP01)
 };
 
@@ -93,6 +93,9 @@ extern DhsState dhs;
 // Starts the library state afresh with room for `entries` catalogue entries (a test fixture
 // calls it first); releases an extended buffer area.
 void reset_dhs(int entries = 100);
+// Lays out the work areas and the control array where they are not laid out yet (a fresh
+// process), keeping every setting; the start routines call it first.
+void ensure_dhs_arrays();
 
 // Word i of the control array; indexes from ext.first on address the extended buffer area.
 [[nodiscard]] inline std::int32_t& W(long i) {

@@ -271,6 +271,7 @@ void CDOP00(int NCDA, int& NWR, std::span<const int> MCDFU) {
 
 void OPEN00(int NCDA, int NMDF, int NSF, int& NWR, std::span<int> MNWSR, std::span<const int> MNWS,
             std::span<const int> MCDFU, std::span<const int> MMDFU, std::span<const int> MSFU) {
+  ensure_dhs_arrays();
   dhs.IERR = 0;
   std::string version(30, ' ');
   DHS_VERSION_TEXT(version);

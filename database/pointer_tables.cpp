@@ -622,12 +622,12 @@ bool release_group(int n, std::string_view routine, int& IERR) {
   return true;
 }
 
-void release_groups(int md1, int md2, int& IERR) {
+void release_groups(int md1, int md2, int& IERR, std::string_view routine) {
   auto md_open = [](int f) { return f >= 1 && f <= dhs.NMDF && W(19 * f + CB_KMAX) != 0; };
   for (int n = records.NGROUP; n >= 1; --n) {
     const int file = group_word(GROUP_WORDS * (n - 1) + 1, 6);
     if (file != md1 && file != md2 && md_open(file)) continue;
-    if (!release_group(n, "CLOS73", IERR)) return;
+    if (!release_group(n, routine, IERR)) return;
   }
   records.found_read = records.found_write = 0;
 }

@@ -65,9 +65,13 @@ void grem_sequential(std::string_view NAME, int& NWREC, int IFIRST, std::span<fl
 void grem_named(std::string_view NAME, int& NWREC, std::span<const int> IREF, int NREF, int IFIRST,
                 std::span<float> RECORD, int LENREC, int& IERR, bool transfer);
 // Releases the data groups of MD-files `md1` and `md2` (the files CLOS73 closes), and those of
-// any MD-file no longer open; the groups of another open database stay readable. IERR -7311
+// any MD-file no longer open (CLOS73, and OPEN73 for the file it closes and opens again); the
+// groups of another open database stay readable. IERR -7311
 // when a scratch array of a temporary table is not located.
-void release_groups(int md1, int md2, int& IERR);
+void release_groups(int md1, int md2, int& IERR, std::string_view routine = "CLOS73");
+// Completes every temporary pointer table of MD-file md (written to the file), so its records
+// can be read back and are not lost when its groups are released.
+void complete_pending(int md);
 // Releases group-table entry n (a temporary table gives its scratch array back; NGROUP is
 // lowered when n is the last entry); false with IERR -7311 when that array is not located.
 // `routine` names the caller in the lines printed.

@@ -43,6 +43,8 @@ bool start_groups() {
   return true;
 }
 
+}  // namespace
+
 // Before an input is read that is the current output: every temporary pointer table of the
 // file is completed, so records just written can be read back.
 void complete_pending(int md) {
@@ -53,6 +55,8 @@ void complete_pending(int md) {
     PTCL73(records.names[static_cast<std::size_t>(n - 1)], st);
   }
 }
+
+namespace {
 
 std::string side_line(bool input, std::string_view type, int number, bool md_file) {
   return std::string(input ? "     Input  result file is " : "     Output result file is ") + std::string(type) +

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "database/matrix.hpp"
@@ -95,22 +97,29 @@ void close_scratch() {
 // records of the model, and selects it as input and output. 0, or -1 after a message.
 [[nodiscard]] int load_superelement(int number) {
   auto& g = geometry_model;
-  if (g.loaded == number) return 0;
+  int in = g.db_file, out = g.db_file, st = 0;
+  if (g.loaded == number) {
+    // still loaded; another database may have been selected since
+    database::SRES73(in, "DAKROL", out, "DAKROL", 0, st);
+    return st == 0 ? 0 : -1;
+  }
   close_scratch();
   g.loaded = -1;
   if (open_scratch() != 0) {
     line("ERROR FROM OPENING SCRATCH KTN FILE");
     return -1;
   }
+  std::set<std::string> written;
   if (const SuperelementFile* f = g.model.file_of(number)) {
     for (const FileRecord& r : f->records) {
       if (r.name == "HIERARCH" || r.name == "HSUPTRAN" || r.name == "RSUPTRAN" || r.name == "IEND") continue;
-      const int st = write_record(r.name, r.words);
-      if (st == database::REC_UNKNOWN_GROUP) continue;  // a record type the geometry does not use
-      if (st != 0) {
-        error_line("ERROR FROM PRES73 (" + r.name + " of " + f->file + "), IERR=", st);
+      const int wst = write_record(r.name, r.words);
+      if (wst == database::REC_UNKNOWN_GROUP) continue;  // a record type the geometry does not use
+      if (wst != 0) {
+        error_line("ERROR FROM PRES73 (" + r.name + " of " + f->file + "), IERR=", wst);
         return -1;
       }
+      written.insert(r.name);
     }
   }
   for (const HierEntry& e : g.model.hier) {
@@ -120,7 +129,15 @@ void close_scratch() {
       return -1;
     }
   }
-  int in = g.db_file, out = g.db_file, st = 0;
+  // tables the records were written to without being declared are completed, so that every
+  // group reads by its references
+  for (const std::string& name : written) {
+    database::PTCL73(name, st);
+    if (st != 0) {
+      error_line("ERROR FROM PTCL73 (" + name + "), IERR=", st);
+      return -1;
+    }
+  }
   database::SRES73(in, "DAKROL", out, "DAKROL", 0, st);
   if (st != 0) return -1;
   g.loaded = number;

@@ -41,8 +41,6 @@ std::array<float, 3> unit_vector(int transno) {
 }  // namespace
 
 int read_morison_fe_model(int lis, const std::string& path, int topsel, int unit, MorFeModel& fe) {
-  // the data-handling system's work areas are laid out once per run, by the first of its users
-  if (database::dhs.ctl.empty()) database::reset_dhs();
   int status = 0;
   services::MACHINE_ID(status);
   int nunits = 100;

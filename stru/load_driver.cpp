@@ -296,8 +296,7 @@ namespace {
 
 // The tank pressures of one occurrence: for each tank with a density every element carrying the
 // tank's load. 0, or the status of a failed write after its report.
-int tank_loads(Walk& walk, const FaceLoadModel& model, const TankSet& tanks, const SurfaceLoads& loads, int occ,
-               int nocc, int nelem) {
+int tank_loads(Walk& walk, const FaceLoadModel& model, const TankSet& tanks, int occ, int nocc, int nelem) {
   const HydroResults& h = hydro_results;
   int status = 0;
   for (std::size_t k = 0; k < tanks.tanks.size() && status == 0; ++k) {
@@ -314,7 +313,7 @@ int tank_loads(Walk& walk, const FaceLoadModel& model, const TankSet& tanks, con
     }
     int lc = tank;
     ifl::GEOLLC("PUT", lc);
-    const ifl::ElementRecordReads reads = model_record_reads(loads);
+    const ifl::ElementRecordReads reads = model_record_reads();
     for (int iel = 1; iel <= nelem && status == 0; ++iel) {
       int ext = 0;
       LoadedFaces faces;
@@ -455,12 +454,11 @@ void TOVRE(const DriverOptions& o, DriverResult& result) {
       model.images = images;
       model.frame = frame;
       model.reflection = reflected ? 1 : 0;
-      const SurfaceLoads loads = surface_loads_by_element(read_surface_loads());
       if (has_tanks) {
-        const int st = tank_loads(walk, model, tanks, loads, occ, nocc, nelem);
+        const int st = tank_loads(walk, model, tanks, occ, nocc, nelem);
         if (st != 0) return fail(st);
       }
-      const ifl::ElementRecordReads reads = model_record_reads(loads);
+      const ifl::ElementRecordReads reads = model_record_reads();
 
       int unmatched_occ = 0;
       std::vector<int> nodes(kMaxFaceNodes + 7, 0);

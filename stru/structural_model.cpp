@@ -38,8 +38,6 @@ void STRU_DB_SETUP(int& status) {
   c.units[1] = 19;
   c.first_file = 99991;
   status = 0;
-  // the data-handling system's arrays of a fresh process
-  if (database::dhs.ctl.empty()) database::reset_dhs();
   int nunits = 100;
   const int sizes[2] = {10, 11};
   int istat = 0;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <complex>
 #include <limits>
-#include <memory>
 #include <string>
 
 #include "database/records.hpp"
@@ -46,9 +45,6 @@ bool user_point(int tank, int n, const FArray<int, 1>& users, const FArray<float
 std::vector<std::vector<float>> read_surface_loads(int order) {
   std::vector<std::vector<float>> out;
   int ierr = 0;
-  // the geometry access writes the records of a superelement without declaring their table:
-  // the table of the group is completed before it is read
-  database::PTCL73("BEUSLO", ierr);
   database::DB_REWIND_GROUP("BEUSLO", order, ierr);
   if (ierr < 0) return out;
   std::vector<float> r(ifl::GELMNT1_WORDS, 0.0F);
@@ -63,14 +59,7 @@ std::vector<std::vector<float>> read_surface_loads(int order) {
   return out;
 }
 
-SurfaceLoads surface_loads_by_element(const std::vector<std::vector<float>>& records) {
-  SurfaceLoads loads;
-  for (const std::vector<float>& r : records)
-    loads[{static_cast<int>(std::lround(r[1])), static_cast<int>(std::lround(r[5]))}].push_back(r);
-  return loads;
-}
-
-ifl::ElementRecordReads model_record_reads(const SurfaceLoads& loads) {
+ifl::ElementRecordReads model_record_reads() {
   ifl::ElementRecordReads reads;
   int lc = 1;
   ifl::GEOLLC("GET", lc);
@@ -81,18 +70,18 @@ ifl::ElementRecordReads model_record_reads(const SurfaceLoads& loads) {
     database::GRES73("GELMNT1", nw, ref, 1, buffer, static_cast<int>(buffer.size()), ierr);
     return ierr;
   };
-  // the position in the element's list: reset by the first read
-  auto next = std::make_shared<std::size_t>(0);
-  reads.surface_load = [&loads, next](int load_case, int element, bool first, std::span<float> buffer) {
-    const auto it = loads.find({load_case, element});
-    if (it == loads.end()) return database::REC_NOT_EXISTING;
-    if (first) *next = 0;
-    if (*next >= it->second.size()) return database::REC_NOT_EXISTING;
-    const std::vector<float>& rec = it->second[(*next)++];
+  // the first record of (load case, element) by its references, the rest of its chain in turn
+  reads.surface_load = [](int load_case, int element, bool first, std::span<float> buffer) {
     std::fill(buffer.begin(), buffer.end(), 0.0F);
-    std::copy_n(rec.begin(), std::min(rec.size(), buffer.size()), buffer.begin());
-    if (it->second.size() == 1) return 0;
-    return *next < it->second.size() ? database::REC_CHAIN_MORE : database::REC_CHAIN_LAST;
+    int nw = 0, ierr = 0;
+    if (first) {
+      const int ref[2] = {load_case, element};
+      database::GRES73("BEUSLO", nw, ref, 2, buffer, static_cast<int>(buffer.size()), ierr);
+    } else {
+      std::string name = "BEUSLO  ";
+      database::GREC73(name, nw, buffer, static_cast<int>(buffer.size()), ierr);
+    }
+    return ierr;
   };
   return reads;
 }
@@ -146,8 +135,7 @@ void TANK_DEFINITION(int nse, const PanelFrame& frame, TankSet& t, int& status) 
       ifl::GEOSEL(ise, type, nocc, nelem, nnode, nload);
       for (int occ = 1; occ <= nocc; ++occ) {
         ifl::GEOCUR(ise, occ);
-        const SurfaceLoads loads = surface_loads_by_element(read_surface_loads());
-        const ifl::ElementRecordReads reads = model_record_reads(loads);
+        const ifl::ElementRecordReads reads = model_record_reads();
         for (int iel = 1; iel <= nelem; ++iel) {
           int ext = 0;
           LoadedFaces faces;

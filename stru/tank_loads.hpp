@@ -22,12 +22,9 @@ inline constexpr int TANK_TOO_MANY = -2;      // more tank load cases than the t
 // order of the record layer: 1 by load case, 2 element by element (the order of a file that
 // gives the loads of each element in turn). The default walk order stays 1.
 std::vector<std::vector<float>> read_surface_loads(int order = 1);
-// The same by (load case, element).
-using SurfaceLoads = std::map<std::pair<int, int>, std::vector<std::vector<float>>>;
-SurfaceLoads surface_loads_by_element(const std::vector<std::vector<float>>& records);
 // The element records ELEMENT_PRESSURE_LOAD reads, for the current load case of the geometry
-// access: GELMNT1 through the record layer, BEUSLO from `loads`.
-interface_files::ElementRecordReads model_record_reads(const SurfaceLoads& loads);
+// access, both through the record layer by their references.
+interface_files::ElementRecordReads model_record_reads();
 
 // The loaded faces of element iel of the current occurrence when it carries the surface load of
 // the load case of `reads`; false when it carries none or its type has no loaded faces.

@@ -530,6 +530,28 @@ TEST_F(DbRecords, Open73AndClos73) {
 }
 
 
+// Opening MD-file 1 on another database without closing the first: the groups of the first
+// file go with it, so the second file gets its own tables and records, and the first file
+// keeps what was written to it (its temporary tables are completed before the close).
+TEST_F(DbRecords, ReopeningTheFileWithoutACloseStartsItsOwnGroups) {
+  const std::string first = file, second = (dir / "other.ktn").string();
+  ASSERT_EQ(put("GNODE", numbers(5, {4}, 3, 1.0F)), 0);
+  ASSERT_EQ(put("WNEW", numbers(4, {3}, 2, 1.0F)), 0);  // a temporary table
+  std::string status = "NEW";
+  OPEN73(1, "", second, "", status);
+  ASSERT_EQ(status, "EMPTY");
+  EXPECT_EQ(records.NGROUP, 0) << "no group of the first file is left";
+  ASSERT_EQ(put("GNODE", numbers(5, {4}, 3, 2.0F)), 0) << "not established on the new file";
+  ASSERT_EQ(put("WNEW", numbers(4, {3}, 2, 2.0F)), 0);
+  (void)closed();
+  const FileReader b{testing::file_words(second)};
+  EXPECT_EQ(b.records_of("GNODE").at(4).at(0), bits_of(numbers(5, {4}, 3, 2.0F)));
+  EXPECT_EQ(b.records_of("WNEW").at(3).at(0), bits_of(numbers(4, {3}, 2, 2.0F)));
+  const FileReader a{testing::file_words(first)};
+  EXPECT_EQ(a.records_of("GNODE").at(4).at(0), bits_of(numbers(5, {4}, 3, 1.0F)));
+  EXPECT_EQ(a.records_of("WNEW").at(3).at(0), bits_of(numbers(4, {3}, 2, 1.0F)));
+}
+
 // ---- reading back what was written --------------------------------------------------------
 
 class DbReading : public DbRecords {

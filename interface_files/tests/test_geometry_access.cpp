@@ -423,6 +423,52 @@ TEST_F(Geometry, ASecondOpeningClosesTheFirstDatabase) {
   EXPECT_EQ(sel(1).nnode, 2);
 }
 
+// Another database selected between two selections of the same superelement: the second
+// selection reads the scratch database again, not the database selected in between.
+TEST_F(Geometry, ASelectionAfterAnotherDatabaseReadsTheScratchDatabase) {
+  write_model(1, superelement(1, 1, {{101, 1.5F, -2.0F, 3.25F}, {102, 4.0F, 0.5F, -7.0F}}));
+  ASSERT_EQ(open_model(1, 1), 0);
+  GEOCUR(1, 1);
+  std::string status = "NEW";
+  database::OPEN73(2, "", (dir / "other.ktn").string(), "", status);
+  ASSERT_EQ(status, "EMPTY");
+  ASSERT_EQ(put("GNODE", padded({909, 1, 6, 123456})), 0);
+  int in = 2, outf = 2, st = 0;
+  database::SRES73(in, "DAKROL", outf, "DAKROL", 0, st);
+  ASSERT_EQ(st, 0);
+  GEOCUR(1, 1);
+  int ext = 0;
+  const auto x = node(1, ext);
+  EXPECT_EQ(ext, 101);
+  EXPECT_EQ(x, (std::array<float, 3>{1.5F, -2.0F, 3.25F}));
+}
+
+// The surface loads of a superelement are read by load case and element as soon as it is
+// loaded: their table is complete on the scratch database.
+TEST_F(Geometry, SurfaceLoadsAreReadByLoadCaseAndElement) {
+  std::vector<NamedRecord> recs = superelement(1, 1, {{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 2, 0, 0}});
+  const Words first = {1, 2, 0, 0, 1, 0, 3.5F, 4.5F}, second = {1, 2, 0, 0, 2, 0, -1.25F, 8.0F},
+              other_case = {2, 2, 0, 0, 1, 0, 6.0F, 7.0F};
+  for (const Words& w : {first, second, other_case}) recs.push_back({"BEUSLO", padded(w)});
+  write_model(1, recs);
+  ASSERT_EQ(open_model(1), 0);
+  struct Case {
+    int load_case, element;
+    const Words* words;
+  };
+  for (const Case& c : {Case{1, 1, &first}, Case{1, 2, &second}, Case{2, 1, &other_case}}) {
+    SCOPED_TRACE(std::to_string(c.load_case) + "/" + std::to_string(c.element));
+    std::vector<float> r(16, -1.0F);
+    const std::array<int, 2> ref = {c.load_case, c.element};
+    int nw = 0, ierr = 0;
+    database::GRES73("BEUSLO", nw, ref, 2, r, static_cast<int>(r.size()), ierr);
+    EXPECT_EQ(ierr, database::REC_CHAIN_LAST) << "the only record of its chain";
+    const testing::Record want = padded(*c.words);
+    ASSERT_EQ(nw, static_cast<int>(want.size()));
+    EXPECT_EQ(std::vector<float>(r.begin(), r.begin() + nw), want);
+  }
+}
+
 // A stop closes every unit, so each case runs on a fresh library.
 struct StopCase {
   const char* what;
