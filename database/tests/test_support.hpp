@@ -88,8 +88,13 @@ inline std::vector<std::string> file_lines(const std::filesystem::path& p) {
 
 #include <gtest/gtest.h>
 
+#include "database/areas.hpp"
 #include "database/dhs.hpp"
+#include "database/dhs_system.hpp"
+#include "database/records.hpp"
+#include "database/toolkit.hpp"
 #include "platform/fio.hpp"
+#include "services/messag.hpp"
 
 namespace kelvo::database::testing {
 
@@ -151,6 +156,34 @@ class DhsTest : public ::testing::Test {
 // blank and the text.
 inline std::vector<std::string> logged(const std::string& detail) {
   return {" ROUTINE CMSG00 CALLED:", " " + detail};
+}
+
+
+// The library's own state cleared: records, areas and the toolkit's tables.
+inline void clear_database_library() {
+  records = {};
+  areas = {};
+  toolkit = {};
+}
+
+// The library started afresh as the program's start leaves it: the toolkit's unit table, the
+// MD-files on the units given (no file open yet) and the message module on the print unit 61.
+// After reset_dhs (the print capture of these tests does it).
+inline void start_database_library(const std::vector<int>& md_units) {
+  clear_database_library();
+  int st = 0;
+  KTFURL(1, st);
+  for (int u = 1; u <= TOOLKIT_UNITS; ++u) toolkit.unit_state(u) = (u == 10 || u >= 45) ? UNIT_INTERNAL : UNIT_FREE;
+  dhs.IPSWAL = dhs.IPSWMD = dhs.IPSWCD = -1;
+  services::message_module = {};
+  int nstars = 5, mstaru = 5;
+  services::MESSAG(61, nstars, mstaru);
+  int nwr = 0;
+  std::vector<int> none;
+  const std::vector<int> sizes(md_units.size(), 1);
+  OPEN00(100, static_cast<int>(md_units.size()), 0, nwr, none, sizes, std::vector<int>{7, 8}, md_units, none);
+  ASSERT_EQ(dhs.IERR, 0);
+  dhs.IPSWAL = 0;
 }
 
 }  // namespace kelvo::database::testing

@@ -60,28 +60,10 @@ class LibraryTest : public database::testing::DhsTest {
  protected:
   void SetUp() override {
     DhsTest::SetUp();
-    database::records = {};
-    database::areas = {};
-    database::toolkit = {};
-    int st = 0;
-    database::KTFURL(1, st);  // builds the unit table
-    for (int u = 1; u <= database::TOOLKIT_UNITS; ++u)
-      database::toolkit.unit_state(u) = (u == 10 || u >= 45) ? database::UNIT_INTERNAL : database::UNIT_FREE;
-    database::dhs.IPSWAL = database::dhs.IPSWMD = database::dhs.IPSWCD = -1;
-    services::message_module = {};
-    int nstars = 5, mstaru = 5;
-    services::MESSAG(61, nstars, mstaru);
-    int nwr = 0;
-    std::vector<int> none;
-    database::OPEN00(100, 2, 0, nwr, none, std::vector<int>{1, 1}, std::vector<int>{7, 8},
-                     std::vector<int>{21, 22}, none);
-    ASSERT_EQ(database::dhs.IERR, 0);
-    database::dhs.IPSWAL = 0;
+    database::testing::start_database_library({21, 22});
   }
   void TearDown() override {
-    database::records = {};
-    database::areas = {};
-    database::toolkit = {};
+    database::testing::clear_database_library();
     services::message_module = {};
     DhsTest::TearDown();
   }
