@@ -84,7 +84,7 @@ void fourint(int lun, int nfreq, int ncol, const FArray<float, 1>& freq, const F
   const int threads = tile_threads(ncol, nwin, tiles);
   // The tiles' products run side by side, each on its own thread, with the BLAS on one thread (as
   // every program sets it at its start: the BLAS's sums then come out the same in every run).
-  if (fitted) dense::use_one_blas_thread();
+  const dense::OneBlasThread one_blas_thread;
 #pragma omp parallel num_threads(threads)
   {
     std::vector<float> centred(fitted ? static_cast<std::size_t>(std::min(ncol, kTileSeries)) * nwin : 0);

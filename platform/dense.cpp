@@ -35,27 +35,6 @@ constexpr int kPanelRows = 1024;
 // number of threads follows from it, never the tiles.
 constexpr double kWorkPerThread = 8.0e6;
 
-// The BLAS on one thread while a routine runs (its tiles are the parallel work), restored after.
-class OneBlasThread {
- public:
-  OneBlasThread() {
-#ifdef _OPENMP
-    if (omp_in_parallel()) return;  // the library's setting is global: never changed from a loop
-#endif
-    if (openblas_get_num_threads != nullptr && openblas_set_num_threads != nullptr) {
-      saved_ = openblas_get_num_threads();
-      if (saved_ != 1) openblas_set_num_threads(1);
-    }
-  }
-  ~OneBlasThread() {
-    if (saved_ > 1) openblas_set_num_threads(saved_);
-  }
-  OneBlasThread(const OneBlasThread&) = delete;
-  OneBlasThread& operator=(const OneBlasThread&) = delete;
-
- private:
-  int saved_ = 0;
-};
 
 int usable_threads(double threads, long tiles) {
 #ifdef _OPENMP
@@ -312,6 +291,20 @@ void gemm(char ta, char tb, int m, int n, int k, float alpha, const float* a, in
           float beta, float* c, int ldc, int threads) {
   OneBlasThread one;
   gemm_tiles(ta, tb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, threads);
+}
+
+OneBlasThread::OneBlasThread() {
+#ifdef _OPENMP
+  if (omp_in_parallel()) return;  // the library's setting is global: never changed from a loop
+#endif
+  if (openblas_get_num_threads != nullptr && openblas_set_num_threads != nullptr) {
+    saved_ = openblas_get_num_threads();
+    if (saved_ != 1) openblas_set_num_threads(1);
+  }
+}
+
+OneBlasThread::~OneBlasThread() {
+  if (saved_ > 1) openblas_set_num_threads(saved_);
 }
 
 void use_one_blas_thread() {

@@ -41,4 +41,18 @@ void gemm(char ta, char tb, int m, int n, int k, float alpha, const float* a, in
 // routines above then gives the same result on any machine. A program calls it at its start.
 void use_one_blas_thread();
 
+// The BLAS on one thread for the life of the guard, the earlier count restored after: for a caller
+// that runs dense routines inside its own parallel loop. Made inside a parallel loop it changes
+// nothing (the setting belongs to the whole process).
+class OneBlasThread {
+ public:
+  OneBlasThread();
+  ~OneBlasThread();
+  OneBlasThread(const OneBlasThread&) = delete;
+  OneBlasThread& operator=(const OneBlasThread&) = delete;
+
+ private:
+  int saved_ = 0;
+};
+
 }  // namespace kelvo::dense
