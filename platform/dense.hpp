@@ -25,10 +25,15 @@ void lu_solve(char trans, int n, int nrhs, const float* a, int lda, const int* i
 // The same solve (trans 'N') for one or a few right-hand sides, on several threads: a
 // triangular solve of a few columns is one pass over the factors, which one thread streams at a
 // fraction of the memory bandwidth. Forward and back substitution run by fixed blocks of rows;
-// after each diagonal block the rows still to come take its columns as matrix-vector panels in
-// fixed row tiles, every element of a tile summed by one thread in the same order, so the result
-// is the same bits for any thread count (not the bits of lu_solve).
+// after each diagonal block the rows still to come take its columns, in fixed chunks of columns
+// streamed whole, into partial sums that the later blocks subtract in a fixed order, so the
+// result is the same bits for any thread count (not the bits of lu_solve).
 void lu_solve_panels(int n, int nrhs, const float* a, int lda, const int* ipiv, float* b, int ldb, int threads);
+
+// y = alpha A x for the m x n matrix a (leading dimension lda), on several threads: the columns
+// are streamed in fixed chunks, each into its own partial sums, which are added in chunk order,
+// so the result is the same bits for any thread count.
+void column_product(int m, int n, float alpha, const float* a, int lda, const float* x, float* y, int threads);
 
 // The inverse of A from its factors (n x n, into inv with leading dimension ldinv).
 void lu_inverse(int n, const float* a, int lda, const int* ipiv, float* inv, int ldinv, int threads);
