@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <atomic>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -473,12 +474,14 @@ void sweep_tile(const Sweep& s, const StepTiles& t, const float* x, float* acc, 
   chunk_kernel_columns(at(s.a, s.lda, 0, t.r0), s.lda, x, t.w, acc, s.n, s.nrhs, i0, i1, j0, j0 + wc);
 }
 
-// rhs_ready: the steps of the sweep that wrote rhs (its step k filed block k), or none.
-void run_sweep(const Sweep& s, int team, SweepSteps& steps, const SweepSteps* rhs_ready, std::vector<float>& x) {
-  const int nb = (s.n + kPanelBlock - 1) / kPanelBlock;
+// One step of a sweep on the calling thread: it files the block if it comes first and takes
+// tiles until none is left. rhs_ready: the steps of the sweep that wrote rhs (its step k filed
+// block k), or none.
+void run_step(const Sweep& s, int step, int team, SweepSteps& steps, const SweepSteps* rhs_ready,
+              std::vector<float>& x) {
   const std::ptrdiff_t set = static_cast<std::ptrdiff_t>(s.n) * s.nrhs;
   const float one = 1.0f;
-  for (int step = 0; step < nb; ++step) {
+  {
     const StepTiles t = step_tiles(s, step, team);
     const int r0 = t.r0, w = t.w;
     const auto u = static_cast<std::size_t>(step);
@@ -555,32 +558,61 @@ void run_sweep(const Sweep& s, int team, SweepSteps& steps, const SweepSteps* rh
 
 }  // namespace
 
-void lu_solve_panels(int n, int nrhs, const float* a, int lda, const int* ipiv, float* b, int ldb, int threads) {
-  if (n <= 0 || nrhs <= 0) return;
+void lu_solve_panels(std::span<const PanelSystem> systems, int threads) {
   OneBlasThread one;
-  // the row interchanges, in the order the factorisation made them
-  for (int j = 0; j < nrhs; ++j) {
-    float* col = at(b, ldb, 0, j);
-    for (int r = 0; r < n; ++r) {
-      const int p = ipiv[r] - 1;
-      if (p != r) std::swap(col[r], col[p]);
+  struct Solve {
+    Sweep down, up;
+    SweepSteps down_steps, up_steps;
+    int nb;
+  };
+  std::size_t size = 0;
+  for (const PanelSystem& q : systems)
+    if (q.n > 0 && q.nrhs > 0) size += (1 + 2 * kSweepSets) * static_cast<std::size_t>(q.n) * q.nrhs;
+  // per system: the forward result, then the partial sums of both sweeps
+  float* work = stream_workspace(size).data();
+  std::fill(work, work + size, 0.0f);
+  std::vector<Solve> solves;
+  solves.reserve(systems.size());
+  double bytes = 0;
+  long tiles = 0;
+  for (const PanelSystem& q : systems) {
+    if (q.n <= 0 || q.nrhs <= 0) continue;
+    // the row interchanges, in the order the factorisation made them
+    for (int j = 0; j < q.nrhs; ++j) {
+      float* col = at(q.b, q.ldb, 0, j);
+      for (int r = 0; r < q.n; ++r) {
+        const int p = q.ipiv[r] - 1;
+        if (p != r) std::swap(col[r], col[p]);
+      }
     }
+    const std::size_t set = static_cast<std::size_t>(q.n) * q.nrhs;
+    float* y = work;
+    work += (1 + 2 * kSweepSets) * set;
+    const int nb = (q.n + kPanelBlock - 1) / kPanelBlock;
+    solves.push_back(Solve{Sweep{q.n, q.nrhs, q.lda, q.a, q.b, q.ldb, y, q.n, y + set, true},
+                           Sweep{q.n, q.nrhs, q.lda, q.a, y, q.n, q.b, q.ldb, y + (1 + kSweepSets) * set, false},
+                           SweepSteps(nb), SweepSteps(nb), nb});
+    bytes += 4.0 * q.n * static_cast<double>(q.n);
+    tiles += tile_count(q.n, kMinStreamRows) * kChunksPerBlock;
   }
-  const std::size_t set = static_cast<std::size_t>(n) * nrhs;
-  // the forward result, then the partial sums of both sweeps
-  std::vector<float>& work = stream_workspace((1 + 2 * kSweepSets) * set);
-  float* y = work.data();
-  std::fill(y + set, y + (1 + 2 * kSweepSets) * set, 0.0f);
-  const Sweep down{n, nrhs, lda, a, b, ldb, y, n, y + set, true};
-  const Sweep up{n, nrhs, lda, a, y, n, b, ldb, y + (1 + kSweepSets) * set, false};
-  const double bytes = 4.0 * n * static_cast<double>(n);
-  const int nb = (n + kPanelBlock - 1) / kPanelBlock;
-  const int t = usable_threads(threads, bytes / kStreamBytesPerThread, tile_count(n, kMinStreamRows) * kChunksPerBlock);
-  SweepSteps down_steps(nb), up_steps(nb);
+  if (solves.empty()) return;
+  const int t = usable_threads(threads, bytes / kStreamBytesPerThread, tiles);
+  // The systems take their steps in turn: while one waits for its next diagonal block, the
+  // threads stream the tiles of another.
   auto sweeps = [&](int team) {
     std::vector<float> x;
-    run_sweep(down, team, down_steps, nullptr, x);
-    run_sweep(up, team, up_steps, &down_steps, x);
+    for (int step = 0;; ++step) {
+      bool more = false;
+      for (Solve& q : solves) {
+        if (step >= 2 * q.nb) continue;
+        more = true;
+        if (step < q.nb)
+          run_step(q.down, step, team, q.down_steps, nullptr, x);
+        else
+          run_step(q.up, step - q.nb, team, q.up_steps, &q.down_steps, x);
+      }
+      if (!more) break;
+    }
   };
   if (t <= 1) {
     sweeps(1);
@@ -588,6 +620,11 @@ void lu_solve_panels(int n, int nrhs, const float* a, int lda, const int* ipiv, 
   }
 #pragma omp parallel num_threads(t)
   sweeps(omp_team());
+}
+
+void lu_solve_panels(int n, int nrhs, const float* a, int lda, const int* ipiv, float* b, int ldb, int threads) {
+  const PanelSystem q{n, nrhs, a, lda, ipiv, b, ldb};
+  lu_solve_panels(std::span<const PanelSystem>(&q, 1), threads);
 }
 
 void column_product(int m, int n, float alpha, const float* a, int lda, const float* x, float* y, int threads) {

@@ -205,6 +205,34 @@ TEST(DenseLu, PanelSolveOfFewColumnsAgainstTheMatrixForAnyThreadCount) {
     }
 }
 
+// Two systems solved together (taking their steps in turn) give each the bits it has alone.
+TEST(DenseLu, PanelSolvesOfSeveralSystemsTogetherKeepEachSystemsBits) {
+  dense::use_one_blas_thread();
+  struct System {
+    int n, nrhs;
+  };
+  const System shapes[] = {{700, 3}, {1100, 1}, {257, 6}};
+  std::vector<std::vector<float>> factors, alone, together;
+  std::vector<std::vector<int>> pivots;
+  for (const System& q : shapes) {
+    factors.push_back(random_matrix(q.n, q.n, q.n, 41u + static_cast<std::uint32_t>(q.n)));
+    pivots.emplace_back(static_cast<std::size_t>(q.n));
+    ASSERT_EQ(dense::lu_factor(q.n, factors.back().data(), q.n, pivots.back().data(), 4), 0);
+    alone.push_back(random_matrix(q.n, q.nrhs, q.n, 43u));
+    together.push_back(alone.back());
+    dense::lu_solve_panels(q.n, q.nrhs, factors.back().data(), q.n, pivots.back().data(), alone.back().data(), q.n, 6);
+  }
+  for (int threads : {1, 6}) {
+    std::vector<std::vector<float>> x = together;
+    std::vector<dense::PanelSystem> systems;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      systems.push_back({shapes[i].n, shapes[i].nrhs, factors[i].data(), shapes[i].n, pivots[i].data(), x[i].data(),
+                         shapes[i].n});
+    dense::lu_solve_panels(systems, threads);
+    for (std::size_t i = 0; i < x.size(); ++i) EXPECT_TRUE(same_bits(x[i], alone[i])) << i << " with " << threads;
+  }
+}
+
 // The shapes: tiles in both directions, and a product of few columns over long tiles of rows.
 TEST(DenseGemm, EveryTransposeAgainstDoubleAndTheSameForAnyThreadCount) {
   struct Shape {
