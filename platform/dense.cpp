@@ -433,12 +433,16 @@ struct SweepSteps {
   std::vector<std::atomic<int>> ready;      // the block's solution is in out
 };
 
-// The tiles of one step: first one per chunk over the next block's rows [h0, h1), then the rest
-// [q0, q1) in tiles of `tile` rows.
+// Rows of a tile of the next block's rows: short, so that the next diagonal block waits little.
+constexpr int kHeadRows = 128;
+
+// The tiles of one step: first the next block's rows [h0, h1) in tiles of kHeadRows rows for
+// every chunk, then the rest [q0, q1) in tiles of `tile` rows.
 struct StepTiles {
   int k = 0, r0 = 0, w = 0, chunks = 0;
   int h0 = 0, h1 = 0, q0 = 0, q1 = 0, tile = 1, row_tiles = 0;
-  int head() const { return h1 > h0 ? chunks : 0; }
+  int head_parts() const { return (h1 - h0 + kHeadRows - 1) / kHeadRows; }
+  int head() const { return h1 > h0 ? chunks * head_parts() : 0; }
   int count() const { return head() + row_tiles * chunks; }
 };
 
@@ -545,7 +549,8 @@ void run_step(const Sweep& s, int step, int team, SweepSteps& steps, const Sweep
     for (int q; (q = steps.next[u].fetch_add(1, std::memory_order_relaxed)) < tiles;) {
       solve_block();
       if (q < head) {
-        sweep_tile(s, t, x.data(), sets + q * set, q, t.h0, t.h1);
+        const int c = q / t.head_parts(), i0 = t.h0 + (q % t.head_parts()) * kHeadRows;
+        sweep_tile(s, t, x.data(), sets + c * set, c, i0, std::min(t.h1, i0 + kHeadRows));
         steps.head_done[u].fetch_add(1, std::memory_order_acq_rel);
       } else {
         const int c = (q - head) / t.row_tiles, i0 = t.q0 + ((q - head) % t.row_tiles) * t.tile;
