@@ -26,6 +26,12 @@ struct ExtendedArea {
   bool looked_up = false;         // the size was looked up (first BUOP01)
 };
 
+// The block of 8-byte words of DHS_VM_ALLOCATE_WORDS, kept from its first call on.
+struct ExtendedWords {
+  std::int64_t* base = nullptr;   // mapped block, or null
+  long long words = 0;            // 8-byte words of the block
+};
+
 // The trace of the buffer pool: the step now under way (the fields every pool routine keeps up
 // to date), the counts of calls and words per step kind, and the buffers held per owner.
 struct PoolTrace {
@@ -71,6 +77,7 @@ struct DhsState {
   // control array and pool state of the run
   FArray<std::int32_t, 1> ctl;  // ctl(0 : LENGT_CAPACITY + CONTROL_SLACK - 1)
   ExtendedArea ext;
+  ExtendedWords ext_words;
   long long use_counter = 1;    // 64 bits: the stamps keep their order for the whole run
   int master_index = 0;         // control block of the master file (0: none)
   int cdfile_index = 0;         // control block of the CD-file (0: none)
