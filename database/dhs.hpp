@@ -3,6 +3,7 @@
 // switches and the settings reached by name through IDHS00), the control array that holds the
 // header, the file control blocks, the CD-array descriptors and the buffer pool, the file
 // layer's catalogue work area and byte-order settings, and the message routines.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -90,6 +91,12 @@ struct DhsState {
   std::vector<int> cd_pages;    // cd_pages[IA]: pages created of CD-array IA
   bool cd_write_mode = false;   // NCDW01 runs NCDR01 in write mode
   int iacd03_last = 0;          // IACD03's result of its previous call
+  // per MD-file (index IFILE), while it is open: the area [first, first + words) of the file
+  // that holds its saved chain of free areas (booked as allocated; words 0: none)
+  struct SavedChain {
+    int first = 0, words = 0;
+  };
+  std::array<SavedChain, 26> saved_chain{};
   // a wider table of the buffer last seen holding a block, consulted where the hashing table
   // has a collision; only a hint: a buffer it names is checked before it is taken
   std::vector<int> pool_hint;
