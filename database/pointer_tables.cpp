@@ -149,6 +149,10 @@ void create_table(std::string_view name, int IND, int NREF, int IREC, std::span<
     MDCI02(md, ip, static_cast<int>(slots + 1), 0);
     if (dhs.IERR < 0) IERR = write_protected_or(REC_TABLE_WRITE);
   };
+  auto cd_allocation_failed = [&] {
+    IERR = REC_TABLE_ALLOCATION;
+    allocation_lines("PTAB73", name, IND, IERR, false);
+  };
   auto reserved = [&] {
     const int cd = records.reserved_cd;
     const int n1 = std::max(s1, 0), n2 = std::max(s2, 0), n3 = NREF == 3 ? std::max(s3, 0) : 0;
@@ -156,11 +160,7 @@ void create_table(std::string_view name, int IND, int NREF, int IREC, std::span<
     const int ip0 = IACD03(cd, static_cast<int>(words));
     int ip = ip0;
     if (dhs.IERR >= 0) CDAC01(cd, ip, static_cast<int>(words), 0);
-    if (dhs.IERR < 0) {
-      IERR = REC_TABLE_ALLOCATION;
-      allocation_lines("PTAB73", name, IND, IERR, false);
-      return;
-    }
+    if (dhs.IERR < 0) return cd_allocation_failed();
     e(1) = cd;
     e(2) = ip0;
     for (int k : {3, 8, 10, 13, 14, 17, 18}) e(k) = 0;
@@ -182,11 +182,7 @@ void create_table(std::string_view name, int IND, int NREF, int IREC, std::span<
     int ip = ip0;
     const std::int32_t zero = 0;
     NCDW01(unit, ip, 1, &zero);
-    if (dhs.IERR < 0) {
-      IERR = REC_TABLE_ALLOCATION;
-      allocation_lines("PTAB73", name, IND, IERR, false);
-      return;
-    }
+    if (dhs.IERR < 0) return cd_allocation_failed();
     e(1) = unit;
     e(2) = ip0;
     for (int k : {3, 5, 8, 10, 13, 14, 15, 16, 17, 18}) e(k) = 0;
