@@ -84,7 +84,7 @@ constexpr int kPanelBlock = 256;
 // thread count without changing a bit.
 constexpr int kChunkCols = 128;
 // Fewest rows of a tile of the column-streaming kernels (shorter runs of a column stream slowly).
-constexpr int kMinStreamRows = 512;
+constexpr int kMinStreamRows = 256;
 // Bytes of a matrix below which one thread streams it faster than a team starts.
 constexpr double kStreamBytesPerThread = 1 << 20;
 
@@ -158,10 +158,10 @@ void chunk_kernel(const float* a, std::ptrdiff_t lda, const float* x, float* acc
   chunk_group(1, a, lda, x, 0, acc, 0, i0, i1, j0, j1);
 }
 
-// Rows of a tile of a column-streaming kernel over m rows and `chunks` chunks: about two tiles
-// per thread, never fewer than kMinStreamRows, a multiple of 16 rows.
-int stream_tile_rows(int m, int chunks, int threads) {
-  const long wanted = std::max(1L, (2L * threads + chunks - 1) / chunks);
+// Rows of a tile of a column-streaming kernel over m rows and `chunks` chunks: about
+// `per_thread` tiles per thread, never fewer than kMinStreamRows, a multiple of 16 rows.
+int stream_tile_rows(int m, int chunks, int threads, int per_thread = 2) {
+  const long wanted = std::max(1L, (static_cast<long>(per_thread) * threads + chunks - 1) / chunks);
   const long rows = (m + wanted - 1) / wanted;
   return static_cast<int>(std::max<long>(kMinStreamRows, (rows + 15) / 16 * 16));
 }
@@ -435,6 +435,9 @@ struct SweepSteps {
 
 // Rows of a tile of the next block's rows: short, so that the next diagonal block waits little.
 constexpr int kHeadRows = 128;
+// Tiles per thread of a step of a substitution: short tiles end soon, so that the steps after
+// them wait little.
+constexpr int kSweepTilesPerThread = 8;
 
 // The tiles of one step: first the next block's rows [h0, h1) in tiles of kHeadRows rows for
 // every chunk, then the rest [q0, q1) in tiles of `tile` rows.
@@ -466,7 +469,7 @@ StepTiles step_tiles(const Sweep& s, int step, int team) {
   }
   const int rest = t.q1 - t.q0;
   if (rest > 0) {
-    t.tile = stream_tile_rows(rest, t.chunks, team);
+    t.tile = stream_tile_rows(rest, t.chunks, team, kSweepTilesPerThread);
     t.row_tiles = (rest + t.tile - 1) / t.tile;
   }
   return t;
