@@ -4,8 +4,11 @@
 #include <suitesparse/klu.h>
 #include <suitesparse/umfpack.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace kelvo::sparse {
 
@@ -157,6 +160,23 @@ int SparseLu::factor(std::shared_ptr<const RowPattern> pattern, std::span<const 
     m.rhs.assign(n, 0.0);
   }
   m.pattern = std::move(pattern);
+  return kOk;
+}
+
+int SparseLu::factor_each(const std::shared_ptr<const RowPattern>& pattern, std::span<SparseLu> handles,
+                          std::span<const std::span<const double>> values) {
+  if (values.size() != handles.size()) return kInvalid;
+  const int count = static_cast<int>(handles.size());
+  std::vector<int> status(handles.size(), kOk);
+  const int threads = omp_in_parallel() ? 1 : std::clamp(omp_get_max_threads(), 1, std::max(count, 1));
+  // The handles share nothing but the analysis, which the libraries only read.
+#pragma omp parallel for schedule(static, 1) num_threads(threads) if (threads > 1)
+  for (int k = 0; k < count; ++k) status[k] = handles[k].factor(pattern, values[k]);
+  for (int k = 0; k < count; ++k) {
+    if (status[k] == kOk) continue;
+    for (int j = k + 1; j < count; ++j) (void)handles[j].release();
+    return status[k];
+  }
   return kOk;
 }
 

@@ -77,6 +77,13 @@ class SparseLu {
   // Factorises the matrix whose values (one per pattern entry, in the order of the rows)
   // are given; a handle that holds factors releases them first. The values are not kept.
   [[nodiscard]] int factor(std::shared_ptr<const RowPattern> pattern, std::span<const double> values);
+  // Factorises values[k] under handles[k] for every k, as factor() does one by one, on up to as
+  // many threads as there are handles and OpenMP threads (one thread inside a parallel region).
+  // Each handle's factors are the same on any number of threads. Returns the status of the
+  // first handle that failed, 0 when none did; the handles after it are left empty, as if the
+  // factorisations had stopped there.
+  [[nodiscard]] static int factor_each(const std::shared_ptr<const RowPattern>& pattern, std::span<SparseLu> handles,
+                                       std::span<const std::span<const double>> values);
   // Solves A x = b: x holds b (n values) on entry and the solution on return.
   [[nodiscard]] int solve(std::span<double> x);
   // Frees the factors (and the handle's share of the pattern). Releasing an empty handle is a

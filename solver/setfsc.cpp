@@ -308,11 +308,10 @@ void SETFSC(const SetfscArgs& a) {
   const std::span<const int> ja(fm.m.fs_ja.data(), static_cast<std::size_t>(fm.m.fs_nnz));
   if (const int code = sparse::RowPattern::analyse(a.library, fm.m.nfstot, ia, ja, 1, hd.pattern); code != 0)
     fs_dss_error(a.lis, code);
-  const FArray<double, 1>* values[3] = {&fm.m.fs_val1, &fm.m.fs_val2, &fm.m.fs_val3};
-  for (int h = 0; h < 3; ++h) {
-    const std::span<const double> v(values[h]->data(), static_cast<std::size_t>(fm.m.fs_nnz));
-    if (const int code = hd.H[h].factor(hd.pattern, v); code != 0) fs_dss_error(a.lis, code);
-  }
+  const auto nnz = static_cast<std::size_t>(fm.m.fs_nnz);
+  const std::span<const double> values[3] = {{fm.m.fs_val1.data(), nnz}, {fm.m.fs_val2.data(), nnz},
+                                             {fm.m.fs_val3.data(), nnz}};
+  if (const int code = sparse::SparseLu::factor_each(hd.pattern, hd.H, values); code != 0) fs_dss_error(a.lis, code);
 }
 
 int fs_dss_solve(int h, std::span<double> x) {

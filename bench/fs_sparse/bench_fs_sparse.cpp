@@ -11,17 +11,23 @@
 // Ratios of the library the programs use: solve_ratio = solve / dgbtrs (limit 1),
 // setup_ratio = set-up / (3 dgbtrf) (limit 1), mem_ratio = peak / factor storage (limit 2).
 // run_s is the set-up plus 16 000 solves (a 2 000-step half-model run) of each library.
-// Everything runs on one thread, as the solver's free-surface steps do (KLU has no threads of
-// its own; OpenBLAS, under UMFPACK and the band LU, is held to one).
+// The three factorisations run side by side on up to three threads (factor_threads), as SETFSC
+// runs them; everything else runs on one thread, as the solver's free-surface steps do (KLU has
+// no threads of its own; OpenBLAS, under UMFPACK and the band LU, is held to one).
+// factor1_ms is the time of the first factorisation alone, on one thread.
 #include <benchmark/benchmark.h>
 #include <suitesparse/SuiteSparse_config.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,8 +56,20 @@ using kelvo::solver::arrays;
 using kelvo::sparse::Library;
 
 // ---- the heap of SuiteSparse, counted through its allocator hooks
+// (the factorisations side by side allocate from several threads at once)
 struct HeapCount {
-  std::size_t live = 0, peak = 0;
+  std::atomic<std::size_t> live{0}, peak{0};
+  void add(std::size_t n) {
+    const std::size_t now = live.fetch_add(n) + n;
+    std::size_t p = peak.load();
+    while (now > p && !peak.compare_exchange_weak(p, now)) {
+    }
+  }
+  void remove(std::size_t n) { live.fetch_sub(n); }
+  void reset() {
+    live = 0;
+    peak = 0;
+  }
 } heap;
 constexpr std::size_t kHeader = 16;
 
@@ -59,8 +77,7 @@ void* counted_malloc(std::size_t n) {
   auto* p = static_cast<unsigned char*>(std::malloc(n + kHeader));
   if (!p) return nullptr;
   *reinterpret_cast<std::size_t*>(p) = n;
-  heap.live += n;
-  heap.peak = std::max(heap.peak, heap.live);
+  heap.add(n);
   return p + kHeader;
 }
 void* counted_calloc(std::size_t n, std::size_t size) {
@@ -71,7 +88,7 @@ void* counted_calloc(std::size_t n, std::size_t size) {
 void counted_free(void* q) {
   if (!q) return;
   auto* p = static_cast<unsigned char*>(q) - kHeader;
-  heap.live -= *reinterpret_cast<std::size_t*>(p);
+  heap.remove(*reinterpret_cast<std::size_t*>(p));
   std::free(p);
 }
 void* counted_realloc(void* q, std::size_t n) {
@@ -81,8 +98,8 @@ void* counted_realloc(void* q, std::size_t n) {
   auto* r = static_cast<unsigned char*>(std::realloc(p, n + kHeader));
   if (!r) return nullptr;
   *reinterpret_cast<std::size_t*>(r) = n;
-  heap.live = heap.live - old + n;
-  heap.peak = std::max(heap.peak, heap.live);
+  heap.remove(old);
+  heap.add(n);
   return r + kHeader;
 }
 void count_suitesparse_heap() {
@@ -130,7 +147,7 @@ kelvo::solver::SetfscArgs fs_args() {
 }
 
 struct LibraryRun {
-  double setup = 0, analyse = 0, solve = 0, peak = 0, factors = 0, error = 0;
+  double setup = 0, analyse = 0, factor1 = 0, solve = 0, peak = 0, factors = 0, error = 0;
   int status = 0;
 };
 
@@ -138,15 +155,21 @@ struct LibraryRun {
 LibraryRun run_library(Library lib, const kelvo::solver::FsMatrices& m, const std::vector<double>& x, int solves) {
   LibraryRun r;
   const std::size_t n = static_cast<std::size_t>(m.nfstot), nnz = static_cast<std::size_t>(m.fs_nnz);
-  heap = {};
+  const std::span<const double> vals[3] = {{m.fs_val1.data(), nnz}, {m.fs_val2.data(), nnz}, {m.fs_val3.data(), nnz}};
   std::shared_ptr<kelvo::sparse::RowPattern> p;
+  {
+    kelvo::sparse::SparseLu one;
+    if (kelvo::sparse::RowPattern::analyse(lib, m.nfstot, {m.fs_ia.data(), n + 1}, {m.fs_ja.data(), nnz}, 1, p) == 0)
+      r.factor1 = seconds([&] { r.status = one.factor(p, vals[0]); });
+    p.reset();
+  }
+  heap.reset();
   std::array<kelvo::sparse::SparseLu, 3> H;
-  const double* vals[3] = {m.fs_val1.data(), m.fs_val2.data(), m.fs_val3.data()};
   r.analyse = seconds([&] {
     r.status = kelvo::sparse::RowPattern::analyse(lib, m.nfstot, {m.fs_ia.data(), n + 1}, {m.fs_ja.data(), nnz}, 1, p);
   });
   r.setup = r.analyse + seconds([&] {
-    for (int h = 0; h < 3 && r.status == 0; ++h) r.status = H[h].factor(p, {vals[h], nnz});
+    if (r.status == 0) r.status = kelvo::sparse::SparseLu::factor_each(p, H, vals);
   });
   if (r.status != 0) return r;
   std::vector<double> b(n, 0.0), work(n);
@@ -165,7 +188,7 @@ LibraryRun run_library(Library lib, const kelvo::solver::FsMatrices& m, const st
     own += h.workspace_bytes();
     factors += h.stats().factor_bytes;
   }
-  r.peak = static_cast<double>(heap.peak + own);
+  r.peak = static_cast<double>(heap.peak.load() + own);
   r.factors = static_cast<double>(factors);
   return r;
 }
@@ -233,6 +256,7 @@ void fs_sparse(benchmark::State& st) {
     st.counters[s + "_setup_ms"] = (t_pattern + r.setup) * 1e3;
     st.counters[s + "_analyse_ms"] = r.analyse * 1e3;
     st.counters[s + "_factor3_ms"] = (r.setup - r.analyse) * 1e3;
+    st.counters[s + "_factor1_ms"] = r.factor1 * 1e3;
     st.counters[s + "_solve_us"] = r.solve * 1e6;
     st.counters[s + "_peak_MB"] = r.peak / 1048576.0;
     st.counters[s + "_factors_MB"] = r.factors / 1048576.0;
@@ -245,6 +269,7 @@ void fs_sparse(benchmark::State& st) {
   st.counters["entries"] = m.fs_nnz;
   st.counters["band"] = kl;
   st.counters["pattern_ms"] = t_pattern * 1e3;
+  st.counters["factor_threads"] = std::min(3, omp_get_max_threads());
   st.counters["dgbtrf_ms"] = t_trf * 1e3;
   st.counters["dgbtrs_us"] = t_trs * 1e6;
   st.counters["band_MB"] = static_cast<double>(ldab) * m.nfstot * 8 / 1048576.0;
