@@ -2,9 +2,9 @@
 // coefficients (one to three sheets, the first with transom rows), factorised and solved by
 // KLU and by UMFPACK in the same run, with LAPACK's band LU (dgbtrf, dgbtrs) of the same full-step
 // matrix as the reference:
-//   set-up   compressed rows, analysis of the pattern, three factorisations (pattern_ms: the
-//            assembly of the rows alone; <lib>_analyse_ms and <lib>_factor3_ms: the library's
-//            two parts)
+//   set-up   compressed rows, analysis of the pattern in SETFSC's order of elimination, three
+//            factorisations (pattern_ms: the assembly of the rows alone; <lib>_analyse_ms (with
+//            the order) and <lib>_factor3_ms: the library's two parts)
 //   solve    one right-hand side with the full-step factors
 //   memory   the peak of the library's heap (and the layer's own arrays) during set-up and
 //            solve against the factor storage the library reports for the three handles
@@ -159,14 +159,16 @@ LibraryRun run_library(Library lib, const kelvo::solver::FsMatrices& m, const st
   std::shared_ptr<kelvo::sparse::RowPattern> p;
   {
     kelvo::sparse::SparseLu one;
-    if (kelvo::sparse::RowPattern::analyse(lib, m.nfstot, {m.fs_ia.data(), n + 1}, {m.fs_ja.data(), nnz}, 1, p) == 0)
+    if (kelvo::sparse::RowPattern::analyse(lib, m.nfstot, {m.fs_ia.data(), n + 1}, {m.fs_ja.data(), nnz}, 1, p,
+                                           kelvo::solver::fs_elimination_order()) == 0)
       r.factor1 = seconds([&] { r.status = one.factor(p, vals[0]); });
     p.reset();
   }
   heap.reset();
   std::array<kelvo::sparse::SparseLu, 3> H;
   r.analyse = seconds([&] {
-    r.status = kelvo::sparse::RowPattern::analyse(lib, m.nfstot, {m.fs_ia.data(), n + 1}, {m.fs_ja.data(), nnz}, 1, p);
+    r.status = kelvo::sparse::RowPattern::analyse(lib, m.nfstot, {m.fs_ia.data(), n + 1}, {m.fs_ja.data(), nnz}, 1, p,
+                                                  kelvo::solver::fs_elimination_order());
   });
   r.setup = r.analyse + seconds([&] {
     if (r.status == 0) r.status = kelvo::sparse::SparseLu::factor_each(p, H, vals);
