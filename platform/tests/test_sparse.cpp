@@ -282,6 +282,50 @@ TEST_P(SparseTest, FactorisingHandlesSideBySideGivesTheFactorsOfOneByOne) {
   EXPECT_EQ(SparseLu::factor_each(p, std::span<SparseLu>(together, 3), failing), kelvo::sparse::kInvalid);
 }
 
+TEST_P(SparseTest, GivenOrdersOfEliminationSolveAndOthersAreRefused) {
+  const Csr m = grid_operator(8, 7, 17u);
+  const int n = m.n;
+  std::vector<int> reversed(n), odd_even;
+  for (int k = 0; k < n; ++k) reversed[k] = n - 1 - k;
+  for (int k = 1; k < n; k += 2) odd_even.push_back(k);
+  for (int k = 0; k < n; k += 2) odd_even.push_back(k);
+  const std::vector<double> x = known_solution(n);
+  for (const auto& order : {reversed, odd_even}) {
+    SCOPED_TRACE(std::string(name(GetParam())) + (order == reversed ? ": reversed" : ": odd, then even"));
+    std::shared_ptr<RowPattern> p;
+    ASSERT_EQ(RowPattern::analyse(GetParam(), n, shifted(m.ia, 1), shifted(m.ja, 1), 1, p, order), 0);
+    SparseLu lu;
+    ASSERT_EQ(lu.factor(p, m.val), 0);
+    std::vector<double> b = times(m, x);
+    ASSERT_EQ(lu.solve(b), 0);
+    EXPECT_LT(max_error(b, x), 1e-12);
+    // the first storage follows the fill of the order, not ten times the matrix
+    if (GetParam() == Library::klu) {
+      EXPECT_LT(static_cast<double>(lu.stats().peak_bytes), 2.0 * static_cast<double>(lu.stats().factor_bytes));
+    }
+  }
+  struct Bad {
+    const char* what;
+    std::vector<int> order;
+  };
+  std::vector<int> repeated = reversed, beyond = reversed, negative = reversed;
+  repeated[3] = repeated[4];
+  beyond[0] = n;
+  negative[n - 1] = -1;
+  const Bad bad[] = {
+      {"one short", std::vector<int>(reversed.begin() + 1, reversed.end())},
+      {"repeated unknown", repeated},
+      {"unknown beyond n", beyond},
+      {"negative unknown", negative},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(std::string(name(GetParam())) + ": " + b.what);
+    std::shared_ptr<RowPattern> p;
+    EXPECT_EQ(RowPattern::analyse(GetParam(), n, m.ia, m.ja, 0, p, b.order), kelvo::sparse::kInvalid);
+    EXPECT_FALSE(p);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Libraries, SparseTest, ::testing::Values(Library::klu, Library::umfpack),
                          [](const auto& info) { return std::string(name(info.param)); });
 
