@@ -14,7 +14,8 @@
 // The three factorisations run side by side on up to three threads (factor_threads), as SETFSC
 // runs them; everything else runs on one thread, as the solver's free-surface steps do (KLU has
 // no threads of its own; OpenBLAS, under UMFPACK and the band LU, is held to one).
-// factor1_ms is the time of the first factorisation alone, on one thread.
+// factor1_ms is the time of the first factorisation alone, on one thread. pattern_first_ms is
+// the first assembly of the process (its fresh pages cost several times the later ones).
 #include <benchmark/benchmark.h>
 #include <suitesparse/SuiteSparse_config.h>
 
@@ -151,28 +152,44 @@ struct LibraryRun {
   int status = 0;
 };
 
+// Set-ups of a shared machine are timed three times, the best counts (as for dgbtrf); the peak
+// is that of the first.
+constexpr int kSetups = 3;
+
 // Analysis, three factorisations and repeated solves with H1 of one library.
 LibraryRun run_library(Library lib, const kelvo::solver::FsMatrices& m, const std::vector<double>& x, int solves) {
   LibraryRun r;
   const std::size_t n = static_cast<std::size_t>(m.nfstot), nnz = static_cast<std::size_t>(m.fs_nnz);
   const std::span<const double> vals[3] = {{m.fs_val1.data(), nnz}, {m.fs_val2.data(), nnz}, {m.fs_val3.data(), nnz}};
+  auto analyse = [&](std::shared_ptr<kelvo::sparse::RowPattern>& p) {
+    return kelvo::sparse::RowPattern::analyse(lib, m.nfstot, {m.fs_ia.data(), n + 1}, {m.fs_ja.data(), nnz}, 1, p,
+                                              kelvo::solver::fs_elimination_order());
+  };
   std::shared_ptr<kelvo::sparse::RowPattern> p;
-  {
+  r.factor1 = 1e300;
+  for (int rep = 0; rep < kSetups && r.status == 0; ++rep) {
     kelvo::sparse::SparseLu one;
-    if (kelvo::sparse::RowPattern::analyse(lib, m.nfstot, {m.fs_ia.data(), n + 1}, {m.fs_ja.data(), nnz}, 1, p,
-                                           kelvo::solver::fs_elimination_order()) == 0)
-      r.factor1 = seconds([&] { r.status = one.factor(p, vals[0]); });
+    r.status = analyse(p);
+    if (r.status == 0) r.factor1 = std::min(r.factor1, seconds([&] { r.status = one.factor(p, vals[0]); }));
     p.reset();
   }
-  heap.reset();
   std::array<kelvo::sparse::SparseLu, 3> H;
-  r.analyse = seconds([&] {
-    r.status = kelvo::sparse::RowPattern::analyse(lib, m.nfstot, {m.fs_ia.data(), n + 1}, {m.fs_ja.data(), nnz}, 1, p,
-                                                  kelvo::solver::fs_elimination_order());
-  });
-  r.setup = r.analyse + seconds([&] {
-    if (r.status == 0) r.status = kelvo::sparse::SparseLu::factor_each(p, H, vals);
-  });
+  r.setup = 1e300;
+  std::size_t peak = 0;
+  for (int rep = 0; rep < kSetups && r.status == 0; ++rep) {
+    for (auto& h : H) (void)h.release();
+    p.reset();
+    heap.reset();
+    double analysed = seconds([&] { r.status = analyse(p); });
+    const double setup = analysed + seconds([&] {
+      if (r.status == 0) r.status = kelvo::sparse::SparseLu::factor_each(p, H, vals);
+    });
+    if (rep == 0) peak = heap.peak.load();
+    if (setup < r.setup) {
+      r.setup = setup;
+      r.analyse = analysed;
+    }
+  }
   if (r.status != 0) return r;
   std::vector<double> b(n, 0.0), work(n);
   for (int i = 1; i <= m.nfstot; ++i)
@@ -190,7 +207,7 @@ LibraryRun run_library(Library lib, const kelvo::solver::FsMatrices& m, const st
     own += h.workspace_bytes();
     factors += h.stats().factor_bytes;
   }
-  r.peak = static_cast<double>(heap.peak.load() + own);
+  r.peak = static_cast<double>(peak + own);
   r.factors = static_cast<double>(factors);
   return r;
 }
@@ -202,12 +219,17 @@ void fs_sparse(benchmark::State& st) {
   load_free_surface(coefficients, sheets);
   kelvo::solver::FsMatrices m;
   std::vector<std::string> message;
-  const int solves = coefficients <= 10000 ? 41 : 15;
+  const int solves = 41;
   LibraryRun klu, umf;
-  double t_pattern = 0, t_trf = 1e300, t_trs = 0;
+  double t_pattern = 0, t_pattern_first = 0, t_trf = 1e300, t_trs = 0;
   int kl = 0, ldab = 0, info = 0;
   for (auto _ : st) {
-    t_pattern = seconds([&] { (void)kelvo::solver::assemble_fs_matrices(fs_args(), 1LL << 40, m, message); });
+    t_pattern = 1e300;
+    for (int rep = 0; rep < kSetups; ++rep) {
+      const double t = seconds([&] { (void)kelvo::solver::assemble_fs_matrices(fs_args(), 1LL << 40, m, message); });
+      if (rep == 0) t_pattern_first = t;
+      t_pattern = std::min(t_pattern, t);
+    }
     if (m.nfstot == 0) {
       st.SkipWithError("the free-surface matrices were not built");
       return;
@@ -271,6 +293,7 @@ void fs_sparse(benchmark::State& st) {
   st.counters["entries"] = m.fs_nnz;
   st.counters["band"] = kl;
   st.counters["pattern_ms"] = t_pattern * 1e3;
+  st.counters["pattern_first_ms"] = t_pattern_first * 1e3;
   st.counters["factor_threads"] = std::min(3, omp_get_max_threads());
   st.counters["dgbtrf_ms"] = t_trf * 1e3;
   st.counters["dgbtrs_us"] = t_trs * 1e6;
