@@ -107,8 +107,8 @@ inline constexpr int kFsNoMemory = 2;
 // entries reaches only the neighbouring lines, so one line separates the two halves), the
 // halves are ordered the same way and the line follows them; regions of at most two by two
 // coefficients keep their own order. On these grids this leaves a tenth less fill than the
-// libraries' minimum-degree ordering, with a quarter fewer operations per factorisation, and
-// takes no analysis time to speak of.
+// libraries' minimum-degree ordering, with a fifth to a third fewer operations per
+// factorisation, and takes no analysis time to speak of.
 [[nodiscard]] std::vector<int> fs_elimination_order();
 
 // Writes "Setting up free surface equations ..." to debug.log, builds the matrices into
