@@ -5,7 +5,9 @@
 //   set-up   compressed rows, analysis of the pattern in SETFSC's order of elimination, three
 //            factorisations (pattern_ms: the assembly of the rows alone; <lib>_analyse_ms (with
 //            the order) and <lib>_factor3_ms: the library's two parts)
-//   solve    one right-hand side with the full-step factors
+//   solve    one right-hand side with the full-step factors; the solves of KLU, UMFPACK and
+//            dgbtrs take turns, so each starts with the others' factors in the caches (as in a
+//            pass, where the rest of the step runs between the solves)
 //   memory   the peak of the library's heap (and the layer's own arrays) during set-up and
 //            solve against the factor storage the library reports for the three handles
 // Ratios of the library the programs use: solve_ratio = solve / dgbtrs (limit 1),
@@ -67,9 +69,10 @@ struct HeapCount {
     }
   }
   void remove(std::size_t n) { live.fetch_sub(n); }
-  void reset() {
-    live = 0;
-    peak = 0;
+  // The peak counts from what is live now (the other library's factors stay).
+  std::size_t restart() {
+    peak = live.load();
+    return live.load();
   }
 } heap;
 constexpr std::size_t kHeader = 16;
@@ -150,22 +153,23 @@ kelvo::solver::SetfscArgs fs_args() {
 struct LibraryRun {
   double setup = 0, analyse = 0, factor1 = 0, solve = 0, peak = 0, factors = 0, error = 0;
   int status = 0;
+  std::shared_ptr<kelvo::sparse::RowPattern> pattern;
+  std::array<kelvo::sparse::SparseLu, 3> H;
 };
 
 // Set-ups of a shared machine are timed three times, the best counts (as for dgbtrf); the peak
 // is that of the first.
 constexpr int kSetups = 3;
 
-// Analysis, three factorisations and repeated solves with H1 of one library.
-LibraryRun run_library(Library lib, const kelvo::solver::FsMatrices& m, const std::vector<double>& x, int solves) {
-  LibraryRun r;
+// Analysis and three factorisations of one library; its handles stay for the solves.
+void set_up_library(Library lib, const kelvo::solver::FsMatrices& m, LibraryRun& r) {
   const std::size_t n = static_cast<std::size_t>(m.nfstot), nnz = static_cast<std::size_t>(m.fs_nnz);
   const std::span<const double> vals[3] = {{m.fs_val1.data(), nnz}, {m.fs_val2.data(), nnz}, {m.fs_val3.data(), nnz}};
   auto analyse = [&](std::shared_ptr<kelvo::sparse::RowPattern>& p) {
     return kelvo::sparse::RowPattern::analyse(lib, m.nfstot, {m.fs_ia.data(), n + 1}, {m.fs_ja.data(), nnz}, 1, p,
                                               kelvo::solver::fs_elimination_order());
   };
-  std::shared_ptr<kelvo::sparse::RowPattern> p;
+  std::shared_ptr<kelvo::sparse::RowPattern>& p = r.pattern;
   r.factor1 = 1e300;
   for (int rep = 0; rep < kSetups && r.status == 0; ++rep) {
     kelvo::sparse::SparseLu one;
@@ -173,43 +177,29 @@ LibraryRun run_library(Library lib, const kelvo::solver::FsMatrices& m, const st
     if (r.status == 0) r.factor1 = std::min(r.factor1, seconds([&] { r.status = one.factor(p, vals[0]); }));
     p.reset();
   }
-  std::array<kelvo::sparse::SparseLu, 3> H;
   r.setup = 1e300;
   std::size_t peak = 0;
   for (int rep = 0; rep < kSetups && r.status == 0; ++rep) {
-    for (auto& h : H) (void)h.release();
+    for (auto& h : r.H) (void)h.release();
     p.reset();
-    heap.reset();
+    const std::size_t before = heap.restart();
     double analysed = seconds([&] { r.status = analyse(p); });
     const double setup = analysed + seconds([&] {
-      if (r.status == 0) r.status = kelvo::sparse::SparseLu::factor_each(p, H, vals);
+      if (r.status == 0) r.status = kelvo::sparse::SparseLu::factor_each(p, r.H, vals);
     });
-    if (rep == 0) peak = heap.peak.load();
+    if (rep == 0) peak = heap.peak.load() - before;
     if (setup < r.setup) {
       r.setup = setup;
       r.analyse = analysed;
     }
   }
-  if (r.status != 0) return r;
-  std::vector<double> b(n, 0.0), work(n);
-  for (int i = 1; i <= m.nfstot; ++i)
-    for (int e = m.fs_ia(i); e < m.fs_ia(i + 1); ++e) b[i - 1] += m.fs_val1(e) * x[m.fs_ja(e) - 1];
-  std::vector<double> t;
-  for (int k = 0; k < solves; ++k) {
-    std::copy(b.begin(), b.end(), work.begin());
-    t.push_back(seconds([&] { r.status = H[0].solve(work); }));
-    if (r.status != 0) return r;
-  }
-  for (std::size_t i = 0; i < n; ++i) r.error = std::max(r.error, std::fabs(work[i] - x[i]));
-  r.solve = median(t);
   std::size_t own = (n + 1 + nnz) * sizeof(int), factors = 0;
-  for (const auto& h : H) {
+  for (const auto& h : r.H) {
     own += h.workspace_bytes();
     factors += h.stats().factor_bytes;
   }
   r.peak = static_cast<double>(peak + own);
   r.factors = static_cast<double>(factors);
-  return r;
 }
 
 void fs_sparse(benchmark::State& st) {
@@ -237,10 +227,10 @@ void fs_sparse(benchmark::State& st) {
     const int n = m.nfstot;
     std::vector<double> x(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) x[i] = std::sin(0.01 * i) + 1.0;
-    klu = run_library(Library::klu, m, x, solves);
-    umf = run_library(Library::umfpack, m, x, solves);
+    set_up_library(Library::klu, m, klu);
+    set_up_library(Library::umfpack, m, umf);
     if (klu.status != 0 || umf.status != 0) {
-      st.SkipWithError("a sparse factorisation or solve failed");
+      st.SkipWithError("a sparse factorisation failed");
       return;
     }
 
@@ -266,13 +256,27 @@ void fs_sparse(benchmark::State& st) {
     std::vector<double> b(static_cast<std::size_t>(n), 0.0), work(b.size());
     for (int i = 1; i <= n; ++i)
       for (int e = m.fs_ia(i); e < m.fs_ia(i + 1); ++e) b[i - 1] += m.fs_val1(e) * x[m.fs_ja(e) - 1];
-    std::vector<double> t;
+    // The solves of the three take turns, so that the other work of a shared machine falls on
+    // all of them alike.
+    std::vector<double> t, t_klu, t_umf;
     const int one = 1;
     for (int k = 0; k < solves; ++k) {
+      for (LibraryRun* r : {&klu, &umf}) {
+        std::copy(b.begin(), b.end(), work.begin());
+        (r == &klu ? t_klu : t_umf).push_back(seconds([&] { r->status = r->H[0].solve(work); }));
+        if (r->status != 0) {
+          st.SkipWithError("a sparse solve failed");
+          return;
+        }
+        if (k == solves - 1)
+          for (int i = 0; i < n; ++i) r->error = std::max(r->error, std::fabs(work[i] - x[i]));
+      }
       std::copy(b.begin(), b.end(), work.begin());
       t.push_back(seconds([&] { dgbtrs_("N", &n, &kl, &kl, &one, lu.data(), &ldab, ipiv.data(), work.data(), &n, &info, 1); }));
     }
     t_trs = median(t);
+    klu.solve = median(t_klu);
+    umf.solve = median(t_umf);
   }
   const double run_solves = 16000;
   auto report = [&](const char* name, const LibraryRun& r) {
