@@ -493,7 +493,7 @@ void run_step(const Sweep& s, int step, int team, SweepSteps& steps, const Sweep
     const int r0 = t.r0, w = t.w;
     const auto u = static_cast<std::size_t>(step);
     std::atomic<int>& ready = steps.ready[u];
-    bool have_x = false;
+    bool have_x = false, filer = false;
     auto solve_block = [&] {
       if (have_x) return;
       have_x = true;
@@ -514,6 +514,9 @@ void run_step(const Sweep& s, int step, int team, SweepSteps& steps, const Sweep
         const int all = step_tiles(s, step - 2, team).count();
         wait_until([&] { return steps.done[u - 2].load(std::memory_order_acquire) == all; });
       }
+      // several right-hand sides: one thread solves (the library's triangular solve packs the
+      // block first: too much to repeat on every thread), the others take its solution
+      if (s.nrhs > 1 && !filer) wait_until([&] { return ready.load(std::memory_order_acquire) != 0; });
       if (ready.load(std::memory_order_acquire) != 0) {
         for (int j = 0; j < s.nrhs; ++j)
           std::copy_n(at(s.out, s.ldo, r0, j), w, x.data() + static_cast<std::size_t>(j) * w);
@@ -542,6 +545,7 @@ void run_step(const Sweep& s, int step, int team, SweepSteps& steps, const Sweep
       }
     };
     if (steps.filed[u].exchange(1, std::memory_order_acq_rel) == 0) {
+      filer = true;
       solve_block();
       for (int j = 0; j < s.nrhs; ++j)
         std::copy_n(x.data() + static_cast<std::size_t>(j) * w, w, at(s.out, s.ldo, r0, j));
