@@ -94,19 +94,6 @@ inline void cpu_relax() {
 #endif
 }
 
-// Waits until ready() holds: a step of a substitution takes microseconds, far less than a
-// sleeping thread takes to wake, so the thread spins for a while before it yields the CPU.
-template <class Ready>
-void wait_until(Ready ready) {
-  constexpr int kSpins = 1 << 10;
-  for (int spin = 0; !ready(); ++spin) {
-    if (spin < kSpins)
-      cpu_relax();
-    else
-      std::this_thread::yield();
-  }
-}
-
 // acc_r(i0 .. i1 - 1) += a(i0 .. i1 - 1, j0 .. j1 - 1) x_r(j0 .. j1 - 1) for R columns x_r = x + r ldx,
 // acc_r = acc + r ldacc: four columns of a at a time, in column order, each element of a loaded
 // once for all R. Every acc_r element takes the same operations in the same order for any R.
@@ -180,20 +167,20 @@ std::vector<float>& operand_workspace(std::size_t size) {
 }
 
 // acc_r(i0 .. i1 - 1) += a(i0 .. i1 - 1, j0 .. j1 - 1) x_r(j0 .. j1 - 1) for the nrhs columns
-// x_r = x + r ldx, acc_r = acc + r ldacc: each column exactly as chunk_kernel takes it alone,
-// over row blocks that stay in the cache while every column takes them.
+// x_r = x + r ldx, acc_r = acc + r ldacc: each column exactly as chunk_kernel takes it alone.
 void chunk_kernel_columns(const float* a, std::ptrdiff_t lda, const float* x, int ldx, float* acc, int ldacc,
                           int nrhs, int i0, int i1, int j0, int j1) {
   if (nrhs == 1) {
     chunk_kernel(a, lda, x, acc, i0, i1, j0, j1);
     return;
   }
-  constexpr int kCachedRows = 512;
-  for (int ib = i0; ib < i1; ib += kCachedRows) {
-    const int ie = std::min(i1, ib + kCachedRows);
+  // four columns of a at a time for every right-hand side (they stay in the cache meanwhile):
+  // each column of a streams its whole run of rows
+  for (int j = j0; j < j1; j += 4) {
+    const int je = std::min(j1, j + 4);
     for (int r = 0; r < nrhs; r += 4)
       chunk_group(std::min(4, nrhs - r), a, lda, x + static_cast<std::ptrdiff_t>(r) * ldx, ldx,
-                  acc + static_cast<std::ptrdiff_t>(r) * ldacc, ldacc, ib, ie, j0, j1);
+                  acc + static_cast<std::ptrdiff_t>(r) * ldacc, ldacc, i0, i1, j, je);
   }
 }
 
@@ -411,11 +398,13 @@ struct Sweep {
   int ldr = 0;
   float* out = nullptr;  // n x nrhs, leading dimension ldo
   int ldo = 0;
-  float* acc = nullptr;  // 2 x kPanelBlock / kChunkCols sets of n x nrhs partial sums (leading dimension n)
+  float* acc = nullptr;  // 2 x kPanelBlock / kSweepChunkCols sets of n x nrhs partial sums (leading dimension n)
   bool forward = true;
 };
 
-constexpr int kChunksPerBlock = kPanelBlock / kChunkCols;
+// Columns of a chunk of a step of a substitution.
+constexpr int kSweepChunkCols = kChunkCols;
+constexpr int kChunksPerBlock = kPanelBlock / kSweepChunkCols;
 constexpr int kSweepSets = 2 * kChunksPerBlock;
 
 // The progress of one sweep, one entry per step.
@@ -455,7 +444,7 @@ StepTiles step_tiles(const Sweep& s, int step, int team) {
   t.k = s.forward ? step : nb - 1 - step;
   t.r0 = t.k * kPanelBlock;
   t.w = std::min(kPanelBlock, s.n - t.r0);
-  t.chunks = (t.w + kChunkCols - 1) / kChunkCols;
+  t.chunks = (t.w + kSweepChunkCols - 1) / kSweepChunkCols;
   if (s.forward) {
     t.h0 = t.r0 + t.w;
     t.h1 = std::min(s.n, t.h0 + kPanelBlock);
@@ -477,93 +466,154 @@ StepTiles step_tiles(const Sweep& s, int step, int team) {
 
 // acc(rows, :) += a(rows, chunk c of the block) x(chunk c, :) for the rows [i0, i1).
 void sweep_tile(const Sweep& s, const StepTiles& t, const float* x, float* acc, int c, int i0, int i1) {
-  const int j0 = c * kChunkCols, wc = std::min(kChunkCols, t.w - j0);
+  const int j0 = c * kSweepChunkCols, wc = std::min(kSweepChunkCols, t.w - j0);
   chunk_kernel_columns(at(s.a, s.lda, 0, t.r0), s.lda, x, t.w, acc, s.n, s.nrhs, i0, i1, j0, j0 + wc);
 }
 
-// One step of a sweep on the calling thread: it files the block if it comes first and takes
-// tiles until none is left. rhs_ready: the steps of the sweep that wrote rhs (its step k filed
-// block k), or none.
-void run_step(const Sweep& s, int step, int team, SweepSteps& steps, const SweepSteps* rhs_ready,
-              std::vector<float>& x) {
+// One system of a solve by panels: both sweeps and their progress.
+struct PanelSolve {
+  Sweep down, up;
+  SweepSteps down_steps, up_steps;
+  int nb = 0;
+};
+
+// Where one thread stands in one system: the step (the forward sweep's, then the back sweep's)
+// and its copy of the step's diagonal block solution.
+struct ThreadStep {
+  int step = 0;
+  bool have_x = false, fetched = false;
+  std::vector<float> x;
+};
+
+enum class StepProgress { blocked, moved, finished };
+
+// Whether the partial sums of step `step`'s block rows are complete: the first tiles of the step
+// before, every tile of the one before that, and the right-hand sides of the block filed.
+bool block_rows_complete(const Sweep& s, int step, int team, const SweepSteps& steps, const SweepSteps* rhs_ready,
+                         int k) {
+  const auto u = static_cast<std::size_t>(step);
+  if (step >= 1 && steps.head_done[u - 1].load(std::memory_order_acquire) != step_tiles(s, step - 1, team).head())
+    return false;
+  if (step >= 2 && steps.done[u - 2].load(std::memory_order_acquire) != step_tiles(s, step - 2, team).count())
+    return false;
+  return rhs_ready == nullptr || rhs_ready->ready[static_cast<std::size_t>(k)].load(std::memory_order_acquire) != 0;
+}
+
+// The block's rows minus their partial sums, solved with the diagonal block, into x.
+void solve_diagonal_block(const Sweep& s, const StepTiles& t, std::vector<float>& x) {
   const std::ptrdiff_t set = static_cast<std::ptrdiff_t>(s.n) * s.nrhs;
-  const float one = 1.0f;
-  {
-    const StepTiles t = step_tiles(s, step, team);
-    const int r0 = t.r0, w = t.w;
-    const auto u = static_cast<std::size_t>(step);
-    std::atomic<int>& ready = steps.ready[u];
-    bool have_x = false, filer = false;
-    auto solve_block = [&] {
-      if (have_x) return;
-      have_x = true;
-      x.resize(static_cast<std::size_t>(w) * s.nrhs);
-      // the diagonal block on its way into the cache while the partial sums of its rows are
-      // completed: the first tiles of the step before, every tile of the one before that
-      if (ready.load(std::memory_order_relaxed) == 0)
-        for (int j = 0; j < w; ++j) {
-          const float* col = at(s.a, s.lda, r0, r0 + j);
-          const int i0 = s.forward ? j : 0, i1 = s.forward ? w : j + 1;
-          for (int i = i0 / 16 * 16; i < i1; i += 16) __builtin_prefetch(col + i);
-        }
-      if (step >= 1) {
-        const int head = step_tiles(s, step - 1, team).head();
-        wait_until([&] { return steps.head_done[u - 1].load(std::memory_order_acquire) == head; });
-      }
-      if (step >= 2) {
-        const int all = step_tiles(s, step - 2, team).count();
-        wait_until([&] { return steps.done[u - 2].load(std::memory_order_acquire) == all; });
-      }
-      // several right-hand sides: one thread solves (the library's triangular solve packs the
-      // block first: too much to repeat on every thread), the others take its solution
-      if (s.nrhs > 1 && !filer) wait_until([&] { return ready.load(std::memory_order_acquire) != 0; });
-      if (ready.load(std::memory_order_acquire) != 0) {
-        for (int j = 0; j < s.nrhs; ++j)
-          std::copy_n(at(s.out, s.ldo, r0, j), w, x.data() + static_cast<std::size_t>(j) * w);
-        return;
-      }
-      if (rhs_ready != nullptr) {
-        const std::atomic<int>& in = rhs_ready->ready[static_cast<std::size_t>(t.k)];
-        wait_until([&] { return in.load(std::memory_order_acquire) != 0; });
-      }
-      for (int j = 0; j < s.nrhs; ++j) {
-        const float* b = at(s.rhs, s.ldr, r0, j);
-        float* xj = x.data() + static_cast<std::size_t>(j) * w;
-        for (int i = 0; i < w; ++i) {
-          float v = b[i];
-          for (int c = 0; c < kSweepSets; ++c) v -= s.acc[c * set + static_cast<std::ptrdiff_t>(j) * s.n + r0 + i];
-          xj[i] = v;
-        }
-      }
-      if (s.nrhs == 1) {
-        const int inc = 1;
-        strsv_(s.forward ? "L" : "U", "N", s.forward ? "U" : "N", &w, at(s.a, s.lda, r0, r0), &s.lda, x.data(), &inc,
-               1, 1, 1);
-      } else {
-        strsm_("L", s.forward ? "L" : "U", "N", s.forward ? "U" : "N", &w, &s.nrhs, &one, at(s.a, s.lda, r0, r0),
-               &s.lda, x.data(), &w, 1, 1, 1, 1);
-      }
-    };
-    if (steps.filed[u].exchange(1, std::memory_order_acq_rel) == 0) {
-      filer = true;
-      solve_block();
-      for (int j = 0; j < s.nrhs; ++j)
-        std::copy_n(x.data() + static_cast<std::size_t>(j) * w, w, at(s.out, s.ldo, r0, j));
-      ready.store(1, std::memory_order_release);
+  const int r0 = t.r0, w = t.w;
+  x.resize(static_cast<std::size_t>(w) * s.nrhs);
+  for (int j = 0; j < s.nrhs; ++j) {
+    const float* b = at(s.rhs, s.ldr, r0, j);
+    float* xj = x.data() + static_cast<std::size_t>(j) * w;
+    for (int i = 0; i < w; ++i) {
+      float v = b[i];
+      for (int c = 0; c < kSweepSets; ++c) v -= s.acc[c * set + static_cast<std::ptrdiff_t>(j) * s.n + r0 + i];
+      xj[i] = v;
     }
-    float* sets = s.acc + (step % 2) * kChunksPerBlock * set;
-    const int head = t.head(), tiles = t.count();
-    for (int q; (q = steps.next[u].fetch_add(1, std::memory_order_relaxed)) < tiles;) {
-      solve_block();
-      if (q < head) {
-        const int c = q / t.head_parts(), i0 = t.h0 + (q % t.head_parts()) * kHeadRows;
-        sweep_tile(s, t, x.data(), sets + c * set, c, i0, std::min(t.h1, i0 + kHeadRows));
-        steps.head_done[u].fetch_add(1, std::memory_order_acq_rel);
-      } else {
-        const int c = (q - head) / t.row_tiles, i0 = t.q0 + ((q - head) % t.row_tiles) * t.tile;
-        sweep_tile(s, t, x.data(), sets + c * set, c, i0, std::min(t.q1, i0 + t.tile));
+  }
+  if (s.nrhs == 1) {
+    const int inc = 1;
+    strsv_(s.forward ? "L" : "U", "N", s.forward ? "U" : "N", &w, at(s.a, s.lda, r0, r0), &s.lda, x.data(), &inc, 1,
+           1, 1);
+  } else {
+    const float one = 1.0f;
+    strsm_("L", s.forward ? "L" : "U", "N", s.forward ? "U" : "N", &w, &s.nrhs, &one, at(s.a, s.lda, r0, r0), &s.lda,
+           x.data(), &w, 1, 1, 1, 1);
+  }
+}
+
+// One move of the calling thread in one system, never waiting: it takes the step's diagonal
+// block solution (the first thread at the step solves and files it; with one right-hand side
+// every thread solves it on its own copy, the same bits on each, rather than wait), then one
+// tile, or passes on to the next step once every tile is handed out. Blocked: the block's rows
+// are not complete yet, or another thread is solving the block.
+StepProgress try_step(PanelSolve& q, int team, ThreadStep& me) {
+  if (me.step >= 2 * q.nb) return StepProgress::finished;
+  const bool back = me.step >= q.nb;
+  const Sweep& s = back ? q.up : q.down;
+  SweepSteps& steps = back ? q.up_steps : q.down_steps;
+  const SweepSteps* rhs_ready = back ? &q.down_steps : nullptr;
+  const int step = back ? me.step - q.nb : me.step;
+  const auto u = static_cast<std::size_t>(step);
+  const StepTiles t = step_tiles(s, step, team);
+  const std::ptrdiff_t set = static_cast<std::ptrdiff_t>(s.n) * s.nrhs;
+  auto next_step = [&] {
+    ++me.step;
+    me.have_x = me.fetched = false;
+    return StepProgress::moved;
+  };
+  std::atomic<int>& ready = steps.ready[u];
+  const bool filed = steps.filed[u].load(std::memory_order_acquire) != 0;
+  if (filed && steps.next[u].load(std::memory_order_relaxed) >= t.count()) return next_step();
+  if (!me.have_x) {
+    if (ready.load(std::memory_order_acquire) != 0) {
+      me.x.resize(static_cast<std::size_t>(t.w) * s.nrhs);
+      for (int j = 0; j < s.nrhs; ++j)
+        std::copy_n(at(s.out, s.ldo, t.r0, j), t.w, me.x.data() + static_cast<std::size_t>(j) * t.w);
+      me.have_x = true;
+    } else {
+      if (!block_rows_complete(s, step, team, steps, rhs_ready, t.k)) {
+        // the diagonal block on its way into the cache meanwhile
+        if (!me.fetched)
+          for (int j = 0; j < t.w; ++j) {
+            const float* col = at(s.a, s.lda, t.r0, t.r0 + j);
+            const int i0 = s.forward ? j : 0, i1 = s.forward ? t.w : j + 1;
+            for (int i = i0 / 16 * 16; i < i1; i += 16) __builtin_prefetch(col + i);
+          }
+        me.fetched = true;
+        return StepProgress::blocked;
       }
-      steps.done[u].fetch_add(1, std::memory_order_acq_rel);
+      const bool filer = !filed && steps.filed[u].exchange(1, std::memory_order_acq_rel) == 0;
+      // several right-hand sides: the library's triangular solve packs the block first, too much
+      // to repeat on every thread
+      if (!filer && s.nrhs > 1) return StepProgress::blocked;
+      solve_diagonal_block(s, t, me.x);
+      me.have_x = true;
+      if (filer) {
+        for (int j = 0; j < s.nrhs; ++j)
+          std::copy_n(me.x.data() + static_cast<std::size_t>(j) * t.w, t.w, at(s.out, s.ldo, t.r0, j));
+        ready.store(1, std::memory_order_release);
+        return StepProgress::moved;
+      }
+    }
+  }
+  const int head = t.head(), tiles = t.count();
+  const int g = steps.next[u].fetch_add(1, std::memory_order_relaxed);
+  if (g >= tiles) return next_step();
+  float* sets = s.acc + (step % 2) * kChunksPerBlock * set;
+  if (g < head) {
+    const int c = g / t.head_parts(), i0 = t.h0 + (g % t.head_parts()) * kHeadRows;
+    sweep_tile(s, t, me.x.data(), sets + c * set, c, i0, std::min(t.h1, i0 + kHeadRows));
+    steps.head_done[u].fetch_add(1, std::memory_order_acq_rel);
+  } else {
+    const int c = (g - head) / t.row_tiles, i0 = t.q0 + ((g - head) % t.row_tiles) * t.tile;
+    sweep_tile(s, t, me.x.data(), sets + c * set, c, i0, std::min(t.q1, i0 + t.tile));
+  }
+  steps.done[u].fetch_add(1, std::memory_order_acq_rel);
+  return StepProgress::moved;
+}
+
+// The systems' steps on the calling thread, a move in each in turn: while one system waits for
+// its next diagonal block, the thread streams the tiles of another.
+void run_panel_solves(std::vector<PanelSolve>& solves, int team) {
+  std::vector<ThreadStep> me(solves.size());
+  constexpr int kSpins = 1 << 10;
+  for (int idle = 0;;) {
+    bool finished = true, moved = false;
+    for (std::size_t i = 0; i < solves.size(); ++i) {
+      const StepProgress p = try_step(solves[i], team, me[i]);
+      finished = finished && p == StepProgress::finished;
+      moved = moved || p == StepProgress::moved;
+    }
+    if (finished) return;
+    if (moved) {
+      idle = 0;
+    } else if (++idle < kSpins) {
+      cpu_relax();
+    } else {
+      std::this_thread::yield();
     }
   }
 }
@@ -572,18 +622,13 @@ void run_step(const Sweep& s, int step, int team, SweepSteps& steps, const Sweep
 
 void lu_solve_panels(std::span<const PanelSystem> systems, int threads) {
   OneBlasThread one;
-  struct Solve {
-    Sweep down, up;
-    SweepSteps down_steps, up_steps;
-    int nb;
-  };
   std::size_t size = 0;
   for (const PanelSystem& q : systems)
     if (q.n > 0 && q.nrhs > 0) size += (1 + 2 * kSweepSets) * static_cast<std::size_t>(q.n) * q.nrhs;
   // per system: the forward result, then the partial sums of both sweeps
   float* work = stream_workspace(size).data();
   std::fill(work, work + size, 0.0f);
-  std::vector<Solve> solves;
+  std::vector<PanelSolve> solves;
   solves.reserve(systems.size());
   double bytes = 0;
   long tiles = 0;
@@ -601,7 +646,7 @@ void lu_solve_panels(std::span<const PanelSystem> systems, int threads) {
     float* y = work;
     work += (1 + 2 * kSweepSets) * set;
     const int nb = (q.n + kPanelBlock - 1) / kPanelBlock;
-    solves.push_back(Solve{Sweep{q.n, q.nrhs, q.lda, q.a, q.b, q.ldb, y, q.n, y + set, true},
+    solves.push_back(PanelSolve{Sweep{q.n, q.nrhs, q.lda, q.a, q.b, q.ldb, y, q.n, y + set, true},
                            Sweep{q.n, q.nrhs, q.lda, q.a, y, q.n, q.b, q.ldb, y + (1 + kSweepSets) * set, false},
                            SweepSteps(nb), SweepSteps(nb), nb});
     bytes += 4.0 * q.n * static_cast<double>(q.n);
@@ -609,29 +654,12 @@ void lu_solve_panels(std::span<const PanelSystem> systems, int threads) {
   }
   if (solves.empty()) return;
   const int t = usable_threads(threads, bytes / kStreamBytesPerThread, tiles);
-  // The systems take their steps in turn: while one waits for its next diagonal block, the
-  // threads stream the tiles of another.
-  auto sweeps = [&](int team) {
-    std::vector<float> x;
-    for (int step = 0;; ++step) {
-      bool more = false;
-      for (Solve& q : solves) {
-        if (step >= 2 * q.nb) continue;
-        more = true;
-        if (step < q.nb)
-          run_step(q.down, step, team, q.down_steps, nullptr, x);
-        else
-          run_step(q.up, step - q.nb, team, q.up_steps, &q.down_steps, x);
-      }
-      if (!more) break;
-    }
-  };
   if (t <= 1) {
-    sweeps(1);
+    run_panel_solves(solves, 1);
     return;
   }
 #pragma omp parallel num_threads(t)
-  sweeps(omp_team());
+  run_panel_solves(solves, omp_team());
 }
 
 void lu_solve_panels(int n, int nrhs, const float* a, int lda, const int* ipiv, float* b, int ldb, int threads) {
