@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/farray.hpp"
@@ -83,9 +84,10 @@ struct DhsState {
   std::vector<int> cd_pages;    // cd_pages[IA]: pages created of CD-array IA
   bool cd_write_mode = false;   // NCDW01 runs NCDR01 in write mode
   int iacd03_last = 0;          // IACD03's result of its previous call
-  // a wider table of the buffer last seen holding a block, consulted where the hashing table
-  // has a collision; only a hint: a buffer it names is checked before it is taken
-  std::vector<int> pool_hint;
+  // the buffer holding each block of the pool, keyed by owner and block address: the lookup
+  // where the hashing table has a collision (a buffer it names is checked before it is taken)
+  std::unordered_map<std::uint64_t, int> pool_index;
+  int cd_file_buffers = 0;  // buffers of the pool owned by the CD-file (its pages)
   PoolTrace trace;
 };
 extern DhsState dhs;
