@@ -88,9 +88,17 @@ struct DhsState {
   // where the hashing table has a collision (a buffer it names is checked before it is taken)
   std::unordered_map<std::uint64_t, int> pool_index;
   int cd_file_buffers = 0;  // buffers of the pool owned by the CD-file (its pages)
+  // changes of each MD-file's words (writes, open, close), for readers that keep words of a
+  // file; md_changes[IFILE], grown as files change
+  std::vector<std::uint64_t> md_changes;
+  std::uint64_t generation = 0;  // starts of the library state (reset_dhs), kept across them
   PoolTrace trace;
 };
 extern DhsState dhs;
+
+// Counts a change of the words of MD-file IFILE; the count so far (0 for a file never changed).
+void note_md_change(int IFILE);
+std::uint64_t md_changes(int IFILE);
 
 // Starts the library state afresh with room for `entries` catalogue entries (a test fixture
 // calls it first); releases an extended buffer area.

@@ -228,14 +228,11 @@ void trace_chain(int owner) {
 }
 }  // namespace
 
-void dhs_trace(int kind) {
+namespace {
+// The word counts (level 2) and lines (level 3 and 4) of a step, kept out of the counting path
+// that runs on every step.
+[[gnu::noinline]] void trace_words_and_lines(int kind, int op, int level) {
   PoolTrace& t = dhs.trace;
-  kind = std::clamp(kind, 0, 9);
-  t.KIND = kind;
-  const int op = t.OP >= 1 && t.OP <= 9 ? t.OP : 0;
-  const int level = std::max(std::abs(dhs.IPSWMD), std::abs(dhs.IPSWCD));
-  if (op != OP_IERR) ++t.calls[kind];
-  if (op != OP_IERR && level < 2) return;  // level 1 counts the steps only
   const int owner = t.INDX;
   const bool valid_owner = owner > 0 && owner + CB_MRC < dhs.LENGT;
   const int unit = valid_owner ? owner_indf(owner) : 0;
@@ -272,6 +269,18 @@ void dhs_trace(int kind) {
             icol(t.calls[kind], 8) + icol(t.words[kind], 10) + icol(buffer ? W(t.LAD + BUF_STAMP) : 0, 8) +
             icol(W(4), 5) + icol(dhs.use_counter, 8) + icol(valid_owner ? W(owner + CB_PENDING) : 0, 7));
   if (op == OP_IERR || level >= 4) trace_chain(owner);
+}
+}  // namespace
+
+void dhs_trace(int kind) {
+  PoolTrace& t = dhs.trace;
+  kind = std::clamp(kind, 0, 9);
+  t.KIND = kind;
+  const int op = t.OP >= 1 && t.OP <= 9 ? t.OP : 0;
+  const int level = std::max(std::abs(dhs.IPSWMD), std::abs(dhs.IPSWCD));
+  if (op != OP_IERR) ++t.calls[kind];
+  if (op != OP_IERR && level < 2) return;  // level 1 counts the steps only
+  trace_words_and_lines(kind, op, level);
 }
 
 bool pool_hash_holds(int t, int& h) {
