@@ -113,7 +113,11 @@ void ensure_dhs_arrays();
     const long k = i - dhs.ext.first;
     if (k < dhs.ext.words) return dhs.ext.base[k];
   }
+#ifdef KELVO_BOUNDS_CHECK
   return dhs.ctl(i);
+#else
+  return dhs.ctl.data()[i - dhs.ctl.lbound(1)];  // one dimension, stride 1: every transfer's hot path
+#endif
 }
 // The n words from index i on, all in one of the two blocks.
 [[nodiscard]] std::int32_t* words_at(long i);
