@@ -27,6 +27,9 @@ void reset_dhs(int entries) {
   if (dhs.ext.base != nullptr) {
     (void)::munmap(dhs.ext.base, static_cast<std::size_t>(dhs.ext.words) * sizeof(std::int32_t));
   }
+  if (dhs.ext_words.base != nullptr) {
+    (void)::munmap(dhs.ext_words.base, static_cast<std::size_t>(dhs.ext_words.words) * sizeof(std::int64_t));
+  }
   const std::uint64_t generation = dhs.generation;
   dhs = DhsState{};
   dhs.generation = generation + 1;

@@ -3,6 +3,7 @@
 // switches and the settings reached by name through IDHS00), the control array that holds the
 // header, the file control blocks, the CD-array descriptors and the buffer pool, the file
 // layer's catalogue work area and byte-order settings, and the message routines.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -25,6 +26,12 @@ struct ExtendedArea {
   long words = 0;                 // words of the block
   long first = LENGT_CAPACITY + CONTROL_SLACK;  // control-array index of its word 0
   bool looked_up = false;         // the size was looked up (first BUOP01)
+};
+
+// The block of 8-byte words of DHS_VM_ALLOCATE_WORDS, kept from its first call on.
+struct ExtendedWords {
+  std::int64_t* base = nullptr;   // mapped block, or null
+  long long words = 0;            // 8-byte words of the block
 };
 
 // The trace of the buffer pool: the step now under way (the fields every pool routine keeps up
@@ -72,6 +79,7 @@ struct DhsState {
   // control array and pool state of the run
   FArray<std::int32_t, 1> ctl;  // ctl(0 : LENGT_CAPACITY + CONTROL_SLACK - 1)
   ExtendedArea ext;
+  ExtendedWords ext_words;
   long long use_counter = 1;    // 64 bits: the stamps keep their order for the whole run
   int master_index = 0;         // control block of the master file (0: none)
   int cdfile_index = 0;         // control block of the CD-file (0: none)
@@ -84,6 +92,12 @@ struct DhsState {
   std::vector<int> cd_pages;    // cd_pages[IA]: pages created of CD-array IA
   bool cd_write_mode = false;   // NCDW01 runs NCDR01 in write mode
   int iacd03_last = 0;          // IACD03's result of its previous call
+  // per MD-file (index IFILE), while it is open: the area [first, first + words) of the file
+  // that holds its saved chain of free areas (booked as allocated; words 0: none)
+  struct SavedChain {
+    int first = 0, words = 0;
+  };
+  std::array<SavedChain, 26> saved_chain{};
   // the buffer holding each block of the pool, keyed by owner and block address: the lookup
   // where the hashing table has a collision (a buffer it names is checked before it is taken)
   std::unordered_map<std::uint64_t, int> pool_index;

@@ -361,7 +361,31 @@ void DHS_VM_ALLOCATE(long long NBYTES, long long& OFFSET) {
   OFFSET = static_cast<long long>(dhs.ext.first) * static_cast<long long>(sizeof(std::int32_t));
 }
 
+void DHS_VM_ALLOCATE_WORDS(long long NWORDS, long long& OFFSET) {
+  OFFSET = VM_WORDS_OFFSET;
+  if (dhs.ext_words.base != nullptr) return;
+  OFFSET = -1;
+  const long long limit = static_cast<long long>(SIZE_MAX / sizeof(std::int64_t)) / 2;
+  if (NWORDS <= 0 || NWORDS > limit) return;
+  void* p = ::mmap(nullptr, static_cast<std::size_t>(NWORDS) * sizeof(std::int64_t), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return;
+  dhs.ext_words.base = static_cast<std::int64_t*>(p);
+  dhs.ext_words.words = NWORDS;
+  OFFSET = VM_WORDS_OFFSET;
+}
+
+std::span<std::int64_t> dhs_vm_words(long long OFFSET) {
+  if (OFFSET != VM_WORDS_OFFSET || dhs.ext_words.base == nullptr) return {};
+  return {dhs.ext_words.base, static_cast<std::size_t>(dhs.ext_words.words)};
+}
+
 void DHS_VM_FREE(long long OFFSET) {
+  if (OFFSET == VM_WORDS_OFFSET * static_cast<long long>(sizeof(std::int64_t)) && dhs.ext_words.base != nullptr) {
+    (void)::munmap(dhs.ext_words.base, static_cast<std::size_t>(dhs.ext_words.words) * sizeof(std::int64_t));
+    dhs.ext_words = {};
+    return;
+  }
   if (dhs.ext.base == nullptr || OFFSET != static_cast<long long>(dhs.ext.first) * 4) return;
   (void)::munmap(dhs.ext.base, static_cast<std::size_t>(dhs.ext.words) * sizeof(std::int32_t));
   dhs.ext.base = nullptr;

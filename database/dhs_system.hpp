@@ -31,7 +31,16 @@ void BUOP01();
 // offset of its first word in the control array's index space (4 bytes a word), -1 when the
 // memory cannot be had.
 void DHS_VM_ALLOCATE(long long NBYTES, long long& OFFSET);
-// Releases the area at OFFSET; a failure is ignored.
+// Commits NWORDS words of 8 bytes of our own memory and keeps the block: OFFSET receives its
+// first word's offset in 8-byte words (VM_WORDS_OFFSET, an index beyond every index of the
+// control array and its extended area); a later call returns the offset of the same block
+// whatever NWORDS it asks for. -1 when the memory cannot be had.
+inline constexpr long long VM_WORDS_OFFSET = 1LL << 30;
+void DHS_VM_ALLOCATE_WORDS(long long NWORDS, long long& OFFSET);
+// The 8-byte words of the block at OFFSET (empty when OFFSET names no block).
+[[nodiscard]] std::span<std::int64_t> dhs_vm_words(long long OFFSET);
+// Releases the area at OFFSET bytes (the extended buffer area, or the block of 8-byte words at
+// VM_WORDS_OFFSET x 8); a failure is ignored.
 void DHS_VM_FREE(long long OFFSET);
 // Memory of the machine in words (bytes / NBYIN): available and total physical memory, swap
 // (the page file) and address space; ISTAT -1 when the query fails.

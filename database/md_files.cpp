@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "database/accounts.hpp"
+#include "database/areas.hpp"
 #include "database/detail.hpp"
 #include "database/dhs.hpp"
 #include "database/dhs_system.hpp"
@@ -95,6 +96,141 @@ void put_account(int IFILE, const Words& w) {
 }
 bool keeps_accounts() { return dhs.NCDA >= kAccount && dhs.cdfile_index > 0; }
 
+// The saved chain of free areas. A file whose account is kept on the file (state 2) carries
+// the areas of its chain in blocks of BS words laid out as the account's free-area blocks
+// (link, count, then START/END pairs), the link being the file address of the next block and
+// the saved IPRFI the file address of the first one (0: none). The flush writes the blocks one
+// behind the other into one area taken at the file's top; the area stays booked as allocated
+// while the file is open and is written over at the next flush, or given back and taken
+// afresh once the chain has outgrown it. The open reads the blocks back along their links into
+// new blocks of the account array; a link met before or outside the file's allocated words, a
+// count that does not fit a block, or more than 1000 blocks end the reading with the areas
+// read so far (areas that are not read back stay booked: they are lost, never handed out twice).
+constexpr int kMaxChainBlocks = 1000;
+
+struct FreeArea {
+  int start, end;
+};
+
+// The areas of the chain of file IFILE in the account array, in chain order.
+std::vector<FreeArea> chain_areas(int IFILE) {
+  std::vector<FreeArea> found;
+  const int per = (account_word(2) - 2) / 2;
+  std::set<int> met;
+  for (int block = account_word(IFILE * 10 + 8); block > 0 && dhs.IERR >= 0 && met.insert(block).second;) {
+    Words head(2, 0);
+    database::account_words(block, head);
+    const int count = std::clamp(head[1], 0, per);
+    Words e(static_cast<std::size_t>(2 * count), 0);
+    database::account_words(block + 2, e);
+    for (std::size_t j = 0; j + 1 < e.size(); j += 2) {
+      if (e[j] > 0 && e[j + 1] - e[j] >= 1) found.push_back({e[j], e[j + 1]});
+    }
+    block = head[0];
+  }
+  return found;
+}
+
+// Words of the area that holds n areas in blocks of BS words, on the grid of g words.
+int saved_chain_words(std::size_t n, int BS, int g) {
+  const std::size_t per = static_cast<std::size_t>((BS - 2) / 2);
+  const int blocks = static_cast<int>((n + per - 1) / per);
+  return (blocks * BS + g - 1) / g * g;
+}
+
+// Writes the chain of free areas of file IFILE into the file; the file address of its first
+// block, 0 when none is saved (no area, or no room at the top for the blocks).
+int save_chain(int IFILE) {
+  const int BS = account_word(2);
+  if (BS < 4 || dhs.IERR < 0) return 0;
+  const int g = std::max(1, W(19 * IFILE + CB_NIPREA) % 1000);
+  DhsState::SavedChain& saved = dhs.saved_chain[static_cast<std::size_t>(IFILE)];
+  std::vector<FreeArea> found = chain_areas(IFILE);
+  if (saved_chain_words(found.size(), BS, g) > saved.words) {
+    if (saved.words > 0) {
+      REMS03(IFILE, saved.first, saved.words);  // the old blocks' area joins the free areas
+      if (dhs.IERR < 0) return 0;
+      dhs.IERR = 0;
+      saved = {};
+      found = chain_areas(IFILE);
+    }
+    const int need = saved_chain_words(found.size(), BS, g);
+    const int top = account_word(IFILE * 10 + 5);
+    if (need == 0 || top < account_word(IFILE * 10 + 7) ||
+        static_cast<long long>(top) + need > account_word(IFILE * 10 + 6)) {
+      return 0;
+    }
+    set_account_words(IFILE * 10 + 5, {top + need});
+    saved = {top, need};
+  }
+  if (saved.words == 0) return 0;
+  const std::size_t per = static_cast<std::size_t>((BS - 2) / 2);
+  const int blocks = std::max(1, static_cast<int>((found.size() + per - 1) / per));
+  Words block(static_cast<std::size_t>(BS), 0);
+  std::size_t next = 0;
+  for (int b = 0; b < blocks; ++b) {
+    std::fill(block.begin(), block.end(), 0);
+    const int at = saved.first + b * BS;
+    block[0] = b + 1 < blocks ? at + BS : 0;
+    const std::size_t count = std::min(per, found.size() - next);
+    block[1] = static_cast<std::int32_t>(count);
+    for (std::size_t j = 0; j < count; ++j, ++next) {
+      block[2 + 2 * j] = found[next].start;
+      block[3 + 2 * j] = found[next].end;
+    }
+    int ip = at;
+    MAWS02(IFILE, ip, BS, block.data());
+  }
+  return dhs.IERR < 0 ? 0 : saved.first;
+}
+
+// Reads the saved chain of file IFILE from file address `first` into the account's chain,
+// whose head block `head` is empty; c: the file's control words. Returns the area of the
+// blocks read when they lay one behind the other as the flush writes them.
+DhsState::SavedChain load_chain(int IFILE, int first, int head, const Words& c) {
+  const int BS = account_word(2);
+  const int per = (BS - 2) / 2;
+  const int g = std::max(1, W(19 * IFILE + CB_NIPREA) % 1000);
+  const int lowest = c[6], top = c[4];
+  const int end = std::min(top, W(19 * IFILE + CB_MRC) + 1);  // blocks lie below the top and were written
+  int block = head, count = 0;
+  const auto append = [&](int s, int e) {
+    if (count == per) {
+      const int fresh = IACD03(kAccount, BS);
+      if (dhs.IERR < 0) return false;
+      set_account_words(fresh, {0, 0});
+      set_account_words(block, {fresh});
+      block = fresh;
+      count = 0;
+    }
+    ++count;
+    set_account_words(block + 2 * count, {s, e});
+    set_account_words(block + 1, {count});
+    return dhs.IERR >= 0;
+  };
+  std::set<int> met;
+  int blocks = 0;
+  bool in_line = true;
+  for (int at = first; at > 0 && blocks < kMaxChainBlocks;) {
+    if (at < lowest || static_cast<long long>(at) + BS > end || !met.insert(at).second) break;
+    const Words w = read_at(IFILE, at, BS);
+    if (dhs.IERR < 0) {
+      dhs.IERR = 0;
+      break;
+    }
+    if (w[1] < 0 || w[1] > per) break;
+    in_line = in_line && at == first + blocks * BS;
+    ++blocks;
+    for (int j = 1; j <= w[1]; ++j) {
+      const int s = w[static_cast<std::size_t>(2 * j)], e = w[static_cast<std::size_t>(2 * j + 1)];
+      if (s >= lowest && e > s && e <= top && !append(s, e)) return {};
+    }
+    at = w[0];
+  }
+  if (!in_line || blocks == 0) return {};
+  return {first, (blocks * BS + g - 1) / g * g};
+}
+
 void maop02_failure(int code) {
   dhs.IERR = code;
   dhs_error_report("MAOP02", code, 8);
@@ -142,16 +278,24 @@ void ALMD03(int IFILE, int NWR, int IUNIT, int KMAX, std::string_view STATUS, in
     if (r.name == "ALLOCATE") {
       control = read_at(IFILE, r.body, 10);
       if (control[0] == 1 || control[0] == 2) {
-        // the free areas of the chain are not kept on the file: the account starts a new chain
+        // a state-2 file keeps its chain of free areas on the file: read back into a new chain
+        const int first = control[0] == 2 ? control[7] : 0;
         control[7] = new_block();
         if (control[0] == 2) control[1] = r.body;
         if (keyword == "READ") control[0] = 3;
+        put_account(IFILE, control);
+        if (first > 0 && dhs.IERR >= 0) {
+          const DhsState::SavedChain area = load_chain(IFILE, first, control[7], control);
+          if (keyword != "READ") dhs.saved_chain[static_cast<std::size_t>(IFILE)] = area;
+        }
       } else {
         control.assign(10, 0);
+        put_account(IFILE, control);
       }
       IP = r.body + r.L - 1;
+    } else {
+      put_account(IFILE, control);
     }
-    put_account(IFILE, control);
     if (dhs.IERR < 0) return failure(-1);
     if (dhs.IPSWAL >= 0) dhs_print("     MD-FILE" + icol(IFILE, 5) + " ALLOCATION ACCOUNT MODIFIED");
     return;
@@ -225,6 +369,7 @@ void MAOP02(int IFILE, int& NWS, int IUNIT, std::string_view NAME, std::string& 
     dhs_print(std::string(17, ' ') + " STATUS " + keyword);
   }
   NWS = NWS < 0 ? -s : s;
+  dhs.saved_chain[static_cast<std::size_t>(IFILE)] = {};
   W(J) = -1;
   if (W(J + CB_NIPREA) == 0) W(J + CB_NIPREA) = dhs.NIPRL;
   W(J + CB_SECTOR) = NWS < 0 ? -s : s;
@@ -352,6 +497,9 @@ void update_control_area(int IFILE) {
   const int J = 19 * IFILE;
   if (W(J + CB_KMAX) <= 0 || W(J + CB_SECTOR) < 0 || W(J + CB_MRC) < 1) return;
   const int type = W(J + CB_NIPREA) / 1000;
+  // the chain's blocks first: taking their area may raise MRC
+  const bool on_file = keeps_accounts() && account_word(IFILE * 10 + 1) == 2;
+  const int first_block = on_file ? save_chain(IFILE) : 0;
   std::set<int> met;
   int ip = 1;
   for (int records = 0; records < kMaxRecords && met.insert(ip).second; ++records) {
@@ -364,6 +512,7 @@ void update_control_area(int IFILE) {
       if (keeps_accounts()) {
         Words words = account_words(IFILE);
         if (words[0] > 1) {
+          if (on_file) words[7] = first_block;
           int at = r.body;
           write_at(IFILE, at, words);
         }
@@ -424,6 +573,7 @@ int close_file(int IFILE) {
   (void)ICLS00(J - 18);
   W(J + CB_KMAX) = 0;
   W(J + CB_MRC) = 0;
+  dhs.saved_chain[static_cast<std::size_t>(IFILE)] = {};
   return length;
 }
 }  // namespace

@@ -1,7 +1,12 @@
 // Pointer tables of data groups on a database output: creation on the file (header and table in
-// one area) or as a temporary table in a toolkit unit's CD-array, enlargement with the old
-// slots copied, completion of a temporary table, the header on the file, and the release of
-// every data group at the close.
+// one area), in the record layer's reserved CD-array or as a temporary table in a toolkit
+// unit's CD-array, enlargement with the old slots copied, completion of a temporary table, the
+// header on the file, and the release of every data group at the close.
+//
+// A table of two or three reference values of a type-1 group whose size is not known is kept
+// in the reserved CD-array with the layout of a file table, each unknown size counted 0 (an
+// area of s1 x s2 (x s3) + 1 words, so one word); the first record, larger sizes or the
+// completion re-create it on the file.
 //
 // Header on the file: the name as text words (3 words), then L words: L, the type code (100 to
 // 199 less 100), IPTAB, and by the number of reference values NWTAB and NWALL (L = 5); two
@@ -144,6 +149,28 @@ void create_table(std::string_view name, int IND, int NREF, int IREC, std::span<
     MDCI02(md, ip, static_cast<int>(slots + 1), 0);
     if (dhs.IERR < 0) IERR = write_protected_or(REC_TABLE_WRITE);
   };
+  auto cd_allocation_failed = [&] {
+    IERR = REC_TABLE_ALLOCATION;
+    allocation_lines("PTAB73", name, IND, IERR, false);
+  };
+  auto reserved = [&] {
+    const int cd = records.reserved_cd;
+    const int n1 = std::max(s1, 0), n2 = std::max(s2, 0), n3 = NREF == 3 ? std::max(s3, 0) : 0;
+    const long long words = static_cast<long long>(n1) * n2 * (NREF == 3 ? n3 : 1) + 1;
+    const int ip0 = IACD03(cd, static_cast<int>(words));
+    int ip = ip0;
+    if (dhs.IERR >= 0) CDAC01(cd, ip, static_cast<int>(words), 0);
+    if (dhs.IERR < 0) return cd_allocation_failed();
+    e(1) = cd;
+    e(2) = ip0;
+    for (int k : {3, 8, 10, 13, 14, 17, 18}) e(k) = 0;
+    e(4) = n1;
+    e(15) = n2;
+    e(16) = n3;
+    e(5) = NREF == 2 ? 1 : 0;  // as a new file table
+    e(6) = md;
+    e(9) = records.walk_order;
+  };
   auto temporary = [&] {
     const int unit = scratch_unit(name);
     if (unit == 0) {
@@ -155,11 +182,7 @@ void create_table(std::string_view name, int IND, int NREF, int IREC, std::span<
     int ip = ip0;
     const std::int32_t zero = 0;
     NCDW01(unit, ip, 1, &zero);
-    if (dhs.IERR < 0) {
-      IERR = REC_TABLE_ALLOCATION;
-      allocation_lines("PTAB73", name, IND, IERR, false);
-      return;
-    }
+    if (dhs.IERR < 0) return cd_allocation_failed();
     e(1) = unit;
     e(2) = ip0;
     for (int k : {3, 5, 8, 10, 13, 14, 15, 16, 17, 18}) e(k) = 0;
@@ -187,6 +210,8 @@ void create_table(std::string_view name, int IND, int NREF, int IREC, std::span<
         CHNK73(name, 0, 0, md, ip, 0, st);
         if (st < 0) IERR = st;
       }
+    } else if (IREC == 1 && records.reserved_cd > 0) {
+      reserved();
     } else {
       temporary();
     }
@@ -198,6 +223,8 @@ void create_table(std::string_view name, int IND, int NREF, int IREC, std::span<
       e(16) = s3;
       for (int k : {13, 14, 17, 18}) e(k) = 0;
       on_file(static_cast<long long>(s1) * s2 * s3);
+    } else if (IREC == 1 && records.reserved_cd > 0) {
+      reserved();
     } else {
       temporary();
     }
@@ -224,6 +251,7 @@ void enlarge_table(std::string_view name, int IND, int NREF, int IREC, std::span
   const Form old_form = header_form(IND, NREF);
   const long long old_slots = table_slots(IND, NREF);
   const int md = group_word(IND, 6);
+  const int from_cd = table_in_cd_array(IND) ? group_word(IND, 1) : 0;  // else the old table is on the file
   const int code = group_word(IND, 7);
   if ((code % 100) / 10 == 4) group_word(IND, 7) = code % 100;  // a text group gets width class 1
   create_table(name, IND, NREF, IREC, sizes, IERR);
@@ -232,16 +260,18 @@ void enlarge_table(std::string_view name, int IND, int NREF, int IREC, std::span
   const int s2 = e(15), s3 = e(16);
   const int os2 = old[15], os3 = old[16];
   bool ok = true;
-  if (NREF <= 1) {
-    ok = copy_words(0, md, old[2], e(2), static_cast<long long>(old[3]) + 1);
+  // a table that stays in the reserved CD-array has unknown sizes and so no slot to copy
+  if (table_in_cd_array(IND)) ok = true;
+  else if (NREF <= 1) {
+    ok = copy_words(from_cd, md, old[2], e(2), static_cast<long long>(old[3]) + 1);
   } else if (NREF == 2) {
     for (int i = 1; i <= old[3] && ok; ++i)
-      ok = copy_words(0, md, old[2] + (i - 1) * os2 + 1, e(2) + (i - 1) * s2 + 1, old[13]);
+      ok = copy_words(from_cd, md, old[2] + (i - 1) * os2 + 1, e(2) + (i - 1) * s2 + 1, old[13]);
   } else {
     for (int i = 1; i <= old[3] && ok; ++i)
       for (int j = 1; j <= old[13] && ok; ++j)
-        ok = copy_words(0, md, old[2] + ((i - 1) * os2 + (j - 1)) * os3 + 1, e(2) + ((i - 1) * s2 + (j - 1)) * s3 + 1,
-                        old[14]);
+        ok = copy_words(from_cd, md, old[2] + ((i - 1) * os2 + (j - 1)) * os3 + 1,
+                        e(2) + ((i - 1) * s2 + (j - 1)) * s3 + 1, old[14]);
   }
   for (int k : {3, 5, 9, 13, 14, 17, 18}) e(k) = old[static_cast<std::size_t>(k)];
   int st = 0;
@@ -254,9 +284,10 @@ void enlarge_table(std::string_view name, int IND, int NREF, int IREC, std::span
     }
     return;
   }
-  if (old[10] > 0) {
+  if (old[10] > 0 || from_cd > 0) {
     const int words = static_cast<int>(group_name_words(name).size()) + old_form.L + static_cast<int>(old_slots) + 1;
-    REMI03(md, old[10], words);
+    if (from_cd > 0) RECD03(from_cd, old[2], static_cast<int>(old_slots) + 1);
+    else REMI03(md, old[10], words);
     if (dhs.IERR < 0) {
       IERR = REC_TABLE_RELEASE;
       dhs_print(" *** ERROR PTAB73, ERROR FLAG=" + icol(IERR, 6));
@@ -378,7 +409,8 @@ void PHED73(std::string_view NAME, int IND, int NREF, int& IERR) {
     if (!ok) write_failed();
     return;
   }
-  if (e(6) > 0 && e(10) == 0) {
+  // a table in a CD-array gets its header when it moves to the file
+  if (e(1) == 0 && e(6) > 0 && e(10) == 0) {
     const Form f = header_form(IND, NREF);
     const long long words = n + f.L + table_slots(IND, NREF) + 1;
     int file = e(6);
@@ -496,12 +528,34 @@ void PTCL73(std::string_view NAME, int& IERR) {
     return;
   }
   auto e = [&](int k) -> int& { return group_word(IND, k); };
-  if (e(4) >= 0) return;
+  if (e(4) >= 0 && !table_in_cd_array(IND)) return;
   auto fail = [&](int code, const char* text) {
     IERR = code;
     dhs_print(" *** ERROR FROM PTCL73, ERROR FLAG=" + icol(IERR, 6));
     dhs_print(std::string("     ") + text);
   };
+  if (e(4) >= 0) {
+    // a table in the reserved CD-array moves to the file as it is, with its header
+    const int cd = e(1), old_iptab = e(2);
+    const long long words = table_slots(IND, NREF) + 1;
+    e(1) = 0;
+    e(2) = 0;
+    e(10) = 0;
+    e(6) = md;
+    int ph = 0;
+    PHED73(key, IND, NREF, ph);
+    if (ph < 0) {
+      IERR = ph;
+      return;
+    }
+    if (!copy_words(cd, md, old_iptab, e(2), words))
+      return fail(write_protected_or(REC_TABLE_WRITE), "Error writing to pointer table.");
+    RECD03(cd, old_iptab, static_cast<int>(words));
+    if (dhs.IERR < 0) return fail(REC_TABLE_ALLOCATION, "Error in allocation of pointer table.");
+    follow_saved_header(key, IND);
+    if (records.print_level >= 2) dhs_print("     Pointer table completed. IDGR: " + name8(key) + icol(e(3), 8));
+    return;
+  }
   const int cd = e(1), old_iptab = e(2);
   e(4) = e(3);
   if (NREF >= 2) e(15) = e(13);
@@ -606,7 +660,16 @@ bool release_group(int n, std::string_view routine, int& IERR) {
   if (records.print_level >= 3)
     dhs_print("     " + std::string(routine) + ", Release of data group, IDGR: " + detail::fit(name, 8) +
               icol(group_word(IND, 7) % 10, 8) + icol(IND, 8) + icol(group_word(IND, 4), 8));
-  if (group_word(IND, 4) < 0 && group_word(IND, 1) > 0 && !free_scratch(group_word(IND, 1))) {
+  if (table_in_cd_array(IND)) {
+    // the area goes back to the reserved CD-array (taken back there when it is the last one)
+    const int NREF = group_word(IND, 7) % 10;
+    RECD03(group_word(IND, 1), group_word(IND, 2), static_cast<int>(table_slots(IND, NREF)) + 1);
+    if (dhs.IERR < 0) {
+      IERR = REC_TABLE_RELEASE;
+      dhs_print(" *** ERROR " + std::string(routine) + ", FLAG=" + icol(IERR, 6) + " Error releasing pointer table.");
+      return false;
+    }
+  } else if (group_word(IND, 4) < 0 && group_word(IND, 1) > 0 && !free_scratch(group_word(IND, 1))) {
     IERR = REC_SCRATCH_ARRAY;
     dhs_print(" *** ERROR " + std::string(routine) + ", FLAG=" + icol(IERR, 6) + " Scratch array not located.");
     return false;

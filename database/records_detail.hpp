@@ -35,6 +35,9 @@ int output_md();
 inline int width_class(int code) { return code / 100 >= 2 ? code / 100 : 1; }
 // Slots of a table with the entry's allocated sizes (NWALL, words 15 and 16).
 long long table_slots(int IND, int NREF);
+// The table of entry IND lies in the record layer's reserved CD-array (IATAB), laid out as a
+// table on the file (NWALL not negative), until records or its completion move it to the file.
+inline bool table_in_cd_array(int IND) { return group_word(IND, 1) > 0 && group_word(IND, 4) >= 0; }
 // The record name in 8 columns, as the messages print it.
 std::string name8(std::string_view name);
 // The data group's name as text words (8 characters, blank padded).

@@ -46,11 +46,12 @@ bool start_groups() {
 }  // namespace
 
 // Before an input is read that is the current output: every temporary pointer table of the
-// file is completed, so records just written can be read back.
+// file, and every table still in the reserved CD-array, is completed, so records just written
+// can be read back.
 void complete_pending(int md) {
   for (int n = 1; n <= records.NGROUP; ++n) {
     const int ind = GROUP_WORDS * (n - 1) + 1;
-    if (group_word(ind, 4) >= 0 || group_word(ind, 6) != md) continue;
+    if ((group_word(ind, 4) >= 0 && !table_in_cd_array(ind)) || group_word(ind, 6) != md) continue;
     int st = 0;
     PTCL73(records.names[static_cast<std::size_t>(n - 1)], st);
   }

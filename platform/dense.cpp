@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <atomic>
+#include <span>
+#include <thread>
 #include <vector>
 
 #ifdef _OPENMP
@@ -27,27 +30,35 @@ constexpr int kTileRows = 256;     // rows of a product tile
 constexpr int kTileCols = 128;     // columns of a product, swap or triangular-solve tile
 constexpr int kSolveCols = 64;     // right-hand sides of one solve
 constexpr int kBlockCols = 256;    // columns of a block of the factorisation
-// Rows of a tile of a product of few columns and of a panel of the few-column solve: long
-// contiguous runs of each column stream far faster than short ones (without huge pages), even
-// when there are fewer tiles than threads.
-constexpr int kPanelRows = 1024;
 // Below this many operations per thread a parallel region costs more than it gains; only the
 // number of threads follows from it, never the tiles.
 constexpr double kWorkPerThread = 8.0e6;
 
 
-int usable_threads(double threads, long tiles) {
+int omp_team() {
+#ifdef _OPENMP
+  return omp_get_num_threads();
+#else
+  return 1;
+#endif
+}
+
+// The team of a parallel region: `threads` whole, or one thread (the calling one, no region)
+// when `by_work` (the threads the work is worth) or the tiles come to fewer than two. Teams never
+// take a size in between: the OpenMP runtime stops the threads a smaller team leaves out and
+// starts new ones for the next larger team, which costs more than a small product.
+int usable_threads(int threads, double by_work, long tiles) {
 #ifdef _OPENMP
   if (omp_in_parallel()) return 1;
 #endif
-  return static_cast<int>(std::clamp<long>(tiles, 1, std::max(1L, static_cast<long>(threads))));
+  return threads >= 2 && by_work >= 2.0 && tiles >= 2 ? threads : 1;
 }
 
 // Runs body(t) for the tiles t = 0 .. tiles - 1, on up to `threads` threads; `work` is the
 // number of arithmetic operations of all tiles together.
 template <class Body>
 void for_tiles(long tiles, double work, int threads, Body body) {
-  const int t = usable_threads(std::min<double>(threads, std::max(1.0, work / kWorkPerThread)), tiles);
+  const int t = usable_threads(threads, work / kWorkPerThread, tiles);
   if (t <= 1) {
     for (long i = 0; i < tiles; ++i) body(i);
     return;
@@ -65,18 +76,207 @@ inline const float* at(const float* a, int lda, int i, int j) {
   return a + static_cast<std::ptrdiff_t>(j) * lda + i;
 }
 
+// Rows of a diagonal block of the panel solve.
+constexpr int kPanelBlock = 256;
+// Columns of a chunk of the column-streaming kernels. A chunk's columns are added into its own
+// partial sums, four columns at a time, in column order; a result element is the sum of the
+// chunks' partials in chunk order. Rows never meet in a sum, so the rows of a tile may follow the
+// thread count without changing a bit.
+constexpr int kChunkCols = 128;
+// Fewest rows of a tile of the column-streaming kernels (shorter runs of a column stream slowly).
+constexpr int kMinStreamRows = 256;
+// Bytes of a matrix below which one thread streams it faster than a team starts.
+constexpr double kStreamBytesPerThread = 1 << 20;
+
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Waits until ready() holds: a step of a substitution takes microseconds, far less than a
+// sleeping thread takes to wake, so the thread spins for a while before it yields the CPU.
+template <class Ready>
+void wait_until(Ready ready) {
+  constexpr int kSpins = 1 << 10;
+  for (int spin = 0; !ready(); ++spin) {
+    if (spin < kSpins)
+      cpu_relax();
+    else
+      std::this_thread::yield();
+  }
+}
+
+// acc_r(i0 .. i1 - 1) += a(i0 .. i1 - 1, j0 .. j1 - 1) x_r(j0 .. j1 - 1) for R columns x_r = x + r ldx,
+// acc_r = acc + r ldacc: four columns of a at a time, in column order, each element of a loaded
+// once for all R. Every acc_r element takes the same operations in the same order for any R.
+template <int R>
+[[gnu::always_inline]] inline void chunk_rows(const float* a, std::ptrdiff_t lda, const float* x, std::ptrdiff_t ldx,
+                                              float* acc, std::ptrdiff_t ldacc, int i0, int i1, int j0, int j1) {
+  int j = j0;
+  for (; j + 4 <= j1; j += 4) {
+    float xs[R][4];
+    for (int r = 0; r < R; ++r)
+      for (int q = 0; q < 4; ++q) xs[r][q] = x[r * ldx + j + q];
+    const float* c0 = a + j * lda;
+    const float* c1 = c0 + lda;
+    const float* c2 = c1 + lda;
+    const float* c3 = c2 + lda;
+#pragma GCC ivdep
+    for (int i = i0; i < i1; ++i) {
+      const float a0 = c0[i], a1 = c1[i], a2 = c2[i], a3 = c3[i];
+      for (int r = 0; r < R; ++r)
+        acc[r * ldacc + i] += (xs[r][0] * a0 + xs[r][1] * a1) + (xs[r][2] * a2 + xs[r][3] * a3);
+    }
+  }
+  for (; j < j1; ++j) {
+    float xj[R];
+    for (int r = 0; r < R; ++r) xj[r] = x[r * ldx + j];
+    const float* c = a + j * lda;
+#pragma GCC ivdep
+    for (int i = i0; i < i1; ++i)
+      for (int r = 0; r < R; ++r) acc[r * ldacc + i] += xj[r] * c[i];
+  }
+}
+
+// chunk_rows for up to four columns, compiled for the wider vectors where the machine has them
+// (the same operations element by element: the same bits either way).
+__attribute__((target_clones("avx2", "default"))) void chunk_group(int columns, const float* a, std::ptrdiff_t lda,
+                                                                      const float* x, std::ptrdiff_t ldx, float* acc,
+                                                                      std::ptrdiff_t ldacc, int i0, int i1, int j0,
+                                                                      int j1) {
+  switch (columns) {
+    case 1: chunk_rows<1>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1); break;
+    case 2: chunk_rows<2>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1); break;
+    case 3: chunk_rows<3>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1); break;
+    default: chunk_rows<4>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1); break;
+  }
+}
+
+// acc(i0 .. i1 - 1) += a(i0 .. i1 - 1, j0 .. j1 - 1) x(j0 .. j1 - 1).
+void chunk_kernel(const float* a, std::ptrdiff_t lda, const float* x, float* acc, int i0, int i1, int j0, int j1) {
+  chunk_group(1, a, lda, x, 0, acc, 0, i0, i1, j0, j1);
+}
+
+// Rows of a tile of a column-streaming kernel over m rows and `chunks` chunks: about
+// `per_thread` tiles per thread, never fewer than kMinStreamRows, a multiple of 16 rows.
+int stream_tile_rows(int m, int chunks, int threads, int per_thread = 2) {
+  const long wanted = std::max(1L, (static_cast<long>(per_thread) * threads + chunks - 1) / chunks);
+  const long rows = (m + wanted - 1) / wanted;
+  return static_cast<int>(std::max<long>(kMinStreamRows, (rows + 15) / 16 * 16));
+}
+
+// Partial sums of the calling thread's chunked products and substitutions, and its copy of the
+// right-hand sides of a product (kept between calls).
+std::vector<float>& stream_workspace(std::size_t size) {
+  thread_local std::vector<float> work;
+  if (work.size() < size) work.resize(size);
+  return work;
+}
+std::vector<float>& operand_workspace(std::size_t size) {
+  thread_local std::vector<float> work;
+  if (work.size() < size) work.resize(size);
+  return work;
+}
+
+// acc_r(i0 .. i1 - 1) += a(i0 .. i1 - 1, j0 .. j1 - 1) x_r(j0 .. j1 - 1) for the nrhs columns
+// x_r = x + r ldx, acc_r = acc + r ldacc: each column exactly as chunk_kernel takes it alone,
+// over row blocks that stay in the cache while every column takes them.
+void chunk_kernel_columns(const float* a, std::ptrdiff_t lda, const float* x, int ldx, float* acc, int ldacc,
+                          int nrhs, int i0, int i1, int j0, int j1) {
+  if (nrhs == 1) {
+    chunk_kernel(a, lda, x, acc, i0, i1, j0, j1);
+    return;
+  }
+  constexpr int kCachedRows = 512;
+  for (int ib = i0; ib < i1; ib += kCachedRows) {
+    const int ie = std::min(i1, ib + kCachedRows);
+    for (int r = 0; r < nrhs; r += 4)
+      chunk_group(std::min(4, nrhs - r), a, lda, x + static_cast<std::ptrdiff_t>(r) * ldx, ldx,
+                  acc + static_cast<std::ptrdiff_t>(r) * ldacc, ldacc, ib, ie, j0, j1);
+  }
+}
+
+// Chunks of the product of an m-row matrix with nrhs columns over k terms: chunks of
+// kChunkCols columns, fewer and wider (a multiple of kChunkCols) when their partial sums would
+// take more than kPartialFloats.
+constexpr double kPartialFloats = 1 << 21;
+int product_chunk_cols(int m, int nrhs, int k) {
+  const long most = static_cast<long>(std::max(1.0, kPartialFloats / (static_cast<double>(m) * nrhs)));
+  const long chunks = std::min(most, tile_count(k, kChunkCols));
+  return static_cast<int>(tile_count(static_cast<int>(tile_count(k, static_cast<int>(chunks))), kChunkCols)) *
+         kChunkCols;
+}
+
+// C = alpha A X + beta C for the m x k matrix a and the k x nrhs matrix x (leading dimension
+// ldx): every chunk of columns of A, streamed whole in tiles of rows, goes into its own partial
+// sums, which are added in chunk order. The same bits for any thread count.
+void product_by_chunks(int m, int nrhs, int k, float alpha, const float* a, int lda, const float* x, int ldx,
+                       float beta, float* c, int ldc, int threads) {
+  const int cols = product_chunk_cols(m, nrhs, k), chunks = static_cast<int>(tile_count(k, cols));
+  const std::size_t set = static_cast<std::size_t>(m) * nrhs;
+  float* part = stream_workspace(set * static_cast<std::size_t>(chunks)).data();
+  const double bytes = 4.0 * m * static_cast<double>(k);
+  const int t = usable_threads(threads, bytes / kStreamBytesPerThread, 2L * chunks * tile_count(m, kMinStreamRows));
+  const int tile = stream_tile_rows(m, chunks, t);
+  const int row_tiles = static_cast<int>(tile_count(m, tile)), tiles = row_tiles * chunks;
+  const int sum_rows = 4096, sum_tiles = static_cast<int>(tile_count(m, sum_rows));
+  auto chunk_tile = [&](int q) {
+    const int ch = q / row_tiles, i0 = (q % row_tiles) * tile, i1 = std::min(m, i0 + tile);
+    float* acc = part + ch * set;
+    for (int r = 0; r < nrhs; ++r)
+      std::fill(acc + static_cast<std::size_t>(r) * m + i0, acc + static_cast<std::size_t>(r) * m + i1, 0.0f);
+    const int j0 = ch * cols;
+    chunk_kernel_columns(a, lda, x, ldx, acc, m, nrhs, i0, i1, j0, std::min(k, j0 + cols));
+  };
+  auto sum_tile = [&](int q) {
+    const int i0 = q * sum_rows, i1 = std::min(m, i0 + sum_rows);
+    for (int r = 0; r < nrhs; ++r) {
+      float* cr = at(c, ldc, 0, r);
+      for (int i = i0; i < i1; ++i) {
+        const std::size_t e = static_cast<std::size_t>(r) * m + i;
+        float v = part[e];
+        for (int ch = 1; ch < chunks; ++ch) v += part[ch * set + e];
+        cr[i] = beta == 0.0f ? alpha * v : alpha * v + beta * cr[i];
+      }
+    }
+  };
+  if (t <= 1) {
+    for (int q = 0; q < tiles; ++q) chunk_tile(q);
+    for (int q = 0; q < sum_tiles; ++q) sum_tile(q);
+    return;
+  }
+#pragma omp parallel num_threads(t)
+  {
+#pragma omp for schedule(dynamic, 1)
+    for (int q = 0; q < tiles; ++q) chunk_tile(q);
+#pragma omp for schedule(static)
+    for (int q = 0; q < sum_tiles; ++q) sum_tile(q);
+  }
+}
+
 // The tiled product on one BLAS thread per tile (the caller holds OneBlasThread).
 void gemm_tiles(char ta, char tb, int m, int n, int k, float alpha, const float* a, int lda, const float* b,
                 int ldb, float beta, float* c, int ldc, int threads) {
   if (m <= 0 || n <= 0) return;
   const bool at_n = ta == 'N' || ta == 'n', bt_n = tb == 'N' || tb == 'n';
-  // A product of few columns streams A once: long runs of its columns stream faster
-  const int tile_rows = at_n && n <= kSolveCols ? kPanelRows : kTileRows;
-  const long row_tiles = tile_count(m, tile_rows), col_tiles = tile_count(n, kTileCols);
+  // A product of few columns streams A once: whole columns stream faster than runs of a few rows
+  if (at_n && n <= kSolveCols && k > 0 && alpha != 0.0f) {
+    if (bt_n) {
+      product_by_chunks(m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, threads);
+    } else {
+      float* x = operand_workspace(static_cast<std::size_t>(k) * n).data();
+      for (int q = 0; q < k; ++q)
+        for (int r = 0; r < n; ++r) x[static_cast<std::size_t>(r) * k + q] = *at(b, ldb, r, q);
+      product_by_chunks(m, n, k, alpha, a, lda, x, k, beta, c, ldc, threads);
+    }
+    return;
+  }
+  const long row_tiles = tile_count(m, kTileRows), col_tiles = tile_count(n, kTileCols);
   for_tiles(row_tiles * col_tiles, 2.0 * m * n * k, threads, [&](long t) {
-    const int i0 = static_cast<int>(t % row_tiles) * tile_rows;
+    const int i0 = static_cast<int>(t % row_tiles) * kTileRows;
     const int j0 = static_cast<int>(t / row_tiles) * kTileCols;
-    const int mi = std::min(tile_rows, m - i0), nj = std::min(kTileCols, n - j0);
+    const int mi = std::min(kTileRows, m - i0), nj = std::min(kTileCols, n - j0);
     const float* ap = at_n ? at(a, lda, i0, 0) : at(a, lda, 0, i0);
     const float* bp = bt_n ? at(b, ldb, 0, j0) : at(b, ldb, j0, 0);
     sgemm_(&ta, &tb, &mi, &nj, &k, &alpha, ap, &lda, bp, &ldb, &beta, at(c, ldc, i0, j0), &ldc, 1, 1);
@@ -150,7 +350,7 @@ int factor_blocks(const Blocks& b, int threads) {
   std::vector<char> dep(static_cast<std::size_t>(nb), 0);
   [[maybe_unused]] char* d = dep.data();  // one dependence per block (named only by the tasks)
   const double work = 2.0 / 3.0 * b.n * static_cast<double>(b.n) * b.n;
-  const int t = usable_threads(std::min<double>(threads, std::max(1.0, work / kWorkPerThread)), nb);
+  const int t = usable_threads(threads, work / kWorkPerThread, nb);
   if (t <= 1) {
     for (int k = 0; k < nb; ++k) {
       infos[static_cast<std::size_t>(k)] = factor_block(b, k);
@@ -196,85 +396,252 @@ void lu_solve(char trans, int n, int nrhs, const float* a, int lda, const int* i
 
 namespace {
 
-// Rows of a diagonal block of the panel solve.
-constexpr int kPanelBlock = 256;
-// Bytes of the factors below which one thread streams them faster than a team starts.
-constexpr double kPanelBytesPerThread = 4 << 20;
+// One sweep of the substitution: the blocks in order (forward through the unit lower triangle,
+// or back through the upper one). A block's rows take rhs minus the partial sums of the blocks
+// before it and its diagonal block is solved; the rows still to come take its columns into the
+// partial sums, tile by tile as the threads come free, the rows of the next block first. The
+// next diagonal block waits only for those first tiles (and for every tile of the step before),
+// so it is solved while the rest of the step streams on; the steps take turns between two sets
+// of partial sums. Each thread that takes a tile solves the diagonal block on its own copy (the
+// same bits on every thread) unless it was filed already; the first thread at a step files it.
+struct Sweep {
+  int n = 0, nrhs = 0, lda = 0;
+  const float* a = nullptr;
+  const float* rhs = nullptr;  // n x nrhs, leading dimension ldr
+  int ldr = 0;
+  float* out = nullptr;  // n x nrhs, leading dimension ldo
+  int ldo = 0;
+  float* acc = nullptr;  // 2 x kPanelBlock / kChunkCols sets of n x nrhs partial sums (leading dimension n)
+  bool forward = true;
+};
 
-// b(rows, :) -= a(rows, cols) x(cols, :) for one tile (one BLAS call).
-void panel_update(int m, int nrhs, int w, const float* a, int lda, const float* x, int ldx, float* b, int ldb) {
-  const float one = 1.0f, minus_one = -1.0f;
-  if (nrhs == 1) {
-    const int inc = 1;
-    sgemv_("N", &m, &w, &minus_one, a, &lda, x, &inc, &one, b, &inc, 1);
+constexpr int kChunksPerBlock = kPanelBlock / kChunkCols;
+constexpr int kSweepSets = 2 * kChunksPerBlock;
+
+// The progress of one sweep, one entry per step.
+struct SweepSteps {
+  explicit SweepSteps(int steps)
+      : next(static_cast<std::size_t>(steps)), done(next.size()), head_done(next.size()), filed(next.size()),
+        ready(next.size()) {
+    for (auto* v : {&next, &done, &head_done, &filed, &ready})
+      for (auto& c : *v) c.store(0, std::memory_order_relaxed);
+  }
+  std::vector<std::atomic<int>> next;       // the next tile to hand out
+  std::vector<std::atomic<int>> done;       // tiles done
+  std::vector<std::atomic<int>> head_done;  // tiles of the next block's rows done
+  std::vector<std::atomic<int>> filed;      // the block's solution claimed for filing
+  std::vector<std::atomic<int>> ready;      // the block's solution is in out
+};
+
+// Rows of a tile of the next block's rows: short, so that the next diagonal block waits little.
+constexpr int kHeadRows = 128;
+// Tiles per thread of a step of a substitution: short tiles end soon, so that the steps after
+// them wait little.
+constexpr int kSweepTilesPerThread = 8;
+
+// The tiles of one step: first the next block's rows [h0, h1) in tiles of kHeadRows rows for
+// every chunk, then the rest [q0, q1) in tiles of `tile` rows.
+struct StepTiles {
+  int k = 0, r0 = 0, w = 0, chunks = 0;
+  int h0 = 0, h1 = 0, q0 = 0, q1 = 0, tile = 1, row_tiles = 0;
+  int head_parts() const { return (h1 - h0 + kHeadRows - 1) / kHeadRows; }
+  int head() const { return h1 > h0 ? chunks * head_parts() : 0; }
+  int count() const { return head() + row_tiles * chunks; }
+};
+
+StepTiles step_tiles(const Sweep& s, int step, int team) {
+  const int nb = (s.n + kPanelBlock - 1) / kPanelBlock;
+  StepTiles t;
+  t.k = s.forward ? step : nb - 1 - step;
+  t.r0 = t.k * kPanelBlock;
+  t.w = std::min(kPanelBlock, s.n - t.r0);
+  t.chunks = (t.w + kChunkCols - 1) / kChunkCols;
+  if (s.forward) {
+    t.h0 = t.r0 + t.w;
+    t.h1 = std::min(s.n, t.h0 + kPanelBlock);
+    t.q0 = t.h1;
+    t.q1 = s.n;
   } else {
-    sgemm_("N", "N", &m, &nrhs, &w, &minus_one, a, &lda, x, &ldx, &one, b, &ldb, 1, 1);
+    t.h0 = std::max(0, t.r0 - kPanelBlock);
+    t.h1 = t.r0;
+    t.q0 = 0;
+    t.q1 = t.h0;
   }
+  const int rest = t.q1 - t.q0;
+  if (rest > 0) {
+    t.tile = stream_tile_rows(rest, t.chunks, team, kSweepTilesPerThread);
+    t.row_tiles = (rest + t.tile - 1) / t.tile;
+  }
+  return t;
 }
 
-// One diagonal block of the panel solve: every thread of the team solves it on its own copy
-// (the same bits on each), so that no thread waits for another in between; after the team's
-// next barrier the first thread files it, when no thread reads those rows any more.
-void diagonal_block(const char* uplo, const char* diag, int r0, int w, int nrhs, const float* a, int lda,
-                    const float* b, int ldb, std::vector<float>& x) {
-  x.resize(static_cast<std::size_t>(w) * nrhs);
-  for (int j = 0; j < nrhs; ++j) std::copy_n(at(b, ldb, r0, j), w, x.data() + static_cast<std::size_t>(j) * w);
+// acc(rows, :) += a(rows, chunk c of the block) x(chunk c, :) for the rows [i0, i1).
+void sweep_tile(const Sweep& s, const StepTiles& t, const float* x, float* acc, int c, int i0, int i1) {
+  const int j0 = c * kChunkCols, wc = std::min(kChunkCols, t.w - j0);
+  chunk_kernel_columns(at(s.a, s.lda, 0, t.r0), s.lda, x, t.w, acc, s.n, s.nrhs, i0, i1, j0, j0 + wc);
+}
+
+// One step of a sweep on the calling thread: it files the block if it comes first and takes
+// tiles until none is left. rhs_ready: the steps of the sweep that wrote rhs (its step k filed
+// block k), or none.
+void run_step(const Sweep& s, int step, int team, SweepSteps& steps, const SweepSteps* rhs_ready,
+              std::vector<float>& x) {
+  const std::ptrdiff_t set = static_cast<std::ptrdiff_t>(s.n) * s.nrhs;
   const float one = 1.0f;
-  strsm_("L", uplo, "N", diag, &w, &nrhs, &one, at(a, lda, r0, r0), &lda, x.data(), &w, 1, 1, 1, 1);
-}
-
-void file_block(int r0, int w, int nrhs, const std::vector<float>& x, float* b, int ldb) {
-  for (int j = 0; j < nrhs; ++j) std::copy_n(x.data() + static_cast<std::size_t>(j) * w, w, at(b, ldb, r0, j));
-}
-
-// The substitution of lu_solve_panels on the calling team: forward through the unit lower
-// triangle, then back through the upper one.
-void panel_substitution(int n, int nrhs, const float* a, int lda, float* b, int ldb) {
-  const int nb = (n + kPanelBlock - 1) / kPanelBlock;
-  const int rows = kPanelRows;
-  std::vector<float> x;
-  auto update = [&](int r0, int w, int i_begin, int i_end) {
-    const long tiles = tile_count(i_end - i_begin, rows);
-#pragma omp for schedule(dynamic, 1)
-    for (long t = 0; t < tiles; ++t) {
-      const int i0 = i_begin + static_cast<int>(t) * rows, m = std::min(rows, i_end - i0);
-      panel_update(m, nrhs, w, at(a, lda, i0, r0), lda, x.data(), w, at(b, ldb, i0, 0), ldb);
+  {
+    const StepTiles t = step_tiles(s, step, team);
+    const int r0 = t.r0, w = t.w;
+    const auto u = static_cast<std::size_t>(step);
+    std::atomic<int>& ready = steps.ready[u];
+    bool have_x = false;
+    auto solve_block = [&] {
+      if (have_x) return;
+      have_x = true;
+      x.resize(static_cast<std::size_t>(w) * s.nrhs);
+      // the diagonal block on its way into the cache while the partial sums of its rows are
+      // completed: the first tiles of the step before, every tile of the one before that
+      if (ready.load(std::memory_order_relaxed) == 0)
+        for (int j = 0; j < w; ++j) {
+          const float* col = at(s.a, s.lda, r0, r0 + j);
+          const int i0 = s.forward ? j : 0, i1 = s.forward ? w : j + 1;
+          for (int i = i0 / 16 * 16; i < i1; i += 16) __builtin_prefetch(col + i);
+        }
+      if (step >= 1) {
+        const int head = step_tiles(s, step - 1, team).head();
+        wait_until([&] { return steps.head_done[u - 1].load(std::memory_order_acquire) == head; });
+      }
+      if (step >= 2) {
+        const int all = step_tiles(s, step - 2, team).count();
+        wait_until([&] { return steps.done[u - 2].load(std::memory_order_acquire) == all; });
+      }
+      if (ready.load(std::memory_order_acquire) != 0) {
+        for (int j = 0; j < s.nrhs; ++j)
+          std::copy_n(at(s.out, s.ldo, r0, j), w, x.data() + static_cast<std::size_t>(j) * w);
+        return;
+      }
+      if (rhs_ready != nullptr) {
+        const std::atomic<int>& in = rhs_ready->ready[static_cast<std::size_t>(t.k)];
+        wait_until([&] { return in.load(std::memory_order_acquire) != 0; });
+      }
+      for (int j = 0; j < s.nrhs; ++j) {
+        const float* b = at(s.rhs, s.ldr, r0, j);
+        float* xj = x.data() + static_cast<std::size_t>(j) * w;
+        for (int i = 0; i < w; ++i) {
+          float v = b[i];
+          for (int c = 0; c < kSweepSets; ++c) v -= s.acc[c * set + static_cast<std::ptrdiff_t>(j) * s.n + r0 + i];
+          xj[i] = v;
+        }
+      }
+      if (s.nrhs == 1) {
+        const int inc = 1;
+        strsv_(s.forward ? "L" : "U", "N", s.forward ? "U" : "N", &w, at(s.a, s.lda, r0, r0), &s.lda, x.data(), &inc,
+               1, 1, 1);
+      } else {
+        strsm_("L", s.forward ? "L" : "U", "N", s.forward ? "U" : "N", &w, &s.nrhs, &one, at(s.a, s.lda, r0, r0),
+               &s.lda, x.data(), &w, 1, 1, 1, 1);
+      }
+    };
+    if (steps.filed[u].exchange(1, std::memory_order_acq_rel) == 0) {
+      solve_block();
+      for (int j = 0; j < s.nrhs; ++j)
+        std::copy_n(x.data() + static_cast<std::size_t>(j) * w, w, at(s.out, s.ldo, r0, j));
+      ready.store(1, std::memory_order_release);
     }
-#pragma omp master
-    file_block(r0, w, nrhs, x, b, ldb);
-  };
-  for (int k = 0; k < nb; ++k) {
-    const int r0 = k * kPanelBlock, w = std::min(kPanelBlock, n - r0);
-    diagonal_block("L", "U", r0, w, nrhs, a, lda, b, ldb, x);
-    update(r0, w, r0 + w, n);
-  }
-#pragma omp barrier
-  for (int k = nb - 1; k >= 0; --k) {
-    const int r0 = k * kPanelBlock, w = std::min(kPanelBlock, n - r0);
-    diagonal_block("U", "N", r0, w, nrhs, a, lda, b, ldb, x);
-    update(r0, w, 0, r0);
+    float* sets = s.acc + (step % 2) * kChunksPerBlock * set;
+    const int head = t.head(), tiles = t.count();
+    for (int q; (q = steps.next[u].fetch_add(1, std::memory_order_relaxed)) < tiles;) {
+      solve_block();
+      if (q < head) {
+        const int c = q / t.head_parts(), i0 = t.h0 + (q % t.head_parts()) * kHeadRows;
+        sweep_tile(s, t, x.data(), sets + c * set, c, i0, std::min(t.h1, i0 + kHeadRows));
+        steps.head_done[u].fetch_add(1, std::memory_order_acq_rel);
+      } else {
+        const int c = (q - head) / t.row_tiles, i0 = t.q0 + ((q - head) % t.row_tiles) * t.tile;
+        sweep_tile(s, t, x.data(), sets + c * set, c, i0, std::min(t.q1, i0 + t.tile));
+      }
+      steps.done[u].fetch_add(1, std::memory_order_acq_rel);
+    }
   }
 }
 
 }  // namespace
 
-void lu_solve_panels(int n, int nrhs, const float* a, int lda, const int* ipiv, float* b, int ldb, int threads) {
-  if (n <= 0 || nrhs <= 0) return;
+void lu_solve_panels(std::span<const PanelSystem> systems, int threads) {
   OneBlasThread one;
-  // the row interchanges, in the order the factorisation made them
-  for (int j = 0; j < nrhs; ++j) {
-    float* col = at(b, ldb, 0, j);
-    for (int r = 0; r < n; ++r) {
-      const int p = ipiv[r] - 1;
-      if (p != r) std::swap(col[r], col[p]);
+  struct Solve {
+    Sweep down, up;
+    SweepSteps down_steps, up_steps;
+    int nb;
+  };
+  std::size_t size = 0;
+  for (const PanelSystem& q : systems)
+    if (q.n > 0 && q.nrhs > 0) size += (1 + 2 * kSweepSets) * static_cast<std::size_t>(q.n) * q.nrhs;
+  // per system: the forward result, then the partial sums of both sweeps
+  float* work = stream_workspace(size).data();
+  std::fill(work, work + size, 0.0f);
+  std::vector<Solve> solves;
+  solves.reserve(systems.size());
+  double bytes = 0;
+  long tiles = 0;
+  for (const PanelSystem& q : systems) {
+    if (q.n <= 0 || q.nrhs <= 0) continue;
+    // the row interchanges, in the order the factorisation made them
+    for (int j = 0; j < q.nrhs; ++j) {
+      float* col = at(q.b, q.ldb, 0, j);
+      for (int r = 0; r < q.n; ++r) {
+        const int p = q.ipiv[r] - 1;
+        if (p != r) std::swap(col[r], col[p]);
+      }
     }
+    const std::size_t set = static_cast<std::size_t>(q.n) * q.nrhs;
+    float* y = work;
+    work += (1 + 2 * kSweepSets) * set;
+    const int nb = (q.n + kPanelBlock - 1) / kPanelBlock;
+    solves.push_back(Solve{Sweep{q.n, q.nrhs, q.lda, q.a, q.b, q.ldb, y, q.n, y + set, true},
+                           Sweep{q.n, q.nrhs, q.lda, q.a, y, q.n, q.b, q.ldb, y + (1 + kSweepSets) * set, false},
+                           SweepSteps(nb), SweepSteps(nb), nb});
+    bytes += 4.0 * q.n * static_cast<double>(q.n);
+    tiles += tile_count(q.n, kMinStreamRows) * kChunksPerBlock;
   }
-  const double bytes = 4.0 * n * static_cast<double>(n);
-  const int t = usable_threads(std::min<double>(threads, std::max(1.0, bytes / kPanelBytesPerThread)),
-                               tile_count(n, kPanelRows));
-  // a team even of one thread: the work-sharing inside binds to it, never to a loop around the call
+  if (solves.empty()) return;
+  const int t = usable_threads(threads, bytes / kStreamBytesPerThread, tiles);
+  // The systems take their steps in turn: while one waits for its next diagonal block, the
+  // threads stream the tiles of another.
+  auto sweeps = [&](int team) {
+    std::vector<float> x;
+    for (int step = 0;; ++step) {
+      bool more = false;
+      for (Solve& q : solves) {
+        if (step >= 2 * q.nb) continue;
+        more = true;
+        if (step < q.nb)
+          run_step(q.down, step, team, q.down_steps, nullptr, x);
+        else
+          run_step(q.up, step - q.nb, team, q.up_steps, &q.down_steps, x);
+      }
+      if (!more) break;
+    }
+  };
+  if (t <= 1) {
+    sweeps(1);
+    return;
+  }
 #pragma omp parallel num_threads(t)
-  panel_substitution(n, nrhs, a, lda, b, ldb);
+  sweeps(omp_team());
+}
+
+void lu_solve_panels(int n, int nrhs, const float* a, int lda, const int* ipiv, float* b, int ldb, int threads) {
+  const PanelSystem q{n, nrhs, a, lda, ipiv, b, ldb};
+  lu_solve_panels(std::span<const PanelSystem>(&q, 1), threads);
+}
+
+void column_product(int m, int n, float alpha, const float* a, int lda, const float* x, float* y, int threads) {
+  if (m <= 0) return;
+  if (n <= 0) {
+    std::fill(y, y + m, 0.0f);
+    return;
+  }
+  product_by_chunks(m, 1, n, alpha, a, lda, x, n, 0.0f, y, m, threads);
 }
 
 void lu_inverse(int n, const float* a, int lda, const int* ipiv, float* inv, int ldinv, int threads) {

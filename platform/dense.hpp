@@ -10,6 +10,8 @@
 // one thread for its duration. Inside a parallel loop it runs on the calling thread and leaves
 // the BLAS's thread count as it is (a setting of the whole process, which use_one_blas_thread
 // makes at a program's start). Column-major arrays with leading dimensions, as LAPACK takes them.
+#include <span>
+
 namespace kelvo::dense {
 
 // LU factorisation with partial row pivoting of the n x n matrix a, as LAPACK's sgetrf: a holds
@@ -25,10 +27,28 @@ void lu_solve(char trans, int n, int nrhs, const float* a, int lda, const int* i
 // The same solve (trans 'N') for one or a few right-hand sides, on several threads: a
 // triangular solve of a few columns is one pass over the factors, which one thread streams at a
 // fraction of the memory bandwidth. Forward and back substitution run by fixed blocks of rows;
-// after each diagonal block the rows still to come take its columns as matrix-vector panels in
-// fixed row tiles, every element of a tile summed by one thread in the same order, so the result
-// is the same bits for any thread count (not the bits of lu_solve).
+// after each diagonal block the rows still to come take its columns, in fixed chunks of columns
+// streamed whole, into partial sums that the later blocks subtract in a fixed order, so the
+// result is the same bits for any thread count (not the bits of lu_solve).
 void lu_solve_panels(int n, int nrhs, const float* a, int lda, const int* ipiv, float* b, int ldb, int threads);
+
+// One system of lu_solve_panels: the factors and pivots of lu_factor, the right-hand sides.
+struct PanelSystem {
+  int n = 0, nrhs = 0;
+  const float* a = nullptr;
+  int lda = 0;
+  const int* ipiv = nullptr;
+  float* b = nullptr;
+  int ldb = 0;
+};
+// The solves of several systems together, each with the bits it has alone: the threads stream
+// one system's tiles while another waits for its next diagonal block.
+void lu_solve_panels(std::span<const PanelSystem> systems, int threads);
+
+// y = alpha A x for the m x n matrix a (leading dimension lda), on several threads: the columns
+// are streamed in fixed chunks, each into its own partial sums, which are added in chunk order,
+// so the result is the same bits for any thread count.
+void column_product(int m, int n, float alpha, const float* a, int lda, const float* x, float* y, int threads);
 
 // The inverse of A from its factors (n x n, into inv with leading dimension ldinv).
 void lu_inverse(int n, const float* a, int lda, const int* ipiv, float* inv, int ldinv, int threads);

@@ -27,6 +27,9 @@ void sgemv_(const char* trans, const int* m, const int* n, const float* alpha, c
 void sgemm_(const char* ta, const char* tb, const int* m, const int* n, const int* k, const float* alpha,
             const float* a, const int* lda, const float* b, const int* ldb, const float* beta, float* c,
             const int* ldc, std::size_t la, std::size_t lb);
+// triangular solve with one right-hand side
+void strsv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* a, const int* lda,
+            float* x, const int* incx, std::size_t uplo_len, std::size_t trans_len, std::size_t diag_len);
 // triangular solve with several right-hand sides
 void strsm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m, const int* n,
             const float* alpha, const float* a, const int* lda, float* b, const int* ldb, std::size_t side_len,

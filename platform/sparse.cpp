@@ -4,8 +4,11 @@
 #include <suitesparse/klu.h>
 #include <suitesparse/umfpack.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace kelvo::sparse {
 
@@ -57,10 +60,69 @@ std::size_t RowPattern::bytes() const {
   return own + umf_symbolic_bytes_;
 }
 
+namespace {
+
+bool is_permutation(int n, std::span<const int> order) {
+  if (order.size() != static_cast<std::size_t>(n)) return false;
+  std::vector<char> seen(static_cast<std::size_t>(n), 0);
+  for (const int k : order) {
+    if (k < 0 || k >= n || seen[static_cast<std::size_t>(k)]) return false;
+    seen[static_cast<std::size_t>(k)] = 1;
+  }
+  return true;
+}
+
+// The entries of L (diagonal included) of the pattern of A + A^T eliminated in the given order
+// with diagonal pivots: the same count bounds U. The lower neighbours of every unknown in that
+// order, then the elimination tree (with path compression), then row k of L as the union of the
+// tree paths from its neighbours up to k.
+double fill_of_order(int n, const std::vector<int>& starts, const std::vector<int>& cols, std::span<const int> order) {
+  const auto un = static_cast<std::size_t>(n);
+  std::vector<int> pos(un);
+  for (int k = 0; k < n; ++k) pos[static_cast<std::size_t>(order[k])] = k;
+  std::vector<int> lo_start(un + 1, 0);
+  auto for_each_edge = [&](auto&& f) {
+    for (int r = 0; r < n; ++r)
+      for (int e = starts[r]; e < starts[r + 1]; ++e) {
+        const int a = pos[static_cast<std::size_t>(r)], b = pos[static_cast<std::size_t>(cols[e])];
+        if (a != b) f(std::max(a, b), std::min(a, b));
+      }
+  };
+  for_each_edge([&](int hi, int) { ++lo_start[static_cast<std::size_t>(hi) + 1]; });
+  for (std::size_t k = 0; k < un; ++k) lo_start[k + 1] += lo_start[k];
+  std::vector<int> fill(lo_start.begin(), lo_start.end() - 1), lower(static_cast<std::size_t>(lo_start[un]));
+  for_each_edge([&](int hi, int low) { lower[static_cast<std::size_t>(fill[static_cast<std::size_t>(hi)]++)] = low; });
+
+  std::vector<int> parent(un, -1), ancestor(un, -1), mark(un, -1);
+  for (int k = 0; k < n; ++k)
+    for (int e = lo_start[k]; e < lo_start[k + 1]; ++e)
+      for (int i = lower[static_cast<std::size_t>(e)]; i != -1 && i < k;) {
+        const int next = ancestor[static_cast<std::size_t>(i)];
+        ancestor[static_cast<std::size_t>(i)] = k;
+        if (next == -1) parent[static_cast<std::size_t>(i)] = k;
+        i = next;
+      }
+  double entries = n;
+  for (int k = 0; k < n; ++k) {
+    mark[static_cast<std::size_t>(k)] = k;
+    for (int e = lo_start[k]; e < lo_start[k + 1]; ++e)
+      for (int i = lower[static_cast<std::size_t>(e)]; i != -1 && mark[static_cast<std::size_t>(i)] != k;
+           i = parent[static_cast<std::size_t>(i)]) {
+        mark[static_cast<std::size_t>(i)] = k;
+        entries += 1;
+      }
+  }
+  return entries;
+}
+
+}  // namespace
+
 int RowPattern::analyse(Library lib, int n, std::span<const int> ia, std::span<const int> ja, int base,
-                        std::shared_ptr<RowPattern>& out) {
+                        std::shared_ptr<RowPattern>& out, std::span<const int> order) {
   out.reset();
   if (n < 1 || ia.size() != static_cast<std::size_t>(n) + 1 || ia[0] != base) return kInvalid;
+  const bool given = !order.empty();
+  if (given && !is_permutation(n, order)) return kInvalid;
   for (int r = 0; r < n; ++r)
     if (ia[r + 1] < ia[r]) return kInvalid;
   const long long nnz = static_cast<long long>(ia[n]) - base;
@@ -79,14 +141,28 @@ int RowPattern::analyse(Library lib, int n, std::span<const int> ia, std::span<c
     }
   }
 
+  // The libraries take the permutation without const; they only read it.
+  int* perm = given ? const_cast<int*>(order.data()) : nullptr;
   if (lib == Library::klu) {
     p->klu_ = std::make_unique<Klu>();
-    p->klu_->symbolic = klu_analyze(n, p->starts_.data(), p->cols_.data(), &p->klu_->common);
-    if (!p->klu_->symbolic) return p->klu_->common.status != KLU_OK ? p->klu_->common.status : kInvalid;
+    klu_common& c = p->klu_->common;
+    if (given) {
+      // The order is kept as it is: a block triangular form would only reorder it again.
+      c.btf = 0;
+      p->klu_->symbolic = klu_analyze_given(n, p->starts_.data(), p->cols_.data(), perm, perm, &c);
+      // KLU knows no fill of a given order and would start each factorisation with ten times
+      // the entries of A for L and for U; the count of the order with KLU's own margin for AMD
+      // keeps the peak near the factors.
+      const double lnz = fill_of_order(n, p->starts_, p->cols_, order);
+      p->klu_initmem_ = std::max(1.0, (c.initmem_amd * lnz - n) / std::max(1.0, static_cast<double>(nnz)));
+    } else {
+      p->klu_->symbolic = klu_analyze(n, p->starts_.data(), p->cols_.data(), &c);
+    }
+    if (!p->klu_->symbolic) return c.status != KLU_OK ? c.status : kInvalid;
   } else {
     double info[UMFPACK_INFO];
-    const int st = umfpack_di_symbolic(n, n, p->starts_.data(), p->cols_.data(), nullptr, &p->umf_symbolic_,
-                                       umf_control(), info);
+    const int st = umfpack_di_qsymbolic(n, n, p->starts_.data(), p->cols_.data(), nullptr, perm, &p->umf_symbolic_,
+                                        umf_control(), info);
     if (st != UMFPACK_OK) return st;
     p->umf_symbolic_bytes_ = umf_bytes(info, UMFPACK_SYMBOLIC_SIZE);
   }
@@ -138,6 +214,7 @@ int SparseLu::factor(std::shared_ptr<const RowPattern> pattern, std::span<const 
   double* ax = const_cast<double*>(values.data());
   if (p.lib_ == Library::klu) {
     klu_defaults(&m.common);
+    if (p.klu_initmem_ > 0) m.common.initmem = p.klu_initmem_;
     m.numeric = klu_factor(ap, ai, ax, p.klu_->symbolic, &m.common);
     if (!m.numeric) return m.common.status != KLU_OK ? m.common.status : kInvalid;
     stats_.factor_bytes = m.common.memusage;
@@ -157,6 +234,23 @@ int SparseLu::factor(std::shared_ptr<const RowPattern> pattern, std::span<const 
     m.rhs.assign(n, 0.0);
   }
   m.pattern = std::move(pattern);
+  return kOk;
+}
+
+int SparseLu::factor_each(const std::shared_ptr<const RowPattern>& pattern, std::span<SparseLu> handles,
+                          std::span<const std::span<const double>> values) {
+  if (values.size() != handles.size()) return kInvalid;
+  const int count = static_cast<int>(handles.size());
+  std::vector<int> status(handles.size(), kOk);
+  const int threads = omp_in_parallel() ? 1 : std::clamp(omp_get_max_threads(), 1, std::max(count, 1));
+  // The handles share nothing but the analysis, which the libraries only read.
+#pragma omp parallel for schedule(static, 1) num_threads(threads) if (threads > 1)
+  for (int k = 0; k < count; ++k) status[k] = handles[k].factor(pattern, values[k]);
+  for (int k = 0; k < count; ++k) {
+    if (status[k] == kOk) continue;
+    for (int j = k + 1; j < count; ++j) (void)handles[j].release();
+    return status[k];
+  }
   return kOk;
 }
 

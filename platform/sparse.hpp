@@ -33,8 +33,14 @@ class RowPattern {
   // ja[ia[r] - base .. ia[r + 1] - base - 1], ascending, each counted from base (0 or 1).
   // A pattern whose row starts are not ascending from base or whose columns leave 1..n (in
   // base) gives kInvalid without calling the library.
+  //
+  // order, when given, is the order of elimination: the unknowns (0-based) as they are
+  // eliminated, a permutation of 0 .. n - 1 applied to rows and columns alike, which the caller
+  // knows to be good (a nested dissection of a grid); anything else gives kInvalid. Without it
+  // the library orders the pattern itself (AMD on A + A^T, after a block triangular form for
+  // KLU).
   [[nodiscard]] static int analyse(Library lib, int n, std::span<const int> ia, std::span<const int> ja, int base,
-                                   std::shared_ptr<RowPattern>& out);
+                                   std::shared_ptr<RowPattern>& out, std::span<const int> order = {});
   ~RowPattern();
   RowPattern(const RowPattern&) = delete;
   RowPattern& operator=(const RowPattern&) = delete;
@@ -54,6 +60,7 @@ class RowPattern {
   std::vector<int> starts_;  // n + 1 row starts, 0-based
   std::vector<int> cols_;    // 0-based columns
   std::unique_ptr<Klu> klu_;  // klu_symbolic and its common block
+  double klu_initmem_ = 0;    // KLU's first storage of L and U for a given order, in entries of A
   void* umf_symbolic_ = nullptr;
   std::size_t umf_symbolic_bytes_ = 0;
 };
@@ -77,6 +84,13 @@ class SparseLu {
   // Factorises the matrix whose values (one per pattern entry, in the order of the rows)
   // are given; a handle that holds factors releases them first. The values are not kept.
   [[nodiscard]] int factor(std::shared_ptr<const RowPattern> pattern, std::span<const double> values);
+  // Factorises values[k] under handles[k] for every k, as factor() does one by one, on up to as
+  // many threads as there are handles and OpenMP threads (one thread inside a parallel region).
+  // Each handle's factors are the same on any number of threads. Returns the status of the
+  // first handle that failed, 0 when none did; the handles after it are left empty, as if the
+  // factorisations had stopped there.
+  [[nodiscard]] static int factor_each(const std::shared_ptr<const RowPattern>& pattern, std::span<SparseLu> handles,
+                                       std::span<const std::span<const double>> values);
   // Solves A x = b: x holds b (n values) on entry and the solution on return.
   [[nodiscard]] int solve(std::span<double> x);
   // Frees the factors (and the handle's share of the pattern). Releasing an empty handle is a

@@ -5,7 +5,9 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <span>
+#include <tuple>
 #include <vector>
 
 #include "panel_model/fs_filter.hpp"
@@ -86,9 +88,10 @@ void product(int n, int ncol, const float* A, const float* B, float* C) {
 }
 
 // Both problems of every listed mode with the stored factorisation of one system (R the
-// known-value rows, F the factors, ipvt the pivots).
+// known-value rows, F the factors, ipvt the pivots). With LU factors (INFINVS >= 1) sys.s holds
+// the right-hand sides R k on return, and the triangular solve is left to solve_factored.
 void solve_system(SystemSolve& sys, int ntot, int INFINVS, const FArray<float, 2>& R, const FArray<float, 2>& F,
-                  const FArray<int, 1>& ipvt, bool symmetric) {
+                  bool symmetric) {
   const int ncol = static_cast<int>(2 * sys.modes.size());
   const FArray<float, 2> k = known_values(sys.modes, ntot);
   sys.s.resize(ntot, ncol);
@@ -99,16 +102,25 @@ void solve_system(SystemSolve& sys, int ntot, int INFINVS, const FArray<float, 2
   if (symmetric)
     for (std::size_t i = 0; i < sys.modes.size(); ++i) trace_line("Write VM:");
   product(ntot, ncol, R.data(), k.data(), sys.s.data());
-  if (INFINVS >= 1) {
-    // The pivots were checked when the factors were loaded. A few right-hand sides: the solve by
-    // panels spreads its one pass over the factors on the threads (the same bits for any count).
-    dense::lu_solve_panels(ntot, ncol, F.data(), ntot, ipvt.data(), sys.s.data(), ntot,
-                           services::thread_counts().blas);
-  } else {
+  if (INFINVS == 0) {
     FArray<float, 2> w(ntot, ncol);
     product(ntot, ncol, F.data(), sys.s.data(), w.data());
     sys.s = std::move(w);
   }
+}
+
+// The triangular solves of the systems with LU factors, together: a few right-hand sides each,
+// the solve by panels spreads its pass over the factors on the threads and streams one system
+// while the other waits for its next diagonal block (the same bits for any count). The pivots
+// were checked when the factors were loaded.
+void solve_factored(std::initializer_list<std::tuple<SystemSolve*, const FArray<float, 2>*, const FArray<int, 1>*>> list,
+                    int ntot) {
+  std::vector<dense::PanelSystem> systems;
+  for (const auto& [sys, F, ipvt] : list)
+    if (!sys->modes.empty())
+      systems.push_back(dense::PanelSystem{ntot, static_cast<int>(sys->s.ubound(2)), F->data(), ntot, ipvt->data(),
+                                           sys->s.data(), ntot});
+  dense::lu_solve_panels(systems, services::thread_counts().blas);
 }
 
 // Column c of the solutions into v.
@@ -256,8 +268,9 @@ void LOCAL(const LocalArgs& a) {
   // The modes of each system, solved together.
   SystemSolve sym, asym;
   for (int m = 1; m <= nmot; ++m) (a.isym == 0 || ar.mode_is_sym(m) ? sym : asym).modes.push_back(m);
-  if (!sym.modes.empty()) solve_system(sym, ntot, a.INFINVS, ar.bvp_rows, ar.bvp_fact, ar.ipvta, true);
-  if (!asym.modes.empty()) solve_system(asym, ntot, a.INFINVS, ar.bvp_rows_a, ar.bvp_fact_a, ar.ipvtaa, false);
+  if (!sym.modes.empty()) solve_system(sym, ntot, a.INFINVS, ar.bvp_rows, ar.bvp_fact, true);
+  if (!asym.modes.empty()) solve_system(asym, ntot, a.INFINVS, ar.bvp_rows_a, ar.bvp_fact_a, false);
+  if (a.INFINVS >= 1) solve_factored({{&sym, &ar.bvp_fact, &ar.ipvta}, {&asym, &ar.bvp_fact_a, &ar.ipvtaa}}, ntot);
   std::vector<std::pair<const SystemSolve*, long>> column(static_cast<std::size_t>(nmot + 1));
   for (const SystemSolve* s : {&sym, &asym})
     for (std::size_t i = 0; i < s->modes.size(); ++i)

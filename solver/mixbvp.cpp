@@ -20,11 +20,6 @@ namespace pm = panel_model;
 namespace {
 // 1 / (4 pi) as the off-body products take it.
 constexpr float inv_four_pi = 0.07957747f;
-// Rows of y that one thread keeps while it streams every column. Long contiguous runs of each
-// column stream far faster than short ones (a quarter of the rate at 256 rows, on a machine
-// without huge pages), even when there are fewer blocks than threads.
-constexpr int product_row_block = 1024;
-
 // Calls f(k, type) for every unknown k, sheet after sheet.
 template <class F>
 void for_each_unknown(const SheetLayout& s, F&& f) {
@@ -42,10 +37,8 @@ void off_products(int ntot, int nev, const FArray<float, 2>& off_rows_u, const F
                   const std::vector<float>& u, const std::vector<float>& b, std::vector<float>& w) {
   std::vector<float> w2(static_cast<std::size_t>(nev));
   const int threads = services::thread_counts().blas;
-  dense::gemm('N', 'N', nev, 1, ntot, inv_four_pi, off_rows_u.data(), nev, u.data(), ntot, 0.0f, w.data(), nev,
-              threads);
-  dense::gemm('N', 'N', nev, 1, ntot, inv_four_pi, off_rows_k.data(), nev, b.data(), ntot, 0.0f, w2.data(), nev,
-              threads);
+  dense::column_product(nev, ntot, inv_four_pi, off_rows_u.data(), nev, u.data(), w.data(), threads);
+  dense::column_product(nev, ntot, inv_four_pi, off_rows_k.data(), nev, b.data(), w2.data(), threads);
   for (int p = 0; p < nev; ++p) w[p] = w[p] + w2[p];
 }
 }  // namespace
@@ -74,23 +67,7 @@ BvpProblem antisymmetric_problem() {
 }
 
 void dense_column_product(int n, const float* m, const float* x, float* y) {
-  const std::ptrdiff_t ld = n;
-  const int rows = product_row_block, nblocks = (n + rows - 1) / rows;
-  // one thread per MB of the matrix at most: a team costs more than it saves below that; the
-  // blocks go to the threads as they come free (a shared machine stops some threads for a while)
-  const int threads = static_cast<int>(std::clamp<double>(4.0 * n * static_cast<double>(n) / (1 << 20), 1.0,
-                                                          std::min(nblocks, services::thread_counts().blas)));
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (threads > 1)
-  for (int blk = 0; blk < nblocks; ++blk) {
-    const int i0 = blk * rows, i1 = std::min(n, i0 + rows);
-    float* yb = y + i0;
-    for (int i = 0; i < i1 - i0; ++i) yb[i] = 0.0f;
-    for (int j = 0; j < n; ++j) {
-      const float xj = x[j];
-      const float* col = m + j * ld + i0;
-      for (int i = 0; i < i1 - i0; ++i) yb[i] += xj * col[i];
-    }
-  }
+  dense::column_product(n, n, 1.0f, m, n, x, y, services::thread_counts().blas);
 }
 
 void mixbvp(const SheetLayout& sheets, int ntot, const FArray<int, 2>& spline_stencil, const FArray<int, 1>& indom,

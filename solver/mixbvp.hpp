@@ -37,8 +37,8 @@ struct BvpProblem {
 [[nodiscard]] BvpProblem symmetric_problem();
 [[nodiscard]] BvpProblem antisymmetric_problem();
 
-// One dense product y = M x of the column-stored n x n matrix M, column by column (each y(i)
-// sums its terms in column order, whatever the thread count).
+// One dense product y = M x of the column-stored n x n matrix M on the dense routines' threads
+// (the same bits for any thread count).
 void dense_column_product(int n, const float* m, const float* x, float* y);
 
 // The triangular solve of the LU form (one right-hand side, by panels on the dense routines'

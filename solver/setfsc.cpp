@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
@@ -198,7 +199,44 @@ void allocation_failure(int lis) {
   STOP_PROGRAM(0);
 }
 
+// The rows of the region i0..i1 x j0..j1 of a sheet of nu coefficients a line whose first
+// row is n0 (0-based), in nested dissection.
+void dissect(int n0, int nu, int i0, int i1, int j0, int j1, std::vector<int>& out) {
+  const int wi = i1 - i0 + 1, wj = j1 - j0 + 1;
+  if (wi <= 0 || wj <= 0) return;
+  auto row = [&](int i, int j) { return n0 + (j - 1) * nu + (i - 1); };
+  if (wi * wj <= 4) {
+    for (int j = j0; j <= j1; ++j)
+      for (int i = i0; i <= i1; ++i) out.push_back(row(i, j));
+    return;
+  }
+  if (wi >= wj) {
+    const int m = (i0 + i1) / 2;
+    dissect(n0, nu, i0, m - 1, j0, j1, out);
+    dissect(n0, nu, m + 1, i1, j0, j1, out);
+    for (int j = j0; j <= j1; ++j) out.push_back(row(m, j));
+  } else {
+    const int m = (j0 + j1) / 2;
+    dissect(n0, nu, i0, i1, j0, m - 1, out);
+    dissect(n0, nu, i0, i1, m + 1, j1, out);
+    for (int i = i0; i <= i1; ++i) out.push_back(row(i, m));
+  }
+}
+
 }  // namespace
+
+std::vector<int> fs_elimination_order() {
+  std::vector<int> order;
+  int n0 = 0;
+  for (int s = 1; s <= grid.npatch; ++s) {
+    if (grid.KP(s) != kFreeSurfaceSheet) continue;
+    const int nu = grid.NP1(s), nv = grid.NP2(s);
+    order.reserve(order.size() + static_cast<std::size_t>(nu) * nv);
+    dissect(n0, nu, 1, nu, 1, nv, order);
+    n0 += nu * nv;
+  }
+  return order;
+}
 
 float edge_midvalue(int e, int a, int w) {
   const int e2 = e % 4 + 1;
@@ -306,13 +344,13 @@ void SETFSC(const SetfscArgs& a) {
   FsDssHandles& hd = fm.FS_DSS_HANDLES;
   const std::span<const int> ia(fm.m.fs_ia.data(), static_cast<std::size_t>(fm.m.nfstot) + 1);
   const std::span<const int> ja(fm.m.fs_ja.data(), static_cast<std::size_t>(fm.m.fs_nnz));
-  if (const int code = sparse::RowPattern::analyse(a.library, fm.m.nfstot, ia, ja, 1, hd.pattern); code != 0)
+  const std::vector<int> order = fs_elimination_order();
+  if (const int code = sparse::RowPattern::analyse(a.library, fm.m.nfstot, ia, ja, 1, hd.pattern, order); code != 0)
     fs_dss_error(a.lis, code);
-  const FArray<double, 1>* values[3] = {&fm.m.fs_val1, &fm.m.fs_val2, &fm.m.fs_val3};
-  for (int h = 0; h < 3; ++h) {
-    const std::span<const double> v(values[h]->data(), static_cast<std::size_t>(fm.m.fs_nnz));
-    if (const int code = hd.H[h].factor(hd.pattern, v); code != 0) fs_dss_error(a.lis, code);
-  }
+  const auto nnz = static_cast<std::size_t>(fm.m.fs_nnz);
+  const std::span<const double> values[3] = {{fm.m.fs_val1.data(), nnz}, {fm.m.fs_val2.data(), nnz},
+                                             {fm.m.fs_val3.data(), nnz}};
+  if (const int code = sparse::SparseLu::factor_each(hd.pattern, hd.H, values); code != 0) fs_dss_error(a.lis, code);
 }
 
 int fs_dss_solve(int h, std::span<double> x) {

@@ -2,26 +2,35 @@
 // coefficients (one to three sheets, the first with transom rows), factorised and solved by
 // KLU and by UMFPACK in the same run, with LAPACK's band LU (dgbtrf, dgbtrs) of the same full-step
 // matrix as the reference:
-//   set-up   compressed rows, analysis of the pattern, three factorisations (pattern_ms: the
-//            assembly of the rows alone; <lib>_analyse_ms and <lib>_factor3_ms: the library's
-//            two parts)
-//   solve    one right-hand side with the full-step factors
+//   set-up   compressed rows, analysis of the pattern in SETFSC's order of elimination, three
+//            factorisations (pattern_ms: the assembly of the rows alone; <lib>_analyse_ms (with
+//            the order) and <lib>_factor3_ms: the library's two parts)
+//   solve    one right-hand side with the full-step factors; the solves of KLU, UMFPACK and
+//            dgbtrs take turns, so each starts with the others' factors in the caches (as in a
+//            pass, where the rest of the step runs between the solves)
 //   memory   the peak of the library's heap (and the layer's own arrays) during set-up and
 //            solve against the factor storage the library reports for the three handles
 // Ratios of the library the programs use: solve_ratio = solve / dgbtrs (limit 1),
 // setup_ratio = set-up / (3 dgbtrf) (limit 1), mem_ratio = peak / factor storage (limit 2).
 // run_s is the set-up plus 16 000 solves (a 2 000-step half-model run) of each library.
-// Everything runs on one thread, as the solver's free-surface steps do (KLU has no threads of
-// its own; OpenBLAS, under UMFPACK and the band LU, is held to one).
+// The three factorisations run side by side on up to three threads (factor_threads), as SETFSC
+// runs them; everything else runs on one thread, as the solver's free-surface steps do (KLU has
+// no threads of its own; OpenBLAS, under UMFPACK and the band LU, is held to one).
+// factor1_ms is the time of the first factorisation alone, on one thread. pattern_first_ms is
+// the first assembly of the process (its fresh pages cost several times the later ones).
 #include <benchmark/benchmark.h>
 #include <suitesparse/SuiteSparse_config.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,8 +59,21 @@ using kelvo::solver::arrays;
 using kelvo::sparse::Library;
 
 // ---- the heap of SuiteSparse, counted through its allocator hooks
+// (the factorisations side by side allocate from several threads at once)
 struct HeapCount {
-  std::size_t live = 0, peak = 0;
+  std::atomic<std::size_t> live{0}, peak{0};
+  void add(std::size_t n) {
+    const std::size_t now = live.fetch_add(n) + n;
+    std::size_t p = peak.load();
+    while (now > p && !peak.compare_exchange_weak(p, now)) {
+    }
+  }
+  void remove(std::size_t n) { live.fetch_sub(n); }
+  // The peak counts from what is live now (the other library's factors stay).
+  std::size_t restart() {
+    peak = live.load();
+    return live.load();
+  }
 } heap;
 constexpr std::size_t kHeader = 16;
 
@@ -59,8 +81,7 @@ void* counted_malloc(std::size_t n) {
   auto* p = static_cast<unsigned char*>(std::malloc(n + kHeader));
   if (!p) return nullptr;
   *reinterpret_cast<std::size_t*>(p) = n;
-  heap.live += n;
-  heap.peak = std::max(heap.peak, heap.live);
+  heap.add(n);
   return p + kHeader;
 }
 void* counted_calloc(std::size_t n, std::size_t size) {
@@ -71,7 +92,7 @@ void* counted_calloc(std::size_t n, std::size_t size) {
 void counted_free(void* q) {
   if (!q) return;
   auto* p = static_cast<unsigned char*>(q) - kHeader;
-  heap.live -= *reinterpret_cast<std::size_t*>(p);
+  heap.remove(*reinterpret_cast<std::size_t*>(p));
   std::free(p);
 }
 void* counted_realloc(void* q, std::size_t n) {
@@ -81,8 +102,8 @@ void* counted_realloc(void* q, std::size_t n) {
   auto* r = static_cast<unsigned char*>(std::realloc(p, n + kHeader));
   if (!r) return nullptr;
   *reinterpret_cast<std::size_t*>(r) = n;
-  heap.live = heap.live - old + n;
-  heap.peak = std::max(heap.peak, heap.live);
+  heap.remove(old);
+  heap.add(n);
   return r + kHeader;
 }
 void count_suitesparse_heap() {
@@ -130,44 +151,55 @@ kelvo::solver::SetfscArgs fs_args() {
 }
 
 struct LibraryRun {
-  double setup = 0, analyse = 0, solve = 0, peak = 0, factors = 0, error = 0;
+  double setup = 0, analyse = 0, factor1 = 0, solve = 0, peak = 0, factors = 0, error = 0;
   int status = 0;
+  std::shared_ptr<kelvo::sparse::RowPattern> pattern;
+  std::array<kelvo::sparse::SparseLu, 3> H;
 };
 
-// Analysis, three factorisations and repeated solves with H1 of one library.
-LibraryRun run_library(Library lib, const kelvo::solver::FsMatrices& m, const std::vector<double>& x, int solves) {
-  LibraryRun r;
+// Set-ups of a shared machine are timed three times, the best counts (as for dgbtrf); the peak
+// is that of the first.
+constexpr int kSetups = 3;
+
+// Analysis and three factorisations of one library; its handles stay for the solves.
+void set_up_library(Library lib, const kelvo::solver::FsMatrices& m, LibraryRun& r) {
   const std::size_t n = static_cast<std::size_t>(m.nfstot), nnz = static_cast<std::size_t>(m.fs_nnz);
-  heap = {};
-  std::shared_ptr<kelvo::sparse::RowPattern> p;
-  std::array<kelvo::sparse::SparseLu, 3> H;
-  const double* vals[3] = {m.fs_val1.data(), m.fs_val2.data(), m.fs_val3.data()};
-  r.analyse = seconds([&] {
-    r.status = kelvo::sparse::RowPattern::analyse(lib, m.nfstot, {m.fs_ia.data(), n + 1}, {m.fs_ja.data(), nnz}, 1, p);
-  });
-  r.setup = r.analyse + seconds([&] {
-    for (int h = 0; h < 3 && r.status == 0; ++h) r.status = H[h].factor(p, {vals[h], nnz});
-  });
-  if (r.status != 0) return r;
-  std::vector<double> b(n, 0.0), work(n);
-  for (int i = 1; i <= m.nfstot; ++i)
-    for (int e = m.fs_ia(i); e < m.fs_ia(i + 1); ++e) b[i - 1] += m.fs_val1(e) * x[m.fs_ja(e) - 1];
-  std::vector<double> t;
-  for (int k = 0; k < solves; ++k) {
-    std::copy(b.begin(), b.end(), work.begin());
-    t.push_back(seconds([&] { r.status = H[0].solve(work); }));
-    if (r.status != 0) return r;
+  const std::span<const double> vals[3] = {{m.fs_val1.data(), nnz}, {m.fs_val2.data(), nnz}, {m.fs_val3.data(), nnz}};
+  auto analyse = [&](std::shared_ptr<kelvo::sparse::RowPattern>& p) {
+    return kelvo::sparse::RowPattern::analyse(lib, m.nfstot, {m.fs_ia.data(), n + 1}, {m.fs_ja.data(), nnz}, 1, p,
+                                              kelvo::solver::fs_elimination_order());
+  };
+  std::shared_ptr<kelvo::sparse::RowPattern>& p = r.pattern;
+  r.factor1 = 1e300;
+  for (int rep = 0; rep < kSetups && r.status == 0; ++rep) {
+    kelvo::sparse::SparseLu one;
+    r.status = analyse(p);
+    if (r.status == 0) r.factor1 = std::min(r.factor1, seconds([&] { r.status = one.factor(p, vals[0]); }));
+    p.reset();
   }
-  for (std::size_t i = 0; i < n; ++i) r.error = std::max(r.error, std::fabs(work[i] - x[i]));
-  r.solve = median(t);
+  r.setup = 1e300;
+  std::size_t peak = 0;
+  for (int rep = 0; rep < kSetups && r.status == 0; ++rep) {
+    for (auto& h : r.H) (void)h.release();
+    p.reset();
+    const std::size_t before = heap.restart();
+    double analysed = seconds([&] { r.status = analyse(p); });
+    const double setup = analysed + seconds([&] {
+      if (r.status == 0) r.status = kelvo::sparse::SparseLu::factor_each(p, r.H, vals);
+    });
+    if (rep == 0) peak = heap.peak.load() - before;
+    if (setup < r.setup) {
+      r.setup = setup;
+      r.analyse = analysed;
+    }
+  }
   std::size_t own = (n + 1 + nnz) * sizeof(int), factors = 0;
-  for (const auto& h : H) {
+  for (const auto& h : r.H) {
     own += h.workspace_bytes();
     factors += h.stats().factor_bytes;
   }
-  r.peak = static_cast<double>(heap.peak + own);
+  r.peak = static_cast<double>(peak + own);
   r.factors = static_cast<double>(factors);
-  return r;
 }
 
 void fs_sparse(benchmark::State& st) {
@@ -177,12 +209,17 @@ void fs_sparse(benchmark::State& st) {
   load_free_surface(coefficients, sheets);
   kelvo::solver::FsMatrices m;
   std::vector<std::string> message;
-  const int solves = coefficients <= 10000 ? 41 : 15;
+  const int solves = 41;
   LibraryRun klu, umf;
-  double t_pattern = 0, t_trf = 1e300, t_trs = 0;
+  double t_pattern = 0, t_pattern_first = 0, t_trf = 1e300, t_trs = 0;
   int kl = 0, ldab = 0, info = 0;
   for (auto _ : st) {
-    t_pattern = seconds([&] { (void)kelvo::solver::assemble_fs_matrices(fs_args(), 1LL << 40, m, message); });
+    t_pattern = 1e300;
+    for (int rep = 0; rep < kSetups; ++rep) {
+      const double t = seconds([&] { (void)kelvo::solver::assemble_fs_matrices(fs_args(), 1LL << 40, m, message); });
+      if (rep == 0) t_pattern_first = t;
+      t_pattern = std::min(t_pattern, t);
+    }
     if (m.nfstot == 0) {
       st.SkipWithError("the free-surface matrices were not built");
       return;
@@ -190,10 +227,10 @@ void fs_sparse(benchmark::State& st) {
     const int n = m.nfstot;
     std::vector<double> x(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) x[i] = std::sin(0.01 * i) + 1.0;
-    klu = run_library(Library::klu, m, x, solves);
-    umf = run_library(Library::umfpack, m, x, solves);
+    set_up_library(Library::klu, m, klu);
+    set_up_library(Library::umfpack, m, umf);
     if (klu.status != 0 || umf.status != 0) {
-      st.SkipWithError("a sparse factorisation or solve failed");
+      st.SkipWithError("a sparse factorisation failed");
       return;
     }
 
@@ -219,13 +256,27 @@ void fs_sparse(benchmark::State& st) {
     std::vector<double> b(static_cast<std::size_t>(n), 0.0), work(b.size());
     for (int i = 1; i <= n; ++i)
       for (int e = m.fs_ia(i); e < m.fs_ia(i + 1); ++e) b[i - 1] += m.fs_val1(e) * x[m.fs_ja(e) - 1];
-    std::vector<double> t;
+    // The solves of the three take turns, so that the other work of a shared machine falls on
+    // all of them alike.
+    std::vector<double> t, t_klu, t_umf;
     const int one = 1;
     for (int k = 0; k < solves; ++k) {
+      for (LibraryRun* r : {&klu, &umf}) {
+        std::copy(b.begin(), b.end(), work.begin());
+        (r == &klu ? t_klu : t_umf).push_back(seconds([&] { r->status = r->H[0].solve(work); }));
+        if (r->status != 0) {
+          st.SkipWithError("a sparse solve failed");
+          return;
+        }
+        if (k == solves - 1)
+          for (int i = 0; i < n; ++i) r->error = std::max(r->error, std::fabs(work[i] - x[i]));
+      }
       std::copy(b.begin(), b.end(), work.begin());
       t.push_back(seconds([&] { dgbtrs_("N", &n, &kl, &kl, &one, lu.data(), &ldab, ipiv.data(), work.data(), &n, &info, 1); }));
     }
     t_trs = median(t);
+    klu.solve = median(t_klu);
+    umf.solve = median(t_umf);
   }
   const double run_solves = 16000;
   auto report = [&](const char* name, const LibraryRun& r) {
@@ -233,6 +284,7 @@ void fs_sparse(benchmark::State& st) {
     st.counters[s + "_setup_ms"] = (t_pattern + r.setup) * 1e3;
     st.counters[s + "_analyse_ms"] = r.analyse * 1e3;
     st.counters[s + "_factor3_ms"] = (r.setup - r.analyse) * 1e3;
+    st.counters[s + "_factor1_ms"] = r.factor1 * 1e3;
     st.counters[s + "_solve_us"] = r.solve * 1e6;
     st.counters[s + "_peak_MB"] = r.peak / 1048576.0;
     st.counters[s + "_factors_MB"] = r.factors / 1048576.0;
@@ -245,6 +297,8 @@ void fs_sparse(benchmark::State& st) {
   st.counters["entries"] = m.fs_nnz;
   st.counters["band"] = kl;
   st.counters["pattern_ms"] = t_pattern * 1e3;
+  st.counters["pattern_first_ms"] = t_pattern_first * 1e3;
+  st.counters["factor_threads"] = std::min(3, omp_get_max_threads());
   st.counters["dgbtrf_ms"] = t_trf * 1e3;
   st.counters["dgbtrs_us"] = t_trs * 1e6;
   st.counters["band_MB"] = static_cast<double>(ldab) * m.nfstot * 8 / 1048576.0;

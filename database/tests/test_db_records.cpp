@@ -343,6 +343,96 @@ TEST_F(DbRecords, TemporaryTablesAreCompleted) {
   EXPECT_EQ(chain.at(4), (std::vector<Ints>{bits_of(b3)}));
 }
 
+TEST_F(DbRecords, TablesOfUnknownSizeOfTypeOneGroupsStartInTheReservedCdArray) {
+  const int cd = records.reserved_cd;
+  ASSERT_GT(cd, 0);
+  struct Case {
+    const char* name;
+    std::vector<int> sizes;
+    int code;
+    std::vector<int> refs;  // the first record's reference values (none: completed empty)
+    long slot;              // its slot behind IPTAB in the re-created table
+  };
+  const std::vector<Case> cases = {
+      {"WTWO", {0, 0}, 12, {3, 7}, 2 * 7 + 7},
+      {"WTHREE", {-1, 4, 0}, 13, {2, 3, 4}, (1 * 4 + 2) * 4 + 4},
+      {"WEMPTY", {6, 0}, 12, {}, 0},
+  };
+  std::map<std::string, Record> written;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int pointer = IACD03(cd, 0);
+    // the word the table will take, made nonzero: the creation clears it
+    const std::int32_t junk = 77;
+    int at = pointer;
+    NCDW01(cd, at, 1, &junk);
+    const int mrc = W(19 + CB_MRC);
+    ASSERT_EQ(ptab(c.name, c.sizes, c.code), 0);
+    const int ind = entry(c.name);
+    ASSERT_GT(ind, 0);
+    EXPECT_EQ(group_word(ind, 1), cd);
+    EXPECT_EQ(group_word(ind, 2), pointer);
+    EXPECT_EQ(IACD03(cd, 0), pointer + 1) << "one word: every unknown size counts 0";
+    EXPECT_EQ(ICDR00(cd, pointer), 0);
+    EXPECT_EQ(group_word(ind, 4), std::max(c.sizes[0], 0));
+    EXPECT_EQ(group_word(ind, 15), std::max(c.sizes[1], 0));
+    EXPECT_EQ(group_word(ind, 10), 0) << "no header on the file yet";
+    EXPECT_EQ(W(19 + CB_MRC), mrc) << "nothing written to the file";
+    // asking again for the same sizes changes nothing
+    EXPECT_EQ(ptab(c.name, c.sizes, c.code), REC_TABLE_EXISTS);
+    EXPECT_EQ(group_word(ind, 1), cd);
+
+    int ierr = 0;
+    if (c.refs.empty()) {
+      PTCL73(c.name, ierr);
+      EXPECT_EQ(ierr, 0);
+    } else {
+      const Record r = numbers(9, c.refs);
+      written[c.name] = r;
+      EXPECT_EQ(put(c.name, r), REC_OUTSIDE_TABLE);
+      // each size the larger of the record's reference value and the size asked for
+      for (std::size_t k = 0; k < c.refs.size(); ++k) {
+        EXPECT_EQ(group_word(ind, k == 0 ? 4 : 14 + static_cast<int>(k)), std::max(c.refs[k], c.sizes[k]));
+      }
+      const int a = md_words(group_word(ind, 2) + static_cast<int>(c.slot), 1)[0];
+      ASSERT_GT(a, 0);
+      EXPECT_EQ(md_words(a, 9), bits_of(r));
+    }
+    // the table is on the file now, with its header, and its CD-array area was given back
+    EXPECT_EQ(group_word(ind, 1), 0);
+    EXPECT_GT(group_word(ind, 10), 0);
+    const Ints head = md_words(group_word(ind, 10), 6);
+    EXPECT_EQ(Ints(head.begin(), head.begin() + 3), name_words(c.name));
+    EXPECT_EQ(head[5], group_word(ind, 2)) << "IPTAB behind the header";
+    EXPECT_EQ(IACD03(cd, 0), pointer);
+  }
+  // larger sizes asked for move a table to the file as well
+  ASSERT_EQ(ptab("WSIZE", {0, 0}, 12), 0);
+  EXPECT_EQ(ptab("WSIZE", {4, 6}, 12), REC_TABLE_EXISTS);
+  const int ws = entry("WSIZE");
+  EXPECT_EQ(group_word(ws, 1), 0);
+  EXPECT_EQ(group_word(ws, 4), 4);
+  EXPECT_EQ(group_word(ws, 15), 6);
+  EXPECT_GT(group_word(ws, 10), 0);
+  // other types of unknown size stay temporary tables in toolkit units
+  ASSERT_EQ(ptab("WTEMP", {0, 0}, 2), 0);
+  EXPECT_EQ(group_word(entry("WTEMP"), 4), -1);
+  EXPECT_NE(group_word(entry("WTEMP"), 1), cd);
+  // a table left in the CD-array is completed by the close
+  ASSERT_EQ(ptab("WLATE", {0, 3}, 12), 0);
+
+  const FileReader f = closed();
+  EXPECT_EQ(f.records_of("WTWO").at(2 * 7 + 7), (std::vector<Ints>{bits_of(written["WTWO"])}));
+  EXPECT_EQ(f.records_of("WTHREE").at((1 * 4 + 2) * 4 + 4), (std::vector<Ints>{bits_of(written["WTHREE"])}));
+  for (const char* name : {"WEMPTY", "WLATE"}) {
+    SCOPED_TRACE(name);
+    const FileReader::Table t = f.find(name);
+    EXPECT_GT(t.header, 0);
+    EXPECT_EQ(t.code, 12);
+  }
+  EXPECT_EQ(f.find("WLATE").n2, 3);
+}
+
 TEST_F(DbRecords, ADamagedChainEndsTheCompletion) {
   ASSERT_EQ(ptab("BNLOAD", {-1, 0}, 52), 0);
   Record b = numbers(8, {1}, 2);

@@ -362,6 +362,40 @@ TEST_F(DhsStart, AnAreaThatCannotBeHadLeavesThePoolInTheArray) {
   EXPECT_EQ(W(4), expected_pool(1000000, 43, 1024, 0).count);
 }
 
+TEST_F(DhsStart, BlockOfEightByteWordsIsKeptAndFoundAgain) {
+  long long offset = 0;
+  DHS_VM_ALLOCATE_WORDS(0, offset);
+  EXPECT_EQ(offset, -1);
+  DHS_VM_ALLOCATE_WORDS(1LL << 62, offset);
+  EXPECT_EQ(offset, -1);
+  EXPECT_TRUE(dhs_vm_words(VM_WORDS_OFFSET).empty());
+
+  DHS_VM_ALLOCATE_WORDS(1000, offset);
+  ASSERT_EQ(offset, VM_WORDS_OFFSET);
+  std::span<std::int64_t> block = dhs_vm_words(offset);
+  ASSERT_EQ(block.size(), 1000U);
+  block[0] = 1LL << 40;
+  block[999] = -7;
+  // a second call, whatever it asks for, hands back the same block with its words
+  long long again = 0;
+  DHS_VM_ALLOCATE_WORDS(50, again);
+  EXPECT_EQ(again, offset);
+  std::span<std::int64_t> same = dhs_vm_words(again);
+  EXPECT_EQ(same.data(), block.data());
+  EXPECT_EQ(same.size(), 1000U);
+  EXPECT_EQ(same[0], 1LL << 40);
+  EXPECT_EQ(same[999], -7);
+  EXPECT_TRUE(dhs_vm_words(offset + 1).empty());
+  // the 4-byte extended area is a block of its own
+  EXPECT_EQ(dhs.ext.base, nullptr);
+
+  DHS_VM_FREE(offset * 8);
+  EXPECT_TRUE(dhs_vm_words(offset).empty());
+  DHS_VM_ALLOCATE_WORDS(20, offset);
+  EXPECT_EQ(offset, VM_WORDS_OFFSET);
+  EXPECT_EQ(dhs_vm_words(offset).size(), 20U);
+}
+
 TEST_F(DhsStart, MemoryStatusInWords) {
   long long avail = 0, total = 0, swap = -1, space = 0;
   int istat = 5;

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "database/accounts.hpp"
+#include "database/areas.hpp"
 #include "database/detail.hpp"
 #include "database/dhs.hpp"
 #include "database/dhs_system.hpp"
@@ -152,6 +154,226 @@ TEST_F(MdFiles, DataAndAccountOutliveACloseAndAnOldOpen) {
   EXPECT_EQ(account[0], 2);
   EXPECT_EQ(account[4], 4025) << "the top came back from the ALLOCATE record";
   EXPECT_GT(account[7], 0) << "with a chain block of its own";
+}
+
+// The free areas of a file's account as its dump lists them (START and LENGTH of the slot and
+// of every chain entry), and the total it prints.
+struct DumpedAreas {
+  std::vector<std::pair<int, int>> areas;
+  long long total = 0;
+};
+DumpedAreas dumped_areas(PrintCapture& out, int ifile) {
+  (void)out.lines();
+  DHS_ACCOUNT_DUMP(ifile);
+  DumpedAreas d;
+  bool listing = false;
+  for (const std::string& l : out.lines()) {
+    if (l == "     Internal free areas:   START      LENGTH    DISTANCE") {
+      listing = true;
+    } else if (listing && l.size() >= 45 && l.compare(0, 21, std::string(21, ' ')) == 0) {
+      d.areas.emplace_back(std::stoi(l.substr(21, 12)), std::stoi(l.substr(33, 12)));
+    } else if (l.rfind("     Internal free areas total length:", 0) == 0) {
+      d.total = std::stoll(l.substr(38, 10));
+    }
+  }
+  return d;
+}
+
+// Word `address` of the raw file at `name` set to `value`.
+void patch_word(const std::string& name, int address, std::int32_t value) {
+  std::fstream f(name, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(address - 1) * 4);
+  f.write(reinterpret_cast<const char*>(&value), 4);
+}
+
+TEST_F(MdFiles, FreedAreasOutliveACloseAndAreTakenAgain) {
+  ASSERT_EQ(open(1, "reuse.ktn", "NEW"), "EMPTY");
+  // eight areas of 100 words, each filled with its number; 2, 4 and 6 given back
+  std::vector<int> at;
+  for (int k = 0; k < 8; ++k) {
+    int f = 1;
+    at.push_back(IAMS03(f, 100));
+    Words w(100, k + 1);
+    int ip = at.back();
+    MAWS02(1, ip, 100, w.data());
+  }
+  ASSERT_EQ(dhs.IERR, 0);
+  for (int k : {1, 3, 5}) REMS03(1, at[static_cast<std::size_t>(k)], 100);
+  ASSERT_EQ(dhs.IERR, 0);
+  const DumpedAreas before = dumped_areas(*out, 1);
+  ASSERT_EQ(before.areas.size(), 3u);
+  EXPECT_EQ(before.total, 300);
+  const int top = account_word(15);
+  MACL02(1);
+  ASSERT_EQ(dhs.IERR, 0);
+
+  EXPECT_EQ(open(1, "reuse.ktn", "OLD"), "OLD");
+  ASSERT_EQ(dhs.IERR, 0);
+  const DumpedAreas after = dumped_areas(*out, 1);
+  EXPECT_EQ(after.areas, before.areas) << "slot and chain as they were before the close";
+  EXPECT_EQ(after.total, before.total);
+  // the saved blocks sit at the old top and stay booked while the file is open
+  const int BS = account_word(2);
+  EXPECT_EQ(account_word(15), top + BS);
+  std::vector<int> again;
+  for (int k = 0; k < 3; ++k) {
+    int f = 1;
+    again.push_back(IAMS03(f, 100));
+  }
+  ASSERT_EQ(dhs.IERR, 0);
+  std::sort(again.begin(), again.end());
+  EXPECT_EQ(again, (std::vector<int>{at[1], at[3], at[5]})) << "the freed areas are handed out again";
+  int f = 1;
+  EXPECT_EQ(IAMS03(f, 100), top + BS) << "then the top, above the saved blocks";
+  for (int k : {0, 2, 4, 6, 7}) {
+    Words w(100, 0);
+    int ip = at[static_cast<std::size_t>(k)];
+    MARS02(1, ip, 100, w.data());
+    EXPECT_EQ(w, Words(100, k + 1)) << "area " << k + 1 << " kept its words";
+  }
+  MACL02(1);
+  ASSERT_EQ(dhs.IERR, 0);
+  // nothing free any more: the reopened account has no areas and the saved blocks' area is
+  // written over in place, so the top stays
+  EXPECT_EQ(open(1, "reuse.ktn", "OLD"), "OLD");
+  EXPECT_TRUE(dumped_areas(*out, 1).areas.empty());
+  EXPECT_EQ(account_word(15), top + BS + 100);
+}
+
+TEST_F(MdFiles, AChainThatOutgrowsItsSavedBlocksMovesToTheTop) {
+  ASSERT_EQ(open(1, "grow.ktn", "NEW"), "EMPTY");
+  const int BS = account_word(2);
+  const int per = (BS - 2) / 2;
+  const auto take = [](int nw) {
+    int f = 1;
+    return IAMS03(f, nw);
+  };
+  std::vector<std::pair<int, int>> freed;
+  const auto give_back = [&](int ip, int nw) {
+    REMS03(1, ip, nw);
+    freed.emplace_back(ip, nw);
+  };
+  // three areas of 3 words apart from each other: one in the slot, two in the chain
+  std::vector<int> first;
+  for (int k = 0; k < 6; ++k) first.push_back(take(3));
+  for (int k : {0, 2, 4}) give_back(first[static_cast<std::size_t>(k)], 3);
+  const int T0 = account_word(15);
+  FLSH02(1);
+  ASSERT_EQ(dhs.IERR, 0);
+  ASSERT_EQ(account_word(15), T0 + BS) << "one block saved at the top";
+  // areas of 4 words (too long for the freed ones) from the top; every second one given back,
+  // so that the chain needs two blocks and the first block's area lies below the top
+  std::vector<int> small;
+  for (int k = 0; k < 2 * per + 11; ++k) small.push_back(take(4));
+  ASSERT_EQ(small.front(), T0 + BS);
+  for (std::size_t k = 1; k < small.size(); k += 2) give_back(small[k], 4);
+  ASSERT_EQ(dhs.IERR, 0);
+  const int top = account_word(15);
+  FLSH02(1);
+  ASSERT_EQ(dhs.IERR, 0);
+  EXPECT_EQ(account_word(15), top + 2 * BS) << "two new blocks taken at the top";
+  freed.emplace_back(T0, BS);  // the first block's area is free again
+  MACL02(1);
+  ASSERT_EQ(dhs.IERR, 0);
+
+  EXPECT_EQ(open(1, "grow.ktn", "OLD"), "OLD");
+  ASSERT_EQ(dhs.IERR, 0);
+  DumpedAreas d = dumped_areas(*out, 1);
+  std::sort(d.areas.begin(), d.areas.end());
+  std::sort(freed.begin(), freed.end());
+  EXPECT_EQ(d.areas, freed);
+  long long total = 0;
+  for (const auto& p : freed) total += p.second;
+  EXPECT_EQ(d.total, total);
+  EXPECT_EQ(account_word(15), top + 2 * BS);
+}
+
+TEST_F(MdFiles, ADamagedSavedChainEndsTheReadingWithAUsableAccount) {
+  const int BS = account_word(2);
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& name, int first, int isav)> damage;  // first block, saved words
+    std::size_t areas;  // areas of 100 words the reopened account holds (the slot's included)
+  };
+  const std::vector<Case> cases = {
+      {"intact", [](const std::string&, int, int) {}, 3},
+      {"a link back to the block itself", [](const std::string& n, int first, int) { patch_word(n, first, first); }, 3},
+      {"a link beyond the file", [](const std::string& n, int first, int) { patch_word(n, first, 2000000000); }, 3},
+      {"a link into the control area", [](const std::string& n, int first, int) { patch_word(n, first, 5); }, 3},
+      {"a count larger than a block holds",
+       [BS](const std::string& n, int first, int) { patch_word(n, first + 1, (BS - 2) / 2 + 1); }, 1},
+      {"a first block outside the file",
+       // the saved IPRFI stands 7 words behind the saved control words' first word
+       [](const std::string& n, int, int isav) { patch_word(n, isav + 7, -40); },
+       1},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dhs.IERR = 0;
+    const std::string file = "damaged" + std::to_string(++k) + ".ktn";
+    ASSERT_EQ(open(1, file, "NEW"), "EMPTY");
+    std::vector<int> at;
+    for (int j = 0; j < 6; ++j) {
+      int f = 1;
+      at.push_back(IAMS03(f, 100));
+    }
+    Words fill(600, 3);
+    int ip = at[0];
+    MAWS02(1, ip, 600, fill.data());
+    for (int j : {0, 2, 4}) REMS03(1, at[static_cast<std::size_t>(j)], 100);
+    const int first = account_word(15);  // the blocks go to the top
+    const int isav = account_word(12);
+    MACL02(1);
+    ASSERT_EQ(dhs.IERR, 0);
+    ASSERT_EQ(testing::file_words(dir / file)[static_cast<std::size_t>(isav + 7 - 1)], first);
+    c.damage((dir / file).string(), first, isav);
+    EXPECT_EQ(open(1, file, "OLD"), "OLD");
+    EXPECT_EQ(dhs.IERR, 0);
+    const DumpedAreas d = dumped_areas(*out, 1);
+    EXPECT_EQ(d.areas.size(), c.areas);
+    for (const auto& area : d.areas) EXPECT_EQ(area.second, 100);
+    // the account serves: the slot's area first, then the chain or the top
+    int f = 1;
+    EXPECT_EQ(IAMS03(f, 100), at[4]);
+    EXPECT_GT(IAMS03(f, 100), 0);
+    EXPECT_EQ(dhs.IERR, 0);
+    MACL02(1);
+    ASSERT_EQ(dhs.IERR, 0);
+  }
+}
+
+TEST_F(MdFiles, ASavedChainOfMoreThanAThousandBlocksIsReadUpToTheThousandth) {
+  const std::string name = (dir / "long.ktn").string();
+  ASSERT_EQ(open(1, "long.ktn", "NEW"), "EMPTY");
+  const int BS = account_word(2);
+  constexpr int kBlocks = 1100;
+  int f = 1;
+  const int region = IAMS03(f, kBlocks * BS);
+  int ip = region;
+  MDCI02(1, ip, kBlocks * BS, 0);
+  const int isav = account_word(12);
+  MACL02(1);
+  ASSERT_EQ(dhs.IERR, 0);
+  // a chain of 1100 linked blocks in the region, each with one area of one word
+  Words file = testing::file_words(name);
+  file[static_cast<std::size_t>(isav + 7 - 1)] = region;
+  for (int b = 0; b < kBlocks; ++b) {
+    const std::size_t at = static_cast<std::size_t>(region + b * BS - 1);
+    file[at] = b + 1 < kBlocks ? region + (b + 1) * BS : 0;
+    file[at + 1] = 1;
+    file[at + 2] = 1025 + 2 * b;
+    file[at + 3] = 1026 + 2 * b;
+  }
+  {
+    std::ofstream o(name, std::ios::binary | std::ios::trunc);
+    o.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size() * 4));
+  }
+  EXPECT_EQ(open(1, "long.ktn", "OLD"), "OLD");
+  EXPECT_EQ(dhs.IERR, 0);
+  EXPECT_EQ(dumped_areas(*out, 1).total, 1000) << "the reading stops after 1000 blocks";
+  EXPECT_GT(IAMS03(f, 1), 0);
+  EXPECT_EQ(dhs.IERR, 0);
 }
 
 TEST_F(MdFiles, ClosingEveryFileWritesThemBackAndEndsTheCdFiles) {

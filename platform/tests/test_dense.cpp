@@ -205,6 +205,34 @@ TEST(DenseLu, PanelSolveOfFewColumnsAgainstTheMatrixForAnyThreadCount) {
     }
 }
 
+// Two systems solved together (taking their steps in turn) give each the bits it has alone.
+TEST(DenseLu, PanelSolvesOfSeveralSystemsTogetherKeepEachSystemsBits) {
+  dense::use_one_blas_thread();
+  struct System {
+    int n, nrhs;
+  };
+  const System shapes[] = {{700, 3}, {1100, 1}, {257, 6}};
+  std::vector<std::vector<float>> factors, alone, together;
+  std::vector<std::vector<int>> pivots;
+  for (const System& q : shapes) {
+    factors.push_back(random_matrix(q.n, q.n, q.n, 41u + static_cast<std::uint32_t>(q.n)));
+    pivots.emplace_back(static_cast<std::size_t>(q.n));
+    ASSERT_EQ(dense::lu_factor(q.n, factors.back().data(), q.n, pivots.back().data(), 4), 0);
+    alone.push_back(random_matrix(q.n, q.nrhs, q.n, 43u));
+    together.push_back(alone.back());
+    dense::lu_solve_panels(q.n, q.nrhs, factors.back().data(), q.n, pivots.back().data(), alone.back().data(), q.n, 6);
+  }
+  for (int threads : {1, 6}) {
+    std::vector<std::vector<float>> x = together;
+    std::vector<dense::PanelSystem> systems;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      systems.push_back({shapes[i].n, shapes[i].nrhs, factors[i].data(), shapes[i].n, pivots[i].data(), x[i].data(),
+                         shapes[i].n});
+    dense::lu_solve_panels(systems, threads);
+    for (std::size_t i = 0; i < x.size(); ++i) EXPECT_TRUE(same_bits(x[i], alone[i])) << i << " with " << threads;
+  }
+}
+
 // The shapes: tiles in both directions, and a product of few columns over long tiles of rows.
 TEST(DenseGemm, EveryTransposeAgainstDoubleAndTheSameForAnyThreadCount) {
   struct Shape {
@@ -243,6 +271,48 @@ TEST(DenseGemm, EveryTransposeAgainstDoubleAndTheSameForAnyThreadCount) {
           first = c;
         }
       }
+  }
+}
+
+// y = alpha A x by column chunks: sizes on both sides of a chunk and of a tile of rows, against
+// double; the same bits for any thread count and inside a parallel loop.
+TEST(DenseProduct, ColumnProductAgainstDoubleAndTheSameForAnyThreadCount) {
+  struct Shape {
+    int m, n;
+  };
+  for (const Shape shape : {Shape{1, 1}, Shape{5, 3}, Shape{600, 127}, Shape{600, 129}, Shape{2100, 700},
+                            Shape{3000, 256}}) {
+    const int m = shape.m, n = shape.n, lda = m + 3;
+    const float alpha = -0.625f;
+    const std::vector<float> a = random_matrix(m, n, lda, 31u + static_cast<std::uint32_t>(n));
+    const std::vector<float> x = random_matrix(n, 1, n, 37u);
+    std::vector<float> first;
+    for (int threads : {1, 4, 9}) {
+      std::vector<float> y(static_cast<std::size_t>(m) + 2, 7.0f);
+      dense::column_product(m, n, alpha, a.data(), lda, x.data(), y.data(), threads);
+      EXPECT_EQ(y[static_cast<std::size_t>(m)], 7.0f);
+      if (threads > 1) {
+        EXPECT_TRUE(same_bits(y, first)) << m << " x " << n << " with " << threads << " threads";
+        continue;
+      }
+      double worst = 0;
+      for (int i = 0; i < m; ++i) {
+        double s = 0, size = 0;
+        for (int j = 0; j < n; ++j) {
+          const double t = static_cast<double>(a[static_cast<std::size_t>(j) * lda + i]) * x[static_cast<std::size_t>(j)];
+          s += t;
+          size += std::fabs(t);
+        }
+        worst = std::max(worst, std::fabs(y[static_cast<std::size_t>(i)] - alpha * s) / (std::fabs(alpha) * size));
+      }
+      EXPECT_LT(worst, 1e-6 * (1 + n / 64.0)) << m << " x " << n;
+      first = y;
+    }
+    std::vector<std::vector<float>> out(4, std::vector<float>(static_cast<std::size_t>(m) + 2, 7.0f));
+#pragma omp parallel for num_threads(2)
+    for (int t = 0; t < 4; ++t)
+      dense::column_product(m, n, alpha, a.data(), lda, x.data(), out[static_cast<std::size_t>(t)].data(), 8);
+    for (const auto& y : out) EXPECT_TRUE(same_bits(y, first)) << m << " x " << n << " inside a loop";
   }
 }
 

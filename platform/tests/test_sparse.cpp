@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,93 @@ TEST_P(SparseTest, EmptyAndReleasedHandlesRefuseToSolve) {
   std::vector<double> bx = times(m, x);
   ASSERT_EQ(moved.solve(bx), 0);
   EXPECT_LT(max_error(bx, x), 1e-12);
+}
+
+TEST_P(SparseTest, FactorisingHandlesSideBySideGivesTheFactorsOfOneByOne) {
+  const Csr m = grid_operator(12, 9, 21u);
+  std::vector<std::vector<double>> values(4, m.val);
+  for (std::size_t e = 0; e < m.val.size(); ++e) {
+    values[1][e] = 0.7 * m.val[e] - (m.ja[e] % 3 == 0 ? 0.2 : 0.0);
+    values[2][e] = m.val[e] * m.val[e] + 0.1;
+    values[3][e] = m.val[e] + 0.05 * static_cast<double>(m.ja[e] % 5);
+  }
+  std::shared_ptr<RowPattern> p;
+  ASSERT_EQ(RowPattern::analyse(GetParam(), m.n, m.ia, m.ja, 0, p), 0);
+  const std::vector<double> x = known_solution(m.n);
+  std::vector<std::span<const double>> spans(values.begin(), values.end());
+  SparseLu together[4];
+  ASSERT_EQ(SparseLu::factor_each(p, together, spans), 0);
+  for (int h = 0; h < 4; ++h) {
+    SCOPED_TRACE(std::string(name(GetParam())) + " handle " + std::to_string(h + 1));
+    SparseLu alone;
+    ASSERT_EQ(alone.factor(p, values[h]), 0);
+    Csr mh = m;
+    mh.val = values[h];
+    std::vector<double> b1 = times(mh, x), b2 = b1;
+    ASSERT_EQ(together[h].solve(b1), 0);
+    ASSERT_EQ(alone.solve(b2), 0);
+    EXPECT_LT(max_error(b1, x), 1e-11);
+    EXPECT_EQ(b1, b2);  // the very same factors
+  }
+
+  // A singular second matrix: its status, the first handle factored, the later ones empty (also
+  // those whose own matrices were sound), as if the handles had been factorised in turn.
+  std::fill(values[1].begin(), values[1].end(), 0.0);
+  std::vector<std::span<const double>> failing(values.begin(), values.end());
+  EXPECT_EQ(SparseLu::factor_each(p, together, failing), kelvo::sparse::kSingular);
+  EXPECT_TRUE(together[0].factored());
+  for (int h = 1; h < 4; ++h) EXPECT_FALSE(together[h].factored()) << h;
+  // values of the wrong length, or a count of matrices unlike the handles
+  failing[2] = std::span<const double>(values[2].data(), values[2].size() - 1);
+  failing[1] = values[0];
+  EXPECT_EQ(SparseLu::factor_each(p, together, failing), kelvo::sparse::kInvalid);
+  EXPECT_TRUE(together[1].factored());
+  EXPECT_FALSE(together[3].factored());
+  EXPECT_EQ(SparseLu::factor_each(p, std::span<SparseLu>(together, 3), failing), kelvo::sparse::kInvalid);
+}
+
+TEST_P(SparseTest, GivenOrdersOfEliminationSolveAndOthersAreRefused) {
+  const Csr m = grid_operator(8, 7, 17u);
+  const int n = m.n;
+  std::vector<int> reversed(n), odd_even;
+  for (int k = 0; k < n; ++k) reversed[k] = n - 1 - k;
+  for (int k = 1; k < n; k += 2) odd_even.push_back(k);
+  for (int k = 0; k < n; k += 2) odd_even.push_back(k);
+  const std::vector<double> x = known_solution(n);
+  for (const auto& order : {reversed, odd_even}) {
+    SCOPED_TRACE(std::string(name(GetParam())) + (order == reversed ? ": reversed" : ": odd, then even"));
+    std::shared_ptr<RowPattern> p;
+    ASSERT_EQ(RowPattern::analyse(GetParam(), n, shifted(m.ia, 1), shifted(m.ja, 1), 1, p, order), 0);
+    SparseLu lu;
+    ASSERT_EQ(lu.factor(p, m.val), 0);
+    std::vector<double> b = times(m, x);
+    ASSERT_EQ(lu.solve(b), 0);
+    EXPECT_LT(max_error(b, x), 1e-12);
+    // the first storage follows the fill of the order, not ten times the matrix
+    if (GetParam() == Library::klu) {
+      EXPECT_LT(static_cast<double>(lu.stats().peak_bytes), 2.0 * static_cast<double>(lu.stats().factor_bytes));
+    }
+  }
+  struct Bad {
+    const char* what;
+    std::vector<int> order;
+  };
+  std::vector<int> repeated = reversed, beyond = reversed, negative = reversed;
+  repeated[3] = repeated[4];
+  beyond[0] = n;
+  negative[n - 1] = -1;
+  const Bad bad[] = {
+      {"one short", std::vector<int>(reversed.begin() + 1, reversed.end())},
+      {"repeated unknown", repeated},
+      {"unknown beyond n", beyond},
+      {"negative unknown", negative},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(std::string(name(GetParam())) + ": " + b.what);
+    std::shared_ptr<RowPattern> p;
+    EXPECT_EQ(RowPattern::analyse(GetParam(), n, m.ia, m.ja, 0, p, b.order), kelvo::sparse::kInvalid);
+    EXPECT_FALSE(p);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, SparseTest, ::testing::Values(Library::klu, Library::umfpack),

@@ -325,6 +325,56 @@ TEST_F(SetfscTest, EachHandleSolvesItsMatrixToTheProduct) {
   }
 }
 
+TEST_F(SetfscTest, EliminationOrderDissectsEverySheetAndLeavesLessFillThanTheLibrarysOwn) {
+  struct Case {
+    const char* what;
+    pf::Model model;
+    std::vector<int> last;  // the rows (from 1) of the last separator: the middle line of the last sheet
+  };
+  const Case cases[] = {
+      {"4 x 3 panels: 6 x 5 coefficients, split across u at line 3", model_of({skewed_fs_sheet()}), {3, 9, 15, 21, 27}},
+      // hull sheet first, then 9 x 13 coefficients: split across v at line 7
+      {"transom model", wake_model(9, 13, 1), {55, 56, 57, 58, 59, 60, 61, 62, 63}},
+      {"two free-surface sheets", two_sheet_model(), {}},
+      {"three wake sheets", wake_model(7, 20, 3), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load(c.model, wake_flow);
+    int nfstot = 0;
+    for (int s = 1; s <= grid.npatch; ++s)
+      if (grid.KP(s) == 3) nfstot += grid.NP1(s) * grid.NP2(s);
+    const std::vector<int> order = fs_elimination_order();
+    ASSERT_EQ(static_cast<int>(order.size()), nfstot);
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (int k = 0; k < nfstot; ++k) ASSERT_EQ(sorted[k], k);  // every row once
+    if (!c.last.empty()) {
+      std::vector<int> tail(order.end() - static_cast<long>(c.last.size()), order.end());
+      for (int& r : tail) ++r;
+      EXPECT_EQ(tail, c.last);
+    }
+  }
+  // the wake of the benchmark: KLU's factors in the order against those of its own ordering
+  // of the same matrices (a tenth less)
+  load(wake_model(100, 200, 1), wake_flow);
+  SetfscArgs a = args(1, 1.0f);
+  ASSERT_FALSE(run(a).stopped);
+  const FsMatrices& m = fs_matrices.m;
+  const std::size_t ordered = fs_matrices.FS_DSS_HANDLES.H[0].stats().factor_bytes;
+  std::shared_ptr<sparse::RowPattern> own;
+  ASSERT_EQ(sparse::RowPattern::analyse(sparse::Library::klu, m.nfstot,
+                                        {m.fs_ia.data(), static_cast<std::size_t>(m.nfstot) + 1},
+                                        {m.fs_ja.data(), static_cast<std::size_t>(m.fs_nnz)}, 1, own),
+            0);
+  sparse::SparseLu lu;
+  ASSERT_EQ(lu.factor(own, {m.fs_val1.data(), static_cast<std::size_t>(m.fs_nnz)}), 0);
+  EXPECT_LT(static_cast<double>(ordered), 0.95 * static_cast<double>(lu.stats().factor_bytes));
+  // and KLU's peak while it factorised stays near the factors it keeps
+  for (const auto& h : fs_matrices.FS_DSS_HANDLES.H)
+    EXPECT_LT(static_cast<double>(h.stats().peak_bytes), 1.6 * static_cast<double>(h.stats().factor_bytes));
+}
+
 TEST_F(SetfscTest, LongWakeBehindATransomSolvesToTheProductWithEitherLibrary) {
   // 100 x 200 coefficients with 98 transom rows: pivots chosen by a threshold alone grow along
   // the chains of edge and transom rows until the solution is lost
