@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/accounts.hpp"
@@ -59,11 +60,64 @@ bool find(std::string_view NAME, Group& g, int& st) {
   return g.IND > 0;
 }
 
+// Pointer-table words of a database file are read in stretches of whole blocks, at least as
+// long as a direct transfer, once the file has stayed unchanged between two lookups: random
+// lookups then cost no block of the buffer pool, which keeps the blocks of the records. A file
+// that changes between lookups (reading and writing in turns) is read word by word as before.
+constexpr long long kTableWordsHeld = 1LL << 22;  // words kept in all before they are let go
+
+long long stretch_words() {
+  const long long nwr = std::max(W(3), 1);
+  const long long blocks = dhs.DIRTRA > 0 ? (dhs.DIRTRA + nwr - 1) / nwr : 0;
+  return nwr * std::clamp<long long>(blocks, 16, 64);
+}
+
+// Word `pos` of MD-file md from a stretch kept or read now; false: read it word by word.
+bool table_word(int md, long long pos, int& value) {
+  TableWords& t = records.table_words;
+  if (t.generation != dhs.generation) {
+    t = TableWords{};
+    t.generation = dhs.generation;
+  }
+  if (dhs.IERR < 0 || md < 1 || md > dhs.NMDF || pos < 1) return false;
+  const std::uint64_t changes = md_changes(md);
+  std::uint64_t& seen = t.seen[md];
+  const bool unchanged = seen == changes + 1;
+  seen = changes + 1;
+  const long long n = stretch_words();
+  const long long first = (pos - 1) / n * n + 1;
+  const std::uint64_t key = (static_cast<std::uint64_t>(md) << 40) | static_cast<std::uint64_t>(first);
+  if (const auto it = t.stretches.find(key); it != t.stretches.end()) {
+    if (it->second.changes == changes && pos - first < static_cast<long long>(it->second.words.size())) {
+      value = it->second.words[static_cast<std::size_t>(pos - first)];
+      return true;
+    }
+    t.words -= static_cast<long long>(it->second.words.size());
+    t.stretches.erase(it);
+  }
+  const int J = 19 * md;
+  const long long MRC = W(J + CB_MRC);
+  if (!unchanged || W(J + CB_SECTOR) <= 0 || W(J + CB_KMAX) == 0 || pos > MRC) return false;
+  const long long last = std::min(first + n - 1, MRC);
+  if (t.words + (last - first + 1) > kTableWordsHeld) {
+    t.stretches.clear();
+    t.words = 0;
+  }
+  TableStretch s{changes, std::vector<std::int32_t>(static_cast<std::size_t>(last - first + 1))};
+  int ip = static_cast<int>(first);
+  MARS02(md, ip, static_cast<int>(s.words.size()), s.words.data());
+  if (dhs.IERR < 0) return false;
+  value = s.words[static_cast<std::size_t>(pos - first)];
+  t.words += static_cast<long long>(s.words.size());
+  t.stretches.emplace(key, std::move(s));
+  return true;
+}
+
 bool read_slot(const Group& g, long long pos, int& value) {
   value = 0;
   int ip = static_cast<int>(pos);
   if (g.e(1) > 0) NCDR01(g.e(1), ip, 1, &value);
-  else MARS02(g.md(), ip, 1, &value);
+  else if (!table_word(g.md(), pos, value)) MARS02(g.md(), ip, 1, &value);
   return dhs.IERR >= 0;
 }
 

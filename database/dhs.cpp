@@ -30,7 +30,9 @@ void reset_dhs(int entries) {
   if (dhs.ext_words.base != nullptr) {
     (void)::munmap(dhs.ext_words.base, static_cast<std::size_t>(dhs.ext_words.words) * sizeof(std::int64_t));
   }
+  const std::uint64_t generation = dhs.generation;
   dhs = DhsState{};
+  dhs.generation = generation + 1;
   dhs.iwork.resize(Bounds(1, static_cast<long>(std::max(entries, 1)) * dhs.DHS_ENTRY_LENGTH + 7));
   ensure_dhs_arrays();
 }
@@ -45,6 +47,18 @@ void ensure_dhs_arrays() {
 }
 
 std::int32_t* words_at(long i) { return &W(i); }
+
+void note_md_change(int IFILE) {
+  if (IFILE < 0) return;
+  const auto k = static_cast<std::size_t>(IFILE);
+  if (dhs.md_changes.size() <= k) dhs.md_changes.resize(k + 1, 0);
+  ++dhs.md_changes[k];
+}
+
+std::uint64_t md_changes(int IFILE) {
+  const auto k = static_cast<std::size_t>(IFILE);
+  return IFILE >= 0 && k < dhs.md_changes.size() ? dhs.md_changes[k] : 0;
+}
 
 int DHS_PARAM(int value, int ifil) {
   ensure_dhs_arrays();

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/farray.hpp"
@@ -97,12 +98,21 @@ struct DhsState {
     int first = 0, words = 0;
   };
   std::array<SavedChain, 26> saved_chain{};
-  // a wider table of the buffer last seen holding a block, consulted where the hashing table
-  // has a collision; only a hint: a buffer it names is checked before it is taken
-  std::vector<int> pool_hint;
+  // the buffer holding each block of the pool, keyed by owner and block address: the lookup
+  // where the hashing table has a collision (a buffer it names is checked before it is taken)
+  std::unordered_map<std::uint64_t, int> pool_index;
+  int cd_file_buffers = 0;  // buffers of the pool owned by the CD-file (its pages)
+  // changes of each MD-file's words (writes, open, close), for readers that keep words of a
+  // file; md_changes[IFILE], grown as files change
+  std::vector<std::uint64_t> md_changes;
+  std::uint64_t generation = 0;  // starts of the library state (reset_dhs), kept across them
   PoolTrace trace;
 };
 extern DhsState dhs;
+
+// Counts a change of the words of MD-file IFILE; the count so far (0 for a file never changed).
+void note_md_change(int IFILE);
+std::uint64_t md_changes(int IFILE);
 
 // Starts the library state afresh with room for `entries` catalogue entries (a test fixture
 // calls it first); releases an extended buffer area.
@@ -117,7 +127,11 @@ void ensure_dhs_arrays();
     const long k = i - dhs.ext.first;
     if (k < dhs.ext.words) return dhs.ext.base[k];
   }
+#ifdef KELVO_BOUNDS_CHECK
   return dhs.ctl(i);
+#else
+  return dhs.ctl.data()[i - dhs.ctl.lbound(1)];  // one dimension, stride 1: every transfer's hot path
+#endif
 }
 // The n words from index i on, all in one of the two blocks.
 [[nodiscard]] std::int32_t* words_at(long i);

@@ -30,13 +30,15 @@ int hash_of(int block_address, int owner) {
   return static_cast<int>((static_cast<long long>(block_address) + std::abs(owner)) % nwhash());
 }
 
-// The hint entry of a block of an owner (8 entries for each slot of the hashing table).
-int& hint_of(int block_address, int owner) {
-  const long long key = static_cast<long long>(block_address) / std::max(nwr(), 1) * 31 + std::abs(owner);
-  return dhs.pool_hint[static_cast<std::size_t>(key % static_cast<long long>(dhs.pool_hint.size()))];
+// The key of a block of an owner in the pool's index.
+std::uint64_t index_key(int block_address, int owner) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::abs(owner))) << 32) |
+         static_cast<std::uint32_t>(block_address);
 }
-void note_hint(int t) {
-  if (!dhs.pool_hint.empty()) hint_of(W(t + BUF_ADDR), W(t + BUF_OWNER)) = t;
+void index_enter(int t) { dhs.pool_index[index_key(W(t + BUF_ADDR), W(t + BUF_OWNER))] = t; }
+void index_remove(int t) {
+  const auto it = dhs.pool_index.find(index_key(W(t + BUF_ADDR), W(t + BUF_OWNER)));
+  if (it != dhs.pool_index.end() && it->second == t) dhs.pool_index.erase(it);
 }
 // Whether t is the header of one of the pool's buffers.
 bool is_buffer(int t) {
@@ -116,8 +118,10 @@ int hash_remove(int t, const char* who) {
   std::int32_t& s = slot(h);
   if (s == t) {
     s = 0;
+    index_remove(t);
   } else if (s < 0) {
     s += 1;
+    index_remove(t);
   } else {
     dhs_print(std::string(" ") + who + " Undetected error in hashing table." + icol(s, 10) + icol(t, 10) + icol(h, 10) +
               icol(ixhash(), 10));
@@ -172,6 +176,10 @@ void trace_failure(int code) {
 
 void pool_set_owner(int t, int owner) {
   std::int32_t& word = W(t + BUF_OWNER);
+  if (dhs.cdfile_index > 0) {
+    dhs.cd_file_buffers += static_cast<int>(std::abs(owner) == dhs.cdfile_index) -
+                           static_cast<int>(std::abs(word) == dhs.cdfile_index);
+  }
   if (dhs.IPSWMD != 0 && word != owner) {
     const auto count = [](int o, int by) {
       if (o == 0) return;
@@ -220,23 +228,24 @@ void trace_chain(int owner) {
 }
 }  // namespace
 
-void dhs_trace(int kind) {
+namespace {
+// The word counts (level 2) and lines (level 3 and 4) of a step, kept out of the counting path
+// that runs on every step.
+[[gnu::noinline]] void trace_words_and_lines(int kind, int op, int level) {
   PoolTrace& t = dhs.trace;
-  kind = std::clamp(kind, 0, 9);
-  t.KIND = kind;
-  const int op = t.OP >= 1 && t.OP <= 9 ? t.OP : 0;
-  const int level = std::max(std::abs(dhs.IPSWMD), std::abs(dhs.IPSWCD));
-  if (op != OP_IERR) ++t.calls[kind];
   const int owner = t.INDX;
   const bool valid_owner = owner > 0 && owner + CB_MRC < dhs.LENGT;
   const int unit = valid_owner ? owner_indf(owner) : 0;
   const int MRC = valid_owner ? W(owner + CB_MRC) : 0;
-  std::string head = std::string(" ") + kTraceNames[op] + icol(kind, 3) + icol(unit, 5) + icol(owner, 5) +
-                     icol(t.N, 8) + icol(t.IP, 10) + icol(t.IA, 6);
+  // The line is built only where it is printed: the counts of level 1 and 2 run on every step.
+  const auto head = [&] {
+    return std::string(" ") + kTraceNames[op] + icol(kind, 3) + icol(unit, 5) + icol(owner, 5) + icol(t.N, 8) +
+           icol(t.IP, 10) + icol(t.IA, 6);
+  };
   if (op >= OP_IAWT) {
     if (level < 3) return;
     trace_heading(true);
-    dhs_print(head + icol(t.LAD, 8) + icol(t.IST, 7) + icol(MRC, 11) +
+    dhs_print(head() + icol(t.LAD, 8) + icol(t.IST, 7) + icol(MRC, 11) +
               icol(valid_owner ? W(owner + CB_EXTENSION) : 0, 9) + icol(valid_owner ? W(owner + BUF_FWD) : 0, 7) +
               icol(valid_owner ? W(owner + BUF_BACK) : 0, 7) + icol(t.IP + 1, 9) +
               icol(valid_owner ? W(owner + CB_NWTR) : 0, 5) + icol(valid_owner ? W(owner + CB_SECTOR) : 0, 10));
@@ -256,10 +265,22 @@ void dhs_trace(int kind) {
   if (op != OP_IERR && level < 3) return;
   const bool buffer = t.LAD > 0 && is_buffer(t.LAD);
   trace_heading(false);
-  dhs_print(head + icol(t.LAD, 8) + icol(t.IST, 7) + icol(MRC, 11) + icol(buffer ? W(t.LAD + BUF_ADDR) : 0, 10) +
+  dhs_print(head() + icol(t.LAD, 8) + icol(t.IST, 7) + icol(MRC, 11) + icol(buffer ? W(t.LAD + BUF_ADDR) : 0, 10) +
             icol(t.calls[kind], 8) + icol(t.words[kind], 10) + icol(buffer ? W(t.LAD + BUF_STAMP) : 0, 8) +
             icol(W(4), 5) + icol(dhs.use_counter, 8) + icol(valid_owner ? W(owner + CB_PENDING) : 0, 7));
   if (op == OP_IERR || level >= 4) trace_chain(owner);
+}
+}  // namespace
+
+void dhs_trace(int kind) {
+  PoolTrace& t = dhs.trace;
+  kind = std::clamp(kind, 0, 9);
+  t.KIND = kind;
+  const int op = t.OP >= 1 && t.OP <= 9 ? t.OP : 0;
+  const int level = std::max(std::abs(dhs.IPSWMD), std::abs(dhs.IPSWCD));
+  if (op != OP_IERR) ++t.calls[kind];
+  if (op != OP_IERR && level < 2) return;  // level 1 counts the steps only
+  trace_words_and_lines(kind, op, level);
 }
 
 bool pool_hash_holds(int t, int& h) {
@@ -286,7 +307,7 @@ void pool_move_front(int head, int t) {
 }
 
 void hash_enter(int t) {
-  note_hint(t);
+  index_enter(t);
   std::int32_t& s = slot(hash_of(W(t + BUF_ADDR), W(t + BUF_OWNER)));
   if (s == 0) {
     s = t;
@@ -351,7 +372,8 @@ void BUOP01() {
   W(IXHASH + 9) = n;
   W(IXHASH + 8) = E >= 3 ? static_cast<int>(dhs.ext.first) : 0;
   for (int h = 0; h < n; ++h) slot(h) = 0;
-  dhs.pool_hint.assign(8 * static_cast<std::size_t>(n), 0);
+  dhs.pool_index.clear();
+  dhs.pool_index.reserve(static_cast<std::size_t>(n));
   if (dhs.IPSWAL >= 0) {
     dhs_print(" HASHING TABLE WITH " + icol(n, 8) + " ENTRIES AT INDEX" + icol(IXHASH, 8));
   }
@@ -362,6 +384,7 @@ void BUOP01() {
     link_back(IXHASH, x);
   };
   W(1) = first;
+  dhs.cd_file_buffers = 0;
   dhs.buffers_in_array = count;
   dhs.buffers_extended = 0;
   for (int j = 0; j < count; ++j) lay_out(first + j * step);
@@ -403,35 +426,35 @@ int IBTS02(int INDX, int IP, int& NWREQ) {
     return t;
   };
   const auto matches = [&](int t, int address) { return W(t + BUF_ADDR) == address && std::abs(W(t + BUF_OWNER)) == INDX; };
+  // The buffer holding the block at `address`, or 0. A slot with a collision is resolved
+  // through the pool's index; a lone -1 left by a collision becomes the buffer found. Without
+  // an index (a hashing table not laid out by BUOP01) the owner's buffers are searched.
   bool chain_search = false;
-  {
-    std::int32_t& s = slot(hash_of(block, INDX));
-    if (s > 0 && matches(s, block)) return hit(s);
-    if (s < 0) {
-      // a collision: the buffer last seen with this block, when it still holds it, is the one
-      // the walk of the owner's buffers would find
-      if (!dhs.pool_hint.empty()) {
-        const int t = hint_of(block, INDX);
-        if (t > 0 && is_buffer(t) && matches(t, block)) {
-          if (s == -1) s = t;
-          return hit(t);
-        }
-      }
+  const auto resident = [&](long long address) {
+    std::int32_t& s = slot(hash_of(static_cast<int>(address), INDX));
+    if (s > 0) return matches(s, static_cast<int>(address)) ? static_cast<int>(s) : 0;
+    if (s == 0) return 0;
+    if (dhs.pool_index.empty()) {
       chain_search = true;
+      return 0;
     }
-  }
+    const auto it = dhs.pool_index.find(index_key(static_cast<int>(address), INDX));
+    if (it == dhs.pool_index.end()) return 0;
+    const int t = it->second;
+    if (!is_buffer(t) || !matches(t, static_cast<int>(address))) return 0;
+    if (s == -1) s = t;
+    return t;
+  };
+  if (const int t = resident(block); t > 0) return hit(t);
   if (!chain_search) {
     for (long long k = 1; k * NWR < static_cast<long long>(o) + NWREQ; ++k) {
       const long long address = block + k * NWR;
       if (address > 2147483647LL) break;
-      const int s = slot(hash_of(static_cast<int>(address), INDX));
-      if (s < 0) {
-        chain_search = true;
-        break;
-      }
-      if (s > 0 && matches(s, static_cast<int>(address))) {
+      const int t = resident(address);
+      if (chain_search) break;
+      if (t > 0) {
         NWREQ = static_cast<int>(address - IP);
-        return -s;
+        return -t;
       }
     }
     if (!chain_search) return 0;
@@ -468,7 +491,7 @@ int IBTS02(int INDX, int IP, int& NWREQ) {
       } else if (s == -1) {
         s = x;
       }
-      note_hint(x);
+      index_enter(x);
       return hit(x);
     }
     if (d > 0 && d < nearest) {
@@ -499,7 +522,8 @@ int IBGT02(int INDX, int block_address, int LAD) {
         if (W(19 * i + CB_SECTOR) >= 0) consider(19 * i);
       }
       if (dhs.master_index > 0) consider(dhs.master_index);
-      if (dhs.cdfile_index > 0) {
+      // the CD-arrays' chains hold pages only while the CD-file owns buffers
+      if (dhs.cdfile_index > 0 && dhs.cd_file_buffers != 0) {
         for (int ia = 1; ia <= dhs.NCDA; ++ia) consider(dhs.cdfile_index + 4 * ia);
       }
     }
@@ -561,6 +585,7 @@ void CLOS02() {
   } else {
     dhs.use_counter = 1;
     for (int h = 0; h < nwhash(); ++h) slot(h) = 0;
+    dhs.pool_index.clear();
   }
   if (dhs.IPSWCD > 0 || dhs.IPSWMD > 0) dhs_print("     LEAVING CLOS02");
 }

@@ -156,6 +156,7 @@ bool prologue(const Call& c, int& IFILE, long long& g) {
 void write_words(const Kind& kind, int IFILE, int& IPT, int NW, const std::int32_t* A) {
   if (dhs.IERR < 0) return;
   IFILE %= kFileFlag;
+  note_md_change(IFILE);
   const Call c{kind, IFILE, IPT, NW};
   if (dhs.IPSWMD >= 2) dhs_print(entering_line(c));
   if (dhs.IPSWMD >= 1 && NW >= 10000) {

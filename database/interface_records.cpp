@@ -60,8 +60,8 @@ Kind group_kind(std::string_view key) {
 
 bool is_control(std::string_view key) { return key == "IEND" || key.starts_with("FORMAT"); }
 
-// The wave-load records keep 16-column fields and, on an unformatted file, all values from
-// word 6 on in one record: the layout their reader expects.
+// The values of a wave-load record after its first line keep 16-column fields and, on an
+// unformatted file, all come in one record: the layout their reader expects.
 bool is_wave_load(std::string_view key) { return key == "BNWALO" || key == "BEWALO1"; }
 
 // One call's writing on the output slot: lines or records, their first I/O error, traces.
@@ -93,14 +93,16 @@ struct Out {
     take(wr.finish());
   }
   // Words from..to: a first line of up to `head` words, then continuation lines of four.
-  void lines(bool first, std::span<const float> r, long from, long to, long head, int w) {
+  // The first line's fields are w wide, the continuation lines' w_next (0: w as well).
+  void lines(bool first, std::span<const float> r, long from, long to, long head, int w, int w_next = 0) {
     long k = from;
     if (first) {
       const long e = std::min(to, from + head - 1);
       line(true, r, k, e, w);
       k = e + 1;
     }
-    for (; k <= to && ios == 0; k += 4) line(false, r, k, std::min(to, k + 3), w);
+    const int wn = w_next == 0 ? w : w_next;
+    for (; k <= to && ios == 0; k += 4) line(false, r, k, std::min(to, k + 3), wn);
   }
   // An unformatted record: `lead` (a name or the look-ahead blanks) and words r(from..to).
   void record(std::string_view lead, std::span<const float> r, long from, long to) {
@@ -253,7 +255,8 @@ void pres_formatted(Out& o, Kind kind, std::string_view key, int NWREC, std::spa
       IERR = refuse_width(o);
       return;
     }
-    o.lines(true, R, 2, y, 4, is_wave_load(key) ? 16 : o.width());
+    // a wave-load record's values after its first line keep 16 columns whatever the width
+    o.lines(true, R, 2, y, 4, o.width(), is_wave_load(key) ? 16 : 0);
     return;
   }
   if (LENREC < nw) {
@@ -417,8 +420,9 @@ void PREM73(std::string_view NAME, int NWREC, std::span<const int> IREF, int NRE
     if (o.width() == 0) {
       IERR = refuse_width(o);
     } else {
+      const int w = is_wave_load(key) ? 16 : o.width();  // as the lines of the first part
       for (long k = 1; k <= n && o.ios == 0; k += 4) {
-        o.line(false, RECORD, k, std::min(n, k + 3), o.width());
+        o.line(false, RECORD, k, std::min(n, k + 3), w);
         o.trace(k, std::min(n, k + 3));
       }
     }

@@ -307,6 +307,7 @@ void ALMD03(int IFILE, int NWR, int IUNIT, int KMAX, std::string_view STATUS, in
 void MAOP02(int IFILE, int& NWS, int IUNIT, std::string_view NAME, std::string& STATUS) {
   if (dhs.IERR < 0) return;
   IFILE %= kFileFlag;
+  note_md_change(IFILE);
   if (IFILE < 1 || IFILE > dhs.NMDF) {
     dhs_print("");
     dhs_print(" *** FILE NUMBER IS WRONG" + icol(IFILE, 8) + " MAXIMUM" + icol(dhs.NMDF, 8));
@@ -614,6 +615,7 @@ void MACL02(int IFIL) {
     dhs_print("     ENTERING MACL02 : IFIL=" + icol(IFIL, 5));
   }
   IFIL %= kFileFlag;
+  note_md_change(IFIL);
   const auto failure = [](int code) {
     dhs.IERR = code;
     dhs_print("");

@@ -300,8 +300,6 @@ void enlarge_table(std::string_view name, int IND, int NREF, int IREC, std::span
 
 }  // namespace
 
-int& group_word(int IND, int k) { return records.words(IND + k - 1); }
-
 std::string name8(std::string_view name) { return detail::fit(group_key(name), 8); }
 
 void corrupted_table_lines(std::string_view name, int IND) {

@@ -15,9 +15,13 @@
 // Every routine reports through its last argument: 0 success, positive a condition the caller
 // may expect, negative an error, whose lines go to the print unit IW of the library.
 #include <array>
+#include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/farray.hpp"
 
@@ -83,6 +87,19 @@ struct ResultSlot {
   int saved_headers = 0;            // address of the superelement's saved-header list; 0 none
 };
 
+// Words of database files kept by the reading by reference value: stretches of pointer-table
+// words read in one transfer, each valid while its file has not changed since.
+struct TableStretch {
+  std::uint64_t changes = 0;  // the file's change count when the words were read
+  std::vector<std::int32_t> words;
+};
+struct TableWords {
+  std::uint64_t generation = ~std::uint64_t{0};  // the library start the stretches belong to
+  std::map<int, std::uint64_t> seen;              // MD-file -> its change count at the last lookup, plus 1
+  std::unordered_map<std::uint64_t, TableStretch> stretches;  // (MD-file, first word) -> words
+  long long words = 0;                            // words held in all
+};
+
 struct RecordLayer {
   // state of the run
   bool slots_started = false;       // the ten slots were emptied by the first SRES73 call
@@ -117,6 +134,8 @@ struct RecordLayer {
   int read_kind_irec = -1;
   // scratch: the line of a formatted interface file being read (its storage kept between lines)
   std::string line_text;
+  // pointer-table words of database inputs kept for the lookups by reference value
+  TableWords table_words;
 };
 extern RecordLayer records;       // a test fixture starts with records = {}
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "database/records.hpp"
+
 namespace kelvo::database {
 
 // The record name as compared: its first 8 characters without trailing blanks.
@@ -26,7 +28,7 @@ namespace kelvo::database {
 
 // ---- database side of the record layer ---------------------------------------------------
 // Word k (1 to 18) of the group-table entry at IND.
-int& group_word(int IND, int k);
+inline int& group_word(int IND, int k) { return records.words(IND + k - 1); }
 // The MD-file of the current output slot when it is a database file, else 0.
 int output_md();
 // The number-field width class of a type code (0 counts as 1).

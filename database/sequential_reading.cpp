@@ -42,11 +42,16 @@ int converted(F&& read, std::span<const float> values, std::string_view text) {
   return 0;
 }
 
+// Whether the text holds only blanks (a NUL counts as one).
+bool all_blank(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\0'; });
+}
+
 // One line of the input: its name (8 columns) and four values.
 struct Line {
   std::string name = std::string(8, ' ');
   std::array<float, 4> v{};
-  bool blank() const { return detail::trim_right(name).empty(); }
+  bool blank() const { return all_blank(name); }
 };
 
 // The input slot being read and the first error met.
@@ -385,8 +390,9 @@ void grec_sequential(std::string& NAME, int& NWREC, std::span<float> R, int LENR
   }
   for (int guard = 0;; ++guard) {
     Line first;
-    if (!detail::trim_right(in.slot.lookahead).empty()) {
-      first.name = detail::fit(in.slot.lookahead, 8);
+    if (!all_blank(in.slot.lookahead)) {
+      if (in.slot.lookahead.size() == 8) first.name.swap(in.slot.lookahead);
+      else first.name = detail::fit(in.slot.lookahead, 8);
       first.v = in.slot.lookahead_values;
       in.slot.lookahead.assign(8, ' ');
     } else if (!in.line(first)) {

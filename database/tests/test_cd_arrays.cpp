@@ -319,5 +319,62 @@ TEST_F(CdArrays, RandomAccessAgreesWithCopies) {
   }
 }
 
+// With no free buffer left, a page brought in takes the least recently used buffer among the
+// least recently used ones of the master file and of each other CD-array (the first buffer of
+// the pool taking part as well): random reads and writes of six arrays on a pool of three buffers.
+TEST_F(CdArrays, AFullPoolGivesUpTheLeastRecentlyUsedBufferOfItsOwners) {
+  start(3);
+  struct Held {
+    int addr, owner, stamp;
+  };
+  const auto pool = [] {
+    std::vector<Held> h;
+    for (int j = 0; j < dhs.buffers_in_array; ++j) {
+      const int t = W(1) + j * (kNwr + 5);
+      h.push_back({W(t + BUF_ADDR), std::abs(W(t + BUF_OWNER)), W(t + BUF_STAMP)});
+    }
+    return h;
+  };
+  // while a page of array `in` comes in, that array's pages wait on the CD-file's own chain
+  const auto victim = [](int in) {
+    int t = W(1);
+    const auto consider = [&](int owner) {
+      const int lru = W(owner + BUF_BACK);
+      if (lru >= W(1) && W(lru + BUF_STAMP) < W(t + BUF_STAMP)) t = lru;
+    };
+    consider(dhs.master_index);
+    for (int ia = 1; ia <= dhs.NCDA; ++ia)
+      if (ia != in) consider(descriptor(ia));
+    return static_cast<std::size_t>((t - W(1)) / (kNwr + 5));
+  };
+  const auto full = [] { return !(W(W(2) + BUF_FWD) > W(2) && W(W(2) + BUF_BACK) > W(2)); };
+  std::mt19937 rng(9);
+  int steals = 0, pages = 0;
+  for (int op = 0; op < 400; ++op) {
+    const int ia = static_cast<int>(rng() % 6) + 1;
+    int ip = static_cast<int>(rng() % 50) + 1;
+    const std::vector<Held> before = pool();
+    const std::size_t v = victim(ia);
+    const bool was_full = full();
+    std::int32_t w = op;
+    if (rng() % 2 == 0 || W(descriptor(ia) + 8) < ip) NCDW01(ia, ip, 1, &w);
+    else NCDR01(ia, ip, 1, &w);
+    ASSERT_EQ(dhs.IERR, 0) << op;
+    const std::vector<Held> after = pool();
+    bool changed = false;
+    for (std::size_t k = 0; k < before.size(); ++k)
+      changed = changed || before[k].addr != after[k].addr || before[k].owner != after[k].owner;
+    if (!was_full || !changed) continue;
+    ++steals;
+    if (before[v].owner == dhs.cdfile_index) ++pages;
+    // the buffer due goes, unless the call used it first (then it is no longer due)
+    EXPECT_TRUE(before[v].addr != after[v].addr || before[v].owner != after[v].owner ||
+                before[v].stamp != after[v].stamp)
+        << "op " << op << ": buffer " << v << " was due and is kept untouched";
+  }
+  EXPECT_GT(steals, 50);
+  EXPECT_GT(pages, 10) << "pages of CD-arrays were due";
+}
+
 }  // namespace
 }  // namespace kelvo::database

@@ -870,6 +870,63 @@ TEST_F(DbReading, WalksRewindsAndStatuses) {
   EXPECT_TRUE(has_line_with(lines, " *** ERROR RETURN FROM GRES73, ERROR FLAG = -7356"));
 }
 
+// Lookups by reference value keep stretches of the pointer table once the file stays
+// unchanged: what they give must follow every change of the table and of the file.
+TEST_F(DbReading, LookupsByReferenceFollowEveryChangeOfTheTable) {
+  // a table of several stretches: every record, in a random order, twice
+  constexpr int kRecords = 40000;
+  std::vector<Record> wrote;
+  for (int node = 1; node <= kRecords; ++node) {
+    wrote.push_back(numbers(5, {node}, 2, 0.25F + static_cast<float>(node % 7)));
+    ASSERT_EQ(put("GCOORD", wrote.back()), 0);
+  }
+  read_back();
+  std::vector<int> order(kRecords);
+  for (int k = 0; k < kRecords; ++k) order[static_cast<std::size_t>(k)] = k + 1;
+  std::mt19937 rng(3);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::shuffle(order.begin(), order.end(), rng);
+    for (const int node : order) {
+      const Got g = gres("GCOORD", {node});
+      ASSERT_EQ(g.status, 0) << node;
+      ASSERT_EQ(bits_of(g.r), bits_of(wrote[static_cast<std::size_t>(node - 1)])) << node;
+    }
+  }
+  // the slot of node 1 pointed at node 2's record: the stored reference no longer agrees
+  const int slot1 = group_word(entry("GCOORD"), 2) + 1;
+  const Ints own = md_words(slot1, 1), other = md_words(slot1 + 1, 1);
+  int at = slot1;
+  MAWS02(1, at, 1, other.data());
+  EXPECT_EQ(gres("GCOORD", {1}).status, REC_DESTROYED);
+  at = slot1;
+  MAWS02(1, at, 1, own.data());
+  EXPECT_EQ(bits_of(gres("GCOORD", {1}).r), bits_of(wrote[0]));
+  EXPECT_EQ(bits_of(gres("GCOORD", {1}).r), bits_of(wrote[0]));
+  // a record enlarged by PREM73 moves to a new area: the lookup finds it there
+  Record tail = {7.5F, -1.0F, 2.0F, 0.125F};
+  int len = 4, ierr = 0;
+  const std::vector<int> three = {3};
+  PREM73("GCOORD", 9, three, 1, 6, tail, len, ierr);
+  ASSERT_EQ(ierr, 0);
+  Record grown = wrote[2];
+  grown[0] = 9.0F;
+  grown.insert(grown.end(), tail.begin(), tail.end());
+  EXPECT_EQ(bits_of(gres("GCOORD", {3}).r), bits_of(grown));
+  EXPECT_EQ(bits_of(gres("GCOORD", {4}).r), bits_of(wrote[3]));
+
+  // another file on the same MD-file: its own records, not the words kept of the first one
+  CLOS73(0, ierr);
+  ASSERT_EQ(ierr, 0);
+  std::string status = "NEW";
+  OPEN73(1, "", (dir / "second.ktn").string(), "", status);
+  ASSERT_EQ(status, "EMPTY");
+  const Record second = numbers(5, {1}, 2, 9.5F);
+  ASSERT_EQ(put("GCOORD", second), 0);
+  read_back();
+  EXPECT_EQ(bits_of(gres("GCOORD", {1}).r), bits_of(second));
+  EXPECT_EQ(gres("GCOORD", {2}).status, REC_OUTSIDE_TABLE);
+}
+
 TEST_F(DbReading, DamagedChainsEndTheWalkAndTheCount) {
   ASSERT_EQ(ptab("BNLOAD", {1, 1}, 52), 0);
   Record b = numbers(7, {1}, 2);

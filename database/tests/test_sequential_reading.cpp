@@ -269,6 +269,64 @@ TEST_P(SequentialReading, WaveLoadRecordsTakeTheirLengthFromTheirCounts) {
   EXPECT_EQ(grec().status, -7301);
 }
 
+// A wave-load record that PRES73 cuts and PREM73 finishes reads back word for word: from a KTF
+// in one call (its lines are whole lines of 16-column fields, also while the numbers of other
+// records are 24 columns wide), from a KTU cut where the writer cut it, and finished by GREM73
+// from the groups of four that PREM73 wrote.
+TEST_P(SequentialReading, WaveLoadRecordsCutOnWritingReadBack) {
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "after FORMAT24" : "16 columns");
+    std::mt19937 rng(8);
+    open("REPLACE");
+    select(false);
+    int ierr = 0;
+    if (wide) {
+      PTAB73("WWIDE", std::vector<int>{4}, 221, ierr);  // a width-class-2 group: FORMAT24 follows
+      ASSERT_EQ(ierr, 0);
+    }
+    Record r = numbers(5 + (2 + 1) * 4, rng);  // two values at each of four nodes: 17 words
+    r[1] = 3.0F;
+    r[3] = 2.0F;
+    r[4] = 4.0F;
+    Record after = numbers(5, rng);
+    after[1] = 4.0F;
+    int len = 9;
+    Record first = r;
+    PRES73("BNWALO", 17, first, len, ierr);
+    ASSERT_EQ(ierr, REC_CUT);
+    ASSERT_EQ(len, 9);
+    Record tail(r.begin() + 9, r.end());
+    int rest_len = 8;
+    const std::vector<int> none;
+    PREM73("BNWALO", 8, none, 0, 10, tail, rest_len, ierr);
+    ASSERT_EQ(ierr, 0);
+    ASSERT_EQ(put("GNODE", after), 0);
+    close_written();
+
+    if (wide) {
+      ASSERT_EQ(grec().status, 7354);
+    }
+    Got g = grec(formatted() ? 4000 : 9);
+    EXPECT_EQ(g.name, "BNWALO");
+    EXPECT_EQ(g.status, formatted() ? 0 : REC_CUT);
+    if (!formatted()) {
+      ASSERT_EQ(g.r.size(), 9u);
+      Record rest(100, 0.0F);
+      int nw = 0;
+      GREM73("BNWALO", nw, none, 0, 10, rest, 100, ierr);
+      EXPECT_EQ(ierr, 0);
+      EXPECT_EQ(nw, 17);
+      g.r.insert(g.r.end(), rest.begin(), rest.begin() + 8);
+    }
+    EXPECT_EQ(bits_of(g.r), bits_of(r));
+    g = grec();
+    EXPECT_EQ(g.name, "GNODE");
+    EXPECT_EQ(bits_of(g.r), bits_of(after));
+    TearDown();
+    SetUp();
+  }
+}
+
 // Text records cut before a line that might not fit, finished by GREM73 from the next line:
 // a TEXT record of 72-character lines and a name record of shorter text lines.
 TEST_P(SequentialReading, CutTextRecordsAreFinishedByGrem73) {
