@@ -126,7 +126,10 @@ template <int R>
   }
 }
 
-// chunk_rows for up to four columns, compiled for the wider vectors where the machine has them
+// Right-hand sides of one pass of chunk_group.
+constexpr int kGroupColumns = 6;
+
+// chunk_rows for up to six columns, compiled for the wider vectors where the machine has them
 // (the same operations element by element: the same bits either way).
 __attribute__((target_clones("avx2", "default"))) void chunk_group(int columns, const float* a, std::ptrdiff_t lda,
                                                                       const float* x, std::ptrdiff_t ldx, float* acc,
@@ -136,7 +139,9 @@ __attribute__((target_clones("avx2", "default"))) void chunk_group(int columns, 
     case 1: chunk_rows<1>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1); break;
     case 2: chunk_rows<2>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1); break;
     case 3: chunk_rows<3>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1); break;
-    default: chunk_rows<4>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1); break;
+    case 4: chunk_rows<4>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1); break;
+    case 5: chunk_rows<5>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1); break;
+    default: chunk_rows<6>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1); break;
   }
 }
 
@@ -178,8 +183,8 @@ void chunk_kernel_columns(const float* a, std::ptrdiff_t lda, const float* x, in
   // each column of a streams its whole run of rows
   for (int j = j0; j < j1; j += 4) {
     const int je = std::min(j1, j + 4);
-    for (int r = 0; r < nrhs; r += 4)
-      chunk_group(std::min(4, nrhs - r), a, lda, x + static_cast<std::ptrdiff_t>(r) * ldx, ldx,
+    for (int r = 0; r < nrhs; r += kGroupColumns)
+      chunk_group(std::min(kGroupColumns, nrhs - r), a, lda, x + static_cast<std::ptrdiff_t>(r) * ldx, ldx,
                   acc + static_cast<std::ptrdiff_t>(r) * ldacc, ldacc, i0, i1, j, je);
   }
 }
