@@ -745,7 +745,12 @@ int IBWT02(int INDX, int NW, const std::int32_t* A, int& IP) {
   while (remaining > 0) {
     const int o = static_cast<int>(V % NWR);
     int req = static_cast<int>(remaining);
-    int t = IBTS02(INDX, static_cast<int>(V), req);
+    // records written one after the other land in the owner's most recently used buffer: found
+    // there, it needs no lookup (it is at the front of the ring already)
+    const int front = W(INDX + BUF_FWD);
+    int t = front != INDX && W(front + BUF_ADDR) == V - o && std::abs(W(front + BUF_OWNER)) == INDX
+                ? front
+                : IBTS02(INDX, static_cast<int>(V), req);
     if (t <= 0) {
       const int MRC = W(INDX + CB_MRC);
       if (MRC < 0) {
