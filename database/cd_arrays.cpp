@@ -235,9 +235,13 @@ void cd_transfer(int IA, int& IP, int NW, std::int32_t* IARRAY, bool write) {
     }
     const int n = static_cast<int>(std::min<long long>(remaining, data_words - offset));
     std::int32_t* words = words_at(page + BUF_DATA + 3 + offset);
+    // single words (pointer-table slots, allocation accounts) are the usual request
     if (write) {
-      std::copy_n(IARRAY + pos, n, words);
+      if (n == 1) *words = IARRAY[pos];
+      else std::copy_n(IARRAY + pos, n, words);
       pool_set_owner(page, dhs.cdfile_index);
+    } else if (n == 1) {
+      IARRAY[pos] = *words;
     } else {
       std::copy_n(words, n, IARRAY + pos);
     }

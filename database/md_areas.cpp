@@ -33,7 +33,7 @@ void blank_lines(int n) {
 void message_line(std::string text) { IMSG00(text, static_cast<int>(text.size())); }
 
 // n raised to the next multiple of g (g >= 1).
-long long raised(long long n, long long g) { return ((n - 1) / g + 1) * g; }
+long long raised(long long n, long long g) { return g == 1 ? n : ((n - 1) / g + 1) * g; }
 
 // Clears entry j of a free-area block; the block's count shrinks when the entry was its last,
 // and by one more for every empty entry that then ends the block.
@@ -231,7 +231,7 @@ int allocate(const AllocKind& k, int& IFILE, int NW) {
   if (K > dhs.NMDF || IFILE == 0 || NW < 1) return fail(-2);
   const int g0 = MDPR02(K0);
   const int g = std::max(std::abs(g0), 1);
-  u = std::max(NWSI02(K0), 1);
+  if (k.items) u = std::max(NWSI02(K0), 1);  // the item size matters only to counts in items
   nwa = raised(k.items ? static_cast<long long>(NW) * u : NW, g);
   if (dhs.IERR < 0) return fail(-1);
   if (dhs.NCDA < 10) return fail(-3);
