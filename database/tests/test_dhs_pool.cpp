@@ -467,6 +467,25 @@ TEST_F(Pool, WriteBehindWritesTheLeastRecentlyUsedModifiedBuffer) {
   EXPECT_EQ(W(J1 + CB_PENDING), 0) << "the file layer finished the write at once";
 }
 
+// Small writes one after the other go into the buffer at the front of the file's chain, also
+// when that buffer is clean (it was only read): it turns modified and the flush writes it.
+TEST_F(Pool, WritesIntoTheMostRecentlyUsedBufferKeepOneBufferPerBlock) {
+  write(kBuffered, 1, ramp(2 * kNwr, 1));
+  CLOS02();
+  (void)read(kBuffered, 1, 1);
+  ASSERT_EQ(resident(), (std::map<int, int>{{0, -J1}}));
+  write(kBuffered, 3, Words{-3});
+  write(kBuffered, 4, Words{-4});
+  EXPECT_EQ(resident(), (std::map<int, int>{{0, J1}})) << "one buffer for the block, now modified";
+  HCHK02();
+  EXPECT_EQ(dhs.IERR, 0);
+  CLOS02();
+  Words want = ramp(2 * kNwr, 1);
+  want[2] = -3;
+  want[3] = -4;
+  EXPECT_EQ(raw(2 * kNwr), want);
+}
+
 TEST_F(Pool, AWholeBlockWriteInsideTheDataReadsNothing) {
   write(kBuffered, 1, ramp(3 * kNwr, 1));
   CLOS02();
