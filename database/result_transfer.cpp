@@ -243,7 +243,7 @@ void PRES73_R(std::string_view NAME, int NWREC, std::span<float> RECORD, int& LE
       DB_FIND_OUTPUT_GROUP(key, IND, NREF, IREC, st);
       if (NREF >= 1 && NREF <= 3) return;
     }
-    return PRES73(NAME, NWREC, RECORD, LENREC, IERR);
+    return pres_database(NAME, NWREC, RECORD, LENREC, IERR);
   }
   const bool control = key == "IEND" || key.starts_with("FORMAT");
   if (out != nullptr && out->type == "FORMATTED" && control && NWREC <= 4) {
