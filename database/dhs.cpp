@@ -46,8 +46,6 @@ void ensure_dhs_arrays() {
   if (dhs.ctl.empty()) dhs.ctl.resize(Bounds(0, LENGT_CAPACITY + CONTROL_SLACK - 1));
 }
 
-std::int32_t* words_at(long i) { return &W(i); }
-
 void note_md_change(int IFILE) {
   if (IFILE < 0) return;
   const auto k = static_cast<std::size_t>(IFILE);

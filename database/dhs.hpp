@@ -134,7 +134,7 @@ void ensure_dhs_arrays();
 #endif
 }
 // The n words from index i on, all in one of the two blocks.
-[[nodiscard]] std::int32_t* words_at(long i);
+[[nodiscard]] inline std::int32_t* words_at(long i) { return &W(i); }
 
 // With a nonzero value stores it as the byte-order setting of file number ifil and returns
 // it; with 0 returns the stored setting. File numbers outside 1 to 100 keep no setting: they
