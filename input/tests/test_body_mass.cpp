@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/tests/scratch_files.hpp"
 #include "input/body_mass.hpp"
 #include "panel_model/modes.hpp"
 #include "run_helpers.hpp"
@@ -95,7 +96,7 @@ TEST(BodyMatrices, SectionRoundTripAndLayout) {
     ASSERT_EQ(fio::OPEN(30, w), 0);
     ASSERT_EQ(WRITE_BODY_MATRICES(30, 6, 1, 0, 0, a), 0);
   });
-  EXPECT_NE(kelvo::input::testing::slurp(std::filesystem::path(std::getenv("KELVO_TEST_WORKDIR")) / "title" / "m.txt")
+  EXPECT_NE(kelvo::input::testing::slurp(kelvo::fio::test_support::work_root() / "title" / "m.txt")
                 .find("Body mass matrix for x-load cut   1...\n   0.000000E+00"),
             std::string::npos);
 }

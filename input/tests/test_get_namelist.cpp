@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "platform/tests/scratch_files.hpp"
 #include "input/get_namelist.hpp"
 #include "services/text.hpp"
 #include "platform/stop.hpp"
@@ -34,7 +35,7 @@ struct ReaderRun {
 
 // Runs the reader on an input text in a fresh folder, with the listing (unit 6) on a file.
 ReaderRun run_reader(const std::string& name, const std::string& text) {
-  const fs::path dir = fs::path(std::getenv("KELVO_TEST_WORKDIR") ? std::getenv("KELVO_TEST_WORKDIR") : ".") / name;
+  const fs::path dir = kelvo::fio::test_support::work_root() / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path old = fs::current_path();
@@ -88,7 +89,7 @@ TEST(GetNamelist, DefaultsAndDerivedItems) {
   EXPECT_EQ(in.FILEFRC.substr(0, 14), "ship_total.frc");
   EXPECT_EQ(in.FILEFRC.size(), 200u);
   EXPECT_NE(r.log.find("Reading namelist data from: case.inp"), std::string::npos);
-  EXPECT_TRUE(fs::exists(fs::path(std::getenv("KELVO_TEST_WORKDIR")) / "defaults" / "case.log_nml2"));
+  EXPECT_TRUE(fs::exists(kelvo::fio::test_support::work_root() / "defaults" / "case.log_nml2"));
 }
 
 TEST(GetNamelist, UnsetFileNamesMeanNoFile) {
@@ -147,7 +148,7 @@ TEST(GetNamelist, FailuresEndTheRunWithStatusZero) {
     if (std::strcmp(c.where, "log+listing") == 0) {
       EXPECT_NE(r.log.find(c.expected), std::string::npos) << c.name << ":\n" << r.log;
     }
-    EXPECT_FALSE(fs::exists(fs::path(std::getenv("KELVO_TEST_WORKDIR")) / c.name / "case.log_nml2")) << c.name;
+    EXPECT_FALSE(fs::exists(kelvo::fio::test_support::work_root() / c.name / "case.log_nml2")) << c.name;
   }
 }
 
@@ -155,7 +156,7 @@ TEST(GetNamelist, EchoReadsBackToIdenticalValues) {
   ReaderRun r = run_reader("echo", "&KELVO_INP SPEEDX = 0.1, GRAV = 9.80665, SDIS0(7) = -0.0, DENSITY = 1.025e3,\n"
                              " TITLEVTF = 'a \"b\" c', MFFB(3) = -4 /\n");
   ASSERT_TRUE(r.returned) << r.listing;
-  const fs::path dir = fs::path(std::getenv("KELVO_TEST_WORKDIR")) / "echo";
+  const fs::path dir = kelvo::fio::test_support::work_root() / "echo";
   auto back = std::make_unique<KelvoInp>();
   kelvo::fio::OpenSpec in;
   in.file = (dir / "case.log_nml2").string();
@@ -194,7 +195,7 @@ TEST(GetNamelist, EchoIsInterchangeableWithGfortran) {
   ReaderRun r = run_reader("gfortran_echo", "&KELVO_INP SPEEDX = 0.1, GRAV = 9.80665, SDIS0(7) = -0.0,\n"
                                             " TITLEVTF = 'it''s', MFFB(3) = -4, DENSITY = 3.4e38 /\n");
   ASSERT_TRUE(r.returned) << r.listing;
-  const fs::path dir = fs::path(std::getenv("KELVO_TEST_WORKDIR")) / "gfortran_echo";
+  const fs::path dir = kelvo::fio::test_support::work_root() / "gfortran_echo";
   auto decl = std::make_unique<KelvoInp>();
   const auto table = kelvo::input::kelvo_inp_table(*decl);
   std::ostringstream f;

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "platform/tests/scratch_files.hpp"
 #include "input/get_namelist.hpp"
 #include "input/inslv.hpp"
 #include "platform/fio.hpp"
@@ -34,7 +35,7 @@ std::unique_ptr<KelvoInp> items() {
 
 // Runs body inside a run in a scratch folder; returns the stop status or -1, and the listing.
 std::pair<int, std::string> in_run(const std::string& name, const std::function<void()>& body) {
-  const fs::path dir = fs::path(std::getenv("KELVO_TEST_WORKDIR")) / name;
+  const fs::path dir = kelvo::fio::test_support::work_root() / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path old = fs::current_path();

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/tests/scratch_files.hpp"
 #include "input/mass_inp.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -33,7 +34,7 @@ struct Outcome {
 };
 
 Outcome read_mass(const char* test, const std::string& text, Caller& c, float density = 2.0f) {
-  const fs::path dir = fs::path(std::getenv("KELVO_TEST_WORKDIR")) / test;
+  const fs::path dir = kelvo::fio::test_support::work_root() / test;
   fs::remove_all(dir);
   fs::create_directories(dir);
   { std::ofstream(dir / "ship.mass") << text; }
@@ -117,7 +118,7 @@ TEST(MassInp, FailuresEndTheRun) {
   Caller c;
   Outcome o;
   kelvo::fio::OpenSpec lis;
-  const fs::path dir = fs::path(std::getenv("KELVO_TEST_WORKDIR"));
+  const fs::path dir = kelvo::fio::test_support::work_root();
   lis.file = (dir / "missing.txt").string();
   lis.status = "REPLACE";
   EXPECT_EQ(kelvo::run_until_stop([&] {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/tests/scratch_files.hpp"
 #include "input/program_inputs.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -24,7 +25,7 @@ struct Outcome {
 // with the input on unit 20 and the log on unit 21; the listing (unit 6) goes to a file.
 Outcome run(const std::string& name, const std::string& text, const std::function<void()>& reader,
             const std::string& mass = "") {
-  const fs::path dir = fs::path(std::getenv("KELVO_TEST_WORKDIR")) / name;
+  const fs::path dir = kelvo::fio::test_support::work_root() / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path old = fs::current_path();

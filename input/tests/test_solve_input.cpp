@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/tests/scratch_files.hpp"
 #include "input/solve_input.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -23,7 +24,7 @@ struct Outcome {
 
 // Runs the solver's input routine on "&KELVO_INP <required items> <items> /".
 Outcome solve_input(const std::string& name, const std::string& items, const std::string& mass = "") {
-  const fs::path dir = fs::path(std::getenv("KELVO_TEST_WORKDIR")) / name;
+  const fs::path dir = kelvo::fio::test_support::work_root() / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path old = fs::current_path();

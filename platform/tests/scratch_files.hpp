@@ -29,15 +29,21 @@ inline std::filesystem::path test_dir() {
   return d;
 }
 
-// The folder of the running test case below $KELVO_TEST_WORKDIR (or the working folder), made
-// fresh; the '/' of a parameterised case's name becomes '_'.
+// The scratch folder of the test program: $KELVO_TEST_WORKDIR, which ctest sets, or the working
+// folder when the program runs by itself.
+inline std::filesystem::path work_root() {
+  const char* w = std::getenv("KELVO_TEST_WORKDIR");
+  return std::filesystem::absolute(std::filesystem::path(w ? w : "."));
+}
+
+// The folder of the running test case below work_root(), made fresh; the '/' of a
+// parameterised case's name becomes '_'.
 inline std::filesystem::path fresh_case_dir() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const char* w = std::getenv("KELVO_TEST_WORKDIR");
   std::string name = std::string(info->test_suite_name()) + "_" + info->name();
   for (char& c : name)
     if (c == '/') c = '_';
-  const std::filesystem::path d = std::filesystem::absolute(std::filesystem::path(w ? w : ".")) / name;
+  const std::filesystem::path d = work_root() / name;
   std::filesystem::remove_all(d);
   std::filesystem::create_directories(d);
   return d;

@@ -2,6 +2,7 @@
 // the common start time and the statuses of short or inconsistent series.
 #include <cmath>
 
+#include "platform/tests/scratch_files.hpp"
 #include "snapshots/list_read.hpp"
 #include "snapshots/tests/snap_fixture.hpp"
 
@@ -28,7 +29,7 @@ TEST(ListRead, ValuesAcrossLinesAndFortranForms) {
       {"1.0 abc 3.0\n", 3, {1, -7, -7}, fio::ERR_INPUT_CONVERSION, ""},
       {"0*1.0\n", 1, {-7}, fio::ERR_LIST_SYNTAX, ""},
   };
-  const fs::path file = fs::path(std::getenv("KELVO_TEST_WORKDIR")) / "list_read.txt";
+  const fs::path file = kelvo::fio::test_support::work_root() / "list_read.txt";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     spit(file, c.text);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/scratch_files.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "stru/solver_setup.hpp"
@@ -22,7 +23,7 @@ class SolverSetupRead : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(std::getenv("KELVO_TEST_WORKDIR")) / (std::string(info->test_suite_name()) + "_" + info->name());
+    dir_ = kelvo::fio::test_support::work_root() / (std::string(info->test_suite_name()) + "_" + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     old_ = fs::current_path();
