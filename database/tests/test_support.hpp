@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "services/config.hpp"
+
 namespace kelvo::database::testing {
 
 // A fresh folder for one test inside the test's working folder.
@@ -25,7 +27,8 @@ inline std::filesystem::path fresh_dir(const std::string& name) {
 }
 
 // A fresh folder with a short name for TMPDIR (the temporary-file prefix keeps 80 characters
-// of it), removed again at the end of the test, when TMPDIR is set back to what it was.
+// of it), removed again at the end of the test, when TMPDIR is set back to what it was. A
+// program computes its temporary-file prefix once; each test starts as a new program would.
 class ShortTempDir {
  public:
   explicit ShortTempDir(const std::string& tag)
@@ -34,12 +37,14 @@ class ShortTempDir {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
     ::setenv("TMPDIR", path_.c_str(), 1);
+    services::installation_cache.temp_prefix.clear();
   }
   ~ShortTempDir() {
     if (old_)
       ::setenv("TMPDIR", old_->c_str(), 1);
     else
       ::unsetenv("TMPDIR");
+    services::installation_cache.temp_prefix.clear();
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
