@@ -56,8 +56,41 @@ const FsStepSources& src(const FsStepArgs& a) { return a.sources ? *a.sources : 
 float mode_vel(const FsStepArgs& a, int k) { return a.fs_mode_vel ? (*a.fs_mode_vel)(k) : 0.0f; }
 bool half_model() { return arrays.isym != 0 && arrays.ntota == arrays.ntot; }
 
+// Raw views of the arrays the right-hand side sweeps read per coefficient: the hot loops index
+// contiguous memory directly instead of through the bounds of the arrays.
+// Element q (from 1) of a one-dimensional array.
+template <class T>
+struct Line {
+  T* p;
+  T& operator()(int q) const { return p[q - 1]; }
+};
+template <class T>
+Line<T> line(FArray<T, 1>& a) {
+  return {a.data() + a.offset_of(a.lbound(1))};
+}
+template <class T>
+Line<const T> read_line(const FArray<T, 1>& a) {
+  return {a.data() + a.offset_of(a.lbound(1))};
+}
+// Element (i, q) of a two-dimensional array whose columns q (from 1) are contiguous.
+template <class T>
+struct Columns {
+  T* p;
+  std::ptrdiff_t ld;
+  long lo;
+  T& operator()(long i, int q) const { return p[(q - 1) * ld + (i - lo)]; }
+};
+template <class T>
+Columns<T> columns(FArray<T, 2>& a) {
+  return {a.data() + a.offset_of(a.lbound(1), a.lbound(2)), a.extent(1), a.lbound(1)};
+}
+template <class T>
+Columns<const T> read_columns(const FArray<T, 2>& a) {
+  return {a.data() + a.offset_of(a.lbound(1), a.lbound(2)), a.extent(1), a.lbound(1)};
+}
+
 // The gradients (x, y) at coefficient q of the splines with coefficients coef(4, .) and, on a
-// half model, coef_a(4, .) into the work vectors (the symmetric sweep forms them, the
+// half model, coef_a(4, .) into the work vectors (the symmetric row forms them, the
 // antisymmetric one reads them back). Both splines share the stencil walk.
 void store_gradients(const FArray<float, 2>& coef, const FArray<float, 2>& coef_a, int q) {
   FsStepsModule& ws = fs_steps;
@@ -313,24 +346,51 @@ void kinfsc_slopes(const FsStepArgs& a) {
   });
 }
 
-// Right-hand side of the kinematic step for one problem.
-void kinfsc_rhs(const FsStepArgs& a, bool anti) {
+// The arrays of one problem of the kinematic step.
+struct KinProblem {
+  bool anti;
+  Columns<const float> zv, pv, wn;
+  Line<float> known;
+  const FArray<int, 1>& modes;
+  int nm;
+};
+
+KinProblem kin_problem(bool anti) {
+  const bool half = half_model();
+  const auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
+  const auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
+  const auto& wn = anti ? arrays.phin_val_a : arrays.phin_val;
+  return {anti,
+          read_columns(zv),
+          read_columns(pv),
+          read_columns(wn),
+          line(anti ? arrays.bvp_known_a : arrays.bvp_known),
+          anti ? arrays.mode_asym_index : arrays.mode_sym_index,
+          half ? (anti ? arrays.nmot_asym : arrays.nmot_sym) : arrays.nmot};
+}
+
+// Right-hand side of the kinematic step for the symmetric problem and, on a half model, the
+// antisymmetric one: one sweep, each coefficient's row of both problems in turn. The solve of
+// the symmetric problem changes nothing the antisymmetric right-hand side reads.
+void kinfsc_rhs(const FsStepArgs& a) {
   FsStepsModule& ws = fs_steps;
   const FsStepSources& w = src(a);
   const bool half = half_model();
   const int nt = arrays.ntot;
   const float dt = a.TSTEP;
   const float wdt = a.ISCHEME == 1 ? dt : 2 * dt;
-  const auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
-  const auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
-  const auto& wn = anti ? arrays.phin_val_a : arrays.phin_val;
-  auto& known = anti ? arrays.bvp_known_a : arrays.bvp_known;
-  const auto& modes = anti ? arrays.mode_asym_index : arrays.mode_sym_index;
-  const int nm = half ? (anti ? arrays.nmot_asym : arrays.nmot_sym) : arrays.nmot;
   const bool moving = a.fs_mode_vel != nullptr || a.motion_dis != nullptr;  // else M = 0
-  sweep([&](int q, int n, bool border) {
+  const KinProblem sym = kin_problem(false), asym = kin_problem(true);
+  const Line<const float> fvx = read_line(arrays.fvx), fvy = read_line(arrays.fvy), bvx = read_line(arrays.bvx),
+                          bvy = read_line(arrays.bvy), fs_damp = read_line(arrays.fs_damp);
+  auto row = [&](const KinProblem& pb, int q, int n, bool transom, bool border) {
+    const bool anti = pb.anti;
+    const auto& zv = pb.zv;
+    const auto& pv = pb.pv;
+    const auto& wn = pb.wn;
+    const auto& known = pb.known;
     const auto z = static_cast<std::size_t>(q - 1);
-    if (transom_edge(a, q)) {
+    if (transom) {
       known(n) = w.transom_value(q, anti, a.t);
       return;
     }
@@ -342,7 +402,7 @@ void kinfsc_rhs(const FsStepArgs& a, bool anti) {
     const float gx = anti ? ws.gax[z] : ws.gx[z], gy = anti ? ws.gay[z] : ws.gy[z];
     float aI = 0;
     if (!anti && a.IFSCOND == 1 && (a.imotion == 1 || a.MODE < 0))
-      aI = -(arrays.bvx(q) * ws.sxs[z] + arrays.bvy(q) * (half ? ws.sya[z] : ws.sys[z]));
+      aI = -(bvx(q) * ws.sxs[z] + bvy(q) * (half ? ws.sya[z] : ws.sys[z]));
     float K = 0;
     if (a.ILIN > 0 && a.CONVECT_TVG == 1) {
       const float x = grid.xct(1, q), y = grid.xct(2, q);
@@ -351,7 +411,7 @@ void kinfsc_rhs(const FsStepArgs& a, bool anti) {
       else if (!anti) K = ws.gx[z] * vmx + ws.gay[z] * vmy;
       else K = ws.gax[z] * vmx + ws.gy[z] * vmy;
     }
-    // The nonlinear terms of both problems come from the symmetric sweep: the terms of options
+    // The nonlinear terms of both problems come from the symmetric row: the terms of options
     // 4 and 5 read the elevations of the previous pass, which the symmetric problem overwrites.
     float N = 0;
     if (a.ILIN_SURF >= 2 && a.ILIN_SURF <= 5) {
@@ -363,8 +423,8 @@ void kinfsc_rhs(const FsStepArgs& a, bool anti) {
         N = ws.kin_na[z];
       }
     }
-    const float Wx = arrays.fvx(q) - arrays.bvx(q), Wy = arrays.fvy(q) - arrays.bvy(q);
-    const float nu = arrays.fs_damp(q);
+    const float Wx = fvx(q) - bvx(q), Wy = fvy(q) - bvy(q);
+    const float nu = fs_damp(q);
     const float damp = -nu * (zv(4, q) - 0.25f * nu * pv(4, q));
     const float base = a.ISCHEME == 1 ? zv(4, q) : zv(3, q);
     float rhs;
@@ -383,12 +443,19 @@ void kinfsc_rhs(const FsStepArgs& a, bool anti) {
       rhs = base + wdt * (wn(4, q) + damp + aI) + wdt * T;
     }
     float M = 0;
-    for (int m = 1; m <= (moving ? nm : 0); ++m) {
-      const int k = half ? modes(m) : m;
+    for (int m = 1; m <= (moving ? pb.nm : 0); ++m) {
+      const int k = half ? pb.modes(m) : m;
       M += arrays.potnm1(k, q) * mode_vel(a, k) + arrays.potnm2(k, q) * fs_steps.fs_mode_dis(k);
     }
     const float Wp = w.prop_count > 0 ? w.prop_w({grid.xct(1, q), grid.xct(2, q), grid.xct(3, q)}, a.t, anti) : 0.0f;
     known(n) = rhs + wdt * (M + Wp);
+  };
+  const Columns<const int> links = read_columns(grid.fs_edge_links);
+  const bool transoms = a.SPEEDX > 0.1f && a.ITRANSOM == 1;
+  sweep([&](int q, int n, bool border) {
+    const bool transom = links(1, q) != 0 && transoms;
+    row(sym, q, n, transom, border);
+    if (half) row(asym, q, n, transom, border);
   });
 }
 
@@ -524,20 +591,38 @@ int dynfsc_option(int ilin_surf, bool finite_difference) {
   return ilin_surf;
 }
 
-void dynfsc_rhs(const FsStepArgs& a, bool anti, bool finite_difference) {
+// The arrays of one problem of the dynamic step.
+struct DynProblem {
+  bool anti;
+  const FArray<float, 2>& zv;
+  const FArray<float, 2>& pv;
+  FArray<float, 2>& ic;
+  FArray<float, 1>& known;
+};
+
+DynProblem dyn_problem(bool anti) {
+  return {anti, anti ? arrays.zeta_val_a : arrays.zeta_val, anti ? arrays.phi_val_a : arrays.phi_val,
+          anti ? arrays.inc_conv_a : arrays.inc_conv, anti ? arrays.bvp_known_a : arrays.bvp_known};
+}
+
+// Right-hand side of the dynamic step for the symmetric problem and, on a half model, the
+// antisymmetric one, in one sweep as in the kinematic step.
+void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
   FsStepsModule& ws = fs_steps;
   const FsStepSources& w = src(a);
   const bool half = half_model();
   const int nt = arrays.ntot;
   const float dt = a.TSTEP;
-  const auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
-  const auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
-  auto& ic = anti ? arrays.inc_conv_a : arrays.inc_conv;
-  auto& known = anti ? arrays.bvp_known_a : arrays.bvp_known;
   const int opt = dynfsc_option(a.ILIN_SURF, finite_difference);
-  sweep([&](int q, int n, bool border) {
+  const DynProblem sym = dyn_problem(false), asym = dyn_problem(true);
+  auto row = [&](const DynProblem& pb, int q, int n, bool transom, bool border) {
+    const bool anti = pb.anti;
+    const auto& zv = pb.zv;
+    const auto& pv = pb.pv;
+    auto& ic = pb.ic;
+    auto& known = pb.known;
     const auto z = static_cast<std::size_t>(q - 1);
-    if (transom_edge(a, q)) {
+    if (transom) {
       known(n) = dynfsc_edge_values(a, q, anti);
       return;
     }
@@ -555,7 +640,7 @@ void dynfsc_rhs(const FsStepArgs& a, bool anti, bool finite_difference) {
     const float P = w.prop_count > 0 ? w.prop_dphidt({grid.xct(1, q), grid.xct(2, q), grid.xct(3, q)}, a.t,
                                                      {Wx, Wy, 0.0f}, anti)
                                      : 0.0f;
-    // N and R of both problems come from the symmetric sweep, which keeps the antisymmetric ones.
+    // N and R of both problems come from the symmetric row, which keeps the antisymmetric ones.
     float N = 0, R = 0;
     if ((opt == 1 || opt == 3 || opt == 5) && anti) {
       N = ws.dyn_na[z];
@@ -606,6 +691,11 @@ void dynfsc_rhs(const FsStepArgs& a, bool anti, bool finite_difference) {
       }
     }
     known(n) = pv(4, q) + dt * F + T;
+  };
+  sweep([&](int q, int n, bool border) {
+    const bool transom = transom_edge(a, q);
+    row(sym, q, n, transom, border);
+    if (half) row(asym, q, n, transom, border);
   });
 }
 
@@ -636,7 +726,7 @@ void KINFSC(const FsStepArgs& a) {
     auto& sol = anti ? arrays.bvp_sol_a : arrays.bvp_sol;
     auto& zc = anti ? arrays.zeta_coef_a : arrays.zeta_coef;
     auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
-    kinfsc_rhs(a, anti);
+    if (!anti) kinfsc_rhs(a);
     if (a.SPLINES)
       solve_rows(a.lis, 3, known);
     else
@@ -662,7 +752,7 @@ void dynfsc_pass(const FsStepArgs& a, bool finite_difference, Solve&& solve) {
     auto& sol = anti ? arrays.bvp_sol_a : arrays.bvp_sol;
     auto& pc = anti ? arrays.phi_coef_a : arrays.phi_coef;
     auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
-    dynfsc_rhs(a, anti, finite_difference);
+    if (!anti) dynfsc_rhs(a, finite_difference);
     solve(known);
     file_and_collocate(a, known, sol);
     int q = 0;
