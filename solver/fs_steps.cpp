@@ -89,20 +89,43 @@ Columns<const T> read_columns(const FArray<T, 2>& a) {
   return {a.data() + a.offset_of(a.lbound(1), a.lbound(2)), a.extent(1), a.lbound(1)};
 }
 
-// The gradients (x, y) at coefficient q of the splines with coefficients coef(4, .) and, on a
-// half model, coef_a(4, .) into the work vectors (the symmetric row forms them, the
-// antisymmetric one reads them back). Both splines share the stencil walk.
-void store_gradients(const FArray<float, 2>& coef, const FArray<float, 2>& coef_a, int q) {
+// Where the gradient walk finds its data: level 4 of the spline coefficients coef(4, .) and, on
+// a half model, coef_a(4, .) (both with the layout (3:5, ntot)), the stencils and the parameter
+// gradients, looked up once per sweep.
+struct GradientWalk {
+  const float* c4;
+  const float* a4;  // nullptr: not a half model
+  std::size_t step;
+  const int* stencil;
+  std::ptrdiff_t stencil_ld;
+  const float* tangents;
+  std::ptrdiff_t tangents_ld;
+};
+
+GradientWalk gradient_walk(const FArray<float, 2>& coef, const FArray<float, 2>& coef_a) {
+  const auto& G = grid.panel_tangents_inv;
+  return {coef.data() + coef.offset_of(4, 1),
+          half_model() ? coef_a.data() + coef_a.offset_of(4, 1) : nullptr,
+          static_cast<std::size_t>(coef.extent(1)),
+          grid.spline_stencil.data() + grid.spline_stencil.offset_of(1, 1),
+          grid.spline_stencil.extent(1),
+          G.data() + G.offset_of(1, 1),
+          G.extent(1)};
+}
+
+// The gradients (x, y) at coefficient q of the splines of the walk into the work vectors (the
+// symmetric row forms them, the antisymmetric one reads them back). Both splines share the
+// stencil walk.
+void store_gradients(const GradientWalk& g, int q) {
   FsStepsModule& ws = fs_steps;
-  const bool half = half_model();
-  // level 4 of coefficient s at c4[(s - 1) * step]: both arrays have the layout (3:5, ntot)
-  const auto step = static_cast<std::size_t>(coef.extent(1));
-  const float* c4 = coef.data() + coef.offset_of(4, 1);
-  const float* a4 = half ? coef_a.data() + coef_a.offset_of(4, 1) : nullptr;
-  const int* st = grid.spline_stencil.data() + grid.spline_stencil.offset_of(1, q);
+  const bool half = g.a4 != nullptr;
+  // level 4 of coefficient s at c4[(s - 1) * step]
+  const float* c4 = g.c4;
+  const float* a4 = g.a4;
+  const int* st = g.stencil + (q - 1) * g.stencil_ld;
   float gu = 0, gv = 0, gua = 0, gva = 0;
   for (int k = 0; k < 9; ++k) {
-    const std::size_t e = static_cast<std::size_t>(st[k] - 1) * step;
+    const std::size_t e = static_cast<std::size_t>(st[k] - 1) * g.step;
     const auto wu = static_cast<float>(bs_wu[k]), wv = static_cast<float>(bs_wv[k]);
     const float c = c4[e];
     gu += wu * c;
@@ -113,8 +136,8 @@ void store_gradients(const FArray<float, 2>& coef, const FArray<float, 2>& coef_
       gva += wv * ca;
     }
   }
-  const auto& G = grid.panel_tangents_inv;
-  const float g11 = G(m33(1, 1), q), g12 = G(m33(1, 2), q), g21 = G(m33(2, 1), q), g22 = G(m33(2, 2), q);
+  const float* G = g.tangents + (q - 1) * g.tangents_ld;  // G[m33(r, c) - 1]: element (r, c)
+  const float g11 = G[m33(1, 1) - 1], g12 = G[m33(1, 2) - 1], g21 = G[m33(2, 1) - 1], g22 = G[m33(2, 2) - 1];
   const auto z = static_cast<std::size_t>(q - 1);
   ws.gx[z] = g11 * gu + g12 * gv;
   ws.gy[z] = g21 * gu + g22 * gv;
@@ -381,6 +404,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
   const float wdt = a.ISCHEME == 1 ? dt : 2 * dt;
   const bool moving = a.fs_mode_vel != nullptr || a.motion_dis != nullptr;  // else M = 0
   const KinProblem sym = kin_problem(false), asym = kin_problem(true);
+  const GradientWalk walk = gradient_walk(arrays.zeta_coef, arrays.zeta_coef_a);
   const Line<const float> fvx = read_line(arrays.fvx), fvy = read_line(arrays.fvy), bvx = read_line(arrays.bvx),
                           bvy = read_line(arrays.bvy), fs_damp = read_line(arrays.fs_damp);
   auto row = [&](const KinProblem& pb, int q, int n, bool transom, bool border) {
@@ -398,7 +422,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
       known(n) = 0.0f;
       return;
     }
-    if (!anti) store_gradients(arrays.zeta_coef, arrays.zeta_coef_a, q);
+    if (!anti) store_gradients(walk, q);
     const float gx = anti ? ws.gax[z] : ws.gx[z], gy = anti ? ws.gay[z] : ws.gy[z];
     float aI = 0;
     if (!anti && a.IFSCOND == 1 && (a.imotion == 1 || a.MODE < 0))
@@ -615,6 +639,7 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
   const float dt = a.TSTEP;
   const int opt = dynfsc_option(a.ILIN_SURF, finite_difference);
   const DynProblem sym = dyn_problem(false), asym = dyn_problem(true);
+  const GradientWalk walk = gradient_walk(arrays.phi_coef, arrays.phi_coef_a);
   auto row = [&](const DynProblem& pb, int q, int n, bool transom, bool border) {
     const bool anti = pb.anti;
     const auto& zv = pb.zv;
@@ -667,7 +692,7 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
       }
     }
     const float K = a.ILIN > 0 && a.CONVECT_TVG == 1 ? DYNFSC_CONVECT(a, q, anti) : 0.0f;
-    if (!anti) store_gradients(arrays.phi_coef, arrays.phi_coef_a, q);
+    if (!anti) store_gradients(walk, q);
     const float gx = anti ? ws.gax[z] : ws.gx[z], gy = anti ? ws.gay[z] : ws.gy[z];
     const float B = !anti && a.MSTEADY != 0 ? arrays.bbern(q) : 0.0f;
     const float I4 = ic(4, q), I5 = ic(5, q);
