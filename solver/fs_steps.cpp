@@ -371,7 +371,6 @@ void kinfsc_slopes(const FsStepArgs& a) {
 
 // The arrays of one problem of the kinematic step.
 struct KinProblem {
-  bool anti;
   Columns<const float> zv, pv, wn;
   Line<float> known;
   const FArray<int, 1>& modes;
@@ -383,8 +382,7 @@ KinProblem kin_problem(bool anti) {
   const auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
   const auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
   const auto& wn = anti ? arrays.phin_val_a : arrays.phin_val;
-  return {anti,
-          read_columns(zv),
+  return {read_columns(zv),
           read_columns(pv),
           read_columns(wn),
           line(anti ? arrays.bvp_known_a : arrays.bvp_known),
@@ -407,8 +405,8 @@ void kinfsc_rhs(const FsStepArgs& a) {
   const GradientWalk walk = gradient_walk(arrays.zeta_coef, arrays.zeta_coef_a);
   const Line<const float> fvx = read_line(arrays.fvx), fvy = read_line(arrays.fvy), bvx = read_line(arrays.bvx),
                           bvy = read_line(arrays.bvy), fs_damp = read_line(arrays.fs_damp);
-  auto row = [&](const KinProblem& pb, int q, int n, bool transom, bool border) {
-    const bool anti = pb.anti;
+  // (one row for each problem, the problem known when compiled)
+  auto row = [&]<bool anti>(const KinProblem& pb, int q, int n, bool transom, bool border) {
     const auto& zv = pb.zv;
     const auto& pv = pb.pv;
     const auto& wn = pb.wn;
@@ -478,8 +476,8 @@ void kinfsc_rhs(const FsStepArgs& a) {
   const bool transoms = a.SPEEDX > 0.1f && a.ITRANSOM == 1;
   sweep([&](int q, int n, bool border) {
     const bool transom = links(1, q) != 0 && transoms;
-    row(sym, q, n, transom, border);
-    if (half) row(asym, q, n, transom, border);
+    row.template operator()<false>(sym, q, n, transom, border);
+    if (half) row.template operator()<true>(asym, q, n, transom, border);
   });
 }
 
@@ -617,7 +615,6 @@ int dynfsc_option(int ilin_surf, bool finite_difference) {
 
 // The arrays of one problem of the dynamic step.
 struct DynProblem {
-  bool anti;
   const FArray<float, 2>& zv;
   const FArray<float, 2>& pv;
   FArray<float, 2>& ic;
@@ -625,7 +622,7 @@ struct DynProblem {
 };
 
 DynProblem dyn_problem(bool anti) {
-  return {anti, anti ? arrays.zeta_val_a : arrays.zeta_val, anti ? arrays.phi_val_a : arrays.phi_val,
+  return {anti ? arrays.zeta_val_a : arrays.zeta_val, anti ? arrays.phi_val_a : arrays.phi_val,
           anti ? arrays.inc_conv_a : arrays.inc_conv, anti ? arrays.bvp_known_a : arrays.bvp_known};
 }
 
@@ -640,8 +637,8 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
   const int opt = dynfsc_option(a.ILIN_SURF, finite_difference);
   const DynProblem sym = dyn_problem(false), asym = dyn_problem(true);
   const GradientWalk walk = gradient_walk(arrays.phi_coef, arrays.phi_coef_a);
-  auto row = [&](const DynProblem& pb, int q, int n, bool transom, bool border) {
-    const bool anti = pb.anti;
+  // (one row for each problem, the problem known when compiled)
+  auto row = [&]<bool anti>(const DynProblem& pb, int q, int n, bool transom, bool border) {
     const auto& zv = pb.zv;
     const auto& pv = pb.pv;
     auto& ic = pb.ic;
@@ -719,8 +716,8 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
   };
   sweep([&](int q, int n, bool border) {
     const bool transom = transom_edge(a, q);
-    row(sym, q, n, transom, border);
-    if (half) row(asym, q, n, transom, border);
+    row.template operator()<false>(sym, q, n, transom, border);
+    if (half) row.template operator()<true>(asym, q, n, transom, border);
   });
 }
 
