@@ -405,8 +405,8 @@ void kinfsc_rhs(const FsStepArgs& a) {
   const GradientWalk walk = gradient_walk(arrays.zeta_coef, arrays.zeta_coef_a);
   const Line<const float> fvx = read_line(arrays.fvx), fvy = read_line(arrays.fvy), bvx = read_line(arrays.bvx),
                           bvy = read_line(arrays.bvy), fs_damp = read_line(arrays.fs_damp);
-  // (one row for each problem, the problem known when compiled)
-  auto row = [&]<bool anti>(const KinProblem& pb, int q, int n, bool transom, bool border) {
+  // (one row for each problem and model, both known when compiled)
+  auto row = [&]<bool anti, bool half>(const KinProblem& pb, int q, int n, bool transom, bool border) {
     const auto& zv = pb.zv;
     const auto& pv = pb.pv;
     const auto& wn = pb.wn;
@@ -476,8 +476,12 @@ void kinfsc_rhs(const FsStepArgs& a) {
   const bool transoms = a.SPEEDX > 0.1f && a.ITRANSOM == 1;
   sweep([&](int q, int n, bool border) {
     const bool transom = links(1, q) != 0 && transoms;
-    row.template operator()<false>(sym, q, n, transom, border);
-    if (half) row.template operator()<true>(asym, q, n, transom, border);
+    if (half) {
+      row.template operator()<false, true>(sym, q, n, transom, border);
+      row.template operator()<true, true>(asym, q, n, transom, border);
+    } else {
+      row.template operator()<false, false>(sym, q, n, transom, border);
+    }
   });
 }
 
@@ -637,8 +641,8 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
   const int opt = dynfsc_option(a.ILIN_SURF, finite_difference);
   const DynProblem sym = dyn_problem(false), asym = dyn_problem(true);
   const GradientWalk walk = gradient_walk(arrays.phi_coef, arrays.phi_coef_a);
-  // (one row for each problem, the problem known when compiled)
-  auto row = [&]<bool anti>(const DynProblem& pb, int q, int n, bool transom, bool border) {
+  // (one row for each problem and model, both known when compiled)
+  auto row = [&]<bool anti, bool half>(const DynProblem& pb, int q, int n, bool transom, bool border) {
     const auto& zv = pb.zv;
     const auto& pv = pb.pv;
     auto& ic = pb.ic;
@@ -716,8 +720,12 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
   };
   sweep([&](int q, int n, bool border) {
     const bool transom = transom_edge(a, q);
-    row.template operator()<false>(sym, q, n, transom, border);
-    if (half) row.template operator()<true>(asym, q, n, transom, border);
+    if (half) {
+      row.template operator()<false, true>(sym, q, n, transom, border);
+      row.template operator()<true, true>(asym, q, n, transom, border);
+    } else {
+      row.template operator()<false, false>(sym, q, n, transom, border);
+    }
   });
 }
 
