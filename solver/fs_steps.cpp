@@ -167,8 +167,14 @@ void sweep(F&& f) {
   }
 }
 
-bool transom_edge(const FsStepArgs& a, int q) {
-  return grid.fs_edge_links(1, q) != 0 && a.SPEEDX > 0.1f && a.ITRANSOM == 1;
+// Whether coefficient q takes the transom value: a transom edge at speed.
+struct TransomEdges {
+  Columns<const int> links;
+  bool on;
+  bool operator()(int q) const { return on && links(1, q) != 0; }
+};
+TransomEdges transom_edges(const FsStepArgs& a) {
+  return {read_columns(grid.fs_edge_links), a.SPEEDX > 0.1f && a.ITRANSOM == 1};
 }
 
 void size_workspace() {
@@ -472,10 +478,9 @@ void kinfsc_rhs(const FsStepArgs& a) {
     const float Wp = w.prop_count > 0 ? w.prop_w({grid.xct(1, q), grid.xct(2, q), grid.xct(3, q)}, a.t, anti) : 0.0f;
     known(n) = rhs + wdt * (M + Wp);
   };
-  const Columns<const int> links = read_columns(grid.fs_edge_links);
-  const bool transoms = a.SPEEDX > 0.1f && a.ITRANSOM == 1;
+  const TransomEdges transom_edge = transom_edges(a);
   sweep([&](int q, int n, bool border) {
-    const bool transom = links(1, q) != 0 && transoms;
+    const bool transom = transom_edge(q);
     if (half) {
       row.template operator()<false, true>(sym, q, n, transom, border);
       row.template operator()<true, true>(asym, q, n, transom, border);
@@ -619,15 +624,16 @@ int dynfsc_option(int ilin_surf, bool finite_difference) {
 
 // The arrays of one problem of the dynamic step.
 struct DynProblem {
-  const FArray<float, 2>& zv;
-  const FArray<float, 2>& pv;
-  FArray<float, 2>& ic;
-  FArray<float, 1>& known;
+  Columns<const float> zv, pv;
+  Columns<float> ic;
+  Line<float> known;
 };
 
 DynProblem dyn_problem(bool anti) {
-  return {anti ? arrays.zeta_val_a : arrays.zeta_val, anti ? arrays.phi_val_a : arrays.phi_val,
-          anti ? arrays.inc_conv_a : arrays.inc_conv, anti ? arrays.bvp_known_a : arrays.bvp_known};
+  const auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
+  const auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
+  return {read_columns(zv), read_columns(pv), columns(anti ? arrays.inc_conv_a : arrays.inc_conv),
+          line(anti ? arrays.bvp_known_a : arrays.bvp_known)};
 }
 
 // Right-hand side of the dynamic step for the symmetric problem and, on a half model, the
@@ -641,12 +647,14 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
   const int opt = dynfsc_option(a.ILIN_SURF, finite_difference);
   const DynProblem sym = dyn_problem(false), asym = dyn_problem(true);
   const GradientWalk walk = gradient_walk(arrays.phi_coef, arrays.phi_coef_a);
+  const Line<const float> fvx = read_line(arrays.fvx), fvy = read_line(arrays.fvy), bvx = read_line(arrays.bvx),
+                          bvy = read_line(arrays.bvy), bbern = read_line(arrays.bbern);
   // (one row for each problem and model, both known when compiled)
   auto row = [&]<bool anti, bool half>(const DynProblem& pb, int q, int n, bool transom, bool border) {
     const auto& zv = pb.zv;
     const auto& pv = pb.pv;
-    auto& ic = pb.ic;
-    auto& known = pb.known;
+    const auto& ic = pb.ic;
+    const auto& known = pb.known;
     const auto z = static_cast<std::size_t>(q - 1);
     if (transom) {
       known(n) = dynfsc_edge_values(a, q, anti);
@@ -660,9 +668,9 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
     // (the incident velocity enters only through this term)
     if ((a.imotion == 1 || a.MODE < 0) && a.IFSCOND == 1) {
       const V2 u = dyn_incident_velocity(a, q, anti);
-      ic(5, q) = -(u[0] * arrays.bvx(q) + u[1] * arrays.bvy(q));
+      ic(5, q) = -(u[0] * bvx(q) + u[1] * bvy(q));
     }
-    const float Wx = arrays.fvx(q) - arrays.bvx(q), Wy = arrays.fvy(q) - arrays.bvy(q);
+    const float Wx = fvx(q) - bvx(q), Wy = fvy(q) - bvy(q);
     const float P = w.prop_count > 0 ? w.prop_dphidt({grid.xct(1, q), grid.xct(2, q), grid.xct(3, q)}, a.t,
                                                      {Wx, Wy, 0.0f}, anti)
                                      : 0.0f;
@@ -675,27 +683,29 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
       const V2 n2 = DYNFSC_NONLIN(a, q, opt == 5);
       N = n2[0];
       ws.dyn_na[z] = n2[1];
-      const V3 p = point(q);
-      float zp = p[2];
-      const float z5 = arrays.zeta_val(5, q), za5 = half ? arrays.zeta_val_a(5, q) : 0.0f;
-      if (opt == 5) zp = z5 + za5 + w.stored_elev(q);
-      const float rp = w.present ? w.phieta(p[0], p[1], zp, a.t) : 0.0f;
       if (!w.present) {
         ws.dyn_ra[z] = 0.0f;
-      } else if (!half) {
-        R = rp;
       } else {
-        const V3 pm = point(q + nt);
-        const float zm = opt == 5 ? z5 - za5 + w.stored_elev(q + nt) : pm[2];
-        const float rm = w.phieta(pm[0], pm[1], zm, a.t);
-        R = (rp + rm) / 2;
-        ws.dyn_ra[z] = (rp - rm) / 2;
+        const V3 p = point(q);
+        float zp = p[2];
+        const float z5 = arrays.zeta_val(5, q), za5 = half ? arrays.zeta_val_a(5, q) : 0.0f;
+        if (opt == 5) zp = z5 + za5 + w.stored_elev(q);
+        const float rp = w.phieta(p[0], p[1], zp, a.t);
+        if (!half) {
+          R = rp;
+        } else {
+          const V3 pm = point(q + nt);
+          const float zm = opt == 5 ? z5 - za5 + w.stored_elev(q + nt) : pm[2];
+          const float rm = w.phieta(pm[0], pm[1], zm, a.t);
+          R = (rp + rm) / 2;
+          ws.dyn_ra[z] = (rp - rm) / 2;
+        }
       }
     }
     const float K = a.ILIN > 0 && a.CONVECT_TVG == 1 ? DYNFSC_CONVECT(a, q, anti) : 0.0f;
     if (!anti) store_gradients(walk, q);
     const float gx = anti ? ws.gax[z] : ws.gx[z], gy = anti ? ws.gay[z] : ws.gy[z];
-    const float B = !anti && a.MSTEADY != 0 ? arrays.bbern(q) : 0.0f;
+    const float B = !anti && a.MSTEADY != 0 ? bbern(q) : 0.0f;
     const float I4 = ic(4, q), I5 = ic(5, q);
     const float z4 = zv(4, q), z5 = zv(5, q);
     float F, T = 0;
@@ -718,8 +728,9 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
     }
     known(n) = pv(4, q) + dt * F + T;
   };
+  const TransomEdges transom_edge = transom_edges(a);
   sweep([&](int q, int n, bool border) {
-    const bool transom = transom_edge(a, q);
+    const bool transom = transom_edge(q);
     if (half) {
       row.template operator()<false, true>(sym, q, n, transom, border);
       row.template operator()<true, true>(asym, q, n, transom, border);
