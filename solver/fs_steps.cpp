@@ -177,10 +177,34 @@ TransomEdges transom_edges(const FsStepArgs& a) {
   return {read_columns(grid.fs_edge_links), a.SPEEDX > 0.1f && a.ITRANSOM == 1};
 }
 
+// What the symmetric row of a coefficient hands the antisymmetric one: the antisymmetric
+// nonlinear term and, in the dynamic step, its incident residual.
+struct RowCarry {
+  float na = 0, ra = 0;
+};
+
+// Walks the free-surface coefficients with the row of the symmetric problem and, on a half
+// model, the row of the antisymmetric one right after it: row<anti, half>(problem, q, n,
+// transom, border, carry).
+template <class Row, class Problem>
+void sweep_rows(const FsStepArgs& a, bool half, Row&& row, const Problem& sym, const Problem& asym) {
+  const TransomEdges transom_edge = transom_edges(a);
+  sweep([&](int q, int n, bool border) {
+    const bool transom = transom_edge(q);
+    RowCarry carry;
+    if (half) {
+      row.template operator()<false, true>(sym, q, n, transom, border, carry);
+      row.template operator()<true, true>(asym, q, n, transom, border, carry);
+    } else {
+      row.template operator()<false, false>(sym, q, n, transom, border, carry);
+    }
+  });
+}
+
 void size_workspace() {
   FsStepsModule& w = fs_steps;
   const auto nt = static_cast<std::size_t>(arrays.ntot);
-  for (auto* v : {&w.gx, &w.gy, &w.gax, &w.gay, &w.sxs, &w.sys, &w.sxa, &w.sya, &w.kin_na, &w.dyn_na, &w.dyn_ra}) {
+  for (auto* v : {&w.gx, &w.gy, &w.gax, &w.gay, &w.sxs, &w.sys, &w.sxa, &w.sya}) {
     // every entry a step reads it writes first in the same call: zeros only when sized
     if (v->size() != nt) v->assign(nt, 0.0f);
   }
@@ -412,7 +436,8 @@ void kinfsc_rhs(const FsStepArgs& a) {
   const Line<const float> fvx = read_line(arrays.fvx), fvy = read_line(arrays.fvy), bvx = read_line(arrays.bvx),
                           bvy = read_line(arrays.bvy), fs_damp = read_line(arrays.fs_damp);
   // (one row for each problem and model, both known when compiled)
-  auto row = [&]<bool anti, bool half>(const KinProblem& pb, int q, int n, bool transom, bool border) {
+  auto row = [&]<bool anti, bool half>(const KinProblem& pb, int q, int n, bool transom, bool border,
+                                         RowCarry& carry) {
     const auto& zv = pb.zv;
     const auto& pv = pb.pv;
     const auto& wn = pb.wn;
@@ -446,9 +471,9 @@ void kinfsc_rhs(const FsStepArgs& a) {
       if (!anti) {
         const V2 n2 = a.ILIN_SURF <= 3 ? KINFSC_NONLIN(a, q) : KINFSC_NONLIN45(a, q);
         N = n2[0];
-        ws.kin_na[z] = n2[1];
+        carry.na = n2[1];
       } else {
-        N = ws.kin_na[z];
+        N = carry.na;
       }
     }
     const float Wx = fvx(q) - bvx(q), Wy = fvy(q) - bvy(q);
@@ -478,16 +503,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
     const float Wp = w.prop_count > 0 ? w.prop_w({grid.xct(1, q), grid.xct(2, q), grid.xct(3, q)}, a.t, anti) : 0.0f;
     known(n) = rhs + wdt * (M + Wp);
   };
-  const TransomEdges transom_edge = transom_edges(a);
-  sweep([&](int q, int n, bool border) {
-    const bool transom = transom_edge(q);
-    if (half) {
-      row.template operator()<false, true>(sym, q, n, transom, border);
-      row.template operator()<true, true>(asym, q, n, transom, border);
-    } else {
-      row.template operator()<false, false>(sym, q, n, transom, border);
-    }
-  });
+  sweep_rows(a, half, row, sym, asym);
 }
 
 // ---------------------------------------------------------------- dynamic step
@@ -650,7 +666,8 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
   const Line<const float> fvx = read_line(arrays.fvx), fvy = read_line(arrays.fvy), bvx = read_line(arrays.bvx),
                           bvy = read_line(arrays.bvy), bbern = read_line(arrays.bbern);
   // (one row for each problem and model, both known when compiled)
-  auto row = [&]<bool anti, bool half>(const DynProblem& pb, int q, int n, bool transom, bool border) {
+  auto row = [&]<bool anti, bool half>(const DynProblem& pb, int q, int n, bool transom, bool border,
+                                         RowCarry& carry) {
     const auto& zv = pb.zv;
     const auto& pv = pb.pv;
     const auto& ic = pb.ic;
@@ -677,14 +694,14 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
     // N and R of both problems come from the symmetric row, which keeps the antisymmetric ones.
     float N = 0, R = 0;
     if ((opt == 1 || opt == 3 || opt == 5) && anti) {
-      N = ws.dyn_na[z];
-      R = ws.dyn_ra[z];
+      N = carry.na;
+      R = carry.ra;
     } else if (opt == 1 || opt == 3 || opt == 5) {
       const V2 n2 = DYNFSC_NONLIN(a, q, opt == 5);
       N = n2[0];
-      ws.dyn_na[z] = n2[1];
+      carry.na = n2[1];
       if (!w.present) {
-        ws.dyn_ra[z] = 0.0f;
+        carry.ra = 0.0f;
       } else {
         const V3 p = point(q);
         float zp = p[2];
@@ -698,7 +715,7 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
           const float zm = opt == 5 ? z5 - za5 + w.stored_elev(q + nt) : pm[2];
           const float rm = w.phieta(pm[0], pm[1], zm, a.t);
           R = (rp + rm) / 2;
-          ws.dyn_ra[z] = (rp - rm) / 2;
+          carry.ra = (rp - rm) / 2;
         }
       }
     }
@@ -728,16 +745,7 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
     }
     known(n) = pv(4, q) + dt * F + T;
   };
-  const TransomEdges transom_edge = transom_edges(a);
-  sweep([&](int q, int n, bool border) {
-    const bool transom = transom_edge(q);
-    if (half) {
-      row.template operator()<false, true>(sym, q, n, transom, border);
-      row.template operator()<true, true>(asym, q, n, transom, border);
-    } else {
-      row.template operator()<false, false>(sym, q, n, transom, border);
-    }
-  });
+  sweep_rows(a, half, row, sym, asym);
 }
 
 }  // namespace
