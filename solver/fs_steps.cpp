@@ -89,6 +89,13 @@ Columns<const T> read_columns(const FArray<T, 2>& a) {
   return {a.data() + a.offset_of(a.lbound(1), a.lbound(2)), a.extent(1), a.lbound(1)};
 }
 
+// What the symmetric row of a coefficient hands the antisymmetric one: the gradients of both
+// problems, the antisymmetric nonlinear term and, in the dynamic step, its incident residual.
+struct RowCarry {
+  float gx = 0, gy = 0, gax = 0, gay = 0;
+  float na = 0, ra = 0;
+};
+
 // Where the gradient walk finds its data: level 4 of the spline coefficients coef(4, .) and, on
 // a half model, coef_a(4, .) (both with the layout (3:5, ntot)), the stencils and the parameter
 // gradients, looked up once per sweep.
@@ -113,11 +120,10 @@ GradientWalk gradient_walk(const FArray<float, 2>& coef, const FArray<float, 2>&
           G.extent(1)};
 }
 
-// The gradients (x, y) at coefficient q of the splines of the walk into the work vectors (the
-// symmetric row forms them, the antisymmetric one reads them back). Both splines share the
+// The gradients (x, y) at coefficient q of the splines of the walk into the carry of the rows
+// (the symmetric row forms them, the antisymmetric one reads them). Both splines share the
 // stencil walk.
-void store_gradients(const GradientWalk& g, int q) {
-  FsStepsModule& ws = fs_steps;
+void store_gradients(const GradientWalk& g, int q, RowCarry& c) {
   const bool half = g.a4 != nullptr;
   // level 4 of coefficient s at c4[(s - 1) * step]
   const float* c4 = g.c4;
@@ -138,12 +144,11 @@ void store_gradients(const GradientWalk& g, int q) {
   }
   const float* G = g.tangents + (q - 1) * g.tangents_ld;  // G[m33(r, c) - 1]: element (r, c)
   const float g11 = G[m33(1, 1) - 1], g12 = G[m33(1, 2) - 1], g21 = G[m33(2, 1) - 1], g22 = G[m33(2, 2) - 1];
-  const auto z = static_cast<std::size_t>(q - 1);
-  ws.gx[z] = g11 * gu + g12 * gv;
-  ws.gy[z] = g21 * gu + g22 * gv;
+  c.gx = g11 * gu + g12 * gv;
+  c.gy = g21 * gu + g22 * gv;
   if (half) {
-    ws.gax[z] = g11 * gua + g12 * gva;
-    ws.gay[z] = g21 * gua + g22 * gva;
+    c.gax = g11 * gua + g12 * gva;
+    c.gay = g21 * gua + g22 * gva;
   }
 }
 
@@ -177,12 +182,6 @@ TransomEdges transom_edges(const FsStepArgs& a) {
   return {read_columns(grid.fs_edge_links), a.SPEEDX > 0.1f && a.ITRANSOM == 1};
 }
 
-// What the symmetric row of a coefficient hands the antisymmetric one: the antisymmetric
-// nonlinear term and, in the dynamic step, its incident residual.
-struct RowCarry {
-  float na = 0, ra = 0;
-};
-
 // Walks the free-surface coefficients with the row of the symmetric problem and, on a half
 // model, the row of the antisymmetric one right after it: row<anti, half>(problem, q, n,
 // transom, border, carry).
@@ -204,7 +203,7 @@ void sweep_rows(const FsStepArgs& a, bool half, Row&& row, const Problem& sym, c
 void size_workspace() {
   FsStepsModule& w = fs_steps;
   const auto nt = static_cast<std::size_t>(arrays.ntot);
-  for (auto* v : {&w.gx, &w.gy, &w.gax, &w.gay, &w.sxs, &w.sys, &w.sxa, &w.sya}) {
+  for (auto* v : {&w.sxs, &w.sys, &w.sxa, &w.sya}) {
     // every entry a step reads it writes first in the same call: zeros only when sized
     if (v->size() != nt) v->assign(nt, 0.0f);
   }
@@ -285,19 +284,17 @@ IncidentPair incident_pair(const FsStepArgs& a, int q) {
 }
 
 // KINFSC_NONLIN: {symmetric, antisymmetric} convective nonlinear term of options 2 and 3.
-V2 KINFSC_NONLIN(const FsStepArgs& a, int q) {
-  const auto z = static_cast<std::size_t>(q - 1);
-  const FsStepsModule& ws = fs_steps;
+V2 KINFSC_NONLIN(const FsStepArgs& a, int q, const RowCarry& c) {
   const IncidentPair u = incident_pair(a, q);
   const V2 v = {arrays.surf_vel(5, 1, q), arrays.surf_vel(5, 2, q)};
   if (!half_model()) {
-    const float n = -dot2(add(v, u.up), add({ws.gx[z], ws.gy[z]}, u.sp));
+    const float n = -dot2(add(v, u.up), add({c.gx, c.gy}, u.sp));
     return {n, 0};
   }
   const V2 va = {arrays.surf_vel_a(5, 1, q), arrays.surf_vel_a(5, 2, q)};
   const V2 vp = add(v, va), vm = {v[0] - va[0], va[1] - v[1]};
-  const V2 gp = {ws.gx[z] + ws.gax[z], ws.gy[z] + ws.gay[z]};
-  const V2 gm = {ws.gx[z] - ws.gax[z], ws.gay[z] - ws.gy[z]};
+  const V2 gp = {c.gx + c.gax, c.gy + c.gay};
+  const V2 gm = {c.gx - c.gax, c.gay - c.gy};
   const float tp = dot2(add(vp, u.up), add(gp, u.sp)), tm = dot2(add(vm, u.um), add(gm, u.sm));
   return {-(tp + tm) / 2, -(tp - tm) / 2};
 }
@@ -451,8 +448,8 @@ void kinfsc_rhs(const FsStepArgs& a) {
       known(n) = 0.0f;
       return;
     }
-    if (!anti) store_gradients(walk, q);
-    const float gx = anti ? ws.gax[z] : ws.gx[z], gy = anti ? ws.gay[z] : ws.gy[z];
+    if (!anti) store_gradients(walk, q, carry);
+    const float gx = anti ? carry.gax : carry.gx, gy = anti ? carry.gay : carry.gy;
     float aI = 0;
     if (!anti && a.IFSCOND == 1 && (a.imotion == 1 || a.MODE < 0))
       aI = -(bvx(q) * ws.sxs[z] + bvy(q) * (half ? ws.sya[z] : ws.sys[z]));
@@ -461,15 +458,15 @@ void kinfsc_rhs(const FsStepArgs& a) {
       const float x = grid.xct(1, q), y = grid.xct(2, q);
       const float vmx = mode_vel(a, 1) - y * mode_vel(a, 6), vmy = mode_vel(a, 2) + x * mode_vel(a, 6);
       if (!half) K = gx * vmx + gy * vmy;
-      else if (!anti) K = ws.gx[z] * vmx + ws.gay[z] * vmy;
-      else K = ws.gax[z] * vmx + ws.gy[z] * vmy;
+      else if (!anti) K = carry.gx * vmx + carry.gay * vmy;
+      else K = carry.gax * vmx + carry.gy * vmy;
     }
     // The nonlinear terms of both problems come from the symmetric row: the terms of options
     // 4 and 5 read the elevations of the previous pass, which the symmetric problem overwrites.
     float N = 0;
     if (a.ILIN_SURF >= 2 && a.ILIN_SURF <= 5) {
       if (!anti) {
-        const V2 n2 = a.ILIN_SURF <= 3 ? KINFSC_NONLIN(a, q) : KINFSC_NONLIN45(a, q);
+        const V2 n2 = a.ILIN_SURF <= 3 ? KINFSC_NONLIN(a, q, carry) : KINFSC_NONLIN45(a, q);
         N = n2[0];
         carry.na = n2[1];
       } else {
@@ -486,11 +483,11 @@ void kinfsc_rhs(const FsStepArgs& a) {
     } else {
       float T;
       if (!half) {
-        T = kin_tau(a, q, q, zv(4, q), {ws.gx[z], ws.gy[z]});
+        T = kin_tau(a, q, q, zv(4, q), {carry.gx, carry.gy});
       } else {
         const float z4 = arrays.zeta_val(4, q), za4 = arrays.zeta_val_a(4, q);
-        const float tp = kin_tau(a, q, q, z4 + za4, {ws.gx[z] + ws.gax[z], ws.gy[z] + ws.gay[z]});
-        const float tm = kin_tau(a, q, q + nt, z4 - za4, {ws.gx[z] - ws.gax[z], ws.gy[z] - ws.gay[z]});
+        const float tp = kin_tau(a, q, q, z4 + za4, {carry.gx + carry.gax, carry.gy + carry.gay});
+        const float tm = kin_tau(a, q, q + nt, z4 - za4, {carry.gx - carry.gax, carry.gy - carry.gay});
         T = anti ? (tp - tm) / 2 : (tp + tm) / 2;
       }
       rhs = base + wdt * (wn(4, q) + damp + aI) + wdt * T;
@@ -655,7 +652,6 @@ DynProblem dyn_problem(bool anti) {
 // Right-hand side of the dynamic step for the symmetric problem and, on a half model, the
 // antisymmetric one, in one sweep as in the kinematic step.
 void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
-  FsStepsModule& ws = fs_steps;
   const FsStepSources& w = src(a);
   const bool half = half_model();
   const int nt = arrays.ntot;
@@ -672,7 +668,6 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
     const auto& pv = pb.pv;
     const auto& ic = pb.ic;
     const auto& known = pb.known;
-    const auto z = static_cast<std::size_t>(q - 1);
     if (transom) {
       known(n) = dynfsc_edge_values(a, q, anti);
       return;
@@ -720,8 +715,8 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
       }
     }
     const float K = a.ILIN > 0 && a.CONVECT_TVG == 1 ? DYNFSC_CONVECT(a, q, anti) : 0.0f;
-    if (!anti) store_gradients(walk, q);
-    const float gx = anti ? ws.gax[z] : ws.gx[z], gy = anti ? ws.gay[z] : ws.gy[z];
+    if (!anti) store_gradients(walk, q, carry);
+    const float gx = anti ? carry.gax : carry.gx, gy = anti ? carry.gay : carry.gy;
     const float B = !anti && a.MSTEADY != 0 ? bbern(q) : 0.0f;
     const float I4 = ic(4, q), I5 = ic(5, q);
     const float z4 = zv(4, q), z5 = zv(5, q);
@@ -738,8 +733,8 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
       } else {
         const float s5 = arrays.zeta_val(5, q), a5 = arrays.zeta_val_a(5, q);
         const float s4 = arrays.zeta_val(4, q), a4 = arrays.zeta_val_a(4, q);
-        const float tp = dyn_tau(a, q, q, s5 + a5, s4 + a4, {ws.gx[z] + ws.gax[z], ws.gy[z] + ws.gay[z]});
-        const float tm = dyn_tau(a, q, q + nt, s5 - a5, s4 - a4, {ws.gx[z] - ws.gax[z], ws.gy[z] - ws.gay[z]});
+        const float tp = dyn_tau(a, q, q, s5 + a5, s4 + a4, {carry.gx + carry.gax, carry.gy + carry.gay});
+        const float tm = dyn_tau(a, q, q + nt, s5 - a5, s4 - a4, {carry.gx - carry.gax, carry.gy - carry.gay});
         T = anti ? (tp - tm) / 2 : (tp + tm) / 2;
       }
     }

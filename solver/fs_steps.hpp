@@ -85,7 +85,6 @@ struct FsStepsModule {
   FArray<float, 2> EUL{3, 3};                     // rotation of the body; level 5 of the pass
   // scratch
   FArray<float, 1> fs_mode_dis;  // (nmot) written by KINFSC, read by DYNFSC of the same pass
-  std::vector<float> gx, gy, gax, gay;  // gradients by global number, symmetric and antisymmetric
   std::vector<float> sxs, sys, sxa, sya;  // incident slopes by global number
   struct Turn {
     bool set = false;
