@@ -776,9 +776,11 @@ void KINFSC(const FsStepArgs& a) {
     else
       kinfsc_cmat_solve(a.lis, std::span<float>(known.data(), static_cast<std::size_t>(arrays.nfstot)));
     file_and_collocate(a, known, sol);
+    const Columns<float> zv_out = columns(zv), zc_out = columns(zc);
+    const Line<const float> k_in = read_line(known), s_in = read_line(sol);
     for (int q = 1; q <= arrays.ntot; ++q) {
-      zv(5, q) = known(q);
-      zc(5, q) = sol(q);
+      zv_out(5, q) = k_in(q);
+      zc_out(5, q) = s_in(q);
     }
   }
 }
@@ -799,13 +801,15 @@ void dynfsc_pass(const FsStepArgs& a, bool finite_difference, Solve&& solve) {
     if (!anti) dynfsc_rhs(a, finite_difference);
     solve(known);
     file_and_collocate(a, known, sol);
+    const Columns<float> pc_out = columns(pc), pv_out = columns(pv);
+    const Line<const float> k_in = read_line(known), s_in = read_line(sol);
     int q = 0;
     for (int s = 1; s <= grid.npatch; ++s) {
       const int np = grid.NP1(s) * grid.NP2(s);
       if (grid.KP(s) != 2)
         for (int m = 1; m <= np; ++m) {
-          pc(5, q + m) = sol(q + m);
-          pv(5, q + m) = known(q + m);
+          pc_out(5, q + m) = s_in(q + m);
+          pv_out(5, q + m) = k_in(q + m);
         }
       q += np;
     }
