@@ -172,6 +172,14 @@ void sweep(F&& f) {
   }
 }
 
+// The steady frame and body velocities by coefficient.
+struct FlowLines {
+  Line<const float> fvx, fvy, bvx, bvy;
+};
+FlowLines flow_lines() {
+  return {read_line(arrays.fvx), read_line(arrays.fvy), read_line(arrays.bvx), read_line(arrays.bvy)};
+}
+
 // Whether coefficient q takes the transom value: a transom edge at speed.
 struct TransomEdges {
   Columns<const int> links;
@@ -430,8 +438,8 @@ void kinfsc_rhs(const FsStepArgs& a) {
   const bool moving = a.fs_mode_vel != nullptr || a.motion_dis != nullptr;  // else M = 0
   const KinProblem sym = kin_problem(false), asym = kin_problem(true);
   const GradientWalk walk = gradient_walk(arrays.zeta_coef, arrays.zeta_coef_a);
-  const Line<const float> fvx = read_line(arrays.fvx), fvy = read_line(arrays.fvy), bvx = read_line(arrays.bvx),
-                          bvy = read_line(arrays.bvy), fs_damp = read_line(arrays.fs_damp);
+  const FlowLines f = flow_lines();
+  const Line<const float> fs_damp = read_line(arrays.fs_damp);
   // (one row for each problem and model, both known when compiled)
   auto row = [&]<bool anti, bool half>(const KinProblem& pb, int q, int n, bool transom, bool border,
                                          RowCarry& carry) {
@@ -452,7 +460,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
     const float gx = anti ? carry.gax : carry.gx, gy = anti ? carry.gay : carry.gy;
     float aI = 0;
     if (!anti && a.IFSCOND == 1 && (a.imotion == 1 || a.MODE < 0))
-      aI = -(bvx(q) * ws.sxs[z] + bvy(q) * (half ? ws.sya[z] : ws.sys[z]));
+      aI = -(f.bvx(q) * ws.sxs[z] + f.bvy(q) * (half ? ws.sya[z] : ws.sys[z]));
     float K = 0;
     if (a.ILIN > 0 && a.CONVECT_TVG == 1) {
       const float x = grid.xct(1, q), y = grid.xct(2, q);
@@ -473,7 +481,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
         N = carry.na;
       }
     }
-    const float Wx = fvx(q) - bvx(q), Wy = fvy(q) - bvy(q);
+    const float Wx = f.fvx(q) - f.bvx(q), Wy = f.fvy(q) - f.bvy(q);
     const float nu = fs_damp(q);
     const float damp = -nu * (zv(4, q) - 0.25f * nu * pv(4, q));
     const float base = a.ISCHEME == 1 ? zv(4, q) : zv(3, q);
@@ -659,8 +667,8 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
   const int opt = dynfsc_option(a.ILIN_SURF, finite_difference);
   const DynProblem sym = dyn_problem(false), asym = dyn_problem(true);
   const GradientWalk walk = gradient_walk(arrays.phi_coef, arrays.phi_coef_a);
-  const Line<const float> fvx = read_line(arrays.fvx), fvy = read_line(arrays.fvy), bvx = read_line(arrays.bvx),
-                          bvy = read_line(arrays.bvy), bbern = read_line(arrays.bbern);
+  const FlowLines f = flow_lines();
+  const Line<const float> bbern = read_line(arrays.bbern);
   // (one row for each problem and model, both known when compiled)
   auto row = [&]<bool anti, bool half>(const DynProblem& pb, int q, int n, bool transom, bool border,
                                          RowCarry& carry) {
@@ -680,9 +688,9 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
     // (the incident velocity enters only through this term)
     if ((a.imotion == 1 || a.MODE < 0) && a.IFSCOND == 1) {
       const V2 u = dyn_incident_velocity(a, q, anti);
-      ic(5, q) = -(u[0] * bvx(q) + u[1] * bvy(q));
+      ic(5, q) = -(u[0] * f.bvx(q) + u[1] * f.bvy(q));
     }
-    const float Wx = fvx(q) - bvx(q), Wy = fvy(q) - bvy(q);
+    const float Wx = f.fvx(q) - f.bvx(q), Wy = f.fvy(q) - f.bvy(q);
     const float P = w.prop_count > 0 ? w.prop_dphidt({grid.xct(1, q), grid.xct(2, q), grid.xct(3, q)}, a.t,
                                                      {Wx, Wy, 0.0f}, anti)
                                      : 0.0f;
