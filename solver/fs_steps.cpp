@@ -57,7 +57,8 @@ float mode_vel(const FsStepArgs& a, int k) { return a.fs_mode_vel ? (*a.fs_mode_
 bool half_model() { return arrays.isym != 0 && arrays.ntota == arrays.ntot; }
 
 // Raw views of the arrays the right-hand side sweeps read per coefficient: the hot loops index
-// contiguous memory directly instead of through the bounds of the arrays.
+// contiguous memory directly instead of through the bounds of the arrays. A view of an empty
+// array (the antisymmetric arrays of a full model) is never read.
 // Element q (from 1) of a one-dimensional array.
 template <class T>
 struct Line {
@@ -66,11 +67,11 @@ struct Line {
 };
 template <class T>
 Line<T> line(FArray<T, 1>& a) {
-  return {a.data() + a.offset_of(a.lbound(1))};
+  return {a.empty() ? nullptr : a.data() + a.offset_of(a.lbound(1))};
 }
 template <class T>
 Line<const T> read_line(const FArray<T, 1>& a) {
-  return {a.data() + a.offset_of(a.lbound(1))};
+  return {a.empty() ? nullptr : a.data() + a.offset_of(a.lbound(1))};
 }
 // Element (i, q) of a two-dimensional array whose columns q (from 1) are contiguous.
 template <class T>
@@ -82,11 +83,11 @@ struct Columns {
 };
 template <class T>
 Columns<T> columns(FArray<T, 2>& a) {
-  return {a.data() + a.offset_of(a.lbound(1), a.lbound(2)), a.extent(1), a.lbound(1)};
+  return {a.empty() ? nullptr : a.data() + a.offset_of(a.lbound(1), a.lbound(2)), a.extent(1), a.lbound(1)};
 }
 template <class T>
 Columns<const T> read_columns(const FArray<T, 2>& a) {
-  return {a.data() + a.offset_of(a.lbound(1), a.lbound(2)), a.extent(1), a.lbound(1)};
+  return {a.empty() ? nullptr : a.data() + a.offset_of(a.lbound(1), a.lbound(2)), a.extent(1), a.lbound(1)};
 }
 
 // What the symmetric row of a coefficient hands the antisymmetric one: the gradients of both
