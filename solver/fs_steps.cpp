@@ -56,20 +56,83 @@ const FsStepSources& src(const FsStepArgs& a) { return a.sources ? *a.sources : 
 float mode_vel(const FsStepArgs& a, int k) { return a.fs_mode_vel ? (*a.fs_mode_vel)(k) : 0.0f; }
 bool half_model() { return arrays.isym != 0 && arrays.ntota == arrays.ntot; }
 
-// The gradients (x, y) at coefficient q of the splines with coefficients coef(4, .) and, on a
-// half model, coef_a(4, .) into the work vectors (the symmetric sweep forms them, the
-// antisymmetric one reads them back). Both splines share the stencil walk.
-void store_gradients(const FArray<float, 2>& coef, const FArray<float, 2>& coef_a, int q) {
-  FsStepsModule& ws = fs_steps;
-  const bool half = half_model();
-  // level 4 of coefficient s at c4[(s - 1) * step]: both arrays have the layout (3:5, ntot)
-  const auto step = static_cast<std::size_t>(coef.extent(1));
-  const float* c4 = coef.data() + coef.offset_of(4, 1);
-  const float* a4 = half ? coef_a.data() + coef_a.offset_of(4, 1) : nullptr;
-  const int* st = grid.spline_stencil.data() + grid.spline_stencil.offset_of(1, q);
+// Raw views of the arrays the right-hand side sweeps read per coefficient: the hot loops index
+// contiguous memory directly instead of through the bounds of the arrays. A view of an empty
+// array (the antisymmetric arrays of a full model) is never read.
+// Element q (from 1) of a one-dimensional array.
+template <class T>
+struct Line {
+  T* p;
+  T& operator()(int q) const { return p[q - 1]; }
+};
+template <class T>
+Line<T> line(FArray<T, 1>& a) {
+  return {a.empty() ? nullptr : a.data() + a.offset_of(a.lbound(1))};
+}
+template <class T>
+Line<const T> read_line(const FArray<T, 1>& a) {
+  return {a.empty() ? nullptr : a.data() + a.offset_of(a.lbound(1))};
+}
+// Element (i, q) of a two-dimensional array whose columns q (from 1) are contiguous.
+template <class T>
+struct Columns {
+  T* p;
+  std::ptrdiff_t ld;
+  long lo;
+  T& operator()(long i, int q) const { return p[(q - 1) * ld + (i - lo)]; }
+};
+template <class T>
+Columns<T> columns(FArray<T, 2>& a) {
+  return {a.empty() ? nullptr : a.data() + a.offset_of(a.lbound(1), a.lbound(2)), a.extent(1), a.lbound(1)};
+}
+template <class T>
+Columns<const T> read_columns(const FArray<T, 2>& a) {
+  return {a.empty() ? nullptr : a.data() + a.offset_of(a.lbound(1), a.lbound(2)), a.extent(1), a.lbound(1)};
+}
+
+// What the symmetric row of a coefficient hands the antisymmetric one: the gradients of both
+// problems, the antisymmetric nonlinear term and, in the dynamic step, its incident residual.
+struct RowCarry {
+  float gx = 0, gy = 0, gax = 0, gay = 0;
+  float na = 0, ra = 0;
+};
+
+// Where the gradient walk finds its data: level 4 of the spline coefficients coef(4, .) and, on
+// a half model, coef_a(4, .) (both with the layout (3:5, ntot)), the stencils and the parameter
+// gradients, looked up once per sweep.
+struct GradientWalk {
+  const float* c4;
+  const float* a4;  // nullptr: not a half model
+  std::size_t step;
+  const int* stencil;
+  std::ptrdiff_t stencil_ld;
+  const float* tangents;
+  std::ptrdiff_t tangents_ld;
+};
+
+GradientWalk gradient_walk(const FArray<float, 2>& coef, const FArray<float, 2>& coef_a) {
+  const auto& G = grid.panel_tangents_inv;
+  return {coef.data() + coef.offset_of(4, 1),
+          half_model() ? coef_a.data() + coef_a.offset_of(4, 1) : nullptr,
+          static_cast<std::size_t>(coef.extent(1)),
+          grid.spline_stencil.data() + grid.spline_stencil.offset_of(1, 1),
+          grid.spline_stencil.extent(1),
+          G.data() + G.offset_of(1, 1),
+          G.extent(1)};
+}
+
+// The gradients (x, y) at coefficient q of the splines of the walk into the carry of the rows
+// (the symmetric row forms them, the antisymmetric one reads them). Both splines share the
+// stencil walk.
+void store_gradients(const GradientWalk& g, int q, RowCarry& c) {
+  const bool half = g.a4 != nullptr;
+  // level 4 of coefficient s at c4[(s - 1) * step]
+  const float* c4 = g.c4;
+  const float* a4 = g.a4;
+  const int* st = g.stencil + (q - 1) * g.stencil_ld;
   float gu = 0, gv = 0, gua = 0, gva = 0;
   for (int k = 0; k < 9; ++k) {
-    const std::size_t e = static_cast<std::size_t>(st[k] - 1) * step;
+    const std::size_t e = static_cast<std::size_t>(st[k] - 1) * g.step;
     const auto wu = static_cast<float>(bs_wu[k]), wv = static_cast<float>(bs_wv[k]);
     const float c = c4[e];
     gu += wu * c;
@@ -80,14 +143,13 @@ void store_gradients(const FArray<float, 2>& coef, const FArray<float, 2>& coef_
       gva += wv * ca;
     }
   }
-  const auto& G = grid.panel_tangents_inv;
-  const float g11 = G(m33(1, 1), q), g12 = G(m33(1, 2), q), g21 = G(m33(2, 1), q), g22 = G(m33(2, 2), q);
-  const auto z = static_cast<std::size_t>(q - 1);
-  ws.gx[z] = g11 * gu + g12 * gv;
-  ws.gy[z] = g21 * gu + g22 * gv;
+  const float* G = g.tangents + (q - 1) * g.tangents_ld;  // G[m33(r, c) - 1]: element (r, c)
+  const float g11 = G[m33(1, 1) - 1], g12 = G[m33(1, 2) - 1], g21 = G[m33(2, 1) - 1], g22 = G[m33(2, 2) - 1];
+  c.gx = g11 * gu + g12 * gv;
+  c.gy = g21 * gu + g22 * gv;
   if (half) {
-    ws.gax[z] = g11 * gua + g12 * gva;
-    ws.gay[z] = g21 * gua + g22 * gva;
+    c.gax = g11 * gua + g12 * gva;
+    c.gay = g21 * gua + g22 * gva;
   }
 }
 
@@ -111,14 +173,46 @@ void sweep(F&& f) {
   }
 }
 
-bool transom_edge(const FsStepArgs& a, int q) {
-  return grid.fs_edge_links(1, q) != 0 && a.SPEEDX > 0.1f && a.ITRANSOM == 1;
+// The steady frame and body velocities by coefficient.
+struct FlowLines {
+  Line<const float> fvx, fvy, bvx, bvy;
+};
+FlowLines flow_lines() {
+  return {read_line(arrays.fvx), read_line(arrays.fvy), read_line(arrays.bvx), read_line(arrays.bvy)};
+}
+
+// Whether coefficient q takes the transom value: a transom edge at speed.
+struct TransomEdges {
+  Columns<const int> links;
+  bool on;
+  bool operator()(int q) const { return on && links(1, q) != 0; }
+};
+TransomEdges transom_edges(const FsStepArgs& a) {
+  return {read_columns(grid.fs_edge_links), a.SPEEDX > 0.1f && a.ITRANSOM == 1};
+}
+
+// Walks the free-surface coefficients with the row of the symmetric problem and, on a half
+// model, the row of the antisymmetric one right after it: row<anti, half>(problem, q, n,
+// transom, border, carry).
+template <class Row, class Problem>
+void sweep_rows(const FsStepArgs& a, bool half, Row&& row, const Problem& sym, const Problem& asym) {
+  const TransomEdges transom_edge = transom_edges(a);
+  sweep([&](int q, int n, bool border) {
+    const bool transom = transom_edge(q);
+    RowCarry carry;
+    if (half) {
+      row.template operator()<false, true>(sym, q, n, transom, border, carry);
+      row.template operator()<true, true>(asym, q, n, transom, border, carry);
+    } else {
+      row.template operator()<false, false>(sym, q, n, transom, border, carry);
+    }
+  });
 }
 
 void size_workspace() {
   FsStepsModule& w = fs_steps;
   const auto nt = static_cast<std::size_t>(arrays.ntot);
-  for (auto* v : {&w.gx, &w.gy, &w.gax, &w.gay, &w.sxs, &w.sys, &w.sxa, &w.sya, &w.kin_na, &w.dyn_na, &w.dyn_ra}) {
+  for (auto* v : {&w.sxs, &w.sys, &w.sxa, &w.sya}) {
     // every entry a step reads it writes first in the same call: zeros only when sized
     if (v->size() != nt) v->assign(nt, 0.0f);
   }
@@ -199,19 +293,17 @@ IncidentPair incident_pair(const FsStepArgs& a, int q) {
 }
 
 // KINFSC_NONLIN: {symmetric, antisymmetric} convective nonlinear term of options 2 and 3.
-V2 KINFSC_NONLIN(const FsStepArgs& a, int q) {
-  const auto z = static_cast<std::size_t>(q - 1);
-  const FsStepsModule& ws = fs_steps;
+V2 KINFSC_NONLIN(const FsStepArgs& a, int q, const RowCarry& c) {
   const IncidentPair u = incident_pair(a, q);
   const V2 v = {arrays.surf_vel(5, 1, q), arrays.surf_vel(5, 2, q)};
   if (!half_model()) {
-    const float n = -dot2(add(v, u.up), add({ws.gx[z], ws.gy[z]}, u.sp));
+    const float n = -dot2(add(v, u.up), add({c.gx, c.gy}, u.sp));
     return {n, 0};
   }
   const V2 va = {arrays.surf_vel_a(5, 1, q), arrays.surf_vel_a(5, 2, q)};
   const V2 vp = add(v, va), vm = {v[0] - va[0], va[1] - v[1]};
-  const V2 gp = {ws.gx[z] + ws.gax[z], ws.gy[z] + ws.gay[z]};
-  const V2 gm = {ws.gx[z] - ws.gax[z], ws.gay[z] - ws.gy[z]};
+  const V2 gp = {c.gx + c.gax, c.gy + c.gay};
+  const V2 gm = {c.gx - c.gax, c.gay - c.gy};
   const float tp = dot2(add(vp, u.up), add(gp, u.sp)), tm = dot2(add(vm, u.um), add(gm, u.sm));
   return {-(tp + tm) / 2, -(tp - tm) / 2};
 }
@@ -313,24 +405,51 @@ void kinfsc_slopes(const FsStepArgs& a) {
   });
 }
 
-// Right-hand side of the kinematic step for one problem.
-void kinfsc_rhs(const FsStepArgs& a, bool anti) {
+// The arrays of one problem of the kinematic step.
+struct KinProblem {
+  Columns<const float> zv, pv, wn;
+  Line<float> known;
+  const FArray<int, 1>& modes;
+  int nm;
+};
+
+KinProblem kin_problem(bool anti) {
+  const bool half = half_model();
+  const auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
+  const auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
+  const auto& wn = anti ? arrays.phin_val_a : arrays.phin_val;
+  return {read_columns(zv),
+          read_columns(pv),
+          read_columns(wn),
+          line(anti ? arrays.bvp_known_a : arrays.bvp_known),
+          anti ? arrays.mode_asym_index : arrays.mode_sym_index,
+          half ? (anti ? arrays.nmot_asym : arrays.nmot_sym) : arrays.nmot};
+}
+
+// Right-hand side of the kinematic step for the symmetric problem and, on a half model, the
+// antisymmetric one: one sweep, each coefficient's row of both problems in turn. The solve of
+// the symmetric problem changes nothing the antisymmetric right-hand side reads.
+void kinfsc_rhs(const FsStepArgs& a) {
   FsStepsModule& ws = fs_steps;
   const FsStepSources& w = src(a);
   const bool half = half_model();
   const int nt = arrays.ntot;
   const float dt = a.TSTEP;
   const float wdt = a.ISCHEME == 1 ? dt : 2 * dt;
-  const auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
-  const auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
-  const auto& wn = anti ? arrays.phin_val_a : arrays.phin_val;
-  auto& known = anti ? arrays.bvp_known_a : arrays.bvp_known;
-  const auto& modes = anti ? arrays.mode_asym_index : arrays.mode_sym_index;
-  const int nm = half ? (anti ? arrays.nmot_asym : arrays.nmot_sym) : arrays.nmot;
   const bool moving = a.fs_mode_vel != nullptr || a.motion_dis != nullptr;  // else M = 0
-  sweep([&](int q, int n, bool border) {
+  const KinProblem sym = kin_problem(false), asym = kin_problem(true);
+  const GradientWalk walk = gradient_walk(arrays.zeta_coef, arrays.zeta_coef_a);
+  const FlowLines f = flow_lines();
+  const Line<const float> fs_damp = read_line(arrays.fs_damp);
+  // (one row for each problem and model, both known when compiled)
+  auto row = [&]<bool anti, bool half>(const KinProblem& pb, int q, int n, bool transom, bool border,
+                                         RowCarry& carry) {
+    const auto& zv = pb.zv;
+    const auto& pv = pb.pv;
+    const auto& wn = pb.wn;
+    const auto& known = pb.known;
     const auto z = static_cast<std::size_t>(q - 1);
-    if (transom_edge(a, q)) {
+    if (transom) {
       known(n) = w.transom_value(q, anti, a.t);
       return;
     }
@@ -338,33 +457,33 @@ void kinfsc_rhs(const FsStepArgs& a, bool anti) {
       known(n) = 0.0f;
       return;
     }
-    if (!anti) store_gradients(arrays.zeta_coef, arrays.zeta_coef_a, q);
-    const float gx = anti ? ws.gax[z] : ws.gx[z], gy = anti ? ws.gay[z] : ws.gy[z];
+    if (!anti) store_gradients(walk, q, carry);
+    const float gx = anti ? carry.gax : carry.gx, gy = anti ? carry.gay : carry.gy;
     float aI = 0;
     if (!anti && a.IFSCOND == 1 && (a.imotion == 1 || a.MODE < 0))
-      aI = -(arrays.bvx(q) * ws.sxs[z] + arrays.bvy(q) * (half ? ws.sya[z] : ws.sys[z]));
+      aI = -(f.bvx(q) * ws.sxs[z] + f.bvy(q) * (half ? ws.sya[z] : ws.sys[z]));
     float K = 0;
     if (a.ILIN > 0 && a.CONVECT_TVG == 1) {
       const float x = grid.xct(1, q), y = grid.xct(2, q);
       const float vmx = mode_vel(a, 1) - y * mode_vel(a, 6), vmy = mode_vel(a, 2) + x * mode_vel(a, 6);
       if (!half) K = gx * vmx + gy * vmy;
-      else if (!anti) K = ws.gx[z] * vmx + ws.gay[z] * vmy;
-      else K = ws.gax[z] * vmx + ws.gy[z] * vmy;
+      else if (!anti) K = carry.gx * vmx + carry.gay * vmy;
+      else K = carry.gax * vmx + carry.gy * vmy;
     }
-    // The nonlinear terms of both problems come from the symmetric sweep: the terms of options
+    // The nonlinear terms of both problems come from the symmetric row: the terms of options
     // 4 and 5 read the elevations of the previous pass, which the symmetric problem overwrites.
     float N = 0;
     if (a.ILIN_SURF >= 2 && a.ILIN_SURF <= 5) {
       if (!anti) {
-        const V2 n2 = a.ILIN_SURF <= 3 ? KINFSC_NONLIN(a, q) : KINFSC_NONLIN45(a, q);
+        const V2 n2 = a.ILIN_SURF <= 3 ? KINFSC_NONLIN(a, q, carry) : KINFSC_NONLIN45(a, q);
         N = n2[0];
-        ws.kin_na[z] = n2[1];
+        carry.na = n2[1];
       } else {
-        N = ws.kin_na[z];
+        N = carry.na;
       }
     }
-    const float Wx = arrays.fvx(q) - arrays.bvx(q), Wy = arrays.fvy(q) - arrays.bvy(q);
-    const float nu = arrays.fs_damp(q);
+    const float Wx = f.fvx(q) - f.bvx(q), Wy = f.fvy(q) - f.bvy(q);
+    const float nu = fs_damp(q);
     const float damp = -nu * (zv(4, q) - 0.25f * nu * pv(4, q));
     const float base = a.ISCHEME == 1 ? zv(4, q) : zv(3, q);
     float rhs;
@@ -373,23 +492,24 @@ void kinfsc_rhs(const FsStepArgs& a, bool anti) {
     } else {
       float T;
       if (!half) {
-        T = kin_tau(a, q, q, zv(4, q), {ws.gx[z], ws.gy[z]});
+        T = kin_tau(a, q, q, zv(4, q), {carry.gx, carry.gy});
       } else {
         const float z4 = arrays.zeta_val(4, q), za4 = arrays.zeta_val_a(4, q);
-        const float tp = kin_tau(a, q, q, z4 + za4, {ws.gx[z] + ws.gax[z], ws.gy[z] + ws.gay[z]});
-        const float tm = kin_tau(a, q, q + nt, z4 - za4, {ws.gx[z] - ws.gax[z], ws.gy[z] - ws.gay[z]});
+        const float tp = kin_tau(a, q, q, z4 + za4, {carry.gx + carry.gax, carry.gy + carry.gay});
+        const float tm = kin_tau(a, q, q + nt, z4 - za4, {carry.gx - carry.gax, carry.gy - carry.gay});
         T = anti ? (tp - tm) / 2 : (tp + tm) / 2;
       }
       rhs = base + wdt * (wn(4, q) + damp + aI) + wdt * T;
     }
     float M = 0;
-    for (int m = 1; m <= (moving ? nm : 0); ++m) {
-      const int k = half ? modes(m) : m;
+    for (int m = 1; m <= (moving ? pb.nm : 0); ++m) {
+      const int k = half ? pb.modes(m) : m;
       M += arrays.potnm1(k, q) * mode_vel(a, k) + arrays.potnm2(k, q) * fs_steps.fs_mode_dis(k);
     }
     const float Wp = w.prop_count > 0 ? w.prop_w({grid.xct(1, q), grid.xct(2, q), grid.xct(3, q)}, a.t, anti) : 0.0f;
     known(n) = rhs + wdt * (M + Wp);
-  });
+  };
+  sweep_rows(a, half, row, sym, asym);
 }
 
 // ---------------------------------------------------------------- dynamic step
@@ -524,20 +644,40 @@ int dynfsc_option(int ilin_surf, bool finite_difference) {
   return ilin_surf;
 }
 
-void dynfsc_rhs(const FsStepArgs& a, bool anti, bool finite_difference) {
-  FsStepsModule& ws = fs_steps;
+// The arrays of one problem of the dynamic step.
+struct DynProblem {
+  Columns<const float> zv, pv;
+  Columns<float> ic;
+  Line<float> known;
+};
+
+DynProblem dyn_problem(bool anti) {
+  const auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
+  const auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
+  return {read_columns(zv), read_columns(pv), columns(anti ? arrays.inc_conv_a : arrays.inc_conv),
+          line(anti ? arrays.bvp_known_a : arrays.bvp_known)};
+}
+
+// Right-hand side of the dynamic step for the symmetric problem and, on a half model, the
+// antisymmetric one, in one sweep as in the kinematic step.
+void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
   const FsStepSources& w = src(a);
   const bool half = half_model();
   const int nt = arrays.ntot;
   const float dt = a.TSTEP;
-  const auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
-  const auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
-  auto& ic = anti ? arrays.inc_conv_a : arrays.inc_conv;
-  auto& known = anti ? arrays.bvp_known_a : arrays.bvp_known;
   const int opt = dynfsc_option(a.ILIN_SURF, finite_difference);
-  sweep([&](int q, int n, bool border) {
-    const auto z = static_cast<std::size_t>(q - 1);
-    if (transom_edge(a, q)) {
+  const DynProblem sym = dyn_problem(false), asym = dyn_problem(true);
+  const GradientWalk walk = gradient_walk(arrays.phi_coef, arrays.phi_coef_a);
+  const FlowLines f = flow_lines();
+  const Line<const float> bbern = read_line(arrays.bbern);
+  // (one row for each problem and model, both known when compiled)
+  auto row = [&]<bool anti, bool half>(const DynProblem& pb, int q, int n, bool transom, bool border,
+                                         RowCarry& carry) {
+    const auto& zv = pb.zv;
+    const auto& pv = pb.pv;
+    const auto& ic = pb.ic;
+    const auto& known = pb.known;
+    if (transom) {
       known(n) = dynfsc_edge_values(a, q, anti);
       return;
     }
@@ -549,42 +689,44 @@ void dynfsc_rhs(const FsStepArgs& a, bool anti, bool finite_difference) {
     // (the incident velocity enters only through this term)
     if ((a.imotion == 1 || a.MODE < 0) && a.IFSCOND == 1) {
       const V2 u = dyn_incident_velocity(a, q, anti);
-      ic(5, q) = -(u[0] * arrays.bvx(q) + u[1] * arrays.bvy(q));
+      ic(5, q) = -(u[0] * f.bvx(q) + u[1] * f.bvy(q));
     }
-    const float Wx = arrays.fvx(q) - arrays.bvx(q), Wy = arrays.fvy(q) - arrays.bvy(q);
+    const float Wx = f.fvx(q) - f.bvx(q), Wy = f.fvy(q) - f.bvy(q);
     const float P = w.prop_count > 0 ? w.prop_dphidt({grid.xct(1, q), grid.xct(2, q), grid.xct(3, q)}, a.t,
                                                      {Wx, Wy, 0.0f}, anti)
                                      : 0.0f;
-    // N and R of both problems come from the symmetric sweep, which keeps the antisymmetric ones.
+    // N and R of both problems come from the symmetric row, which keeps the antisymmetric ones.
     float N = 0, R = 0;
     if ((opt == 1 || opt == 3 || opt == 5) && anti) {
-      N = ws.dyn_na[z];
-      R = ws.dyn_ra[z];
+      N = carry.na;
+      R = carry.ra;
     } else if (opt == 1 || opt == 3 || opt == 5) {
       const V2 n2 = DYNFSC_NONLIN(a, q, opt == 5);
       N = n2[0];
-      ws.dyn_na[z] = n2[1];
-      const V3 p = point(q);
-      float zp = p[2];
-      const float z5 = arrays.zeta_val(5, q), za5 = half ? arrays.zeta_val_a(5, q) : 0.0f;
-      if (opt == 5) zp = z5 + za5 + w.stored_elev(q);
-      const float rp = w.present ? w.phieta(p[0], p[1], zp, a.t) : 0.0f;
+      carry.na = n2[1];
       if (!w.present) {
-        ws.dyn_ra[z] = 0.0f;
-      } else if (!half) {
-        R = rp;
+        carry.ra = 0.0f;
       } else {
-        const V3 pm = point(q + nt);
-        const float zm = opt == 5 ? z5 - za5 + w.stored_elev(q + nt) : pm[2];
-        const float rm = w.phieta(pm[0], pm[1], zm, a.t);
-        R = (rp + rm) / 2;
-        ws.dyn_ra[z] = (rp - rm) / 2;
+        const V3 p = point(q);
+        float zp = p[2];
+        const float z5 = arrays.zeta_val(5, q), za5 = half ? arrays.zeta_val_a(5, q) : 0.0f;
+        if (opt == 5) zp = z5 + za5 + w.stored_elev(q);
+        const float rp = w.phieta(p[0], p[1], zp, a.t);
+        if (!half) {
+          R = rp;
+        } else {
+          const V3 pm = point(q + nt);
+          const float zm = opt == 5 ? z5 - za5 + w.stored_elev(q + nt) : pm[2];
+          const float rm = w.phieta(pm[0], pm[1], zm, a.t);
+          R = (rp + rm) / 2;
+          carry.ra = (rp - rm) / 2;
+        }
       }
     }
     const float K = a.ILIN > 0 && a.CONVECT_TVG == 1 ? DYNFSC_CONVECT(a, q, anti) : 0.0f;
-    if (!anti) store_gradients(arrays.phi_coef, arrays.phi_coef_a, q);
-    const float gx = anti ? ws.gax[z] : ws.gx[z], gy = anti ? ws.gay[z] : ws.gy[z];
-    const float B = !anti && a.MSTEADY != 0 ? arrays.bbern(q) : 0.0f;
+    if (!anti) store_gradients(walk, q, carry);
+    const float gx = anti ? carry.gax : carry.gx, gy = anti ? carry.gay : carry.gy;
+    const float B = !anti && a.MSTEADY != 0 ? bbern(q) : 0.0f;
     const float I4 = ic(4, q), I5 = ic(5, q);
     const float z4 = zv(4, q), z5 = zv(5, q);
     float F, T = 0;
@@ -600,13 +742,14 @@ void dynfsc_rhs(const FsStepArgs& a, bool anti, bool finite_difference) {
       } else {
         const float s5 = arrays.zeta_val(5, q), a5 = arrays.zeta_val_a(5, q);
         const float s4 = arrays.zeta_val(4, q), a4 = arrays.zeta_val_a(4, q);
-        const float tp = dyn_tau(a, q, q, s5 + a5, s4 + a4, {ws.gx[z] + ws.gax[z], ws.gy[z] + ws.gay[z]});
-        const float tm = dyn_tau(a, q, q + nt, s5 - a5, s4 - a4, {ws.gx[z] - ws.gax[z], ws.gy[z] - ws.gay[z]});
+        const float tp = dyn_tau(a, q, q, s5 + a5, s4 + a4, {carry.gx + carry.gax, carry.gy + carry.gay});
+        const float tm = dyn_tau(a, q, q + nt, s5 - a5, s4 - a4, {carry.gx - carry.gax, carry.gy - carry.gay});
         T = anti ? (tp - tm) / 2 : (tp + tm) / 2;
       }
     }
     known(n) = pv(4, q) + dt * F + T;
-  });
+  };
+  sweep_rows(a, half, row, sym, asym);
 }
 
 }  // namespace
@@ -636,15 +779,17 @@ void KINFSC(const FsStepArgs& a) {
     auto& sol = anti ? arrays.bvp_sol_a : arrays.bvp_sol;
     auto& zc = anti ? arrays.zeta_coef_a : arrays.zeta_coef;
     auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
-    kinfsc_rhs(a, anti);
+    if (!anti) kinfsc_rhs(a);
     if (a.SPLINES)
       solve_rows(a.lis, 3, known);
     else
       kinfsc_cmat_solve(a.lis, std::span<float>(known.data(), static_cast<std::size_t>(arrays.nfstot)));
     file_and_collocate(a, known, sol);
+    const Columns<float> zv_out = columns(zv), zc_out = columns(zc);
+    const Line<const float> k_in = read_line(known), s_in = read_line(sol);
     for (int q = 1; q <= arrays.ntot; ++q) {
-      zv(5, q) = known(q);
-      zc(5, q) = sol(q);
+      zv_out(5, q) = k_in(q);
+      zc_out(5, q) = s_in(q);
     }
   }
 }
@@ -662,16 +807,18 @@ void dynfsc_pass(const FsStepArgs& a, bool finite_difference, Solve&& solve) {
     auto& sol = anti ? arrays.bvp_sol_a : arrays.bvp_sol;
     auto& pc = anti ? arrays.phi_coef_a : arrays.phi_coef;
     auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
-    dynfsc_rhs(a, anti, finite_difference);
+    if (!anti) dynfsc_rhs(a, finite_difference);
     solve(known);
     file_and_collocate(a, known, sol);
+    const Columns<float> pc_out = columns(pc), pv_out = columns(pv);
+    const Line<const float> k_in = read_line(known), s_in = read_line(sol);
     int q = 0;
     for (int s = 1; s <= grid.npatch; ++s) {
       const int np = grid.NP1(s) * grid.NP2(s);
       if (grid.KP(s) != 2)
         for (int m = 1; m <= np; ++m) {
-          pc(5, q + m) = sol(q + m);
-          pv(5, q + m) = known(q + m);
+          pc_out(5, q + m) = s_in(q + m);
+          pv_out(5, q + m) = k_in(q + m);
         }
       q += np;
     }

@@ -85,10 +85,7 @@ struct FsStepsModule {
   FArray<float, 2> EUL{3, 3};                     // rotation of the body; level 5 of the pass
   // scratch
   FArray<float, 1> fs_mode_dis;  // (nmot) written by KINFSC, read by DYNFSC of the same pass
-  std::vector<float> gx, gy, gax, gay;  // gradients by global number, symmetric and antisymmetric
   std::vector<float> sxs, sys, sxa, sya;  // incident slopes by global number
-  std::vector<float> kin_na;              // the antisymmetric nonlinear term of the kinematic step
-  std::vector<float> dyn_na, dyn_ra;      // and of the dynamic step, with its incident residual
   struct Turn {
     bool set = false;
     float angle = 0, c = 1, s = 0;
