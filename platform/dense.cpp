@@ -35,14 +35,6 @@ constexpr int kBlockCols = 256;    // columns of a block of the factorisation
 constexpr double kWorkPerThread = 8.0e6;
 
 
-int omp_team() {
-#ifdef _OPENMP
-  return omp_get_num_threads();
-#else
-  return 1;
-#endif
-}
-
 // The team of a parallel region: `threads` whole, or one thread (the calling one, no region)
 // when `by_work` (the threads the work is worth) or the tiles come to fewer than two. Teams never
 // take a size in between: the OpenMP runtime stops the threads a smaller team leaves out and
@@ -160,16 +152,14 @@ int stream_tile_rows(int m, int chunks, int threads, int per_thread = 2) {
 
 // Partial sums of the calling thread's chunked products and substitutions, and its copy of the
 // right-hand sides of a product (kept between calls).
-std::vector<float>& stream_workspace(std::size_t size) {
+template <int Which>
+std::vector<float>& thread_workspace(std::size_t size) {
   thread_local std::vector<float> work;
   if (work.size() < size) work.resize(size);
   return work;
 }
-std::vector<float>& operand_workspace(std::size_t size) {
-  thread_local std::vector<float> work;
-  if (work.size() < size) work.resize(size);
-  return work;
-}
+std::vector<float>& stream_workspace(std::size_t size) { return thread_workspace<0>(size); }
+std::vector<float>& operand_workspace(std::size_t size) { return thread_workspace<1>(size); }
 
 // acc_r(i0 .. i1 - 1) += a(i0 .. i1 - 1, j0 .. j1 - 1) x_r(j0 .. j1 - 1) for the nrhs columns
 // x_r = x + r ldx, acc_r = acc + r ldacc: each column exactly as chunk_kernel takes it alone.
@@ -412,21 +402,6 @@ constexpr int kSweepChunkCols = kChunkCols;
 constexpr int kChunksPerBlock = kPanelBlock / kSweepChunkCols;
 constexpr int kSweepSets = 2 * kChunksPerBlock;
 
-// The progress of one sweep, one entry per step.
-struct SweepSteps {
-  explicit SweepSteps(int steps)
-      : next(static_cast<std::size_t>(steps)), done(next.size()), head_done(next.size()), filed(next.size()),
-        ready(next.size()) {
-    for (auto* v : {&next, &done, &head_done, &filed, &ready})
-      for (auto& c : *v) c.store(0, std::memory_order_relaxed);
-  }
-  std::vector<std::atomic<int>> next;       // the next tile to hand out
-  std::vector<std::atomic<int>> done;       // tiles done
-  std::vector<std::atomic<int>> head_done;  // tiles of the next block's rows done
-  std::vector<std::atomic<int>> filed;      // the block's solution claimed for filing
-  std::vector<std::atomic<int>> ready;      // the block's solution is in out
-};
-
 // Rows of a tile of the next block's rows: short, so that the next diagonal block waits little.
 constexpr int kHeadRows = 128;
 // Tiles per thread of a step of a substitution: short tiles end soon, so that the steps after
@@ -469,6 +444,22 @@ StepTiles step_tiles(const Sweep& s, int step, int team) {
   return t;
 }
 
+// The progress of one sweep, one entry per step.
+struct SweepSteps {
+  explicit SweepSteps(int steps)
+      : next(static_cast<std::size_t>(steps)), done(next.size()), head_done(next.size()), filed(next.size()),
+        ready(next.size()) {
+    for (auto* v : {&next, &done, &head_done, &filed, &ready})
+      for (auto& c : *v) c.store(0, std::memory_order_relaxed);
+  }
+  std::vector<std::atomic<int>> next;       // the next tile to hand out
+  std::vector<std::atomic<int>> done;       // tiles done
+  std::vector<std::atomic<int>> head_done;  // tiles of the next block's rows done
+  std::vector<std::atomic<int>> filed;      // the block's solution claimed for filing
+  std::vector<std::atomic<int>> ready;      // the block's solution is in out
+  std::vector<StepTiles> tiles;             // the tiles of every step, set before the sweep
+};
+
 // acc(rows, :) += a(rows, chunk c of the block) x(chunk c, :) for the rows [i0, i1).
 void sweep_tile(const Sweep& s, const StepTiles& t, const float* x, float* acc, int c, int i0, int i1) {
   const int j0 = c * kSweepChunkCols, wc = std::min(kSweepChunkCols, t.w - j0);
@@ -494,13 +485,10 @@ enum class StepProgress { blocked, moved, finished };
 
 // Whether the partial sums of step `step`'s block rows are complete: the first tiles of the step
 // before, every tile of the one before that, and the right-hand sides of the block filed.
-bool block_rows_complete(const Sweep& s, int step, int team, const SweepSteps& steps, const SweepSteps* rhs_ready,
-                         int k) {
+bool block_rows_complete(int step, const SweepSteps& steps, const SweepSteps* rhs_ready, int k) {
   const auto u = static_cast<std::size_t>(step);
-  if (step >= 1 && steps.head_done[u - 1].load(std::memory_order_acquire) != step_tiles(s, step - 1, team).head())
-    return false;
-  if (step >= 2 && steps.done[u - 2].load(std::memory_order_acquire) != step_tiles(s, step - 2, team).count())
-    return false;
+  if (step >= 1 && steps.head_done[u - 1].load(std::memory_order_acquire) != steps.tiles[u - 1].head()) return false;
+  if (step >= 2 && steps.done[u - 2].load(std::memory_order_acquire) != steps.tiles[u - 2].count()) return false;
   return rhs_ready == nullptr || rhs_ready->ready[static_cast<std::size_t>(k)].load(std::memory_order_acquire) != 0;
 }
 
@@ -534,7 +522,7 @@ void solve_diagonal_block(const Sweep& s, const StepTiles& t, std::vector<float>
 // every thread solves it on its own copy, the same bits on each, rather than wait), then one
 // tile, or passes on to the next step once every tile is handed out. Blocked: the block's rows
 // are not complete yet, or another thread is solving the block.
-StepProgress try_step(PanelSolve& q, int team, ThreadStep& me) {
+StepProgress try_step(PanelSolve& q, ThreadStep& me) {
   if (me.step >= 2 * q.nb) return StepProgress::finished;
   const bool back = me.step >= q.nb;
   const Sweep& s = back ? q.up : q.down;
@@ -542,7 +530,7 @@ StepProgress try_step(PanelSolve& q, int team, ThreadStep& me) {
   const SweepSteps* rhs_ready = back ? &q.down_steps : nullptr;
   const int step = back ? me.step - q.nb : me.step;
   const auto u = static_cast<std::size_t>(step);
-  const StepTiles t = step_tiles(s, step, team);
+  const StepTiles& t = steps.tiles[u];
   const std::ptrdiff_t set = static_cast<std::ptrdiff_t>(s.n) * s.nrhs;
   auto next_step = [&] {
     ++me.step;
@@ -559,7 +547,7 @@ StepProgress try_step(PanelSolve& q, int team, ThreadStep& me) {
         std::copy_n(at(s.out, s.ldo, t.r0, j), t.w, me.x.data() + static_cast<std::size_t>(j) * t.w);
       me.have_x = true;
     } else {
-      if (!block_rows_complete(s, step, team, steps, rhs_ready, t.k)) {
+      if (!block_rows_complete(step, steps, rhs_ready, t.k)) {
         // the diagonal block on its way into the cache meanwhile
         if (!me.fetched)
           for (int j = 0; j < t.w; ++j) {
@@ -602,13 +590,13 @@ StepProgress try_step(PanelSolve& q, int team, ThreadStep& me) {
 
 // The systems' steps on the calling thread, a move in each in turn: while one system waits for
 // its next diagonal block, the thread streams the tiles of another.
-void run_panel_solves(std::vector<PanelSolve>& solves, int team) {
+void run_panel_solves(std::vector<PanelSolve>& solves) {
   std::vector<ThreadStep> me(solves.size());
   constexpr int kSpins = 1 << 10;
   for (int idle = 0;;) {
     bool finished = true, moved = false;
     for (std::size_t i = 0; i < solves.size(); ++i) {
-      const StepProgress p = try_step(solves[i], team, me[i]);
+      const StepProgress p = try_step(solves[i], me[i]);
       finished = finished && p == StepProgress::finished;
       moved = moved || p == StepProgress::moved;
     }
@@ -659,12 +647,18 @@ void lu_solve_panels(std::span<const PanelSystem> systems, int threads) {
   }
   if (solves.empty()) return;
   const int t = usable_threads(threads, bytes / kStreamBytesPerThread, tiles);
+  // the tiles of every step, for a team of t (the rows of a tile never change a bit)
+  for (PanelSolve& q : solves)
+    for (int step = 0; step < q.nb; ++step) {
+      q.down_steps.tiles.push_back(step_tiles(q.down, step, t));
+      q.up_steps.tiles.push_back(step_tiles(q.up, step, t));
+    }
   if (t <= 1) {
-    run_panel_solves(solves, 1);
+    run_panel_solves(solves);
     return;
   }
 #pragma omp parallel num_threads(t)
-  run_panel_solves(solves, omp_team());
+  run_panel_solves(solves);
 }
 
 void lu_solve_panels(int n, int nrhs, const float* a, int lda, const int* ipiv, float* b, int ldb, int threads) {
