@@ -14,10 +14,13 @@
 // setup_ratio = set-up / (3 dgbtrf) (limit 1), mem_ratio = peak / factor storage (limit 2).
 // run_s is the set-up plus 16 000 solves (a 2 000-step half-model run) of each library.
 // The three factorisations run side by side on up to three threads (factor_threads), as SETFSC
-// runs them; everything else runs on one thread, as the solver's free-surface steps do (KLU has
-// no threads of its own; OpenBLAS, under UMFPACK and the band LU, is held to one).
-// factor1_ms is the time of the first factorisation alone, on one thread. pattern_first_ms is
-// the first assembly of the process (its fresh pages cost several times the later ones).
+// runs them, whose threads sleep between parallel loops, as the programs' do; everything else
+// runs on one thread, as the solver's free-surface steps do (KLU has no threads of its own;
+// OpenBLAS, under UMFPACK and the band LU, is held to one).
+// factor1_ms is the time of the first factorisation alone, on one thread; order_ms that of
+// SETFSC's order of elimination (part of <lib>_analyse_ms). pattern_first_ms is the first
+// assembly of each case (its fresh pages cost several times the later ones); one untimed
+// set-up before the first case takes the process's own first use of memory.
 #include <benchmark/benchmark.h>
 #include <suitesparse/SuiteSparse_config.h>
 
@@ -34,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/passive_waits.hpp"
 #include "bench/timing.hpp"
 #include "panel_model/panel_model.hpp"
 #include "panel_model/tests/tvg_fixture.hpp"
@@ -43,10 +47,6 @@
 #include "solver/setfsc.hpp"
 #include "solver/tests/test_setfsc_models.hpp"
 #include "platform/lapack.hpp"
-
-extern "C" {
-void openblas_set_num_threads(int n);
-}
 
 namespace {
 
@@ -204,14 +204,13 @@ void set_up_library(Library lib, const kelvo::solver::FsMatrices& m, LibraryRun&
 
 void fs_sparse(benchmark::State& st) {
   count_suitesparse_heap();
-  openblas_set_num_threads(1);
   const int coefficients = static_cast<int>(st.range(0)), sheets = static_cast<int>(st.range(1));
   load_free_surface(coefficients, sheets);
   kelvo::solver::FsMatrices m;
   std::vector<std::string> message;
   const int solves = 41;
   LibraryRun klu, umf;
-  double t_pattern = 0, t_pattern_first = 0, t_trf = 1e300, t_trs = 0;
+  double t_pattern = 0, t_pattern_first = 0, t_order = 0, t_trf = 1e300, t_trs = 0;
   int kl = 0, ldab = 0, info = 0;
   for (auto _ : st) {
     t_pattern = 1e300;
@@ -220,6 +219,9 @@ void fs_sparse(benchmark::State& st) {
       if (rep == 0) t_pattern_first = t;
       t_pattern = std::min(t_pattern, t);
     }
+    t_order = 1e300;
+    for (int rep = 0; rep < kSetups; ++rep)
+      t_order = std::min(t_order, seconds([&] { benchmark::DoNotOptimize(kelvo::solver::fs_elimination_order()); }));
     if (m.nfstot == 0) {
       st.SkipWithError("the free-surface matrices were not built");
       return;
@@ -298,6 +300,7 @@ void fs_sparse(benchmark::State& st) {
   st.counters["band"] = kl;
   st.counters["pattern_ms"] = t_pattern * 1e3;
   st.counters["pattern_first_ms"] = t_pattern_first * 1e3;
+  st.counters["order_ms"] = t_order * 1e3;
   st.counters["factor_threads"] = std::min(3, omp_get_max_threads());
   st.counters["dgbtrf_ms"] = t_trf * 1e3;
   st.counters["dgbtrs_us"] = t_trs * 1e6;
@@ -320,4 +323,31 @@ BENCHMARK(fs_sparse)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// One set-up of the smallest case before any is timed: the first assembly and factorisations of
+// a process take their memory fresh from the system, which a program's SETFSC, after the rest of
+// its set-up, does not; without it the first case of the run pays for it alone.
+void warm_up() {
+  kelvo::dense::use_one_blas_thread();
+  count_suitesparse_heap();
+  load_free_surface(2000, 1);
+  kelvo::solver::FsMatrices m;
+  std::vector<std::string> message;
+  if (kelvo::solver::assemble_fs_matrices(fs_args(), 1LL << 40, m, message) != 0 || m.nfstot == 0) return;
+  for (const Library lib : {Library::klu, Library::umfpack}) {
+    LibraryRun r;
+    set_up_library(lib, m, r);
+  }
+}
+
 }  // namespace
+
+// OpenBLAS starts its threads when it is loaded and they spin for a while before they sleep,
+// taking CPUs from the factorisations side by side; with OPENBLAS_NUM_THREADS=1 in the
+// environment of the run (as the band LU and UMFPACK run on one thread anyway) it starts none.
+// The setting takes effect through the start anew for the passive waits (not when the
+// environment already sets a wait policy).
+int main(int argc, char** argv) {
+  if (std::getenv("OPENBLAS_NUM_THREADS") == nullptr) setenv("OPENBLAS_NUM_THREADS", "1", 1);
+  if (std::getenv("OMP_WAIT_POLICY") != nullptr) warm_up();
+  return kelvo::bench::run_with_passive_waits(argc, argv);
+}
