@@ -17,10 +17,12 @@
 // runs them, whose threads sleep between parallel loops, as the programs' do; everything else
 // runs on one thread, as the solver's free-surface steps do (KLU has no threads of its own;
 // OpenBLAS, under UMFPACK and the band LU, is held to one).
-// factor1_ms is the time of the first factorisation alone, on one thread; order_ms that of
-// SETFSC's order of elimination (part of <lib>_analyse_ms). pattern_first_ms is the first
-// assembly of each case (its fresh pages cost several times the later ones); one untimed
-// set-up before the first case takes the process's own first use of memory.
+// factor1_ms is the time of the first factorisation alone, on one thread, and setup_floor the
+// ratio of a set-up whose three factorisations side by side took no longer than that one (the
+// most that threads can give); order_ms the time of SETFSC's order of elimination (part of
+// <lib>_analyse_ms). pattern_first_ms is the first assembly of each case (its fresh pages cost
+// several times the later ones); one untimed set-up before the first case takes the process's
+// own first use of memory.
 #include <benchmark/benchmark.h>
 #include <suitesparse/SuiteSparse_config.h>
 
@@ -308,6 +310,7 @@ void fs_sparse(benchmark::State& st) {
   const LibraryRun& chosen = kelvo::sparse::kDefaultLibrary == Library::klu ? klu : umf;
   st.counters["solve_ratio"] = chosen.solve / t_trs;
   st.counters["setup_ratio"] = (t_pattern + chosen.setup) / (3 * t_trf);
+  st.counters["setup_floor"] = (t_pattern + chosen.analyse + chosen.factor1) / (3 * t_trf);
   st.counters["mem_ratio"] = chosen.peak / chosen.factors;
   st.counters["solve_limit"] = 1.0;
   st.counters["setup_limit"] = 1.0;
