@@ -115,8 +115,10 @@ void count_suitesparse_heap() {
   SuiteSparse_config.free_func = counted_free;
 }
 
+fs::path scratch_folder() { return fs::temp_directory_path() / "kelvo_bench_fs_sparse"; }
+
 fs::path scratch() {
-  const fs::path d = fs::temp_directory_path() / "kelvo_bench_fs_sparse";
+  const fs::path d = scratch_folder();
   fs::create_directories(d);
   return d;
 }
@@ -352,5 +354,8 @@ void warm_up() {
 int main(int argc, char** argv) {
   if (std::getenv("OPENBLAS_NUM_THREADS") == nullptr) setenv("OPENBLAS_NUM_THREADS", "1", 1);
   if (std::getenv("OMP_WAIT_POLICY") != nullptr) warm_up();
-  return kelvo::bench::run_with_passive_waits(argc, argv);
+  const int status = kelvo::bench::run_with_passive_waits(argc, argv);
+  std::error_code ec;
+  fs::remove_all(scratch_folder(), ec);  // the panel models written for the cases
+  return status;
 }
