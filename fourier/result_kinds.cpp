@@ -112,11 +112,11 @@ bool scientific_digits(float v, int d, char* out, int& len) {
                                     3814697265625ULL, 19073486328125ULL, 95367431640625ULL, 476837158203125ULL,
                                     2384185791015625ULL, 11920928955078125ULL, 59604644775390625ULL,
                                     298023223876953125ULL, 1490116119384765625ULL, 7450580596923828125ULL};
-  std::uint64_t low = 1;  // 10^d
-  for (int i = 0; i < d; ++i) low *= 10;
-  const std::uint64_t high = 10 * low;
-  // round(a / 10^(e10 - d)), ties to even, with the exact quotient of a * 5^-s * 2^(q-s)
-  auto scaled = [&](int e) -> std::uint64_t {
+  constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const auto low = static_cast<std::uint64_t>(pow10[d]), high = 10 * low;  // 10^d and 10^(d+1)
+  // round(a / 10^(e - d)), ties to even, with the exact quotient of a * 5^-s * 2^(q-s)
+  auto exact = [&](int e) -> std::uint64_t {
     const int s = e - d;
     using u128 = unsigned __int128;
     u128 num = m, den = 1;
@@ -135,6 +135,17 @@ bool scientific_digits(float v, int d, char* out, int& len) {
     const u128 n = num / den, r = num % den;
     return static_cast<std::uint64_t>(n + ((2 * r > den || (2 * r == den && (n & 1) != 0)) ? 1 : 0));
   };
+  // The same in double precision where the power of ten is exact: the product or quotient is
+  // then within 2^-53 of the exact one (below 1e9 here: less than 1.2e-7 away), so it rounds
+  // the same unless it lies that close to a half.
+  auto scaled = [&](int e) -> std::uint64_t {
+    const int k = d - e;
+    if (k < -22 || k > 22) return exact(e);
+    const double x = k >= 0 ? static_cast<double>(a) * pow10[k] : static_cast<double>(a) / pow10[-k];
+    const double whole = std::floor(x), fraction = x - whole;
+    if (x >= 4e9 || std::fabs(fraction - 0.5) < 1e-6) return exact(e);
+    return static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  };
   std::uint64_t n = scaled(e10);
   if (n > high) n = scaled(++e10);
   if (n < low) return false;
@@ -145,14 +156,14 @@ bool scientific_digits(float v, int d, char* out, int& len) {
   if (n > high) return false;
   char* c = out;
   if (v < 0) *c++ = '-';
-  char digits[10];
-  for (int i = d; i >= 0; --i) {
-    digits[i] = static_cast<char>('0' + n % 10);
+  // the digits from the last one on: c[0] '.' c[2] ... c[d + 1]
+  for (int i = d + 1; i >= 2; --i) {
+    c[i] = static_cast<char>('0' + n % 10);
     n /= 10;
   }
-  *c++ = digits[0];
-  *c++ = '.';
-  for (int i = 1; i <= d; ++i) *c++ = digits[i];
+  c[0] = static_cast<char>('0' + n);
+  c[1] = '.';
+  c += d + 2;
   *c++ = 'e';
   *c++ = e10 < 0 ? '-' : '+';
   const int ae = e10 < 0 ? -e10 : e10;
