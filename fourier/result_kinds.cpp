@@ -1,6 +1,8 @@
 #include "fourier/result_kinds.hpp"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -75,10 +77,13 @@ void put_fixed(std::string& out, float v, int w, int d, std::string_view fallbac
 // 1PEw.d: one digit before the point, d after it, a two-digit exponent.
 void put_exponent(std::string& out, float v, int w, int d, std::string_view fallback) {
   char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, d);
-  int len = static_cast<int>(r.ptr - buf);
+  int len = 0;
+  if (!scientific_digits(v, d, buf, len)) {
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, d);
+    len = r.ec == std::errc() ? static_cast<int>(r.ptr - buf) : 0;
+  }
   const char* e = static_cast<const char*>(std::memchr(buf, 'e', static_cast<std::size_t>(len)));
-  if (r.ec != std::errc() || !std::isfinite(v) || e == nullptr || (buf + len) - e != 4 || len > w) {
+  if (len == 0 || !std::isfinite(v) || e == nullptr || (buf + len) - e != 4 || len > w) {
     out += fio::fstr(fallback, v);
     return;
   }
@@ -88,6 +93,85 @@ void put_exponent(std::string& out, float v, int w, int d, std::string_view fall
 }
 
 }  // namespace
+
+bool scientific_digits(float v, int d, char* out, int& len) {
+  if (d < 1 || d > 8 || !std::isfinite(v) || v == 0.0f) return false;
+  const float a = std::fabs(v);
+  if (a < 1e-18f || a >= 1e21f) return false;
+  // a = m * 2^q exactly
+  const auto bits = std::bit_cast<std::uint32_t>(a);
+  const int biased = static_cast<int>(bits >> 23);
+  const std::uint64_t m = biased == 0 ? (bits & 0x7fffffu) : ((bits & 0x7fffffu) | 0x800000u);
+  const int q = (biased == 0 ? 1 : biased) - 150;
+  const int log2 = q + 63 - std::countl_zero(m);
+  // floor(log10 a) is this or the next one
+  int e10 = (log2 * 1233) >> 12;
+  constexpr std::uint64_t pow5[] = {1ULL, 5ULL, 25ULL, 125ULL, 625ULL, 3125ULL, 15625ULL, 78125ULL, 390625ULL,
+                                    1953125ULL, 9765625ULL, 48828125ULL, 244140625ULL, 1220703125ULL,
+                                    6103515625ULL, 30517578125ULL, 152587890625ULL, 762939453125ULL,
+                                    3814697265625ULL, 19073486328125ULL, 95367431640625ULL, 476837158203125ULL,
+                                    2384185791015625ULL, 11920928955078125ULL, 59604644775390625ULL,
+                                    298023223876953125ULL, 1490116119384765625ULL, 7450580596923828125ULL};
+  constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const auto low = static_cast<std::uint64_t>(pow10[d]), high = 10 * low;  // 10^d and 10^(d+1)
+  // round(a / 10^(e - d)), ties to even, with the exact quotient of a * 5^-s * 2^(q-s)
+  auto exact = [&](int e) -> std::uint64_t {
+    const int s = e - d;
+    using u128 = unsigned __int128;
+    u128 num = m, den = 1;
+    if (s <= 0) num *= pow5[-s];
+    else den = pow5[s];
+    const int t = q - s;
+    if (t < 0 && den == 1) {
+      // a division by 2^-t
+      const int k = -t;
+      if (k >= 120) return 0;
+      const u128 n = num >> k, r = num & ((u128(1) << k) - 1), half = u128(1) << (k - 1);
+      return static_cast<std::uint64_t>(n + ((r > half || (r == half && (n & 1) != 0)) ? 1 : 0));
+    }
+    if (t >= 0) num <<= t;
+    else den <<= -t;  // den = 5^s, s > 0: a lies above 10^d, so -t is small
+    const u128 n = num / den, r = num % den;
+    return static_cast<std::uint64_t>(n + ((2 * r > den || (2 * r == den && (n & 1) != 0)) ? 1 : 0));
+  };
+  // The same in double precision where the power of ten is exact: the product or quotient is
+  // then within 2^-53 of the exact one (below 1e9 here: less than 1.2e-7 away), so it rounds
+  // the same unless it lies that close to a half.
+  auto scaled = [&](int e) -> std::uint64_t {
+    const int k = d - e;
+    if (k < -22 || k > 22) return exact(e);
+    const double x = k >= 0 ? static_cast<double>(a) * pow10[k] : static_cast<double>(a) / pow10[-k];
+    const double whole = std::floor(x), fraction = x - whole;
+    if (x >= 4e9 || std::fabs(fraction - 0.5) < 1e-6) return exact(e);
+    return static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  };
+  std::uint64_t n = scaled(e10);
+  if (n > high) n = scaled(++e10);
+  if (n < low) return false;
+  if (n == high) {
+    n = low;
+    ++e10;
+  }
+  if (n > high) return false;
+  char* c = out;
+  if (v < 0) *c++ = '-';
+  // the digits from the last one on: c[0] '.' c[2] ... c[d + 1]
+  for (int i = d + 1; i >= 2; --i) {
+    c[i] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  c[0] = static_cast<char>('0' + n);
+  c[1] = '.';
+  c += d + 2;
+  *c++ = 'e';
+  *c++ = e10 < 0 ? '-' : '+';
+  const int ae = e10 < 0 ? -e10 : e10;
+  *c++ = static_cast<char>('0' + ae / 10);
+  *c++ = static_cast<char>('0' + ae % 10);
+  len = static_cast<int>(c - out);
+  return true;
+}
 
 std::string suffix_at_first_blank(const std::string& name, std::string_view suffix, std::size_t len, std::size_t last) {
   std::string field = name;
@@ -241,27 +325,29 @@ void make_pr2file(int n) {
       return message("ERROR: Cannot read pressure file - no pressures will be analyzed");
     }
     auto p = [&](int j) { return values[static_cast<std::size_t>(d.press_index(j) - 1)]; };
+    // the lines of a step go to the file at once
+    out.clear();
     if (layout == 0) {
       time_field.clear();
       put_fixed(time_field, t, 10, 4, "(F10.4)");
       for (int j = 1; j <= k.NSEL; ++j) {
-        out = time_field;
+        out += time_field;
         out += place[static_cast<std::size_t>(j - 1)];
         put_exponent(out, p(j), 16, 6, "(1PE16.6)");
-        (void)fio::write_line(SEL_UNIT, out);
+        out += '\n';
       }
     } else if (layout == 1) {
-      out.clear();
       put_fixed(out, t, 11, 3, "(F11.3)");
       for (int j = 1; j <= k.NSEL; ++j) {
         if (j > 1 && (j - 1) % 7 == 0) {
-          (void)fio::write_line(SEL_UNIT, out);
-          out.assign(14, ' ');
+          out += '\n';
+          out.append(14, ' ');
         }
         put_exponent(out, p(j), 13, 5, "(1PE13.5)");
       }
-      (void)fio::write_line(SEL_UNIT, out);
+      out += '\n';
     }
+    (void)fio::write_lines(SEL_UNIT, out);
   }
   (void)fio::CLOSE(PRESSURE_UNIT);
   (void)fio::CLOSE(SEL_UNIT);

@@ -30,6 +30,12 @@ void find_panel(int n);
 // (named by FILEPRESS on entry) into the "_sel" file (named by FILEPRESS on return).
 void make_pr2file(int n);
 
+// v in the form std::to_chars gives with chars_format::scientific and precision d (1 to 8):
+// sign, one digit, the point, d digits rounded to nearest (ties to even), 'e', the exponent's
+// sign and two digits. Exact, without the general conversion; false for a value it leaves to
+// that (zero, not finite, or below 1e-18 or from 1e21 on in magnitude). out holds 16 characters.
+[[nodiscard]] bool scientific_digits(float v, int d, char* out, int& len);
+
 // A name with the suffix written at the first blank of its field of len characters, at
 // position last at the latest.
 [[nodiscard]] std::string suffix_at_first_blank(const std::string& name, std::string_view suffix, std::size_t len,

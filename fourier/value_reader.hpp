@@ -6,6 +6,7 @@
 // Values that are not wanted are passed over with the same checks, without their conversion.
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kelvo::fourier {
 
@@ -26,7 +27,7 @@ class ValueReader {
   int line(std::string& text);
   // After a rewind of the unit: nothing of the old position is kept.
   void restart() {
-    line_.clear();
+    line_ = {};
     pos_ = 0;
   }
 
@@ -34,7 +35,9 @@ class ValueReader {
   int to_value();           // to the start of the next value, over line ends: 0 or the read's status
   int convert(float& v);    // the value at the position
   int unit_;
-  std::string line_;
+  std::string_view line_;  // the line being read, in the unit's buffer or in spill_; a
+                           // character that is no digit and no separator follows it
+  std::string spill_;
   std::size_t pos_ = 0;
 };
 

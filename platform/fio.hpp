@@ -127,6 +127,13 @@ int close_all_units();
 // readers that parse text themselves. Returns the IOSTAT value.
 [[nodiscard]] int read_line(int unit, std::string& line);
 [[nodiscard]] int write_line(int unit, std::string_view line);
+// read_line without a copy: line views the record in the unit's buffer, or in spill when the
+// buffer does not hold it whole. The view holds until the next operation on the unit, and the
+// character after it ends it: the record's LF or the NUL of spill.
+[[nodiscard]] int read_line_view(int unit, std::string_view& line, std::string& spill);
+// Records written at once: text holds whole lines, each with its LF (a missing last LF is
+// added). The same records as write_line gives for each line.
+[[nodiscard]] int write_lines(int unit, std::string_view text);
 // Line number (1-based) of the record read last on a formatted unit; 0 before the first read.
 long line_number(int unit);
 

@@ -75,6 +75,9 @@ class Unit {
   [[nodiscard]] int flush();
   // Next text record without its line end (a CR before the LF is dropped): 0 or IOSTAT_END.
   [[nodiscard]] int read_text_record(std::string& out);
+  // The next text record in place, when the buffer holds it whole with its LF and no CR
+  // before that: true with out viewing it (the LF follows the view). false: nothing moved.
+  [[nodiscard]] bool buffered_text_record(std::string_view& out);
   // Before a write: a sequential write makes the record written the last one of the file.
   [[nodiscard]] int begin_write();
   // Before a read: output of the unit reaches the file first.

@@ -56,6 +56,22 @@ std::string upper_trimmed(std::string_view s) {
   return r;
 }
 
+// The LFs of a text, eight bytes at a time: a byte of t = word ^ 0x0a..0a is zero where the
+// word holds an LF, and the high bit of ~(((t & 0x7f..7f) + 0x7f..7f) | t | 0x7f..7f) is set
+// exactly at the zero bytes of t; the product with 0x01..01 sums those bits in its top byte.
+std::size_t count_line_ends(std::string_view text) {
+  constexpr std::uint64_t lf = 0x0a0a0a0a0a0a0a0aULL, low = 0x7f7f7f7f7f7f7f7fULL, ones = 0x0101010101010101ULL;
+  std::size_t n = 0, i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    const std::uint64_t t = w ^ lf;
+    n += static_cast<std::size_t>(((~(((t & low) + low) | t | low) >> 7) * ones) >> 56);
+  }
+  for (; i < text.size(); ++i) n += text[i] == '\n' ? 1 : 0;
+  return n;
+}
+
 std::string trimmed_name(std::string_view s) {
   const auto e = s.find_last_not_of(' ');
   if (e == std::string_view::npos) return {};
@@ -75,6 +91,8 @@ class UnitChannel final : public TextChannel {
   }
   int read_record(std::string& rec) override;
   int write_record(std::string_view rec, bool advance) override;
+  int read_record_view(std::string_view& rec, std::string& spill);
+  int write_records(std::string_view text);
   [[nodiscard]] std::size_t max_record() const override {
     return u_.recl > 0 ? static_cast<std::size_t>(u_.recl) : std::string::npos;
   }
@@ -419,6 +437,18 @@ int Unit::read_text_record(std::string& out) {
   return 0;
 }
 
+bool Unit::buffered_text_record(std::string_view& out) {
+  if (mode_ != Mode::Reading || pos_ >= len_) return false;
+  const char* b = buf_.data() + pos_;
+  const void* nl = std::memchr(b, '\n', len_ - pos_);
+  if (nl == nullptr) return false;
+  const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(nl) - b);
+  if (k > 0 && b[k - 1] == '\r') return false;
+  out = std::string_view(b, k);
+  pos_ += k + 1;
+  return true;
+}
+
 int Unit::truncate_here() {
   if (const int rc = flush(); rc != 0) return rc;
   if (!seekable) return 0;
@@ -532,6 +562,41 @@ int UnitChannel::read_record(std::string& rec) {
     return set_error(ERR_RECORD_TOO_LONG, "Input record longer than RECL" + u.where());
   }
   return 0;
+}
+
+int UnitChannel::read_record_view(std::string_view& rec, std::string& spill) {
+  Unit& u = u_;
+  // (a direct unit and one with a record length take the checks of read_record)
+  if (u.access != Access::Direct && !u.after_eof && u.recl <= 0 && u.buffered_text_record(rec)) {
+    pending = {};
+    ++u.line;
+    return 0;
+  }
+  const int rc = read_record(spill);
+  rec = spill;
+  return rc;
+}
+
+int UnitChannel::write_records(std::string_view text) {
+  Unit& u = u_;
+  if (text.empty()) return 0;
+  if (u.recl > 0 || u.flush_each_record) {
+    // record by record, with the length check and the flush of every record
+    while (!text.empty()) {
+      const std::size_t nl = text.find('\n');
+      const std::string_view rec = text.substr(0, nl);
+      if (const int rc = write_record(rec, true); rc != 0) return rc;
+      text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    }
+    return 0;
+  }
+  pending = {};
+  const bool ended = text.back() == '\n';
+  const long records = static_cast<long>(count_line_ends(text)) + (ended ? 0 : 1);
+  u.line += records - (u.record_open ? 1 : 0);
+  u.record_open = false;
+  if (const int rc = u.write_bytes(text.data(), text.size()); rc != 0) return rc;
+  return ended ? 0 : u.write_bytes("\n", 1);
 }
 
 int UnitChannel::write_record(std::string_view rec, bool advance) {
@@ -1102,6 +1167,23 @@ int write_line(int unit, std::string_view line) {
   detail::TextChannel* ch = detail::unit_text_channel(unit, false, {}, iostat);
   if (ch == nullptr) return iostat;
   return ch->write_record(line, true);
+}
+
+int read_line_view(int unit, std::string_view& line, std::string& spill) {
+  int iostat = 0;
+  detail::TextChannel* ch = detail::unit_text_channel(unit, true, {}, iostat);
+  if (ch == nullptr) {
+    line = {};
+    return iostat;
+  }
+  return static_cast<detail::UnitChannel*>(ch)->read_record_view(line, spill);
+}
+
+int write_lines(int unit, std::string_view text) {
+  int iostat = 0;
+  detail::TextChannel* ch = detail::unit_text_channel(unit, false, {}, iostat);
+  if (ch == nullptr) return iostat;
+  return static_cast<detail::UnitChannel*>(ch)->write_records(text);
 }
 
 long line_number(int unit) {

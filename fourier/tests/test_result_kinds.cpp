@@ -1,7 +1,12 @@
 // The result kinds of a run and the selected pressure points: counts over the datasets, the
 // nearest panels, and the "_sel" file written from an all-panel pressure file.
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "fourier/result_kinds.hpp"
 #include "fourier/tests/fourier_fixture.hpp"
@@ -319,6 +324,42 @@ TEST_F(ResultKindsTest, ValuesOfPanelsNotSelectedAreCheckedToo) {
                                         r.press_points(2, 1), r.press_points(3, 1),
                                         pressure(static_cast<int>(rec), 1)));
   }
+}
+
+TEST(ScientificDigits, AreTheDigitsOfTheGeneralConversion) {
+  // floats over the whole range, the neighbours of every power of ten (where the exponent
+  // changes and a rounding carries into it), and integers whose digits end in a tie
+  std::vector<float> values;
+  for (std::uint32_t bits = 1; bits < 0x7f800000u; bits += 9973) values.push_back(std::bit_cast<float>(bits));
+  for (int e = -19; e <= 22; ++e) {
+    const float p = std::pow(10.0f, static_cast<float>(e));
+    float below = p, above = p;
+    for (int i = 0; i < 300; ++i) {
+      values.push_back(below = std::nextafter(below, 0.0f));
+      values.push_back(above = std::nextafter(above, INFINITY));
+    }
+  }
+  for (int i = 1; i <= 20000; ++i) values.push_back(static_cast<float>(i));
+  for (int i = 12345600; i <= 12345700; ++i) values.push_back(static_cast<float>(i));
+  for (float v : {0.0f, -0.0f, INFINITY, -INFINITY, NAN, 1e-18f, 1e21f, 5e-39f}) values.push_back(v);
+  int mismatches = 0;
+  for (float v : values)
+    for (float sv : {v, -v})
+      for (int d = 1; d <= 8; ++d) {
+        char fast[32], general[64];
+        int len = 0;
+        const bool done = scientific_digits(sv, d, fast, len);
+        const auto r = std::to_chars(general, general + sizeof general, sv, std::chars_format::scientific, d);
+        const std::string_view expected(general, static_cast<std::size_t>(r.ptr - general));
+        const float a = std::fabs(sv);
+        // the fast form covers the magnitudes of its range, and only them
+        EXPECT_EQ(done, std::isfinite(a) && a >= 1e-18f && a < 1e21f) << expected;
+        if (done && std::string_view(fast, static_cast<std::size_t>(len)) != expected && ++mismatches <= 10) {
+          ADD_FAILURE() << std::string_view(fast, static_cast<std::size_t>(len)) << " for " << expected << " (d " << d
+                        << ")";
+        }
+      }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(SuffixAtFirstBlank, InTheFieldAndAtTheLastPosition) {

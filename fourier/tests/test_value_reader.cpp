@@ -51,7 +51,9 @@ std::vector<std::string> tokens() {
 }
 std::vector<std::string> layouts(const std::string& token) {
   return {std::string("  ") + token + "  4.25 \n", token + "\n4.25\n", std::string(",") + token + ",4.25\n",
-          "\t" + token + "\r\n 4.25\n"};
+          "\t" + token + "\r\n 4.25\n",
+          // a long line: the token is scanned with the 16 characters after it on its line
+          std::string(" ") + token + "  4.25" + std::string(40, ' ') + "9.5 \n"};
 }
 
 using ValueReaderTest = InScratchDir;
@@ -140,6 +142,45 @@ TEST_F(ValueReaderTest, APassedRecordEndsWhereAReadOneEnds) {
     for (std::size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(after_pass[i], after_read[3 + i]);
       EXPECT_EQ(after_pass[3 + i], after_read[9 + i]);
+    }
+  }
+}
+
+TEST_F(ValueReaderTest, PassingOverManyValuesOfALongLineStopsWhereReadingThemStops) {
+  // lines of many values (all the tokens, with one and with two blanks, commas and tabs
+  // between them, over short and long lines): passing over k values and then reading one gives
+  // the status and the value that reading all k + 1 gives, for every k
+  std::vector<std::string> lines;
+  for (const char* gap : {" ", "  ", ",", " ,\t", "      "}) {
+    std::string all, plain;
+    for (const std::string& token : tokens()) all += gap + token;
+    for (int i = 0; i < 40; ++i) plain += gap + std::to_string(i) + ".125E" + (i % 2 != 0 ? "-0" : "+") + std::to_string(i % 21);
+    lines.push_back(all + "\n 1.5\n");
+    lines.push_back(plain + "\n" + plain + "\n");
+  }
+  for (const std::string& text : lines) {
+    spit("values.txt", text);
+    for (int k = 0; k < 90; ++k) {
+      SCOPED_TRACE("k = " + std::to_string(k) + " in '" + text + "'");
+      int read_status = 0, passed_status = 0;
+      float read = -1, passed = -1;
+      open_old("values.txt");
+      {
+        ValueReader in(kUnit);
+        for (int i = 0; i <= k && read_status == 0; ++i) read_status = in.next(read);
+      }
+      (void)fio::CLOSE(kUnit);
+      open_old("values.txt");
+      {
+        ValueReader in(kUnit);
+        passed_status = in.skip(k);
+        if (passed_status == 0) passed_status = in.next(passed);
+      }
+      (void)fio::CLOSE(kUnit);
+      EXPECT_EQ(passed_status, read_status);
+      if (read_status == 0) {
+        EXPECT_EQ(std::memcmp(&passed, &read, sizeof(float)), 0);
+      }
     }
   }
 }

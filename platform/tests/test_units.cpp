@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/fio.hpp"
 #include "platform/tests/scratch_files.hpp"
@@ -186,6 +188,143 @@ TEST_F(Units, LongRecordsCrossTheBuffer) {
   ASSERT_EQ(read_line(41, line), 0);
   EXPECT_EQ(line, lines[lines.size() - 2]);
   EXPECT_EQ(line_number(41), static_cast<long>(lines.size()) - 1);
+}
+
+// The records in place and several records at once: the same records, statuses, line numbers
+// and file as the calls of one record each.
+TEST_F(Units, LinesInPlaceAreTheLinesRead) {
+  std::string crossing;
+  for (int i = 0; i < 2000; ++i) crossing += std::string(static_cast<std::size_t>(i * 37 % 1000), char('a' + i % 26)) + "\n";
+  crossing += std::string(200000, 'z') + "\ntail\n";  // longer than the unit's buffer
+  struct Case {
+    const char* name;
+    std::string text;
+    long long recl;
+  };
+  const std::vector<Case> cases = {
+      {"line ends", "one\r\ntwo\n\nlast without line end", 0},
+      {"a CR inside", "a\rb\n\r\n\rc\r\n", 0},
+      {"empty lines", "\n\n\n", 0},
+      {"empty file", "", 0},
+      {"across the buffer", crossing, 0},
+      {"record length", "1234\n12345\n", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path p = dir / "view.txt";
+    spit(p, c.text);
+    struct Read {
+      int status;
+      std::string text;
+      long line;
+      std::string iomsg;
+    };
+    std::vector<Read> by_copy, in_place;
+    for (bool view : {false, true}) {
+      OpenSpec s = spec_of(p, "OLD");
+      s.recl = c.recl;
+      ASSERT_EQ(OPEN(48, s), 0);
+      std::vector<Read>& got = view ? in_place : by_copy;
+      std::string line, spill;
+      for (int i = 0; i < 3000; ++i) {
+        Read r{};
+        if (view) {
+          std::string_view v;
+          r.status = read_line_view(48, v, spill);
+          if (r.status == 0) {
+            // the character after the view ends it
+            const char after = v.data()[v.size()];
+            EXPECT_TRUE(after == '\n' || after == '\0') << i;
+          }
+          r.text = r.status == 0 ? std::string(v) : std::string();
+        } else {
+          r.status = read_line(48, line);
+          r.text = r.status == 0 ? line : std::string();
+        }
+        r.line = line_number(48);
+        r.iomsg = r.status != 0 ? last_iomsg() : std::string();
+        got.push_back(r);
+        if (r.status != 0 && got.size() >= 2 && got[got.size() - 2].status != 0) break;
+      }
+      ASSERT_EQ(CLOSE(48), 0);
+    }
+    ASSERT_EQ(in_place.size(), by_copy.size());
+    for (std::size_t i = 0; i < by_copy.size(); ++i) {
+      EXPECT_EQ(in_place[i].status, by_copy[i].status) << i;
+      EXPECT_EQ(in_place[i].text, by_copy[i].text) << i;
+      EXPECT_EQ(in_place[i].line, by_copy[i].line) << i;
+      EXPECT_EQ(in_place[i].iomsg, by_copy[i].iomsg) << i;
+    }
+  }
+}
+
+TEST_F(Units, LinesInPlaceFollowThePositioning) {
+  const fs::path p = dir / "view.txt";
+  spit(p, "one\ntwo\nthree\n");
+  ASSERT_EQ(OPEN(49, spec_of(p, "OLD")), 0);
+  std::string_view v;
+  std::string spill, line;
+  ASSERT_EQ(read_line_view(49, v, spill), 0);
+  ASSERT_EQ(read_line_view(49, v, spill), 0);
+  EXPECT_EQ(v, "two");
+  ASSERT_EQ(BACKSPACE(49), 0);
+  ASSERT_EQ(read_line(49, line), 0);
+  EXPECT_EQ(line, "two");
+  ASSERT_EQ(read_line_view(49, v, spill), 0);
+  EXPECT_EQ(v, "three");
+  EXPECT_EQ(read_line_view(49, v, spill), IOSTAT_END);
+  ASSERT_EQ(REWIND(49), 0);
+  ASSERT_EQ(read_line_view(49, v, spill), 0);
+  EXPECT_EQ(v, "one");
+  EXPECT_EQ(line_number(49), 1);
+}
+
+TEST_F(Units, LinesWrittenAtOnceAreTheLinesWritten) {
+  struct Case {
+    const char* name;
+    std::string before;  // a non-advancing record left open before the lines, if any
+    std::string text;
+    long long recl;
+  };
+  const std::vector<Case> cases = {
+      {"whole lines", "", "a\nbb\n\nccc\n", 0},
+      {"no last line end", "", "a\nbb", 0},
+      {"nothing", "", "", 0},
+      {"after an open record", "Value: ", "42\nnext\n", 0},
+      {"record length", "", "1234\n12345\n", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file[2];
+    int status[2] = {0, 0};
+    long lines[2] = {0, 0};
+    for (int at_once = 0; at_once < 2; ++at_once) {
+      const fs::path p = dir / "lines.txt";
+      OpenSpec s = spec_of(p, "REPLACE");
+      s.recl = c.recl;
+      ASSERT_EQ(OPEN(50, s), 0);
+      int ios = 0;
+      if (!c.before.empty()) {
+        ASSERT_EQ(detail::unit_text_channel(50, false, {}, ios)->write_record(c.before, false), 0);
+      }
+      if (at_once == 1) {
+        status[1] = write_lines(50, c.text);
+      } else {
+        std::string_view rest = c.text;
+        while (!rest.empty() && status[0] == 0) {
+          const std::size_t nl = rest.find('\n');
+          status[0] = write_line(50, rest.substr(0, nl));
+          rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+        }
+      }
+      lines[at_once] = line_number(50);
+      ASSERT_EQ(CLOSE(50), 0);
+      file[at_once] = slurp(p);
+    }
+    EXPECT_EQ(status[1], status[0]);
+    EXPECT_EQ(lines[1], lines[0]);
+    EXPECT_EQ(file[1], file[0]);
+  }
 }
 
 TEST_F(Units, WriteAfterRewindOrBackspaceTruncates) {
