@@ -1,11 +1,13 @@
 // KINFSC and DYNFSC: the kinematic and dynamic free-surface condition steps of a pass.
 #include "solver/fs_steps.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "panel_model/fs_filter.hpp"
 #include "panel_model/kinematics.hpp"
@@ -97,57 +99,100 @@ struct RowCarry {
   float na = 0, ra = 0;
 };
 
-// Where the gradient walk finds its data: level 4 of the spline coefficients coef(4, .) and, on
-// a half model, coef_a(4, .) (both with the layout (3:5, ntot)), the stencils and the parameter
-// gradients, looked up once per sweep.
+// The stencil runs of the grid, built again only when the sheet table or the stencil arrays
+// have changed since the last step.
+const FsStepsModule::StencilPlan& stencil_plan() {
+  FsStepsModule::StencilPlan& p = fs_steps.plan;
+  const int* stencil = grid.spline_stencil.empty() ? nullptr : grid.spline_stencil.data();
+  const int* indom = grid.indom.empty() ? nullptr : grid.indom.data();
+  bool same = p.ntot >= 0 && p.stencil == stencil && p.indom == indom &&
+              p.sheets.size() == 3 * static_cast<std::size_t>(std::max(grid.npatch, 0));
+  for (int s = 1; same && s <= grid.npatch; ++s) {
+    const auto z = static_cast<std::size_t>(3 * (s - 1));
+    same = p.sheets[z] == grid.NP1(s) && p.sheets[z + 1] == grid.NP2(s) && p.sheets[z + 2] == grid.KP(s);
+  }
+  if (same) return p;
+  p.stencil = stencil;
+  p.indom = indom;
+  p.sheets.clear();
+  p.all.clear();
+  p.free_surface.clear();
+  int q = 0;
+  for (int s = 1; s <= grid.npatch; ++s) {
+    const int np = grid.NP1(s) * grid.NP2(s);
+    p.sheets.insert(p.sheets.end(), {grid.NP1(s), grid.NP2(s), grid.KP(s)});
+    if (np > 0) {
+      panel_model::append_stencil_runs(q + 1, q + np, grid.spline_stencil, grid.indom, p.all);
+      if (grid.KP(s) == kFreeSurfaceSheet)
+        panel_model::append_stencil_runs(q + 1, q + np, grid.spline_stencil, grid.indom, p.free_surface);
+    }
+    q += np;
+  }
+  p.ntot = q;
+  return p;
+}
+
+// The derivative sums of one stencil run, term k of the walk after term k - 1.
+template <std::size_t... K>
+void derivative_run(const float* __restrict c, const std::array<int, 9>& offset, int count, float* __restrict u,
+                    float* __restrict v, std::index_sequence<K...>) {
+  const int d[9] = {offset[K]...};
+  for (int i = 0; i < count; ++i) {
+    float gu = 0, gv = 0;
+    ((gu += static_cast<float>(bs_wu[K]) * c[i + d[K]], gv += static_cast<float>(bs_wv[K]) * c[i + d[K]]), ...);
+    u[i] = gu;
+    v[i] = gv;
+  }
+}
+
+// The parameter derivatives (u, v) of level 4 of coef (layout (3:5, ntot)) at every
+// free-surface coefficient into du and dv: the sums of the nine-point walk of the stencil, in
+// its order. level is the scratch of the contiguous level 4.
+void parameter_derivatives(const FsStepsModule::StencilPlan& p, const FArray<float, 2>& coef,
+                           std::vector<float>& level, std::vector<float>& du, std::vector<float>& dv) {
+  const auto nt = static_cast<std::size_t>(p.ntot);
+  if (level.size() != nt) level.assign(nt, 0.0f);
+  if (du.size() != nt) du.assign(nt, 0.0f);
+  if (dv.size() != nt) dv.assign(nt, 0.0f);
+  const float* c4 = coef.data() + coef.offset_of(4, 1);
+  const auto step = static_cast<std::size_t>(coef.extent(1));
+  for (std::size_t s = 0; s < nt; ++s) level[s] = c4[s * step];
+  for (const panel_model::StencilRun& r : p.free_surface)
+    derivative_run(level.data() + (r.first - 1), r.offset, r.count, du.data() + (r.first - 1),
+                   dv.data() + (r.first - 1), std::make_index_sequence<9>{});
+}
+
+// Where the rows find the parameter derivatives of the step's splines and the parameter
+// gradients of the panels.
 struct GradientWalk {
-  const float* c4;
-  const float* a4;  // nullptr: not a half model
-  std::size_t step;
-  const int* stencil;
-  std::ptrdiff_t stencil_ld;
+  const float *du, *dv, *du_a, *dv_a;  // du_a, dv_a: nullptr when not a half model
   const float* tangents;
   std::ptrdiff_t tangents_ld;
 };
 
+// The derivatives of level 4 of coef and, on a half model, of coef_a for the rows of a sweep.
 GradientWalk gradient_walk(const FArray<float, 2>& coef, const FArray<float, 2>& coef_a) {
+  FsStepsModule& ws = fs_steps;
+  const FsStepsModule::StencilPlan& p = stencil_plan();
+  parameter_derivatives(p, coef, ws.level4, ws.du, ws.dv);
+  const bool half = half_model();
+  if (half) parameter_derivatives(p, coef_a, ws.level4_a, ws.du_a, ws.dv_a);
   const auto& G = grid.panel_tangents_inv;
-  return {coef.data() + coef.offset_of(4, 1),
-          half_model() ? coef_a.data() + coef_a.offset_of(4, 1) : nullptr,
-          static_cast<std::size_t>(coef.extent(1)),
-          grid.spline_stencil.data() + grid.spline_stencil.offset_of(1, 1),
-          grid.spline_stencil.extent(1),
-          G.data() + G.offset_of(1, 1),
-          G.extent(1)};
+  return {ws.du.data(), ws.dv.data(), half ? ws.du_a.data() : nullptr, half ? ws.dv_a.data() : nullptr,
+          G.data() + G.offset_of(1, 1), G.extent(1)};
 }
 
 // The gradients (x, y) at coefficient q of the splines of the walk into the carry of the rows
-// (the symmetric row forms them, the antisymmetric one reads them). Both splines share the
-// stencil walk.
+// (the symmetric row forms them, the antisymmetric one reads them).
 void store_gradients(const GradientWalk& g, int q, RowCarry& c) {
-  const bool half = g.a4 != nullptr;
-  // level 4 of coefficient s at c4[(s - 1) * step]
-  const float* c4 = g.c4;
-  const float* a4 = g.a4;
-  const int* st = g.stencil + (q - 1) * g.stencil_ld;
-  float gu = 0, gv = 0, gua = 0, gva = 0;
-  for (int k = 0; k < 9; ++k) {
-    const std::size_t e = static_cast<std::size_t>(st[k] - 1) * g.step;
-    const auto wu = static_cast<float>(bs_wu[k]), wv = static_cast<float>(bs_wv[k]);
-    const float c = c4[e];
-    gu += wu * c;
-    gv += wv * c;
-    if (half) {
-      const float ca = a4[e];
-      gua += wu * ca;
-      gva += wv * ca;
-    }
-  }
+  const auto z = static_cast<std::size_t>(q - 1);
+  const float gu = g.du[z], gv = g.dv[z];
   const float* G = g.tangents + (q - 1) * g.tangents_ld;  // G[m33(r, c) - 1]: element (r, c)
   const float g11 = G[m33(1, 1) - 1], g12 = G[m33(1, 2) - 1], g21 = G[m33(2, 1) - 1], g22 = G[m33(2, 2) - 1];
   c.gx = g11 * gu + g12 * gv;
   c.gy = g21 * gu + g22 * gv;
-  if (half) {
+  if (g.du_a) {
+    const float gua = g.du_a[z], gva = g.dv_a[z];
     c.gax = g11 * gua + g12 * gva;
     c.gay = g21 * gua + g22 * gva;
   }
@@ -251,7 +296,7 @@ void file_and_collocate(const FsStepArgs& a, FArray<float, 1>& known, FArray<flo
     q += np;
     n += np;
   }
-  panel_model::SPLINE_AT_COLLOCATION(grid.npatch, grid.NP1, grid.NP2, grid.spline_stencil, grid.indom, sol, known);
+  panel_model::SPLINE_AT_COLLOCATION(stencil_plan().all, read_line(sol).p, line(known).p);
 }
 
 // ---------------------------------------------------------------- kinematic step
