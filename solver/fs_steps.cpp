@@ -132,69 +132,68 @@ const FsStepsModule::StencilPlan& stencil_plan() {
   return p;
 }
 
-// The derivative sums of one stencil run, term k of the walk after term k - 1.
+// The gradients (x, y) of one stencil run from the derivative sums of the walk, term k after
+// term k - 1; G: the parameter gradients of the run's first coefficient, ld apart.
 template <std::size_t... K>
-void derivative_run(const float* __restrict c, const std::array<int, 9>& offset, int count, float* __restrict u,
-                    float* __restrict v, std::index_sequence<K...>) {
+void gradient_run(const float* __restrict c, const std::array<int, 9>& offset, int count, const float* __restrict G,
+                  std::ptrdiff_t ld, float* __restrict gx, float* __restrict gy, std::index_sequence<K...>) {
   const int d[9] = {offset[K]...};
   for (int i = 0; i < count; ++i) {
     float gu = 0, gv = 0;
     ((gu += static_cast<float>(bs_wu[K]) * c[i + d[K]], gv += static_cast<float>(bs_wv[K]) * c[i + d[K]]), ...);
-    u[i] = gu;
-    v[i] = gv;
+    const float* g = G + i * ld;  // g[m33(r, c) - 1]: element (r, c)
+    gx[i] = g[m33(1, 1) - 1] * gu + g[m33(1, 2) - 1] * gv;
+    gy[i] = g[m33(2, 1) - 1] * gu + g[m33(2, 2) - 1] * gv;
   }
 }
 
-// The parameter derivatives (u, v) of level 4 of coef (layout (3:5, ntot)) at every
-// free-surface coefficient into du and dv: the sums of the nine-point walk of the stencil, in
-// its order. level is the scratch of the contiguous level 4.
-void parameter_derivatives(const FsStepsModule::StencilPlan& p, const FArray<float, 2>& coef,
-                           std::vector<float>& level, std::vector<float>& du, std::vector<float>& dv) {
+// The gradients (x, y) of level 4 of coef (layout (3:5, ntot)) at every free-surface
+// coefficient into gx and gy: the parameter derivatives by the nine-point walk of the stencil,
+// in its order, turned by the parameter gradients of the panel. level is the scratch of the
+// contiguous level 4.
+void surface_gradients(const FsStepsModule::StencilPlan& p, const FArray<float, 2>& coef, std::vector<float>& level,
+                       std::vector<float>& gx, std::vector<float>& gy) {
   const auto nt = static_cast<std::size_t>(p.ntot);
   if (level.size() != nt) level.assign(nt, 0.0f);
-  if (du.size() != nt) du.assign(nt, 0.0f);
-  if (dv.size() != nt) dv.assign(nt, 0.0f);
+  if (gx.size() != nt) gx.assign(nt, 0.0f);
+  if (gy.size() != nt) gy.assign(nt, 0.0f);
   const float* c4 = coef.data() + coef.offset_of(4, 1);
   const auto step = static_cast<std::size_t>(coef.extent(1));
   for (std::size_t s = 0; s < nt; ++s) level[s] = c4[s * step];
-  for (const panel_model::StencilRun& r : p.free_surface)
-    derivative_run(level.data() + (r.first - 1), r.offset, r.count, du.data() + (r.first - 1),
-                   dv.data() + (r.first - 1), std::make_index_sequence<9>{});
+  const auto& G = grid.panel_tangents_inv;
+  const float* g0 = G.data() + G.offset_of(1, 1);
+  const std::ptrdiff_t ld = G.extent(1);
+  for (const panel_model::StencilRun& r : p.free_surface) {
+    const auto z = static_cast<std::size_t>(r.first - 1);
+    gradient_run(level.data() + z, r.offset, r.count, g0 + static_cast<std::ptrdiff_t>(z) * ld, ld, gx.data() + z,
+                 gy.data() + z, std::make_index_sequence<9>{});
+  }
 }
 
-// Where the rows find the parameter derivatives of the step's splines and the parameter
-// gradients of the panels.
+// Where the rows find the gradients of the step's splines.
 struct GradientWalk {
-  const float *du, *dv, *du_a, *dv_a;  // du_a, dv_a: nullptr when not a half model
-  const float* tangents;
-  std::ptrdiff_t tangents_ld;
+  const float *gx, *gy, *gx_a, *gy_a;  // gx_a, gy_a: nullptr when not a half model
 };
 
-// The derivatives of level 4 of coef and, on a half model, of coef_a for the rows of a sweep.
+// The gradients of level 4 of coef and, on a half model, of coef_a for the rows of a sweep.
 GradientWalk gradient_walk(const FArray<float, 2>& coef, const FArray<float, 2>& coef_a) {
   FsStepsModule& ws = fs_steps;
   const FsStepsModule::StencilPlan& p = stencil_plan();
-  parameter_derivatives(p, coef, ws.level4, ws.du, ws.dv);
+  surface_gradients(p, coef, ws.level4, ws.gx, ws.gy);
   const bool half = half_model();
-  if (half) parameter_derivatives(p, coef_a, ws.level4_a, ws.du_a, ws.dv_a);
-  const auto& G = grid.panel_tangents_inv;
-  return {ws.du.data(), ws.dv.data(), half ? ws.du_a.data() : nullptr, half ? ws.dv_a.data() : nullptr,
-          G.data() + G.offset_of(1, 1), G.extent(1)};
+  if (half) surface_gradients(p, coef_a, ws.level4_a, ws.gx_a, ws.gy_a);
+  return {ws.gx.data(), ws.gy.data(), half ? ws.gx_a.data() : nullptr, half ? ws.gy_a.data() : nullptr};
 }
 
-// The gradients (x, y) at coefficient q of the splines of the walk into the carry of the rows
-// (the symmetric row forms them, the antisymmetric one reads them).
+// The gradients at coefficient q of the splines of the walk into the carry of the rows (the
+// symmetric row reads them, the antisymmetric one takes them from the carry).
 void store_gradients(const GradientWalk& g, int q, RowCarry& c) {
   const auto z = static_cast<std::size_t>(q - 1);
-  const float gu = g.du[z], gv = g.dv[z];
-  const float* G = g.tangents + (q - 1) * g.tangents_ld;  // G[m33(r, c) - 1]: element (r, c)
-  const float g11 = G[m33(1, 1) - 1], g12 = G[m33(1, 2) - 1], g21 = G[m33(2, 1) - 1], g22 = G[m33(2, 2) - 1];
-  c.gx = g11 * gu + g12 * gv;
-  c.gy = g21 * gu + g22 * gv;
-  if (g.du_a) {
-    const float gua = g.du_a[z], gva = g.dv_a[z];
-    c.gax = g11 * gua + g12 * gva;
-    c.gay = g21 * gua + g22 * gva;
+  c.gx = g.gx[z];
+  c.gy = g.gy[z];
+  if (g.gx_a) {
+    c.gax = g.gx_a[z];
+    c.gay = g.gy_a[z];
   }
 }
 
@@ -309,10 +308,10 @@ IncidentPair incident_pair(const FsStepArgs& a, int q) {
   const FsStepSources& w = src(a);
   const FsStepsModule& ws = fs_steps;
   const int nt = arrays.ntot;
-  const auto z = static_cast<std::size_t>(q - 1);
-  const float psi = arrays.sdis(5, 6);
   IncidentPair r{};
   if (!w.present) return r;  // no incident wave: every incident quantity is 0
+  const auto z = static_cast<std::size_t>(q - 1);
+  const float psi = arrays.sdis(5, 6);
   if (w.model == 0) {
     const V3 p = point(q);
     const V3 u = w.lin_uvw(p[0], p[1], p[2], a.t);
@@ -337,15 +336,30 @@ IncidentPair incident_pair(const FsStepArgs& a, int q) {
   return r;
 }
 
-// KINFSC_NONLIN: {symmetric, antisymmetric} convective nonlinear term of options 2 and 3.
-V2 KINFSC_NONLIN(const FsStepArgs& a, int q, const RowCarry& c) {
+// The horizontal velocity (x, y) of level 5 of a velocity array (1:5, 3, ntot) by coefficient.
+struct Level5Velocity {
+  const float* p;  // element (5, 1, 1)
+  std::ptrdiff_t ldc, ldq;
+  V2 operator()(int q) const {
+    const float* e = p + (q - 1) * ldq;
+    return {e[0], e[ldc]};
+  }
+};
+Level5Velocity level5_velocity(const FArray<float, 3>& v) {
+  if (v.empty()) return {nullptr, 0, 0};
+  return {v.data() + v.offset_of(5, v.lbound(2), v.lbound(3)), v.extent(1), v.extent(1) * v.extent(2)};
+}
+
+// KINFSC_NONLIN: {symmetric, antisymmetric} convective nonlinear term of options 2 and 3, with
+// the velocities of both problems.
+V2 KINFSC_NONLIN(const FsStepArgs& a, int q, const RowCarry& c, const Level5Velocity& vel, const Level5Velocity& vel_a) {
   const IncidentPair u = incident_pair(a, q);
-  const V2 v = {arrays.surf_vel(5, 1, q), arrays.surf_vel(5, 2, q)};
+  const V2 v = vel(q);
   if (!half_model()) {
     const float n = -dot2(add(v, u.up), add({c.gx, c.gy}, u.sp));
     return {n, 0};
   }
-  const V2 va = {arrays.surf_vel_a(5, 1, q), arrays.surf_vel_a(5, 2, q)};
+  const V2 va = vel_a(q);
   const V2 vp = add(v, va), vm = {v[0] - va[0], va[1] - v[1]};
   const V2 gp = {c.gx + c.gax, c.gy + c.gay};
   const V2 gm = {c.gx - c.gax, c.gay - c.gy};
@@ -486,6 +500,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
   const GradientWalk walk = gradient_walk(arrays.zeta_coef, arrays.zeta_coef_a);
   const FlowLines f = flow_lines();
   const Line<const float> fs_damp = read_line(arrays.fs_damp);
+  const Level5Velocity vel = level5_velocity(arrays.surf_vel), vel_a = level5_velocity(arrays.surf_vel_a);
   // (one row for each problem and model, both known when compiled)
   auto row = [&]<bool anti, bool half>(const KinProblem& pb, int q, int n, bool transom, bool border,
                                          RowCarry& carry) {
@@ -520,7 +535,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
     float N = 0;
     if (a.ILIN_SURF >= 2 && a.ILIN_SURF <= 5) {
       if (!anti) {
-        const V2 n2 = a.ILIN_SURF <= 3 ? KINFSC_NONLIN(a, q, carry) : KINFSC_NONLIN45(a, q);
+        const V2 n2 = a.ILIN_SURF <= 3 ? KINFSC_NONLIN(a, q, carry, vel, vel_a) : KINFSC_NONLIN45(a, q);
         N = n2[0];
         carry.na = n2[1];
       } else {

@@ -106,9 +106,9 @@ struct FsStepsModule {
     std::vector<panel_model::StencilRun> all, free_surface;
   };
   StencilPlan plan;
-  // level 4 of the spline coefficients of a step by unknown, and their parameter derivatives
-  // (u, v) at the free-surface coefficients; the _a twins for the antisymmetric problem
-  std::vector<float> level4, level4_a, du, dv, du_a, dv_a;
+  // level 4 of the spline coefficients of a step by unknown, and their gradients (x, y) at the
+  // free-surface coefficients; the _a twins for the antisymmetric problem
+  std::vector<float> level4, level4_a, gx, gy, gx_a, gy_a;
 };
 extern FsStepsModule fs_steps;  // a test starts with fs_steps = {}
 
