@@ -133,40 +133,59 @@ const FsStepsModule::StencilPlan& stencil_plan() {
 }
 
 // The gradients (x, y) of one stencil run from the derivative sums of the walk, term k after
-// term k - 1; G: the parameter gradients of the run's first coefficient, ld apart.
-template <std::size_t... K>
-void gradient_run(const float* __restrict c, const std::array<int, 9>& offset, int count, const float* __restrict G,
-                  std::ptrdiff_t ld, float* __restrict gx, float* __restrict gy, std::index_sequence<K...>) {
+// term k - 1, for the spline c and, with both, the spline ca (both problems of a half
+// model share the walk and the parameter gradients); G: the parameter gradients of the run's
+// first coefficient, ld apart.
+template <bool both, std::size_t... K>
+void gradient_run(const float* __restrict c, const float* __restrict ca, const std::array<int, 9>& offset, int count,
+                  const float* __restrict G, std::ptrdiff_t ld, float* __restrict gx, float* __restrict gy,
+                  float* __restrict gxa, float* __restrict gya, std::index_sequence<K...>) {
   const int d[9] = {offset[K]...};
   for (int i = 0; i < count; ++i) {
     float gu = 0, gv = 0;
     ((gu += static_cast<float>(bs_wu[K]) * c[i + d[K]], gv += static_cast<float>(bs_wv[K]) * c[i + d[K]]), ...);
     const float* g = G + i * ld;  // g[m33(r, c) - 1]: element (r, c)
-    gx[i] = g[m33(1, 1) - 1] * gu + g[m33(1, 2) - 1] * gv;
-    gy[i] = g[m33(2, 1) - 1] * gu + g[m33(2, 2) - 1] * gv;
+    const float g11 = g[m33(1, 1) - 1], g12 = g[m33(1, 2) - 1], g21 = g[m33(2, 1) - 1], g22 = g[m33(2, 2) - 1];
+    gx[i] = g11 * gu + g12 * gv;
+    gy[i] = g21 * gu + g22 * gv;
+    if constexpr (both) {
+      float hu = 0, hv = 0;
+      ((hu += static_cast<float>(bs_wu[K]) * ca[i + d[K]], hv += static_cast<float>(bs_wv[K]) * ca[i + d[K]]), ...);
+      gxa[i] = g11 * hu + g12 * hv;
+      gya[i] = g21 * hu + g22 * hv;
+    }
   }
 }
 
-// The gradients (x, y) of level 4 of coef (layout (3:5, ntot)) at every free-surface
-// coefficient into gx and gy: the parameter derivatives by the nine-point walk of the stencil,
-// in its order, turned by the parameter gradients of the panel. level is the scratch of the
-// contiguous level 4.
-void surface_gradients(const FsStepsModule::StencilPlan& p, const FArray<float, 2>& coef, std::vector<float>& level,
-                       std::vector<float>& gx, std::vector<float>& gy) {
-  const auto nt = static_cast<std::size_t>(p.ntot);
-  if (level.size() != nt) level.assign(nt, 0.0f);
-  if (gx.size() != nt) gx.assign(nt, 0.0f);
-  if (gy.size() != nt) gy.assign(nt, 0.0f);
+// Level 4 of the spline coefficients coef (layout (3:5, ntot)) by unknown into level.
+void copy_level4(const FArray<float, 2>& coef, std::vector<float>& level) {
   const float* c4 = coef.data() + coef.offset_of(4, 1);
   const auto step = static_cast<std::size_t>(coef.extent(1));
-  for (std::size_t s = 0; s < nt; ++s) level[s] = c4[s * step];
+  for (std::size_t s = 0; s < level.size(); ++s) level[s] = c4[s * step];
+}
+
+// The gradients (x, y) of level 4 of coef and, on a half model, of coef_a at every free-surface
+// coefficient into gx, gy (gx_a, gy_a): the parameter derivatives by the nine-point walk of the
+// stencil, in its order, turned by the parameter gradients of the panel.
+void surface_gradients(const FsStepsModule::StencilPlan& p, const FArray<float, 2>& coef,
+                       const FArray<float, 2>& coef_a, bool half) {
+  FsStepsModule& ws = fs_steps;
+  const auto nt = static_cast<std::size_t>(p.ntot);
+  for (auto* v : {&ws.level4, &ws.gx, &ws.gy, &ws.level4_a, &ws.gx_a, &ws.gy_a})
+    if (v->size() != nt) v->assign(nt, 0.0f);
+  copy_level4(coef, ws.level4);
+  if (half) copy_level4(coef_a, ws.level4_a);
   const auto& G = grid.panel_tangents_inv;
   const float* g0 = G.data() + G.offset_of(1, 1);
   const std::ptrdiff_t ld = G.extent(1);
   for (const panel_model::StencilRun& r : p.free_surface) {
     const auto z = static_cast<std::size_t>(r.first - 1);
-    gradient_run(level.data() + z, r.offset, r.count, g0 + static_cast<std::ptrdiff_t>(z) * ld, ld, gx.data() + z,
-                 gy.data() + z, std::make_index_sequence<9>{});
+    const float* c = ws.level4.data() + z;
+    const float* ca = ws.level4_a.data() + z;
+    const float* Gr = g0 + static_cast<std::ptrdiff_t>(z) * ld;
+    float *gx = ws.gx.data() + z, *gy = ws.gy.data() + z, *gxa = ws.gx_a.data() + z, *gya = ws.gy_a.data() + z;
+    if (half) gradient_run<true>(c, ca, r.offset, r.count, Gr, ld, gx, gy, gxa, gya, std::make_index_sequence<9>{});
+    else gradient_run<false>(c, ca, r.offset, r.count, Gr, ld, gx, gy, gxa, gya, std::make_index_sequence<9>{});
   }
 }
 
@@ -178,10 +197,8 @@ struct GradientWalk {
 // The gradients of level 4 of coef and, on a half model, of coef_a for the rows of a sweep.
 GradientWalk gradient_walk(const FArray<float, 2>& coef, const FArray<float, 2>& coef_a) {
   FsStepsModule& ws = fs_steps;
-  const FsStepsModule::StencilPlan& p = stencil_plan();
-  surface_gradients(p, coef, ws.level4, ws.gx, ws.gy);
   const bool half = half_model();
-  if (half) surface_gradients(p, coef_a, ws.level4_a, ws.gx_a, ws.gy_a);
+  surface_gradients(stencil_plan(), coef, coef_a, half);
   return {ws.gx.data(), ws.gy.data(), half ? ws.gx_a.data() : nullptr, half ? ws.gy_a.data() : nullptr};
 }
 
