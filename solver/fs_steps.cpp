@@ -129,6 +129,11 @@ const FsStepsModule::StencilPlan& stencil_plan() {
     q += np;
   }
   p.ntot = q;
+  // The gradients are walked only where all nine stencil entries lie in the grid: the border
+  // ring of a sheet has entries 0, and its rows take no gradient.
+  std::erase_if(p.free_surface, [q](const panel_model::StencilRun& r) {
+    return std::ranges::any_of(r.offset, [&](int d) { return r.first + d < 1 || r.first + r.count - 1 + d > q; });
+  });
   return p;
 }
 
