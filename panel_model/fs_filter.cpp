@@ -126,12 +126,22 @@ void append_stencil_runs(int first, int last, const FArray<int, 2>& spline_stenc
 }
 
 void SPLINE_AT_COLLOCATION(std::span<const StencilRun> runs, const float* coefficients, float* values) {
+  // consecutive runs outside the domain (the end of a sheet row and the start of the next) are
+  // cleared together
+  int zero_first = 1, zero_count = 0;
+  const auto clear = [&] {
+    std::fill(values + (zero_first - 1), values + (zero_first - 1 + zero_count), 0.0f);
+    zero_count = 0;
+  };
   for (const StencilRun& r : runs) {
-    float* __restrict v = values + (r.first - 1);
     if (!r.inside) {
-      std::fill(v, v + r.count, 0.0f);
+      if (zero_count > 0 && zero_first + zero_count != r.first) clear();
+      if (zero_count == 0) zero_first = r.first;
+      zero_count += r.count;
       continue;
     }
+    if (zero_count > 0) clear();
+    float* __restrict v = values + (r.first - 1);
     const float* __restrict c0 = coefficients + (r.first - 1);
     const std::array<int, 9> d = r.offset;
     for (int i = 0; i < r.count; ++i) {
@@ -139,6 +149,7 @@ void SPLINE_AT_COLLOCATION(std::span<const StencilRun> runs, const float* coeffi
       v[i] = collocation_value(c);
     }
   }
+  if (zero_count > 0) clear();
 }
 
 namespace {
