@@ -2,6 +2,7 @@
 // and the spline values at the collocation points.
 #include "panel_model/fs_filter.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -43,6 +44,13 @@ FArray<float, 2> extend(int offset, int n1, int n2, const FArray<float, 1>& v) {
       E(n1 + 3 + a, n2 + 3 + b) = E(n1 + 3, n2 + 3);
     }
   return E;
+}
+
+// The biquadratic spline (scaled by 64) at a collocation point from the coefficients c(1..9) of
+// its stencil.
+template <class C>
+float collocation_value(const C& c) {
+  return 6.0f * (c(2) + c(4) + c(6) + c(8)) + (c(1) + c(3) + 36.0f * c(5) + c(7) + c(9));
 }
 
 }  // namespace
@@ -94,8 +102,54 @@ void SPLINE_AT_COLLOCATION(int npatch, const FArray<int, 1>& NP1, const FArray<i
       continue;
     }
     auto c = [&](int m) { return coefficients(spline_stencil(m, k)); };
-    values(k) = 6.0f * (c(2) + c(4) + c(6) + c(8)) + (c(1) + c(3) + 36.0f * c(5) + c(7) + c(9));
+    values(k) = collocation_value(c);
   }
+}
+
+void append_stencil_runs(int first, int last, const FArray<int, 2>& spline_stencil, const FArray<int, 1>& indom,
+                         std::vector<StencilRun>& runs) {
+  for (int k = first; k <= last; ++k) {
+    StencilRun r;
+    r.first = k;
+    r.count = 1;
+    r.inside = indom(k) != 0;
+    for (int m = 1; m <= 9; ++m) r.offset[static_cast<std::size_t>(m - 1)] = spline_stencil(m, k) - k;
+    if (!runs.empty()) {
+      StencilRun& b = runs.back();
+      if (b.first + b.count == k && b.inside == r.inside && b.offset == r.offset) {
+        ++b.count;
+        continue;
+      }
+    }
+    runs.push_back(r);
+  }
+}
+
+void SPLINE_AT_COLLOCATION(std::span<const StencilRun> runs, const float* coefficients, float* values) {
+  // consecutive runs outside the domain (the end of a sheet row and the start of the next) are
+  // cleared together
+  int zero_first = 1, zero_count = 0;
+  const auto clear = [&] {
+    std::fill(values + (zero_first - 1), values + (zero_first - 1 + zero_count), 0.0f);
+    zero_count = 0;
+  };
+  for (const StencilRun& r : runs) {
+    if (!r.inside) {
+      if (zero_count > 0 && zero_first + zero_count != r.first) clear();
+      if (zero_count == 0) zero_first = r.first;
+      zero_count += r.count;
+      continue;
+    }
+    if (zero_count > 0) clear();
+    float* __restrict v = values + (r.first - 1);
+    const float* __restrict c0 = coefficients + (r.first - 1);
+    const std::array<int, 9> d = r.offset;
+    for (int i = 0; i < r.count; ++i) {
+      auto c = [&](int m) { return c0[i + d[static_cast<std::size_t>(m - 1)]]; };
+      v[i] = collocation_value(c);
+    }
+  }
+  if (zero_count > 0) clear();
 }
 
 namespace {

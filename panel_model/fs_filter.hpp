@@ -1,6 +1,8 @@
 #pragma once
 // Smoothing filters of the free-surface coefficients and the spline values at the collocation
 // points.
+#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,22 @@ void SHEET_FILTER_3P(int offset, int np1, int np2, FArray<float, 1>& vector, flo
 void SPLINE_AT_COLLOCATION(int npatch, const FArray<int, 1>& NP1, const FArray<int, 1>& NP2,
                            const FArray<int, 2>& spline_stencil, const FArray<int, 1>& indom,
                            const FArray<float, 1>& coefficients, FArray<float, 1>& values);
+
+// The stencils of a range of unknowns as runs of consecutive unknowns whose nine stencil entries
+// sit at the same offsets from the unknown (all of them inside the domain, or all outside): a
+// sum over the stencils of a run walks the coefficients with fixed strides. A grid's stencils
+// give one run for the inner unknowns of a sheet row and short ones at its ends.
+struct StencilRun {
+  int first = 0, count = 0;     // the unknowns first .. first + count - 1
+  bool inside = true;           // indom != 0
+  std::array<int, 9> offset{};  // spline_stencil(m, k) - k
+};
+// Appends the runs of the unknowns first..last to runs.
+void append_stencil_runs(int first, int last, const FArray<int, 2>& spline_stencil, const FArray<int, 1>& indom,
+                         std::vector<StencilRun>& runs);
+// The values of SPLINE_AT_COLLOCATION over the unknowns of runs: values[k - 1] from
+// coefficients[s - 1] (both indexed from unknown 1), the same sums in the same order.
+void SPLINE_AT_COLLOCATION(std::span<const StencilRun> runs, const float* coefficients, float* values);
 
 // The filter of the free-surface coefficients chosen for the run: the sheets' B-spline filters
 // (b_filter), else the three-point filter (filter_3p) with edge weight damp_filter, else the

@@ -1,11 +1,13 @@
 // KINFSC and DYNFSC: the kinematic and dynamic free-surface condition steps of a pass.
 #include "solver/fs_steps.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "panel_model/fs_filter.hpp"
 #include "panel_model/kinematics.hpp"
@@ -97,59 +99,123 @@ struct RowCarry {
   float na = 0, ra = 0;
 };
 
-// Where the gradient walk finds its data: level 4 of the spline coefficients coef(4, .) and, on
-// a half model, coef_a(4, .) (both with the layout (3:5, ntot)), the stencils and the parameter
-// gradients, looked up once per sweep.
-struct GradientWalk {
-  const float* c4;
-  const float* a4;  // nullptr: not a half model
-  std::size_t step;
-  const int* stencil;
-  std::ptrdiff_t stencil_ld;
-  const float* tangents;
-  std::ptrdiff_t tangents_ld;
-};
-
-GradientWalk gradient_walk(const FArray<float, 2>& coef, const FArray<float, 2>& coef_a) {
-  const auto& G = grid.panel_tangents_inv;
-  return {coef.data() + coef.offset_of(4, 1),
-          half_model() ? coef_a.data() + coef_a.offset_of(4, 1) : nullptr,
-          static_cast<std::size_t>(coef.extent(1)),
-          grid.spline_stencil.data() + grid.spline_stencil.offset_of(1, 1),
-          grid.spline_stencil.extent(1),
-          G.data() + G.offset_of(1, 1),
-          G.extent(1)};
+// The stencil runs of the grid, built again only when the sheet table or the stencil arrays
+// have changed since the last step.
+const FsStepsModule::StencilPlan& stencil_plan() {
+  FsStepsModule::StencilPlan& p = fs_steps.plan;
+  const int* stencil = grid.spline_stencil.empty() ? nullptr : grid.spline_stencil.data();
+  const int* indom = grid.indom.empty() ? nullptr : grid.indom.data();
+  bool same = p.ntot >= 0 && p.stencil == stencil && p.indom == indom &&
+              p.sheets.size() == 3 * static_cast<std::size_t>(std::max(grid.npatch, 0));
+  for (int s = 1; same && s <= grid.npatch; ++s) {
+    const auto z = static_cast<std::size_t>(3 * (s - 1));
+    same = p.sheets[z] == grid.NP1(s) && p.sheets[z + 1] == grid.NP2(s) && p.sheets[z + 2] == grid.KP(s);
+  }
+  if (same) return p;
+  p.stencil = stencil;
+  p.indom = indom;
+  p.sheets.clear();
+  p.all.clear();
+  p.free_surface.clear();
+  int q = 0;
+  for (int s = 1; s <= grid.npatch; ++s) {
+    const int np = grid.NP1(s) * grid.NP2(s);
+    p.sheets.insert(p.sheets.end(), {grid.NP1(s), grid.NP2(s), grid.KP(s)});
+    if (np > 0) {
+      panel_model::append_stencil_runs(q + 1, q + np, grid.spline_stencil, grid.indom, p.all);
+      if (grid.KP(s) == kFreeSurfaceSheet)
+        panel_model::append_stencil_runs(q + 1, q + np, grid.spline_stencil, grid.indom, p.free_surface);
+    }
+    q += np;
+  }
+  p.ntot = q;
+  // The gradients are walked only where all nine stencil entries lie in the grid: the border
+  // ring of a sheet has entries 0, and its rows take no gradient.
+  std::erase_if(p.free_surface, [q](const panel_model::StencilRun& r) {
+    return std::ranges::any_of(r.offset, [&](int d) { return r.first + d < 1 || r.first + r.count - 1 + d > q; });
+  });
+  return p;
 }
 
-// The gradients (x, y) at coefficient q of the splines of the walk into the carry of the rows
-// (the symmetric row forms them, the antisymmetric one reads them). Both splines share the
-// stencil walk.
-void store_gradients(const GradientWalk& g, int q, RowCarry& c) {
-  const bool half = g.a4 != nullptr;
-  // level 4 of coefficient s at c4[(s - 1) * step]
-  const float* c4 = g.c4;
-  const float* a4 = g.a4;
-  const int* st = g.stencil + (q - 1) * g.stencil_ld;
-  float gu = 0, gv = 0, gua = 0, gva = 0;
-  for (int k = 0; k < 9; ++k) {
-    const std::size_t e = static_cast<std::size_t>(st[k] - 1) * g.step;
-    const auto wu = static_cast<float>(bs_wu[k]), wv = static_cast<float>(bs_wv[k]);
-    const float c = c4[e];
-    gu += wu * c;
-    gv += wv * c;
-    if (half) {
-      const float ca = a4[e];
-      gua += wu * ca;
-      gva += wv * ca;
+// The gradients (x, y) of one stencil run from the derivative sums of the walk, term k after
+// term k - 1, for the spline c and, with both, the spline ca (both problems of a half
+// model share the walk and the parameter gradients); G: the parameter gradients of the run's
+// first coefficient, ld apart.
+template <bool both, std::size_t... K>
+void gradient_run(const float* __restrict c, const float* __restrict ca, const std::array<int, 9>& offset, int count,
+                  const float* __restrict G, std::ptrdiff_t ld, float* __restrict gx, float* __restrict gy,
+                  float* __restrict gxa, float* __restrict gya, std::index_sequence<K...>) {
+  const int d[9] = {offset[K]...};
+  for (int i = 0; i < count; ++i) {
+    float gu = 0, gv = 0;
+    ((gu += static_cast<float>(bs_wu[K]) * c[i + d[K]], gv += static_cast<float>(bs_wv[K]) * c[i + d[K]]), ...);
+    const float* g = G + i * ld;  // g[m33(r, c) - 1]: element (r, c)
+    const float g11 = g[m33(1, 1) - 1], g12 = g[m33(1, 2) - 1], g21 = g[m33(2, 1) - 1], g22 = g[m33(2, 2) - 1];
+    gx[i] = g11 * gu + g12 * gv;
+    gy[i] = g21 * gu + g22 * gv;
+    if constexpr (both) {
+      float hu = 0, hv = 0;
+      ((hu += static_cast<float>(bs_wu[K]) * ca[i + d[K]], hv += static_cast<float>(bs_wv[K]) * ca[i + d[K]]), ...);
+      gxa[i] = g11 * hu + g12 * hv;
+      gya[i] = g21 * hu + g22 * hv;
     }
   }
-  const float* G = g.tangents + (q - 1) * g.tangents_ld;  // G[m33(r, c) - 1]: element (r, c)
-  const float g11 = G[m33(1, 1) - 1], g12 = G[m33(1, 2) - 1], g21 = G[m33(2, 1) - 1], g22 = G[m33(2, 2) - 1];
-  c.gx = g11 * gu + g12 * gv;
-  c.gy = g21 * gu + g22 * gv;
-  if (half) {
-    c.gax = g11 * gua + g12 * gva;
-    c.gay = g21 * gua + g22 * gva;
+}
+
+// Level 4 of the spline coefficients coef (layout (3:5, ntot)) by unknown into level.
+void copy_level4(const FArray<float, 2>& coef, std::vector<float>& level) {
+  const float* c4 = coef.data() + coef.offset_of(4, 1);
+  const auto step = static_cast<std::size_t>(coef.extent(1));
+  for (std::size_t s = 0; s < level.size(); ++s) level[s] = c4[s * step];
+}
+
+// The gradients (x, y) of level 4 of coef and, on a half model, of coef_a at every free-surface
+// coefficient into gx, gy (gx_a, gy_a): the parameter derivatives by the nine-point walk of the
+// stencil, in its order, turned by the parameter gradients of the panel.
+void surface_gradients(const FsStepsModule::StencilPlan& p, const FArray<float, 2>& coef,
+                       const FArray<float, 2>& coef_a, bool half) {
+  FsStepsModule& ws = fs_steps;
+  const auto nt = static_cast<std::size_t>(p.ntot);
+  for (auto* v : {&ws.level4, &ws.gx, &ws.gy, &ws.level4_a, &ws.gx_a, &ws.gy_a})
+    if (v->size() != nt) v->assign(nt, 0.0f);
+  copy_level4(coef, ws.level4);
+  if (half) copy_level4(coef_a, ws.level4_a);
+  const auto& G = grid.panel_tangents_inv;
+  const float* g0 = G.data() + G.offset_of(1, 1);
+  const std::ptrdiff_t ld = G.extent(1);
+  for (const panel_model::StencilRun& r : p.free_surface) {
+    const auto z = static_cast<std::size_t>(r.first - 1);
+    const float* c = ws.level4.data() + z;
+    const float* ca = ws.level4_a.data() + z;
+    const float* Gr = g0 + static_cast<std::ptrdiff_t>(z) * ld;
+    float *gx = ws.gx.data() + z, *gy = ws.gy.data() + z, *gxa = ws.gx_a.data() + z, *gya = ws.gy_a.data() + z;
+    if (half) gradient_run<true>(c, ca, r.offset, r.count, Gr, ld, gx, gy, gxa, gya, std::make_index_sequence<9>{});
+    else gradient_run<false>(c, ca, r.offset, r.count, Gr, ld, gx, gy, gxa, gya, std::make_index_sequence<9>{});
+  }
+}
+
+// Where the rows find the gradients of the step's splines.
+struct GradientWalk {
+  const float *gx, *gy, *gx_a, *gy_a;  // gx_a, gy_a: nullptr when not a half model
+};
+
+// The gradients of level 4 of coef and, on a half model, of coef_a for the rows of a sweep.
+GradientWalk gradient_walk(const FArray<float, 2>& coef, const FArray<float, 2>& coef_a) {
+  FsStepsModule& ws = fs_steps;
+  const bool half = half_model();
+  surface_gradients(stencil_plan(), coef, coef_a, half);
+  return {ws.gx.data(), ws.gy.data(), half ? ws.gx_a.data() : nullptr, half ? ws.gy_a.data() : nullptr};
+}
+
+// The gradients at coefficient q of the splines of the walk into the carry of the rows (the
+// symmetric row reads them, the antisymmetric one takes them from the carry).
+void store_gradients(const GradientWalk& g, int q, RowCarry& c) {
+  const auto z = static_cast<std::size_t>(q - 1);
+  c.gx = g.gx[z];
+  c.gy = g.gy[z];
+  if (g.gx_a) {
+    c.gax = g.gx_a[z];
+    c.gay = g.gy_a[z];
   }
 }
 
@@ -251,7 +317,7 @@ void file_and_collocate(const FsStepArgs& a, FArray<float, 1>& known, FArray<flo
     q += np;
     n += np;
   }
-  panel_model::SPLINE_AT_COLLOCATION(grid.npatch, grid.NP1, grid.NP2, grid.spline_stencil, grid.indom, sol, known);
+  panel_model::SPLINE_AT_COLLOCATION(stencil_plan().all, read_line(sol).p, line(known).p);
 }
 
 // ---------------------------------------------------------------- kinematic step
@@ -264,10 +330,10 @@ IncidentPair incident_pair(const FsStepArgs& a, int q) {
   const FsStepSources& w = src(a);
   const FsStepsModule& ws = fs_steps;
   const int nt = arrays.ntot;
-  const auto z = static_cast<std::size_t>(q - 1);
-  const float psi = arrays.sdis(5, 6);
   IncidentPair r{};
   if (!w.present) return r;  // no incident wave: every incident quantity is 0
+  const auto z = static_cast<std::size_t>(q - 1);
+  const float psi = arrays.sdis(5, 6);
   if (w.model == 0) {
     const V3 p = point(q);
     const V3 u = w.lin_uvw(p[0], p[1], p[2], a.t);
@@ -292,15 +358,30 @@ IncidentPair incident_pair(const FsStepArgs& a, int q) {
   return r;
 }
 
-// KINFSC_NONLIN: {symmetric, antisymmetric} convective nonlinear term of options 2 and 3.
-V2 KINFSC_NONLIN(const FsStepArgs& a, int q, const RowCarry& c) {
+// The horizontal velocity (x, y) of level 5 of a velocity array (1:5, 3, ntot) by coefficient.
+struct Level5Velocity {
+  const float* p;  // element (5, 1, 1)
+  std::ptrdiff_t ldc, ldq;
+  V2 operator()(int q) const {
+    const float* e = p + (q - 1) * ldq;
+    return {e[0], e[ldc]};
+  }
+};
+Level5Velocity level5_velocity(const FArray<float, 3>& v) {
+  if (v.empty()) return {nullptr, 0, 0};
+  return {v.data() + v.offset_of(5, v.lbound(2), v.lbound(3)), v.extent(1), v.extent(1) * v.extent(2)};
+}
+
+// KINFSC_NONLIN: {symmetric, antisymmetric} convective nonlinear term of options 2 and 3, with
+// the velocities of both problems.
+V2 KINFSC_NONLIN(const FsStepArgs& a, int q, const RowCarry& c, const Level5Velocity& vel, const Level5Velocity& vel_a) {
   const IncidentPair u = incident_pair(a, q);
-  const V2 v = {arrays.surf_vel(5, 1, q), arrays.surf_vel(5, 2, q)};
+  const V2 v = vel(q);
   if (!half_model()) {
     const float n = -dot2(add(v, u.up), add({c.gx, c.gy}, u.sp));
     return {n, 0};
   }
-  const V2 va = {arrays.surf_vel_a(5, 1, q), arrays.surf_vel_a(5, 2, q)};
+  const V2 va = vel_a(q);
   const V2 vp = add(v, va), vm = {v[0] - va[0], va[1] - v[1]};
   const V2 gp = {c.gx + c.gax, c.gy + c.gay};
   const V2 gm = {c.gx - c.gax, c.gay - c.gy};
@@ -441,6 +522,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
   const GradientWalk walk = gradient_walk(arrays.zeta_coef, arrays.zeta_coef_a);
   const FlowLines f = flow_lines();
   const Line<const float> fs_damp = read_line(arrays.fs_damp);
+  const Level5Velocity vel = level5_velocity(arrays.surf_vel), vel_a = level5_velocity(arrays.surf_vel_a);
   // (one row for each problem and model, both known when compiled)
   auto row = [&]<bool anti, bool half>(const KinProblem& pb, int q, int n, bool transom, bool border,
                                          RowCarry& carry) {
@@ -475,7 +557,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
     float N = 0;
     if (a.ILIN_SURF >= 2 && a.ILIN_SURF <= 5) {
       if (!anti) {
-        const V2 n2 = a.ILIN_SURF <= 3 ? KINFSC_NONLIN(a, q, carry) : KINFSC_NONLIN45(a, q);
+        const V2 n2 = a.ILIN_SURF <= 3 ? KINFSC_NONLIN(a, q, carry, vel, vel_a) : KINFSC_NONLIN45(a, q);
         N = n2[0];
         carry.na = n2[1];
       } else {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "input/kelvo_inp_items.hpp"
+#include "panel_model/fs_filter.hpp"
 #include "platform/farray.hpp"
 #include "solver/run_control.hpp"
 
@@ -94,6 +95,20 @@ struct FsStepsModule {
   int next_turn = 0;          // the slot the next new angle takes
   std::vector<double> x;                  // right-hand side and solution of the sparse solve
   int last_handle = 0;                    // handle of the last dynamic solve
+  // The stencils of the grid the steps last saw as runs: of every unknown (the collocation
+  // values) and of the free-surface coefficients (the gradients). Built on the first pass and
+  // again only when the sheet table or the grid's stencil arrays change.
+  struct StencilPlan {
+    int ntot = -1;
+    const int* stencil = nullptr;
+    const int* indom = nullptr;
+    std::vector<int> sheets;  // NP1, NP2 and KP of every sheet
+    std::vector<panel_model::StencilRun> all, free_surface;
+  };
+  StencilPlan plan;
+  // level 4 of the spline coefficients of a step by unknown, and their gradients (x, y) at the
+  // free-surface coefficients; the _a twins for the antisymmetric problem
+  std::vector<float> level4, level4_a, gx, gy, gx_a, gy_a;
 };
 extern FsStepsModule fs_steps;  // a test starts with fs_steps = {}
 

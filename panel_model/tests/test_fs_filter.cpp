@@ -1,9 +1,12 @@
 // Free-surface smoothing filters and the spline values at the collocation points.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "panel_model/fs_filter.hpp"
 #include "panel_model/panel_model.hpp"
@@ -133,6 +136,52 @@ TEST(SplineAtCollocation, RingIsZeroAndEqualCoefficientsGive64) {
   pm::SPLINE_AT_COLLOCATION(2, NP1, NP2, stencil, indom, c, values);
   EXPECT_FLOAT_EQ(values(6), 7.0f);
   EXPECT_FLOAT_EQ(values(7), 36.0f + 6.0f);
+}
+
+TEST(SplineAtCollocation, StencilRunsGiveTheSameValuesBitForBit) {
+  // three sheets of different sizes; coefficients of mixed magnitude and sign so that a change
+  // in the order of the sums would show in the last bits
+  FArray<int, 1> NP1(3), NP2(3);
+  const int n1[3] = {9, 4, 17}, n2[3] = {6, 5, 3};
+  int ntot = 0;
+  for (int s = 1; s <= 3; ++s) {
+    NP1(s) = n1[s - 1];
+    NP2(s) = n2[s - 1];
+    ntot += n1[s - 1] * n2[s - 1];
+  }
+  FArray<int, 2> stencil(9, ntot);
+  FArray<int, 1> indom(ntot);
+  pm::BUILD_SPLINE_STENCILS(3, NP1, NP2, ntot, stencil);
+  pm::BUILD_INDOM(3, NP1, NP2, indom);
+  FArray<float, 1> c(ntot), want(ntot);
+  for (int k = 1; k <= ntot; ++k) c(k) = std::sin(0.7f * static_cast<float>(k)) * std::pow(10.0f, static_cast<float>(k % 5 - 2));
+  pm::SPLINE_AT_COLLOCATION(3, NP1, NP2, stencil, indom, c, want);
+
+  std::vector<pm::StencilRun> runs;
+  pm::append_stencil_runs(1, ntot, stencil, indom, runs);
+  int covered = 0, inner_row = 0;
+  for (const pm::StencilRun& r : runs) {
+    EXPECT_EQ(r.first, covered + 1);
+    covered += r.count;
+    for (int k = r.first; k < r.first + r.count; ++k) {
+      EXPECT_EQ(r.inside, indom(k) != 0) << k;
+      for (int m = 1; m <= 9; ++m) ASSERT_EQ(stencil(m, k), k + r.offset[static_cast<std::size_t>(m - 1)]) << k;
+    }
+    if (r.inside && r.count == n1[2] - 2) ++inner_row;
+  }
+  EXPECT_EQ(covered, ntot);
+  EXPECT_GE(inner_row, 1);  // the inner unknowns of a row of sheet 3 form one run
+
+  std::vector<float> got(static_cast<std::size_t>(ntot), 99.0f);
+  pm::SPLINE_AT_COLLOCATION(runs, &c(1), got.data());
+  for (int k = 1; k <= ntot; ++k) EXPECT_EQ(std::bit_cast<std::uint32_t>(got[static_cast<std::size_t>(k - 1)]),
+                                            std::bit_cast<std::uint32_t>(want(k))) << k;
+
+  // the runs of one sheet alone, appended after the others, cover just that sheet
+  runs.clear();
+  pm::append_stencil_runs(55, 74, stencil, indom, runs);
+  EXPECT_EQ(runs.front().first, 55);
+  EXPECT_EQ(runs.back().first + runs.back().count - 1, 74);
 }
 
 TEST(FreeSurfaceFilter, TheRunsChoiceOfFilterPerSheet) {

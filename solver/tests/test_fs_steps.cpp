@@ -1,6 +1,7 @@
 // The kinematic and dynamic free-surface steps on small sheets with the factors of SETFSC.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -676,6 +677,51 @@ TEST_F(FsStepsTest, FilterStepsSmoothTheSolvedCoefficients) {
       EXPECT_GT(changed, 1e-6);  // the filter has something to smooth
     }
   }
+}
+
+// The steps keep the stencils of the grid between passes: after passes on another grid (a
+// different sheet table) a pass gives, bit for bit, what it gives on a fresh start.
+TEST_F(FsStepsTest, APassOnANewGridMatchesAFreshStart) {
+  const auto fields = [] {
+    for (int q = 1; q <= arrays.ntot; ++q) {
+      const float s = std::sin(0.37f * static_cast<float>(q)), c = std::cos(0.23f * static_cast<float>(q));
+      arrays.phin_val(4, q) = 0.1f * s;
+      arrays.zeta_coef(4, q) = 0.02f * c;
+      arrays.phi_coef(4, q) = 0.03f * s * c;
+      arrays.zeta_val(4, q) = arrays.zeta_val(3, q) = 0.01f * c;
+      arrays.phi_val(4, q) = 0.02f * s;
+    }
+  };
+  const auto new_levels = [] {
+    std::vector<float> out;
+    for (int q = 1; q <= arrays.ntot; ++q)
+      out.insert(out.end(), {arrays.zeta_val(5, q), arrays.zeta_coef(5, q), arrays.phi_val(5, q), arrays.phi_coef(5, q)});
+    return out;
+  };
+  FsStepArgs a = step_args(2);
+  const auto step = [&] {
+    KINFSC(a);
+    DYNFSC(a);
+  };
+  prepare(one_sheet(), 2, uniform_flow(0.8f, 0.1f));
+  fields();
+  ASSERT_FALSE(pass(step).stopped);
+  prepare(two_sheet_model(), 2, uniform_flow(0.8f, 0.1f));
+  fields();
+  ASSERT_FALSE(pass(step).stopped);
+  const std::vector<float> kept = new_levels();
+  fs_steps = {};
+  prepare(two_sheet_model(), 2, uniform_flow(0.8f, 0.1f));
+  fields();
+  ASSERT_FALSE(pass(step).stopped);
+  const std::vector<float> fresh = new_levels();
+  ASSERT_EQ(kept.size(), fresh.size());
+  double largest = 0;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(kept[i], fresh[i]) << "entry " << i;
+    largest = std::max(largest, std::fabs(static_cast<double>(fresh[i])));
+  }
+  EXPECT_GT(largest, 1e-4);  // the pass has moved the fields
 }
 
 // Option 6 (stream-function wave): the stream-function terms replace the convective and
