@@ -142,10 +142,10 @@ void chunk_kernel(const float* a, std::ptrdiff_t lda, const float* x, float* acc
   chunk_group(1, a, lda, x, 0, acc, 0, i0, i1, j0, j1);
 }
 
-// Rows of a tile of a column-streaming kernel over m rows and `chunks` chunks: about
-// `per_thread` tiles per thread, never fewer than kMinStreamRows, a multiple of 16 rows.
-int stream_tile_rows(int m, int chunks, int threads, int per_thread = 2) {
-  const long wanted = std::max(1L, (static_cast<long>(per_thread) * threads + chunks - 1) / chunks);
+// Rows of a tile of a column-streaming kernel over m rows and `chunks` chunks: about two tiles
+// per thread, never fewer than kMinStreamRows, a multiple of 16 rows.
+int stream_tile_rows(int m, int chunks, int threads) {
+  const long wanted = std::max(1L, (2L * threads + chunks - 1) / chunks);
   const long rows = (m + wanted - 1) / wanted;
   return static_cast<int>(std::max<long>(kMinStreamRows, (rows + 15) / 16 * 16));
 }
@@ -202,7 +202,8 @@ void product_by_chunks(int m, int nrhs, int k, float alpha, const float* a, int 
   const int t = usable_threads(threads, bytes / kStreamBytesPerThread, 2L * chunks * tile_count(m, kMinStreamRows));
   const int tile = stream_tile_rows(m, chunks, t);
   const int row_tiles = static_cast<int>(tile_count(m, tile)), tiles = row_tiles * chunks;
-  const int sum_rows = 4096, sum_tiles = static_cast<int>(tile_count(m, sum_rows));
+  // the sums in short tiles of rows: every thread takes a share
+  const int sum_rows = 512, sum_tiles = static_cast<int>(tile_count(m, sum_rows));
   auto chunk_tile = [&](int q) {
     const int ch = q / row_tiles, i0 = (q % row_tiles) * tile, i1 = std::min(m, i0 + tile);
     float* acc = part + ch * set;
@@ -404,12 +405,10 @@ constexpr int kSweepSets = 2 * kChunksPerBlock;
 
 // Rows of a tile of the next block's rows: short, so that the next diagonal block waits little.
 constexpr int kHeadRows = 128;
-// Tiles per thread of a step of a substitution: short tiles end soon, so that the steps after
-// them wait little.
-constexpr int kSweepTilesPerThread = 8;
-
 // The tiles of one step: first the next block's rows [h0, h1) in tiles of kHeadRows rows for
-// every chunk, then the rest [q0, q1) in tiles of `tile` rows.
+// every chunk, then the rest [q0, q1) in one tile for every chunk. Whole runs of a column stream
+// at several times the rate of short ones, and the steps after a step need only its first tiles:
+// the long tiles of two steps of both sweeps' systems stream side by side.
 struct StepTiles {
   int k = 0, r0 = 0, w = 0, chunks = 0;
   int h0 = 0, h1 = 0, q0 = 0, q1 = 0, tile = 1, row_tiles = 0;
@@ -418,7 +417,7 @@ struct StepTiles {
   int count() const { return head() + row_tiles * chunks; }
 };
 
-StepTiles step_tiles(const Sweep& s, int step, int team) {
+StepTiles step_tiles(const Sweep& s, int step) {
   const int nb = (s.n + kPanelBlock - 1) / kPanelBlock;
   StepTiles t;
   t.k = s.forward ? step : nb - 1 - step;
@@ -438,8 +437,8 @@ StepTiles step_tiles(const Sweep& s, int step, int team) {
   }
   const int rest = t.q1 - t.q0;
   if (rest > 0) {
-    t.tile = stream_tile_rows(rest, t.chunks, team, kSweepTilesPerThread);
-    t.row_tiles = (rest + t.tile - 1) / t.tile;
+    t.tile = rest;
+    t.row_tiles = 1;
   }
   return t;
 }
@@ -647,11 +646,11 @@ void lu_solve_panels(std::span<const PanelSystem> systems, int threads) {
   }
   if (solves.empty()) return;
   const int t = usable_threads(threads, bytes / kStreamBytesPerThread, tiles);
-  // the tiles of every step, for a team of t (the rows of a tile never change a bit)
+  // the tiles of every step
   for (PanelSolve& q : solves)
     for (int step = 0; step < q.nb; ++step) {
-      q.down_steps.tiles.push_back(step_tiles(q.down, step, t));
-      q.up_steps.tiles.push_back(step_tiles(q.up, step, t));
+      q.down_steps.tiles.push_back(step_tiles(q.down, step));
+      q.up_steps.tiles.push_back(step_tiles(q.up, step));
     }
   if (t <= 1) {
     run_panel_solves(solves);

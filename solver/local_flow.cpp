@@ -2,6 +2,7 @@
 // potentials, velocities and pressure coefficients at the wet hull, and the force coefficients.
 #include "solver/local_flow.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -62,23 +63,38 @@ void detail_block(int unit, char problem, const char* title, const std::array<fl
   detail_line(unit, "v" + k + "loc  = ", v(1, m, p), v(2, m, p), v(3, m, p));
 }
 
+// The unknowns of the wet hull sheets, as ranges [first, last) of 0-based unknowns (adjacent
+// sheets merged): the only rows where the known values are not 0.
+std::vector<std::pair<int, int>> known_ranges() {
+  const pm::Grid& g = pm::grid;
+  std::vector<std::pair<int, int>> r;
+  int off = 0;
+  for (int sh = 1; sh <= g.npatch; ++sh) {
+    if (g.KP(sh) == 2 && g.MP(sh) == 1 && g.NP(sh) > 0) {
+      if (!r.empty() && r.back().second == off)
+        r.back().second = off + g.NP(sh);
+      else
+        r.emplace_back(off, off + g.NP(sh));
+    }
+    off += g.NP(sh);
+  }
+  return r;
+}
+
 // The right-hand sides of every mode of the list: on a wet hull sheet nvec (unit velocity) and
 // mterm (unit displacement) at all its unknowns, border included; 0 on every other sheet.
-FArray<float, 2> known_values(const std::vector<int>& modes, int ntot) {
+FArray<float, 2> known_values(const std::vector<int>& modes, int ntot, const std::vector<std::pair<int, int>>& ranges) {
   const pm::Grid& g = pm::grid;
   FArray<float, 2> k(ntot, static_cast<long>(2 * modes.size()));
   k.fill(0.0f);
-  int off = 0;
-  for (int sh = 1; sh <= g.npatch; ++sh) {
-    if (g.KP(sh) == 2 && g.MP(sh) == 1)
-      for (int p = off + 1; p <= off + g.NP(sh); ++p)
-        for (std::size_t i = 0; i < modes.size(); ++i) {
-          const int m = modes[i];
-          k(p, static_cast<long>(2 * i + 1)) = g.nvec(m, p);
-          k(p, static_cast<long>(2 * i + 2)) = arrays.mterm(m, p);
-        }
-    off += g.NP(sh);
-  }
+  for (const auto& [first, last] : ranges)
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+      const int m = modes[i];
+      for (int p = first + 1; p <= last; ++p) {
+        k(p, static_cast<long>(2 * i + 1)) = g.nvec(m, p);
+        k(p, static_cast<long>(2 * i + 2)) = arrays.mterm(m, p);
+      }
+    }
   return k;
 }
 
@@ -87,21 +103,34 @@ void product(int n, int ncol, const float* A, const float* B, float* C) {
   dense::gemm('N', 'N', n, ncol, n, 1.0f, A, n, B, n, 0.0f, C, n, services::thread_counts().blas);
 }
 
+// C = A K for the known values K: only the columns of A in the ranges where K is not 0.
+void product_of_known(int n, int ncol, const float* A, const FArray<float, 2>& K,
+                      const std::vector<std::pair<int, int>>& ranges, float* C) {
+  if (ranges.empty()) std::fill(C, C + static_cast<std::ptrdiff_t>(n) * ncol, 0.0f);
+  float beta = 0.0f;
+  for (const auto& [first, last] : ranges) {
+    dense::gemm('N', 'N', n, ncol, last - first, 1.0f, A + static_cast<std::ptrdiff_t>(first) * n, n,
+                K.data() + first, n, beta, C, n, services::thread_counts().blas);
+    beta = 1.0f;
+  }
+}
+
 // Both problems of every listed mode with the stored factorisation of one system (R the
 // known-value rows, F the factors, ipvt the pivots). With LU factors (INFINVS >= 1) sys.s holds
 // the right-hand sides R k on return, and the triangular solve is left to solve_factored.
 void solve_system(SystemSolve& sys, int ntot, int INFINVS, const FArray<float, 2>& R, const FArray<float, 2>& F,
                   bool symmetric) {
   const int ncol = static_cast<int>(2 * sys.modes.size());
-  const FArray<float, 2> k = known_values(sys.modes, ntot);
+  const std::vector<std::pair<int, int>> ranges = known_ranges();
+  const FArray<float, 2> k = known_values(sys.modes, ntot, ranges);
   sys.s.resize(ntot, ncol);
   if (INFINVS < 0) {
-    product(ntot, ncol, F.data(), k.data(), sys.s.data());
+    product_of_known(ntot, ncol, F.data(), k, ranges, sys.s.data());
     return;
   }
   if (symmetric)
     for (std::size_t i = 0; i < sys.modes.size(); ++i) trace_line("Write VM:");
-  product(ntot, ncol, R.data(), k.data(), sys.s.data());
+  product_of_known(ntot, ncol, R.data(), k, ranges, sys.s.data());
   if (INFINVS == 0) {
     FArray<float, 2> w(ntot, ncol);
     product(ntot, ncol, F.data(), sys.s.data(), w.data());
