@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <initializer_list>
 #include <span>
-#include <tuple>
 #include <vector>
 
 #include "panel_model/fs_filter.hpp"
@@ -40,6 +39,9 @@ using pm::m33;
 struct SystemSolve {
   std::vector<int> modes;
   FArray<float, 2> s;  // (ntot, 2 modes)
+  const FArray<float, 2>* rows = nullptr;  // the system's known-value rows, factors and pivots
+  const FArray<float, 2>* fact = nullptr;
+  const FArray<int, 1>* ipvt = nullptr;
 };
 
 // One list-directed record of the detail file; a failed write stops the run.
@@ -63,93 +65,84 @@ void detail_block(int unit, char problem, const char* title, const std::array<fl
   detail_line(unit, "v" + k + "loc  = ", v(1, m, p), v(2, m, p), v(3, m, p));
 }
 
-// The unknowns of the wet hull sheets, as ranges [first, last) of 0-based unknowns (adjacent
-// sheets merged): the only rows where the known values are not 0.
-std::vector<std::pair<int, int>> known_ranges() {
+// The first and one past the last unknown (0-based) of the wet hull sheets: the known values
+// are 0 outside.
+std::pair<int, int> known_span() {
   const pm::Grid& g = pm::grid;
-  std::vector<std::pair<int, int>> r;
-  int off = 0;
+  int first = 0, last = 0, off = 0;
   for (int sh = 1; sh <= g.npatch; ++sh) {
     if (g.KP(sh) == 2 && g.MP(sh) == 1 && g.NP(sh) > 0) {
-      if (!r.empty() && r.back().second == off)
-        r.back().second = off + g.NP(sh);
-      else
-        r.emplace_back(off, off + g.NP(sh));
+      if (last == 0) first = off;
+      last = off + g.NP(sh);
     }
     off += g.NP(sh);
   }
-  return r;
+  return {first, last};
 }
 
 // The right-hand sides of every mode of the list: on a wet hull sheet nvec (unit velocity) and
 // mterm (unit displacement) at all its unknowns, border included; 0 on every other sheet.
-FArray<float, 2> known_values(const std::vector<int>& modes, int ntot, const std::vector<std::pair<int, int>>& ranges) {
+FArray<float, 2> known_values(const std::vector<int>& modes, int ntot) {
   const pm::Grid& g = pm::grid;
   FArray<float, 2> k(ntot, static_cast<long>(2 * modes.size()));
   k.fill(0.0f);
-  for (const auto& [first, last] : ranges)
-    for (std::size_t i = 0; i < modes.size(); ++i) {
-      const int m = modes[i];
-      for (int p = first + 1; p <= last; ++p) {
-        k(p, static_cast<long>(2 * i + 1)) = g.nvec(m, p);
-        k(p, static_cast<long>(2 * i + 2)) = arrays.mterm(m, p);
+  int off = 0;
+  for (int sh = 1; sh <= g.npatch; ++sh) {
+    if (g.KP(sh) == 2 && g.MP(sh) == 1)
+      for (std::size_t i = 0; i < modes.size(); ++i) {
+        const int m = modes[i];
+        for (int p = off + 1; p <= off + g.NP(sh); ++p) {
+          k(p, static_cast<long>(2 * i + 1)) = g.nvec(m, p);
+          k(p, static_cast<long>(2 * i + 2)) = arrays.mterm(m, p);
+        }
       }
-    }
+    off += g.NP(sh);
+  }
   return k;
 }
 
-// C = A B for the column-stored n x n matrix A and the n x ncol matrix B.
-void product(int n, int ncol, const float* A, const float* B, float* C) {
-  dense::gemm('N', 'N', n, ncol, n, 1.0f, A, n, B, n, 0.0f, C, n, services::thread_counts().blas);
-}
-
-// C = A K for the known values K: only the columns of A in the ranges where K is not 0.
-void product_of_known(int n, int ncol, const float* A, const FArray<float, 2>& K,
-                      const std::vector<std::pair<int, int>>& ranges, float* C) {
-  if (ranges.empty()) std::fill(C, C + static_cast<std::ptrdiff_t>(n) * ncol, 0.0f);
-  float beta = 0.0f;
-  for (const auto& [first, last] : ranges) {
-    dense::gemm('N', 'N', n, ncol, last - first, 1.0f, A + static_cast<std::ptrdiff_t>(first) * n, n,
-                K.data() + first, n, beta, C, n, services::thread_counts().blas);
-    beta = 1.0f;
+// Both problems of every listed mode of the systems with their stored factorisations, the
+// products of all systems on one team of threads: with LU factors (INFINVS >= 1) the rows times
+// the known values, then the triangular solves together (a few right-hand sides each: the solve
+// by panels spreads its pass over the factors on the threads and streams one system while the
+// other waits for its next diagonal block; the pivots were checked when the factors were
+// loaded); with the inverse (0) the rows, then the inverse; below 0 the inverse times the rows.
+// Only the columns of the wet hull unknowns meet a known value that is not 0.
+void solve_systems(std::initializer_list<SystemSolve*> list, int ntot, int INFINVS) {
+  const int threads = services::thread_counts().blas;
+  const auto [first, last] = known_span();
+  std::vector<SystemSolve*> systems;
+  for (SystemSolve* sys : list)
+    if (!sys->modes.empty()) systems.push_back(sys);
+  std::vector<FArray<float, 2>> k;
+  std::vector<dense::ColumnProduct> products;
+  for (SystemSolve* sys : systems) {
+    const int ncol = static_cast<int>(2 * sys->modes.size());
+    k.push_back(known_values(sys->modes, ntot));
+    sys->s.resize(ntot, ncol);
+    const float* A = (INFINVS < 0 ? sys->fact : sys->rows)->data() + static_cast<std::ptrdiff_t>(first) * ntot;
+    products.push_back({ntot, ncol, last - first, 1.0f, A, ntot, k.back().data() + first, ntot, 0.0f,
+                        sys->s.data(), ntot});
   }
-}
-
-// Both problems of every listed mode with the stored factorisation of one system (R the
-// known-value rows, F the factors, ipvt the pivots). With LU factors (INFINVS >= 1) sys.s holds
-// the right-hand sides R k on return, and the triangular solve is left to solve_factored.
-void solve_system(SystemSolve& sys, int ntot, int INFINVS, const FArray<float, 2>& R, const FArray<float, 2>& F,
-                  bool symmetric) {
-  const int ncol = static_cast<int>(2 * sys.modes.size());
-  const std::vector<std::pair<int, int>> ranges = known_ranges();
-  const FArray<float, 2> k = known_values(sys.modes, ntot, ranges);
-  sys.s.resize(ntot, ncol);
-  if (INFINVS < 0) {
-    product_of_known(ntot, ncol, F.data(), k, ranges, sys.s.data());
-    return;
-  }
-  if (symmetric)
-    for (std::size_t i = 0; i < sys.modes.size(); ++i) trace_line("Write VM:");
-  product_of_known(ntot, ncol, R.data(), k, ranges, sys.s.data());
+  dense::column_products(products, threads);
   if (INFINVS == 0) {
-    FArray<float, 2> w(ntot, ncol);
-    product(ntot, ncol, F.data(), sys.s.data(), w.data());
-    sys.s = std::move(w);
+    std::vector<FArray<float, 2>> w;
+    products.clear();
+    for (SystemSolve* sys : systems) {
+      w.emplace_back(ntot, sys->s.ubound(2));
+      products.push_back({ntot, static_cast<int>(sys->s.ubound(2)), ntot, 1.0f, sys->fact->data(), ntot,
+                          sys->s.data(), ntot, 0.0f, w.back().data(), ntot});
+    }
+    dense::column_products(products, threads);
+    for (std::size_t i = 0; i < systems.size(); ++i) systems[i]->s = std::move(w[i]);
   }
-}
-
-// The triangular solves of the systems with LU factors, together: a few right-hand sides each,
-// the solve by panels spreads its pass over the factors on the threads and streams one system
-// while the other waits for its next diagonal block (the same bits for any count). The pivots
-// were checked when the factors were loaded.
-void solve_factored(std::initializer_list<std::tuple<SystemSolve*, const FArray<float, 2>*, const FArray<int, 1>*>> list,
-                    int ntot) {
-  std::vector<dense::PanelSystem> systems;
-  for (const auto& [sys, F, ipvt] : list)
-    if (!sys->modes.empty())
-      systems.push_back(dense::PanelSystem{ntot, static_cast<int>(sys->s.ubound(2)), F->data(), ntot, ipvt->data(),
-                                           sys->s.data(), ntot});
-  dense::lu_solve_panels(systems, services::thread_counts().blas);
+  if (INFINVS >= 1) {
+    std::vector<dense::PanelSystem> panels;
+    for (SystemSolve* sys : systems)
+      panels.push_back(dense::PanelSystem{ntot, static_cast<int>(sys->s.ubound(2)), sys->fact->data(), ntot,
+                                          sys->ipvt->data(), sys->s.data(), ntot});
+    dense::lu_solve_panels(panels, threads);
+  }
 }
 
 // Column c of the solutions into v.
@@ -323,9 +316,15 @@ void LOCAL(const LocalArgs& a) {
   // The modes of each system, solved together.
   SystemSolve sym, asym;
   for (int m = 1; m <= nmot; ++m) (a.isym == 0 || ar.mode_is_sym(m) ? sym : asym).modes.push_back(m);
-  if (!sym.modes.empty()) solve_system(sym, ntot, a.INFINVS, ar.bvp_rows, ar.bvp_fact, true);
-  if (!asym.modes.empty()) solve_system(asym, ntot, a.INFINVS, ar.bvp_rows_a, ar.bvp_fact_a, false);
-  if (a.INFINVS >= 1) solve_factored({{&sym, &ar.bvp_fact, &ar.ipvta}, {&asym, &ar.bvp_fact_a, &ar.ipvtaa}}, ntot);
+  sym.rows = &ar.bvp_rows;
+  sym.fact = &ar.bvp_fact;
+  sym.ipvt = &ar.ipvta;
+  asym.rows = &ar.bvp_rows_a;
+  asym.fact = &ar.bvp_fact_a;
+  asym.ipvt = &ar.ipvtaa;
+  if (a.INFINVS >= 0)
+    for (std::size_t i = 0; i < sym.modes.size(); ++i) trace_line("Write VM:");
+  solve_systems({&sym, &asym}, ntot, a.INFINVS);
   std::vector<std::pair<const SystemSolve*, long>> column(static_cast<std::size_t>(nmot + 1));
   for (const SystemSolve* s : {&sym, &asym})
     for (std::size_t i = 0; i < s->modes.size(); ++i)
