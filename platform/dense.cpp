@@ -142,10 +142,10 @@ void chunk_kernel(const float* a, std::ptrdiff_t lda, const float* x, float* acc
   chunk_group(1, a, lda, x, 0, acc, 0, i0, i1, j0, j1);
 }
 
-// Rows of a tile of a column-streaming kernel over m rows and `chunks` chunks: about
-// `per_thread` tiles per thread, never fewer than kMinStreamRows, a multiple of 16 rows.
-int stream_tile_rows(int m, int chunks, int threads, int per_thread = 2) {
-  const long wanted = std::max(1L, (static_cast<long>(per_thread) * threads + chunks - 1) / chunks);
+// Rows of a tile of a column-streaming kernel over m rows and `chunks` chunks: about two tiles
+// per thread, never fewer than kMinStreamRows, a multiple of 16 rows.
+int stream_tile_rows(int m, int chunks, int threads) {
+  const long wanted = std::max(1L, (2L * threads + chunks - 1) / chunks);
   const long rows = (m + wanted - 1) / wanted;
   return static_cast<int>(std::max<long>(kMinStreamRows, (rows + 15) / 16 * 16));
 }
@@ -190,51 +190,99 @@ int product_chunk_cols(int m, int nrhs, int k) {
          kChunkCols;
 }
 
-// C = alpha A X + beta C for the m x k matrix a and the k x nrhs matrix x (leading dimension
-// ldx): every chunk of columns of A, streamed whole in tiles of rows, goes into its own partial
-// sums, which are added in chunk order. The same bits for any thread count.
-void product_by_chunks(int m, int nrhs, int k, float alpha, const float* a, int lda, const float* x, int ldx,
-                       float beta, float* c, int ldc, int threads) {
-  const int cols = product_chunk_cols(m, nrhs, k), chunks = static_cast<int>(tile_count(k, cols));
-  const std::size_t set = static_cast<std::size_t>(m) * nrhs;
-  float* part = stream_workspace(set * static_cast<std::size_t>(chunks)).data();
-  const double bytes = 4.0 * m * static_cast<double>(k);
-  const int t = usable_threads(threads, bytes / kStreamBytesPerThread, 2L * chunks * tile_count(m, kMinStreamRows));
-  const int tile = stream_tile_rows(m, chunks, t);
-  const int row_tiles = static_cast<int>(tile_count(m, tile)), tiles = row_tiles * chunks;
-  const int sum_rows = 4096, sum_tiles = static_cast<int>(tile_count(m, sum_rows));
-  auto chunk_tile = [&](int q) {
-    const int ch = q / row_tiles, i0 = (q % row_tiles) * tile, i1 = std::min(m, i0 + tile);
-    float* acc = part + ch * set;
-    for (int r = 0; r < nrhs; ++r)
-      std::fill(acc + static_cast<std::size_t>(r) * m + i0, acc + static_cast<std::size_t>(r) * m + i1, 0.0f);
-    const int j0 = ch * cols;
-    chunk_kernel_columns(a, lda, x, ldx, acc, m, nrhs, i0, i1, j0, std::min(k, j0 + cols));
+// The products C = alpha A X + beta C of column_products: every chunk of columns of A, streamed
+// whole in tiles of rows, goes into its own partial sums, which are added in chunk order. The
+// same bits for any thread count, and for any other products in the same call.
+void products_by_chunks(std::span<const ColumnProduct> products, int threads) {
+  struct Layout {
+    int cols = 0, chunks = 0, tile = 0, row_tiles = 0, tiles = 0, sum_tiles = 0;
+    std::size_t set = 0;
+    float* part = nullptr;
   };
-  auto sum_tile = [&](int q) {
-    const int i0 = q * sum_rows, i1 = std::min(m, i0 + sum_rows);
-    for (int r = 0; r < nrhs; ++r) {
-      float* cr = at(c, ldc, 0, r);
-      for (int i = i0; i < i1; ++i) {
-        const std::size_t e = static_cast<std::size_t>(r) * m + i;
-        float v = part[e];
-        for (int ch = 1; ch < chunks; ++ch) v += part[ch * set + e];
-        cr[i] = beta == 0.0f ? alpha * v : alpha * v + beta * cr[i];
+  // the sums in short tiles of rows: every thread takes a share
+  constexpr int sum_rows = 512;
+  std::vector<Layout> lay(products.size());
+  std::size_t size = 0;
+  double bytes = 0;
+  long most_tiles = 0;
+  for (std::size_t i = 0; i < products.size(); ++i) {
+    const ColumnProduct& q = products[i];
+    if (q.m <= 0 || q.nrhs <= 0) continue;
+    Layout& l = lay[i];
+    l.cols = q.k > 0 ? product_chunk_cols(q.m, q.nrhs, q.k) : kChunkCols;
+    l.chunks = q.alpha != 0.0f ? static_cast<int>(tile_count(q.k, l.cols)) : 0;  // alpha 0: A is not read
+    l.set = static_cast<std::size_t>(q.m) * q.nrhs;
+    size += l.set * static_cast<std::size_t>(l.chunks);
+    bytes += 4.0 * q.m * static_cast<double>(q.k);
+    most_tiles += 2L * l.chunks * tile_count(q.m, kMinStreamRows);
+  }
+  float* work = stream_workspace(size).data();
+  const int t = usable_threads(threads, bytes / kStreamBytesPerThread, most_tiles);
+  int tiles = 0, sum_tiles = 0;
+  for (std::size_t i = 0; i < products.size(); ++i) {
+    const ColumnProduct& q = products[i];
+    if (q.m <= 0 || q.nrhs <= 0) continue;
+    Layout& l = lay[i];
+    l.part = work;
+    work += l.set * static_cast<std::size_t>(l.chunks);
+    l.tile = stream_tile_rows(q.m, std::max(1, l.chunks), t);
+    l.row_tiles = static_cast<int>(tile_count(q.m, l.tile));
+    l.tiles = l.row_tiles * l.chunks;
+    l.sum_tiles = static_cast<int>(tile_count(q.m, sum_rows));
+    tiles += l.tiles;
+    sum_tiles += l.sum_tiles;
+  }
+  // the product and tile of the g-th tile of all products (count: Layout::tiles or sum_tiles)
+  auto locate = [&](int g, int Layout::*count) {
+    std::size_t i = 0;
+    while (g >= lay[i].*count) g -= lay[i++].*count;
+    return std::pair<std::size_t, int>(i, g);
+  };
+  auto chunk_tile = [&](int g) {
+    const auto [i, r] = locate(g, &Layout::tiles);
+    const ColumnProduct& q = products[i];
+    const Layout& l = lay[i];
+    const int ch = r / l.row_tiles, i0 = (r % l.row_tiles) * l.tile, i1 = std::min(q.m, i0 + l.tile);
+    float* acc = l.part + ch * l.set;
+    for (int c = 0; c < q.nrhs; ++c)
+      std::fill(acc + static_cast<std::size_t>(c) * q.m + i0, acc + static_cast<std::size_t>(c) * q.m + i1, 0.0f);
+    const int j0 = ch * l.cols;
+    chunk_kernel_columns(q.a, q.lda, q.x, q.ldx, acc, q.m, q.nrhs, i0, i1, j0, std::min(q.k, j0 + l.cols));
+  };
+  auto sum_tile = [&](int g) {
+    const auto [i, r] = locate(g, &Layout::sum_tiles);
+    const ColumnProduct& q = products[i];
+    const Layout& l = lay[i];
+    const int i0 = r * sum_rows, i1 = std::min(q.m, i0 + sum_rows);
+    for (int c = 0; c < q.nrhs; ++c) {
+      float* cr = at(q.c, q.ldc, 0, c);
+      for (int e0 = i0; e0 < i1; ++e0) {
+        const std::size_t e = static_cast<std::size_t>(c) * q.m + e0;
+        float v = l.chunks > 0 ? l.part[e] : 0.0f;
+        for (int ch = 1; ch < l.chunks; ++ch) v += l.part[ch * l.set + e];
+        cr[e0] = q.beta == 0.0f ? q.alpha * v : q.alpha * v + q.beta * cr[e0];
       }
     }
   };
   if (t <= 1) {
-    for (int q = 0; q < tiles; ++q) chunk_tile(q);
-    for (int q = 0; q < sum_tiles; ++q) sum_tile(q);
+    for (int g = 0; g < tiles; ++g) chunk_tile(g);
+    for (int g = 0; g < sum_tiles; ++g) sum_tile(g);
     return;
   }
 #pragma omp parallel num_threads(t)
   {
 #pragma omp for schedule(dynamic, 1)
-    for (int q = 0; q < tiles; ++q) chunk_tile(q);
+    for (int g = 0; g < tiles; ++g) chunk_tile(g);
 #pragma omp for schedule(static)
-    for (int q = 0; q < sum_tiles; ++q) sum_tile(q);
+    for (int g = 0; g < sum_tiles; ++g) sum_tile(g);
   }
+}
+
+// One product of products_by_chunks.
+void product_by_chunks(int m, int nrhs, int k, float alpha, const float* a, int lda, const float* x, int ldx,
+                       float beta, float* c, int ldc, int threads) {
+  const ColumnProduct q{m, nrhs, k, alpha, a, lda, x, ldx, beta, c, ldc};
+  products_by_chunks(std::span<const ColumnProduct>(&q, 1), threads);
 }
 
 // The tiled product on one BLAS thread per tile (the caller holds OneBlasThread).
@@ -404,12 +452,10 @@ constexpr int kSweepSets = 2 * kChunksPerBlock;
 
 // Rows of a tile of the next block's rows: short, so that the next diagonal block waits little.
 constexpr int kHeadRows = 128;
-// Tiles per thread of a step of a substitution: short tiles end soon, so that the steps after
-// them wait little.
-constexpr int kSweepTilesPerThread = 8;
-
 // The tiles of one step: first the next block's rows [h0, h1) in tiles of kHeadRows rows for
-// every chunk, then the rest [q0, q1) in tiles of `tile` rows.
+// every chunk, then the rest [q0, q1) in one tile for every chunk. Whole runs of a column stream
+// at several times the rate of short ones, and the steps after a step need only its first tiles:
+// the long tiles of two steps of both sweeps' systems stream side by side.
 struct StepTiles {
   int k = 0, r0 = 0, w = 0, chunks = 0;
   int h0 = 0, h1 = 0, q0 = 0, q1 = 0, tile = 1, row_tiles = 0;
@@ -418,7 +464,7 @@ struct StepTiles {
   int count() const { return head() + row_tiles * chunks; }
 };
 
-StepTiles step_tiles(const Sweep& s, int step, int team) {
+StepTiles step_tiles(const Sweep& s, int step) {
   const int nb = (s.n + kPanelBlock - 1) / kPanelBlock;
   StepTiles t;
   t.k = s.forward ? step : nb - 1 - step;
@@ -438,8 +484,8 @@ StepTiles step_tiles(const Sweep& s, int step, int team) {
   }
   const int rest = t.q1 - t.q0;
   if (rest > 0) {
-    t.tile = stream_tile_rows(rest, t.chunks, team, kSweepTilesPerThread);
-    t.row_tiles = (rest + t.tile - 1) / t.tile;
+    t.tile = rest;
+    t.row_tiles = 1;
   }
   return t;
 }
@@ -647,11 +693,11 @@ void lu_solve_panels(std::span<const PanelSystem> systems, int threads) {
   }
   if (solves.empty()) return;
   const int t = usable_threads(threads, bytes / kStreamBytesPerThread, tiles);
-  // the tiles of every step, for a team of t (the rows of a tile never change a bit)
+  // the tiles of every step
   for (PanelSolve& q : solves)
     for (int step = 0; step < q.nb; ++step) {
-      q.down_steps.tiles.push_back(step_tiles(q.down, step, t));
-      q.up_steps.tiles.push_back(step_tiles(q.up, step, t));
+      q.down_steps.tiles.push_back(step_tiles(q.down, step));
+      q.up_steps.tiles.push_back(step_tiles(q.up, step));
     }
   if (t <= 1) {
     run_panel_solves(solves);
@@ -673,6 +719,11 @@ void column_product(int m, int n, float alpha, const float* a, int lda, const fl
     return;
   }
   product_by_chunks(m, 1, n, alpha, a, lda, x, n, 0.0f, y, m, threads);
+}
+
+void column_products(std::span<const ColumnProduct> products, int threads) {
+  OneBlasThread one;
+  products_by_chunks(products, threads);
 }
 
 void lu_inverse(int n, const float* a, int lda, const int* ipiv, float* inv, int ldinv, int threads) {

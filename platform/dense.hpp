@@ -50,6 +50,24 @@ void lu_solve_panels(std::span<const PanelSystem> systems, int threads);
 // so the result is the same bits for any thread count.
 void column_product(int m, int n, float alpha, const float* a, int lda, const float* x, float* y, int threads);
 
+// One product C = alpha A X + beta C of column_products: A m x k (leading dimension lda), X
+// k x nrhs with a few columns (ldx), C m x nrhs (ldc); with alpha 0 or k 0, C = beta C.
+struct ColumnProduct {
+  int m = 0, nrhs = 0, k = 0;
+  float alpha = 1.0f;
+  const float* a = nullptr;
+  int lda = 0;
+  const float* x = nullptr;
+  int ldx = 0;
+  float beta = 0.0f;
+  float* c = nullptr;
+  int ldc = 0;
+};
+// Several products of a few columns together, as gemm makes each of them alone (the same bits):
+// one team of threads streams the column chunks of all of them, so that the threads that finish
+// one matrix take up another. The results must not overlap one another or the operands.
+void column_products(std::span<const ColumnProduct> products, int threads);
+
 // The inverse of A from its factors (n x n, into inv with leading dimension ldinv).
 void lu_inverse(int n, const float* a, int lda, const int* ipiv, float* inv, int ldinv, int threads);
 

@@ -2,12 +2,12 @@
 // potentials, velocities and pressure coefficients at the wet hull, and the force coefficients.
 #include "solver/local_flow.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
 #include <span>
-#include <tuple>
 #include <vector>
 
 #include "panel_model/fs_filter.hpp"
@@ -39,6 +39,9 @@ using pm::m33;
 struct SystemSolve {
   std::vector<int> modes;
   FArray<float, 2> s;  // (ntot, 2 modes)
+  const FArray<float, 2>* rows = nullptr;  // the system's known-value rows, factors and pivots
+  const FArray<float, 2>* fact = nullptr;
+  const FArray<int, 1>* ipvt = nullptr;
 };
 
 // One list-directed record of the detail file; a failed write stops the run.
@@ -62,6 +65,21 @@ void detail_block(int unit, char problem, const char* title, const std::array<fl
   detail_line(unit, "v" + k + "loc  = ", v(1, m, p), v(2, m, p), v(3, m, p));
 }
 
+// The first and one past the last unknown (0-based) of the wet hull sheets: the known values
+// are 0 outside.
+std::pair<int, int> known_span() {
+  const pm::Grid& g = pm::grid;
+  int first = 0, last = 0, off = 0;
+  for (int sh = 1; sh <= g.npatch; ++sh) {
+    if (g.KP(sh) == 2 && g.MP(sh) == 1 && g.NP(sh) > 0) {
+      if (last == 0) first = off;
+      last = off + g.NP(sh);
+    }
+    off += g.NP(sh);
+  }
+  return {first, last};
+}
+
 // The right-hand sides of every mode of the list: on a wet hull sheet nvec (unit velocity) and
 // mterm (unit displacement) at all its unknowns, border included; 0 on every other sheet.
 FArray<float, 2> known_values(const std::vector<int>& modes, int ntot) {
@@ -71,56 +89,60 @@ FArray<float, 2> known_values(const std::vector<int>& modes, int ntot) {
   int off = 0;
   for (int sh = 1; sh <= g.npatch; ++sh) {
     if (g.KP(sh) == 2 && g.MP(sh) == 1)
-      for (int p = off + 1; p <= off + g.NP(sh); ++p)
-        for (std::size_t i = 0; i < modes.size(); ++i) {
-          const int m = modes[i];
+      for (std::size_t i = 0; i < modes.size(); ++i) {
+        const int m = modes[i];
+        for (int p = off + 1; p <= off + g.NP(sh); ++p) {
           k(p, static_cast<long>(2 * i + 1)) = g.nvec(m, p);
           k(p, static_cast<long>(2 * i + 2)) = arrays.mterm(m, p);
         }
+      }
     off += g.NP(sh);
   }
   return k;
 }
 
-// C = A B for the column-stored n x n matrix A and the n x ncol matrix B.
-void product(int n, int ncol, const float* A, const float* B, float* C) {
-  dense::gemm('N', 'N', n, ncol, n, 1.0f, A, n, B, n, 0.0f, C, n, services::thread_counts().blas);
-}
-
-// Both problems of every listed mode with the stored factorisation of one system (R the
-// known-value rows, F the factors, ipvt the pivots). With LU factors (INFINVS >= 1) sys.s holds
-// the right-hand sides R k on return, and the triangular solve is left to solve_factored.
-void solve_system(SystemSolve& sys, int ntot, int INFINVS, const FArray<float, 2>& R, const FArray<float, 2>& F,
-                  bool symmetric) {
-  const int ncol = static_cast<int>(2 * sys.modes.size());
-  const FArray<float, 2> k = known_values(sys.modes, ntot);
-  sys.s.resize(ntot, ncol);
-  if (INFINVS < 0) {
-    product(ntot, ncol, F.data(), k.data(), sys.s.data());
-    return;
+// Both problems of every listed mode of the systems with their stored factorisations, the
+// products of all systems on one team of threads: with LU factors (INFINVS >= 1) the rows times
+// the known values, then the triangular solves together (a few right-hand sides each: the solve
+// by panels spreads its pass over the factors on the threads and streams one system while the
+// other waits for its next diagonal block; the pivots were checked when the factors were
+// loaded); with the inverse (0) the rows, then the inverse; below 0 the inverse times the rows.
+// Only the columns of the wet hull unknowns meet a known value that is not 0.
+void solve_systems(std::initializer_list<SystemSolve*> list, int ntot, int INFINVS) {
+  const int threads = services::thread_counts().blas;
+  const auto [first, last] = known_span();
+  std::vector<SystemSolve*> systems;
+  for (SystemSolve* sys : list)
+    if (!sys->modes.empty()) systems.push_back(sys);
+  std::vector<FArray<float, 2>> k;
+  std::vector<dense::ColumnProduct> products;
+  for (SystemSolve* sys : systems) {
+    const int ncol = static_cast<int>(2 * sys->modes.size());
+    k.push_back(known_values(sys->modes, ntot));
+    sys->s.resize(ntot, ncol);
+    const float* A = (INFINVS < 0 ? sys->fact : sys->rows)->data() + static_cast<std::ptrdiff_t>(first) * ntot;
+    products.push_back({ntot, ncol, last - first, 1.0f, A, ntot, k.back().data() + first, ntot, 0.0f,
+                        sys->s.data(), ntot});
   }
-  if (symmetric)
-    for (std::size_t i = 0; i < sys.modes.size(); ++i) trace_line("Write VM:");
-  product(ntot, ncol, R.data(), k.data(), sys.s.data());
+  dense::column_products(products, threads);
   if (INFINVS == 0) {
-    FArray<float, 2> w(ntot, ncol);
-    product(ntot, ncol, F.data(), sys.s.data(), w.data());
-    sys.s = std::move(w);
+    std::vector<FArray<float, 2>> w;
+    products.clear();
+    for (SystemSolve* sys : systems) {
+      w.emplace_back(ntot, sys->s.ubound(2));
+      products.push_back({ntot, static_cast<int>(sys->s.ubound(2)), ntot, 1.0f, sys->fact->data(), ntot,
+                          sys->s.data(), ntot, 0.0f, w.back().data(), ntot});
+    }
+    dense::column_products(products, threads);
+    for (std::size_t i = 0; i < systems.size(); ++i) systems[i]->s = std::move(w[i]);
   }
-}
-
-// The triangular solves of the systems with LU factors, together: a few right-hand sides each,
-// the solve by panels spreads its pass over the factors on the threads and streams one system
-// while the other waits for its next diagonal block (the same bits for any count). The pivots
-// were checked when the factors were loaded.
-void solve_factored(std::initializer_list<std::tuple<SystemSolve*, const FArray<float, 2>*, const FArray<int, 1>*>> list,
-                    int ntot) {
-  std::vector<dense::PanelSystem> systems;
-  for (const auto& [sys, F, ipvt] : list)
-    if (!sys->modes.empty())
-      systems.push_back(dense::PanelSystem{ntot, static_cast<int>(sys->s.ubound(2)), F->data(), ntot, ipvt->data(),
-                                           sys->s.data(), ntot});
-  dense::lu_solve_panels(systems, services::thread_counts().blas);
+  if (INFINVS >= 1) {
+    std::vector<dense::PanelSystem> panels;
+    for (SystemSolve* sys : systems)
+      panels.push_back(dense::PanelSystem{ntot, static_cast<int>(sys->s.ubound(2)), sys->fact->data(), ntot,
+                                          sys->ipvt->data(), sys->s.data(), ntot});
+    dense::lu_solve_panels(panels, threads);
+  }
 }
 
 // Column c of the solutions into v.
@@ -200,12 +222,38 @@ void write_vm_file(const LocalArgs& a) {
   (void)fio::CLOSE(unit);
 }
 
-// The derivatives of a spline along u and v at coefficient p (weights times 64, as the
-// collocation values carry them).
-std::array<float, 2> spline_derivatives(const FArray<float, 1>& c, int p) {
+// The sheet type of every unknown (index 1 .. ntot).
+std::vector<int> unknown_types(int nsheet) {
+  const pm::Grid& g = pm::grid;
+  std::vector<int> t(1);
+  for (int sh = 1; sh <= nsheet; ++sh) t.insert(t.end(), static_cast<std::size_t>(g.NP(sh)), g.KP(sh));
+  return t;
+}
+
+// The stencil of the spline at coefficient p: its nine coefficients, and whether each lies on a
+// hull sheet.
+struct HullStencil {
+  std::array<int, 9> q{};
+  std::array<bool, 9> hull{};
+};
+HullStencil hull_stencil(const std::vector<int>& type, int p) {
+  HullStencil h;
+  for (int i = 1; i <= 9; ++i) {
+    const auto u = static_cast<std::size_t>(i - 1);
+    h.q[u] = pm::grid.spline_stencil(i, p);
+    h.hull[u] = type[static_cast<std::size_t>(h.q[u])] == 2;
+  }
+  return h;
+}
+
+// The derivatives along u and v of the spline of the hull-sheet coefficients of c (0 on every
+// other sheet) at the stencil's coefficient (weights times 64, as the collocation values carry
+// them).
+std::array<float, 2> spline_derivatives(const FArray<float, 1>& c, const HullStencil& h) {
   float du = 0.0f, dv = 0.0f;
   for (int i = 1; i <= 9; ++i) {
-    const float ci = c(pm::grid.spline_stencil(i, p));
+    const auto u = static_cast<std::size_t>(i - 1);
+    const float ci = h.hull[u] ? c(h.q[u]) : 0.0f;
     du += static_cast<float>(bs_wu[static_cast<std::size_t>(i - 1)]) * ci;
     dv += static_cast<float>(bs_wv[static_cast<std::size_t>(i - 1)]) * ci;
   }
@@ -268,74 +316,105 @@ void LOCAL(const LocalArgs& a) {
   // The modes of each system, solved together.
   SystemSolve sym, asym;
   for (int m = 1; m <= nmot; ++m) (a.isym == 0 || ar.mode_is_sym(m) ? sym : asym).modes.push_back(m);
-  if (!sym.modes.empty()) solve_system(sym, ntot, a.INFINVS, ar.bvp_rows, ar.bvp_fact, true);
-  if (!asym.modes.empty()) solve_system(asym, ntot, a.INFINVS, ar.bvp_rows_a, ar.bvp_fact_a, false);
-  if (a.INFINVS >= 1) solve_factored({{&sym, &ar.bvp_fact, &ar.ipvta}, {&asym, &ar.bvp_fact_a, &ar.ipvtaa}}, ntot);
+  sym.rows = &ar.bvp_rows;
+  sym.fact = &ar.bvp_fact;
+  sym.ipvt = &ar.ipvta;
+  asym.rows = &ar.bvp_rows_a;
+  asym.fact = &ar.bvp_fact_a;
+  asym.ipvt = &ar.ipvtaa;
+  if (a.INFINVS >= 0)
+    for (std::size_t i = 0; i < sym.modes.size(); ++i) trace_line("Write VM:");
+  solve_systems({&sym, &asym}, ntot, a.INFINVS);
   std::vector<std::pair<const SystemSolve*, long>> column(static_cast<std::size_t>(nmot + 1));
   for (const SystemSolve* s : {&sym, &asym})
     for (std::size_t i = 0; i < s->modes.size(); ++i)
       column[static_cast<std::size_t>(s->modes[i])] = {s, static_cast<long>(2 * i + 1)};
 
-  FArray<float, 1> s1(ntot), s2(ntot), k1(ntot), k2(ntot), h1(ntot), h2(ntot), f1(ntot), f2(ntot);
-  const float sigma = a.isym != 0 ? 2.0f : 1.0f;
-  const std::vector<int>& bodpan = g.types.bodpan_list;
+  // Per mode m and problem q (1 unit velocity, 2 unit displacement) the solution sol[c] and its
+  // values at the collocation points val[c], c = 2 (m - 1) + q - 1. Every loop below fills
+  // entries of its own index only (a column, a point, a wet point), so the threads share out the
+  // indices without changing a bit; the hull sums follow in point order on one thread.
+  const int ncol = 2 * nmot, threads = services::thread_counts().loops;
+  std::vector<FArray<float, 1>> sol(static_cast<std::size_t>(ncol)), val(sol.size());
+  for (std::size_t c = 0; c < sol.size(); ++c) {
+    sol[c].resize(ntot);
+    val[c].resize(ntot);
+  }
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+  for (int c = 0; c < ncol; ++c) {
+    const auto [sys, col] = column[static_cast<std::size_t>(c / 2 + 1)];
+    const auto u = static_cast<std::size_t>(c);
+    take_column(sys->s, col + c % 2, sol[u]);
+    pm::SPLINE_AT_COLLOCATION(a.nsheet, g.NP1, g.NP2, g.spline_stencil, g.indom, sol[u], val[u]);
+  }
+  auto sol1 = [&](int m) -> const FArray<float, 1>& { return sol[static_cast<std::size_t>(2 * m - 2)]; };
+  auto sol2 = [&](int m) -> const FArray<float, 1>& { return sol[static_cast<std::size_t>(2 * m - 1)]; };
+  auto val1 = [&](int m) -> const FArray<float, 1>& { return val[static_cast<std::size_t>(2 * m - 2)]; };
+  auto val2 = [&](int m) -> const FArray<float, 1>& { return val[static_cast<std::size_t>(2 * m - 1)]; };
 
-  for (int m = 1; m <= nmot; ++m) {
-    const auto [sys, c] = column[static_cast<std::size_t>(m)];
-    take_column(sys->s, c, s1);
-    take_column(sys->s, c + 1, s2);
-    pm::SPLINE_AT_COLLOCATION(a.nsheet, g.NP1, g.NP2, g.spline_stencil, g.indom, s1, k1);
-    pm::SPLINE_AT_COLLOCATION(a.nsheet, g.NP1, g.NP2, g.spline_stencil, g.indom, s2, k2);
-
-    // Filing: potentials on hull sheets, normal derivatives elsewhere; the coefficients split.
-    for (auto* x : {&h1, &h2, &f1, &f2}) x->fill(0.0f);
+  // Filing: potentials on hull sheets, normal derivatives elsewhere; the coefficients split.
+  const std::vector<int> type = unknown_types(a.nsheet);
+  std::vector<int> wet(type.size(), 0);
+  {
     int o = 0;
     for (int sh = 1; sh <= a.nsheet; ++sh) {
-      const int type = g.KP(sh);
-      for (int k = o + 1; k <= o + g.NP(sh); ++k) {
-        if (type == 2) {
-          if (g.MP(sh) == 1) {
-            ar.potnm1(m, k) = g.nvec(m, k);
-            ar.potnm2(m, k) = ar.mterm(m, k);
-          }
-          ar.pot1loc(m, k) = k1(k);
-          ar.pot2loc(m, k) = k2(k);
-          h1(k) = s1(k);
-          h2(k) = s2(k);
-        } else if (type == 1 || type == 3) {
-          ar.potnm1(m, k) = k1(k);
-          ar.potnm2(m, k) = k2(k);
-          f1(k) = s1(k);
-          f2(k) = s2(k);
-        }
-      }
+      for (int k = o + 1; k <= o + g.NP(sh); ++k) wet[static_cast<std::size_t>(k)] = g.MP(sh) == 1;
       o += g.NP(sh);
     }
-    if (nev >= 1 && m <= 6)
-      for (int k = 1; k <= ntot; ++k) {
-        off.lfc1_hull(m, k) = h1(k);
-        off.lfc2_hull(m, k) = h2(k);
-        off.lfc1_fs(m, k) = f1(k);
-        off.lfc2_fs(m, k) = f2(k);
+  }
+  const int filed = std::min(ntot, static_cast<int>(type.size()) - 1);
+#pragma omp parallel for schedule(static) num_threads(threads)
+  for (int k = 1; k <= filed; ++k) {
+    const int t = type[static_cast<std::size_t>(k)];
+    const bool hull = t == 2, fs = t == 1 || t == 3;
+    for (int m = 1; m <= nmot; ++m) {
+      if (hull) {
+        if (wet[static_cast<std::size_t>(k)] != 0) {
+          ar.potnm1(m, k) = g.nvec(m, k);
+          ar.potnm2(m, k) = ar.mterm(m, k);
+        }
+        ar.pot1loc(m, k) = val1(m)(k);
+        ar.pot2loc(m, k) = val2(m)(k);
+      } else if (fs) {
+        ar.potnm1(m, k) = val1(m)(k);
+        ar.potnm2(m, k) = val2(m)(k);
       }
+      if (nev >= 1 && m <= 6) {
+        off.lfc1_hull(m, k) = hull ? sol1(m)(k) : 0.0f;
+        off.lfc2_hull(m, k) = hull ? sol2(m)(k) : 0.0f;
+        off.lfc1_fs(m, k) = fs ? sol1(m)(k) : 0.0f;
+        off.lfc2_fs(m, k) = fs ? sol2(m)(k) : 0.0f;
+      }
+    }
+  }
 
-    if (!a.SPLINES) {
-      LOCAL_VELOCITY_FD(nmot, a.nsheet, g.NP1, g.NP2, g.grid_tangents_inv, k1, ar.v1loc, m, ar.potnm1);
-      LOCAL_VELOCITY_FD(nmot, a.nsheet, g.NP1, g.NP2, g.grid_tangents_inv, k2, ar.v2loc, m, ar.potnm2);
+  if (!a.SPLINES)
+    for (int m = 1; m <= nmot; ++m) {
+      LOCAL_VELOCITY_FD(nmot, a.nsheet, g.NP1, g.NP2, g.grid_tangents_inv, val1(m), ar.v1loc, m, ar.potnm1);
+      LOCAL_VELOCITY_FD(nmot, a.nsheet, g.NP1, g.NP2, g.grid_tangents_inv, val2(m), ar.v2loc, m, ar.potnm2);
     }
 
-    // The wet hull points: velocities, pressure coefficients and the hull sums.
-    for (int n = 1; n <= a.nbodpan; ++n) {
-      const int p = bodpan[static_cast<std::size_t>(n - 1)];
-      std::array<float, 2> d1{0.0f, 0.0f}, d2{0.0f, 0.0f};
-      float dn1 = 0.0f, dn2 = 0.0f;
+  // The wet hull points: velocities and pressure coefficients; what the detail record shows.
+  struct DetailValues {
+    std::array<float, 2> d1{0.0f, 0.0f}, d2{0.0f, 0.0f};
+    float dn1 = 0.0f, dn2 = 0.0f;
+  };
+  std::vector<DetailValues> detail(static_cast<std::size_t>(nmot + 1));
+  bool detail_wet = false;
+  const std::vector<int>& bodpan = g.types.bodpan_list;
+#pragma omp parallel for schedule(static) num_threads(threads)
+  for (int n = 1; n <= a.nbodpan; ++n) {
+    const int p = bodpan[static_cast<std::size_t>(n - 1)];
+    const HullStencil h = hull_stencil(type, p);
+    for (int m = 1; m <= nmot; ++m) {
+      DetailValues d;
       if (a.SPLINES) {
-        d1 = spline_derivatives(h1, p);
-        d2 = spline_derivatives(h2, p);
-        dn1 = ar.potnm1(m, p);
-        dn2 = ar.potnm2(m, p);
-        velocity_from_derivatives(ar.v1loc, m, p, d1[0], d1[1], dn1);
-        velocity_from_derivatives(ar.v2loc, m, p, d2[0], d2[1], dn2);
+        d.d1 = spline_derivatives(sol1(m), h);
+        d.d2 = spline_derivatives(sol2(m), h);
+        d.dn1 = ar.potnm1(m, p);
+        d.dn2 = ar.potnm2(m, p);
+        velocity_from_derivatives(ar.v1loc, m, p, d.d1[0], d.d1[1], d.dn1);
+        velocity_from_derivatives(ar.v2loc, m, p, d.d2[0], d.d2[1], d.dn2);
       }
       ar.ploc_acc(m, p) = -ar.pot1loc(m, p);
       ar.ploc_vel(m, p) = dot_w(p, ar.v1loc, m) - ar.pot2loc(m, p);
@@ -347,6 +426,18 @@ void LOCAL(const LocalArgs& a) {
         ar.pot2loc(m, p) = 0.0f;
         ar.potnm2(m, p) = 0.0f;
       }
+      if (p == a.detail_point) {
+        detail[static_cast<std::size_t>(m)] = d;
+        detail_wet = true;
+      }
+    }
+  }
+
+  // The hull sums, mode by mode in the order of the wet points.
+  const float sigma = a.isym != 0 ? 2.0f : 1.0f;
+  for (int m = 1; m <= nmot; ++m)
+    for (int n = 1; n <= a.nbodpan; ++n) {
+      const int p = bodpan[static_cast<std::size_t>(n - 1)];
       const float area = g.panel_moments(1, p);
       for (int j = 1; j <= nmot; ++j) {
         const float an = sigma * area * g.nvec(j, p);
@@ -354,14 +445,16 @@ void LOCAL(const LocalArgs& a) {
         ar.RLB(j, m) -= ar.ploc_vel(m, p) * an;
         ar.RLC(j, m) -= ar.ploc_dis(m, p) * an;
       }
-      if (p == a.detail_point) {
-        detail_line(a.detail_unit);
-        detail_line(a.detail_unit, "Local flow mode: ", m);
-        detail_block(a.detail_unit, '1', "Unit velocity...", d1, dn1, ar.v1loc, m, p);
-        detail_block(a.detail_unit, '2', "Unit displacement...", d2, dn2, ar.v2loc, m, p);
-      }
     }
-  }
+  if (detail_wet)
+    for (int m = 1; m <= nmot; ++m) {
+      const DetailValues& d = detail[static_cast<std::size_t>(m)];
+      const int p = a.detail_point;
+      detail_line(a.detail_unit);
+      detail_line(a.detail_unit, "Local flow mode: ", m);
+      detail_block(a.detail_unit, '1', "Unit velocity...", d.d1, d.dn1, ar.v1loc, m, p);
+      detail_block(a.detail_unit, '2', "Unit displacement...", d.d2, d.dn2, ar.v2loc, m, p);
+    }
 
   // Free-surface collocation points: the velocity is the vertical normal derivative.
   int o = 0;

@@ -316,6 +316,45 @@ TEST(DenseProduct, ColumnProductAgainstDoubleAndTheSameForAnyThreadCount) {
   }
 }
 
+// Several products of few columns together (shapes on both sides of a chunk and of a tile of
+// rows, beta 0 and not, no terms at all) give each the bits gemm gives it alone, for any thread
+// count, and leave the rows past each result as they were.
+TEST(DenseProduct, SeveralProductsTogetherKeepEachProductsBits) {
+  struct Shape {
+    int m, nrhs, k;
+    float beta;
+  };
+  const std::vector<Shape> shapes = {{2100, 6, 700, 0.0f}, {600, 12, 129, 0.5f}, {5, 1, 3, 0.0f},
+                                     {3000, 6, 2000, 0.0f}, {40, 2, 0, -1.5f}};
+  std::vector<std::vector<float>> a, x, c0, alone;
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    const Shape& q = shapes[i];
+    const auto seed = static_cast<std::uint32_t>(41 + i);
+    a.push_back(random_matrix(q.m, std::max(q.k, 1), q.m + 1, seed));
+    x.push_back(random_matrix(std::max(q.k, 1), q.nrhs, std::max(q.k, 1) + 2, seed + 100));
+    c0.push_back(random_matrix(q.m + 2, q.nrhs, q.m + 2, seed + 200));
+    std::vector<float> c = c0.back();
+    dense::gemm('N', 'N', q.m, q.nrhs, q.k, 0.75f, a.back().data(), q.m + 1, x.back().data(), std::max(q.k, 1) + 2,
+                q.beta, c.data(), q.m + 2, 1);
+    alone.push_back(c);
+  }
+  // no terms: beta times the result
+  for (int r = 0; r < 2; ++r)
+    EXPECT_EQ(alone[4][static_cast<std::size_t>(r * 42 + 7)], -1.5f * c0[4][static_cast<std::size_t>(r * 42 + 7)]);
+  for (int threads : {1, 4, 9}) {
+    std::vector<std::vector<float>> c = c0;
+    std::vector<dense::ColumnProduct> products;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+      const Shape& q = shapes[i];
+      products.push_back({q.m, q.nrhs, q.k, 0.75f, a[i].data(), q.m + 1, x[i].data(), std::max(q.k, 1) + 2, q.beta,
+                          c[i].data(), q.m + 2});
+    }
+    dense::column_products(products, threads);
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+      EXPECT_TRUE(same_bits(c[i], alone[i])) << "product " << i << " with " << threads << " threads";
+  }
+}
+
 // Called from inside a parallel loop, each call runs on its own thread with the same result (the
 // BLAS's own thread count cannot be changed from there: the programs set it to one at their start).
 TEST(DenseLu, InsideAParallelLoopEachCallRunsOnItsThread) {

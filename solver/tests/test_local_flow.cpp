@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +31,14 @@ pf::Model flat_model() {
 pf::Model half_box_model() {
   pf::Model m = model(pf::half_box(1.0, 0.2, 0.3, 5), 1);
   m.patches.push_back(pf::plane(4, 3, 3, 0, {-0.3, 0.2, 0}, {0.4, 0, 0}, {0, 0.15, 0}));
+  return m;
+}
+
+// The same hull with the free-surface sheet between its first sheet and the others: the known
+// values lie in two runs of unknowns.
+pf::Model split_half_box_model() {
+  pf::Model m = half_box_model();
+  std::rotate(m.patches.begin() + 1, m.patches.end() - 1, m.patches.end());
   return m;
 }
 
@@ -158,9 +168,12 @@ void store_form(int infinvs, const DenseSystem& d, int n, FArray<float, 2>& rows
 // solution; on a half model the antisymmetric modes take the antisymmetric system, the hull
 // sums are doubled and the couplings of the two halves are 0.
 TEST_F(LocalFlowTest, StoredFormsAgreeWithTheDenseSolutionOnAHalfModel) {
+  const std::vector<std::pair<const char*, pf::Model>> models = {
+      {"hull sheets side by side", half_box_model()}, {"free surface between hull sheets", split_half_box_model()}};
+  for (const auto& [name, mdl] : models)
   for (const int infinvs : {1, 0, -1}) {
-    SCOPED_TRACE("INFINVS = " + std::to_string(infinvs));
-    load(half_box_model(), infinvs);
+    SCOPED_TRACE(std::string(name) + ", INFINVS = " + std::to_string(infinvs));
+    load(mdl, infinvs);
     const pm::Grid& g = pm::grid;
     const int n = arrays.ntot;
     ASSERT_EQ(arrays.ntota, n);
@@ -295,6 +308,45 @@ TEST_F(LocalFlowTest, WithoutUnitDisplacementFlowTheStiffnessIsZero) {
         fs = std::max(fs, std::fabs(r[0].potnm2(m, k)));
       }
   EXPECT_GT(fs, 1e-5f);
+}
+
+// Every result of LOCAL has the same bits on one thread and on several: each entry is filled by
+// one thread, and the hull sums follow the points in order.
+TEST_F(LocalFlowTest, ResultsAreTheSameForAnyThreadCount) {
+  load(half_box_model(), 1);
+  const int n = arrays.ntot;
+  Lcg rnd;
+  const DenseSystem ds = random_system(n, rnd), da = random_system(n, rnd);
+  store_form(1, ds, n, arrays.bvp_rows, arrays.bvp_fact, &arrays.ipvta);
+  store_form(1, da, n, arrays.bvp_rows_a, arrays.bvp_fact_a, &arrays.ipvtaa);
+  for (int k = 1; k <= n; ++k)
+    for (int m = 1; m <= 6; ++m) arrays.mterm(m, k) = static_cast<float>(0.3 * rnd.next());
+  arrays.fvx.fill(0.4f);
+  arrays.bvz.fill(0.1f);
+  const SolverArraysModule& ar = arrays;
+  auto results = [&] {
+    std::vector<float> r;
+    for (const FArray<float, 2>* x : {&ar.potnm1, &ar.potnm2, &ar.pot1loc, &ar.pot2loc, &ar.ploc_acc, &ar.ploc_vel,
+                                      &ar.ploc_dis, &ar.RLA, &ar.RLB, &ar.RLC})
+      r.insert(r.end(), x->begin(), x->end());
+    for (const FArray<float, 3>* x : {&ar.v1loc, &ar.v2loc}) r.insert(r.end(), x->begin(), x->end());
+    return r;
+  };
+  const char* saved = std::getenv("OMP_NUM_THREADS");
+  const std::string keep = saved != nullptr ? saved : "";
+  std::vector<std::vector<float>> r;
+  for (const char* threads : {"1", "4"}) {
+    setenv("OMP_NUM_THREADS", threads, 1);
+    ASSERT_FALSE(run_local(args(1)).stopped);
+    r.push_back(results());
+  }
+  if (saved != nullptr)
+    setenv("OMP_NUM_THREADS", keep.c_str(), 1);
+  else
+    unsetenv("OMP_NUM_THREADS");
+  ASSERT_EQ(r[0].size(), r[1].size());
+  EXPECT_EQ(std::memcmp(r[0].data(), r[1].data(), r[0].size() * sizeof(float)), 0);
+  EXPECT_GT(std::fabs(ar.RLB(1, 1)), 0.0f);
 }
 
 }  // namespace
