@@ -117,6 +117,12 @@ void MARI02(int IFILE, int& IPT, int NW, std::int32_t* A);
 // linked in the array's ring; the page's buffer is dhs.LAD. Negative on failure.
 [[nodiscard]] int IWRB01(int IA, int JJ, int INDI);
 void NCDR01(int IA, int& IP, int NW, std::int32_t* IARRAY);
+// The words IP to IP + NW - 1 of CD-array IA in place, where a page already in the pool holds
+// them all and NCDR01 (write false) or NCDW01 (write true) would print no line: the page is
+// used as that routine uses it (for a write: marked modified, the array's written words raised
+// to IP + NW - 1), and the caller reads or sets the words right away, before any other transfer
+// through the pool. nullptr otherwise: the caller goes through NCDR01 or NCDW01.
+[[nodiscard]] std::int32_t* cd_words_in_place(int IA, int IP, int NW, bool write);
 void NCDW01(int IA, int& IP, int NW, const std::int32_t* IARRAY);
 [[nodiscard]] int ICDR00(int IA, int IP);
 void CDAC01(int IARR, int& IP, int NW, int ICD);
