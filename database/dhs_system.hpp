@@ -103,6 +103,10 @@ void pool_set_owner(int t, int owner);
 // NW words between A and owner INDX from 1-based word address IP on; NW or a negative code.
 [[nodiscard]] int IBWT02(int INDX, int NW, const std::int32_t* A, int& IP);
 [[nodiscard]] int IBRD02(int INDX, int NW, std::int32_t* A, int& IP);
+// IBWT02 for NW >= 1 words within the block of the owner's most recently used buffer (records
+// written one after the other): the same steps in one pass; 0 (nothing done) for any other
+// request.
+[[nodiscard]] int pool_write_front(int INDX, int NW, const std::int32_t* A, int& IP);
 
 // ---- word transfer ----------------------------------------------------------------------------
 void MAWT02(int IFILE, int& IPT, int NW, const std::int32_t* A);

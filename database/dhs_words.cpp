@@ -270,7 +270,9 @@ void MAWS02(int IFILE, int& IPT, int NW, const std::int32_t* A) {
       note_md_change(f);
       trace_step(OP_MAWT, STEP_REQUEST, J, NW, static_cast<long long>(IPT) - 1, 0, 0);
       int ip = IPT;
-      if (IBWT02(J, NW, A, ip) < 0) return fail(Call{kMAWS, f, IPT, NW}, -1, "");
+      int rc = pool_write_front(J, NW, A, ip);
+      if (rc == 0) rc = IBWT02(J, NW, A, ip);
+      if (rc < 0) return fail(Call{kMAWS, f, IPT, NW}, -1, "");
       IPT += NW;
       return;
     }
