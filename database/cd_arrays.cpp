@@ -288,6 +288,8 @@ std::int32_t* cd_words_in_place(int IA, int IP, int NW, bool write) {
   return nullptr;
 }
 
+void cd_page_changed(int IA) { pool_set_owner(W(descriptor(IA) + BUF_FWD), dhs.cdfile_index); }
+
 void NCDR01(int IA, int& IP, int NW, std::int32_t* IARRAY) {
   if (dhs.IERR < 0) return;
   // most requests (pointer-table slots, allocation accounts) lie in a page already in the pool

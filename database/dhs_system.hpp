@@ -127,6 +127,9 @@ void NCDR01(int IA, int& IP, int NW, std::int32_t* IARRAY);
 // to IP + NW - 1), and the caller reads or sets the words right away, before any other transfer
 // through the pool. nullptr otherwise: the caller goes through NCDR01 or NCDW01.
 [[nodiscard]] std::int32_t* cd_words_in_place(int IA, int IP, int NW, bool write);
+// After words of CD-array IA read in place (write false) were changed there, before any other
+// transfer: their page is marked modified, as a write of them through NCDW01 would mark it.
+void cd_page_changed(int IA);
 void NCDW01(int IA, int& IP, int NW, const std::int32_t* IARRAY);
 [[nodiscard]] int ICDR00(int IA, int IP);
 void CDAC01(int IARR, int& IP, int NW, int ICD);
