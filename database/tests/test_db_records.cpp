@@ -679,15 +679,23 @@ TEST_F(DbRecords, RecordsMovedInPlaceLeaveThePoolAndTheFileAsTheGeneralPaths) {
     std::vector<int> coords(1500), nodes(400);
     for (std::size_t k = 0; k < coords.size(); ++k) coords[k] = static_cast<int>(k) + 1;
     for (std::size_t k = 0; k < nodes.size(); ++k) nodes[k] = static_cast<int>(k) + 1;
-    std::shuffle(coords.begin(), coords.end(), rng);
+    std::shuffle(coords.begin() + 300, coords.end(), rng);
     std::shuffle(nodes.begin(), nodes.end(), rng);
     int pair = 0;
     for (std::size_t k = 0; k < coords.size(); ++k) {
       const float seed = static_cast<float>(k % 97) + 0.25F;
-      EXPECT_EQ(put("GCOORD", numbers(80, {coords[k]}, 2, seed)), 0);  // a temporary table
-      if (k < nodes.size()) {
+      if (k == 100 || k == 103) {
+        // every page comes back clean from its file, the allocation account's page first:
+        // the records in between change it in place
+        CLOS02();
+        EXPECT_EQ(ICDR00(10, 1), 1024);
+      }
+      // a temporary table, filled in order by the first 300 records alone
+      EXPECT_EQ(put("GCOORD", numbers(80, {coords[k]}, 2, seed)), 0);
+      if (k < 300) continue;
+      if (k < 300 + nodes.size()) {
         // a declared table of 100 that grows; records at word 3
-        const int got = put("GNODE", numbers(8, {nodes[k]}, 3, seed));
+        const int got = put("GNODE", numbers(8, {nodes[k - 300]}, 3, seed));
         EXPECT_TRUE(got == 0 || got == REC_OUTSIDE_TABLE) << got;
       }
       if (k % 3 == 0 && pair < 150) {
