@@ -72,9 +72,6 @@ void link_back(int head, int x) {
 template <class F>
 void for_each_buffer(F&& f);
 
-// Copies the use counter into the buffer's stamp. Before the counter outgrows a word the stamps
-// in use are renumbered 1, 2, ... in their order, so that the least recently used buffer stays
-// the one with the smallest stamp.
 [[gnu::noinline, gnu::cold]] void renumber_stamps() {
   std::vector<std::pair<int, int>> used;
   for_each_buffer([&](int b) {
@@ -84,6 +81,9 @@ void for_each_buffer(F&& f);
   for (std::size_t k = 0; k < used.size(); ++k) W(used[k].second + BUF_STAMP) = static_cast<std::int32_t>(k + 1);
   dhs.use_counter = static_cast<long long>(used.size()) + 1;
 }
+// Copies the use counter into the buffer's stamp. Before the counter outgrows a word the stamps
+// in use are renumbered 1, 2, ... in their order, so that the least recently used buffer stays
+// the one with the smallest stamp.
 void stamp(int t) {
   if (dhs.use_counter >= 2147483647LL) renumber_stamps();
   W(t + BUF_STAMP) = static_cast<std::int32_t>(dhs.use_counter++);

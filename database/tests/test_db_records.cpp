@@ -651,6 +651,8 @@ TEST_F(DbRecords, RecordsMovedInPlaceLeaveThePoolAndTheFileAsTheGeneralPaths) {
     Ints control, file;
     long long uses = 0;
     int blocks = 0;
+    std::vector<long long> steps;  // the pool's steps counted by kind
+    std::map<int, std::pair<long long, long long>> held;
   };
   const auto run = [&](int trace, const std::string& name) {
     Result r;
@@ -709,6 +711,8 @@ TEST_F(DbRecords, RecordsMovedInPlaceLeaveThePoolAndTheFileAsTheGeneralPaths) {
       }
     }
     dhs.IPSWMD = dhs.IPSWCD = -1;
+    r.steps.assign(std::begin(dhs.trace.calls), std::end(dhs.trace.calls));
+    r.held = dhs.trace.held;
     r.control.assign(words_at(0), words_at(0) + dhs.LENGT);
     r.uses = dhs.use_counter;
     r.blocks = W(4);
@@ -724,6 +728,8 @@ TEST_F(DbRecords, RecordsMovedInPlaceLeaveThePoolAndTheFileAsTheGeneralPaths) {
   ASSERT_LT(plain.blocks, 40);
   EXPECT_GT(plain.file.size(), 3u * 1024u * static_cast<std::size_t>(plain.blocks)) << "buffers were taken over";
   EXPECT_EQ(plain.uses, traced.uses);
+  EXPECT_EQ(plain.steps, traced.steps);
+  EXPECT_EQ(plain.held, traced.held);
   EXPECT_EQ(plain.control, traced.control);
   EXPECT_EQ(plain.file, traced.file);
   // the file holds what was written
