@@ -19,6 +19,10 @@ namespace kelvo::database {
 // Allocators: the first word address (IAMD03: item address in items of NWSI02 words) of a
 // new area of NW words (items); 0 on failure.
 [[nodiscard]] int IAMS03(int& IFILE, int NW);
+// IAMS03's usual case in one pass: NW words at the top of file IFILE where nothing is printed,
+// the file's slot cannot take them and no free area is searched; the area's first word, or 0
+// with nothing changed (IAMS03 then decides).
+[[nodiscard]] int top_area(int IFILE, int NW);
 [[nodiscard]] int IAMD03(int& IFILE, int NW);
 [[nodiscard]] int IAMI03(int& IFILE, int NW);
 // Release of NW words (REMD03: items) at IP.

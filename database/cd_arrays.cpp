@@ -267,14 +267,48 @@ void cd_transfer(int IA, int& IP, int NW, std::int32_t* IARRAY, bool write) {
 }
 }  // namespace
 
+std::int32_t* cd_words_in_place(int IA, int IP, int NW, bool write) {
+  // where NCDR01 and NCDW01 would print a line or report a failure they do the transfer
+  if (dhs.IERR != 0 || dhs.IPSWCD > 1 || dhs.cd_write_mode) return nullptr;
+  if (IA < 1 || IA > dhs.NCDA || IP < 1 || NW < 1 || dhs.cdfile_index == 0) return nullptr;
+  const int INDI = descriptor(IA);
+  const long long last = static_cast<long long>(IP) + NW - 1;
+  if (!write && last > W(INDI + CB_MRC)) return nullptr;
+  const int data_words = nwr() - 3;
+  for (int x = W(INDI + BUF_FWD); x != INDI; x = W(x + BUF_FWD)) {
+    const int offset = IP - ip0_of(x);
+    if (offset < 0 || offset >= data_words) continue;
+    if (offset + NW > data_words) return nullptr;  // the words go on in the next page
+    if (write) pool_set_owner(x, dhs.cdfile_index);
+    if (W(INDI + BUF_FWD) != x) pool_move_front(INDI, x);
+    use_page(x);
+    if (write && last > W(INDI + CB_MRC)) W(INDI + CB_MRC) = static_cast<std::int32_t>(last);
+    return words_at(x + BUF_DATA + 3 + offset);
+  }
+  return nullptr;
+}
+
+void cd_page_changed(int IA) { pool_set_owner(W(descriptor(IA) + BUF_FWD), dhs.cdfile_index); }
+
 void NCDR01(int IA, int& IP, int NW, std::int32_t* IARRAY) {
   if (dhs.IERR < 0) return;
+  // most requests (pointer-table slots, allocation accounts) lie in a page already in the pool
+  if (const std::int32_t* w = cd_words_in_place(IA, IP, NW, false)) {
+    std::copy_n(w, NW, IARRAY);
+    IP += NW;
+    return;
+  }
   cd_transfer(IA, IP, NW, IARRAY, dhs.cd_write_mode);
   dhs.cd_write_mode = false;
 }
 
 void NCDW01(int IA, int& IP, int NW, const std::int32_t* IARRAY) {
   if (dhs.IERR < 0) return;
+  if (std::int32_t* w = cd_words_in_place(IA, IP, NW, true)) {
+    std::copy_n(IARRAY, NW, w);
+    IP += NW;
+    return;
+  }
   if (dhs.IPSWCD > 1) {
     dhs_print("");
     dhs_print(entering("NCDW01", IA, IP, NW, 7, 6));

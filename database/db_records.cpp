@@ -349,18 +349,48 @@ bool find_output_group(std::string_view NAME, Place& p, int& IERR) {
   return true;
 }
 
+[[gnu::cold]] void pres_error(std::string_view NAME, const Place& p, int IERR) {
+  dhs_print(" *** ERROR RETURN FROM PRES73, ERROR FLAG =" + icol(IERR, 6) + icol(dhs.IERR, 6));
+  if (records.print_level >= 0)
+    dhs_print("     Pointer table error. IDGR:" + name8(p.key.empty() ? std::string(group_key(NAME)) : p.key) +
+              icol(p.NREF, 8) + refs_text(p.ref, 3));
+}
+
+// The usual record of a whole-file transfer or a model load in one pass: one reference value
+// that extends a temporary table in a CD-array by its next slot, an area at the top of the
+// file, every word written and nothing printed. The steps of pres_database below in their
+// fast forms; false with nothing changed for any other record.
+bool pres_append(std::string_view NAME, int NWREC, std::span<float> RECORD, int LENREC, int& IERR) {
+  if (records.print_level > 1 || dhs.IERR != 0) return false;
+  Place p;
+  p.IND = remembered_output_group(group_key(NAME));
+  if (p.IND == 0) return false;
+  const int code = p.e(7);
+  p.NREF = code % 10;
+  p.IREC = (code % 100) / 10;
+  const std::size_t at = p.IREC == 3 ? 3 : 2;
+  if (p.NREF != 1 || p.IREC == 5 || width_class(code) != 1 || !p.temporary() || p.e(1) <= 0 || RECORD.size() < at) return false;
+  const int r = round_word(RECORD[at - 1]);
+  if (r < 1 || r != p.e(3) + 1 || NWREC > LENREC || NWREC > static_cast<int>(RECORD.size())) return false;
+  const int address = top_area(p.md(), std::max(NWREC, round_word(RECORD[0])));
+  if (address <= 0) return false;
+  p.ref[0] = r;
+  p.POS = static_cast<long long>(p.e(2)) + r;
+  p.empty = true;
+  p.e(3) = p.e(5) = r;
+  p.e(8) = static_cast<int>(p.POS);
+  if (!write_slot(p, address, IERR) || !write_words(p, address, NWREC, RECORD.data(), IERR)) pres_error(NAME, p, IERR);
+  return true;
+}
+
 }  // namespace
 
 void pres_database(std::string_view NAME, int NWREC, std::span<float> RECORD, int& LENREC, int& IERR) {
   IERR = 0;
+  if (pres_append(NAME, NWREC, RECORD, LENREC, IERR)) return;
   Place p;
   auto word = [&](int k) { return k >= 1 && k <= static_cast<int>(RECORD.size()) ? RECORD[static_cast<std::size_t>(k - 1)] : 0.0F; };
-  auto error_exit = [&] {
-    dhs_print(" *** ERROR RETURN FROM PRES73, ERROR FLAG =" + icol(IERR, 6) + icol(dhs.IERR, 6));
-    if (records.print_level >= 0)
-      dhs_print("     Pointer table error. IDGR:" + name8(p.key.empty() ? std::string(group_key(NAME)) : p.key) +
-                icol(p.NREF, 8) + refs_text(p.ref, 3));
-  };
+  auto error_exit = [&] { pres_error(NAME, p, IERR); };
   if (!find_output_group(NAME, p, IERR)) return error_exit();
   if (p.NREF == 1) p.ref[0] = round_word(word(p.IREC == 3 ? 3 : 2));
   if (p.NREF >= 2) {

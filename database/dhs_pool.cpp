@@ -72,19 +72,20 @@ void link_back(int head, int x) {
 template <class F>
 void for_each_buffer(F&& f);
 
+[[gnu::noinline, gnu::cold]] void renumber_stamps() {
+  std::vector<std::pair<int, int>> used;
+  for_each_buffer([&](int b) {
+    if (W(b + BUF_STAMP) > 0) used.emplace_back(W(b + BUF_STAMP), b);
+  });
+  std::sort(used.begin(), used.end());
+  for (std::size_t k = 0; k < used.size(); ++k) W(used[k].second + BUF_STAMP) = static_cast<std::int32_t>(k + 1);
+  dhs.use_counter = static_cast<long long>(used.size()) + 1;
+}
 // Copies the use counter into the buffer's stamp. Before the counter outgrows a word the stamps
 // in use are renumbered 1, 2, ... in their order, so that the least recently used buffer stays
 // the one with the smallest stamp.
 void stamp(int t) {
-  if (dhs.use_counter >= 2147483647LL) {
-    std::vector<std::pair<int, int>> used;
-    for_each_buffer([&](int b) {
-      if (W(b + BUF_STAMP) > 0) used.emplace_back(W(b + BUF_STAMP), b);
-    });
-    std::sort(used.begin(), used.end());
-    for (std::size_t k = 0; k < used.size(); ++k) W(used[k].second + BUF_STAMP) = static_cast<std::int32_t>(k + 1);
-    dhs.use_counter = static_cast<long long>(used.size()) + 1;
-  }
+  if (dhs.use_counter >= 2147483647LL) renumber_stamps();
   W(t + BUF_STAMP) = static_cast<std::int32_t>(dhs.use_counter++);
 }
 
@@ -730,6 +731,31 @@ int write_behind(int INDX) {
   return 0;
 }
 }  // namespace
+
+int pool_write_front(int INDX, int NW, const std::int32_t* A, int& IP) {
+  const int NWR = nwr();
+  const long long V = static_cast<long long>(IP) - 1;
+  const int o = static_cast<int>(V % NWR);
+  const int t = W(INDX + BUF_FWD);
+  if (NW < 1 || o + static_cast<long long>(NW) > NWR || t == INDX || W(t + BUF_ADDR) != V - o ||
+      std::abs(W(t + BUF_OWNER)) != INDX) {
+    return 0;
+  }
+  // IBWT02's steps for a request within the block of the owner's most recently used buffer
+  trace_step(OP_IBWT, STEP_REQUEST, INDX, NW, V, 0, 0);
+  trace_step(OP_IBWT, NW == NWR ? STEP_BLOCK : STEP_PART, INDX, NW, V, 0, t);
+  std::copy_n(A, NW, words_at(t + BUF_DATA) + o);
+  pool_set_owner(t, INDX);
+  stamp(t);
+  raise_mrc(INDX, V + NW);
+  if (write_behind(INDX) != 0) {
+    report_transfer(Transfer{INDX, NW, IP, "IBWT02"}, -12, "");
+    return -12;
+  }
+  trace_step(OP_IBWT, STEP_DONE, INDX, NW, V + NW, NW, 0);
+  IP = static_cast<int>(V + NW + 1);
+  return NW;
+}
 
 int IBWT02(int INDX, int NW, const std::int32_t* A, int& IP) {
   const Transfer tr{INDX, NW, IP, "IBWT02"};

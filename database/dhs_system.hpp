@@ -103,6 +103,10 @@ void pool_set_owner(int t, int owner);
 // NW words between A and owner INDX from 1-based word address IP on; NW or a negative code.
 [[nodiscard]] int IBWT02(int INDX, int NW, const std::int32_t* A, int& IP);
 [[nodiscard]] int IBRD02(int INDX, int NW, std::int32_t* A, int& IP);
+// IBWT02 for NW >= 1 words within the block of the owner's most recently used buffer (records
+// written one after the other): the same steps in one pass; 0 (nothing done) for any other
+// request.
+[[nodiscard]] int pool_write_front(int INDX, int NW, const std::int32_t* A, int& IP);
 
 // ---- word transfer ----------------------------------------------------------------------------
 void MAWT02(int IFILE, int& IPT, int NW, const std::int32_t* A);
@@ -117,6 +121,15 @@ void MARI02(int IFILE, int& IPT, int NW, std::int32_t* A);
 // linked in the array's ring; the page's buffer is dhs.LAD. Negative on failure.
 [[nodiscard]] int IWRB01(int IA, int JJ, int INDI);
 void NCDR01(int IA, int& IP, int NW, std::int32_t* IARRAY);
+// The words IP to IP + NW - 1 of CD-array IA in place, where a page already in the pool holds
+// them all and NCDR01 (write false) or NCDW01 (write true) would print no line: the page is
+// used as that routine uses it (for a write: marked modified, the array's written words raised
+// to IP + NW - 1), and the caller reads or sets the words right away, before any other transfer
+// through the pool. nullptr otherwise: the caller goes through NCDR01 or NCDW01.
+[[nodiscard]] std::int32_t* cd_words_in_place(int IA, int IP, int NW, bool write);
+// After words of CD-array IA read in place (write false) were changed there, before any other
+// transfer: their page is marked modified, as a write of them through NCDW01 would mark it.
+void cd_page_changed(int IA);
 void NCDW01(int IA, int& IP, int NW, const std::int32_t* IARRAY);
 [[nodiscard]] int ICDR00(int IA, int IP);
 void CDAC01(int IARR, int& IP, int NW, int ICD);

@@ -259,7 +259,26 @@ void read_words(const Kind& kind, int IFILE, int& IPT, int NW, std::int32_t* A) 
 }  // namespace
 
 void MAWT02(int IFILE, int& IPT, int NW, const std::int32_t* A) { write_words(kMAWT, IFILE, IPT, NW, A); }
-void MAWS02(int IFILE, int& IPT, int NW, const std::int32_t* A) { write_words(kMAWS, IFILE, IPT, NW, A); }
+void MAWS02(int IFILE, int& IPT, int NW, const std::int32_t* A) {
+  // The words of a record on a buffered file, within its limit and without lines to print, go
+  // straight to the buffered transfer: the steps write_words takes for them, its checks made
+  // here at once.
+  const int f = IFILE % kFileFlag;
+  if (dhs.IERR >= 0 && dhs.IPSWMD < 1 && f >= 1 && f <= dhs.NMDF && NW >= 1 && IPT >= 1) {
+    const int J = 19 * f;
+    if (W(J + CB_SECTOR) > 0 && static_cast<long long>(IPT) + NW - 1 <= W(J + CB_KMAX)) {
+      note_md_change(f);
+      trace_step(OP_MAWT, STEP_REQUEST, J, NW, static_cast<long long>(IPT) - 1, 0, 0);
+      int ip = IPT;
+      int rc = pool_write_front(J, NW, A, ip);
+      if (rc == 0) rc = IBWT02(J, NW, A, ip);
+      if (rc < 0) return fail(Call{kMAWS, f, IPT, NW}, -1, "");
+      IPT += NW;
+      return;
+    }
+  }
+  write_words(kMAWS, IFILE, IPT, NW, A);
+}
 void MAWI02(int IFILE, int& IPT, int NW, const std::int32_t* A) { write_words(kMAWI, IFILE, IPT, NW, A); }
 void MARS02(int IFILE, int& IPT, int NW, std::int32_t* A) { read_words(kMARS, IFILE, IPT, NW, A); }
 void MARD02(int IFILE, int& IPT, int NW, std::int32_t* A) { read_words(kMARD, IFILE, IPT, NW, A); }

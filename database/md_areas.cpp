@@ -425,6 +425,22 @@ void release(const ReleaseKind& k, int IFILE, int IP, int NW) {
 
 }  // namespace
 
+int top_area(int IFILE, int NW) {
+  if (dhs.IERR != 0 || dhs.IPSWAL > 2 || IFILE < 1 || IFILE > dhs.NMDF || NW < 1 || dhs.NCDA < 10) return 0;
+  const int g = std::max(std::abs(W(19 * IFILE + CB_NIPREA) % 1000), 1);
+  const long long nwa = raised(NW, g);
+  // control words 1 to 8 of the file read as try_file reads them, the top moved in place
+  std::int32_t* c = cd_words_in_place(10, control(IFILE, 1), 8, false);
+  if (c == nullptr || c[0] < 1 || c[0] == 3) return 0;
+  const long long s1 = c[2], s2 = c[3], top = c[4], lim = c[5], iplu = c[6];
+  long long at = 0, fa = 0, fb = 0;
+  if (place(s1, s2, nwa, iplu, at, fa, fb) || (s2 - nwa < s1 && s1 > iplu)) return 0;
+  if (top < iplu || top + nwa > lim) return 0;
+  c[4] = static_cast<std::int32_t>(top + nwa);
+  cd_page_changed(10);
+  return static_cast<int>(top);
+}
+
 int IAMS03(int& IFILE, int NW) { return allocate(kIAMS, IFILE, NW); }
 int IAMD03(int& IFILE, int NW) { return allocate(kIAMD, IFILE, NW); }
 int IAMI03(int& IFILE, int NW) { return allocate(kIAMI, IFILE, NW); }

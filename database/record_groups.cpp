@@ -151,6 +151,11 @@ void DB_FIND_GROUP(std::string_view IDGR, int& IND, int& NREF, int& IREC, int& I
   answer_unknown(key, IERR);
 }
 
+int remembered_output_group(std::string_view key) {
+  const int md = md_file_of(records.output);
+  return md >= 0 && !key.empty() && remembered(records.found_write, key, md) ? records.found_write : 0;
+}
+
 void DB_FIND_OUTPUT_GROUP(std::string_view IDGR, int& IND, int& NREF, int& IREC, int& IERR) {
   IND = NREF = IREC = IERR = 0;
   const std::string_view key = group_key(IDGR);

@@ -31,6 +31,9 @@ namespace kelvo::database {
 inline int& group_word(int IND, int k) { return records.words(IND + k - 1); }
 // The MD-file of the current output slot when it is a database file, else 0.
 int output_md();
+// The entry of group `key` (trimmed) that DB_FIND_OUTPUT_GROUP found last, when it still
+// answers for that name on the output database; else 0 (DB_FIND_OUTPUT_GROUP looks further).
+int remembered_output_group(std::string_view key);
 // The number-field width class of a type code (0 counts as 1).
 inline int width_class(int code) { return code / 100 >= 2 ? code / 100 : 1; }
 // Slots of a table with the entry's allocated sizes (NWALL, words 15 and 16).

@@ -233,18 +233,12 @@ void GREM73_R(std::string_view NAME, int& NWREC, std::span<const int> IREF, int 
   }
 }
 
-void PRES73_R(std::string_view NAME, int NWREC, std::span<float> RECORD, int& LENREC, int& IERR) {
-  IERR = 0;
-  ResultSlot* out = slot_of(records.output);
+namespace {
+// PRES73_R on an interface file (or no output): the copy's control records written by itself,
+// the others as PRES73 writes them.
+[[gnu::noinline]] void pres_interface(ResultSlot* out, std::string_view NAME, int NWREC, std::span<float> RECORD,
+                                      int& LENREC, int& IERR) {
   const std::string_view key = group_key(NAME);
-  if (is_database(out)) {
-    if (!RECORD.empty() && RECORD[0] < 0.0F) {
-      int IND = 0, NREF = 0, IREC = 0, st = 0;
-      DB_FIND_OUTPUT_GROUP(key, IND, NREF, IREC, st);
-      if (NREF >= 1 && NREF <= 3) return;
-    }
-    return pres_database(NAME, NWREC, RECORD, LENREC, IERR);
-  }
   const bool control = key == "IEND" || key.starts_with("FORMAT");
   if (out != nullptr && out->type == "FORMATTED" && control && NWREC <= 4) {
     fio::Writer wr(out->number, kControlLine);
@@ -262,6 +256,19 @@ void PRES73_R(std::string_view NAME, int NWREC, std::span<float> RECORD, int& LE
   }
   PRES73(NAME, NWREC, RECORD, LENREC, IERR);
   if (out != nullptr && key == "IEND") out->lookahead = std::string(8, ' ');
+}
+}  // namespace
+
+void PRES73_R(std::string_view NAME, int NWREC, std::span<float> RECORD, int& LENREC, int& IERR) {
+  IERR = 0;
+  ResultSlot* out = slot_of(records.output);
+  if (!is_database(out)) return pres_interface(out, NAME, NWREC, RECORD, LENREC, IERR);
+  if (!RECORD.empty() && RECORD[0] < 0.0F) {
+    int IND = 0, NREF = 0, IREC = 0, st = 0;
+    DB_FIND_OUTPUT_GROUP(group_key(NAME), IND, NREF, IREC, st);
+    if (NREF >= 1 && NREF <= 3) return;
+  }
+  pres_database(NAME, NWREC, RECORD, LENREC, IERR);
 }
 
 void MRES73(int IOPT, int& IERR) {

@@ -319,6 +319,39 @@ TEST_F(CdArrays, RandomAccessAgreesWithCopies) {
   }
 }
 
+// Words that lie in one page already in the pool are read and written in place unless the
+// transfer is listed (IPSWCD above 1); the same random transfers, once listed and once not,
+// leave the same control array after every step.
+TEST_F(CdArrays, InPlaceTransfersLeaveThePoolAsTheListedOnes) {
+  const auto run = [&](int listing) {
+    start(3);
+    std::mt19937 rng(31);
+    std::vector<Words> states;
+    for (int op = 0; op < 600; ++op) {
+      const int ia = static_cast<int>(rng() % 4) + 1;
+      const int ip0 = static_cast<int>(rng() % 50) + 1;
+      const int n = static_cast<int>(rng() % 20) + 1;
+      const bool write = rng() % 2 == 0 || op < 20;
+      Words w(static_cast<std::size_t>(n), op);
+      int ip = ip0;
+      dhs.IPSWCD = listing;
+      if (write) NCDW01(ia, ip, n, w.data());
+      else NCDR01(ia, ip, n, w.data());
+      dhs.IPSWCD = -1;
+      if (dhs.IERR == -3) dhs.IERR = 0;  // a read past the written words
+      EXPECT_EQ(dhs.IERR, 0) << op;
+      states.emplace_back(words_at(0), words_at(0) + dhs.LENGT);
+      states.back().push_back(static_cast<std::int32_t>(dhs.use_counter));
+      states.back().insert(states.back().end(), w.begin(), w.end());
+    }
+    return states;
+  };
+  const std::vector<Words> plain = run(-1);
+  const std::vector<Words> listed = run(2);
+  ASSERT_EQ(plain.size(), listed.size());
+  for (std::size_t k = 0; k < plain.size(); ++k) ASSERT_EQ(plain[k], listed[k]) << "step " << k;
+}
+
 // With no free buffer left, a page brought in takes the least recently used buffer among the
 // least recently used ones of the master file and of each other CD-array (the first buffer of
 // the pool taking part as well): random reads and writes of six arrays on a pool of three buffers.

@@ -642,6 +642,103 @@ TEST_F(DbRecords, ReopeningTheFileWithoutACloseStartsItsOwnGroups) {
   EXPECT_EQ(a.records_of("WNEW").at(3).at(0), bits_of(numbers(4, {3}, 2, 1.0F)));
 }
 
+// With nothing traced, the words of a record, its pointer-table slot and the allocation
+// account are moved in place in their buffers; with every transfer traced they take the general
+// paths. Records of every kind of table, on a pool small enough that buffers are taken over
+// again and again, leave the same control array and the same file either way.
+TEST_F(DbRecords, RecordsMovedInPlaceLeaveThePoolAndTheFileAsTheGeneralPaths) {
+  struct Result {
+    Ints control, file;
+    long long uses = 0;
+    int blocks = 0;
+    std::vector<long long> steps;  // the pool's steps counted by kind
+    std::map<int, std::pair<long long, long long>> held;
+  };
+  const auto run = [&](int trace, const std::string& name) {
+    Result r;
+    fresh_modules();
+    reset_dhs();
+    dhs.IW = 61;
+    int st = 0;
+    KTFURL(1, st);
+    for (int u = 1; u <= TOOLKIT_UNITS; ++u) toolkit.unit_state(u) = (u == 10 || u >= 45) ? UNIT_INTERNAL : UNIT_FREE;
+    dhs.IPSWAL = dhs.IPSWMD = dhs.IPSWCD = -1;
+    dhs.LENGT = 40000;  // about 37 buffers of 1024 words
+    int nwr = 0;
+    std::vector<int> none;
+    OPEN00(100, 2, 0, nwr, none, std::vector<int>{1, 1}, std::vector<int>{7, 8}, std::vector<int>{21, 22}, none);
+    EXPECT_EQ(dhs.IERR, 0);
+    dhs.IPSWAL = 0;
+    std::string status = "NEW";
+    OPEN73(1, "", (dir / name).string(), "", status);
+    EXPECT_EQ(status, "EMPTY");
+    EXPECT_EQ(ptab("WPAIR", {3, 50}, 2), 0);
+    EXPECT_EQ(ptab("BNLOAD", {-1, 0}, 52), 0);
+    EXPECT_EQ(ptab("GNODE", {100}, 31), 0);
+    records.print_level = 1;
+    dhs.IPSWMD = dhs.IPSWCD = trace;
+    std::mt19937 rng(5);
+    std::vector<int> coords(1500), nodes(400);
+    for (std::size_t k = 0; k < coords.size(); ++k) coords[k] = static_cast<int>(k) + 1;
+    for (std::size_t k = 0; k < nodes.size(); ++k) nodes[k] = static_cast<int>(k) + 1;
+    std::shuffle(coords.begin() + 300, coords.end(), rng);
+    std::shuffle(nodes.begin(), nodes.end(), rng);
+    int pair = 0;
+    for (std::size_t k = 0; k < coords.size(); ++k) {
+      const float seed = static_cast<float>(k % 97) + 0.25F;
+      if (k == 100 || k == 103) {
+        // every page comes back clean from its file, the allocation account's page first:
+        // the records in between change it in place
+        CLOS02();
+        EXPECT_EQ(ICDR00(10, 1), 1024);
+      }
+      // a temporary table, filled in order by the first 300 records alone
+      EXPECT_EQ(put("GCOORD", numbers(80, {coords[k]}, 2, seed)), 0);
+      if (k < 300) continue;
+      if (k < 300 + nodes.size()) {
+        // a declared table of 100 that grows; records at word 3
+        const int got = put("GNODE", numbers(8, {nodes[k - 300]}, 3, seed));
+        EXPECT_TRUE(got == 0 || got == REC_OUTSIDE_TABLE) << got;
+      }
+      if (k % 3 == 0 && pair < 150) {
+        EXPECT_EQ(put("WPAIR", numbers(6, {pair % 3 + 1, pair / 3 + 1}, 2, seed)), 0);  // chunks
+        ++pair;
+      }
+      if (k % 5 == 0) {
+        Record b = numbers(9, {static_cast<int>(k % 7) + 1}, 2, seed);
+        b[5] = static_cast<float>(k % 4) + 1.0F;  // the second reference of a chained group
+        EXPECT_EQ(put("BNLOAD", b), 0);
+      }
+    }
+    dhs.IPSWMD = dhs.IPSWCD = -1;
+    r.steps.assign(std::begin(dhs.trace.calls), std::end(dhs.trace.calls));
+    r.held = dhs.trace.held;
+    r.control.assign(words_at(0), words_at(0) + dhs.LENGT);
+    r.uses = dhs.use_counter;
+    r.blocks = W(4);
+    int ierr = 0;
+    CLOS73(0, ierr);
+    EXPECT_EQ(ierr, 0);
+    r.file = testing::file_words(dir / name);
+    return r;
+  };
+  const Result plain = run(-1, "plain.ktn");
+  (void)out->lines();
+  const Result traced = run(2, "traced.ktn");
+  ASSERT_LT(plain.blocks, 40);
+  EXPECT_GT(plain.file.size(), 3u * 1024u * static_cast<std::size_t>(plain.blocks)) << "buffers were taken over";
+  EXPECT_EQ(plain.uses, traced.uses);
+  EXPECT_EQ(plain.steps, traced.steps);
+  EXPECT_EQ(plain.held, traced.held);
+  EXPECT_EQ(plain.control, traced.control);
+  EXPECT_EQ(plain.file, traced.file);
+  // the file holds what was written
+  const FileReader f{plain.file};
+  EXPECT_EQ(f.records_of("GCOORD").size(), 1500u);
+  EXPECT_EQ(f.records_of("GNODE").size(), 400u);
+  EXPECT_EQ(f.records_of("WPAIR").size(), 150u);
+}
+
 // ---- reading back what was written --------------------------------------------------------
 
 class DbReading : public DbRecords {
