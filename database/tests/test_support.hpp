@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/scratch_root.hpp"
 #include "services/config.hpp"
 
 namespace kelvo::database::testing {
 
-// A fresh folder for one test inside the test's working folder.
+// A fresh folder for one test inside the test program's scratch folder (never below TMPDIR,
+// which the short temporary folders below move).
 inline std::filesystem::path fresh_dir(const std::string& name) {
-  const char* w = std::getenv("KELVO_TEST_WORKDIR");
-  const std::filesystem::path base = w != nullptr ? std::filesystem::path(w) : std::filesystem::temp_directory_path();
-  const std::filesystem::path d = base / name;
+  const std::filesystem::path d = fio::test_support::work_root() / name;
   std::filesystem::remove_all(d);
   std::filesystem::create_directories(d);
   return d;
@@ -152,6 +152,7 @@ class DhsTest : public ::testing::Test {
     reset_dhs();
     tmp.reset();
   }
+  fio::test_support::KeepWorkingFolder keep_folder;  // a case that changes into dir moves no other
   std::filesystem::path dir;
   std::optional<ShortTempDir> tmp;
   std::optional<PrintCapture> out;
