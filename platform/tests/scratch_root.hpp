@@ -8,15 +8,26 @@
 
 namespace kelvo::fio::test_support {
 
-// The working folder the program started in, taken before any case can change it.
-inline const std::filesystem::path start_folder = std::filesystem::current_path();
+// The folder a test program run by itself writes into: the one ctest gives it (<program>.work
+// beside the program in the build tree) where that exists, else the working folder the program
+// started in. Taken before any case can change the working folder.
+inline std::filesystem::path own_scratch_folder() {
+  std::error_code ec;
+  std::filesystem::path w = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    w += ".work";
+    if (std::filesystem::is_directory(w, ec)) return w;
+  }
+  return std::filesystem::current_path();
+}
+inline const std::filesystem::path own_scratch = own_scratch_folder();
 
-// The scratch folder of the test program: $KELVO_TEST_WORKDIR, which ctest sets, or the folder
-// the program was started in when it runs by itself. Never the temporary folder of the system:
-// a test run leaves nothing behind outside its build tree.
+// The scratch folder of the test program: $KELVO_TEST_WORKDIR, which ctest sets, or
+// own_scratch when the program runs by itself. Never the temporary folder of the system: a
+// test run leaves nothing behind outside its build tree, wherever it was started from.
 inline std::filesystem::path work_root() {
   const char* w = std::getenv("KELVO_TEST_WORKDIR");
-  return (w != nullptr && *w != '\0') ? std::filesystem::absolute(std::filesystem::path(w)) : start_folder;
+  return (w != nullptr && *w != '\0') ? std::filesystem::absolute(std::filesystem::path(w)) : own_scratch;
 }
 
 // A fresh folder that goes away with the guard, also when the case ends on a failed assertion.
