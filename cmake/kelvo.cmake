@@ -38,7 +38,8 @@ endfunction()
 # One GoogleTest executable; its cases are registered with CTest one by one and run in the
 # test's own build folder, so that files a test writes never land in the sources. The cases of
 # one executable share that folder, so they never run at the same time (one lock per
-# executable); different executables run in parallel.
+# executable); different executables run in parallel. GoogleTest's own temporary files (the
+# captured output of a case) go to that folder too, never to the system's temporary folder.
 function(kelvo_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -49,7 +50,8 @@ function(kelvo_test name)
   set(workdir ${CMAKE_CURRENT_BINARY_DIR}/${name}.work)
   file(MAKE_DIRECTORY ${workdir})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${workdir} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "KELVO_TEST_WORKDIR=${workdir}" RESOURCE_LOCK ${name})
+    PROPERTIES ENVIRONMENT "KELVO_TEST_WORKDIR=${workdir}" ENVIRONMENT_MODIFICATION "TEST_TMPDIR=set:${workdir}"
+               RESOURCE_LOCK ${name})
 endfunction()
 
 # kelvo_program(<name> SOURCES ... DEPS ...)

@@ -128,6 +128,7 @@ int catalogue(const Request& rq, Outcome& out) {
       log_and_print(from_column_6(detail::system_error_text(errnum), false));
       return -1;
     }
+    dhs.direct_handles.push_back(handle);
     mxphys = static_cast<int>(std::min<long long>(size, 2147483647LL));
     if (!scratch) out.istat = mxphys > 0 ? 3 : 4;
     if ((rq.istat == ST_OLD || rq.istat == ST_READ) && mxphys == 0) {
@@ -253,6 +254,7 @@ int ICLS00(int INDU) {
   } else if (e.IORG == ORG_DIRECT) {
     int errnum = 0, status = 0;
     CIO_CLOSE(e.IUIDNT, errnum, status);
+    std::erase(dhs.direct_handles, e.IUIDNT);
   }
   return 0;
 }

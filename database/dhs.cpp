@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "database/detail.hpp"
+#include "database/file_layer.hpp"
 #include "platform/fio.hpp"
 #include "services/auxlib.hpp"
 
@@ -29,6 +30,10 @@ void reset_dhs(int entries) {
   }
   if (dhs.ext_words.base != nullptr) {
     (void)::munmap(dhs.ext_words.base, static_cast<std::size_t>(dhs.ext_words.words) * sizeof(std::int64_t));
+  }
+  for (const int handle : dhs.direct_handles) {
+    int errnum = 0, status = 0;
+    CIO_CLOSE(handle, errnum, status);
   }
   const std::uint64_t generation = dhs.generation;
   dhs = DhsState{};

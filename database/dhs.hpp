@@ -106,6 +106,9 @@ struct DhsState {
   // file; md_changes[IFILE], grown as files change
   std::vector<std::uint64_t> md_changes;
   std::uint64_t generation = 0;  // starts of the library state (reset_dhs), kept across them
+  // CIO handles of direct files the catalogue opened and has not closed: a fresh start closes
+  // them, as no entry can reach them after it
+  std::vector<int> direct_handles;
   PoolTrace trace;
 };
 extern DhsState dhs;
@@ -115,7 +118,7 @@ void note_md_change(int IFILE);
 std::uint64_t md_changes(int IFILE);
 
 // Starts the library state afresh with room for `entries` catalogue entries (a test fixture
-// calls it first); releases an extended buffer area.
+// calls it first); releases an extended buffer area and closes the direct files still open.
 void reset_dhs(int entries = 100);
 // Lays out the work areas and the control array where they are not laid out yet (a fresh
 // process), keeping every setting; the start routines call it first.

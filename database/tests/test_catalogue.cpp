@@ -1,6 +1,7 @@
 // Cataloguing of database files: checks, names, open statuses, byte-order detection, the
 // backup rename, the transfer counter and the message lines.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,7 @@ class Catalogue : public ::testing::Test {
     ASSERT_TRUE(out->ok());
   }
   std::string path(const std::string& name) const { return (dir / name).string(); }
+  fio::test_support::KeepWorkingFolder keep_folder;  // a case that changes into dir moves no other
   std::filesystem::path dir;
   std::unique_ptr<PrintCapture> out;
 };
@@ -81,6 +83,26 @@ TEST_F(Catalogue, EntryBeyondTheWorkAreaIsRefused) {
   EXPECT_EQ(ICAT00(39, 8, mxword, 7, path("b.dat"), istat, ORG_DIRECT), -1);
   EXPECT_FALSE(std::filesystem::exists(path("b.dat")));
   EXPECT_EQ(ICLS00(20), 0);
+}
+
+// A fresh start of the library closes the direct files the catalogue still holds open (no entry
+// can reach them after it; the cases of one test program would run out of descriptors), and
+// only those: the number of a handle ICLS00 closed may belong to another file by then.
+TEST_F(Catalogue, AFreshStartClosesTheDirectFilesLeftOpen) {
+  const auto is_open = [](int fd) { return ::fcntl(fd, F_GETFD) != -1; };
+  int mxword = 0, istat = ST_NEW;
+  ASSERT_EQ(ICAT00(20, 8, mxword, 7, path("open.dat"), istat, ORG_DIRECT), 0);
+  istat = ST_NEW;
+  ASSERT_EQ(ICAT00(39, 8, mxword, 8, path("closed.dat"), istat, ORG_DIRECT), 0);
+  const int left_open = entry(20).IUIDNT, closed = entry(39).IUIDNT;
+  ASSERT_TRUE(is_open(left_open));
+  EXPECT_EQ(ICLS00(39), 0);
+  const int other = ::open(path("other.dat").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(other, closed) << "the system hands out the lowest free number again";
+  reset_dhs();
+  EXPECT_FALSE(is_open(left_open));
+  EXPECT_TRUE(is_open(other)) << "a handle closed before is not closed again";
+  ::close(other);
 }
 
 TEST_F(Catalogue, BlankNamesAreGeneratedFromTheUnit) {

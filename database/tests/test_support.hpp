@@ -12,31 +12,30 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/scratch_root.hpp"
 #include "services/config.hpp"
 
 namespace kelvo::database::testing {
 
-// A fresh folder for one test inside the test's working folder.
+// A fresh folder for one test inside the test program's scratch folder (never below TMPDIR,
+// which the short temporary folders below move).
 inline std::filesystem::path fresh_dir(const std::string& name) {
-  const char* w = std::getenv("KELVO_TEST_WORKDIR");
-  const std::filesystem::path base = w != nullptr ? std::filesystem::path(w) : std::filesystem::temp_directory_path();
-  const std::filesystem::path d = base / name;
+  const std::filesystem::path d = fio::test_support::work_root() / name;
   std::filesystem::remove_all(d);
   std::filesystem::create_directories(d);
   return d;
 }
 
 // A fresh folder with a short name for TMPDIR (the temporary-file prefix keeps 80 characters
-// of it), removed again at the end of the test, when TMPDIR is set back to what it was. A
-// program computes its temporary-file prefix once; each test starts as a new program would.
+// of it, so it lies in /tmp, named by the process id), removed again at the end of the test,
+// also one that fails, when TMPDIR is set back to what it was. A program computes its
+// temporary-file prefix once; each test starts as a new program would.
 class ShortTempDir {
  public:
   explicit ShortTempDir(const std::string& tag)
-      : path_(std::filesystem::path("/tmp") / ("kdb" + std::to_string(::getpid()) + tag)) {
+      : folder_(std::filesystem::path("/tmp") / ("kdb" + std::to_string(::getpid()) + tag)) {
     if (const char* old = std::getenv("TMPDIR")) old_ = old;
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-    ::setenv("TMPDIR", path_.c_str(), 1);
+    ::setenv("TMPDIR", folder_.path().c_str(), 1);
     services::installation_cache.temp_prefix.clear();
   }
   ~ShortTempDir() {
@@ -45,15 +44,13 @@ class ShortTempDir {
     else
       ::unsetenv("TMPDIR");
     services::installation_cache.temp_prefix.clear();
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
+  }  // then the folder goes
   ShortTempDir(const ShortTempDir&) = delete;
   ShortTempDir& operator=(const ShortTempDir&) = delete;
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  [[nodiscard]] const std::filesystem::path& path() const { return folder_.path(); }
 
  private:
-  std::filesystem::path path_;
+  fio::test_support::ScratchFolder folder_;
   std::optional<std::string> old_;
 };
 
@@ -152,6 +149,7 @@ class DhsTest : public ::testing::Test {
     reset_dhs();
     tmp.reset();
   }
+  fio::test_support::KeepWorkingFolder keep_folder;  // a case that changes into dir moves no other
   std::filesystem::path dir;
   std::optional<ShortTempDir> tmp;
   std::optional<PrintCapture> out;

@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "examples/hemisphere_check.hpp"
+#include "platform/tests/scratch_root.hpp"
 
 namespace kelvo::examples {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr double pi = std::numbers::pi;
 
-fs::path scratch(const std::string& name) { return fs::temp_directory_path() / ("kelvo_hemisphere_check_" + name); }
+fs::path scratch(const std::string& name) { return fio::test_support::work_root() / ("hemisphere_check_" + name); }
 
 // One record in the layout of the result file: the name in 8 columns, four words a line.
 std::string record(const std::string& name, const std::vector<double>& words) {

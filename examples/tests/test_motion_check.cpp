@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "examples/motion_check.hpp"
+#include "platform/tests/scratch_root.hpp"
 
 namespace kelvo::examples {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path write_series(const std::string& name, const std::string& text) {
-  const fs::path p = fs::temp_directory_path() / ("kelvo_motion_check_" + name);
+  const fs::path p = fio::test_support::work_root() / ("motion_check_" + name);
   std::ofstream(p) << text;
   return p;
 }
@@ -46,7 +47,7 @@ TEST(MotionCheck, FailuresSayWhy) {
   EXPECT_FALSE(largest_magnitude(q, 2, 5.0, largest, error));
   EXPECT_NE(error.find("no record"), std::string::npos) << error;
   EXPECT_FALSE(largest_magnitude(q, 3, 0.0, largest, error));
-  EXPECT_FALSE(largest_magnitude(fs::temp_directory_path() / "kelvo_motion_check_none", 2, 0.0, largest, error));
+  EXPECT_FALSE(largest_magnitude(fio::test_support::work_root() / "motion_check_none", 2, 0.0, largest, error));
   fs::remove(p);
   fs::remove(q);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "examples/reference_compare.hpp"
+#include "platform/tests/scratch_root.hpp"
 
 namespace fs = std::filesystem;
 namespace ke = kelvo::examples;
@@ -19,8 +20,7 @@ namespace ke = kelvo::examples;
 namespace {
 
 fs::path scratch(const std::string& name) {
-  const char* w = std::getenv("KELVO_TEST_WORKDIR");
-  const fs::path d = fs::path(w ? w : fs::temp_directory_path().string()) / name;
+  const fs::path d = kelvo::fio::test_support::work_root() / name;
   fs::remove_all(d);
   fs::create_directories(d);
   return d;

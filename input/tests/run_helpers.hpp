@@ -14,6 +14,7 @@
 #include "input/mass_inp.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "platform/tests/scratch_root.hpp"
 
 namespace kelvo::input::testing {
 
@@ -35,8 +36,7 @@ struct CaseRun {
 inline CaseRun run_case(const std::string& name, const std::function<void()>& body,
                         const std::vector<std::pair<std::string, std::string>>& files = {}) {
   namespace fs = std::filesystem;
-  const char* w = std::getenv("KELVO_TEST_WORKDIR");
-  const fs::path dir = fs::path(w ? w : ".") / name;
+  const fs::path dir = kelvo::fio::test_support::work_root() / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path old = fs::current_path();

@@ -6,6 +6,7 @@
 
 #include "input/input_files.hpp"
 #include "platform/stop.hpp"
+#include "platform/tests/scratch_root.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -17,8 +18,7 @@ constexpr int kMsg = 40;
 class InputFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* w = std::getenv("KELVO_TEST_WORKDIR");
-    dir_ = fs::path(w ? w : ".") / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = kelvo::fio::test_support::work_root() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     old_ = fs::current_path();

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/fio.hpp"
+#include "platform/tests/scratch_root.hpp"
 
 namespace panel_fixture {
 
@@ -115,12 +116,7 @@ pm::GridDims dims_for(const Model& m, int nmot) {
 }
 
 std::filesystem::path workdir() {
-  // run outside CTest: a scratch folder of its own, never the source tree
-  const char* w = std::getenv("KELVO_TEST_WORKDIR");
-  if (w != nullptr) return w;
-  const auto dir = std::filesystem::temp_directory_path() / "kelvo_panel_model_tests";
-  std::filesystem::create_directories(dir);
-  return dir;
+  return kelvo::fio::test_support::work_root();
 }
 
 int read_model(pm::Grid& g, const Model& m, const std::string& name, float alength, pm::TvgResult& r, int unit) {

@@ -15,6 +15,7 @@
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "platform/tests/scratch_root.hpp"
 
 namespace kelvo::fio::test_support {
 
@@ -27,13 +28,6 @@ inline std::filesystem::path test_dir() {
   std::filesystem::remove_all(d);
   std::filesystem::create_directories(d);
   return d;
-}
-
-// The scratch folder of the test program: $KELVO_TEST_WORKDIR, which ctest sets, or the working
-// folder when the program runs by itself.
-inline std::filesystem::path work_root() {
-  const char* w = std::getenv("KELVO_TEST_WORKDIR");
-  return std::filesystem::absolute(std::filesystem::path(w ? w : "."));
 }
 
 // The folder of the running test case below work_root(), made fresh; the '/' of a

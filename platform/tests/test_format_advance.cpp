@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "platform/tests/scratch_root.hpp"
 
 namespace {
 
 using namespace kelvo::fio;
 
 std::string work_file(const std::string& name) {
-  const char* w = std::getenv("KELVO_TEST_WORKDIR");
-  std::filesystem::path d = (w != nullptr && *w != '\0') ? w : std::filesystem::temp_directory_path();
-  return (d / name).string();
+  return (test_support::work_root() / name).string();
 }
 
 std::vector<std::string> lines_of(int unit) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/tests/halting_runs.hpp"
+#include "platform/tests/scratch_root.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -20,8 +21,7 @@ namespace kelvo::fio::format_testing {
 namespace fs = std::filesystem;
 
 inline fs::path scratch(const std::string& name) {
-  const char* w = std::getenv("KELVO_TEST_WORKDIR");
-  fs::path d = (w != nullptr && *w != '\0') ? fs::path(w) : fs::temp_directory_path() / "kelvo_format_tests";
+  fs::path d = test_support::work_root();
   d /= name;
   fs::create_directories(d);
   return d;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/tests/halting_runs.hpp"
+#include "platform/tests/scratch_root.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -23,8 +24,7 @@ namespace fs = std::filesystem;
 
 // The test's scratch folder (CTest sets KELVO_TEST_WORKDIR), with a subfolder per name.
 inline fs::path scratch_dir(const std::string& name) {
-  const char* w = std::getenv("KELVO_TEST_WORKDIR");
-  fs::path d = (w != nullptr && *w != '\0') ? fs::path(w) : fs::temp_directory_path() / "kelvo_list_tests";
+  fs::path d = test_support::work_root();
   d /= name;
   fs::create_directories(d);
   return d;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "platform/tests/scratch_root.hpp"
 
 namespace {
 namespace fio = kelvo::fio;
@@ -27,8 +28,7 @@ TEST(ListOutput, LongRecordsAreOneRecordWhereverTheyGo) {
   EXPECT_EQ(internal.find('\n'), std::string::npos);
   EXPECT_EQ(internal.substr(0, 7), " values");
 
-  const char* dir = std::getenv("KELVO_TEST_WORKDIR");
-  const std::string file = (std::filesystem::path(dir ? dir : ".") / "long_record.txt").string();
+  const std::string file = (kelvo::fio::test_support::work_root() / "long_record.txt").string();
   fio::OpenSpec spec;
   spec.file = file;
   spec.status = "REPLACE";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/scratch_root.hpp"
 #include "services/args.hpp"
 #include "services/startup.hpp"
 
@@ -277,7 +278,7 @@ TEST(Queries, ValueIntegerAndRealStatuses) {
 }
 
 TEST(ArgumentFile, SectionsAddButNeverReplace) {
-  const std::filesystem::path dir = std::getenv("KELVO_TEST_WORKDIR") ? std::getenv("KELVO_TEST_WORKDIR") : ".";
+  const std::filesystem::path dir = kelvo::fio::test_support::work_root();
   const auto file = dir / "args.txt";
   {
     std::ofstream f(file);
@@ -331,7 +332,7 @@ TEST(ArgumentFile, SectionsAddButNeverReplace) {
 }
 
 TEST(ShellCommand, RunsThroughTheShellAndWaits) {
-  const std::filesystem::path dir = std::getenv("KELVO_TEST_WORKDIR") ? std::getenv("KELVO_TEST_WORKDIR") : ".";
+  const std::filesystem::path dir = kelvo::fio::test_support::work_root();
   const auto made = dir / "made by shell";
   std::filesystem::remove(made);
   ks::RunShellCommand("touch '" + made.string() + "'     ");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "platform/tests/scratch_root.hpp"
 #include "services/banner.hpp"
 #include "services/config.hpp"
 #include "services/program.hpp"
@@ -22,8 +23,7 @@ constexpr int UNIT = 46;
 
 // Writes the banner on a unit of its own and returns its lines.
 std::vector<std::string> banner(const ks::ProgramTexts& t, const char* style = "SHORT") {
-  const char* w = std::getenv("KELVO_TEST_WORKDIR");
-  const std::string file = (std::filesystem::path(w ? w : ".") / "banner.lis").string();
+  const std::string file = (kelvo::fio::test_support::work_root() / "banner.lis").string();
   fio::OpenSpec spec;
   spec.file = file;
   spec.status = "REPLACE";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/scratch_root.hpp"
 #include "services/auxlib.hpp"
 #include "services/config.hpp"
 #include "services/stores.hpp"
@@ -23,8 +24,7 @@ namespace {
 class Config : public testing::Test {
  protected:
   void SetUp() override {
-    const char* w = std::getenv("KELVO_TEST_WORKDIR");
-    root_ = fs::path(w ? w : ".") / testing::UnitTest::GetInstance()->current_test_info()->name();
+    root_ = kelvo::fio::test_support::work_root() / testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(root_);
     fs::create_directories(root_ / "install" / "etc");
     fs::create_directories(root_ / "profile");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "platform/tests/scratch_root.hpp"
 #include "services/auxlib.hpp"
 #include "services/config.hpp"
 #include "services/date_record.hpp"
@@ -22,8 +23,7 @@ using Lines = std::vector<std::string>;
 constexpr int kUnit = 33;
 
 fs::path scratch(const std::string& name) {
-  const char* w = std::getenv("KELVO_TEST_WORKDIR");
-  const fs::path d = (w != nullptr ? fs::path(w) : fs::temp_directory_path()) / name;
+  const fs::path d = fio::test_support::work_root() / name;
   fs::create_directories(d);
   return d;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "platform/tests/scratch_root.hpp"
 #include "services/files.hpp"
 #include "services/stores.hpp"
 
@@ -18,8 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 fs::path work_dir(const char* sub) {
-  const char* w = std::getenv("KELVO_TEST_WORKDIR");
-  fs::path d = fs::path(w ? w : ".") / sub;
+  fs::path d = kelvo::fio::test_support::work_root() / sub;
   fs::remove_all(d);
   fs::create_directories(d);
   return d;

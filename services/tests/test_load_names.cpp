@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "platform/tests/scratch_root.hpp"
 #include "services/load_names.hpp"
 
 namespace kelvo::services {
@@ -18,8 +19,7 @@ namespace {
 class LoadFileNames : public testing::Test {
  protected:
   void SetUp() override {
-    const char* w = std::getenv("KELVO_TEST_WORKDIR");
-    file_ = (std::filesystem::path(w ? w : ".") / "load_names.lis").string();
+    file_ = (kelvo::fio::test_support::work_root() / "load_names.lis").string();
     fio::OpenSpec spec;
     spec.file = file_;
     spec.status = "REPLACE";

@@ -10,6 +10,7 @@
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "platform/tests/scratch_root.hpp"
 #include "services/messag.hpp"
 #include "services/stores.hpp"
 
@@ -23,8 +24,7 @@ constexpr int LIS = 45;
 class Messag : public testing::Test {
  protected:
   void SetUp() override {
-    const char* w = std::getenv("KELVO_TEST_WORKDIR");
-    file_ = (std::filesystem::path(w ? w : ".") / "messag.lis").string();
+    file_ = (kelvo::fio::test_support::work_root() / "messag.lis").string();
     fio::OpenSpec spec;
     spec.file = file_;
     spec.status = "REPLACE";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/scratch_root.hpp"
 #include "services/program.hpp"
 
 namespace fs = std::filesystem;
@@ -25,8 +26,7 @@ struct Outcome {
 class Programs : public testing::Test {
  protected:
   void SetUp() override {
-    const char* w = std::getenv("KELVO_TEST_WORKDIR");
-    dir_ = fs::path(w ? w : ".") / testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = kelvo::fio::test_support::work_root() / testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "install");
     fs::create_directories(dir_ / "profile");

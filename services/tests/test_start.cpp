@@ -10,6 +10,7 @@
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "platform/tests/scratch_root.hpp"
 #include "services/config.hpp"
 #include "services/program.hpp"
 #include "services/stores.hpp"
@@ -25,8 +26,7 @@ constexpr int LIS = 47, INP = 48;
 class Start : public testing::Test {
  protected:
   void SetUp() override {
-    const char* w = std::getenv("KELVO_TEST_WORKDIR");
-    dir_ = fs::path(w ? w : ".") / testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = kelvo::fio::test_support::work_root() / testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "install");
     setenv("KELVO_INSTALL", (dir_ / "install").c_str(), 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "platform/tests/scratch_root.hpp"
 #include "services/args.hpp"
 #include "services/startup.hpp"
 #include "services/stores.hpp"
@@ -77,7 +78,7 @@ TEST(TextStore, AppendClearGetAndLimits) {
 
 TEST(TextStore, PrintWritesOneBlankAndTheText) {
   ks::program_stores = {};
-  const std::filesystem::path dir = std::getenv("KELVO_TEST_WORKDIR") ? std::getenv("KELVO_TEST_WORKDIR") : ".";
+  const std::filesystem::path dir = kelvo::fio::test_support::work_root();
   const std::string file = (dir / "print.lis").string();
   fio::OpenSpec spec;
   spec.file = file;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/scratch_root.hpp"
 #include "services/tests/vtf_walker.hpp"
 #include "services/vtf.hpp"
 
@@ -17,8 +18,7 @@ using kelvo::vtf_test::walk_vtf;
 namespace {
 
 fs::path work_dir(const char* sub) {
-  const char* w = std::getenv("KELVO_TEST_WORKDIR");
-  fs::path d = fs::path(w ? w : ".") / sub;
+  fs::path d = kelvo::fio::test_support::work_root() / sub;
   fs::remove_all(d);
   fs::create_directories(d);
   return d;

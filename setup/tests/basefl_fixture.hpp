@@ -15,6 +15,7 @@
 
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
+#include "platform/tests/scratch_root.hpp"
 #include "setup/basefl.hpp"
 
 namespace kelvo::setup::test {
@@ -171,8 +172,7 @@ inline void dipole_flow(const double p[3], double& phi, double v[3]) {
 
 // Scratch folder of the test and unit helpers.
 inline std::filesystem::path work_dir() {
-  const char* w = std::getenv("KELVO_TEST_WORKDIR");
-  return w ? std::filesystem::path(w) : std::filesystem::temp_directory_path();
+  return fio::test_support::work_root();
 }
 inline void open_unit(int unit, const std::string& name, const char* form = "UNFORMATTED") {
   std::filesystem::remove(work_dir() / name);

@@ -19,6 +19,7 @@
 #include "panel_model/panel_model.hpp"
 #include "panel_model/tests/listing_capture.hpp"
 #include "platform/fio.hpp"
+#include "platform/tests/scratch_root.hpp"
 #include "setup/control_surface.hpp"
 #include "setup/setup_main.hpp"
 
@@ -172,8 +173,7 @@ inline std::vector<Patch> wigley_hull(const Wigley& w, bool half) {
 class CsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* w = std::getenv("KELVO_TEST_WORKDIR");
-    const std::filesystem::path base = w ? std::filesystem::path(w) : std::filesystem::temp_directory_path();
+    const std::filesystem::path base = fio::test_support::work_root();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
@@ -185,6 +185,7 @@ class CsTest : public ::testing::Test {
     control_surface = {};
     setup_main_state.placement = {};
   }
+  fio::test_support::KeepWorkingFolder keep_folder_;  // the next case starts where this one did
   std::filesystem::path dir_;
 };
 

@@ -1,7 +1,6 @@
 // The animation wave fields on a hand-made grid of three sheets: a shown hull sheet, a hull sheet
 // that takes no part, and a free surface; references in double precision.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -298,8 +297,7 @@ class TextAnimation : public Fields {
 
   void SetUp() override {
     Fields::SetUp();
-    dir = (fs::temp_directory_path() / ("kelvo_byu_" + std::to_string(::getpid()))).string();
-    fs::create_directories(dir);
+    dir = fio::test_support::fresh_case_dir().string();
     const char* names[8] = {"totwave", "totpres", "incwave", "fkrpres", "radwave", "radpres", "velnormal", "tra"};
     for (int u = 0; u < 8; ++u) ASSERT_EQ(open_text(70 + u, dir + "/" + names[u]), 0);
     for (int u = 0; u < 7; ++u) a.units[u] = 70 + u;

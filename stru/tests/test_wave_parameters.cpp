@@ -12,6 +12,7 @@
 #include "database/dhs.hpp"
 #include "database/file_layer.hpp"
 #include "platform/fio.hpp"
+#include "platform/tests/scratch_root.hpp"
 #include "stru/wave_parameters.hpp"
 #include "waves/dispersion.hpp"
 
@@ -126,8 +127,7 @@ std::vector<std::string> read_lines(const std::string& file) {
 }
 
 TEST(PrintLine, WritesOnTheListingAsTheFileLayerWritesOnItsPrintUnit) {
-  const char* w = std::getenv("KELVO_TEST_WORKDIR");
-  const std::filesystem::path dir(w ? w : ".");
+  const std::filesystem::path dir = kelvo::fio::test_support::work_root();
   const std::string listing = (dir / "print_line.lis").string(), other = (dir / "print_unit.lis").string();
   fio::OpenSpec spec;
   spec.status = "REPLACE";

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/tests/scratch_root.hpp"
+
 namespace hosm_test {
 
 using Cf = std::complex<float>;
@@ -47,8 +49,7 @@ struct HosmFile {
 };
 
 inline std::string path_of(const std::string& name) {
-  const char* e = std::getenv("KELVO_TEST_WORKDIR");
-  const std::filesystem::path dir = std::filesystem::absolute(std::filesystem::path(e ? e : ".") / "hosm_files");
+  const std::filesystem::path dir = kelvo::fio::test_support::work_root() / "hosm_files";
   std::filesystem::create_directories(dir);
   return (dir / name).string();
 }

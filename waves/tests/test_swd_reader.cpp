@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/scratch_root.hpp"
 #include "waves/swd_reader.hpp"
 #include "waves/tests/swd_file.hpp"
 
@@ -21,8 +22,7 @@ namespace {
 
 std::string scratch(const std::string& name) {
   namespace fs = std::filesystem;
-  const char* e = std::getenv("KELVO_TEST_WORKDIR");
-  const fs::path dir = fs::path(e ? e : ".") / "swd_reader";
+  const fs::path dir = kelvo::fio::test_support::work_root() / "swd_reader";
   fs::create_directories(dir);
   return (dir / name).string();
 }

@@ -14,6 +14,7 @@
 #include "input/tests/run_helpers.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "platform/tests/scratch_root.hpp"
 #include "waves/get_waves.hpp"
 #include "waves/iwave.hpp"
 #include "waves/swd_wave.hpp"
@@ -32,8 +33,7 @@ namespace {
 constexpr double kG = 9.81;
 
 fs::path case_dir(const std::string& name) {
-  const char* e = std::getenv("KELVO_TEST_WORKDIR");
-  return fs::path(e ? e : ".") / name;
+  return kelvo::fio::test_support::work_root() / name;
 }
 
 // A file in the folder that run_case makes current.

@@ -10,6 +10,7 @@
 
 #include "input/tests/run_helpers.hpp"
 #include "platform/stop.hpp"
+#include "platform/tests/scratch_root.hpp"
 #include "waves/get_waves.hpp"
 #include "waves/tests/wave_run.hpp"
 #include "waves/wave_airy.hpp"
@@ -168,8 +169,7 @@ TEST(AirySetUp, SourcesAreChosenInTheirOrder) {
   r = run_case("airy_file_first", [&] { w::get_waves_airy(both); }, {{"one.wav", "1\n10.0 1.0 30.0 0.0\n"}});
   ASSERT_EQ(r.status, -1) << r.listing;
   EXPECT_EQ(w::airy_state.nwave, 1);
-  const char* work = std::getenv("KELVO_TEST_WORKDIR");
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(work ? work : ".") / "airy_file_first" / "wave_out.txt"));
+  EXPECT_FALSE(std::filesystem::exists(kelvo::fio::test_support::work_root() / "airy_file_first" / "wave_out.txt"));
 
   // each record source is read when it is the only file named: a missing file stops the run
   // with the message of its reader
@@ -233,7 +233,7 @@ TEST(AiryKinematicsSeries, RowsOfOneDeepWaterComponentAgainstTheClosedForm) {
       exit_status = kelvo::run_to_exit_status([&] { w::IWave obj; w::GET_WAVES(run.args(), obj); });
     });
     ASSERT_EQ(exit_status, 0) << r.listing;
-    const std::string dir = std::string(std::getenv("KELVO_TEST_WORKDIR") ? std::getenv("KELVO_TEST_WORKDIR") : ".") +
+    const std::string dir = kelvo::fio::test_support::work_root().string() +
                             "/airy_series/";
     const auto file = wave_run::lines(slurp(dir + "kelvoAiry.dat"));
     const auto motion = wave_run::lines(slurp(dir + "run.mot"));
@@ -298,7 +298,7 @@ TEST(AiryKinematicsSeries, NegativeStepCountWritesHeadersOnly) {
     exit_status = kelvo::run_to_exit_status([&] { w::IWave obj; w::GET_WAVES(run.args(), obj); });
   });
   EXPECT_EQ(exit_status, 0);
-  const std::string dir = std::string(std::getenv("KELVO_TEST_WORKDIR") ? std::getenv("KELVO_TEST_WORKDIR") : ".") +
+  const std::string dir = kelvo::fio::test_support::work_root().string() +
                           "/airy_series_none/";
   EXPECT_EQ(wave_run::lines(slurp(dir + "kelvoAiry.dat")).size(), 1u);
   EXPECT_NE(r.listing.find(std::string(90, '-')), std::string::npos);
@@ -315,7 +315,7 @@ TEST(AiryKinematicsSeries, TimesFromThousandSecondsOverflowTheirField) {
     exit_status = kelvo::run_to_exit_status([&] { w::IWave obj; w::GET_WAVES(run.args(), obj); });
   });
   EXPECT_EQ(exit_status, 0);
-  const std::string dir = std::string(std::getenv("KELVO_TEST_WORKDIR") ? std::getenv("KELVO_TEST_WORKDIR") : ".") +
+  const std::string dir = kelvo::fio::test_support::work_root().string() +
                           "/airy_series_long/";
   const auto rows = wave_run::lines(slurp(dir + "kelvoAiry.dat"));
   ASSERT_EQ(rows.size(), 4u);

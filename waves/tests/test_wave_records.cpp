@@ -13,6 +13,7 @@
 
 #include "input/tests/run_helpers.hpp"
 #include "platform/fio.hpp"
+#include "platform/tests/scratch_root.hpp"
 #include "waves/tests/wave_run.hpp"
 #include "waves/wave_airy.hpp"
 #include "waves/wave_airy_setup.hpp"
@@ -50,8 +51,7 @@ std::string record_file(const std::string& header, int n, double dt, const std::
 }
 
 std::string case_file(const std::string& name, const char* file) {
-  const char* wd = std::getenv("KELVO_TEST_WORKDIR");
-  return slurp(std::filesystem::path(wd ? wd : ".") / name / file);
+  return slurp(kelvo::fio::test_support::work_root() / name / file);
 }
 
 // The numbers of the E14.6 records of a text (lines made only of such fields).
@@ -119,7 +119,7 @@ TEST(ElevationRecord, ThreeComponentsFullReportThenNormalEnd) {
   EXPECT_NEAR(value_after(out, "Calculated zero up-crossing period 2*PI*sqrt(m0/m2):"), 2 * kPi * std::sqrt(m0 / m2),
               1e-4);
   EXPECT_NEAR(value_after(out, "Calculated peak period:"), 2 * kPi / (50 * dw), 1e-4);
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(std::getenv("KELVO_TEST_WORKDIR") ? std::getenv("KELVO_TEST_WORKDIR") : ".") / "rec_option2" / "wave_components.txt"));
+  EXPECT_FALSE(std::filesystem::exists(kelvo::fio::test_support::work_root() / "rec_option2" / "wave_components.txt"));
 }
 
 TEST(ElevationRecord, DftComponentsReachTheModelAndTheResultFiles) {

@@ -16,6 +16,7 @@
 #include "input/kelvo_inp_items.hpp"
 #include "input/tests/run_helpers.hpp"
 #include "platform/stop.hpp"
+#include "platform/tests/scratch_root.hpp"
 #include "waves/get_waves.hpp"
 #include "waves/tests/wave_checks.hpp"
 #include "waves/tests/wave_run.hpp"
@@ -391,8 +392,7 @@ SeriesRun series(const std::string& name, const Wave& wv, float alength, const f
       throw;
     }
   });
-  const char* wd = std::getenv("KELVO_TEST_WORKDIR");
-  out.file = kelvo::input::testing::slurp(std::filesystem::path(wd ? wd : ".") / name / "kelvoStokes.dat");
+  out.file = kelvo::input::testing::slurp(kelvo::fio::test_support::work_root() / name / "kelvoStokes.dat");
   return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include "input/tests/run_helpers.hpp"
 #include "platform/stop.hpp"
+#include "platform/tests/scratch_root.hpp"
 #include "waves/get_waves.hpp"
 #include "waves/wave_stream.hpp"
 #include "waves/tests/wave_run.hpp"
@@ -35,8 +36,7 @@ struct Outcome {
 // unit 6; the exit status is that of a program ending where body ends.
 Outcome run_in(const std::string& name, const std::function<void()>& body,
            const std::vector<std::pair<std::string, std::string>>& files = {}, bool fresh = true) {
-  const char* wd = std::getenv("KELVO_TEST_WORKDIR");
-  const fs::path dir = fs::path(wd ? wd : ".") / name;
+  const fs::path dir = kelvo::fio::test_support::work_root() / name;
   if (fresh) fs::remove_all(dir);
   fs::create_directories(dir);
   const fs::path old = fs::current_path();
@@ -58,8 +58,7 @@ Outcome run_in(const std::string& name, const std::function<void()>& body,
 }
 
 fs::path case_dir(const std::string& name) {
-  const char* wd = std::getenv("KELVO_TEST_WORKDIR");
-  return fs::path(wd ? wd : ".") / name;
+  return kelvo::fio::test_support::work_root() / name;
 }
 
 // The wave of T = 10 s, H = 5 m in 30 m of water, order 12, in the units of ALENGTH.
