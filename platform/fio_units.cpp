@@ -56,20 +56,9 @@ std::string upper_trimmed(std::string_view s) {
   return r;
 }
 
-// The LFs of a text, eight bytes at a time: a byte of t = word ^ 0x0a..0a is zero where the
-// word holds an LF, and the high bit of ~(((t & 0x7f..7f) + 0x7f..7f) | t | 0x7f..7f) is set
-// exactly at the zero bytes of t; the product with 0x01..01 sums those bits in its top byte.
+// The LFs of a text.
 std::size_t count_line_ends(std::string_view text) {
-  constexpr std::uint64_t lf = 0x0a0a0a0a0a0a0a0aULL, low = 0x7f7f7f7f7f7f7f7fULL, ones = 0x0101010101010101ULL;
-  std::size_t n = 0, i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, text.data() + i, 8);
-    const std::uint64_t t = w ^ lf;
-    n += static_cast<std::size_t>(((~(((t & low) + low) | t | low) >> 7) * ones) >> 56);
-  }
-  for (; i < text.size(); ++i) n += text[i] == '\n' ? 1 : 0;
-  return n;
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 std::string trimmed_name(std::string_view s) {
