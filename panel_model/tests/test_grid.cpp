@@ -4,9 +4,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "panel_model/panel_model.hpp"
+#include "platform/fpe.hpp"
 
 namespace pm = kelvo::panel_model;
 
@@ -357,4 +360,40 @@ TEST(GridTangentsInv, SingleRowSheetDoesNotReachIntoTheNextSheet) {
       for (int m = 0; m < 3; ++m) s += t[r][m] * g.grid_tangents_inv(pm::m33(m + 1, c + 1), k);
       EXPECT_NEAR(s, r == c ? 1.0f : 0.0f, 1e-5f);
     }
+}
+
+namespace {
+
+// Fills the stack below the caller with a signalling-NaN pattern, so that a routine called next
+// from the same frame finds it in every stack byte it reads before writing.
+[[gnu::noinline]] void paint_stack_with_signalling_nans() {
+  volatile std::uint32_t fill[16384];
+  for (auto& w : fill) w = 0x7fa00000u;
+}
+
+// The geometry of a few panels with halting on every exception and the stack full of signalling
+// NaNs before each; exits with the number of panels refused.
+void panels_with_halting_on() {
+  const float corners[][12] = {
+      {1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0},
+      {2.1f, 1.9f, -0.3f, 0.2f, 1.3f, -0.2f, 0.1f, 1.1f, 0.4f, 0.1f, -0.2f, 0.3f},
+      {0.0f, 3.0f, 3.0f, 0.0f, -1.0f, -1.0f, 2.5f, 2.0f, 0.2f, -0.7f, 0.4f, 0.9f},
+  };
+  kelvo::set_my_ieee_modes(true, true, true);
+  int refused = 0;
+  for (const auto& c : corners) {
+    float centre[3], frame[9], local[12], moments[15], side[4];
+    paint_stack_with_signalling_nans();
+    refused += pm::PANEL_FRAME_AND_MOMENTS(c, centre, frame, local, moments, side);
+  }
+  std::exit(refused);
+}
+
+}  // namespace
+
+// The geometry of a panel reads nothing it has not written: with halting on and the stack full
+// of signalling NaNs it runs to the end (the compiler's two-lane divisions once took their upper
+// lanes from unwritten stack bytes).
+TEST(PanelGeometry, ReadsNoUnwrittenStackWithHaltingOn) {
+  EXPECT_EXIT(panels_with_halting_on(), testing::ExitedWithCode(0), "");
 }
