@@ -56,11 +56,6 @@ std::string upper_trimmed(std::string_view s) {
   return r;
 }
 
-// The LFs of a text.
-std::size_t count_line_ends(std::string_view text) {
-  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
 std::string trimmed_name(std::string_view s) {
   const auto e = s.find_last_not_of(' ');
   if (e == std::string_view::npos) return {};
@@ -581,7 +576,7 @@ int UnitChannel::write_records(std::string_view text) {
   }
   pending = {};
   const bool ended = text.back() == '\n';
-  const long records = static_cast<long>(count_line_ends(text)) + (ended ? 0 : 1);
+  const long records = static_cast<long>(std::count(text.begin(), text.end(), '\n')) + (ended ? 0 : 1);
   u.line += records - (u.record_open ? 1 : 0);
   u.record_open = false;
   if (const int rc = u.write_bytes(text.data(), text.size()); rc != 0) return rc;
