@@ -14,6 +14,9 @@ if(KELVO_SANITIZE)
   set(KELVO_SAN_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
       -fno-sanitize-recover=undefined,float-cast-overflow)
   target_compile_options(kelvo_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:${KELVO_SAN_FLAGS}>)
+  # The sanitizers' reports need only the line tables. Full debug information, copied into each of
+  # the two hundred test programs that link the solver library, would take some 20 GB of disk.
+  target_compile_options(kelvo_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-g1>)
   target_compile_definitions(kelvo_options INTERFACE KELVO_BOUNDS_CHECK=1)
   target_link_options(kelvo_options INTERFACE ${KELVO_SAN_FLAGS})
 endif()

@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/dense.hpp"
 #include "platform/stop.hpp"
 #include "services/args.hpp"
+#include "services/stores.hpp"
 #include "services/text.hpp"
 
 namespace kelvo::services {
@@ -76,7 +80,56 @@ int run_program(std::string_view name, int argc, char** argv, void (*main_routin
   dense::use_one_blas_thread();
   const std::string start = compose_start_string(name, command_line_text(argc, argv));
   (void)QapStart(name, start, true);
-  return run_to_exit_status([&] { main_routine(); });
+  const int status = run_to_exit_status([&] { main_routine(); });
+  if (status != 0) echo_listing_errors(name, get_key("OUTNAME", 90), status);
+  return status;
+}
+
+namespace {
+// The line without its leading and trailing blanks.
+std::string stripped(std::string_view line) {
+  std::string_view t = trimmed(line);
+  while (!t.empty() && is_space(t.front())) t.remove_prefix(1);
+  return std::string(t);
+}
+}  // namespace
+
+void echo_listing_errors(std::string_view program, std::string_view listing, int status) {
+  // A script that runs the programs sees their terminal output only: the reason a run failed is
+  // repeated there from the listing, the error lines among its last lines or else its last line.
+  // Without a listing the reason is on stderr already.
+  const std::string file(trimmed(listing));
+  if (file.empty()) return;
+  std::FILE* f = std::fopen(file.c_str(), "r");
+  if (f == nullptr) return;
+  std::vector<std::string> tail;
+  char buf[512];
+  std::string line;
+  while (std::fgets(buf, sizeof buf, f) != nullptr) {
+    line += buf;
+    if (line.back() != '\n') continue;
+    line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (trimmed_length(line) > 0) {
+      tail.push_back(stripped(line));
+      if (tail.size() > 20) tail.erase(tail.begin());
+    }
+    line.clear();
+  }
+  if (trimmed_length(line) > 0) tail.push_back(stripped(line));
+  std::fclose(f);
+  std::vector<std::string> shown;
+  for (const std::string& l : tail)
+    if (l.find("ERROR") != std::string::npos || l.find("Error") != std::string::npos) shown.push_back(l);
+  if (shown.size() > 5) shown.erase(shown.begin(), shown.end() - 5);
+  if (shown.empty() && !tail.empty()) shown.push_back(tail.back());
+  std::string text;
+  for (char c : program) text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  text += ": the run failed (exit status " + std::to_string(status) + "); see " + file + "\n";
+  for (const std::string& l : shown) text += "  " + l + "\n";
+  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }
 
 void ShowMessageBox(int kind, std::string_view text) {

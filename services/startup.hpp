@@ -32,6 +32,10 @@ int Qapmain(std::string_view program_name, bool batch);
 // routine and returns the exit status: 0 for a complete run, else that of the stop (1 for a
 // stop with status 0, which ends a run that could not be completed).
 int run_program(std::string_view name, int argc, char** argv, void (*main_routine)());
+// After a failed run with a listing: writes to stderr that the run failed, with its status and
+// listing, and the listing's error lines among its last twenty non-blank lines (at most five), else
+// its last line. Without a listing nothing is written: the reason went to stderr already.
+void echo_listing_errors(std::string_view program, std::string_view listing, int status);
 
 // Writes the caption of the kind and the text (cut after its last non-blank) to stderr and
 // returns at once.

@@ -60,7 +60,9 @@ TEST_F(Programs, ListingWithBannerAndBackupAfterASecondRun) {
   // Without an input file the solver stops right after the banner (a failed run).
   Outcome r = run(KELVO_SOLVE_PROGRAM, "/INPUT=case1");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "");
+  // the terminal gets the listing's error line too
+  EXPECT_EQ(r.err, "kelvo_solve: the run failed (exit status 1); see case1.LIS\n"
+                   "  ERROR: The input file case1.inp does not exist!!!\n");
   const auto first = lines(dir_ / "case1.LIS");
   ASSERT_GT(first.size(), 34u);
   EXPECT_EQ(first[17], std::string(24, ' ') + "*   K E L V O _ S O L V E      *");
@@ -96,11 +98,16 @@ TEST_F(Programs, ProgramsNotYetAvailableEndWithStatusOne) {
     fs::remove(dir_ / c.listing);
     const Outcome r = run(c.program, "/INPUT=run");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "");
     const auto listing = lines(dir_ / c.listing);
     ASSERT_GT(listing.size(), 20u);
     EXPECT_NE(listing[17].find(c.banner), std::string::npos) << listing[17];
     EXPECT_EQ(listing.back().rfind(c.line, 0), 0u) << listing.back();
+    // stderr: the failure and the listing's last line, as a script's log shows it
+    std::string program = fs::path(c.program).filename().string();
+    std::string last = listing.back();
+    last.erase(0, last.find_first_not_of(' '));
+    last.erase(last.find_last_not_of(' ') + 1);
+    EXPECT_EQ(r.err, program + ": the run failed (exit status 1); see " + c.listing + "\n  " + last + "\n");
   }
 }
 

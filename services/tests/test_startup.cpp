@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,6 +135,42 @@ TEST(MessageBox, CaptionAndTextOnStderrWithoutWaiting) {
     ks::ShowMessageBox(c.kind, c.text);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.shown) << c.kind;
   }
+}
+
+// A failed run repeats on stderr why it failed: the listing's error lines near its end, else its
+// last line; without a listing (its failure went to stderr) nothing more is written.
+TEST(FailedRun, RepeatsTheListingsErrorLinesOnStderr) {
+  struct C {
+    const char* what;
+    std::string listing;  // empty: no listing file
+    std::string shown;
+  };
+  const std::string banner = "  KELVO_SOLVE  banner\n\n \n";
+  const std::vector<C> cases = {
+      {"error line", banner + "ERROR: The input file x.inp does not exist!!!\n",
+       "kelvo_solve: the run failed (exit status 1); see run.LIS\n"
+       "  ERROR: The input file x.inp does not exist!!!\n"},
+      {"free text, no error word", banner + " Not able to open mass file: \n\n",
+       "kelvo_solve: the run failed (exit status 1); see run.LIS\n  Not able to open mass file:\n"},
+      {"several errors, CR-LF, no last line end",
+       banner + "*** ERROR RETURN FROM GREC73\r\nmore\r\nError opening run.frc",
+       "kelvo_solve: the run failed (exit status 1); see run.LIS\n  *** ERROR RETURN FROM GREC73\n"
+       "  Error opening run.frc\n"},
+      {"no listing", "", ""},
+  };
+  for (const C& c : cases) {
+    std::remove("run.LIS");
+    if (!c.listing.empty()) {
+      std::FILE* f = std::fopen("run.LIS", "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs(c.listing.c_str(), f);
+      std::fclose(f);
+    }
+    testing::internal::CaptureStderr();
+    ks::echo_listing_errors("KELVO_SOLVE", "run.LIS   ", 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.shown) << c.what;
+  }
+  std::remove("run.LIS");
 }
 
 TEST(SystemErrorText, NulPaddedToTheLength) {

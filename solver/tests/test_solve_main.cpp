@@ -208,7 +208,9 @@ TEST_F(SolvePhase, HalfModelThroughToTheLoadFiles) {
   write_input("run", "IJET = 2, IRUD = 3, JET_VL = 1.5, 2.5, RUD_CL = 3*0.5, NPROP = 1");
   const RunOutcome o = run({"/INPUT=run"});
   EXPECT_EQ(o.status, 1) << o.err;
-  EXPECT_EQ(o.err, "");
+  // stderr holds only the failed run's repeat of the listing's stop line
+  EXPECT_EQ(o.err.rfind("kelvo_solve: the run failed (exit status 1); see run.LIS\n", 0), 0u) << o.err;
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 2) << o.err;
 
   // The listing: banner, then the phase, ending with the stop after it.
   const auto lis = lines_to_last_text("run.LIS");
