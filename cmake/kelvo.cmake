@@ -14,11 +14,16 @@ if(KELVO_SANITIZE)
   set(KELVO_SAN_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
       -fno-sanitize-recover=undefined,float-cast-overflow)
   target_compile_options(kelvo_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:${KELVO_SAN_FLAGS}>)
-  # The sanitizers' reports need only the line tables. Full debug information, copied into each of
-  # the two hundred test programs that link the solver library, would take some 20 GB of disk.
+  # The sanitizers' reports need only the line tables.
   target_compile_options(kelvo_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-g1>)
+  # Instrumented code is large: a static solver library copied into each of its hundred test
+  # programs would take over 15 GB. The sanitized build links the folders' libraries as shared
+  # libraries, each held once on disk.
+  set(KELVO_LIBRARY_TYPE SHARED)
   target_compile_definitions(kelvo_options INTERFACE KELVO_BOUNDS_CHECK=1)
   target_link_options(kelvo_options INTERFACE ${KELVO_SAN_FLAGS})
+else()
+  set(KELVO_LIBRARY_TYPE STATIC)
 endif()
 
 # kelvo_library(<folder-name> SOURCES ... DEPS ...)
@@ -27,7 +32,7 @@ function(kelvo_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   set(target kelvo_${name})
   if(ARG_SOURCES)
-    add_library(${target} STATIC ${ARG_SOURCES})
+    add_library(${target} ${KELVO_LIBRARY_TYPE} ${ARG_SOURCES})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC kelvo_options ${ARG_DEPS})
   else()
