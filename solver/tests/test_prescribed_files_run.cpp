@@ -74,6 +74,20 @@ void write_turbine_files(const std::string& stem, int records, double tmin, doub
   }
 }
 
+// The workbench's motion file: per record the time, then the six displacements, velocities and
+// accelerations of the body origin, written with nine significant digits.
+void write_workbench_file(const std::string& file, int records, double tstep, const Heave& h) {
+  std::ofstream out(file);
+  out.precision(9);
+  for (int k = 0; k < records; ++k) {
+    const double t = k * tstep;
+    out << t;
+    for (const Motion& m : {h.dis(), h.vel(), h.acc()})
+      for (double v : m(t)) out << ' ' << v;
+    out << '\n';
+  }
+}
+
 class PrescribedFilesRun : public WigleyRun {
  protected:
   void SetUp() override {
@@ -120,8 +134,8 @@ class PrescribedFilesRun : public WigleyRun {
 const std::string kWindow = "TPRESCRIBE_START = 0.0, TPRESCRIBE = 1.5";
 
 // A node at the body origin (the location file's motion block) heaving 0.2 (1 - cos(pi t / 4)) m
-// (0.0479 m at 0.9 s) from rest: from step 6 to the step before the window's end (TMAX) the hull
-// heaves as the files say; held at 0.2 m at the start with SDIS0(3) = 0.2, the
+// (0.0479 m at 0.9 s) from rest: from step 6 to the window's end (lowered to TMAX) the hull heaves
+// as the files say; held at 0.2 m at the start with SDIS0(3) = 0.2, the
 // start check accepts the files' first record and the hull then follows 0.2 + 0.2 (1 - cos) m.
 TEST_F(PrescribedFilesRun, WindTurbineFilesMoveTheHull) {
   prepare_coarse_hull();
@@ -140,7 +154,26 @@ TEST_F(PrescribedFilesRun, WindTurbineFilesMoveTheHull) {
         c.name, "1.0", kWindow + ", FILEPMOT_VANTOR = 'turbine', FILE_VANTORLOCATIONS = 'turbine.loc'" + c.extra);
     ASSERT_EQ(o.status, 0) << o.out << slurp(std::string(c.name) + ".LIS");
     ASSERT_EQ(lines_to_last_text(std::string(c.name) + ".LIS").back(), " FINISHED: SUCCESS");
-    expect_heave(c.name, c.heave.dis(), 0.6, 0.9);
+    expect_heave(c.name, c.heave.dis(), 0.6, 1.0);
+  }
+}
+
+// A workbench file that moves the origin of the hull in heave alone, 0.2 (1 - cos(pi t / 4)) m:
+// from step 6 to the window's end (lowered to TMAX, the last step, which 10 Δt in single precision
+// passes by a unit in the last place) the hull heaves as the file says, and every other mode,
+// which the file holds at 0, stays at 0.
+TEST_F(PrescribedFilesRun, WorkbenchFileFixesEveryRigidMode) {
+  prepare_coarse_hull();
+  if (HasFatalFailure()) return;
+  const Heave heave{0.0, 0.2, kPi / 4};
+  write_workbench_file("workbench.txt", 21, 0.1, heave);
+  const RunOutcome o = run_case("workbench", "1.0", kWindow + ", FILEPMOT_TAVI = 'workbench.txt'");
+  ASSERT_EQ(o.status, 0) << o.out << slurp("workbench.LIS");
+  ASSERT_EQ(lines_to_last_text("workbench.LIS").back(), " FINISHED: SUCCESS");
+  expect_heave("workbench", heave.dis(), 0.6, 1.0);
+  for (const auto& r : series_rows("workbench_mot")) {
+    if (r[0] < 0.6 - 1e-6) continue;
+    for (int c : {1, 2, 4, 5, 6}) EXPECT_EQ(r[c], 0.0) << "t = " << r[0] << " mode " << c;
   }
 }
 
