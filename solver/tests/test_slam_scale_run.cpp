@@ -57,6 +57,30 @@ void write_section(double unit, const std::string& tvg) {
   }
 }
 
+// The same section in the pulse layout with three gamma functions: the contour points once, then
+// per penetration row the pairs (pulse_a, pulse_b) of every point and gamma function, growing
+// with the row's penetration; lengths in metres divided by `unit`.
+void write_pulse_section(double unit, const std::string& tvg, double z_bottom = -6.25, double h_step = 6) {
+  std::ofstream f("2dbem001.cs");
+  f.precision(9);
+  auto len = [unit](double metres) { return metres / unit; };
+  f << len(0) << ' ' << len(-60) << ' ' << len(60) << ' ' << len(0) << ' ' << len(-20) << ' ' << len(20) << ' '
+    << len(0) << ' ' << len(-20) << ' ' << len(20) << '\n';
+  f << len(-2) << ' ' << len(2) << '\n';
+  f << tvg << "\n0\n";
+  f << "3 3 3 " << len(z_bottom) << ' ' << len(4) << '\n';
+  const double h[3] = {0, h_step, 2 * h_step}, y[3] = {-3, 0, 3}, z[3] = {z_bottom + 1.25, z_bottom, z_bottom + 1.25};
+  for (int j = 0; j < 3; ++j) f << j + 1 << ' ' << len(y[j]) << ' ' << len(z[j]) << ' ' << len(2) << '\n';
+  for (int i = 0; i < 3; ++i) {
+    f << i + 1 << ' ' << len(h[i]) << ' ' << len(5) << ' ' << len(h[i]) << '\n';
+    for (int j = 0; j < 3; ++j) {
+      f << j + 1;
+      for (int k = 1; k <= 3; ++k) f << ' ' << -0.02 * h[i] * k << ' ' << -0.01 * h[i];
+      f << '\n';
+    }
+  }
+}
+
 class SlamScaleRun : public WigleyRun {
  protected:
   void TearDown() override {
@@ -82,7 +106,7 @@ class SlamScaleRun : public WigleyRun {
     ASSERT_EQ(s.mesh, 0);
     ASSERT_EQ(s.setup, 0) << slurp(dir / "setup.LIS");
   }
-  // The hull let go 0.5 m down in calm water, for 1 s, with ALENGTH and the extra items, in folder dir;
+  // The hull in calm water for 1 s, with ALENGTH and the extra items, in folder dir;
   // its motion and force series kept as <name>_mot and <name>_frc there.
   static void run_case(const fs::path& dir, const std::string& name, const std::string& alength,
                        const std::string& extra) {
@@ -91,7 +115,7 @@ class SlamScaleRun : public WigleyRun {
     std::string solve = slurp(example_input() / "solve.inp");
     solve = replaced(solve, "ALENGTH = 100.0", "ALENGTH = " + alength);
     solve = replaced(replaced(solve, "TMAX = 20.0", "TMAX = 1.0"), "AMPLTD(1) = 1.0", "AMPLTD(1) = 0.0");
-    solve = replaced(solve, "SHIPPAR", "ILIN = 3, SDIS0(3) = -0.5" + extra + ",\n SHIPPAR");
+    solve = replaced(solve, "SHIPPAR", "ILIN = 3" + extra + ",\n SHIPPAR");
     spit(name + ".inp", solve);
     fresh();
     forget();
@@ -131,8 +155,8 @@ TEST_F(SlamScaleRun, ModelScaleRunGivesTheFullScaleRun) {
   if (HasFatalFailure()) return;
   prepare_hull("model", "100.0");
   if (HasFatalFailure()) return;
-  const std::string slam = ", FILE_SLAM = '2dbem001.cs'";
-  run_case("full", "plain", "1.0", "");
+  const std::string down = ", SDIS0(3) = -0.5", slam = down + ", FILE_SLAM = '2dbem001.cs'";
+  run_case("full", "plain", "1.0", down);
   if (HasFatalFailure()) return;
   {
     const fs::path old = fs::current_path();
@@ -163,6 +187,45 @@ TEST_F(SlamScaleRun, ModelScaleRunGivesTheFullScaleRun) {
 
   expect_same_series("model/slam_mot", "full/slam_mot", 1e-4, 1e-3);  // metres, degrees
   expect_same_series("model/slam_frc", "full/slam_frc", 1e-3, 1e5);   // newtons, newton metres
+}
+
+// The pulse option on a hull let go from its floating position moving down at 1 m/s, with a
+// section 0.3 m above the water: the section enters the water after 0.3 s, and its
+// three-dimensional slamming force is 0 while it is dry and not 0 in every step it is wet.
+TEST_F(SlamScaleRun, PulseOptionGivesTheEnteringSectionAForce) {
+  prepare_hull("full", "1.0");
+  if (HasFatalFailure()) return;
+  {
+    const fs::path old = fs::current_path();
+    fs::current_path("full");
+    write_pulse_section(1.0, "wigley.tvg", 0.3, 1.0);
+    fs::current_path(old);
+  }
+  run_case("full", "pulse", "1.0", ", FILE_SLAM = '2dbem001.cs', SLAMPULS = T, SVEL0(3) = -1.0");
+  if (HasFatalFailure()) return;
+  std::vector<std::vector<double>> rows;  // time, penetration, relative velocity, force
+  {
+    std::ifstream in("full/h_vr_3d_slam_force001.res");
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream s(line);
+      std::vector<double> r;
+      for (double v; s >> v;) r.push_back(v);
+      if (r.size() == 4) rows.push_back(r);
+    }
+  }
+  ASSERT_EQ(rows.size(), 11u);
+  int wet = 0;
+  for (const auto& r : rows) {
+    EXPECT_LT(r[2], 0.0) << "t = " << r[0] << ": the section enters";
+    if (r[1] <= 0) {
+      EXPECT_EQ(r[3], 0.0) << "t = " << r[0];
+    } else {
+      ++wet;
+      EXPECT_NE(r[3], 0.0) << "t = " << r[0];
+    }
+  }
+  EXPECT_GE(wet, 6);
 }
 
 }  // namespace
