@@ -60,7 +60,9 @@ void write_section(double unit, const std::string& tvg) {
 // The same section in the pulse layout with three gamma functions: the contour points once, then
 // per penetration row the pairs (pulse_a, pulse_b) of every point and gamma function, growing
 // with the row's penetration; lengths in metres divided by `unit`.
-void write_pulse_section(double unit, const std::string& tvg, double z_bottom = -6.25, double h_step = 6) {
+// With `far`, the contour points lie 30 m off the hull, beyond every panel's corner radius.
+void write_pulse_section(double unit, const std::string& tvg, double z_bottom = -6.25, double h_step = 6,
+                         bool far = false) {
   std::ofstream f("2dbem001.cs");
   f.precision(9);
   auto len = [unit](double metres) { return metres / unit; };
@@ -69,7 +71,9 @@ void write_pulse_section(double unit, const std::string& tvg, double z_bottom = 
   f << len(-2) << ' ' << len(2) << '\n';
   f << tvg << "\n0\n";
   f << "3 3 3 " << len(z_bottom) << ' ' << len(4) << '\n';
-  const double h[3] = {0, h_step, 2 * h_step}, y[3] = {-3, 0, 3}, z[3] = {z_bottom + 1.25, z_bottom, z_bottom + 1.25};
+  const double off = far ? 30 : 0;
+  const double h[3] = {0, h_step, 2 * h_step}, y[3] = {-3 - off, 0, 3 + off},
+               z[3] = {z_bottom + 1.25, z_bottom - off, z_bottom + 1.25};
   for (int j = 0; j < 3; ++j) f << j + 1 << ' ' << len(y[j]) << ' ' << len(z[j]) << ' ' << len(2) << '\n';
   for (int i = 0; i < 3; ++i) {
     f << i + 1 << ' ' << len(h[i]) << ' ' << len(5) << ' ' << len(h[i]) << '\n';
@@ -191,41 +195,47 @@ TEST_F(SlamScaleRun, ModelScaleRunGivesTheFullScaleRun) {
 
 // The pulse option on a hull let go from its floating position moving down at 1 m/s, with a
 // section 0.3 m above the water: the section enters the water after 0.3 s, and its
-// three-dimensional slamming force is 0 while it is dry and not 0 in every step it is wet.
+// three-dimensional slamming force is 0 while it is dry and not 0 in every step it is wet. A
+// panel takes the pulse of the contour points within its corner radius of its centroid (in the
+// section plane) and none else: with the contour 30 m off the hull no panel takes any, and the
+// force stays 0 in every step.
 TEST_F(SlamScaleRun, PulseOptionGivesTheEnteringSectionAForce) {
   prepare_hull("full", "1.0");
   if (HasFatalFailure()) return;
-  {
-    const fs::path old = fs::current_path();
-    fs::current_path("full");
-    write_pulse_section(1.0, "wigley.tvg", 0.3, 1.0);
-    fs::current_path(old);
-  }
-  run_case("full", "pulse", "1.0", ", FILE_SLAM = '2dbem001.cs', SLAMPULS = T, SVEL0(3) = -1.0");
-  if (HasFatalFailure()) return;
-  std::vector<std::vector<double>> rows;  // time, penetration, relative velocity, force
-  {
-    std::ifstream in("full/h_vr_3d_slam_force001.res");
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream s(line);
-      std::vector<double> r;
-      for (double v; s >> v;) r.push_back(v);
-      if (r.size() == 4) rows.push_back(r);
+  for (const bool far : {false, true}) {
+    SCOPED_TRACE(far ? "contour off the hull" : "contour on the hull");
+    {
+      const fs::path old = fs::current_path();
+      fs::current_path("full");
+      write_pulse_section(1.0, "wigley.tvg", 0.3, 1.0, far);
+      fs::current_path(old);
     }
-  }
-  ASSERT_EQ(rows.size(), 11u);
-  int wet = 0;
-  for (const auto& r : rows) {
-    EXPECT_LT(r[2], 0.0) << "t = " << r[0] << ": the section enters";
-    if (r[1] <= 0) {
-      EXPECT_EQ(r[3], 0.0) << "t = " << r[0];
-    } else {
-      ++wet;
-      EXPECT_NE(r[3], 0.0) << "t = " << r[0];
+    run_case("full", "pulse", "1.0", ", FILE_SLAM = '2dbem001.cs', SLAMPULS = T, SVEL0(3) = -1.0");
+    if (HasFatalFailure()) return;
+    std::vector<std::vector<double>> rows;  // time, penetration, relative velocity, force
+    {
+      std::ifstream in("full/h_vr_3d_slam_force001.res");
+      std::string line;
+      while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::vector<double> r;
+        for (double v; s >> v;) r.push_back(v);
+        if (r.size() == 4) rows.push_back(r);
+      }
     }
+    ASSERT_EQ(rows.size(), 11u);
+    int wet = 0;
+    for (const auto& r : rows) {
+      EXPECT_LT(r[2], 0.0) << "t = " << r[0] << ": the section enters";
+      if (r[1] <= 0 || far) {
+        EXPECT_EQ(r[3], 0.0) << "t = " << r[0];
+      } else {
+        EXPECT_NE(r[3], 0.0) << "t = " << r[0];
+      }
+      if (r[1] > 0) ++wet;
+    }
+    EXPECT_GE(wet, 6);
   }
-  EXPECT_GE(wet, 6);
 }
 
 }  // namespace
