@@ -228,17 +228,6 @@ void check_required(const KelvoInp& in) {
   }
 }
 
-// The slamming boxes are compared with the panel centroids in solver units, and the slamming
-// files scale times and forces without the length scale: slamming runs need ALENGTH = 1. Without
-// ILIN = 3 the pressures refuse slamming themselves, with their own message.
-void check_slamming(const KelvoInp& in) {
-  const std::string_view slam = trim_right(in.FILE_SLAM);
-  if (slam == "0" || slam == "DumpNoCalc" || in.ILIN != 3 || in.ALENGTH == 1.0f) return;
-  line("ERROR: Error detected in GET_INPUT_SOLVE");
-  line("       Slamming (FILE_SLAM) is computed in the length unit of the panel model:");
-  free_line(kListing, "       it needs ALENGTH = 1; ALENGTH =", in.ALENGTH);
-  STOP_PROGRAM(0);
-}
 }  // namespace
 
 void GET_INPUT_SOLVE(int inp_unit, int log_unit, KelvoInp& inp, FArray<float, 1>& gyration,
@@ -279,7 +268,6 @@ void GET_INPUT_SOLVE(int inp_unit, int log_unit, KelvoInp& inp, FArray<float, 1>
   check_file_pairs(inp);
   check_prescribed_motion(inp);
   check_required(inp);
-  check_slamming(inp);
   inp.USE_DLL = false;
 }
 

@@ -7,6 +7,7 @@
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "solver/prescribed_motion.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 #include "platform/lapack.hpp"
@@ -288,7 +289,7 @@ void harmonic_motion(const MotionModel& m, const MotionInputs& in, int L, float 
 void MOTION(const MotionModel& m, MotionRunControl& rc, const MotionInputs& in, MotionHistories& h,
             const BodyAttitude& att) {
   const float U = m.SPEEDX;
-  if (in.TPRESCRIBE_START <= rc.t && rc.t <= in.TPRESCRIBE && rc.it >= 6) {
+  if (in_window(rc.t, in.TPRESCRIBE_START, in.TPRESCRIBE) && rc.it >= 6) {
     if (rc.pass != 1 || !in.read_prescribed) return;
     if (given(in.FILEPMOT))
       in.read_prescribed(1);

@@ -7,7 +7,9 @@
 //   PRESCRIBED_MOTION_TAVI    one text file of the marine-operations workbench;
 //   PRESCRIBED_MOTION_VANTOR  the binary motion files of the wind-turbine program (node 1).
 // Every reader writes level 5 of the histories and the track; levels 1 to 4 are only read.
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "solver/motion_state.hpp"
@@ -16,6 +18,16 @@ namespace kelvo::solver {
 
 // Degrees to radians, the single-precision constant of the motion files.
 inline constexpr float kDegToRad = 0.017453292f;
+
+// Our helper: whether the step time t lies in the prescribed-motion window [start, end], both
+// bounds included. t = it Δt and the bounds (seconds times √(g/L), possibly moved to a record
+// time or to TMAX) are formed in single precision along different paths, so one instant can
+// differ by a few units in the last place: each bound is widened by 4 FLT_EPSILON of itself,
+// far below a step for any run shorter than 10^5 steps.
+[[nodiscard]] inline bool in_window(float t, float start, float end) {
+  constexpr float r = 4.0f * std::numeric_limits<float>::epsilon();
+  return start - r * std::fabs(start) <= t && t <= end + r * std::fabs(end);
+}
 
 // Two consecutive records of one source and the values interpolated between them.
 struct MOTION_RECORD_WINDOW {

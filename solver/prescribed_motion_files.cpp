@@ -192,7 +192,15 @@ void vantor_files(PrescribedFilesArgs& a, float scale) {
   const int L = a.listing;
   int data_units[3] = {0, 0, 0};
   input::READ_VANTOR_MOTIONS(in, L, data_units);
+  // the motion node count of the header just read, before another header replaces it
+  const int nodes = input::vantor.header.blocks();
   input::READ_VANTOR_LOCATIONS(in, L, GET_FREE_UNIT(), a.ALENGTH);
+  VantorMotionFiles& f = a.vantor;
+  for (int k = 0; k < 3; ++k) f.units[k] = data_units[k];
+  f.nodes = nodes;
+  f.tmin = input::vantor.tmin;
+  f.tstep = input::vantor.tstep;
+  for (int k = 0; k < 3; ++k) f.r_v[k] = input::vantor.r_v[k];
   check_first_time(in, scale * input::vantor.tmin, a.TMAX, kVantorTexts, L);
   check_last_time(in, scale * input::vantor.tmax, kVantorTexts, L);
 }
@@ -251,17 +259,40 @@ FirstRecord first_record(const PrescribedInitArgs& a, int source) {
   const auto n = static_cast<std::size_t>(a.nmot);
   FirstRecord r{std::vector<float>(n, 0.0f), std::vector<float>(n, 0.0f), source != 2};
   float t = 0, e = 0;
+  int ios = 0;
   if (source == 1) {
-    { fio::Reader(a.units[0], "*") >> t >> r.dm >> e; }
-    { fio::Reader(a.units[1], "*") >> t >> r.vm >> e; }
+    {
+      fio::Reader d(a.units[0], "*");
+      d >> t >> r.dm >> e;
+      ios = d.finish();
+    }
+    if (ios == 0) {
+      fio::Reader v(a.units[1], "*");
+      v >> t >> r.vm >> e;
+      ios = v.finish();
+    }
   } else if (source == 2) {
     std::vector<float> skipped(n);
-    fio::Reader(a.units[0], "*") >> t >> r.dm >> r.vm >> skipped;
+    fio::Reader d(a.units[0], "*");
+    d >> t >> r.dm >> r.vm >> skipped;
+    ios = d.finish();
   } else {
-    (void)(fio::UReader(a.vantor_units[0]) >> std::span<float>(r.dm.data(), std::min<std::size_t>(6, n))).finish();
-    (void)(fio::UReader(a.vantor_units[1]) >> std::span<float>(r.vm.data(), std::min<std::size_t>(6, n))).finish();
+    // the six values of node 1 in the first record of the position and the velocity file
+    const std::size_t m = std::min<std::size_t>(6, n);
+    ios = (fio::UReader(a.vantor_units[0]) >> std::span<float>(r.dm.data(), m)).finish();
+    if (ios == 0) ios = (fio::UReader(a.vantor_units[1]) >> std::span<float>(r.vm.data(), m)).finish();
     (void)fio::REWIND(a.vantor_units[0]);
     (void)fio::REWIND(a.vantor_units[1]);
+  }
+  if (ios != 0) {
+    const char* texts[3] = {"ERROR: Error reading data from prescribed mot file",
+                            "ERROR: Error reading data from prescribed Tavi mot file",
+                            "ERROR: Error reading data from Vantor prescribed mot file"};
+    const std::string* names[3] = {&a.FILEPMOT, &a.FILEPMOT_TAVI, &a.FILEPMOT_VANTOR};
+    free_line(a.listing, "Error detected in INIT:");
+    free_line(a.listing, texts[source - 1]);
+    free_line(a.listing, *names[source - 1]);
+    stop_run();
   }
   convert_rigid(a, r, source != 3);
   return r;

@@ -7,6 +7,7 @@
 #include "input/kelvo_inp_items.hpp"
 #include "platform/farray.hpp"
 #include "solver/motion_state.hpp"
+#include "solver/prescribed_motion.hpp"
 
 namespace kelvo::solver {
 
@@ -19,6 +20,7 @@ struct PrescribedFilesArgs {
   int* ILOUT3 = nullptr;             // set to 1 when a text motion file is named
   int units[3] = {0, 0, 0};          // out: own files (displacement, velocity, acceleration); the
                                      // workbench file on the first
+  VantorMotionFiles vantor;          // out: the wind-turbine files (FILEPMOT_VANTOR given)
   // Animation: first step, interval, frame count and last frame step; N the step count.
   int* anim_first_step = nullptr;
   int anim_interval = 1;

@@ -17,6 +17,7 @@
 #include "solver/arrays.hpp"
 #include "solver/force_records.hpp"
 #include "solver/geometry_files.hpp"
+#include "solver/loop_calls.hpp"
 #include "solver/morison_model.hpp"
 #include "solver/prescribed_motion_files.hpp"
 #include "solver/solve_main.hpp"
@@ -210,6 +211,7 @@ void open_prescribed_motions(const ResultFilesArgs& a, const FilesCounts& c, Res
   if (!p.anim_last_step) p.anim_last_step = &last;
   open_prescribed_motion_files(p);
   for (int k = 0; k < 3; ++k) u.pmot[k] = p.units[k];
+  if (given(in.FILEPMOT_VANTOR)) prescribed_source_files.vantor = p.vantor;
 }
 
 void open_animation(const ResultFilesArgs& a, ResultUnits& u) {

@@ -12,6 +12,7 @@
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
 #include "solver/motion_state.hpp"
+#include "solver/prescribed_motion.hpp"
 #include "solver/rudder_log.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
@@ -191,7 +192,7 @@ TimeLoopInputs time_loop_inputs() {
 }
 
 bool in_prescribed_window(const input::KelvoInp& items, float t) {
-  return any_motion_file(items) && items.TPRESCRIBE_START <= t && t <= items.TPRESCRIBE;
+  return any_motion_file(items) && in_window(t, items.TPRESCRIBE_START, items.TPRESCRIBE);
 }
 
 int stage_count(const input::KelvoInp& items, int motion_solver_on, int it, float t) {

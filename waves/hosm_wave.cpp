@@ -71,12 +71,7 @@ void get_waves_hosm(const HosmWaveArgs& a) {
   list_line(lis, "Longest wave length                            = ", info.longest);
   list_line(lis, std::string(68, '-'));
   text_line(lis, "");
-  // A run longer than the file's data would stop inside a time update far into the run.
-  if (a.tmax_read > info.tmax) {
-    list_line(lis, "ERROR: Kelvo requires too long time which is beyond the time in swd-file");
-    list_line(lis, "Kelvo required simulation duration             = ", a.tmax_read);
-    STOP_PROGRAM(0);
-  }
+  // No duration check: a time beyond the file's data stops the run inside update_time.
   HosmScales& k = hosm_wave.hosm_scales;
   const float L = a.alength, g = a.grav;
   k.length = L, k.inv_length = 1.0f / L, k.time = std::sqrt(L / g);
@@ -153,7 +148,6 @@ int hosm_wave_setup(const GetWavesArgs& ga) {
   a.listing = ga.listing;
   a.grav = in.GRAV, a.alength = in.ALENGTH, a.density = in.DENSITY;
   a.impl = in.IMPL_HOSM;
-  a.tmax_read = ga.tmax_read;
   get_waves_hosm(a);
   return 0;
 }

@@ -25,8 +25,7 @@ struct HosmWaveArgs {
   std::string iwave_file;  // "0": none named
   int listing = 6;
   float grav = 9.81f, alength = 1.0f, density = 1025.0f;
-  int impl = 0;            // IMPL_HOSM
-  float tmax_read = 0.0f;  // the run's duration in seconds, TMAX as read
+  int impl = 0;  // IMPL_HOSM
 };
 
 // Factors from the object's units to the solver's (multiplied), and the set-up's angle and

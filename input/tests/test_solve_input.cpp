@@ -131,12 +131,9 @@ TEST(SolveInput, OptionCombinations) {
       {"ifsbc_4", "IFSBC = 4", ""},
       {"ifsbc_none", "IFSBC = -1", ""},
       {"ifsbc_5", "IFSBC = 5", "IFSBC must be 4 or less (0 or less: no base flow); it is           5"},
-      // slamming boxes and files are in the panel model's length unit
-      {"slam_scaled", "FILE_SLAM = 'cs/2dbem001.cs', ALENGTH = 2, ILIN = 3",
-       "ERROR: Error detected in GET_INPUT_SOLVE\n"
-       "       Slamming (FILE_SLAM) is computed in the length unit of the panel model:\n"
-       "        it needs ALENGTH = 1; ALENGTH =   2.00000000    \n"},
-      {"slam_dump_scaled", "FILE_SLAM = 'Dump', ALENGTH = 0.5, ILIN = 3", "it needs ALENGTH = 1; ALENGTH ="},
+      // slamming at any length scale: the section files are in the panel model's unit
+      {"slam_scaled", "FILE_SLAM = 'cs/2dbem001.cs', ALENGTH = 2, ILIN = 3", ""},
+      {"slam_dump_scaled", "FILE_SLAM = 'Dump', ALENGTH = 0.5, ILIN = 3", ""},
       {"slam_unscaled", "FILE_SLAM = 'cs/2dbem001.cs', ALENGTH = 1, ILIN = 3", ""},
       {"slam_nocalc_scaled", "FILE_SLAM = 'DumpNoCalc', ALENGTH = 2, ILIN = 3", ""},
       {"slam_off_scaled", "FILE_SLAM = '0', ALENGTH = 2, ILIN = 3", ""},

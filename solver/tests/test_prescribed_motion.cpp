@@ -81,6 +81,29 @@ TEST(PrescribedWindow, InterpolatesBetweenTheTwoRecordsAroundTheStepTime) {
   }
 }
 
+// The window's bounds hold the step times that reach them in single precision: it dt against a
+// bound scaled from seconds, both of L = 100 m, g = 9.81 m/s^2; a step more is outside, and the
+// default end (-1) opens no window.
+TEST(PrescribedWindow, BoundsHoldTheStepsThatReachThemInSinglePrecision) {
+  const float s = std::sqrt(9.81f / 100.0f), dt = 0.1f * s;
+  struct Case {
+    int it;
+    float start, end;  // seconds
+    bool inside;
+  };
+  const Case cases[] = {{10, 0.0f, 1.0f, true},   {11, 0.0f, 1.0f, false}, {5, 0.5f, 2.0f, true},
+                        {4, 0.5f, 2.0f, false},   {6, 0.0f, 0.6f, true},   {7, 0.0f, 0.6f, false},
+                        {1000, 0.0f, 100.0f, true}, {1001, 0.0f, 100.0f, false}, {1, 0.0f, -1.0f, false}};
+  int passed_plainly = 0;
+  for (const Case& c : cases) {
+    const float t = static_cast<float>(c.it) * dt, start = c.start * s, end = c.end * s;
+    EXPECT_EQ(in_window(t, start, end), c.inside) << "it = " << c.it;
+    if (c.inside && start <= t && t <= end) ++passed_plainly;
+  }
+  // the plain comparison misses a bound that the step time passes by a unit in the last place
+  EXPECT_LT(passed_plainly, 5);
+}
+
 TEST(PrescribedWindow, FirstCallSetsThePreviousRecordOneSecondEarlier) {
   MOTION_RECORD_WINDOW w;
   MemorySource src{{5.0f, 6.0f}, 0, false, &w};

@@ -94,10 +94,6 @@ TEST(HosmWaveSetUp, RefusalsWriteTheirLinesAndStop) {
       {"impl_given", deep, 5.0f, 1,
        {{"Programming error detected in HOSM_swd_f_def::hosm_swd_allocate"},
         {"impl_swd is not automatically assigned!"}}},
-      // the file covers 10 s less a millionth of a step
-      {"too_long", deep, 10.0f, 0,
-       {{"ERROR: Kelvo requires too long time which is beyond the time in swd-file"},
-        {"Kelvo required simulation duration             = ", "10.0000000"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,12 +105,16 @@ TEST(HosmWaveSetUp, RefusalsWriteTheirLinesAndStop) {
     wave_run::expect_lines(r.listing, c.lines);
     EXPECT_EQ(obj.model, 0);
   }
-  // the last covered time itself is accepted
-  HosmRun run(deep, 9.999f);
-  w::IWave obj;
-  auto r = run_case("hosm_wave_accept_last", [&] { w::GET_WAVES(run.hosm_args(), obj); });
-  EXPECT_EQ(r.status, -1) << r.listing;
-  EXPECT_EQ(obj.model, 8);
+  // the duration of the run is not checked against the file's (10 s less a millionth of a step):
+  // a run shorter, as long or longer is set up alike
+  for (float tmax : {9.999f, 10.0f, 100.0f}) {
+    SCOPED_TRACE(tmax);
+    HosmRun run(deep, tmax);
+    w::IWave obj;
+    auto r = run_case("hosm_wave_accept", [&] { w::GET_WAVES(run.hosm_args(), obj); });
+    EXPECT_EQ(r.status, -1) << r.listing;
+    EXPECT_EQ(obj.model, 8);
+  }
 }
 
 TEST(HosmWaveSetUp, MetadataBlock) {

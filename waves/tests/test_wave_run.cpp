@@ -117,8 +117,8 @@ TEST(WaveRun, AiryComponentsFromTheInputLists) {
 }
 
 // Model 8 from the input file: the heading converted to radians on the way, the origin and
-// time offset kept in metres and seconds; an unnamed file and a run longer than the file's data
-// fail the run.
+// time offset kept in metres and seconds, also for a run longer than the file's data (which
+// stops later, when its time passes the file's); an unnamed file fails the run.
 TEST(WaveRun, HosmFileFromTheInput) {
   w::register_hosm_wave();
   hosm_test::HosmFile f;
@@ -132,7 +132,7 @@ TEST(WaveRun, HosmFileFromTheInput) {
   };
   const std::string named = " IWAVE_MODEL = 8, IWAVE_FILE = '" + file + "', X0_HOSM = 12, T0_HOSM = 0.5,";
   for (const Case& c : {Case{named, 0, "INFO: HOSM wave metadata:"},
-                        Case{named + " TMAX = 9.6,", 1, "ERROR: Kelvo requires too long time which is beyond"},
+                        Case{named + " TMAX = 9.6,", 0, "INFO: HOSM wave metadata:"},
                         Case{" IWAVE_MODEL = 8, NOMEGA = 1,", 1, "ERROR: swd-file for HOSM coefficients is not specified"}}) {
     SCOPED_TRACE(c.items);
     const Result r = run_solver_waves("run_hosm", c.items);
