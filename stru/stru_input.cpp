@@ -193,9 +193,11 @@ void STRU_INPUT(int inp_unit, int lis_unit, std::string_view INPUT, StruParamete
     int ios = 0;
     services::OPEN_FILE(inp_unit, "", trimmed(left), ".inp", "OLD", "FORMATTED", ios);
     if (ios != 0) {
-      line(lis_unit, "ERROR: Unable to open rundata file");
-      line(lis_unit, "       " + fio::last_iomsg() + " (the input file <INPUT>.inp of the key /INPUT=" +
-                         std::string(trimmed(left)) + ")");
+      // the runtime's text, "Cannot open file '<name>': <reason>", gives the reason
+      const std::string& text = fio::last_iomsg();
+      const std::size_t at = text.rfind("': ");
+      line(lis_unit, "ERROR: Unable to open rundata file " + std::string(trimmed(left)) + ".inp (the key /INPUT=" +
+                         std::string(trimmed(left)) + "): " + (at == std::string::npos ? text : text.substr(at + 3)));
       STOP_PROGRAM(0);
     }
     file = std::string(trimmed(left)) + ".inp";

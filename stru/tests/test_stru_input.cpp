@@ -206,9 +206,8 @@ TEST_F(StruInputRead, InputThatStopsTheRun) {
   reset();
   set_keys({});
   EXPECT_EQ(run_with_listing([] { STRU_INPUT(10, STRU_LISTING_UNIT, "absent", stru_parameters); }), 0);
-  EXPECT_TRUE(has_line(listing(), "ERROR: Unable to open rundata file"));
-  EXPECT_TRUE(has_line(listing(), "       Cannot open file 'absent.inp': No such file or directory (the input file "
-                                  "<INPUT>.inp of the key /INPUT=absent)"));
+  EXPECT_TRUE(has_line(listing(), "ERROR: Unable to open rundata file absent.inp (the key /INPUT=absent): No such file "
+                                  "or directory"));
 }
 
 class SnapshotScalesRead : public StruCase {};
