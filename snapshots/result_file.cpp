@@ -41,6 +41,13 @@ float fnum(int v) { return static_cast<float>(v); }
   return ierr == 0;
 }
 
+// ST_WRITE, with the failure line naming the result file and the cause.
+int write_failed() {
+  const std::string& name = snapshot_module.result_name;
+  return failure(ST_WRITE, "       " + name + " cannot be written (under its working name " + name + ".part): " +
+                               fio::last_iomsg());
+}
+
 [[nodiscard]] bool table(std::string_view name, std::vector<int> sizes, int code) {
   int ierr = 0;
   db::PTAB73(name, std::span<const int>(sizes.data(), sizes.size()), code, ierr);
@@ -137,7 +144,15 @@ std::vector<float> body_record() {
   spec.file = filepr.substr(0, filepr.find_last_not_of(' ') + 1) + "_geo";
   spec.status = "OLD";
   spec.action = "READ";
-  if (fio::OPEN(GEOMETRY_UNIT, spec) != 0) return ST_NO_GEOMETRY;
+  if (fio::OPEN(GEOMETRY_UNIT, spec) != 0) {
+    const std::string item = filepr.substr(0, filepr.find_last_not_of(' ') + 1);
+    if (item.empty() || item == "0")
+      return failure(ST_NO_GEOMETRY, "       " + spec.file + ": FILEPR is not set in the solver input " + m.input_file +
+                                         "; the solver writes the panel pressures and their geometry file <FILEPR>_geo"
+                                         " only when FILEPR names them");
+    return failure(ST_NO_GEOMETRY, "       " + fio::last_iomsg() + " (the geometry file <FILEPR>_geo of FILEPR = '" +
+                                       item + "' in " + m.input_file + ")");
+  }
   auto read_line_values = [](std::span<float> v) {
     fio::Reader r(GEOMETRY_UNIT, "*");
     r >> v;
@@ -164,13 +179,26 @@ std::vector<float> body_record() {
     for (auto& c : corner) ok = ok && read_line_values(c);
     ok = ok && read_line_values(centre) && read_line_values(normal) && read_line_values(std::span<float>(&area, 1));
     if (!ok) return bad_geometry("the corners, centre, normal and area of panel " + std::to_string(k));
+    bool finite = std::isfinite(area);
+    for (const float* v : {&corner[0][0], centre, normal})
+      for (int c = 0; c < (v == &corner[0][0] ? 12 : 3); ++c) finite = finite && std::isfinite(v[c]);
+    if (!finite) {
+      // the line read last is that of the area
+      const long last = fio::line_number(GEOMETRY_UNIT);
+      fio::Writer w(LISTING_UNIT, "*");
+      w << "ERROR: Geometry file " + spec.file + ", lines " + std::to_string(last - 6) + " to " + std::to_string(last) +
+               ": the corners, centre, normal or area of panel " + std::to_string(k) + " are not finite";
+      (void)w.finish();
+      (void)fio::CLOSE(GEOMETRY_UNIT);
+      return ST_NO_GEOMETRY;
+    }
     std::vector<float> w = {L::W1PANEL_WORDS, 1, fnum(k), 1, area * s * s, fnum(k), 1, centre[0] * s, centre[1] * s, centre[2] * s,
                             normal[0], normal[1], normal[2]};
     for (int d = 0; d < 3; ++d)
       for (const auto& c : corner) w.push_back(c[d] * s);
     if (!put(L::W1PANEL, w)) {
       (void)fio::CLOSE(GEOMETRY_UNIT);
-      return ST_WRITE;
+      return write_failed();
     }
   }
   (void)fio::CLOSE(GEOMETRY_UNIT);
@@ -203,11 +231,11 @@ void OPEN_SNAPSHOT_FILE(std::string_view prefix, std::string_view title, const F
   // written under a working name; the file takes its own name when the run is complete
   services::OPEN_FILE(RESULT_UNIT, "", m.result_name + ".part", "", "NEW", "FORMATTED", ios);
   if (ios != 0 || !select_result_file() || !head_records(title, time)) {
-    status = ST_WRITE;
+    status = write_failed();
     return;
   }
   if ((status = panel_records()) != 0) return;
-  if (m.np > 0 && !table(L::W1POIFOR, {1, m.n, m.np}, 3)) status = ST_WRITE;
+  if (m.np > 0 && !table(L::W1POIFOR, {1, m.n, m.np}, 3)) status = write_failed();
 }
 
 void PUT_SNAPSHOT_RECORDS(int i, int& status) {
@@ -215,6 +243,13 @@ void PUT_SNAPSHOT_RECORDS(int i, int& status) {
   const stru::SolverSetup& st = stru::solver_setup;
   const float s = m.SC_LEN, ms = m.SC_MAS;
   status = ST_WRITE;
+  // every return before the end is a failed write
+  struct Failed {
+    int& status;
+    ~Failed() {
+      if (status != 0) status = write_failed();
+    }
+  } failed{status};
   if (!select_result_file()) return;
   const float fi = fnum(i);
   if (m.has_motion) {
@@ -275,6 +310,7 @@ void PUT_SNAPSHOT_RECORDS(int i, int& status) {
 
 void PUT_END_RECORD(int& status) {
   status = select_result_file() && put(L::IEND, {4, 2, 0, 0}) ? 0 : ST_IEND;
+  if (status != 0) (void)write_failed();
 }
 
 }  // namespace kelvo::snapshots

@@ -1,6 +1,8 @@
 // The section-load file <PREFIX>_HsOutPut: per snapshot its number, one line per slender-element
 // section (beam element, offsets, line loads) and one line per node (forces, node number),
 // written list-directed from the second force triple of the slender-element series.
+#include <string>
+
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "snapshots/snapshots.hpp"
@@ -10,9 +12,13 @@ namespace kelvo::snapshots {
 namespace {
 
 [[noreturn]] void write_failed() {
-  fio::Writer w(LISTING_UNIT, "*");
-  w << "ERROR: Not able to write into file.";
-  (void)w.finish();
+  const std::string cause = fio::last_iomsg();
+  for (const std::string& text : {std::string("ERROR: Not able to write into file."),
+                                  "       " + snapshot_module.section_name + " cannot be written: " + cause}) {
+    fio::Writer w(LISTING_UNIT, "*");
+    w << text;
+    (void)w.finish();
+  }
   STOP_PROGRAM(0);
 }
 

@@ -54,11 +54,15 @@ inline constexpr int ST_EARLY_INSTANT = -3501;
 inline constexpr int ST_NO_INSTANT = -3502;
 inline constexpr int ST_END_MOTION = -4001, ST_END_PRESSURE = -4002, ST_END_POINT_FORCE = -4003;
 inline constexpr int ST_END_SLENDER = -4004, ST_END_AUX = -4005;
+inline constexpr int ST_NOT_FINITE = -4010;
 inline constexpr int ST_IEND = -10001;
 inline constexpr int ST_CLOSE = -10002;
 
 // The line the main routine writes for a driver status; empty for a status without one.
 std::string_view status_message(int status);
+// Keeps the text that names the file and the cause of a failure for the line after the
+// status's own (the first failure's text stays); returns status.
+int failure(int status, std::string detail);
 
 // The slender-element section table of <FILEPR>_geoMorison.
 struct SectionTable {
@@ -73,6 +77,7 @@ struct SectionTable {
 struct Series {
   bool present = false;
   float last_time = 0.0f;      // time of the record last read
+  float selected_time = 0.0f;  // time of the selected record
   std::vector<float> buffer, selected;
 };
 
@@ -97,6 +102,9 @@ struct SnapshotModule {
   float h = 0.0f;                          // half the step of the pressure series
   float current_time = 0.0f;               // time of the record last read from any series
   float start_time = 0.0f;                 // the common start time
+
+  // the file and the cause of the failure the driver's status reports (empty when none)
+  std::string failure_detail;
 };
 extern SnapshotModule snapshot_module;    // a test fixture starts with snapshot_module = {}
 
@@ -112,6 +120,9 @@ SectionLoad section_load(int k, int ns, float h, float w, const float* F, float 
 
 void OPEN_TIME_SERIES(int& status);
 void NEAREST_TIME_RECORD(float u, int i, int& status);
+// 0 when every value of the records selected for snapshot i (instant u) is finite, else
+// ST_NOT_FINITE with the failure line naming the file, the record's time and the value.
+[[nodiscard]] int finite_snapshot(float u, int i);
 
 void OPEN_SNAPSHOT_FILE(std::string_view prefix, std::string_view title, const FArray<float, 1>& time,
                         int& status);
@@ -144,6 +155,8 @@ struct SnapshotInput {
   double TSTART = 0, TLAST = 0, DELT = 0;
   int NSTEP = 0;
   int n = 0;                               // instants
+  // where the scales were given, for a message that refuses them
+  std::string SC_LEN_origin = "the default", SC_MAS_origin = "the default";
 };
 // The batch input of the input file INPUT (steps of the namelist, the plain list and the grid);
 // stops the run at an input error.

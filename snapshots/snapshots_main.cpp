@@ -3,6 +3,7 @@
 // and its final line.
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
@@ -11,6 +12,7 @@
 #include "services/auxlib.hpp"
 #include "services/files.hpp"
 #include "services/program.hpp"
+#include "services/signals.hpp"
 #include "services/stores.hpp"
 #include "services/text.hpp"
 #include "snapshots/snapshots.hpp"
@@ -128,6 +130,7 @@ std::string_view status_message(int status) {
       {ST_END_MOTION, "ERROR: Snapshot is after end of time series for motions"},
       {ST_END_PRESSURE, "ERROR: Snapshot is after end of time series for pressures"},
       {ST_END_POINT_FORCE, "ERROR: Snapshot is after end of time series for forces"},
+      {ST_NOT_FINITE, "ERROR: A value of a snapshot is not a finite number"},
       {ST_IEND, "ERROR: Error writing IEND card"},
       {ST_CLOSE, "ERROR: Error when closing load output file (clos73)"},
   };
@@ -152,17 +155,30 @@ void read_batch_input(std::string_view input, SnapshotInput& in) {
   in.TSTART = in.TLAST = in.DELT = 0;
   in.NSTEP = 0;
   float key_len = 0, key_mas = 0;
-  int st = 0;
-  services::GetArgRealValue("LENGTH_SCALE", key_len, st);
-  if (st != 0) key_len = 1.0f;
-  services::GetArgRealValue("MASS_SCALE", key_mas, st);
-  if (st != 0) key_mas = 1.0f;
+  // a key whose text is not a number is refused: its scale would silently be 1
+  auto key_scale = [](const char* key, float& value) {
+    int status = 0;
+    services::GetArgRealValue(key, value, status);
+    if (status == -1) {
+      line("ERROR: The key /" + std::string(key) + " is not a number: a scale must be a positive finite number");
+      STOP_PROGRAM(0);
+    }
+    if (status != 0) value = 1.0f;
+    return status == 0;
+  };
+  const bool len_key = key_scale("LENGTH_SCALE", key_len);
+  const bool mas_key = key_scale("MASS_SCALE", key_mas);
   in.SC_LEN = key_len;
   in.SC_MAS = key_mas;
 
+  const std::string file = fio::INQUIRE_UNIT(INPUT_UNIT).name;
   if (fio::read_namelist(INPUT_UNIT, snapshot_group(in)) != 0) {
     read_plain_list(in, key_len, key_mas);
+    in.SC_LEN_origin = "the key /LENGTH_SCALE";
+    in.SC_MAS_origin = "the key /MASS_SCALE";
   } else {
+    in.SC_LEN_origin = "item SC_LEN of " + file + (len_key ? " or the key /LENGTH_SCALE" : "");
+    in.SC_MAS_origin = "item SC_MAS of " + file + (mas_key ? " or the key /MASS_SCALE" : "");
     if (in.TSTART < 0 || in.TLAST < 0 || in.DELT < 0 || in.NSTEP < 0) {
       line(kBlank47);
       line("** ERROR: THE FIRST POINT (TSTART), THE LAST ", "POINT(TLAST) IN TIME");
@@ -199,6 +215,8 @@ void read_interactive_input(SnapshotInput& in) {
     if (t < 0.0f) break;
     in.TIME(++in.n) = t;
   }
+  in.SC_LEN_origin = "the answer to \"Length scaling\"";
+  in.SC_MAS_origin = "the answer to \"Mass scaling\"";
   for (auto [question, value] : {std::pair{"Length scaling (panel unit/FEM unit)", &in.SC_LEN},
                                  std::pair{"Mass scaling (panel unit/FEM unit)", &in.SC_MAS}}) {
     ask(question);
@@ -227,6 +245,23 @@ void SNAPSHOTS_MAIN() {
   else
     read_interactive_input(in);
 
+  // Lengths, masses and every derived unit are multiplied by the scales: each must be a
+  // positive finite number.
+  for (const auto& [item, value, origin] : {std::tuple{"SC_LEN", in.SC_LEN, &in.SC_LEN_origin},
+                                            std::tuple{"SC_MAS", in.SC_MAS, &in.SC_MAS_origin}})
+    if (!(std::isfinite(value) && value > 0.0f)) {
+      fio::Writer w(LISTING_UNIT, "*");
+      w << "ERROR: " + std::string(item) + " =" << value << "(" + *origin + "): a scale must be a positive finite number";
+      (void)w.finish();
+      STOP_PROGRAM(0);
+    }
+
+  // SIGTERM and SIGINT end the run with the listing's last line, the unfinished outputs gone.
+  services::install_interrupt_handler(LISTING_UNIT);
+  struct InterruptScope {
+    ~InterruptScope() { services::remove_interrupt_handler(); }
+  } interrupt_scope;
+
   PickArgs a;
   a.file = &in.FILE;
   a.prefix = services::trimmed(in.PREFIX);
@@ -243,7 +278,12 @@ void SNAPSHOTS_MAIN() {
     return;
   }
   const std::string_view message = status_message(status);
-  if (!message.empty()) line(message);
+  if (!message.empty())
+    line(message);
+  else
+    line("ERROR: The snapshots could not be taken: status " + std::to_string(status));
+  // the file and the cause
+  if (!snapshot_module.failure_detail.empty()) line(snapshot_module.failure_detail);
   STOP_PROGRAM(1);
 }
 

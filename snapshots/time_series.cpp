@@ -3,6 +3,8 @@
 // (apart from one rewind of the pressure file at the start).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <new>
 #include <span>
 #include <string>
@@ -29,6 +31,17 @@ std::string trimmed(std::string_view s) { return std::string(services::trimmed(s
   spec.form = "FORMATTED";
   return !name.empty() && fio::OPEN(unit, spec) == 0;
 }
+
+// The solver's input file, as the failure lines name it.
+std::string solver_input() { return snapshot_module.input_file; }
+
+// A series that cannot be opened: its name, the solver item that gives it, the cause.
+[[nodiscard]] int open_failed(int status, const std::string& name, std::string_view item) {
+  const std::string cause = name.empty() ? "no file name" : fio::last_iomsg();
+  return failure(status, "       " + cause + " (" + std::string(item) + " of " + solver_input() + ")");
+}
+// A record that cannot be read: the runtime's text names the file and the line.
+[[nodiscard]] int read_failed(int status) { return failure(status, "       " + fio::last_iomsg()); }
 
 void skip_lines(int unit, int count) {
   std::string text;
@@ -118,11 +131,34 @@ Series& series_of(Kind k) {
 void select_buffer(Kind k) {
   SnapshotModule& m = snapshot_module;
   if (k == Kind::Motion) {
-    for (Series* s : {&m.motion, &m.velocity, &m.acceleration}) s->selected = s->buffer;
+    for (Series* s : {&m.motion, &m.velocity, &m.acceleration}) {
+      s->selected = s->buffer;
+      s->selected_time = s->last_time;
+    }
     return;
   }
   Series& s = series_of(k);
   s.selected = s.buffer;
+  s.selected_time = s.last_time;
+}
+
+// The file of a series (the motions: the motion file).
+std::string file_of(Kind k) {
+  const stru::SolverSetup& st = stru::solver_setup;
+  switch (k) {
+    case Kind::Pressure: return trimmed(st.FILEPR);
+    case Kind::Motion: return trimmed(st.FILEMOT);
+    case Kind::PointForce: return trimmed(st.FILEPF);
+    case Kind::Slender: return trimmed(st.FILEPR) + "Morison";
+    case Kind::Aux: return trimmed(st.AUX_FORCE_FILE);
+  }
+  return {};
+}
+
+std::string number_text(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7g", static_cast<double>(v));
+  return text;
 }
 
 void size_series(Series& s, std::size_t values) {
@@ -144,17 +180,18 @@ void size_series(Series& s, std::size_t values) {
                {VELOCITY_UNIT, "_vel", &m.velocity, ST_NO_VELOCITY, ST_READ_VELOCITY},
                {ACCELERATION_UNIT, "_acc", &m.acceleration, ST_NO_ACCELERATION, ST_READ_ACCELERATION}};
   for (const auto& f : files) {
-    if (!open_old(f.unit, base + f.suffix)) return f.no_file;
+    if (!open_old(f.unit, base + f.suffix)) return open_failed(f.no_file, base + f.suffix, "FILEMOT");
     skip_lines(f.unit, 3);
     size_series(*f.s, 6);
-    if (read_simple(f.unit, *f.s) != 0) return f.no_read;
+    if (read_simple(f.unit, *f.s) != 0) return read_failed(f.no_read);
   }
   return 0;
 }
 
 [[nodiscard]] int open_pressures() {
   SnapshotModule& m = snapshot_module;
-  if (!open_old(PRESSURE_UNIT, trimmed(stru::solver_setup.FILEPR))) return ST_NO_PRESSURE;
+  const std::string name = trimmed(stru::solver_setup.FILEPR);
+  if (!open_old(PRESSURE_UNIT, name)) return open_failed(ST_NO_PRESSURE, name, "FILEPR");
   auto header = [&] {
     std::string text;
     int count = 0, steps = 0;
@@ -163,21 +200,24 @@ void size_series(Series& s, std::size_t values) {
     (void)r.finish();
     return count;
   };
-  if (header() != m.npan) return ST_PANEL_COUNT;
+  if (const int count = header(); count != m.npan)
+    return failure(ST_PANEL_COUNT, "       " + name + " holds " + std::to_string(count) + " panels, its geometry file " +
+                                       name + "_geo " + std::to_string(m.npan));
   size_series(m.pressure, static_cast<std::size_t>(m.npan));
-  if (read_simple(PRESSURE_UNIT, m.pressure) != 0) return ST_READ_PRESSURE;
+  if (read_simple(PRESSURE_UNIT, m.pressure) != 0) return read_failed(ST_READ_PRESSURE);
   const float t1 = m.pressure.last_time;
-  if (read_simple(PRESSURE_UNIT, m.pressure) != 0) return ST_READ_PRESSURE;
+  if (read_simple(PRESSURE_UNIT, m.pressure) != 0) return read_failed(ST_READ_PRESSURE);
   m.h = 0.5f * (m.pressure.last_time - t1);
-  if (fio::REWIND(PRESSURE_UNIT) != 0) return ST_READ_PRESSURE;
+  if (fio::REWIND(PRESSURE_UNIT) != 0) return read_failed(ST_READ_PRESSURE);
   (void)header();
-  if (read_simple(PRESSURE_UNIT, m.pressure) != 0) return ST_READ_PRESSURE;
+  if (read_simple(PRESSURE_UNIT, m.pressure) != 0) return read_failed(ST_READ_PRESSURE);
   return 0;
 }
 
 [[nodiscard]] int open_slender() {
   SnapshotModule& m = snapshot_module;
-  if (!open_old(SLENDER_FORCE_UNIT, trimmed(stru::solver_setup.FILEPR) + "Morison")) return ST_NO_SLENDER;
+  const std::string name = trimmed(stru::solver_setup.FILEPR) + "Morison";
+  if (!open_old(SLENDER_FORCE_UNIT, name)) return open_failed(ST_NO_SLENDER, name, "FILEPR");
   std::string text;
   int nsec = 0, nnode = 0, steps = 0;
   {
@@ -185,22 +225,27 @@ void size_series(Series& s, std::size_t values) {
     r >> fio::chars(text, 54) >> nsec >> nnode >> steps;
     (void)r.finish();
   }
-  if (nsec != m.sections.nsec || nnode != m.sections.nnode) return ST_SLENDER_COUNT;
+  if (nsec != m.sections.nsec || nnode != m.sections.nnode)
+    return failure(ST_SLENDER_COUNT, "       " + name + " holds " + std::to_string(nsec) + " sections and " +
+                                         std::to_string(nnode) + " nodes, its geometry file " +
+                                         trimmed(stru::solver_setup.FILEPR) + "_geoMorison " +
+                                         std::to_string(m.sections.nsec) + " and " + std::to_string(m.sections.nnode));
   size_series(m.slender_force, 7 * static_cast<std::size_t>(nsec) + 6 * static_cast<std::size_t>(nnode));
-  if (read_slender(m.slender_force) != 0) return ST_SLENDER_READ;
+  if (read_slender(m.slender_force) != 0) return read_failed(ST_SLENDER_READ);
   return 0;
 }
 
 [[nodiscard]] int open_aux() {
   SnapshotModule& m = snapshot_module;
-  if (!open_old(AUX_FORCE_UNIT, trimmed(stru::solver_setup.AUX_FORCE_FILE))) return ST_NO_AUX;
+  const std::string name = trimmed(stru::solver_setup.AUX_FORCE_FILE);
+  if (!open_old(AUX_FORCE_UNIT, name)) return open_failed(ST_NO_AUX, name, "FILEFRC");
   skip_lines(AUX_FORCE_UNIT, 3);
   {
     ListRead r(AUX_FORCE_UNIT);
     r >> m.na;
     (void)r.finish();
   }
-  if (m.na < 0) return ST_READ_AUX;
+  if (m.na < 0) return failure(ST_READ_AUX, "       " + name + ": the number of auxiliary forces is negative");
   try {
     m.aux_position = FArray<float, 2>({1, 3}, {1, m.na});
     m.aux_node = FArray<int, 1>({1, m.na});
@@ -211,23 +256,24 @@ void size_series(Series& s, std::size_t values) {
   {
     ListRead r(AUX_FORCE_UNIT);
     r >> std::span<float>(m.aux_position.data(), m.aux_position.size());
-    if (r.finish() != 0) return ST_READ_AUX;
+    if (r.finish() != 0) return read_failed(ST_READ_AUX);
   }
   {
     ListRead r(AUX_FORCE_UNIT);
     for (int j = 1; j <= m.na; ++j) r >> m.aux_node(j);
-    if (r.finish() != 0) return ST_READ_AUX;
+    if (r.finish() != 0) return read_failed(ST_READ_AUX);
   }
-  if (read_simple(AUX_FORCE_UNIT, m.aux_force) != 0) return ST_READ_AUX;
+  if (read_simple(AUX_FORCE_UNIT, m.aux_force) != 0) return read_failed(ST_READ_AUX);
   return 0;
 }
 
 [[nodiscard]] int open_point_forces() {
   SnapshotModule& m = snapshot_module;
-  if (!open_old(POINT_FORCE_UNIT, trimmed(stru::solver_setup.FILEPF))) return ST_NO_POINT_FORCE;
+  const std::string name = trimmed(stru::solver_setup.FILEPF);
+  if (!open_old(POINT_FORCE_UNIT, name)) return open_failed(ST_NO_POINT_FORCE, name, "FILEPF");
   skip_lines(POINT_FORCE_UNIT, stru::solver_setup.IFORM != 0 ? 1 : 3);
   size_series(m.point_force, 3 * static_cast<std::size_t>(m.np));
-  if (read_point_forces(m.point_force) != 0) return ST_READ_POINT_FORCE;
+  if (read_point_forces(m.point_force) != 0) return read_failed(ST_READ_POINT_FORCE);
   return 0;
 }
 
@@ -236,7 +282,11 @@ void size_series(Series& s, std::size_t values) {
   SnapshotModule& m = snapshot_module;
   const Series& s = series_of(k);
   for (int pass = 0; pass < MAX_PASSES && !(std::fabs(s.last_time - m.start_time) < m.h); ++pass)
-    if (read_record(k) != 0) return ST_MISALIGNED;
+    if (read_record(k) != 0) {
+      return failure(ST_MISALIGNED, "       " + fio::last_iomsg() + ": " + file_of(k) +
+                                        " has no record within half a step of the common start time " +
+                                        number_text(m.start_time));
+    }
   return 0;
 }
 
@@ -285,7 +335,9 @@ void NEAREST_TIME_RECORD(float u, int i, int& status) {
       select_buffer(o.kind);
       if (d < 1e-6f) break;
       if (read_record(o.kind) != 0) {
-        status = o.at_end;
+        status = failure(o.at_end, "       " + fio::last_iomsg() + ": the instant " + number_text(u) +
+                                       " of snapshot " + std::to_string(i) + " lies after the last record of " +
+                                       file_of(o.kind) + ", at " + number_text(series_of(o.kind).last_time));
         return;
       }
       read = true;
@@ -297,6 +349,43 @@ void NEAREST_TIME_RECORD(float u, int i, int& status) {
     // the record just read when it lies nearer; on a tie the earlier record stays
     if (read && d > std::fabs(t - u)) select_buffer(o.kind);
   }
+}
+
+int finite_snapshot(float u, int i) {
+  const SnapshotModule& m = snapshot_module;
+  const int irestyp = stru::solver_setup.IRESTYP;
+  // what each value of a record of a series is, for the failure line
+  auto pressure = [](std::size_t k) { return "the pressure of panel " + std::to_string(k + 1); };
+  auto motion = [](std::size_t k) { return "value " + std::to_string(k + 1) + " of the six"; };
+  auto force = [](std::size_t k) { return "component " + std::to_string(k % 3 + 1) + " of point force " + std::to_string(k / 3 + 1); };
+  auto slender = [&m](std::size_t k) {
+    const std::size_t per_sections = 7 * static_cast<std::size_t>(m.sections.nsec);
+    if (k < per_sections) return "value " + std::to_string(k % 7 + 1) + " of section " + std::to_string(k / 7 + 1);
+    return "value " + std::to_string((k - per_sections) % 6 + 1) + " of node " + std::to_string((k - per_sections) / 6 + 1);
+  };
+  auto aux = [](std::size_t k) { return "value " + std::to_string(k % 6 + 1) + " of auxiliary force " + std::to_string(k / 6 + 1); };
+  const struct {
+    bool present;
+    const Series* series;
+    std::string file;
+    std::function<std::string(std::size_t)> what;
+  } checks[] = {{irestyp != 3 || i == 1, &m.pressure, file_of(Kind::Pressure), pressure},
+                {m.has_motion, &m.motion, file_of(Kind::Motion), motion},
+                {m.has_motion, &m.velocity, file_of(Kind::Motion) + "_vel", motion},
+                {m.has_motion, &m.acceleration, file_of(Kind::Motion) + "_acc", motion},
+                {m.has_point_forces, &m.point_force, file_of(Kind::PointForce), force},
+                {m.slender, &m.slender_force, file_of(Kind::Slender), slender},
+                {m.aux_force.present, &m.aux_force, file_of(Kind::Aux), aux}};
+  for (const auto& c : checks) {
+    if (!c.present) continue;
+    const std::vector<float>& v = c.series->selected;
+    for (std::size_t k = 0; k < v.size(); ++k)
+      if (!std::isfinite(v[k]))
+        return failure(ST_NOT_FINITE, "       Snapshot " + std::to_string(i) + " at " + number_text(u) + ": " +
+                                          c.what(k) + " in the record at " + number_text(c.series->selected_time) +
+                                          " of " + c.file + " is " + number_text(v[k]));
+  }
+  return 0;
 }
 
 }  // namespace kelvo::snapshots

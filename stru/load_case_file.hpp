@@ -11,10 +11,11 @@ namespace kelvo::stru {
 inline constexpr int LOAD_CASE_FILE_UNIT = 34;
 
 // Writes one card: the 4-character name on its first line (blanks on further lines) and the
-// values in the card's format, applied from its start on every line.
-void PUT_CARD(std::string_view name, std::span<const float> values, int count, int unit);
+// values in the card's format, applied from its start on every line. Returns the I/O status
+// of the first line that failed, 0 when all were written.
+int PUT_CARD(std::string_view name, std::span<const float> values, int count, int unit);
 // The same for double-precision values.
-void PUT_CARD_D(std::string_view name, std::span<const double> values, int count, int unit);
+int PUT_CARD_D(std::string_view name, std::span<const double> values, int count, int unit);
 
 struct LoadCaseFileInput {
   int ISEANA = 1;
@@ -25,8 +26,10 @@ struct LoadCaseFileInput {
   std::string_view FILPRE;
 };
 
-// Writes <FILPRE>S<ISEANA>.FEM; status: that of the opening. The file does not stay for
-// time-domain results with NSTEP 0 nor for frequency-domain results with NON_COMPLEX.
+// Writes <FILPRE>S<ISEANA>.FEM under its working name (staged_files.hpp); status: 0, or the
+// I/O status of the opening, the first failed write or the closing (the working file is then
+// removed). The file does not stay for time-domain results with NSTEP 0 nor for
+// frequency-domain results with NON_COMPLEX.
 void WRITE_LOAD_CASE_FILE(const LoadCaseFileInput& in, int& status);
 
 // Encounter frequency in Hz of wave length lambda at heading beta (radians).

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "stru/loaded_faces.hpp"
 #include "stru/rigid_body_loads.hpp"
 #include "stru/tank_loads.hpp"
+#include "stru/staged_files.hpp"
+#include "stru/structural_model.hpp"
 #include "stru/stru_input.hpp"
 #include "stru/td_results.hpp"
 
@@ -55,12 +58,16 @@ void failure_value(const std::string& text, int value) {
 
 std::string unit_kind(bool formatted) { return formatted ? "FORMATTED" : "UNFORMATTED"; }
 
+// The line after a failure report that names the load file and the cause.
+void file_line(const std::string& name) { line("       LOAD FILE " + name + ": " + fio::last_iomsg()); }
+
 // Everything the driver keeps while it walks the hierarchy.
 struct Walk {
   const DriverOptions& o;
   LoadFile file;
   int type = 0;
   std::vector<float> buffer = std::vector<float>(16, 0.0F);
+  std::string file_name;   // the load file, its final name
 
   // Writes one record of count values; status -5 with its report when the write fails.
   int put(const std::string& name, std::vector<float> values, int count) {
@@ -78,9 +85,12 @@ struct Walk {
       w << "        ERROR WRITING " << name << "-CARD ON " << unit_kind(file.formatted) + " UNIT" << file.unit;
       (void)w.finish();
     }
-    fio::Writer w(kListing, "(A,I4,A,I3)");
-    w << "              LINO =" << file.lines << " IER =" << st;
-    (void)w.finish();
+    {
+      fio::Writer w(kListing, "(A,I4,A,I3)");
+      w << "              LINO =" << file.lines << " IER =" << st;
+      (void)w.finish();
+    }
+    file_line(file_name);
     return DRIVER_WRITE;
   }
 
@@ -91,9 +101,12 @@ struct Walk {
       w << "        ERROR " + what + " LOAD FILE FOR SUPERELEMENT" << " NUMBER:" << type;
       (void)w.finish();
     }
-    fio::Writer w(kListing, "(14X,A,I4,A,I3)");
-    w << "ON " + unit_kind(file.formatted) + " UNIT" << file.unit << ", IOS =" << status_value;
-    (void)w.finish();
+    {
+      fio::Writer w(kListing, "(14X,A,I4,A,I3)");
+      w << "ON " + unit_kind(file.formatted) + " UNIT" << file.unit << ", IOS =" << status_value;
+      (void)w.finish();
+    }
+    file_line(file_name);
   }
 };
 
@@ -362,9 +375,23 @@ void TOVRE(const DriverOptions& o, DriverResult& result) {
   bool has_tanks = false;
   if (o.tanks) {
     int st = 0;
-    has_tanks = tank_setup(nse, frame, o.froude, tanks, st);
-    if (st != 0) {
+    try {
+      has_tanks = tank_setup(nse, frame, o.froude, tanks, st);
+    } catch (const std::bad_alloc&) {
+      failure_head(DRIVER_TANKS);
+      failure_value("        ERROR RETURN FROM DAKROL-DHS, IERDHS =", save_load_common.error);
       result.status = DRIVER_TANKS;
+      return;
+    }
+    if (st != 0) {
+      // the work size of the tank table: 100 tanks, 6 values per instant, or 9 per heading and wave length
+      const int work = h.time_domain ? 100 * 6 * td_store.NSETS : 9 * 100 * h.nheading * h.nfreq;
+      line("This transfer of tank pressures is terminated");
+      line("due to lack of available memory resources");
+      fio::Writer w(kListing, "(1X,A,I6)");
+      w << "The requested number of variables is:" << work;
+      (void)w.finish();
+      result.status = DRIVER_TANK_SETUP;
       return;
     }
   }
@@ -387,7 +414,7 @@ void TOVRE(const DriverOptions& o, DriverResult& result) {
     }
     if (!h.time_domain) LOAD_CASE_TABLE(nocc, h.nheading, nonzero_waves, 1, 0, 1, 0, kListing);
 
-    Walk walk{o, LoadFile{o.unit, o.LFORM, 0}, type};
+    Walk walk{o, LoadFile{o.unit, o.LFORM, 0}, type, std::vector<float>(16, 0.0F), {}};
     std::string name;
     int ierr = 0;
     services::FILNUM('L', type, name, ierr);
@@ -396,10 +423,13 @@ void TOVRE(const DriverOptions& o, DriverResult& result) {
       failure_value("        ERROR RETURN FROM FILNUM, IER =", ierr);
       return fail(DRIVER_FILE_NAME);
     }
-    int ios = 0;
-    services::OPEN_FILE(o.unit, services::trimmed(o.FILPRE), services::trimmed(name), o.file_type, "NEW",
-                        o.LFORM ? "FORMATTED" : "UNFORMATTED", ios);
-    if (ios != 0) {
+    // written under a working name; the files take their names when the run is complete
+    walk.file_name = services::FILE_NAME(services::trimmed(o.FILPRE), services::trimmed(name), o.file_type);
+    fio::OpenSpec spec;
+    spec.file = stage_file(walk.file_name);
+    spec.status = "REPLACE";
+    spec.form = o.LFORM ? "FORMATTED" : "UNFORMATTED";
+    if (const int ios = fio::OPEN(o.unit, spec); ios != 0) {
       walk.unit_line("OPENING", ios);
       return fail(DRIVER_OPEN);
     }
@@ -486,8 +516,13 @@ void TOVRE(const DriverOptions& o, DriverResult& result) {
           BEUDYN(model, o.pressure, call, pressures, walk.file, sums, pr);
         }
         if (pr.status != 0) {
-          return fail(walk.write_failure("BEUSLO", pr.status));
+          // a record of the element's pressure loads could not be written
+          failure_head(DRIVER_PRESSURE_LOADS);
+          failure_value("        ERROR RETURN FROM BEUDYN, IER =", pr.status);
+          file_line(walk.file_name);
+          return fail(DRIVER_PRESSURE_LOADS);
         }
+        ++result.loaded;
         if (pr.unmatched > 0) ++unmatched_occ;
       }
       unmatched_type += unmatched_occ;

@@ -19,7 +19,7 @@ inline constexpr int LOAD_FILE_UNIT = 33;
 
 // Statuses of TOVRE.
 inline constexpr int DRIVER_TANKS = -1, DRIVER_PRESSURE_LOADS = -2, DRIVER_FILE_NAME = -3, DRIVER_OPEN = -4, DRIVER_WRITE = -5,
-                     DRIVER_TRANSFORMATION = -6, DRIVER_LOADED_FACES = -7, DRIVER_CLOSE = -8;
+                     DRIVER_TRANSFORMATION = -6, DRIVER_LOADED_FACES = -7, DRIVER_CLOSE = -8, DRIVER_TANK_SETUP = -11;
 
 // What STRU_MAIN hands to the driver.
 struct DriverOptions {
@@ -40,11 +40,12 @@ struct DriverOptions {
 struct DriverResult {
   int status = 0;
   int unmatched = 0;              // grand total of elements without a matching panel
+  int loaded = 0;                 // elements whose faces took the pressure loads (matched or not)
   int files = 0;                  // load files written
 };
 
 // Runs the driver on the model opened by GM1472 and the results of RESTORE_HYDRO_RESULTS;
-// listing on unit 6. The load files written before a failure stay.
+// listing on unit 6. The load files are written under working names (staged_files.hpp).
 void TOVRE(const DriverOptions& options, DriverResult& result);
 
 // The image codes of the pressure entries of a pressure layout (1, 2 or 3: one, two or four

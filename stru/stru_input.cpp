@@ -3,6 +3,7 @@
 #include "stru/stru_input.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <string>
 
@@ -192,7 +193,11 @@ void STRU_INPUT(int inp_unit, int lis_unit, std::string_view INPUT, StruParamete
     int ios = 0;
     services::OPEN_FILE(inp_unit, "", trimmed(left), ".inp", "OLD", "FORMATTED", ios);
     if (ios != 0) {
-      line(lis_unit, "ERROR: Unable to open rundata file");
+      // the runtime's text, "Cannot open file '<name>': <reason>", gives the reason
+      const std::string& text = fio::last_iomsg();
+      const std::size_t at = text.rfind("': ");
+      line(lis_unit, "ERROR: Unable to open rundata file " + std::string(trimmed(left)) + ".inp (the key /INPUT=" +
+                         std::string(trimmed(left)) + "): " + (at == std::string::npos ? text : text.substr(at + 3)));
       STOP_PROGRAM(0);
     }
     file = std::string(trimmed(left)) + ".inp";
@@ -220,7 +225,9 @@ std::string open_dataset_input(std::string_view prefix, std::string_view file) {
   spec.file = std::string(trimmed(name));
   spec.status = "OLD";
   if (fio::OPEN(SCALES_INPUT_UNIT, spec) != 0) {
-    line(STRU_LISTING_UNIT, "ERROR: Unable to open inp-file for dataset no. " + name);
+    line(STRU_LISTING_UNIT, "ERROR: Unable to open inp-file for dataset no. " + spec.file);
+    line(STRU_LISTING_UNIT, "       " + fio::last_iomsg() + ": the time-domain results of <GRIPRE>G1.KTF are read"
+                            " with the solver's input <GRIPRE>solve.inp and the snapshot input <GRIPRE>snapshots.inp");
     STOP_PROGRAM(1);
   }
   return name;
@@ -272,12 +279,15 @@ void READ_SNAPSHOT_SCALES(std::string_view prefix) {
   (void)fio::CLOSE(SCALES_INPUT_UNIT);
   s.SC_LEN = g.SC_LEN;
   s.SC_MAS = g.SC_MAS;
-  if (s.SC_LEN == 0.0f) {
-    // the pressures are scaled by SC_MAS / SC_LEN
-    line(lis, "ERROR: SC_LEN = 0 in " + std::string(trimmed(prefix)) +
-                  "snapshots.inp: the pressure scale SC_MAS / SC_LEN needs a length scale other than 0");
-    STOP_PROGRAM(0);
-  }
+  // the pressures are scaled by SC_MAS / SC_LEN
+  for (const auto& [item, value] : {std::pair{"SC_LEN", s.SC_LEN}, std::pair{"SC_MAS", s.SC_MAS}})
+    if (!(std::isfinite(value) && value > 0.0f)) {
+      fio::Writer w(lis, "*");
+      w << "ERROR: " + std::string(item) + " =" << value
+        << "in " + std::string(trimmed(prefix)) + "snapshots.inp: a scale must be a positive finite number";
+      (void)w.finish();
+      STOP_PROGRAM(0);
+    }
   line(lis, "sc_len: ", s.SC_LEN);
   line(lis, "sc_mas: ", s.SC_MAS);
   s.mass_length_scale = s.SC_MAS / s.SC_LEN;

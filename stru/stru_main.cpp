@@ -5,19 +5,22 @@
 #include <filesystem>
 #include <string>
 
-#include "interface_files/geometry_access.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "services/args.hpp"
+#include "services/files.hpp"
 #include "services/load_names.hpp"
 #include "services/messag.hpp"
 #include "services/program.hpp"
+#include "services/signals.hpp"
 #include "services/startup.hpp"
 #include "services/stores.hpp"
 #include "services/text.hpp"
 #include "stru/hydro_results.hpp"
 #include "stru/load_case_file.hpp"
 #include "stru/load_driver.hpp"
+#include "stru/snapshot_layouts.hpp"
+#include "stru/staged_files.hpp"
 #include "stru/stru_input.hpp"
 #include "stru/structural_model.hpp"
 #include "stru/td_results.hpp"
@@ -41,32 +44,45 @@ void listed(const T&... items) {
 
 void blank_line(int n) { (void)fio::write_line(kListing, std::string(static_cast<std::size_t>(n), ' ')); }
 
-// The load files of a failed run do not stay: L<type>.FEM of every type of the model.
-void remove_load_files() {
-  int nse = 0;
-  interface_files::GEONUM(nse);
-  const std::string prefix(services::trimmed(stru_parameters.FILPRE));
-  for (int ise = 1; ise <= nse; ++ise) {
-    int type = 0, nocc = 0, nelem = 0, nnode = 0, nload = 0;
-    interface_files::GEOSEL(ise, type, nocc, nelem, nnode, nload);
-    std::string name;
-    int ierr = 0;
-    services::FILNUM('L', type, name, ierr);
-    if (ierr != 0) continue;
-    std::error_code ec;
-    std::filesystem::remove(prefix + std::string(services::trimmed(name)) + stru_main_state.file_type, ec);
-  }
+// Why the result file could not be read, from the status of the reading.
+std::string result_failure(int status) {
+  const HydroResults& h = hydro_results;
+  const std::string file =
+      services::FILE_NAME(services::trimmed(stru_parameters.GRIPRE), snapshot_layout::RESULT_NAME,
+                          snapshot_layout::RESULT_EXTENSION);
+  std::string cause;
+  if (status == HYDRO_PRESSURE_LAYOUT && h.NPANEL == 0)
+    cause = "it holds no panels (no W1PANEL record): it comes from a run without panel pressures";
+  else if (status == HYDRO_PRESSURE_LAYOUT)
+    cause = "its " + std::to_string(h.entries) + " pressure records (W1PANPRE) per result set are not 1, 2 or 4 times its " +
+            std::to_string(h.NPANEL) + " panels (W1PANEL)";
+  else if (status == HYDRO_RECORD_NUMBER)
+    cause = "a record names a number outside its table (the line above)";
+  else
+    cause = "the record layer's status " + std::to_string(status);
+  return "ERROR: The result file " + file + " cannot be read: " + cause;
 }
 
-// The error exit: the flag on the listing, the load files removed, a failed run.
-[[noreturn]] void error_exit(int flag) {
+// The model file of the top-level superelement, <FILPRE>T<ISEANA>.FEM.
+std::string model_file() {
+  std::string name;
+  int ierr = 0;
+  services::FILNUM('T', stru_parameters.ISEANA, name, ierr);
+  return services::FILE_NAME(services::trimmed(stru_parameters.FILPRE), services::trimmed(name), stru_main_state.file_type);
+}
+
+// The error exit: the flag on the listing, the output files of the run removed, a failed run.
+[[noreturn]] void error_exit(int flag, const std::string& cause = {}) {
   stru_main_state.error_flag = flag;
   (void)fio::write_line(kListing, "");
   (void)fio::write_line(kListing, " *** ERROR RETURN FROM TOVRE");
-  fio::Writer w(kListing, "(A,I10)");
-  w << "     ERROR FLAG = " << flag;
-  (void)w.finish();
-  if (flag == FLAG_DRIVER) remove_load_files();
+  {
+    fio::Writer w(kListing, "(A,I10)");
+    w << "     ERROR FLAG = " << flag;
+    (void)w.finish();
+  }
+  if (!cause.empty()) listed(cause);
+  discard_staged_files();
   STOP_PROGRAM(1);
 }
 
@@ -205,6 +221,17 @@ void STRU_MAIN() {
     STOP_PROGRAM(0);
   }
 
+  // The output files are written under working names and take their names at the end of a
+  // complete run; a failed or interrupted run removes them.
+  services::install_interrupt_handler(kListing);
+  struct Outputs {
+    ~Outputs() {
+      discard_staged_files();
+      services::remove_interrupt_handler();
+    }
+  } outputs;
+  staged_files = {};
+
   STRU_INPUT(kInput, kListing, m.INPUT, p);
   m.fluctuating_gravity = p.IFLGRA == 1;
   m.tanks = p.NTNK > 0;
@@ -217,10 +244,15 @@ void STRU_MAIN() {
   if (status != 0) error_exit(FLAG_DATABASE);
   float froude = 0.0F;
   RESTORE_HYDRO_RESULTS(services::trimmed(p.GRIPRE), p.ISTATIC, froude, status);
-  if (status != 0) error_exit(FLAG_RESULTS);
+  if (status != 0) error_exit(FLAG_RESULTS, result_failure(status));
   if (hydro_results.time_domain) check_time_parameters();
   GM1472(p.FILPRE, p.ISEANA, 1, status);
-  if (status != 0) error_exit(FLAG_MODEL);
+  if (status != 0) {
+    std::error_code ec;
+    const std::string model = model_file();
+    error_exit(FLAG_MODEL, "ERROR: The structural model " + model + " (FILPRE and ISEANA) cannot be opened" +
+                               (std::filesystem::exists(model, ec) ? std::string() : ": No such file"));
+  }
 
   DriverOptions o;
   o.FILPRE = services::trimmed(p.FILPRE);
@@ -260,7 +292,17 @@ void STRU_MAIN() {
   lc.time_domain = h.time_domain;
   lc.FILPRE = o.FILPRE;
   int lc_status = 0;
-  WRITE_LOAD_CASE_FILE(lc, lc_status);   // its messages are its own; the run goes on
+  WRITE_LOAD_CASE_FILE(lc, lc_status);
+  if (lc_status != 0) {
+    // a load-case description cut short would pass for a whole one
+    std::string name;
+    int ierr = 0;
+    services::FILNUM('S', p.ISEANA, name, ierr);
+    listed("ERROR: The load-case description " + services::FILE_NAME(o.FILPRE, services::trimmed(name), ".FEM") +
+           " cannot be written: " + fio::last_iomsg());
+    discard_staged_files();
+    STOP_PROGRAM(1);
+  }
 
   for (const std::string& l : {std::string("1"), std::string("     GENERATION OF LOADS INTERFACE FILES"),
                                 "    " + std::string(39, '-'), std::string(), std::string()})
@@ -271,6 +313,25 @@ void STRU_MAIN() {
     (void)w.finish();
   }
   (void)fio::write_line(kListing, "");
+  if (result.unmatched > 0) {
+    // a load file without the pressures of some elements is complete but may not be meant: the
+    // listing's last lines and stderr say so
+    const std::string warning =
+        result.unmatched == result.loaded
+            ? "WARNING: None of the " + std::to_string(result.loaded) +
+                  " elements with pressure loads matched a panel of the wave-load model (DISTOL, ANGTOL):"
+                  " the load files hold no pressure loads"
+            : "WARNING: " + std::to_string(result.unmatched) + " of the " + std::to_string(result.loaded) +
+                  " elements with pressure loads matched no panel of the wave-load model (DISTOL, ANGTOL):"
+                  " no pressure is transferred to them";
+    listed(warning);
+    (void)fio::write_line(0, warning);
+  }
+  std::string message;
+  if (commit_staged_files(message) != 0) {
+    listed(message);
+    STOP_PROGRAM(1);
+  }
   listed("FINISHED: SUCCESS");
   STRU_RELEASE();
 }

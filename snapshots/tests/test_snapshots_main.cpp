@@ -176,7 +176,9 @@ TEST_F(Main, WholeProgramRuns) {
        true},
       {"interactive", "/MODE=INTER", "run.inp\n0.5\n1.0\n-1\n2\n1\n", "", 0, " FINISHED: SUCCESS", true},
       {"failed", "/INPUT=snaps", "", "&SNAPSHOT_DATA FILE = 'run.inp', TIME = 9.5 /\n", 1,
-       " ERROR: Snapshot is after end of time series for pressures", false},
+       "        End of file (file 'press', line 6): the instant 9.5 of snapshot 1 lies after the last record of press, "
+       "at 2",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -17,6 +17,7 @@
 #include "services/text.hpp"
 #include "stru/hydro_results.hpp"
 #include "stru/pick_pressure.hpp"
+#include "stru/staged_files.hpp"
 #include "stru/stru_input.hpp"
 #include "stru/td_results.hpp"
 
@@ -33,6 +34,7 @@ inline bool has_line(const std::vector<std::string>& lines, const std::string& t
 
 // The module data of the load transfer, fresh.
 inline void reset_stru_modules() {
+  discard_staged_files();
   stru_parameters = {};
   snapshot_scales = {};
   pressure_history = {};

@@ -8,6 +8,7 @@
 
 #include "platform/tests/test_format_support.hpp"
 #include "stru/load_case_file.hpp"
+#include "stru/staged_files.hpp"
 #include "stru/tests/stru_fixture.hpp"
 
 namespace kelvo::stru::test {
@@ -17,6 +18,12 @@ namespace ft = kelvo::fio::format_testing;
 
 class LoadCaseFile : public StruCase {
  protected:
+  // The file written under its working name, which takes its name as at the end of a run.
+  static void write(const LoadCaseFileInput& in, int& status) {
+    WRITE_LOAD_CASE_FILE(in, status);
+    std::string message;
+    EXPECT_EQ(commit_staged_files(message), 0) << message;
+  }
   static std::vector<std::string> card_lines(const std::function<void()>& write) {
     fio::OpenSpec spec;
     spec.file = "cards.txt";
@@ -101,7 +108,7 @@ TEST_F(LoadCaseFile, FrequencyDomainCardsPerHeading) {
     in.depth = c.depth;
     in.FILPRE = "m";
     int status = -5;
-    WRITE_LOAD_CASE_FILE(in, status);
+    write(in, status);
     ASSERT_EQ(status, 0);
     const std::vector<std::string> lines = lines_of("mS3.FEM");
     std::vector<double> kept;
@@ -147,7 +154,7 @@ TEST_F(LoadCaseFile, TimeDomainCardsAndWhenTheFileStays) {
   in.time_domain = true;
   in.FILPRE = "td";
   int status = -5;
-  WRITE_LOAD_CASE_FILE(in, status);
+  write(in, status);
   ASSERT_EQ(status, 0);
   const std::vector<std::string> lines = lines_of("tdS1.FEM");
   ASSERT_EQ(lines.size(), 5U) << "SEAS on two lines";
@@ -162,7 +169,7 @@ TEST_F(LoadCaseFile, TimeDomainCardsAndWhenTheFileStays) {
   // NSTEP 0: the file goes; frequency-domain results as real and imaginary parts: too
   stru_parameters.NSTEP = 0;
   in.FILPRE = "td0";
-  WRITE_LOAD_CASE_FILE(in, status);
+  write(in, status);
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(std::filesystem::exists("td0S1.FEM"));
   stru_parameters.NON_COMPLEX = 1;
@@ -171,12 +178,39 @@ TEST_F(LoadCaseFile, TimeDomainCardsAndWhenTheFileStays) {
   fd.headings = headings;
   fd.wave_lengths = waves;
   fd.FILPRE = "nc";
-  WRITE_LOAD_CASE_FILE(fd, status);
+  write(fd, status);
   EXPECT_FALSE(std::filesystem::exists("ncS1.FEM"));
   stru_parameters.NON_COMPLEX = 0;
   fd.FILPRE = "c";
-  WRITE_LOAD_CASE_FILE(fd, status);
+  write(fd, status);
   EXPECT_TRUE(std::filesystem::exists("cS1.FEM"));
+  // an older file of a run that writes none is kept as the backup
+  write(fd, status);
+  EXPECT_TRUE(std::filesystem::exists("cS1.FEM.bak"));
+  stru_parameters.NON_COMPLEX = 1;
+  write(fd, status);
+  EXPECT_FALSE(std::filesystem::exists("cS1.FEM"));
+  EXPECT_TRUE(std::filesystem::exists("cS1.FEM.bak"));
+}
+
+// A file that cannot be written whole (a full disk: its working name leads to /dev/full) gives
+// the status of the write; neither it nor its working file remains.
+TEST_F(LoadCaseFile, AFileThatCannotBeWrittenDoesNotStay) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+  stru_parameters.NSTEP = 20;
+  stru_parameters.DELT = 0.5;
+  stru_parameters.TLAST = 10.0;
+  std::filesystem::create_symlink("/dev/full", "fullS1.FEM.part");
+  LoadCaseFileInput in;
+  in.time_domain = true;
+  in.FILPRE = "full";
+  int status = 0;
+  WRITE_LOAD_CASE_FILE(in, status);
+  EXPECT_NE(status, 0);
+  std::string message;
+  EXPECT_EQ(commit_staged_files(message), 0);
+  EXPECT_FALSE(std::filesystem::exists("fullS1.FEM"));
+  EXPECT_FALSE(std::filesystem::is_symlink("fullS1.FEM.part"));
 }
 
 }  // namespace

@@ -206,7 +206,8 @@ TEST_F(StruInputRead, InputThatStopsTheRun) {
   reset();
   set_keys({});
   EXPECT_EQ(run_with_listing([] { STRU_INPUT(10, STRU_LISTING_UNIT, "absent", stru_parameters); }), 0);
-  EXPECT_TRUE(has_line(listing(), "ERROR: Unable to open rundata file"));
+  EXPECT_TRUE(has_line(listing(), "ERROR: Unable to open rundata file absent.inp (the key /INPUT=absent): No such file "
+                                  "or directory"));
 }
 
 class SnapshotScalesRead : public StruCase {};
@@ -260,13 +261,28 @@ TEST_F(SnapshotScalesRead, DefaultsAndFailures) {
       {"missing", 1, "ERROR: Unable to open inp-file for dataset no. missingsolve.inp"},
       {"b", 1, "ERROR: Unable to open inp-file for dataset no. bsnapshots.inp"},
       {"c", 0, "Error: Error while reading snapshot namelist."},
-      {"d", 0, "ERROR: SC_LEN = 0 in dsnapshots.inp: the pressure scale SC_MAS / SC_LEN needs a length scale other than 0"},
+      {"d", 0, "ERROR: SC_LEN =   0.00000000     in dsnapshots.inp: a scale must be a positive finite number"},
+      {"e", 0, "ERROR: SC_LEN =              NaN in esnapshots.inp: a scale must be a positive finite number"},
+      {"f", 0, "ERROR: SC_MAS =  -1.00000000     in fsnapshots.inp: a scale must be a positive finite number"},
+      {"g", 0, "ERROR: SC_MAS =         Infinity in gsnapshots.inp: a scale must be a positive finite number"},
   };
+  for (const char* p : {"e", "f", "g"}) spit(std::string(p) + "solve.inp", "&KELVO_INP HS = 1 /\n");
+  spit("esnapshots.inp", "&SNAPSHOT_DATA SC_LEN = NaN /\n");
+  spit("fsnapshots.inp", "&SNAPSHOT_DATA SC_MAS = -1 /\n");
+  spit("gsnapshots.inp", "&SNAPSHOT_DATA SC_LEN = 2, SC_MAS = Inf /\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix);
     reset();
     EXPECT_EQ(run_with_listing([&] { READ_SNAPSHOT_SCALES(c.prefix); }), c.stop);
-    EXPECT_TRUE(has_line(listing(), c.line));
+    EXPECT_TRUE(has_line(listing(), c.line)) << c.line;
+    if (c.prefix == "missing") {
+      const auto l = listing();
+      EXPECT_NE(std::find(l.begin(), l.end(), " ERROR: Unable to open inp-file for dataset no. missingsolve.inp"), l.end())
+          << "the name without the blanks of its field";
+      EXPECT_TRUE(has_line(listing(), "       Cannot open file 'missingsolve.inp': No such file or directory: the "
+                                      "time-domain results of <GRIPRE>G1.KTF are read with the solver's input "
+                                      "<GRIPRE>solve.inp and the snapshot input <GRIPRE>snapshots.inp"));
+    }
     if (c.prefix == "c") {
       EXPECT_TRUE(has_line(listing(), "       Check the input of *_snapshot.inp."));
     }

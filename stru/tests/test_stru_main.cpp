@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <complex>
 #include <functional>
@@ -37,6 +39,44 @@ bool listing_has(const fs::path& file, const std::string& text) {
   return false;
 }
 
+// The program through the shell, with its standard error on err.txt; the exit status.
+int run_with_stderr(const std::string& args) {
+  const int rc = std::system(("'" + std::string(KELVO_STRU_PROGRAM) + "' " + args + " < /dev/null > out.txt 2> err.txt").c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// The last lines of the file (empty lines at its end left out) hold the parts, one a line.
+bool ends_with_lines(const fs::path& file, const std::vector<std::string>& parts) {
+  std::vector<std::string> lines = database::testing::file_lines(file);
+  while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
+  if (lines.size() < parts.size()) return false;
+  for (std::size_t k = 0; k < parts.size(); ++k)
+    if (lines[lines.size() - parts.size() + k].find(parts[k]) == std::string::npos) return false;
+  return true;
+}
+std::string tail_of(const fs::path& file) {
+  const std::vector<std::string> lines = database::testing::file_lines(file);
+  std::string t;
+  for (std::size_t k = lines.size() > 8 ? lines.size() - 8 : 0; k < lines.size(); ++k) t += lines[k] + "\n";
+  return t;
+}
+
+// Strips the records of the groups given (their first line and the continuation lines) from
+// a formatted interface file.
+void strip_records(const std::string& file, const std::vector<std::string>& groups) {
+  std::string out;
+  bool dropping = false;
+  for (const std::string& l : database::testing::file_lines(file)) {
+    if (!l.empty() && l[0] != ' ') {
+      std::string name = l.substr(0, 8);
+      name.erase(name.find_last_not_of(' ') + 1);
+      dropping = std::find(groups.begin(), groups.end(), name) != groups.end();
+    }
+    if (!dropping) out += l + "\n";
+  }
+  spit(file, out);
+}
+
 constexpr int kPanels = 4;
 
 class WholeProgram : public ResultDb {
@@ -44,18 +84,18 @@ class WholeProgram : public ResultDb {
   // Panels k = 1..4: unit squares x in [k, k + 1], y in [0, 1] at z = -0.5, normal (0, 0, -1);
   // pressures p0 + k + t at the instants 0, 0.5, 1.
   // `adjust` changes the solver run before it is written (motion reference point, point forces).
-  void write_results(const std::function<void(SolverRun&)>& adjust = {}) {
+  void write_results(const std::function<void(SolverRun&)>& adjust = {}, int npan = kPanels) {
     SolverRun s;
     s.motion = true;
     s.motion_values = {0.1f, 0.2f, 0.3f, 2.0f, 3.0f, 4.0f};
-    s.npan = kPanels;
+    s.npan = npan;
     s.times = {0.0f, 0.5f, 1.0f};
     s.p0 = 100.0f;
     if (adjust) adjust(s);
     s.write();
     std::ostringstream geo;
-    geo << " " << kPanels << "\n";
-    for (int k = 1; k <= kPanels; ++k) {
+    geo << " " << npan << "\n";
+    for (int k = 1; k <= npan; ++k) {
       geo << " " << k << " 0 -0.5\n " << k + 1 << " 0 -0.5\n " << k + 1 << " 1 -0.5\n " << k << " 1 -0.5\n";
       geo << " " << k + 0.5 << " 0.5 -0.5\n 0 0 -1\n 1.0\n";
     }
@@ -67,19 +107,19 @@ class WholeProgram : public ResultDb {
     scale_inputs("out", "IRESTYP = 1", 1, 1);
   }
   // hullT1.FEM: the shells on the panels, each with the hydro-pressure marker of load case 1
-  // (side -1: the normal of corners 1 to 4, (0, 0, -1)).
-  void write_model() {
+  // (side -1: the normal of corners 1 to 4, (0, 0, -1)); z: the height of the shells.
+  void write_model(int npan = kPanels, float z = -0.5f) {
     start_database();
     std::vector<Record> records = {{"IDENT", {5, 1, 1, 3, 0}}};
     int node = 0;
-    for (int k = 1; k <= kPanels + 1; ++k)
+    for (int k = 1; k <= npan + 1; ++k)
       for (int y = 0; y <= 1; ++y) {
         ++node;
         records.push_back({"GNODE", {5, float(node), float(node), 6, 123456}});
-        records.push_back({"GCOORD", {5, float(node), float(k), float(y), -0.5f}});
+        records.push_back({"GCOORD", {5, float(node), float(k), float(y), z}});
       }
     auto n = [](int k, int y) { return float(2 * (k - 1) + y + 1); };
-    for (int k = 1; k <= kPanels; ++k) {
+    for (int k = 1; k <= npan; ++k) {
       const float e = float(k);
       records.push_back({"GELMNT1", {9, e, e, 24, 0, n(k, 0), n(k, 1), n(k + 1, 1), n(k + 1, 0)}});
       records.push_back({"BEUSLO", {13, 1, 3, 0, 0, e, 1, 0, 1, -1, 0, 0, 0}});
@@ -612,8 +652,160 @@ TEST_F(WholeProgram, MoreThanAHundredTanksAreRefused) {
   spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'many', LFORM = T /\n");
   EXPECT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 1);
   EXPECT_TRUE(listing_has("stru.LIS", "ERROR: The structural model has more than 100 tank load cases"));
+  EXPECT_TRUE(ends_with_lines("stru.LIS", {" This transfer of tank pressures is terminated",
+                                           " due to lack of available memory resources",
+                                           " The requested number of variables is:  1800", "",
+                                           " *** ERROR RETURN FROM TOVRE", "     ERROR FLAG =         -3"}))
+      << tail_of("stru.LIS");
   EXPECT_TRUE(listing_has("stru.LIS", "     ERROR FLAG =         -3"));
   EXPECT_FALSE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
+}
+
+// Damaged inputs of a time-domain run: each fails with exit status 1, a line that names the
+// file and the cause, and no output file under its name or its working name; an older load
+// file stays as it was.
+TEST_F(WholeProgram, DamagedInputsFailNamingTheFileAndLeaveNoOutput) {
+  struct Case {
+    const char* what;
+    std::function<void()> damage;           // after the results, the model and stru.inp are written
+    std::vector<std::string> last_lines;    // parts of the listing's last lines
+  };
+  const bool full = fs::exists("/dev/full");
+  const Case cases[] = {
+      {"no input file", [] { fs::remove("stru.inp"); },
+       {" ERROR: Unable to open rundata file stru.inp (the key /INPUT=stru): No such file or directory"}},
+      {"no solver input beside the result file", [] { fs::remove("outsolve.inp"); },
+       {" ERROR: Unable to open inp-file for dataset no. outsolve.inp",
+        "Cannot open file 'outsolve.inp': No such file or directory: the time-domain results of <GRIPRE>G1.KTF are "
+        "read with the solver's input <GRIPRE>solve.inp and the snapshot input <GRIPRE>snapshots.inp"}},
+      {"SC_LEN NaN", [] { spit("outsnapshots.inp", "&SNAPSHOT_DATA SC_LEN = NaN /\n"); },
+       {"ERROR: SC_LEN =              NaN in outsnapshots.inp: a scale must be a positive finite number"}},
+      {"SC_MAS 0", [] { spit("outsnapshots.inp", "&SNAPSHOT_DATA SC_MAS = 0 /\n"); },
+       {"ERROR: SC_MAS =   0.00000000     in outsnapshots.inp: a scale must be a positive finite number"}},
+      {"no model", [] { spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'nomodel', NTNK = 0 /\n"); },
+       {" *** ERROR RETURN FROM TOVRE", "     ERROR FLAG =         -2",
+        "ERROR: The structural model nomodelT1.FEM (FILPRE and ISEANA) cannot be opened: No such file"}},
+      {"a full disk at the load file", [] { fs::create_symlink("/dev/full", "hullL1.FEM.part"); },
+       {"*** ERROR IN ROUTINE LFVOLU. IERR = -5", "ERROR WRITING DATE-CARD ON FORMATTED UNIT  33",
+        "LINO =   6 IER =608", "LOAD FILE hullL1.FEM: Write error: No space left on device", "",
+        " *** ERROR RETURN FROM TOVRE", "     ERROR FLAG =         -3"}},
+      {"a full disk at the load-case description", [] {
+         spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'hull', LFORM = T, NTNK = 0, TSTART = 0, "
+                          "TLAST = 1, DELT = 0.5, NSTEP = 2 /\n");
+         fs::create_symlink("/dev/full", "hullS1.FEM.part");
+       },
+       {"ERROR: The load-case description hullS1.FEM cannot be written: Write error: No space left on device"}},
+  };
+  write_results();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what).find("full disk") != std::string::npos && !full) continue;
+    for (const char* f : {"hullL1.FEM.part", "hullS1.FEM.part", "hullS1.FEM", "stru.LIS"}) fs::remove(f);
+    write_model();
+    scale_inputs("out", "IRESTYP = 1", 1, 1);
+    spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'hull', LFORM = T, NTNK = 0 /\n");
+    spit("hullL1.FEM", "older run\n");
+    c.damage();
+    EXPECT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 1);
+    EXPECT_TRUE(ends_with_lines("stru.LIS", c.last_lines)) << tail_of("stru.LIS");
+    EXPECT_EQ(database::testing::file_lines("hullL1.FEM"), std::vector<std::string>{"older run"});
+    for (const char* f : {"hullL1.FEM.part", "hullS1.FEM.part", "hullS1.FEM", "hullL1.FEM.bak"})
+      EXPECT_FALSE(fs::exists(fs::symlink_status(f))) << f;
+  }
+}
+
+// The element pressure loads of a load file that cannot be written whole (the process's
+// file-size limit, under which the listing and the result database stay): most of the file is
+// their records, and the first failed write is one of them: status -2 of the element loads
+// with the file and the cause.
+TEST_F(WholeProgram, ElementLoadsThatCannotBeWrittenEndTheRun) {
+  // 1000 shells and 3 instants: some 650 kB of pressure records, under a limit of 500 kB (1000
+  // blocks of 512 bytes in the shell), above what the database files need
+  constexpr int kMany = 1000;
+  write_results({}, kMany);
+  write_model(kMany);
+  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'hull', LFORM = T, NTNK = 0 /\n");
+  const int rc = std::system(("trap '' XFSZ; ulimit -f 1000; exec '" + std::string(KELVO_STRU_PROGRAM) +
+                              "' < /dev/null > out.txt 2> err.txt").c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  EXPECT_TRUE(ends_with_lines("stru.LIS", {"*** ERROR IN ROUTINE LFVOLU. IERR = -2", "ERROR RETURN FROM BEUDYN, IER =",
+                                           "LOAD FILE hullL1.FEM: ", "", " *** ERROR RETURN FROM TOVRE",
+                                           "     ERROR FLAG =         -3"}))
+      << tail_of("stru.LIS");
+  EXPECT_TRUE(listing_has("stru.LIS", std::strerror(EFBIG)));
+  EXPECT_FALSE(fs::exists("hullL1.FEM.part"));
+  EXPECT_FALSE(fs::exists("hullL1.FEM"));
+}
+
+// Shells 100 m above the panels match none: the load file is written without pressure loads,
+// and the listing's last lines and stderr warn; with some shells off the panels, the count.
+TEST_F(WholeProgram, ElementsWithoutAPanelAreWarnedAtTheEnd) {
+  const struct {
+    const char* what;
+    float z;
+    const char* warning;
+  } cases[] = {
+      {"all 100 m above", 100.0f,
+       "WARNING: None of the 4 elements with pressure loads matched a panel of the wave-load model (DISTOL, ANGTOL): "
+       "the load files hold no pressure loads"},
+  };
+  write_results();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_model(kPanels, c.z);
+    spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'hull', LFORM = T, NTNK = 0 /\n");
+    EXPECT_EQ(run_with_stderr(""), 0);
+    EXPECT_TRUE(ends_with_lines("stru.LIS", {c.warning, " FINISHED: SUCCESS"})) << tail_of("stru.LIS");
+    const std::vector<std::string> err = database::testing::file_lines("err.txt");
+    EXPECT_NE(std::find(err.begin(), err.end(), c.warning), err.end()) << tail_of("err.txt");
+    int beuslo = 0;
+    for (const FemRecord& r : fem_records("hullL1.FEM")) beuslo += r.name == "BEUSLO";
+    EXPECT_EQ(beuslo, 0);
+  }
+  // the hierarchy: 2 of its 3 shells (type 10 twice, type 20 once) off the panels
+  write_hierarchy();
+  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'hull', ISEANA = 5, LFORM = T, NTNK = 0 /\n");
+  EXPECT_EQ(run_with_stderr(""), 0);
+  const std::string some = "WARNING: 2 of the 3 elements with pressure loads matched no panel of the wave-load "
+                           "model (DISTOL, ANGTOL): no pressure is transferred to them";
+  EXPECT_TRUE(ends_with_lines("stru.LIS", {some, " FINISHED: SUCCESS"})) << tail_of("stru.LIS");
+}
+
+// The load-case description of time-domain results is written when NSTEP gives the time grid,
+// and not without it.
+TEST_F(WholeProgram, LoadCaseDescriptionOfTimeDomainResultsWithNstep) {
+  write_results();
+  write_model();
+  for (const bool nstep : {true, false}) {
+    SCOPED_TRACE(nstep ? "NSTEP 2" : "no NSTEP");
+    fs::remove("hullS1.FEM");
+    spit("stru.inp", std::string("&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'hull', LFORM = T, NTNK = 0") +
+                         (nstep ? ", TSTART = 0, TLAST = 1, DELT = 0.5, NSTEP = 2" : "") + " /\n");
+    EXPECT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 0);
+    EXPECT_TRUE(fs::exists("hullL1.FEM"));
+    ASSERT_EQ(fs::exists("hullS1.FEM"), nstep);
+    if (nstep) {
+      EXPECT_EQ(database::testing::file_lines("hullS1.FEM").back().substr(0, 4), "TILO");
+    }
+    EXPECT_FALSE(fs::exists("hullS1.FEM.part"));
+    EXPECT_FALSE(fs::exists("hullL1.FEM.part"));
+  }
+}
+
+// A frequency-domain result file without panels (a kelvo_fourier run whose solver runs wrote
+// no panel pressures): the result reading fails, and the listing says why.
+TEST_F(FrequencyDomainRun, AResultFileWithoutPanelsIsNamedWithTheCause) {
+  write_fourier_file();
+  strip_records("run_loadG1.KTF", {"W1PANEL", "W1PANPRE"});
+  write_model();
+  spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'run_load', FILPRE = 'hull', LFORM = T, NTNK = 0 /\n");
+  EXPECT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 1);
+  EXPECT_TRUE(ends_with_lines("stru.LIS", {" *** ERROR RETURN FROM TOVRE", "     ERROR FLAG =         -1",
+                                           "ERROR: The result file run_loadG1.KTF cannot be read: it holds no panels "
+                                           "(no W1PANEL record): it comes from a run without panel pressures"}))
+      << tail_of("stru.LIS");
+  EXPECT_FALSE(fs::exists("hullL1.FEM"));
 }
 
 }  // namespace
