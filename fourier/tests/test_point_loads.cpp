@@ -188,6 +188,8 @@ TEST_F(PointLoads, SectionalLoadsOfOneDirection) {
   ASSERT_EQ(run_with_listing([&] {
               open_outfiles("out");
               global_loads(1, 0, false, status);
+              std::string message;
+              EXPECT_EQ(commit_result_files(message), 0) << message;
             }),
             -1);
   EXPECT_EQ(status, 0);
