@@ -153,6 +153,12 @@ class DamagedInputs : public InScratchDir {
   }
 };
 
+std::string replaced_items(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
 // One case: the files of the run (the run-data file "fourier" names run1.inp), the keys, and
 // what must come of it.
 struct Case {
@@ -243,6 +249,18 @@ TEST_F(DamagedInputs, EachEndsWithAMessageOrWithCompleteResultsThatSayWhatIsLeft
        0,
        {"Error reading:"},
        {"total force", "dataset 1", "run1_frc, line 174"}},
+      {"calm-sea run whose force series is missing",
+       [&] {
+         dataset("");
+         const std::string calm = replaced_items(solver_items(""), "FILEFRC = 'run1_frc'", "FILEFRC = 'calm_frc'");
+         spit("calm.inp", replaced_items(calm, "NOMEGA = 1, PERIOD = 8.0, BETA = 180.0,\n AMPLTD = 1.0,", "NOMEGA = 0,"));
+         spit("fourier.inp", "run1.inp\ncalm.inp\n");
+         six_series("run1_frc", 20.0);
+       },
+       {},
+       0,
+       {"WARNING: Analysis of calm sea run failed"},
+       {"Calm-sea run dataset 2 of speed 1 dropped", "calm_frc not found"}},
       {"CYCLES 0",
        [&] {
          dataset("");
@@ -290,7 +308,8 @@ TEST_F(DamagedInputs, EachEndsWithAMessageOrWithCompleteResultsThatSayWhatIsLeft
        },
        {},
        1,
-       {"press_geo", "panel 3"},
+       {"Message from find_panel", "press_geo ends at line 16, within panel 3 of the 3",
+        "Error writing to load output file"},
        {}},
       {"time record too short",
        [&] {
