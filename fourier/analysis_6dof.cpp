@@ -188,7 +188,9 @@ void analysis_6dof(int idat, const std::string& file_name, int nheader, bool mea
     status = 1;
     return;
   }
-  note_window(idat, name, time(1), time(n), dt, static_cast<int>(filter) - 1);
+  // the window of every file of the dataset ends with its last record: files that end
+  // elsewhere are told apart (a filtered file drops records at its ends by design)
+  if (!filtered) note_window(idat, name, time(1), time(n), dt);
 
   // 8: the frequency band.
   line(" Analysis of time series from time ", time(1), "  to  time ", time(n));

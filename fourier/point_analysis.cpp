@@ -229,8 +229,7 @@ void analysis_ld(int lun, const std::string& file_name, int ncol, int nheader, F
     }
   }
   (void)fio::CLOSE(lun);
-  note_window(idat, file_name, time(1), time(n), n > 1 ? (time(2) - time(1)) / static_cast<float>(filter) : 0.0f,
-              static_cast<int>(filter) - 1);
+  note_window(idat, file_name, time(1), time(n), n > 1 ? (time(2) - time(1)) / static_cast<float>(filter) : 0.0f);
 
   if (calm)
     for (int p = 1; p <= ncol; ++p) coef(2 * nf + 1, p) = mean(p);

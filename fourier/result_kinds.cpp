@@ -59,7 +59,8 @@ void move_point(const Placement& p, float& x, float& y, float& z) {
 
 // The selected pressures switched off for the rest of the run, and the note saying why.
 void pressures_off(int n, const std::string& reason) {
-  if (result_kinds.NSEL > 0) add_note("Left out: selected pressures of every dataset (dataset " + std::to_string(n) + ": " + reason + ")");
+  if (result_kinds.NSEL > 0)
+    add_note("Left out: selected pressures of every dataset (dataset " + std::to_string(n) + ": " + reason + ")");
   result_kinds.NSEL = 0;
 }
 

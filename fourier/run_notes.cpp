@@ -1,9 +1,11 @@
 #include "fourier/run_notes.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "fourier/listing_lines.hpp"
+#include "fourier/parameters.hpp"
 
 namespace kelvo::fourier {
 
@@ -29,7 +31,7 @@ std::string take_reason(std::string_view otherwise) {
 
 void add_note(std::string text) { run_notes.notes.push_back(std::move(text)); }
 
-void note_window(int idat, std::string_view file, float first, float last, float dt, int slack) {
+void note_window(int idat, std::string_view file, float first, float last, float dt) {
   auto& w = run_notes.windows;
   if (idat < 1) return;
   if (w.size() < static_cast<std::size_t>(idat)) w.resize(static_cast<std::size_t>(idat));
@@ -40,6 +42,7 @@ void note_window(int idat, std::string_view file, float first, float last, float
     return;
   }
   const float step = k.dt > 0.0f ? k.dt : dt;
+  const int slack = std::max(fourier_parameters.NFILTER, 1) - 1;
   const bool same_end = std::fabs(last - k.last) <= 0.5f * step;
   const bool same_start = std::fabs(first - k.first) <= (0.5f + static_cast<float>(slack)) * step;
   if (same_end && same_start) return;

@@ -29,11 +29,11 @@ void note_reason(std::string text);
 [[nodiscard]] std::string take_reason(std::string_view otherwise);
 // One note for the last lines of the listing.
 void add_note(std::string text);
-// The fitting window (first and last sample time, s) of a series of dataset idat with sampling
-// step dt. The first window of a dataset is kept; a later one that starts or ends elsewhere (by
-// more than half a sampling step, `slack` steps more at the start) is reported on the listing
-// at once and noted.
-void note_window(int idat, std::string_view file, float first, float last, float dt, int slack = 0);
+// The fitting window (first and last sample time, s) of a series of dataset idat whose records
+// are dt apart. The first window of a dataset is kept; a later one that ends elsewhere by more
+// than half a record step, or starts elsewhere by more than that and the NFILTER - 1 records a
+// thinned window may reach back further, is reported on the listing at once and noted.
+void note_window(int idat, std::string_view file, float first, float last, float dt);
 // The notes on the listing, each "WARNING: " and its text.
 void write_run_notes();
 
