@@ -14,7 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <regex>
+#include <cctype>
 #include <thread>
 
 #include "fourier/tests/fourier_fixture.hpp"
@@ -61,11 +61,23 @@ int run_program(const std::vector<std::string>& keys) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A number field that is not finite, as a writer spells it (NaN, Inf, -Infinity, ...).
+// A number field that is not finite, as a writer spells it (NaN, Inf, -Infinity, ...): a
+// blank-separated word, or the end of a word after a digit or a point.
 bool has_non_finite(const std::string& text) {
-  static const std::regex field(R"((^|[\s\d.+-])[+-]?(nan|inf|infinity)($|[\s,]))",
-                                std::regex::icase);
-  return std::regex_search(text, field);
+  std::string lower = text;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const std::string word : {"nan", "infinity", "inf"})
+    for (std::size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
+      const std::size_t end = at + word.size();
+      std::size_t before = at;
+      if (before > 0 && (lower[before - 1] == '-' || lower[before - 1] == '+')) --before;
+      const bool starts = before == 0 || std::isspace(static_cast<unsigned char>(lower[before - 1])) ||
+                          std::isdigit(static_cast<unsigned char>(lower[before - 1])) || lower[before - 1] == '.';
+      const bool ends = end == lower.size() || std::isspace(static_cast<unsigned char>(lower[end])) || lower[end] == ',';
+      if (starts && ends) return true;
+    }
+  return false;
 }
 
 std::vector<std::string> partial_files() {
