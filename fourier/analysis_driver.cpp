@@ -197,8 +197,9 @@ void analyse_all(int group, int idat, int offset, bool calm) {
     const std::string reason = take_reason("its analysis failed");
     std::string lost = datasets_from(group, fourier_main_state.ih);
     if (lost.empty()) lost = std::to_string(idat);
-    add_note(std::string("Left out: ") + kind_names[k] + " of datasets " + lost + " (dataset " +
-             std::to_string(idat) + ": " + reason + ")");
+    const char* of = lost.find(',') == std::string::npos ? " of dataset " : " of datasets ";
+    add_note(std::string("Left out: ") + kind_names[k] + of + lost + " (dataset " + std::to_string(idat) + ": " +
+             reason + ")");
     switch_off(k, idat);
   }
 }

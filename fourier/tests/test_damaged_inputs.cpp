@@ -251,6 +251,23 @@ TEST_F(DamagedInputs, EachEndsWithAMessageOrWithCompleteResultsThatSayWhatIsLeft
        0,
        {},
        {"relative motions", "dataset 1", "run1_rel"}},
+      // the kind's arrays of the heading group go: the first run loses its results as well
+      {"relative-motion file of the second run missing",
+       [&] {
+         const std::string rel = "IFORM = 0, FILEREL = 'run1_rel', NREL = 1, XREL = 1.0, YREL = 0.0, ZREL = 0.5";
+         dataset(rel);
+         spit("run2.inp", replaced_items(replaced_items(solver_items(replaced_items(rel, "run1", "run2")), "run1_frc",
+                                                        "run2_frc"),
+                                         "PERIOD = 8.0", "PERIOD = 6.0"));
+         spit("fourier.inp", "run1.inp\nrun2.inp\n");
+         six_series("run1_frc", 20.0);
+         six_series("run2_frc", 20.0);
+         point_series("run1_rel", 20.0);
+       },
+       {},
+       0,
+       {"Analysis of rel. motions completed"},
+       {"Left out: relative motions of datasets 1, 2 (dataset 2: Error opening: run2_rel)"}},
       {"force record unreadable inside the fit window",
        [&] {
          dataset("IFORM = 0, FILEREL = 'run1_rel', NREL = 1, XREL = 1.0, YREL = 0.0, ZREL = 0.5");
