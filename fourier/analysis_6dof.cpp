@@ -9,6 +9,7 @@
 #include "fourier/harmonic_fit.hpp"
 #include "fourier/listing_lines.hpp"
 #include "fourier/parameters.hpp"
+#include "fourier/run_notes.hpp"
 #include "fourier/value_reader.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -49,6 +50,12 @@ bool parse_record(const std::string& l, float& t, float (&v)[7]) {
   return in.finish() == 0;
 }
 
+bool all_finite(float t, const float (&v)[7]) {
+  bool finite = std::isfinite(t);
+  for (float x : v) finite = finite && std::isfinite(x);
+  return finite;
+}
+
 bool skip_lines(int unit, long count) {
   std::string l;
   for (long i = 0; i < count; ++i)
@@ -80,6 +87,7 @@ void analysis_6dof(int idat, const std::string& file_name, int nheader, bool mea
     spec.form = "FORMATTED";
     if (fio::OPEN(unit, spec) != 0) {
       line(file_name, " not found for dataset ", idat);
+      note_reason(name + " not found");
       status = 1;
       return;
     }
@@ -106,6 +114,7 @@ void analysis_6dof(int idat, const std::string& file_name, int nheader, bool mea
   if (nrec < 2 || !(dt > 0.0f)) {
     // without two records of rising time there is no time step to cover the record length with
     line("ERROR: No time step in ", name, " for dataset ", idat);
+    note_reason("no time step in " + name);
     (void)fio::CLOSE(unit);
     status = 1;
     return;
@@ -136,25 +145,37 @@ void analysis_6dof(int idat, const std::string& file_name, int nheader, bool mea
     line("INFO: wadd_filter will be applied only if the filter interval");
     line("      in Kelvo analysis is higher than 2.");
   }
-  auto read_error = [&] {
+  // record r is line nheader + r of the file
+  auto read_error = [&](long r) {
     line("Error reading:", file_name, " for dataset ", idat);
+    note_reason("Error reading " + name + ", line " + std::to_string(nheader + r));
     (void)fio::CLOSE(unit);
     status = 1;
   };
   (void)fio::REWIND(unit);
-  if (!skip_lines(unit, nheader) || !skip_lines(unit, std::max(nskip - 1, 0L))) return read_error();
+  if (!skip_lines(unit, nheader)) return read_error(0);
+  if (!skip_lines(unit, std::max(nskip - 1, 0L))) return read_error(1);
   int n = 0;
   std::string l;
   // a window that would start before the first record runs out of records at its end
   for (long r = nskip; r <= nrec; ++r) {
-    if (fio::read_line(unit, l) != 0) return read_error();
+    if (fio::read_line(unit, l) != 0) return read_error(std::max(r, 1L));
     if ((r - nskip) % filter != 0) continue;
     if (filtered) {
       const bool excluded = r % d.KFILTER == 0 || (r - 1 >= nskip && (r - 1) % d.KFILTER == 0);
       if (excluded) continue;
     }
     float t = 0, v[7];
-    if (!parse_record(l, t, v)) return read_error();
+    if (!parse_record(l, t, v)) return read_error(r);
+    if (!all_finite(t, v)) {
+      // a NaN or Inf in the window would stand in every result of the fit
+      const std::string where = name + ", line " + std::to_string(nheader + r);
+      line("ERROR: A value in " + where + ", is not finite (NaN or Inf); dataset", idat);
+      note_reason("a value in " + where + ", is not finite");
+      (void)fio::CLOSE(unit);
+      status = 1;
+      return;
+    }
     ++n;
     time(n) = t;
     for (int c = 1; c <= 7; ++c) samples(c, n) = v[c - 1];
@@ -163,9 +184,13 @@ void analysis_6dof(int idat, const std::string& file_name, int nheader, bool mea
   (void)fio::CLOSE(unit);
   if (n < 2) {
     line("ERROR: Fewer than two samples in the analysis window of ", name, " for dataset ", idat);
+    note_reason("fewer than two samples in the analysis window of " + name);
     status = 1;
     return;
   }
+  // the window of every file of the dataset ends with its last record: files that end
+  // elsewhere are told apart (a filtered file drops records at its ends by design)
+  if (!filtered) note_window(idat, name, time(1), time(n), dt);
 
   // 8: the frequency band.
   line(" Analysis of time series from time ", time(1), "  to  time ", time(n));
@@ -236,6 +261,7 @@ void analysis_6dof(int idat, const std::string& file_name, int nheader, bool mea
     line("Completed");
     return;
   }
+  note_reason("the harmonic fit of " + name + " failed");
   status = 1;
 }
 

@@ -1,16 +1,20 @@
 #include "fourier/analysis_driver.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
 #include "fourier/datasets.hpp"
 #include "fourier/force_motion.hpp"
+#include "fourier/fourier_main.hpp"
 #include "fourier/global_loads.hpp"
 #include "fourier/groups.hpp"
 #include "fourier/listing_lines.hpp"
 #include "fourier/point_analysis.hpp"
 #include "fourier/result_arrays.hpp"
 #include "fourier/result_kinds.hpp"
+#include "fourier/run_notes.hpp"
 #include "platform/fio.hpp"
 
 namespace kelvo::fourier {
@@ -30,6 +34,15 @@ constexpr const char* completed[KINDS] = {nullptr,
                                           "Analysis of pressures completed",
                                           "Load transfer analysis completed",
                                           "Analysis of point forces completed"};
+constexpr const char* kind_names[KINDS] = {"motions",
+                                           "total force",
+                                           "sectional loads",
+                                           "relative motions",
+                                           "wave elevations",
+                                           "fluid kinematics at offbody points",
+                                           "selected pressures",
+                                           "load transfer",
+                                           "point forces"};
 constexpr const char* calm_failed[KINDS] = {"for motion",
                                             "for total force",
                                             "for sectional loads",
@@ -149,12 +162,31 @@ void switch_off(Kind k, int idat) {
   }
 }
 
+// The wave runs whose results of a kind switched off in heading group ih of speed group iv
+// are lost: those of that heading group (its arrays go) and of every later group.
+std::string datasets_from(int iv, int ih) {
+  const GroupsModule& g = groups_module;
+  std::string list;
+  for (int s = std::max(iv, 1); s <= g.NSPEEDS; ++s) {
+    const SpeedGroup& sg = g.speed_groups(s);
+    for (int h = s == iv ? std::max(ih, 1) : 1; h <= g.NHEADINGS; ++h)
+      for (int n = 1; n <= sg.nsets; ++n) {
+        const int d = sg.sets(n);
+        const Dataset& r = datasets_module.datasets(d);
+        if (r.BETA.size() == 0 || std::fabs(g.headings(h) - r.BETA(1)) > 1e-4f) continue;
+        list += (list.empty() ? "" : ", ") + std::to_string(d);
+      }
+  }
+  return list;
+}
+
 }  // namespace
 
-void analyse_all(int /*group*/, int idat, int offset, bool calm) {
+void analyse_all(int group, int idat, int offset, bool calm) {
   for (int i = 0; i < KINDS; ++i) {
     const Kind k = static_cast<Kind>(i);
     if (!kind_on(k)) continue;
+    run_notes.reason.clear();
     if (analyse_kind(k, idat, offset, calm) == 0) {
       if (completed[k] != nullptr) {
         line(" ");
@@ -162,6 +194,12 @@ void analyse_all(int /*group*/, int idat, int offset, bool calm) {
       }
       continue;
     }
+    const std::string reason = take_reason("its analysis failed");
+    std::string lost = datasets_from(group, fourier_main_state.ih);
+    if (lost.empty()) lost = std::to_string(idat);
+    const char* of = lost.find(',') == std::string::npos ? " of dataset " : " of datasets ";
+    add_note(std::string("Left out: ") + kind_names[k] + of + lost + " (dataset " + std::to_string(idat) + ": " +
+             reason + ")");
     switch_off(k, idat);
   }
 }
@@ -172,9 +210,13 @@ void calm_sea(int group, int /*offset*/, bool /*calm*/) {
   for (int i = 0; i < KINDS; ++i) {
     const Kind k = static_cast<Kind>(i);
     if (!kind_on(k)) continue;
+    run_notes.reason.clear();
     if (analyse_kind(k, idat, 0, false) == 0) continue;
     line("WARNING: Analysis of calm sea run failed");
     line(calm_failed[k]);
+    add_note("Calm-sea run dataset " + std::to_string(idat) + " of speed " + std::to_string(group) + " dropped " +
+             calm_failed[k] + " (" + take_reason("its analysis failed") +
+             "); the means of the speed are taken from its wave runs");
     g.calm_set = 0;
   }
   if (g.calm_set != 0) return;

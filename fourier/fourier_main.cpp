@@ -17,11 +17,14 @@
 #include "fourier/result_arrays.hpp"
 #include "fourier/result_file.hpp"
 #include "fourier/result_kinds.hpp"
+#include "fourier/run_notes.hpp"
+#include "fourier/staged_files.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "services/args.hpp"
 #include "services/files.hpp"
 #include "services/program.hpp"
+#include "services/signals.hpp"
 #include "services/stores.hpp"
 
 namespace kelvo::fourier {
@@ -57,14 +60,21 @@ void geometry_panel_count(FourierMainModule& m, Dataset& d1) {
   if (fio::OPEN(GEOMETRY_COUNT_UNIT, spec) == 0) {
     fio::Reader r(GEOMETRY_COUNT_UNIT, "*");
     r >> m.NLT;
-    if (r.finish() != 0) m.NLT = 0;
+    const int read = r.finish();
     (void)fio::CLOSE(GEOMETRY_COUNT_UNIT);
+    if (read == 0) return;
+    m.NLT = 0;
+    d1.FILEPR = name_field();
+    line("WARNING: The panel count of the geometry file " + spec.file + " of dataset 1 cannot be read");
+    line("Pressure data will not be handled");
+    add_note("Left out: load transfer of every dataset (the panel count of " + spec.file + " cannot be read)");
     return;
   }
   m.NLT = 0;
   d1.FILEPR = name_field();
   line("WARNING: No geometry file found for dataset 1");
   line("Pressure data will not be handled");
+  add_note("Left out: load transfer of every dataset (" + spec.file + " not found)");
 }
 
 void heading_group(FourierMainModule& m, SpeedGroup& g) {
@@ -256,6 +266,18 @@ void FOURIER_MAIN() {
     services::PROGRAM_STOP(texts.id);
     STOP_PROGRAM(0);
   }
+  // A run that does not complete leaves none of its result files: a stop gives them up here,
+  // SIGTERM and SIGINT in the handler, with the listing's last line naming the signal.
+  run_notes = {};
+  staged_files = {};
+  result_file = {};
+  services::install_interrupt_handler(LISTING_UNIT);
+  struct RunScope {
+    ~RunScope() {
+      discard_result_files();
+      services::remove_interrupt_handler();
+    }
+  } run_scope;
   // The input log holds every dataset's namelist echo: a run without it is refused.
   if (ios != 0) {
     line("ERROR: Unable to open file: " + prefix + ".log_inp");
@@ -315,6 +337,13 @@ void FOURIER_MAIN() {
     line("ERROR: A result interface file could not be written; see the lines above.");
     STOP_PROGRAM(1);
   }
+  // the complete run: every result file takes its name
+  std::string message;
+  if (commit_result_files(message) != 0) {
+    line(message);
+    STOP_PROGRAM(1);
+  }
+  write_run_notes();
   line("FINISHED: SUCCESS");
   services::PROGRAM_STOP(texts.id);
 }

@@ -9,6 +9,7 @@
 #include "fourier/harmonic_fit.hpp"
 #include "fourier/listing_lines.hpp"
 #include "fourier/output_files.hpp"
+#include "fourier/run_notes.hpp"
 #include "fourier/value_reader.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -85,24 +86,51 @@ void loads(int unit, const std::string& file_name, int idat, int dir, long first
   coef.resize(2 * nw + 1, ncol);
   coef.fill(0.0f);
   ValueReader in(unit);
+  const std::string name = trimmed(file_name);
+  // A record that does not read, or a NaN or Inf in the fitting window: the file and its line
+  // (the header lines come before the reader's first line).
+  auto bad = [&](bool unreadable) {
+    const std::string where = name + ", line " + std::to_string(header_lines(d.IFORM) + in.lines_read());
+    if (unreadable) {
+      line("Error reading:", file_name, " for dataset ", idat);
+      note_reason("Error reading " + where);
+    } else {
+      line("ERROR: A value in " + where + ", is not finite (NaN or Inf); dataset", idat);
+      note_reason("a value in " + where + ", is not finite");
+    }
+    (void)fio::CLOSE(unit);
+    harmonic_fit.fourier_coef = {};
+    status = 1;
+  };
   if (d.IFORM == 0) {
     float v[10];
     for (int t = 1; t <= nsteps; ++t)
       for (int j = 1; j <= n; ++j) {
-        (void)in.record(v);
+        if (in.record(v) != 0) return bad(true);
         time(t) = v[0];
-        for (int c = 1; c <= 6; ++c) samples(6 * (j - 1) + c, t) = v[3 + c];
+        bool finite = std::isfinite(v[0]);
+        for (int c = 1; c <= 6; ++c) {
+          finite = finite && std::isfinite(v[3 + c]);
+          samples(6 * (j - 1) + c, t) = v[3 + c];
+        }
+        if (!finite && t >= first) return bad(false);
       }
   } else {
     std::vector<float> v(static_cast<std::size_t>(1 + ncol));
     for (int t = 1; t <= nsteps; ++t) {
-      (void)in.record(v);
+      if (in.record(v) != 0) return bad(true);
       time(t) = v[0];
-      for (int m = 1; m <= ncol; ++m) samples(m, t) = v[static_cast<std::size_t>(m)];
+      bool finite = std::isfinite(v[0]);
+      for (int m = 1; m <= ncol; ++m) {
+        finite = finite && std::isfinite(v[static_cast<std::size_t>(m)]);
+        samples(m, t) = v[static_cast<std::size_t>(m)];
+      }
+      if (!finite && t >= first) return bad(false);
     }
   }
   (void)fio::CLOSE(unit);
-  (void)file_name;
+  note_window(idat, name, time(static_cast<int>(std::max(first, 1L))), time(static_cast<int>(nsteps)),
+              nsteps > 1 ? time(2) - time(1) : 0.0f);
   if (calm)
     for (int j = 1; j <= n; ++j)
       for (int c = 1; c <= 6; ++c) coef(2 * nw + 1, 6 * (j - 1) + c) = pair.mean(dir, c, j);
@@ -110,6 +138,7 @@ void loads(int unit, const std::string& file_name, int idat, int dir, long first
           coef, calm, status);
   if (status != 0) {
     line("ERROR: Error analyzing global loads");
+    note_reason("the harmonic fit of " + name + " failed");
     harmonic_fit.fourier_coef = {};
     return;
   }
@@ -178,6 +207,7 @@ void global_loads(int idat, int offset, bool calm, int& status) {
       const std::string name = load_file(d, dir, suffix[k]);
       if (k == 0) heading_lines(idat, name);
       if (!analyse(name, dir, r.gl_kinds[static_cast<std::size_t>(k)], status)) return;
+      if (status != 0) return;
       if (done[k] != nullptr) line(done[k]);
     }
   }

@@ -5,6 +5,7 @@
 #include "fourier/datasets.hpp"
 #include "fourier/listing_lines.hpp"
 #include "fourier/result_kinds.hpp"
+#include "fourier/staged_files.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "services/files.hpp"
@@ -32,7 +33,7 @@ void open_outfiles(std::string_view prefix_text) {
   auto open = [&](std::string_view extension, bool header) {
     const int unit = next++;
     int ios = 0;
-    services::OPEN_FILE(unit, "", prefix, extension, "NEW", "FORMATTED", ios);
+    open_result_file(unit, services::FILE_NAME("", prefix, extension), ios);
     if (ios != 0) {
       // every table of the run goes to this file: a run without it is refused
       fio::Writer w(LISTING_UNIT, "*");

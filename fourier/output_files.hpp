@@ -12,7 +12,8 @@ struct OutputFilesModule {
 };
 extern OutputFilesModule output_files;  // a test resets it with output_files = {}
 
-// Creates the text files for the prefix (the INPUT value) with their header lines.
+// Creates the text files for the prefix (the INPUT value) with their header lines, each under
+// its temporary name until the run is complete (staged_files.hpp).
 void open_outfiles(std::string_view prefix);
 
 }  // namespace kelvo::fourier

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 #include "fourier/listing_lines.hpp"
 #include "platform/file_helpers.hpp"
@@ -111,6 +112,12 @@ void get_fourier_args(int input_unit, int listing_unit, std::string_view input) 
   key_int("LOAD_NFREQS", p.NFREQS_LOAD);
   key_int("HARMONICS", p.NW2);
   key_int("CYCLES", p.NCYC2);
+  // the record must cover whole periods: 0 would fit two samples, a negative count none
+  if (p.NCYC2 < 1) {
+    listing(listing_unit, "ERROR: The argument CYCLES must be a count of periods of at least 1; given: " +
+                              std::to_string(p.NCYC2));
+    STOP_PROGRAM(1);
+  }
   key_int("INTER", p.INTER);
   get_extra_periods();
   key_int("FILTER", p.NFILTER);
@@ -147,6 +154,12 @@ void get_fourier_args(int input_unit, int listing_unit, std::string_view input) 
       STOP_PROGRAM(0);
     }
     for (int i = 1; i <= 10; ++i) p.EXTRA[static_cast<std::size_t>(i - 1)] = extra(i);
+    if (p.NCYC2 < 1) {
+      listing(listing_unit, "ERROR: The item NCYC2 of FOURIER_PARAMETERS in the parameter file of input " + prefix +
+                                " must be a count of periods of at least 1; given: " + std::to_string(p.NCYC2));
+      (void)fio::CLOSE(input_unit);
+      STOP_PROGRAM(1);
+    }
     upcase3(p.RAO_USE);
     if (p.EXTRA[9] > 0.0f) {
       p.NEXTRA = 10;

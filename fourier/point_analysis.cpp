@@ -9,6 +9,7 @@
 #include "fourier/harmonic_fit.hpp"
 #include "fourier/listing_lines.hpp"
 #include "fourier/parameters.hpp"
+#include "fourier/run_notes.hpp"
 #include "fourier/value_reader.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -66,14 +67,33 @@ void store(const Dataset& d, int ncol, FArray<float, 1>& mean, FArray<cfloat, 2>
   }
 }
 
-void fail(std::string_view what, const std::string& file_name, int& status) {
+// line: the line of the file where the reading failed, 0 when not known
+void fail(std::string_view what, const std::string& file_name, int& status, long line_number = 0) {
   {
     fio::Writer w(LISTING_UNIT, "*");
     w << what << file_name;
     (void)w.finish();
   }
+  std::string reason = std::string(what) + " " + trimmed(file_name);
+  if (line_number > 0) reason += ", line " + std::to_string(line_number);
+  note_reason(reason);
   harmonic_fit.fourier_coef = {};
   status = 1;
+}
+
+// A sample of the fitting window that is NaN or Inf: the message naming the file and its line.
+void not_finite(const std::string& file_name, long line_number, int idat, int& status) {
+  const std::string where = trimmed(file_name) + ", line " + std::to_string(line_number);
+  line("ERROR: A value in " + where + ", is not finite (NaN or Inf); dataset", idat);
+  note_reason("a value in " + where + ", is not finite");
+  harmonic_fit.fourier_coef = {};
+  status = 1;
+}
+
+void fit_failed(const std::string& file_name, int fit, int& status) {
+  note_reason("the harmonic fit of " + trimmed(file_name) + " failed");
+  harmonic_fit.fourier_coef = {};
+  status = fit;
 }
 
 }  // namespace
@@ -96,7 +116,7 @@ void analysis(int lun, const std::string& file_name, int nval, int nheader, int 
     for (int i = 1; i <= npoint && complete; ++i) {
       const int s = in.skip_record(nval + 4);
       if (s == fio::IOSTAT_END) complete = false;
-      else if (s != 0) return fail("Error reading:", file_name, status);
+      else if (s != 0) return fail("Error reading:", file_name, status, in.lines_read());
     }
     if (!complete) break;
     ++nstep;
@@ -114,24 +134,32 @@ void analysis(int lun, const std::string& file_name, int nval, int nheader, int 
   // data pass
   in.restart();
   if (fio::REWIND(lun) != 0 || !skip_header(in, nheader)) return fail("Error reading:", file_name, status);
+  const long ifirst = nstep - nreq;
   for (int j = 1; j <= nstep; ++j)
     for (int i = 1; i <= npoint; ++i) {
-      if (in.record(point_line) != 0) return fail("Error reading:", file_name, status);
+      if (in.record(point_line) != 0) return fail("Error reading:", file_name, status, in.lines_read());
       time(j) = buffer[0];
-      for (int v = 1; v <= nval; ++v) samples((i - 1) * nval + v, j) = buffer[static_cast<std::size_t>(3 + v)];
+      bool finite = std::isfinite(buffer[0]);
+      for (int v = 1; v <= nval; ++v) {
+        const float x = buffer[static_cast<std::size_t>(3 + v)];
+        finite = finite && std::isfinite(x);
+        samples((i - 1) * nval + v, j) = x;
+      }
+      if (!finite && j >= ifirst) {
+        (void)fio::CLOSE(lun);
+        return not_finite(file_name, in.lines_read(), idat, status);
+      }
     }
   (void)fio::CLOSE(lun);
+  note_window(idat, file_name, time(static_cast<int>(std::max(ifirst, 1L))), time(static_cast<int>(nstep)),
+              nstep > 1 ? time(2) - time(1) : 0.0f);
 
   if (calm)
     for (int p = 1; p <= ncol; ++p) coef(2 * nf + 1, p) = mean(p);
   int fit = 0;
   fourint(LISTING_UNIT, nf, ncol, d.freq_analysis, time, samples, static_cast<int>(nstep - nreq),
           static_cast<int>(nstep), coef, calm, fit);
-  if (fit != 0) {
-    harmonic_fit.fourier_coef = {};
-    status = fit;
-    return;
-  }
+  if (fit != 0) return fit_failed(file_name, fit, status);
   store(d, ncol, mean, tf, offset, calm);
   harmonic_fit.fourier_coef = {};
 }
@@ -156,6 +184,7 @@ void analysis_ld(int lun, const std::string& file_name, int ncol, int nheader, F
   const long span = nsamp * filter + 2;
   const std::size_t width = static_cast<std::size_t>(ncol) + 1;  // the time and the values
   std::vector<float> ring;
+  std::vector<long> ring_line;  // the line of the file where each record of the ring ends
   long nrec = 0;
   while (nrec < MAX_STEPS) {
     const std::size_t slot = static_cast<std::size_t>(nrec % span) * width;
@@ -166,7 +195,10 @@ void analysis_ld(int lun, const std::string& file_name, int ncol, int nheader, F
     }
     const int s = in.record(std::span<float>(ring.data() + slot, width));
     if (s == fio::IOSTAT_END) break;
-    if (s != 0) return fail("Error reading:", file_name, status);
+    if (s != 0) return fail("Error reading:", file_name, status, in.lines_read());
+    const std::size_t at = static_cast<std::size_t>(nrec % span);
+    if (ring_line.size() <= at) ring_line.resize(at + 1);
+    ring_line[at] = in.lines_read();
     ++nrec;
   }
   if (nreq >= nrec) too_short(nreq, nrec);
@@ -186,19 +218,24 @@ void analysis_ld(int lun, const std::string& file_name, int ncol, int nheader, F
     const float* v = ring.data() + static_cast<std::size_t>((r - 1) % span) * width;
     ++n;
     time(n) = v[0];
-    for (int p = 1; p <= ncol; ++p) samples(p, n) = v[p];
+    bool finite = std::isfinite(v[0]);
+    for (int p = 1; p <= ncol; ++p) {
+      finite = finite && std::isfinite(v[p]);
+      samples(p, n) = v[p];
+    }
+    if (!finite) {
+      (void)fio::CLOSE(lun);
+      return not_finite(file_name, ring_line[static_cast<std::size_t>((r - 1) % span)], idat, status);
+    }
   }
   (void)fio::CLOSE(lun);
+  note_window(idat, file_name, time(1), time(n), n > 1 ? (time(2) - time(1)) / static_cast<float>(filter) : 0.0f);
 
   if (calm)
     for (int p = 1; p <= ncol; ++p) coef(2 * nf + 1, p) = mean(p);
   int fit = 0;
   fourint(LISTING_UNIT, nf, ncol, d.freq_analysis, time, samples, 1, n, coef, calm, fit);
-  if (fit != 0) {
-    harmonic_fit.fourier_coef = {};
-    status = fit;
-    return;
-  }
+  if (fit != 0) return fit_failed(file_name, fit, status);
   store(d, ncol, mean, tf, offset, calm);
   harmonic_fit.fourier_coef = {};
 }

@@ -17,6 +17,7 @@
 #include "fourier/parameters.hpp"
 #include "fourier/result_arrays.hpp"
 #include "fourier/result_kinds.hpp"
+#include "fourier/staged_files.hpp"
 #include "panel_model/panel_model.hpp"
 #include "panel_model/rigid_body.hpp"
 #include "platform/fio.hpp"
@@ -75,12 +76,6 @@ std::array<float, 3> moved(const Placement& p, float x, float y, float z) {
 
 float fnum(int v) { return static_cast<float>(v); }
 
-// A result file that failed: its unit closed and its partial file removed.
-void discard(int unit, const std::string& name) {
-  (void)fio::CLOSE(unit);
-  std::error_code ec;
-  if (!name.empty()) std::filesystem::remove(partial_name(name), ec);
-}
 
 // The analysed frequencies around output frequency I of nout (J rad/s): the first and the last
 // take the ends, the others the first pair whose upper one lies above J; in exact-frequency mode
@@ -199,11 +194,11 @@ void grfinit(std::string_view prefix_text) {
     line("ERROR: Error opening geometry file in grfinit");
     result_file.status = -1;
     result_file.failed = true;
-    discard(RESULT_FILE_UNIT, result_file.result_name);
+    discard_result_file(RESULT_FILE_UNIT);
   };
   int ios = 0;
   result_file.result_name = services::FILE_NAME(trimmed(prefix_text), "G1", ".KTF");
-  services::OPEN_FILE(RESULT_FILE_UNIT, partial_name(result_file.result_name), "", "", "NEW", "FORMATTED", ios);
+  open_result_file(RESULT_FILE_UNIT, result_file.result_name, ios);
   if (ios != 0) return failure();
   if (!select_result_file(RESULT_FILE_UNIT)) return failure();
 
@@ -398,12 +393,13 @@ void grfinit_lt(std::string_view load_prefix, int& nlt, int& status) {
   auto failure = [&](int s) {
     line("ERROR: Error writing to load output file");
     status = s != 0 ? s : -1;
+    nlt = 0;  // no panels: nothing of the load transfer is analysed or written
     result_file.failed = true;
-    discard(LOAD_RESULT_FILE_UNIT, result_file.load_name);
+    discard_result_file(LOAD_RESULT_FILE_UNIT);
   };
   int ios = 0;
   result_file.load_name = services::FILE_NAME(trimmed(load_prefix), "G1", ".KTF");
-  services::OPEN_FILE(LOAD_RESULT_FILE_UNIT, partial_name(result_file.load_name), "", "", "NEW", "FORMATTED", ios);
+  open_result_file(LOAD_RESULT_FILE_UNIT, result_file.load_name, ios);
   if (ios != 0) return failure(ios);
   if (!select_result_file(LOAD_RESULT_FILE_UNIT) || !head_records(LOAD_RESULT_FILE_UNIT)) return failure(-1);
   if (int e = table("WGLOBDEF", {0}, 0); e != 0) return failure(e);
@@ -445,39 +441,24 @@ void grfinit_lt(std::string_view load_prefix, int& nlt, int& status) {
     line("ERROR: Error opening geometry file in grfinit");
     return failure(-1);
   }
-  {
-    fio::Reader r(GEO_UNIT, "*");
-    r >> nlt;
-    if (r.finish() != 0) nlt = 0;
-  }
-  for (int q = 1; q <= nlt; ++q) {
-    float corner[4][3], c[3], nrm[3], area = 0;
-    for (auto& v : corner) {
-      fio::Reader r(GEO_UNIT, "*");
-      r >> v[0] >> v[1] >> v[2];
-    }
-    {
-      fio::Reader r(GEO_UNIT, "*");
-      r >> c[0] >> c[1] >> c[2];
-    }
-    {
-      fio::Reader r(GEO_UNIT, "*");
-      r >> nrm[0] >> nrm[1] >> nrm[2];
-    }
-    {
-      fio::Reader r(GEO_UNIT, "*");
-      r >> area;
-    }
-    std::vector<float> w = {25, 1, fnum(q), 1, area * L * L, fnum(q), 1, c[0] * L, c[1] * L, c[2] * L,
-                            nrm[0], nrm[1], nrm[2]};
-    for (int x = 0; x < 3; ++x)
-      for (int cc = 0; cc < 4; ++cc) w.push_back(corner[cc][x] * L);
-    if (int e = put("W1PANEL", w, 32); e < 0) {
-      (void)fio::CLOSE(GEO_UNIT);
-      return failure(e);
-    }
-  }
+  PanelGeometry geo;
+  std::string message;
+  const int read = read_panel_geometry(GEO_UNIT, spec.file, geo, message);
   (void)fio::CLOSE(GEO_UNIT);
+  if (read != 0) {
+    // a short or damaged file would give panels of another's corners: no load-transfer file
+    line(message);
+    return failure(-1);
+  }
+  nlt = geo.np;
+  for (int q = 1; q <= nlt; ++q) {
+    std::vector<float> w = {25, 1, fnum(q), 1, geo.area(q) * L * L, fnum(q), 1, geo.centroid(1, q) * L,
+                            geo.centroid(2, q) * L, geo.centroid(3, q) * L, geo.normal(1, q), geo.normal(2, q),
+                            geo.normal(3, q)};
+    for (int x = 1; x <= 3; ++x)
+      for (int c = 1; c <= 4; ++c) w.push_back(geo.corners(c, x, q) * L);
+    if (int e = put("W1PANEL", w, 32); e < 0) return failure(e);
+  }
   if (k.NPF > 0)
     if (int e = table("W1POIFOR", {g.NSPEEDS, g.NHEADINGS * p.NFREQS_LOAD, k.NPF}, 3); e != 0) return failure(e);
 }
@@ -533,31 +514,25 @@ void write_ktf_lt(int S, int& refcount, int n, int kind, int nlt) {
   refcount += p.NFREQS_LOAD;
 }
 
-std::string partial_name(const std::string& name) { return name + ".part"; }
-
 bool end_result_file(int unit, int& failure) {
   failure = 0;
-  const std::string& name = unit == LOAD_RESULT_FILE_UNIT ? result_file.load_name : result_file.result_name;
-  if (name.empty() || !fio::unit_is_open(unit)) return true;  // removed after a failure
+  if (!fio::unit_is_open(unit)) return true;  // removed after a failure
   (void)select_result_file(unit);
   if (put("IEND", {4, 2, 0, 0}, 4) != 0) failure = 1;
   int ierr = 0;
   db::CLOS73(0, ierr);
   if (ierr != 0 && failure == 0) failure = 2;
-  (void)fio::CLOSE(unit);
   if (failure != 0) {
     result_file.failed = true;
-    discard(unit, name);
+    discard_result_file(unit);
     return false;
   }
-  // the complete file takes its name; an older file of that name is kept as a backup
-  int status = 0;
-  std::error_code ec;
-  if (std::filesystem::exists(name, ec)) services::RENAME_FILE(name, name + ".bak", status);
-  services::RENAME_FILE(partial_name(name), name, status);
-  if (status != 0) {
+  // complete: it takes its name with the other result files at the end of the run
+  if (fio::CLOSE(unit) != 0) {
     result_file.failed = true;
-    line("ERROR: The result file " + name + " could not take its name; it stays as " + partial_name(name));
+    line("ERROR: The result file " + (unit == LOAD_RESULT_FILE_UNIT ? result_file.load_name : result_file.result_name) +
+         " could not be completed: " + fio::last_iomsg());
+    discard_result_file(unit);
   }
   return true;
 }

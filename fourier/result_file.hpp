@@ -17,8 +17,8 @@ struct Bracket {
 struct ResultFileModule {
   Bracket result, load;  // of the result file and of the load-transfer file
   int status = 0;        // of grfinit: -1 after a failure
-  // The files are written under a temporary name and take their own name once complete: a
-  // failed file is removed, and the run ends as a failed run.
+  // The files are written under a temporary name and take their own name when the run is
+  // complete (staged_files.hpp): a failed file is removed, and the run ends as a failed run.
   std::string result_name, load_name;  // the names the complete files take
   bool failed = false;
 };
@@ -34,10 +34,8 @@ void grfinit_lt(std::string_view load_prefix, int& nlt, int& status);
 void write_ktf_lt(int S, int& refcount, int n, int kind, int nlt);
 // Amplitude and unwrapped phase interpolated with the weights.
 [[nodiscard]] std::complex<float> interp_ampphase(std::complex<float> a, std::complex<float> b, float w1, float w2);
-// The end record IEND on the file on `unit`, its close and its own name; false with failure 1
-// (the record) or 2 (the close).
+// The end record IEND on the file on `unit` and its close; false with failure 1 (the record) or
+// 2 (the close), the file then given up.
 bool end_result_file(int unit, int& failure);
-// The temporary name under which a result file is written.
-[[nodiscard]] std::string partial_name(const std::string& name);
 
 }  // namespace kelvo::fourier

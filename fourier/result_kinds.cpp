@@ -11,6 +11,7 @@
 #include "fourier/datasets.hpp"
 #include "fourier/listing_lines.hpp"
 #include "fourier/parameters.hpp"
+#include "fourier/run_notes.hpp"
 #include "fourier/value_reader.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
@@ -54,6 +55,13 @@ Placement placement_of_dataset_1() {
 
 void move_point(const Placement& p, float& x, float& y, float& z) {
   panel_model::TRANSFORM_POINT(x, y, z, p.x0, p.y0, p.z0, p.a1, p.a2, p.a3, p.flag);
+}
+
+// The selected pressures switched off for the rest of the run, and the note saying why.
+void pressures_off(int n, const std::string& reason) {
+  if (result_kinds.NSEL > 0)
+    add_note("Left out: selected pressures of every dataset (dataset " + std::to_string(n) + ": " + reason + ")");
+  result_kinds.NSEL = 0;
 }
 
 [[noreturn]] void stop_unmatched(int n, int point, int panel, int count, std::string_view what) {
@@ -183,42 +191,72 @@ std::string suffix_at_first_blank(const std::string& name, std::string_view suff
   return field;
 }
 
+int read_panel_geometry(int unit, const std::string& file, PanelGeometry& g, std::string& message) {
+  long line_number = 0;
+  int panel = 0;
+  // one record of the file; false with the message when it is not there
+  auto record = [&](auto&... v) {
+    ++line_number;
+    fio::Reader r(unit, "*");
+    (r >> ... >> v);
+    const int s = r.finish();
+    if (s == 0) return true;
+    const std::string where = file + ", line " + std::to_string(line_number);
+    if (panel == 0)
+      message = "ERROR: The panel count of the panel-geometry file " + where + ", cannot be read";
+    else if (s == fio::IOSTAT_END)
+      message = "ERROR: The panel-geometry file " + file + " ends at line " + std::to_string(line_number) +
+                ", within panel " + std::to_string(panel) + " of the " + std::to_string(g.np) + " it announces";
+    else
+      message = "ERROR: Cannot read the panel-geometry file " + where + ", panel " + std::to_string(panel) + " of " +
+                std::to_string(g.np) + ": " + fio::last_iomsg();
+    return false;
+  };
+  g = PanelGeometry{};
+  if (!record(g.np)) return -1;
+  if (g.np < 0) {
+    message = "ERROR: The panel-geometry file " + file + " announces " + std::to_string(g.np) + " panels";
+    return -1;
+  }
+  g.corners.resize(4, 3, g.np);
+  g.centroid.resize(3, g.np);
+  g.normal.resize(3, g.np);
+  g.area.resize(g.np);
+  for (panel = 1; panel <= g.np; ++panel) {
+    for (int c = 1; c <= 4; ++c)
+      if (!record(g.corners(c, 1, panel), g.corners(c, 2, panel), g.corners(c, 3, panel))) return -1;
+    if (!record(g.centroid(1, panel), g.centroid(2, panel), g.centroid(3, panel))) return -1;
+    if (!record(g.normal(1, panel), g.normal(2, panel), g.normal(3, panel))) return -1;
+    if (!record(g.area(panel))) return -1;
+  }
+  return 0;
+}
+
 void find_panel(int n) {
   Dataset& d = datasets_module.datasets(n);
   ResultKinds& k = result_kinds;
   const std::string geo = trimmed(suffix_at_first_blank(trimmed(d.FILEPR), "_geo", 204, 201));
   if (open_read(GEO_UNIT, geo) != 0) {
-    k.NSEL = 0;
     line("Message from find_panel");
     line("No pressure-geometry file found - pressures cannot be analyzed");
+    pressures_off(n, geo + " not found");
     return;
   }
-  int np = 0;
-  {
-    fio::Reader r(GEO_UNIT, "*");
-    r >> np;
-    if (r.finish() != 0) np = 0;
-  }
-  FArray<float, 2> centroid(3, std::max(np, 0)), normal(3, std::max(np, 0));
-  FArray<float, 1> area(std::max(np, 0));
-  FArray<float, 3> corners(4, 3, std::max(np, 0));
-  for (int p = 1; p <= np; ++p) {
-    for (int c = 1; c <= 4; ++c) {
-      fio::Reader r(GEO_UNIT, "*");
-      r >> corners(c, 1, p) >> corners(c, 2, p) >> corners(c, 3, p);
-    }
-    {
-      fio::Reader r(GEO_UNIT, "*");
-      r >> centroid(1, p) >> centroid(2, p) >> centroid(3, p);
-    }
-    {
-      fio::Reader r(GEO_UNIT, "*");
-      r >> normal(1, p) >> normal(2, p) >> normal(3, p);
-    }
-    fio::Reader r(GEO_UNIT, "*");
-    r >> area(p);
-  }
+  PanelGeometry g;
+  std::string message;
+  const int read = read_panel_geometry(GEO_UNIT, geo, g, message);
   (void)fio::CLOSE(GEO_UNIT);
+  if (read != 0) {
+    line("Message from find_panel");
+    line(message);
+    pressures_off(n, message.substr(7));
+    return;
+  }
+  const int np = g.np;
+  const FArray<float, 2>& centroid = g.centroid;
+  const FArray<float, 2>& normal = g.normal;
+  const FArray<float, 1>& area = g.area;
+  const FArray<float, 3>& corners = g.corners;
 
   const Placement pl = placement_of_dataset_1();
   for (int i = 1; i <= k.NSEL; ++i) {
@@ -259,10 +297,12 @@ void find_panel(int n) {
 void make_pr2file(int n) {
   Dataset& d = datasets_module.datasets(n);
   ResultKinds& k = result_kinds;
+  const std::string all_panels = trimmed(d.FILEPRESS);
   auto message = [&](std::string_view text) {
-    k.NSEL = 0;
     line("Message from make_pr2file");
     line(text);
+    pressures_off(n, std::string(text.substr(7)) + " (" + all_panels + ")");
+    k.NSEL = 0;
   };
   if (open_read(PRESSURE_UNIT, trimmed(d.FILEPRESS)) != 0) return message("ERROR: No pressure file found - pressures cannot be analyzed");
   d.FILEPRESS = suffix_at_first_blank(trimmed(d.FILEPRESS), "_sel", 200, 197);

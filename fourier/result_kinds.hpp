@@ -23,6 +23,18 @@ extern ResultKinds result_kinds;  // a test resets it with result_kinds = {}
 
 void select_pressures();
 
+// The panels of the solver's panel-geometry file: their count, then per panel the four corners
+// (x, y, z each), the centroid, the normal and the area, one list-directed record each.
+struct PanelGeometry {
+  int np = 0;
+  FArray<float, 3> corners;  // (4, 3, np): corner, coordinate
+  FArray<float, 2> centroid, normal;
+  FArray<float, 1> area;
+};
+// Reads the file open on the unit; 0, or -1 with message naming the file, the line and the
+// panel where it ends early or cannot be read.
+[[nodiscard]] int read_panel_geometry(int unit, const std::string& file, PanelGeometry& g, std::string& message);
+
 // The nearest panel of every selected point of dataset n (the points moved into the global
 // frame of dataset 1's panel model in place); NSEL = 0 when the pressure-geometry file is missing.
 void find_panel(int n);

@@ -112,6 +112,7 @@ int ValueReader::to_value() {
       line_ = {};
       return s;
     }
+    ++lines_;
   }
 }
 
@@ -204,7 +205,9 @@ int ValueReader::skip_record(int n) {
 int ValueReader::line(std::string& text) {
   line_ = {};
   pos_ = 0;
-  return fio::read_line(unit_, text);
+  const int s = fio::read_line(unit_, text);
+  if (s == 0) ++lines_;
+  return s;
 }
 
 }  // namespace kelvo::fourier

@@ -29,7 +29,11 @@ class ValueReader {
   void restart() {
     line_ = {};
     pos_ = 0;
+    lines_ = 0;
   }
+  // The number of lines read so far: the line of the value read last, counted from the line
+  // the reader started at (1 for the first line after a rewind).
+  [[nodiscard]] long lines_read() const { return lines_; }
 
  private:
   int to_value();           // to the start of the next value, over line ends: 0 or the read's status
@@ -39,6 +43,7 @@ class ValueReader {
                            // character that is no digit and no separator follows it
   std::string spill_;
   std::size_t pos_ = 0;
+  long lines_ = 0;
 };
 
 }  // namespace kelvo::fourier

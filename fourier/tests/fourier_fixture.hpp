@@ -15,6 +15,7 @@
 #include "fourier/fourier_main.hpp"
 #include "fourier/groups.hpp"
 #include "fourier/parameters.hpp"
+#include "fourier/staged_files.hpp"
 #include "input/kelvo_inp_items.hpp"
 #include "input/program_inputs.hpp"
 #include "platform/fio.hpp"
@@ -53,6 +54,7 @@ inline void reset_modules() {
   groups_module = {};
   fourier_main_state = {};
   input::namelist_module = {};
+  staged_files = {};
 }
 
 class InScratchDir : public fio::test_support::InCaseDir {

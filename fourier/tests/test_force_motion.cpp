@@ -69,6 +69,8 @@ class ForceMotion : public InScratchDir {
     return run_with_listing([&] {
       open_outfiles("out");
       analysis(status);
+      std::string message;
+      EXPECT_EQ(commit_result_files(message), 0) << message;
     });
   }
 };

@@ -11,6 +11,12 @@
 namespace kelvo::fourier::test {
 namespace {
 
+// The text files take their names, as at the end of a run.
+void commit_outfiles() {
+  std::string message;
+  EXPECT_EQ(commit_result_files(message), 0) << message;
+}
+
 class GroupTables : public InScratchDir {
  protected:
   // One speed group at 1.5 m/s and one heading; the group's three columns from two datasets
@@ -65,6 +71,7 @@ TEST_F(GroupTables, RowsInAscendingFrequencyAndTheSteadyBlocks) {
   ASSERT_EQ(run_with_listing([] {
               open_outfiles("g");
               write_tables(fourier_main_state, 2, false);
+              commit_outfiles();
             }),
             -1);
   const FourierMainModule& m = fourier_main_state;
@@ -104,6 +111,7 @@ TEST_F(GroupTables, ResponsesWithoutForcesAndTheCalmMeans) {
   ASSERT_EQ(run_with_listing([] {
               open_outfiles("g");
               write_tables(fourier_main_state, 2, false);
+              commit_outfiles();
             }),
             -1);
   const auto fm = file("g.fmout");
@@ -136,6 +144,7 @@ TEST_F(GroupTables, SectionalLoadRowsAndForcedColumns) {
   ASSERT_EQ(run_with_listing([] {
               open_outfiles("g");
               write_tables(fourier_main_state, 1, true);
+              commit_outfiles();
             }),
             -1);
   // the heave block now follows ascending frequency: columns 2, 3, 1

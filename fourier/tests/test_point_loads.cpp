@@ -1,5 +1,6 @@
 // The point-result analyses of both layouts, the sectional loads and the analysis driver on
 // small files whose samples show which records the fit used.
+#include <algorithm>
 #include <cmath>
 
 #include "fourier/analysis_driver.hpp"
@@ -9,6 +10,7 @@
 #include "fourier/point_analysis.hpp"
 #include "fourier/result_arrays.hpp"
 #include "fourier/result_kinds.hpp"
+#include "fourier/run_notes.hpp"
 #include "fourier/tests/fourier_fixture.hpp"
 
 namespace kelvo::fourier::test {
@@ -188,6 +190,8 @@ TEST_F(PointLoads, SectionalLoadsOfOneDirection) {
   ASSERT_EQ(run_with_listing([&] {
               open_outfiles("out");
               global_loads(1, 0, false, status);
+              std::string message;
+              EXPECT_EQ(commit_result_files(message), 0) << message;
             }),
             -1);
   EXPECT_EQ(status, 0);
@@ -300,6 +304,78 @@ TEST_F(PointLoads, ADroppedCalmRunLeavesNoMeans) {
   ASSERT_EQ(run_with_listing([] { calm_sea(1, 0, false); }), -1);
   EXPECT_EQ(groups_module.speed_groups(1).calm_set, 0);
   EXPECT_EQ(result_arrays.mean_wel(2), 0.0f);
+}
+
+}  // namespace
+}  // namespace kelvo::fourier::test
+
+namespace kelvo::fourier::test {
+namespace {
+
+// A NaN or Inf in the fitting window of a record-layout file or of a sectional-load file fails
+// the analysis with a line naming the file and the line of the sample; one before the window is
+// not used and changes nothing.
+TEST_F(PointLoads, ANonFiniteSampleInTheWindowFailsNamingItsLine) {
+  struct Case {
+    std::string name;
+    bool sections;
+    int record;  // the record (the step) whose sample is damaged
+    std::string value;
+    int status;
+    std::string where;  // the file and line named
+  };
+  const std::vector<Case> cases = {
+      {"record layout, NaN in the window", false, 150, "NaN", 1, "record.dat, line 151"},
+      {"record layout, Inf in the window", false, 200, "-Inf", 1, "record.dat, line 201"},
+      {"record layout, NaN before the window", false, 20, "NaN", 0, ""},
+      {"sectional loads, NaN in the window", true, 300, "NaN", 1, "run_y_total.ld, line 603"},
+      {"sectional loads, NaN before the window", true, 10, "NaN", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_notes = {};
+    int status = -1;
+    if (!c.sections) {
+      use(dataset());
+      layout1("record.dat", 200, 3, [](int p, int r) { return p * wave(r); });
+      // the damaged value: the second of the record's line
+      std::vector<std::string> l = lines_of("record.dat");
+      l[static_cast<std::size_t>(c.record)].replace(26, 16, fio::fstr("(A16)", c.value));
+      std::string text;
+      for (const std::string& x : l) text += x + "\n";
+      spit("record.dat", text);
+      harmonic_fit.nstep_required = 100;
+      FArray<float, 1> mean(3);
+      FArray<cfloat, 2> tf(3, 1);
+      ASSERT_EQ(run_with_listing([&] { analysis_ld(20, name_field("record.dat"), 3, 1, mean, tf, 0, 1, false, status); }),
+                -1);
+    } else {
+      Dataset d = dataset();
+      d.NLOAD2 = 2;
+      d.FILLD = name_field("run");
+      d.IFORM = 0;
+      use(d);
+      const int damaged = c.record;
+      layout0("run_y_total.ld", 400, 2, 6, [&](int j, int k, int r) {
+        return r == damaged && j == 2 && k == 4 ? std::nan("") : (j + k) * wave(r) + 10.0 * j;
+      });
+      result_kinds = {};
+      result_kinds.NSEC = 2;
+      result_arrays = {};
+      alloc_global_loads({}, 2, 1, 1, false);
+      harmonic_fit.nstep_required = 314;
+      ASSERT_EQ(run_with_listing([&] { global_loads(1, 0, false, status); }), -1);
+    }
+    EXPECT_EQ(status, c.status);
+    const auto lis = listing();
+    const bool named = std::any_of(lis.begin(), lis.end(), [&](const std::string& l) {
+      return l.rfind(" ERROR: A value in " + c.where + ", is not finite (NaN or Inf); dataset", 0) == 0;
+    });
+    EXPECT_EQ(named, c.status != 0) << slurp("listing.txt");
+    if (c.status != 0) {
+      EXPECT_EQ(run_notes.reason, "a value in " + c.where + ", is not finite");
+    }
+  }
 }
 
 }  // namespace

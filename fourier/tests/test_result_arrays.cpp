@@ -141,7 +141,12 @@ TEST_F(ResultArraysTest, TextFilesByKindWithTheirHeaders) {
     datasets_module.shippar_lines.clear();
     for (int i = 1; i <= 2 + 40; ++i) datasets_module.shippar_lines.push_back(fio::fstr("(A,I3,T80,A)", " line", i, "|"));
     for (int pass = 0; pass < 2; ++pass) {
-      ASSERT_EQ(run_with_listing([] { open_outfiles("run"); }), -1);
+      ASSERT_EQ(run_with_listing([] {
+                  open_outfiles("run");
+                  std::string message;
+                  EXPECT_EQ(commit_result_files(message), 0) << message;
+                }),
+                -1);
     }
     std::vector<std::string> found;
     for (const auto& f : fs::directory_iterator(dir_)) {

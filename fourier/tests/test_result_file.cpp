@@ -9,6 +9,7 @@
 #include "fourier/result_arrays.hpp"
 #include "fourier/result_file.hpp"
 #include "fourier/result_kinds.hpp"
+#include "fourier/staged_files.hpp"
 #include "fourier/tests/fourier_fixture.hpp"
 
 namespace kelvo::fourier::test {
@@ -92,16 +93,18 @@ class ResultFile : public InScratchDir {
   std::vector<std::pair<double, double>> heaves(int nout) {
     std::vector<std::pair<double, double>> out;
     run_with_listing([&] {
-      fio::OpenSpec spec;
       result_file.result_name = "r.KTF";
-      spec.file = partial_name("r.KTF");  // the file takes its name when complete
-      spec.status = "REPLACE";
-      ASSERT_EQ(fio::OPEN(RESULT_FILE_UNIT, spec), 0);
+      int ios = -1;
+      open_result_file(RESULT_FILE_UNIT, "r.KTF", ios);  // the file takes its name when the run is complete
+      ASSERT_EQ(ios, 0);
       int refcount = 0;
       write_ktf(1, refcount, 3, 3, {});
       EXPECT_EQ(refcount, nout);
       int failure = -1;
       EXPECT_TRUE(end_result_file(RESULT_FILE_UNIT, failure));
+      EXPECT_TRUE(fs::exists(partial_name("r.KTF")));
+      std::string message;
+      EXPECT_EQ(commit_result_files(message), 0) << message;
     });
     const auto l = lines_of("r.KTF");
     for (std::size_t i = 0; i + 2 < l.size(); ++i)
@@ -194,6 +197,8 @@ TEST_F(ResultFile, LoadTransferFileAtFullScale) {
               write_ktf_lt(1, refcount, 3, 3, nlt);
               int failure = 0;
               EXPECT_TRUE(end_result_file(LOAD_RESULT_FILE_UNIT, failure));
+              std::string message;
+              EXPECT_EQ(commit_result_files(message), 0) << message;
             }),
             -1);
   EXPECT_EQ(status, 0);
@@ -247,9 +252,11 @@ TEST_F(ResultFile, LoadTransferFileAtFullScale) {
   const auto lis = lines_of("listing.txt");
   EXPECT_TRUE(has_line(lis, " ERROR: Error opening geometry file in grfinit"));
   EXPECT_TRUE(has_line(lis, " ERROR: Error writing to load output file"));
-  // the failed file is gone, the complete one of the first run is still there
+  // the failed file is gone; the complete one of the first run was kept as a backup when the
+  // second was created
   EXPECT_FALSE(fs::exists(partial_name("run_loadG1.KTF")));
-  EXPECT_TRUE(fs::exists("run_loadG1.KTF"));
+  EXPECT_FALSE(fs::exists("run_loadG1.KTF"));
+  EXPECT_TRUE(fs::exists("run_loadG1.KTF.bak"));
   EXPECT_TRUE(result_file.failed);
 }
 

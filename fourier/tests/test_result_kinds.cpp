@@ -231,9 +231,15 @@ TEST_F(ResultKindsTest, FilesThatFailSwitchThePointsOff) {
     bool pressure_file;
     int announced, written;
     std::string message;
+    std::string geometry_head = {};  // the first line of the geometry file, when not its own
   };
   const std::vector<Case> cases = {
       {"no geometry file", false, true, 2, 2, " No pressure-geometry file found - pressures cannot be analyzed"},
+      // two panels where three are announced: no third panel of another's corners
+      {"geometry file shorter than announced", true, true, 2, 2,
+       " ERROR: The panel-geometry file run1_geo ends at line 16, within panel 3 of the 3 it announces", " 3"},
+      {"geometry file without a panel count", true, true, 2, 2,
+       " ERROR: The panel count of the panel-geometry file run1_geo, line 1, cannot be read", " two"},
       {"no pressure file", true, false, 2, 2, " ERROR: No pressure file found - pressures cannot be analyzed"},
       {"fewer records than announced", true, true, 3, 2,
        " ERROR: Cannot read pressure file - no pressures will be analyzed"},
@@ -242,6 +248,10 @@ TEST_F(ResultKindsTest, FilesThatFailSwitchThePointsOff) {
     SCOPED_TRACE(c.name);
     for (const auto& f : fs::directory_iterator(dir_)) fs::remove_all(f.path());
     if (c.geometry) geometry("run1_geo", {{0, 0, -1}, {2, 0, -1}});
+    if (!c.geometry_head.empty()) {
+      const std::string g = slurp("run1_geo");
+      spit("run1_geo", c.geometry_head + g.substr(g.find('\n')));
+    }
     if (c.pressure_file) pressures("run1", 2, c.announced, c.written);
     Dataset d = with_files();
     d.FILEPR = name_field("run1");
