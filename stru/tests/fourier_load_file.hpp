@@ -14,6 +14,7 @@
 #include "fourier/parameters.hpp"
 #include "fourier/result_arrays.hpp"
 #include "fourier/result_file.hpp"
+#include "fourier/staged_files.hpp"
 #include "fourier/result_kinds.hpp"
 #include "snapshots/tests/snap_fixture.hpp"
 #include "stru/tests/stru_fixture.hpp"
@@ -90,12 +91,16 @@ struct FourierLoadFile {
     if (fill) fill(r);
     snapshots::test::spit("run1_geo", geometry);
     int nlt = 0, status = -1;
+    fr::staged_files = {};
     ASSERT_EQ(run_with_listing([&] {
                 fr::grfinit_lt(prefix + "_load", nlt, status);
                 int refcount = 0;
                 fr::write_ktf_lt(1, refcount, 3, 3, nlt);
                 int failure = 0;
                 EXPECT_TRUE(fr::end_result_file(fr::LOAD_RESULT_FILE_UNIT, failure));
+                // the file takes its name as at the end of a complete run
+                std::string message;
+                EXPECT_EQ(fr::commit_result_files(message), 0) << message;
               }),
               -1);
     ASSERT_EQ(status, 0);
