@@ -97,8 +97,9 @@ void check_wave_options(const KelvoInp& in) {
                  {in.IWAVELEV_FILE, "       if user specified wave elevation."},
                  {in.IWAVELEVTAVI_FILE, "       if user specified wave elevation."},
                  {in.IVANTORSEA_FILE, "       if user specified Vantor wave component."}};
-    // the third- and fifth-order Stokes waves and the extreme wave read their own wave file
-    const bool own_wave_file = iw == 4 || a == 5 || iw == 6;
+    // the linear components and the directional systems, the third- and fifth-order Stokes
+    // waves and the extreme wave read their own wave file
+    const bool own_wave_file = iw == 1 || iw == 2 || iw == 4 || a == 5 || iw == 6;
     for (const auto& f : files) {
       if (!given(f.file) || (own_wave_file && &f.file == &in.IWAVE_FILE)) continue;
       line("ERROR: Only airy wave, iwave_model=3, is allowed ");

@@ -343,8 +343,9 @@ IncidentPair incident_pair(const FsStepArgs& a, int q) {
       const V3 um = w.lin_uvw(pm[0], pm[1], pm[2], a.t);
       r.um = rotate_xy({um[0], um[1]}, psi);
     }
+    // the slopes at P and P' in the axes of the velocities they meet (those of the model)
     r.sp = {ws.sxs[z] + ws.sxa[z], ws.sys[z] + ws.sya[z]};
-    r.sm = {ws.sxs[z] - ws.sxa[z], ws.sya[z] - ws.sys[z]};
+    r.sm = {ws.sxs[z] - ws.sxa[z], ws.sys[z] - ws.sya[z]};
   } else {
     const V3 u = w.stored_vel(q);
     r.up = {u[0], u[1]};
@@ -395,14 +396,19 @@ V2 KINFSC_NONLIN45(const FsStepArgs& a, int q) {
   const FsStepSources& w = src(a);
   if (!w.present) return {0, 0};
   const IncidentPair u = incident_pair(a, q);
-  if (!half_model()) return {-dot2(u.up, u.sp), 0};
+  const bool half = half_model();
   if (w.model != 6 && w.model != 7 && w.model != -6 && w.model != -7) {
+    if (!half) return {-dot2(u.up, u.sp), 0};
     const float tp = dot2(u.up, u.sp), tm = dot2(u.um, u.sm);
     return {-(tp + tm) / 2, -(tp - tm) / 2};
   }
+  // The extreme and stream-function waves: at a point X with stored incident elevation eta_X,
+  // -U2 . S + U2z - (U1z - U1 . S), U1 the wave's velocity at the incident surface and U2 at the
+  // disturbed surface of the previous pass; a half model takes the parts even and odd in y of
+  // the values at P and P'.
   const int nt = arrays.ntot;
   const float psi = arrays.sdis(5, 6);
-  const float z5 = arrays.zeta_val(5, q), za5 = arrays.zeta_val_a(5, q);
+  const float z5 = arrays.zeta_val(5, q), za5 = half ? arrays.zeta_val_a(5, q) : 0.0f;
   auto vel = [&](int e, float zz) {
     const V3 p = point(e);
     V3 v = w.vel_nonlin(p[0], p[1], zz, a.t);
@@ -413,12 +419,15 @@ V2 KINFSC_NONLIN45(const FsStepArgs& a, int q) {
     }
     return v;
   };
-  const float ep = w.stored_elev(q), em = w.stored_elev(q + nt);
-  const V3 u1p = vel(q, ep), u1m = vel(q + nt, em);
-  const V3 u2p = vel(q, ep + z5 + za5), u2m = vel(q + nt, em + z5 - za5);
-  const float rp = u1p[2] - dot2({u1p[0], u1p[1]}, u.sp), rm = u1m[2] - dot2({u1m[0], u1m[1]}, u.sm);
-  const float tp = dot2({u2p[0], u2p[1]}, u.sp), tm = dot2({u2m[0], u2m[1]}, u.sm);
-  return {-(tp + tm) / 2 + ((u2p[2] + u2m[2]) - (rp + rm)) / 2, -(tp - tm) / 2 + ((u2p[2] - u2m[2]) - (rp - rm)) / 2};
+  auto term = [&](int e, float za, V2 s) {
+    const float eta = w.stored_elev(e);
+    const V3 u1 = vel(e, eta), u2 = vel(e, eta + z5 + za);
+    const float r = u1[2] - dot2({u1[0], u1[1]}, s);
+    return -dot2({u2[0], u2[1]}, s) + u2[2] - r;
+  };
+  if (!half) return {term(q, 0.0f, u.sp), 0};
+  const float tp = term(q, za5, u.sp), tm = term(q + nt, -za5, u.sm);
+  return {(tp + tm) / 2, (tp - tm) / 2};
 }
 
 // The velocity derivative of the stream-function wave at p, its horizontal part turned by the
@@ -541,16 +550,25 @@ void kinfsc_rhs(const FsStepArgs& a) {
     }
     if (!anti) store_gradients(walk, q, carry);
     const float gx = anti ? carry.gax : carry.gx, gy = anti ? carry.gay : carry.gy;
+    // Incident convective term -(bvx dEta/dx + bvy dEta/dy): on a half model the part of the
+    // full field's term that is even in y for the symmetric problem and the odd part for the
+    // antisymmetric one (bvx even, bvy odd; sxs, sya the even slopes, sxa, sys the odd ones).
     float aI = 0;
-    if (!anti && a.IFSCOND == 1 && (a.imotion == 1 || a.MODE < 0))
-      aI = -(f.bvx(q) * ws.sxs[z] + f.bvy(q) * (half ? ws.sya[z] : ws.sys[z]));
+    if (a.IFSCOND == 1 && (a.imotion == 1 || a.MODE < 0)) {
+      if (!half) aI = -(f.bvx(q) * ws.sxs[z] + f.bvy(q) * ws.sys[z]);
+      else if (!anti) aI = -(f.bvx(q) * ws.sxs[z] + f.bvy(q) * ws.sya[z]);
+      else aI = -(f.bvx(q) * ws.sxa[z] + f.bvy(q) * ws.sys[z]);
+    }
+    // Convective term of the moving frame grad(zeta) . Vm, Vm = (V1 - y V6, V2 + x V6). On a half
+    // model the frame velocity at the mirror point is (V1 + y V6, V2 + x V6), so the term's even
+    // and odd parts in y are zx V1 - zax y V6 + zay (V2 + x V6) and zax V1 - zx y V6 + zy (V2 + x V6).
     float K = 0;
     if (a.ILIN > 0 && a.CONVECT_TVG == 1) {
       const float x = grid.xct(1, q), y = grid.xct(2, q);
-      const float vmx = mode_vel(a, 1) - y * mode_vel(a, 6), vmy = mode_vel(a, 2) + x * mode_vel(a, 6);
-      if (!half) K = gx * vmx + gy * vmy;
-      else if (!anti) K = carry.gx * vmx + carry.gay * vmy;
-      else K = carry.gax * vmx + carry.gy * vmy;
+      const float v1 = mode_vel(a, 1), v6 = mode_vel(a, 6), vmy = mode_vel(a, 2) + x * v6;
+      if (!half) K = gx * (v1 - y * v6) + gy * vmy;
+      else if (!anti) K = carry.gx * v1 - carry.gax * y * v6 + carry.gay * vmy;
+      else K = carry.gax * v1 - carry.gx * y * v6 + carry.gy * vmy;
     }
     // The nonlinear terms of both problems come from the symmetric row: the terms of options
     // 4 and 5 read the elevations of the previous pass, which the symmetric problem overwrites.
@@ -645,18 +663,32 @@ V2 DYNFSC_NONLIN(const FsStepArgs& a, int q, bool option5) {
     }
     return w.stored_vel(e);
   };
+  // the vertical velocity of mode k at q for its velocity and displacement
+  auto mode_w = [&](int k) { return arrays.v1loc(3, k, q) * mode_vel(a, k) + arrays.v2loc(3, k, q) * fs_steps.fs_mode_dis(k); };
   if (!half) {
     V3 u = uI(q, z5);
     if (!option5) {
       float S = 0;
-      for (int k = 1; k <= arrays.nmot; ++k)
-        S += arrays.v1loc(3, k, q) * mode_vel(a, k) + arrays.v2loc(3, k, q) * fs_steps.fs_mode_dis(k);
+      for (int k = 1; k <= arrays.nmot; ++k) S += mode_w(k);
       for (int c = 0; c < 3; ++c) u[static_cast<std::size_t>(c)] += arrays.surf_vel(5, c + 1, q);
       u[2] += S;
     }
     return {-sq3(u) / 2, 0};
   }
-  const float A = -sq3(uI(q, z5 + za5)) / 2, Am = -sq3(uI(q + nt, z5 - za5)) / 2;
+  V3 up = uI(q, z5 + za5), um = uI(q + nt, z5 - za5);
+  if (!option5) {
+    // the disturbance velocity at P and P' from both problems (the symmetric potential's y and
+    // the antisymmetric one's x and z components are odd in y), and the modes' vertical
+    // velocity, even for the symmetric modes and odd for the antisymmetric ones
+    float ss = 0, sa = 0;
+    for (int m = 1; m <= arrays.nmot_sym; ++m) ss += mode_w(arrays.mode_sym_index(m));
+    for (int m = 1; m <= arrays.nmot_asym; ++m) sa += mode_w(arrays.mode_asym_index(m));
+    const float v1 = arrays.surf_vel(5, 1, q), v2 = arrays.surf_vel(5, 2, q), v3 = arrays.surf_vel(5, 3, q);
+    const float a1 = arrays.surf_vel_a(5, 1, q), a2 = arrays.surf_vel_a(5, 2, q), a3 = arrays.surf_vel_a(5, 3, q);
+    up = {up[0] + v1 + a1, up[1] + v2 + a2, up[2] + v3 + a3 + ss + sa};
+    um = {um[0] + v1 - a1, um[1] + a2 - v2, um[2] + v3 - a3 + ss - sa};
+  }
+  const float A = -sq3(up) / 2, Am = -sq3(um) / 2;
   return {(A + Am) / 2, (A - Am) / 2};
 }
 

@@ -138,11 +138,11 @@ void GET_WAVES(const GetWavesArgs& a, IWave& w) {
       return;
     case 1:
       get_waves_lin({in.NOMEGA, in.BETA, in.AMPLTD, a.omega, in.PHASE, a.wavenum, in.GRAV, in.IWAVE_FILE, a.wave_unit,
-                     lis, in.MODE});
+                     lis, in.MODE, in.ALENGTH});
       break;
     case 2:
       if (depth > 0.0f) finite_depth_refusal(lis, m, true);
-      get_waves_dir(a.wave_unit, lis, in.IWAVE_FILE, in.GRAV, in.MODE);
+      get_waves_dir(a.wave_unit, lis, in.IWAVE_FILE, in.GRAV, in.ALENGTH, in.MODE);
       break;
     case 3:
       if (in.NOMEGA == 0 && !record_given && !wave_file_given(in.IVANTORSEA_FILE)) inconsistent_airy(lis, m, in);

@@ -95,7 +95,9 @@ void IWAVE_AT_PANS(const PanelSampling& s, IWave& w) {
       w.grad_eta(2, k) = s2[k - 1] + s4[k - 1];
       if (s.isym > 0) {
         w.grad_eta(1, k + s.nhalf) = s1[k - 1] - s3[k - 1];
-        w.grad_eta(2, k + s.nhalf) = s2[k - 1] - s4[k - 1];
+        // the slope at the mirror point itself, as every model samples its mirror entries: the
+        // y slope of the symmetric part is odd in y, that of the antisymmetric part even
+        w.grad_eta(2, k + s.nhalf) = s4[k - 1] - s2[k - 1];
       }
     }
   }

@@ -323,12 +323,15 @@ void stokes5_newton(float a, float d, float g, float t, float& kd, int& status) 
   const float l2 = lam * lam;
   const float an[5] = {lam, b22 * l2 + b24 * l2 * l2, dt.b33 * l2 * lam + dt.b35 * l2 * l2 * lam, b44 * l2 * l2,
                        dt.b55 * l2 * l2 * lam};
-  auto slope = [&](float th) {
+  // S(theta) = sum n A_n sin(n theta) = -k d(eta)/d(theta), positive where the profile falls
+  auto fall = [&](float th) {
     float v = 0;
     for (int i = 0; i < 5; ++i) v += static_cast<float>(i + 1) * an[i] * std::sin(static_cast<float>(i + 1) * th);
-    return v / (-k);
+    return v;
   };
-  const float mlim = 0.5f * std::min(slope(3.1415927f / 200.0f), slope(199.0f * 3.1415927f / 200.0f));
+  // the slope limit is half the gentler of the slopes next to crest and trough: the smaller
+  // of the two falls, before the sign of the slope is taken
+  const float mlim = 0.5f * std::min(fall(3.1415927f / 200.0f), fall(199.0f * 3.1415927f / 200.0f)) / (-k);
   if (mlim >= 0.0f) {
     status = -2;
     return;
@@ -336,7 +339,7 @@ void stokes5_newton(float a, float d, float g, float t, float& kd, int& status) 
   float th = 0;
   for (int i = 0; i < 199; ++i) {
     th += 0.015707964f;
-    if (slope(th) >= mlim) {
+    if (fall(th) / (-k) >= mlim) {
       status = -3;
       return;
     }

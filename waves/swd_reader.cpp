@@ -181,7 +181,7 @@ void SpectralWaveData::read_header() {
   nstrip_ = i32(), nsteps_ = i32();
   dt_ = f32();
   order_ = i32();
-  int nfield_extra = 0;  // the sea-floor amplitudes of shape 3
+  std::int64_t nfield_extra = 0;  // the sea-floor amplitudes of shape 3
   switch (shp_) {
     case 1: n_ = i32(), dk_ = f32(); break;
     case 2: n_ = i32(), dk_ = f32(), d_ = f32(); break;
@@ -195,8 +195,12 @@ void SpectralWaveData::read_header() {
         fail("the sea-floor point count nsf = " + std::to_string(nsf) + " does not fit the file");
         return;
       }
+      if (!short_header && nsf > 1 && (nh < 0 || nh > size)) {
+        fail("the sea-floor component count nh = " + std::to_string(nh) + " does not fit the file");
+        return;
+      }
       for (int i = 0; i < 2 * nsf; ++i) (void)f32();
-      if (amp_ < 3 && nsf > 1) nfield_extra = 2 * (nh + 1);
+      if (amp_ < 3 && nsf > 1) nfield_extra = 2 * (static_cast<std::int64_t>(nh) + 1);
       break;
     }
     case 4: nx_ = i32(), ny_ = i32(), dkx_ = f32(), dky_ = f32(); break;
@@ -266,9 +270,6 @@ void SpectralWaveData::read_header() {
     return;
   }
   if (shp_ == 3) return;  // described for its shape class only; not evaluated
-  nval_ = (shp_ == 4 || shp_ == 5) ? (2 * ny_ + 1) * (nx_ + 1) : n_ + 1;
-  const int nfields = amp_ < 3 ? 4 : 2;
-  step_bytes_ = 8ll * (static_cast<std::int64_t>(nfields) * nval_ + nfield_extra);
   if (nsteps_ < 1) {
     fail("the file holds no time step (nsteps = " + std::to_string(nsteps_) + ")");
     return;
@@ -277,9 +278,30 @@ void SpectralWaveData::read_header() {
     fail("the time step dt = " + num(dt_) + " is not positive");
     return;
   }
-  const std::int64_t need = header_bytes_ + static_cast<std::int64_t>(nsteps_) * step_bytes_;
-  if (size < need) {
-    const std::int64_t whole = (size - header_bytes_) / step_bytes_;
+  // The complex values of one field of a step, (2 ny + 1)(nx + 1) or n + 1, counted in 64 bits
+  // (exact for any counts of the header) and bounded by the file before anything is sized
+  // from them.
+  const bool short_crested = shp_ == 4 || shp_ == 5;
+  const std::int64_t nval = short_crested ? (2 * static_cast<std::int64_t>(ny_) + 1) * (static_cast<std::int64_t>(nx_) + 1)
+                                          : static_cast<std::int64_t>(n_) + 1;
+  const std::string counts = short_crested ? "nx = " + std::to_string(nx_) + " and ny = " + std::to_string(ny_)
+                                           : "n = " + std::to_string(n_);
+  if (nval > (size - header_bytes_) / 8) {
+    fail("the file ends inside time step 1 of " + std::to_string(nsteps_) + ": the component counts " + counts +
+         " ask for " + std::to_string(nval) + " values a field, the file holds " + std::to_string(size) + " bytes");
+    return;
+  }
+  if (nval > std::numeric_limits<int>::max()) {
+    fail("the component counts " + counts + " ask for " + std::to_string(nval) + " values a field, more than " +
+         std::to_string(std::numeric_limits<int>::max()));
+    return;
+  }
+  nval_ = static_cast<int>(nval);
+  const int nfields = amp_ < 3 ? 4 : 2;
+  step_bytes_ = 8 * (static_cast<std::int64_t>(nfields) * nval_ + nfield_extra);
+  // the steps the file holds whole, compared without forming nsteps times the step length
+  const std::int64_t whole = (size - header_bytes_) / step_bytes_;
+  if (whole < nsteps_) {
     fail("the file ends inside time step " + std::to_string(whole + 1) + " of " + std::to_string(nsteps_));
     return;
   }

@@ -65,14 +65,15 @@ int get_waves_swd(const SwdWaveArgs& a) {
   if (s.error_raised()) stop_with(lis, {s.error_message()});
   const int shp = s.get_int("shp");
   if (shp == 3) stop_with(lis, {"No support of variable bottom yet..."});
-  const double d = s.get_real("d");
-  const double d_solver = d > 0.0 ? d / L : d;
-  const double given = a.sea_depth;
-  // relative: a file of great depth written in single precision still matches
-  if (std::fabs(d_solver - given) > 1.0e-5 * std::fmax(std::fabs(d_solver), std::fabs(given))) {
+  const float d = static_cast<float>(s.get_real("d"));
+  // the file's depth in solver units by the same single-precision division as the input's
+  // SEA_DEPTH, so that equal depths in metres match exactly; the difference is absolute
+  const float d_solver = d > 0.0f ? d / a.alength : d;
+  const float given = a.sea_depth;
+  if (std::fabs(d_solver - given) > 1.0e-6f) {
     list_line(lis, "Error:Different depths have been defined in SWD and KELVO.");
-    list_line(lis, "SWD: d  ", static_cast<float>(d));
-    list_line(lis, "KELVO: sea_depth  ", given > 0.0 ? static_cast<float>(given * L) : a.sea_depth);
+    list_line(lis, "SWD: d  ", d);
+    list_line(lis, "KELVO: sea_depth  ", given > 0.0f ? given * a.alength : given);
     STOP_PROGRAM(0);
   }
   const int order = s.get_int("order");

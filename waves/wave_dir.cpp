@@ -62,7 +62,7 @@ void velocity(float x, float y, float z, float (&vel)[3]) {
 
 }  // namespace
 
-void get_waves_dir(int file_unit, int listing, std::string_view iwave_file, float grav, int mode) {
+void get_waves_dir(int file_unit, int listing, std::string_view iwave_file, float grav, float alength, int mode) {
   DirState& s = dir_state;
   s = DirState();
   input::OPEN_INPUT_FILES(listing, file_unit, iwave_file, "formatted");
@@ -90,7 +90,8 @@ void get_waves_dir(int file_unit, int listing, std::string_view iwave_file, floa
   for (auto* arr : {&s.amp_full, &s.amp, &s.phase_rad}) arr->resize(nmax, ms);
   for (auto* arr : {&s.c_eta, &s.c_phi, &s.c_keta, &s.c_kphi}) arr->resize(nmax, ms);
   s.amp_full_set = true;
-  const float root_g = std::sqrt(grav);
+  // seconds and metres into the solver's time and length units
+  const float root_g = std::sqrt(grav / alength);
   for (int sys = 1; sys <= m; ++sys) {
     float heading = 0, ta = 0, tb = 0;
     int ns = 0;
@@ -116,6 +117,7 @@ void get_waves_dir(int file_unit, int listing, std::string_view iwave_file, floa
       float a = 0, ph = 0;
       in.read_record("amplitude and phase of a component", a, ph);
       if (mode >= 4 && mode <= 6) a = a * 3.1415927f / 180.0f;
+      else a = a / alength;
       s.amp_full(j, sys) = a;
       s.phase_rad(j, sys) = ph * 3.1415927f / 180.0f;
     }

@@ -31,7 +31,10 @@ struct DirState {
 };
 extern DirState dir_state;
 
-void get_waves_dir(int file_unit, int listing, std::string_view iwave_file, float grav, int mode);
+// Reads the systems file: periods in seconds and amplitudes in metres, taken into the solver's
+// units with the gravity grav and the reference length alength (T sqrt(grav / alength),
+// a / alength).
+void get_waves_dir(int file_unit, int listing, std::string_view iwave_file, float grav, float alength, int mode);
 void iwave_ramp_dir(int flag, float t, float t_ramp);
 void iwave_update_dir(float t);
 [[nodiscard]] int iwave_prelim_dir();

@@ -60,13 +60,15 @@ void get_waves_lin(const GetWavesLinArgs& a) {
     const int m = std::max(n, 0);
     for (auto* arr : {&s.omega, &s.beta_rad, &s.phase_rad, &s.wavenum, &s.amp_full, &s.amp}) arr->resize(m);
     s.amp_full_set = true;
-    const float scale = 1.0f / std::sqrt(a.grav);
+    // periods in seconds and amplitudes in metres into the solver's units: w sqrt(L / g), a / L
+    const float scale = 1.0f / std::sqrt(a.grav / a.alength);
     const float depth = input::namelist_module.SEA_DEPTH;
     for (int j = 1; j <= n; ++j) {
       float period = 0, amp = 0, heading = 0, phase = 0;
       in.read_record("period, amplitude, heading and phase", period, amp, heading, phase);
       if (a.mode >= 1) heading = 90.0f;
       if (a.mode >= 4 && a.mode <= 6) amp = amp * 3.1415927f / 180.0f;
+      else amp = amp / a.alength;
       s.amp_full(j) = amp;
       s.beta_rad(j) = heading * 3.1415927f / 180.0f;
       s.phase_rad(j) = phase * 3.1415927f / 180.0f;

@@ -41,6 +41,7 @@ struct GetWavesLinArgs {
   int file_unit = 0;
   int listing = 6;
   int mode = 0;  // MODE
+  float alength = 1.0f;  // ALENGTH: the file's seconds and metres into solver units
 };
 void get_waves_lin(const GetWavesLinArgs& a);
 

@@ -97,7 +97,12 @@ TEST(SolveInput, OptionCombinations) {
       {"wavefile_-8", "IWAVE_MODEL = -8, IWAVE_FILE = 'w.dat'",
        "ERROR: Only airy wave, iwave_model=3, is allowed \n       if user specified wave components.\n"},
       {"wavefile_-9", "IWAVE_MODEL = -9, IWAVE_FILE = 'w.dat'", ""},
-      // the Stokes waves and the extreme wave read IWAVE_FILE themselves, but no elevation record
+      // the linear components, the directional systems, the Stokes waves and the extreme wave
+      // read IWAVE_FILE themselves, but no elevation record
+      {"wavefile_1", "IWAVE_MODEL = 1, IWAVE_FILE = 'w.dat'", ""},
+      {"wavefile_2", "IWAVE_MODEL = 2, IWAVE_FILE = 'w.dat'", ""},
+      {"elevation_record_2", "IWAVE_MODEL = 2, IWAVELEV_FILE = 'e.dat'",
+       "ERROR: Only airy wave, iwave_model=3, is allowed \n       if user specified wave elevation.\n"},
       {"wavefile_4", "IWAVE_MODEL = 4, IWAVE_FILE = 'w.dat'", ""},
       {"wavefile_5", "IWAVE_MODEL = 5, IWAVE_FILE = 'w.dat'", ""},
       {"wavefile_-5", "IWAVE_MODEL = -5, IWAVE_FILE = 'w.dat'", ""},

@@ -200,6 +200,14 @@ panel_fixture::Model hull_above_water(const Box& b) {
   }
   return m;
 }
+// The half box whose bottom sheet has its node lines in equal pairs: every second node along the
+// first grid direction a copy of the one before, so every second row of panels has no area.
+panel_fixture::Model paired_node_lines(const Box& b) {
+  panel_fixture::Model m = half_model(b, 5);
+  auto node = m.patches.front().node;
+  m.patches.front().node = [node](int i, int j) { return node(i % 2 == 0 ? i - 1 : i, j); };
+  return m;
+}
 // A hull file whose last patch claims more elements than any machine can set up (the pre-scan
 // reads the counts of the last patch, not its nodes).
 constexpr const char* kHugeLastPatch =
@@ -253,6 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
                     " ERROR: The water depth SEA_DEPTH =   0.500000000      is less than the draft of the model,    1.00000000"},
         FailureCase{"too_many_image_pairs", "SEA_DEPTH = 4, N_KERNEL = 2000000000",
                     " ERROR: Invalid number of sea-bottom image pairs N_KERNEL =   2000000000"},
+        FailureCase{"zero_area_hull_panels", "", "ERROR: Degenerate panel 1 (element 1, 1) of sheet 1", false, false,
+                    paired_node_lines},
         FailureCase{"systems_beyond_memory", "", " ERROR: The panel model hull.tvg has 1600160004 unknowns:", false,
                     false, nullptr, kHugeLastPatch},
         FailureCase{"element_count_at_the_integer_limit", "",

@@ -558,6 +558,191 @@ TEST_F(FsStepsTest, SymmetricAndAntisymmetricProblemsReproduceTheFullModel) {
   }
 }
 
+// The wave of the half/full comparison: analytic fields without symmetry in y at the physical
+// point (x, y, z) of either half, for the input components (model 0: slope, velocity and
+// residual by point), the stored entries of the other models, and the kinematics of the extreme
+// and stream-function waves. side -1 answers with the mirror image of the fields.
+struct MirroredWave : FsStepSources {
+  int side = 0;
+  std::vector<std::array<float, 2>> slope;
+  std::vector<std::array<float, 3>> vel;
+  std::vector<float> elev;
+  static std::array<float, 2> f_s(double x, double y) {
+    return {static_cast<float>(0.03 + 0.02 * y - 0.01 * x), static_cast<float>(-0.02 + 0.01 * x + 0.04 * y)};
+  }
+  static std::array<float, 3> f_u(double x, double y, double z) {
+    return {static_cast<float>(0.4 - 0.1 * y + 0.2 * z), static_cast<float>(0.25 + 0.05 * x - 0.15 * y - 0.1 * z),
+            static_cast<float>(-0.1 + 0.03 * y + 0.3 * z)};
+  }
+  static float f_eta(double x, double y) { return static_cast<float>(0.05 + 0.02 * x - 0.03 * y); }
+  static float f_ph(double x, double y, double z) { return static_cast<float>(0.02 + 0.05 * x - 0.04 * y + 0.1 * z); }
+  // the field at (x, y) as this side sees it: the mirror image turns the y components
+  double ys(double y) const { return side < 0 ? -y : y; }
+  float fy(float v) const { return side < 0 ? -v : v; }
+  std::array<float, 2> stored_slope(int e) const override { return slope[static_cast<std::size_t>(e - 1)]; }
+  std::array<float, 3> stored_vel(int e) const override { return vel[static_cast<std::size_t>(e - 1)]; }
+  float stored_elev(int e) const override { return elev[static_cast<std::size_t>(e - 1)]; }
+  std::array<float, 2> lin_slope(float x, float y, float) const override {
+    const auto s = f_s(x, ys(y));
+    return {s[0], fy(s[1])};
+  }
+  std::array<float, 3> lin_uvw(float x, float y, float z, float) const override {
+    const auto u = f_u(x, ys(y), z);
+    return {u[0], fy(u[1]), u[2]};
+  }
+  float phieta(float x, float y, float z, float) const override { return f_ph(x, ys(y), z); }
+  std::array<float, 3> vel_nonlin(float x, float y, float z, float t) const override { return lin_uvw(x, y, z, t); }
+};
+
+// The half model (isym 1) against the full model for every nonlinear option of both steps and
+// the wave models of distinct paths (0 the input components, 1 the stored entries of the wave
+// object, 6 and 7 the kinematics at the incident surface), in oblique waves with surge, sway,
+// heave, roll, pitch and yaw velocities and displacements of the frame, the incident convective
+// terms and the moving-frame terms on: the symmetric plus the antisymmetric problem give the step
+// of the same sheet as a full model with the fields of y >= 0, their difference the step of the
+// full model with the mirror image of the fields of y <= 0.
+TEST_F(FsStepsTest, HalfModelMatchesTheFullModelForEveryNonlinearOption) {
+  struct Case {
+    int ilin_surf, model, ischeme;
+  };
+  const std::vector<Case> cases = {{0, 0, 1}, {0, 1, 2}, {1, 0, 1}, {1, 1, 2}, {2, 0, 2}, {2, 1, 1}, {3, 0, 1},
+                                   {3, 1, 2}, {4, 0, 1}, {4, 1, 2}, {4, 6, 1}, {4, 7, 2}, {5, 6, 1}, {5, 7, 2},
+                                   {5, 1, 1}};
+  const auto flow = [](int q, float& fvx, float& fvy, float& bvx, float& bvy) {
+    fvx = 0.9f + 0.001f * static_cast<float>(q);
+    fvy = 0.02f;
+    bvx = 0.1f;
+    bvy = 0.05f;
+  };
+  struct Result {
+    std::vector<double> zeta, phi;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("ILIN_SURF " + std::to_string(c.ilin_surf) + " model " + std::to_string(c.model) + " ISCHEME " +
+                 std::to_string(c.ischeme));
+    auto run_side = [&](int side) {
+      prepare(one_sheet(side == 0 ? 1 : 0), c.ischeme, flow);
+      const int nt = arrays.ntot;
+      MirroredWave src;
+      src.model = c.model;
+      src.present = true;
+      src.side = side;
+      const std::size_t ne = static_cast<std::size_t>(2 * nt);
+      src.slope.resize(ne), src.vel.resize(ne), src.elev.resize(ne);
+      auto& pos = panel_model::kinematics.xct_pos;
+      if (side == 0)  // the mirror points of the half model
+        for (int e = 1; e <= nt; ++e) pos(1, e + nt) = pos(1, e), pos(2, e + nt) = -pos(2, e), pos(3, e + nt) = pos(3, e);
+      for (int j = 1; j <= 7; ++j)
+        for (int i = 1; i <= 7; ++i) {
+          const int q = 7 * (j - 1) + i;
+          const auto z = static_cast<std::size_t>(q - 1);
+          const double x = 0.2 * (i - 1.5), y = 0.2 * (j - 1.5) + 0.1, ym = -y;
+          auto both = [&](double p, double m, float& sym, float& anti, bool odd) {
+            if (side == 0) {
+              sym = static_cast<float>(odd ? (p - m) / 2 : (p + m) / 2);
+              anti = static_cast<float>(odd ? (p + m) / 2 : (p - m) / 2);
+            } else {
+              sym = static_cast<float>(side > 0 ? p : (odd ? -m : m));
+            }
+          };
+          float dummy = 0;
+          auto anti_of = [&](float& a) -> float& { return side == 0 ? a : dummy; };
+          for (int l = 3; l <= 5; ++l) {
+            both(f_zeta(x, y) / 64, f_zeta(x, ym) / 64, arrays.zeta_coef(l, q), anti_of(arrays.zeta_coef_a(l, q)),
+                 false);
+            both(f_phi(x, y) / 64, f_phi(x, ym) / 64, arrays.phi_coef(l, q), anti_of(arrays.phi_coef_a(l, q)), false);
+            both(0.5 * f_zeta(x, y), 0.5 * f_zeta(x, ym), arrays.zeta_val(l, q), anti_of(arrays.zeta_val_a(l, q)),
+                 false);
+          }
+          both(f_phi(x, y), f_phi(x, ym), arrays.phi_val(4, q), anti_of(arrays.phi_val_a(4, q)), false);
+          both(f_w(x, y), f_w(x, ym), arrays.phin_val(4, q), anti_of(arrays.phin_val_a(4, q)), false);
+          both(0.01 * x, 0.01 * x, arrays.inc_conv(4, q), anti_of(arrays.inc_conv_a(4, q)), false);
+          const auto vp = f_vel(x, y), vm = f_vel(x, ym);
+          both(vp[0], vm[0], arrays.surf_vel(5, 1, q), anti_of(arrays.surf_vel_a(5, 1, q)), false);
+          both(vp[1], vm[1], arrays.surf_vel(5, 2, q), anti_of(arrays.surf_vel_a(5, 2, q)), true);
+          both(0.02 + 0.1 * y, 0.02 - 0.1 * y, arrays.surf_vel(5, 3, q), anti_of(arrays.surf_vel_a(5, 3, q)), false);
+          arrays.fs_damp(q) = i > 4 ? 0.4f : 0.0f;
+          arrays.bbern(q) = static_cast<float>(0.01 * x);
+          // mode terms by point: a symmetric mode (odd k) is even in y, an antisymmetric one odd;
+          // the sheet carries the values of y > 0 on every side, the sign of the mirror image is
+          // that of the mode's velocity
+          for (int k = 1; k <= 6; ++k) {
+            arrays.potnm1(k, q) = static_cast<float>(0.02 * k + 0.01 * x);
+            arrays.potnm2(k, q) = static_cast<float>(0.01 * k - 0.02 * y);
+            arrays.v1loc(3, k, q) = static_cast<float>(0.03 * k + 0.02 * y);
+            arrays.v2loc(3, k, q) = static_cast<float>(0.01 * (7 - k) + 0.01 * x);
+          }
+          // the stored wave at the point and (half model) at its mirror, or the mirror image
+          auto store = [&](std::size_t e, double px, double py, bool mirror) {
+            const auto s2 = MirroredWave::f_s(px, py);
+            const auto u3 = MirroredWave::f_u(px, py, 0.0);
+            src.slope[e] = {s2[0], mirror ? -s2[1] : s2[1]};
+            src.vel[e] = {u3[0], mirror ? -u3[1] : u3[1], u3[2]};
+            src.elev[e] = MirroredWave::f_eta(px, py);
+          };
+          const auto P = panel_model::kinematics.xct_pos;
+          const double px = P(1, q), py = P(2, q);
+          if (side == 0) {
+            store(z, px, py, false);
+            store(z + static_cast<std::size_t>(nt), px, -py, false);
+          } else {
+            store(z, px, side > 0 ? py : -py, side < 0);
+          }
+        }
+      // the frame's velocities and displacements; those of the antisymmetric modes (sway, roll,
+      // yaw) change sign in the mirror image
+      FArray<float, 1> vel(6), dis(6);
+      const float v[6] = {0.3f, 0.1f, 0.05f, 0.02f, 0.03f, 0.2f}, d[6] = {0.1f, 0.05f, 0.02f, 0.01f, 0.015f, 0.0f};
+      for (int k = 1; k <= 6; ++k) {
+        const float s = side < 0 && k % 2 == 0 ? -1.0f : 1.0f;
+        vel(k) = s * v[k - 1];
+        dis(k) = s * d[k - 1];
+      }
+      FsStepArgs a = step_args(c.ischeme);
+      a.ILIN_SURF = c.ilin_surf;
+      a.MSTEADY = 1;
+      a.ILIN = 1;
+      a.CONVECT_TVG = 1;
+      a.IFSCOND = 1;
+      a.imotion = 1;
+      a.fs_mode_vel = &vel;
+      a.motion_dis = &dis;
+      a.sources = &src;
+      EXPECT_FALSE(pass([&] {
+                     KINFSC(a);
+                     DYNFSC(a);
+                   }).stopped);
+      Result r;
+      for (const int q : interior()) {
+        const double zs = arrays.zeta_val(5, q), ps = row_times(1, q, arrays.phi_coef);
+        if (side == 0) {
+          r.zeta.push_back(zs + arrays.zeta_val_a(5, q));
+          r.zeta.push_back(zs - arrays.zeta_val_a(5, q));
+          r.phi.push_back(ps + row_times(1, q, arrays.phi_coef_a));
+          r.phi.push_back(ps - row_times(1, q, arrays.phi_coef_a));
+        } else {
+          r.zeta.push_back(zs);
+          r.phi.push_back(ps);
+        }
+      }
+      return r;
+    };
+    const Result half = run_side(0), plus = run_side(1), minus = run_side(-1);
+    ASSERT_EQ(half.zeta.size(), 2 * plus.zeta.size());
+    int off_zeta = 0, off_phi = 0;
+    for (std::size_t k = 0; k < plus.zeta.size(); ++k) {
+      off_zeta += std::fabs(half.zeta[2 * k] - plus.zeta[k]) > 2e-6;
+      off_zeta += std::fabs(half.zeta[2 * k + 1] - minus.zeta[k]) > 2e-6;
+      off_phi += std::fabs(half.phi[2 * k] - plus.phi[k]) > 2e-6;
+      off_phi += std::fabs(half.phi[2 * k + 1] - minus.phi[k]) > 2e-6;
+    }
+    EXPECT_EQ(off_zeta, 0) << "kinematic step: first point " << half.zeta[0] << " " << plus.zeta[0] << ", mirror "
+                           << half.zeta[1] << " " << minus.zeta[0];
+    EXPECT_EQ(off_phi, 0) << "dynamic step: first point " << half.phi[0] << " " << plus.phi[0] << ", mirror "
+                          << half.phi[1] << " " << minus.phi[0];
+  }
+}
+
 // Transom rows at speed: the kinematic step takes D - E + transom_z; the dynamic step without
 // waves transom_z plus the steady term of the neighbour across the edge, with waves the edge
 // value of the potential stepped on.
@@ -842,9 +1027,10 @@ class FsStepsNonlinearTest : public FsStepsTest {
   }
 };
 
-// KINFSC_NONLIN45 and its antisymmetric form (options 4 and 5): on a half model with the extreme
-// or stream-function wave the kinematics at the incident surface and at the disturbed surface of
-// the previous pass; with other models and on a full model the stored velocity and slope.
+// KINFSC_NONLIN45 and its antisymmetric form (options 4 and 5): with the extreme or
+// stream-function wave the kinematics at the incident surface and at the disturbed surface of the
+// previous pass, on a full model at the point, on a half model at the point and its mirror; with
+// other models the stored velocity and slope.
 TEST_F(FsStepsNonlinearTest, IncidentWaveTermOfTheKinematicStep) {
   struct Case {
     int isym, model, ilin, ilin_surf;
@@ -888,8 +1074,12 @@ TEST_F(FsStepsNonlinearTest, IncidentWaveTermOfTheKinematicStep) {
         return v;
       };
       double N = 0, Na = 0;
-      if (c.isym == 0) {
+      if (c.isym == 0 && !six_seven) {
         N = -dot(stored(q), slope(q));
+      } else if (c.isym == 0) {
+        const double ep = src.stored_elev(q);
+        const auto u1 = vel(q, ep), u2 = vel(q, ep + z5(5, q));
+        N = -dot(u2, slope(q)) + u2[2] - (u1[2] - dot(u1, slope(q)));
       } else if (!six_seven) {
         const double tp = dot(stored(q), slope(q)), tm = dot(stored(q + nt), slope(q + nt));
         N = -(tp + tm) / 2;

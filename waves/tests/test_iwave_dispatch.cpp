@@ -115,7 +115,7 @@ TEST(WaveDispatch, ModelOneAnswersThroughItsOwnRoutinesExceptPanelElevationAndSu
 // update, whatever time the caller passes.
 TEST(WaveDispatch, ModelsTwoAndThreeAnswerAtTheirLastUpdate) {
   airy_ref::set_sea(-1.0f, true);
-  auto r = run_case("dispatch_dir", [] { w::get_waves_dir(20, 6, "sys.dat", 9.81f, 0); },
+  auto r = run_case("dispatch_dir", [] { w::get_waves_dir(20, 6, "sys.dat", 9.81f, 1.0f, 0); },
                     {{"sys.dat", "1\n30\n8 12\n3\n0.5 10\n0.2 40\n0.1 -20\n"}});
   ASSERT_EQ(r.status, -1) << r.listing;
   const auto comps = airy_ref::spread(9, -1.0f, 5);

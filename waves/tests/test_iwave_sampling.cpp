@@ -167,22 +167,22 @@ TEST(PanelSampling, LinearComponentsWithAndWithoutSlopes) {
         EXPECT_EQ(f.obj.grad_eta(2, i), s2[i - 1] + s4[i - 1]);
         if (c.isym) {
           EXPECT_EQ(f.obj.grad_eta(1, i + 7), s1[i - 1] - s3[i - 1]);
-          EXPECT_EQ(f.obj.grad_eta(2, i + 7), s2[i - 1] - s4[i - 1]);
+          EXPECT_EQ(f.obj.grad_eta(2, i + 7), s4[i - 1] - s2[i - 1]);
         }
       } else {
         EXPECT_EQ(f.obj.grad_eta(1, i), kMark);
         EXPECT_EQ(f.obj.grad_eta(2, i), kMark);
       }
     }
-    // the slopes of the mirrored pair: the field's slopes at the point; at the mirror point the
-    // mirrored field's (the y slope with its sign turned)
+    // the slopes of the mirrored pair: the field's slopes at the point and at the mirror point,
+    // as the other models store them
     if (slopes && c.isym) {
       const auto full = airy_ref::full(comps, f.point(5)[0], f.point(5)[1], 0.0, 0.9, 2.0, true);
       const auto mirror = airy_ref::full(comps, f.point(12)[0], f.point(12)[1], 0.0, 0.9, 2.0, true);
       EXPECT_NEAR(f.obj.grad_eta(1, 5), full.ex, 2e-5);
       EXPECT_NEAR(f.obj.grad_eta(2, 5), full.ey, 2e-5);
       EXPECT_NEAR(f.obj.grad_eta(1, 12), mirror.ex, 2e-5);
-      EXPECT_NEAR(f.obj.grad_eta(2, 12), -mirror.ey, 2e-5);
+      EXPECT_NEAR(f.obj.grad_eta(2, 12), mirror.ey, 2e-5);
     }
     EXPECT_FALSE(written(f, f.npts));
   }

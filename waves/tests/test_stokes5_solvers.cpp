@@ -68,7 +68,11 @@ TEST(Stokes5Newton, StatusTable) {
       {"start_suffices", 0.005f, 50.0f, 5.015f, 0, 1},
       {"moderate", 0.5f, 10.0f, 6.0f, 0, 0},
       {"long_wave", 0.25f, 5.0f, 8.0f, -5, 0},
-      {"second_crest_in_trough", 5.0f, 20.0f, 6.0f, -3, 0},
+      // kd about 1.1: a sharp crest and a flat trough, still falling all the way
+      {"shallow_low", 0.3f, 3.75f, 4.0f, 0, 0},
+      {"shallow_steep", 1.17f, 3.75f, 4.0f, 0, 0},
+      // higher than the depth: the fifth-order profile rises again in the trough
+      {"second_crest_in_trough", 2.5f, 5.0f, 5.0f, -3, 0},
       {"no_solution", 0.75f, 5.0f, 8.0f, -4, 2000},
   };
   for (const Case& c : cases) {

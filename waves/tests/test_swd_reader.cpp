@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -301,6 +302,52 @@ TEST(SwdReader, RefusedFilesAndArgumentsNameTheFile) {
   w::SpectralWaveData missing(scratch("absent.swd"), 0, 0, 0, 0, 1025, {});
   EXPECT_TRUE(missing.error_raised());
   EXPECT_NE(missing.error_message().find("absent.swd"), std::string::npos);
+}
+
+// Headers whose component counts ask for more than the file holds, or more than 32-bit counts
+// can number, are refused before any table is sized from them: the value count of a step,
+// (2 ny + 1)(nx + 1) or n + 1, is formed in 64 bits and bounded by the file's size.
+TEST(SwdReader, MalformedHeaderCountsAreRefusedBeforeAnyTableIsSized) {
+  struct Case {
+    const char* name;
+    std::function<void(swd_test::File&)> edit;
+    std::size_t pad;  // bytes written after the header
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      // 641 x 6700417 = 2^32 + 1: the 32-bit product would be 1, and 32 bytes one step of it
+      {"product_wraps_to_one", [](swd_test::File& f) { f.shp = 4, f.nx = 6700416, f.ny = 320; }, 32,
+       "nx = 6700416 and ny = 320 ask for 4294967297 values a field"},
+      {"largest_counts", [](swd_test::File& f) { f.shp = 5, f.nx = 2147483646, f.ny = 2147483647, f.d = 30.0f; }, 64,
+       "nx = 2147483646 and ny = 2147483647 ask for 9223372030412324865 values a field"},
+      {"count_at_the_integer_limit", [](swd_test::File& f) { f.shp = 1, f.n = 2147483647; }, 64,
+       "n = 2147483647 ask for 2147483648 values a field"},
+      {"first_step_cut_short", [](swd_test::File& f) { f.shp = 2, f.n = 1000, f.d = 30.0f; }, 8000,
+       "ends inside time step 1 of 1: the component counts n = 1000 ask for 1001 values a field"},
+      {"steps_beyond_the_file", [](swd_test::File& f) { f.shp = 1, f.n = 3, f.nsteps = 2147483647, f.dt = 0.1f; },
+       4 * 4 * 8, "ends inside time step 2 of 2147483647"},
+      {"sea_floor_count", [](swd_test::File& f) { f.shp = 3, f.n = 4, f.nh = 2147483647, f.nsf = 2; }, 64,
+       "sea-floor component count nh = 2147483647"},
+      {"negative_count", [](swd_test::File& f) { f.shp = 4, f.nx = -2, f.ny = 1; }, 64, "negative component counts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = scratch(std::string(c.name) + ".swd");
+    swd_test::File f;
+    f.dk = f.dkx = f.dky = 0.1f;
+    c.edit(f);
+    f.write(path);  // the header alone: no step function
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::app);
+      const std::string zeros(c.pad, '\0');
+      out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+    w::SpectralWaveData s(path, 0.0, 0.0, 0.0, 0.0, 1025.0, {});
+    ASSERT_TRUE(s.error_raised());
+    EXPECT_NE(s.error_message().find(c.why), std::string::npos) << s.error_message();
+    EXPECT_NE(s.error_message().find(path), std::string::npos) << s.error_message();
+    EXPECT_EQ(s.elev(1.0, 2.0), 0.0);
+  }
 }
 
 TEST(SwdReader, MetadataByKey) {

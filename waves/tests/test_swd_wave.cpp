@@ -70,6 +70,9 @@ TEST(SwdWaveSetUp, RefusalsWriteTheirLinesAndStop) {
   write_file(deep_file(wave), "deep.swd");
   swd_test::File finite = swd_test::one_mode(2, {1.0, 2 * M_PI / 60, 0.0, 0.0, 30.0}, 3, 0, 11, 0.1f);
   write_file(finite, "finite30.swd");
+  // 40.0001 m against 40 m: 2.0e-6 apart in solver units (L = 50 m), relatively 2.5e-6
+  swd_test::File near40 = swd_test::one_mode(2, {1.0, 2 * M_PI / 60, 0.0, 0.0, 40.0001}, 3, 0, 11, 0.1f);
+  write_file(near40, "near40.swd");
   swd_test::File bottom;
   bottom.shp = 3, bottom.n = 4, bottom.dk = 0.1f, bottom.nsteps = 2;
   write_file(bottom, "bottom.swd");
@@ -98,6 +101,15 @@ TEST(SwdWaveSetUp, RefusalsWriteTheirLinesAndStop) {
       {"finite_file_infinite_run", abs_file("finite30.swd"), -1.0f, 0.5f,
        {{"Error:Different depths have been defined in SWD and KELVO."}, {"SWD: d  ", "30.0000000"},
         {"KELVO: sea_depth  ", "-1.00000000"}}},
+      {"depth_beyond_the_absolute_tolerance", abs_file("near40.swd"), 40.0f / 50.0f, 0.5f,
+       {{"Error:Different depths have been defined in SWD and KELVO."},
+        {"SWD: d  ", "40.0000992"},
+        {"KELVO: sea_depth  ", "40.0000000"}}},
+      // zero and -1 both mean infinite depth to the solver, but the file's marker must be the
+      // input's
+      {"infinite_markers_differ", abs_file("deep.swd"), 0.0f, 5.0f,
+       {{"Error:Different depths have been defined in SWD and KELVO."}, {"SWD: d  ", "-1.00000000"},
+        {"KELVO: sea_depth  ", "0.00000000"}}},
       {"other_infinite_marker", abs_file("airy_d2.swd"), -1.0f, 5.0f,
        {{"Error:Different depths have been defined in SWD and KELVO."}, {"SWD: d  ", "-2.00000000"},
         {"KELVO: sea_depth  ", "-1.00000000"}}},
@@ -118,7 +130,8 @@ TEST(SwdWaveSetUp, RefusalsWriteTheirLinesAndStop) {
   }
 }
 
-// Accepted runs: the relative depth check holds for great depths written in single precision.
+// Accepted runs: equal depths in metres match exactly at any size, and a file depth within the
+// absolute tolerance of 1.0e-6 solver units passes.
 TEST(SwdWaveSetUp, MatchingDepthsAndDurationsAreAccepted) {
   struct Case {
     const char* name;
@@ -126,11 +139,13 @@ TEST(SwdWaveSetUp, MatchingDepthsAndDurationsAreAccepted) {
     float file_depth;  // metres, -1 infinite
     float alength;
     float tmax;
+    float run_depth = 0.0f;  // SEA_DEPTH in metres when it is not the file's depth
   };
   const std::vector<Case> cases = {
       {"infinite", 1, -1.0f, 50.0f, 12.5f},          // the duration equal to the file's passes
       {"finite", 2, 40.0f, 50.0f, 3.0f},
       {"great_depth", 2, 12345.678f, 7.3f, 3.0f},    // 12345.678 / 7.3 in single precision
+      {"within_tolerance", 2, 40.00002f, 50.0f, 3.0f, 40.0f},  // 3.8e-7 from 40 m / 50 m
       {"short_crested_finite", 5, 300.0f, 50.0f, 3.0f},
   };
   for (const Case& c : cases) {
@@ -143,7 +158,8 @@ TEST(SwdWaveSetUp, MatchingDepthsAndDurationsAreAccepted) {
     write_file(f, std::string(c.name) + ".swd");
     SwdRun run(9, abs_file(std::string(c.name) + ".swd"), c.tmax);
     run.in->ALENGTH = c.alength;
-    kelvo::input::namelist_module.SEA_DEPTH = c.file_depth > 0 ? c.file_depth / c.alength : -1.0f;
+    const float run_depth = c.run_depth != 0.0f ? c.run_depth : c.file_depth;
+    kelvo::input::namelist_module.SEA_DEPTH = run_depth > 0 ? run_depth / c.alength : -1.0f;
     w::IWave obj;
     auto r = run_case(std::string("swd_accept_") + c.name, [&] { w::GET_WAVES(run.swd_args(), obj); });
     ASSERT_EQ(r.status, -1) << r.listing;

@@ -51,8 +51,9 @@ std::vector<airy_ref::Comp> components(const std::vector<System>& systems, doubl
   return out;
 }
 
-void read_systems(const std::string& name, const std::vector<System>& systems, float g = 9.81f, int mode = 0) {
-  const auto run = run_case(name, [&] { w::get_waves_dir(41, 6, "systems.dat", g, mode); },
+void read_systems(const std::string& name, const std::vector<System>& systems, float g = 9.81f, int mode = 0,
+                  float alength = 1.0f) {
+  const auto run = run_case(name, [&] { w::get_waves_dir(41, 6, "systems.dat", g, alength, mode); },
                             {{"systems.dat", file_text(systems)}});
   ASSERT_EQ(run.status, -1) << run.listing;
 }
@@ -90,6 +91,37 @@ TEST(DirWaveModel, WorkedSystemOfTwoComponents) {
   for (const float x : {0.0f, 3.0f, -11.0f, 40.0f}) {
     const double ref = 1.5 * std::cos(20 * M_PI / 180 + k1 * x) + 0.5 * std::cos(-60 * M_PI / 180 + k2 * x);
     EXPECT_NEAR(w::iwave_elev_dir(x, 0.0f), ref, 2e-5) << x;
+  }
+}
+
+// With a reference length L the file's seconds and metres become solver units: the elevation at
+// the solver point x is the dimensional sum at x L, at the dimensional time t sqrt(L / g),
+// divided by L (forced rotations, MODE 4 to 6, keep their amplitude in radians).
+TEST(DirWaveModel, ReferenceLengthScalesTheFilesPeriodsAndAmplitudes) {
+  const std::vector<System> sys = {{30.0, 6.0, 11.0, spread_comps(5, 3)}, {-75.0, 8.0, 9.0, spread_comps(3, 1)}};
+  const double g = 9.81, L = 100.0;
+  for (const int mode : {0, 5}) {
+    SCOPED_TRACE(mode);
+    read_systems("dir_length", sys, static_cast<float>(g), mode, static_cast<float>(L));
+    w::iwave_ramp_dir(0, 0.0f, 1.0f);
+    const float t = 3.5f;  // solver time
+    w::iwave_update_dir(t);
+    const double ts = t * std::sqrt(L / g);
+    for (const auto& [x, y] : {std::pair{0.0f, 0.0f}, {0.37f, -0.21f}, {-1.4f, 0.9f}}) {
+      double eta = 0;  // metres
+      for (const System& s : sys) {
+        const int n = static_cast<int>(s.comps.size());
+        const double w1 = 2 * M_PI / s.tb, wn = 2 * M_PI / s.ta;
+        const double beta = (mode >= 1 ? 90.0 : s.heading) * M_PI / 180;
+        for (int j = 0; j < n; ++j) {
+          const double om = w1 + j * (wn - w1) / (n - 1), k = om * om / g;
+          const double a = s.comps[j].first * (mode == 5 ? M_PI / 180 * L : 1.0);
+          eta += a * std::cos(k * L * (x * std::cos(beta) + y * std::sin(beta)) - om * ts +
+                              s.comps[j].second * M_PI / 180);
+        }
+      }
+      EXPECT_NEAR(w::iwave_elev_dir(x, y), eta / L, (mode == 5 ? 2e-5 : 2e-5 / L)) << x << ", " << y;
+    }
   }
 }
 

@@ -205,6 +205,26 @@ TEST(LinWaveModel, ComponentFileGivesFrequenciesWaveNumbersAndAngles) {
   }, {{"w.dat", "1\n10 1 0 0\n"}});
   EXPECT_NEAR(w::lin_wave_state.omega(1), 0.20061, 1e-5);
   EXPECT_NEAR(w::lin_wave_state.wavenum(1), 0.040243, 1e-6);
+  // with a reference length L the solver's time is t sqrt(g / L) and its length x / L: the
+  // frequency w sqrt(L / g), the deep-water wave number k L and the amplitude a / L, in finite
+  // depth the root of k tanh(k d) = w^2 with the depth in solver units
+  for (const float depth : {-1.0f, 0.3f}) {
+    SCOPED_TRACE(depth);
+    airy_ref::set_sea(depth, true);
+    run_case("lin_length", [&] {
+      w::GetWavesLinArgs a{0, none, none, none, none, none, 9.81f, "w.dat", 31, 6, 0};
+      a.alength = 100.0f;
+      w::get_waves_lin(a);
+    }, {{"w.dat", "1\n10 2.5 0 0\n"}});
+    const double om = 2 * M_PI / 10 * std::sqrt(100 / 9.81);
+    EXPECT_NEAR(w::lin_wave_state.omega(1), om, 1e-6 * om);
+    EXPECT_NEAR(w::lin_wave_state.amp_full(1), 0.025, 1e-9);
+    const double k = w::lin_wave_state.wavenum(1);
+    if (depth > 0)
+      EXPECT_NEAR(k * std::tanh(k * depth), om * om, 1e-5 * om * om);
+    else
+      EXPECT_NEAR(k, (2 * M_PI / 10) * (2 * M_PI / 10) / 9.81 * 100, 1e-5 * k);
+  }
 }
 
 TEST(LinWaveModel, UnreadableComponentFilesStopTheRunWithTheirMessage) {

@@ -224,6 +224,65 @@ TEST(Stokes5, WaveAgainstThePublishedDispersionCrestAndTrough) {
   }
 }
 
+// Finite-depth waves from kd = 0.8 to 3 and H/L up to 0.1, each given by its height, period and
+// depth, against the published fifth-order expansion in the steepness eps = k H / 2: the wave
+// number of its dispersion relation, crest and trough, and the elevation over half a wave at
+// the same phase. The set-up solves another fifth-order expansion (in lambda), so the two
+// agree to the truncation, eps^6, with a coefficient that grows in shallow water.
+TEST(Stokes5, FiniteDepthTableAgainstTheSteepnessExpansion) {
+  struct Case {
+    double kd, hl;  // kd and H / L of the published wave (depth 10 m); or 0 and the wave below
+    Wave wave;
+  };
+  const std::vector<Case> cases = {
+      {0.8, 0.02, {}}, {0.8, 0.04, {}}, {0.8, 0.06, {}}, {1.0, 0.02, {}}, {1.0, 0.05, {}}, {1.0, 0.1, {}},
+      {1.5, 0.05, {}}, {1.5, 0.1, {}},  {2.0, 0.1, {}},  {3.0, 0.05, {}}, {3.0, 0.1, {}},
+      // the reported waves: depth 3.75 m, period 4 s (kd about 1.1), low and steep
+      {0, 0, {0.6, 4.0, 3.75}}, {0, 0, {1.2, 4.0, 3.75}}, {0, 0, {2.34, 4.0, 3.75}},
+  };
+  for (const Case& c : cases) {
+    Wave wv = c.wave;
+    if (c.kd > 0) {  // H and T of the published wave of this kd and H / L
+      wv.d = 10.0;
+      const double k = c.kd / wv.d, H = c.hl * 2 * M_PI / k, e = k * H / 2;
+      const FentonSet f = fenton(c.kd);
+      wv.H = H;
+      wv.T = 2 * M_PI / (std::sqrt(kG * k) * (f.C0 + f.C2 * e * e + f.C4 * std::pow(e, 4)));
+    }
+    SCOPED_TRACE("H " + std::to_string(wv.H) + " T " + std::to_string(wv.T) + " d " + std::to_string(wv.d));
+    w::IWave obj;
+    auto r = set_up("stokes5_fenton_table", wv, obj);
+    ASSERT_EQ(r.status, -1) << r.listing;
+    EXPECT_EQ(r.listing.find("ERROR"), std::string::npos) << r.listing;
+    w::Stokes5State& s = w::stokes5_state;
+    const double k = fenton_k(wv.H, wv.T, wv.d), e = k * wv.H / 2;
+    ASSERT_GT(k * wv.d, 0.75);
+    ASSERT_LT(k * wv.d, 3.05);
+    ASSERT_LT(e / M_PI, 0.102);
+    const double tol_k = 5e-5 + 50 * std::pow(e, 6) / (k * wv.d * k * wv.d);
+    EXPECT_NEAR(s.k, k, tol_k * k);
+    const FentonSet f = fenton(k * wv.d);
+    auto eta = [&](double th) {  // k eta of the published series
+      const double c1 = std::cos(th), c2 = std::cos(2 * th), c3 = std::cos(3 * th), c4 = std::cos(4 * th),
+                   c5 = std::cos(5 * th);
+      return e * c1 + f.B22 * e * e * c2 + f.B31 * std::pow(e, 3) * (c1 - c3) +
+             std::pow(e, 4) * (f.B42 * c2 + f.B44 * c4) +
+             std::pow(e, 5) * (-(f.B53 + f.B55) * c1 + f.B53 * c3 + f.B55 * c5);
+    };
+    // an elevation of the same series at a wave number off by tol_k differs by about 2 tol_k H
+    const double tol_eta = 2 * tol_k * wv.H + 1e-5 * wv.H;
+    EXPECT_NEAR(s.crest, eta(0) / k, tol_eta);
+    EXPECT_NEAR(s.trough, eta(M_PI) / k, tol_eta);
+    EXPECT_NEAR(s.crest - s.trough, wv.H, 1e-5 * wv.H);
+    s.a_r = s.a;
+    for (int i = 0; i <= 8; ++i) {
+      const double th = M_PI * i / 8;
+      const w::Point p = {static_cast<float>(th / s.k), 0.0f, 0.0f};
+      EXPECT_NEAR(w::iwave_elev_stokes5(p, 0.0f), eta(th) / k, tol_eta) << "phase " << th;
+    }
+  }
+}
+
 TEST(Stokes5, WaveFileIsReadInSecondsAndMetres) {
   struct Case {
     const char* name;
