@@ -20,7 +20,7 @@ namespace kelvo::stru {
 inline constexpr int RESULT_FILE_UNIT = 9;
 inline constexpr int RESULT_DATABASE = 1;   // MD-file of the temporary result database
 inline constexpr int TD_RESULT_TYPE = 3;    // WDRESREF word 5 of a time-domain result set
-inline constexpr float SAME_ANGLE = 1.0e-5f;  // headings and frequencies closer than this are one
+inline constexpr float SAME_ANGLE = 1.0e-5f;  // headings and frequencies at most this apart are one
 
 // Statuses of the result reading besides the record layer's.
 inline constexpr int HYDRO_PRESSURE_LAYOUT = -1;  // pressure records not 1, 2 or 4 times the panels

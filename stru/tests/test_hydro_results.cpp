@@ -430,10 +430,10 @@ double wave_length(double w, double d) {
 }
 
 TEST_F(ResultRecords, FrequencyDomainDatabase) {
-  // result sets: (heading 1e-6, 1.0 rad/s), (5e-6, 0.5), (1e-6, 1.5); two panels, four entries each
+  // result sets: (heading 0, 1.0 rad/s), (1e-5, 0.5), (0, 1.5); two panels, four entries each
   std::vector<Record> r = head_records(1, 50);
   for (Record& p : panel_records(2)) r.push_back(p);
-  const float omega[3] = {1.0f, 0.5f, 1.5f}, heading[3] = {1e-6f, 5e-6f, 1e-6f};
+  const float omega[3] = {1.0f, 0.5f, 1.5f}, heading[3] = {0.0f, 1e-5f, 0.0f};
   for (int s = 1; s <= 3; ++s) r.push_back({"WDRESREF", {10, float(s), 1, 2, 1, 1, heading[s - 1], 2, float(s), omega[s - 1]}});
   r.push_back({"W1POINT", {7, 1, 1, 1, 1, 2, 3}});
   int n = 0;
@@ -463,7 +463,7 @@ TEST_F(ResultRecords, FrequencyDomainDatabase) {
   EXPECT_FALSE(h.time_domain);
   EXPECT_EQ(h.depth, 50.0f);
   EXPECT_NEAR(froude, 3.0 / std::sqrt(1000.0), 1e-6);
-  EXPECT_EQ(h.nheading, 1) << "headings closer than 1e-5 are one";
+  EXPECT_EQ(h.nheading, 1) << "headings at most 1e-5 apart are one";
   ASSERT_EQ(h.nfreq, 3);
   // ascending wave lengths: those of 1.5, 1.0 and 0.5 rad/s, each beside its frequency
   const double expect_omega[3] = {1.5, 1.0, 0.5};
