@@ -179,6 +179,7 @@ TEST_F(WholeProgram, TimeDomainPressuresOnAShellModelEndInSuccess) {
   EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
   EXPECT_TRUE(listing_has("stru.LIS", "* PROGRAM TOVRE *"));
   EXPECT_TRUE(listing_has("stru.LIS", "  *** A GRAND TOTAL OF      0 LEGAL ELEMENTS")) << "every shell matched";
+  EXPECT_FALSE(listing_has("stru.LIS", "REFLECTION ABOUT THE XY-PLANE")) << "the decomposition is not listed";
   EXPECT_FALSE(fs::exists("TMPP1.KTN")) << "the temporary result database is gone";
   EXPECT_TRUE(listing_has("stru.LIS", "NOTE: The structural model has no tank load case"));
 
