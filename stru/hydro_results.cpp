@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "database/records.hpp"
+#include "database/dhs.hpp"
 #include "database/result_transfer.hpp"
+#include "database/save_load.hpp"
 #include "interface_files/element_geometry.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -332,7 +334,24 @@ void DAT459(std::string_view prefix, float& froude, int ISTATIC, std::string_vie
   (void)fio::CLOSE(RESULT_FILE_UNIT);
 }
 
-void RESTORE_HYDRO_RESULTS(std::string_view GRIPRE, int ISTATIC, float& froude, int& status) {
+void RESTORE_HYDRO_RESULTS(std::string_view GRIPRE, int ISTATIC, int source, float& froude, int& status) {
+  if (source <= 0) {
+    db::SaveLoadRequest a;
+    a.IFLAG = IF459;
+    a.NPMARK = 1;
+    a.MPMARK = {0, 1};
+    a.NNMARK = 0;
+    a.IARR = 0;
+    a.IFILE = MDLIPP;
+    a.IAF = 0;
+    a.IAFREE = 9;
+    a.IPFREE = 0;
+    a.LDSTOP = 0;
+    db::ADDF04(a);
+    froude = 0.0F;
+    status = db::dhs.IERR;
+    return;
+  }
   std::string_view left = GRIPRE.substr(std::min(GRIPRE.find_first_not_of(' '), GRIPRE.size()));
   DAT459(services::trimmed(left), froude, ISTATIC, GRIPRE, status);
 }

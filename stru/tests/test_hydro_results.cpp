@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "database/accounts.hpp"
+#include "database/tests/save_fixture.hpp"
 #include "stru/result_records.hpp"
 #include "stru/tests/result_db_fixture.hpp"
 
@@ -457,7 +459,7 @@ TEST_F(ResultRecords, FrequencyDomainDatabase) {
   start_database();
   snapshots::test::spit("resG1.KTF", "");
   transfer_result_file = [&] { return write_records(tables, r); };
-  ASSERT_EQ(run_with_listing([&] { RESTORE_HYDRO_RESULTS("  res", 1, froude, status); }), -1);
+  ASSERT_EQ(run_with_listing([&] { RESTORE_HYDRO_RESULTS("  res", 1, 1, froude, status); }), -1);
   ASSERT_EQ(status, 0);
   const HydroResults& h = hydro_results;
   EXPECT_FALSE(h.time_domain);
@@ -503,8 +505,43 @@ TEST_F(ResultRecords, FrequencyDomainDatabase) {
   stop_database();
   start_database();
   transfer_result_file = [&] { return write_records(tables, three); };
-  ASSERT_EQ(run_with_listing([&] { RESTORE_HYDRO_RESULTS("res", 1, froude, status); }), -1);
+  ASSERT_EQ(run_with_listing([&] { RESTORE_HYDRO_RESULTS("res", 1, 1, froude, status); }), -1);
   EXPECT_EQ(status, HYDRO_PRESSURE_LAYOUT);
+}
+
+// Source flag 0: the results come from save file IF459 of the data-handling system, loaded by
+// ADDF04 with the marks (0, 1): a control-data record of second mark 1 is loaded (its words
+// appended to CD-array 8), one of mark 2 passed over; a warning of the search is a failure.
+class SaveFileResults : public database::testing::SaveFileTest {};
+
+TEST_F(SaveFileResults, SourceFlagZeroLoadsTheSaveFile) {
+  using database::testing::SaveFileImage;
+  using database::testing::Words;
+  for (const bool stray_block : {false, true}) {
+    SCOPED_TRACE(stray_block);
+    SetUp();
+    SaveFileImage s{block};
+    if (stray_block) s.data(1, {5});  // a data block before the first record: a warning
+    s.record(0, 2, {13, 0, 0, 0, 0, 0}, {7, 1, 2, 3, 19, 4, 2, 100, 1, 77});
+    s.record(0, 1, {13, 0, 0, 0, 0, 0}, {7, 1, 2, 3, 19, 4, 2, 100, 2, 55, 66});
+    s.end();
+    const int free8 = database::IACD03(8, 0);
+    write(kSequential, s);
+    database::dhs.IPSWSA = 1;
+    float froude = 5.0F;
+    int status = -99;
+    RESTORE_HYDRO_RESULTS("res", 1, 0, froude, status);
+    EXPECT_EQ(status, stray_block ? 1 : 0);
+    EXPECT_EQ(froude, 0.0F);
+    EXPECT_EQ(database::IACD03(8, 0), free8 + 2) << "only the record of mark 1";
+    EXPECT_EQ(cd(8, free8, 2), (Words{55, 66}));
+    EXPECT_TRUE(printed("     FINISHED LOADING OF FILE  1"));
+    EXPECT_TRUE(printed("     NO. OF RECORDS LOADED   :    1"));
+    EXPECT_TRUE(printed("     NO. OF RECORDS IGNORED  :    1"));
+    EXPECT_FALSE(std::filesystem::exists("TMPP1.KTN")) << "no result database";
+    database::dhs.IERR = 0;
+    TearDown();
+  }
 }
 
 }  // namespace
