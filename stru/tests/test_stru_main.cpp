@@ -84,7 +84,7 @@ class WholeProgram : public ResultDb {
       records.push_back({"GELMNT1", {9, e, e, 24, 0, n(k, 0), n(k, 1), n(k + 1, 1), n(k + 1, 0)}});
       records.push_back({"BEUSLO", {13, 1, 3, 0, 0, e, 1, 0, 1, -1, 0, 0, 0}});
     }
-    records.push_back({"IEND", {5, 0, 0, 0, 0}});
+    records.push_back({"IEND", {0, 0, 0, 0}});
     write_file("hullT1.FEM", records);
     stop_database();
   }
@@ -104,7 +104,7 @@ class WholeProgram : public ResultDb {
     r.push_back({"GELMNT1", {9, 2, 2, 24, 0, 5, 6, 7, 8}});
     r.push_back({"BEUSLO", {13, float(lc_bottom), 3, 0, 0, 1, 1, 0, 1, -1, 0, 0, 0}});
     r.push_back({"BEUSLO", {13, float(lc_top), 3, 0, 0, 2, 1, 0, 1, -1, 0, 0, 0}});
-    r.push_back({"IEND", {5, 0, 0, 0, 0}});
+    r.push_back({"IEND", {0, 0, 0, 0}});
     write_file("tankT1.FEM", r);
     stop_database();
   }
@@ -150,7 +150,7 @@ class WholeProgram : public ResultDb {
                 {"HIERARCH", {8, 2, 10, 1, 1, 2, 1, 0}},
                 {"HIERARCH", {8, 3, 10, 2, 1, 3, 1, 0}},
                 {"HIERARCH", {8, 4, 20, 1, 1, 4, 1, 0}},
-                {"IEND", {5, 0, 0, 0, 0}}});
+                {"IEND", {0, 0, 0, 0}}});
     for (int type : {10, 20}) {
       const float z = -0.5f, y1 = type == 10 ? 1.0f : 0.0f, y2 = 1.0f - y1;
       std::vector<Record> r = {{"IDENT", {5, 1, float(type), 0, 0}}};
@@ -161,7 +161,7 @@ class WholeProgram : public ResultDb {
       }
       r.push_back({"GELMNT1", {9, 1, 1, 24, 0, 1, 2, 3, 4}});
       r.push_back({"BEUSLO", {13, 1, 3, 0, 0, 1, 1, 0, 1, -1, 0, 0, 0}});
-      r.push_back({"IEND", {5, 0, 0, 0, 0}});
+      r.push_back({"IEND", {0, 0, 0, 0}});
       write_file("hullT" + std::to_string(type) + ".FEM", r);
     }
     stop_database();
@@ -607,7 +607,7 @@ TEST_F(WholeProgram, MoreThanAHundredTanksAreRefused) {
   }
   r.push_back({"GELMNT1", {9, 1, 1, 24, 0, 1, 2, 3, 4}});
   for (int lc = 2; lc <= 102; ++lc) r.push_back({"BEUSLO", {13, float(lc), 3, 0, 0, 1, 1, 0, 1, -1, 0, 0, 0}});
-  r.push_back({"IEND", {5, 0, 0, 0, 0}});
+  r.push_back({"IEND", {0, 0, 0, 0}});
   write_file("manyT1.FEM", r);
   stop_database();
   spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'many', LFORM = T /\n");

@@ -65,7 +65,7 @@ class StructuralModelOpen : public database::testing::DhsTest {
         {"IDENT", {5, 1, 1, 3, 0}},
         {"GNODE", {5, 11, 1, 6, 123456}}, {"GCOORD", {5, 1, 0, 0, 0}},
         {"GNODE", {5, 12, 2, 6, 123456}}, {"GCOORD", {5, 2, 1, 0, 0}},
-        {"IEND", {5, 0, 0, 0, 0}}};
+        {"IEND", {0, 0, 0, 0}}};
     for (auto [name, words] : records) {
       int len = static_cast<int>(words.size());
       database::PRES73(name, len, words, len, st);
