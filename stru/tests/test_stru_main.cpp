@@ -130,7 +130,9 @@ class WholeProgram : public ResultDb {
   }
   // hullT5.FEM: the top level holding type 10 twice (as given, then mirrored in y = 0) and
   // type 20 once; each type one shell on panel 1 (type 20 turned upside down: no match).
-  void write_hierarchy() {
+  // With `placements` the top holds its children as GELMNT2 placements instead of its
+  // hierarchy records: the reading builds the same hierarchy.
+  void write_hierarchy(bool placements = false) {
     start_database();
     auto transformation = [](int k, bool mirror) {
       std::vector<float> v = {18, float(k)};
@@ -138,6 +140,20 @@ class WholeProgram : public ResultDb {
         for (int r = 1; r <= 4; ++r) v.push_back(r == c ? (r == 2 && mirror ? -1.0f : 1.0f) : 0.0f);
       return v;
     };
+    auto placement = [](int position, int number, bool mirror) {
+      std::vector<float> v = {17, float(position), 0, float(number), 0};
+      for (int c = 1; c <= 3; ++c)
+        for (int r = 1; r <= 3; ++r) v.push_back(r == c ? (r == 2 && mirror ? -1.0f : 1.0f) : 0.0f);
+      for (int k = 0; k < 3; ++k) v.push_back(0.0f);
+      return v;
+    };
+    if (placements)
+      write_file("hullT5.FEM", {{"IDENT", {5, 2, 5, 0, 0}},
+                                {"GELMNT2", placement(1, 10, false)},
+                                {"GELMNT2", placement(2, 10, true)},
+                                {"GELMNT2", placement(3, 20, false)},
+                                {"IEND", {0, 0, 0, 0}}});
+    else
     write_file("hullT5.FEM",
                {{"IDENT", {5, 2, 5, 0, 0}},
                 {"HSUPSTAT", {9, 5, 12, 0, 5, 0, 0, 0, -1}},
@@ -513,6 +529,35 @@ TEST_F(WholeProgram, OneLoadFilePerSuperelementTypeWithItsLoadCases) {
     } else {
       EXPECT_TRUE(pressure_cases.empty());
     }
+  }
+}
+
+// The hierarchy built from the placements of the top's children gives the load files of the
+// same hierarchy given as the top file's own records, record for record.
+TEST_F(WholeProgram, PlacementsOfTheChildrenGiveTheLoadsOfTheirHierarchyRecords) {
+  std::map<int, std::vector<FemRecord>> carried;
+  for (const bool placements : {false, true}) {
+    SCOPED_TRACE(placements);
+    write_results();
+    write_hierarchy(placements);
+    spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'hull', ISEANA = 5, LFORM = T, NTNK = 0 /\n");
+    ASSERT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {"/INPUT=stru"}), 0);
+    for (int type : {10, 20}) {
+      std::vector<FemRecord> recs;
+      for (const FemRecord& r : fem_records("hullL" + std::to_string(type) + ".FEM"))
+        if (r.name != "DATE") recs.push_back(r);  // the date and time of the run
+      ASSERT_GT(recs.size(), 3U) << type;
+      if (!placements) {
+        carried[type] = recs;
+        continue;
+      }
+      ASSERT_EQ(recs.size(), carried[type].size()) << type;
+      for (std::size_t i = 0; i < recs.size(); ++i) {
+        EXPECT_EQ(recs[i].name, carried[type][i].name) << type << " " << i;
+        EXPECT_EQ(recs[i].values, carried[type][i].values) << type << " " << i << " " << recs[i].name;
+      }
+    }
+    for (int type : {10, 20}) std::filesystem::remove("hullL" + std::to_string(type) + ".FEM");
   }
 }
 
