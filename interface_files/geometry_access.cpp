@@ -255,22 +255,28 @@ void GEOSRF(int ISTART, int& ISTAT) {
       line("Cannot read hierarchy data");
       system_error("GEOSRF");
     }
-    const int number = nearest(w[0]);
-    numbers[static_cast<std::size_t>(i)] = number;
-    // the occurrence's own model records, else those of the first earlier occurrence of its
-    // number that has them
-    int nodes = 0;
-    if (select_index(h) != 0 || (nodes = count_records("GNODE")) < 0) system_error("GEOSRF");
-    if (nodes > 0) {
-      g.IDATA1(i) = h;
-      g.NLC(i) = load_cases("GEOSRF");
-    } else {
-      for (int j = 1; j < i; ++j)
-        if (numbers[static_cast<std::size_t>(j)] == number && g.IDATA1(j) != 0) {
-          g.IDATA1(i) = g.IDATA1(j);
-          g.NLC(i) = g.NLC(j);
-          break;
-        }
+    numbers[static_cast<std::size_t>(i)] = nearest(w[0]);
+  }
+  for (int i = 1; i <= nlist; ++i) {
+    const int number = numbers[static_cast<std::size_t>(i)];
+    if (g.IDATA1(i) == 0) {
+      // the occurrence's own model records serve every later occurrence of its number;
+      // without records of its own it takes those of an earlier occurrence
+      int nodes = 0;
+      if (select_index(g.IHIERA(i)) != 0 || (nodes = count_records("GNODE")) < 0) system_error("GEOSRF");
+      if (nodes > 0) {
+        g.IDATA1(i) = g.IHIERA(i);
+        g.NLC(i) = load_cases("GEOSRF");
+        for (int j = i + 1; j <= nlist; ++j)
+          if (numbers[static_cast<std::size_t>(j)] == number) g.IDATA1(j) = g.IDATA1(i), g.NLC(j) = g.NLC(i);
+      } else {
+        for (int j = 1; j < i; ++j)
+          if (numbers[static_cast<std::size_t>(j)] == number && g.IDATA1(j) != 0) {
+            g.IDATA1(i) = g.IDATA1(j);
+            g.NLC(i) = g.NLC(j);
+            break;
+          }
+      }
     }
     auto at = std::find(distinct.begin(), distinct.end(), number);
     if (at == distinct.end()) at = distinct.insert(distinct.end(), number);
