@@ -301,6 +301,12 @@ int INWS00(int INDU) {
 }
 
 void IMSG00(std::string& line, int length) {
+  if (dhs_messages.line_printer != nullptr) {  // the program's printer warns, cuts and blanks
+    std::string text = detail::fit(line, static_cast<std::size_t>(std::max(length, 0)));
+    dhs_messages.line_printer(text);
+    line.assign(line.size(), ' ');
+    return;
+  }
   if (length > 132) {
     dhs_print("");
     dhs_print("");

@@ -15,6 +15,7 @@
 namespace kelvo::database {
 
 DhsState dhs;
+MessageBinding dhs_messages;
 
 namespace {
 constexpr int kByteOrderFiles = 100;
@@ -214,7 +215,14 @@ void DHS_VERSION_TEXT(std::string& TEXT) {
   TEXT = detail::fit("DAKROL " + version + "/" + date + (id == "DAKROLS" ? "/SP" : "/DP"), TEXT.size());
 }
 
-void dhs_print(std::string_view line) { (void)fio::write_line(dhs.IW, line); }
+void dhs_print(std::string_view line) {
+  if (dhs_messages.line_printer != nullptr) {
+    std::string text(line);
+    dhs_messages.line_printer(text);
+    return;
+  }
+  (void)fio::write_line(dhs.IW, line);
+}
 
 void dhs_error_report(std::string_view routine, int code, int width) {
   dhs_print("");

@@ -161,7 +161,16 @@ void CMSG00_WORDS(int N, const std::int32_t* words);
 void MSGW00();
 void DHS_WALKBACK();
 
-// One line on the print unit IW.
+// The printer of the library's message lines that a program puts in place of the print unit
+// IW (kelvo_stru: PRINT_LINE, on its listing). It prints the text, a longer one with a warning
+// and cut, and blanks it. Bound for the whole run: the start of the library keeps it.
+using LinePrinter = void (*)(std::string& text);
+struct MessageBinding {
+  LinePrinter line_printer = nullptr;  // nullptr: the lines go to IW
+};
+extern MessageBinding dhs_messages;
+
+// One line on the print unit IW, or through the bound printer.
 void dhs_print(std::string_view line);
 // The error report of a routine: three empty lines, " *** ERROR RETURN FROM <routine> ***" and
 // "     ERROR FLAG =" with the code in `width` columns.

@@ -80,7 +80,7 @@ void CIO_SET_SWAP(int handle, int flag);
 [[nodiscard]] int INWS00(int INDU);
 
 // Prints the first `length` characters of line on IW (at most 131, with a warning above 132)
-// and blanks the line.
+// and blanks the line; with a printer bound in dhs_messages, the printer takes the line.
 void IMSG00(std::string& line, int length);
 
 // ---- Transfers --------------------------------------------------------------------------

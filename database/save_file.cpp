@@ -164,19 +164,62 @@ void ICHK04(int& ISFILE) {
   if (dhs.IPSWSA >= 4) dhs_print("     LEAVING ICHK04 : ISTAT=" + icol(status, 8));
 }
 
+namespace {
+constexpr int kPacketBack = BUF_BACK, kPacketForward = BUF_FWD, kPacketMark = CB_MRC;
+
+void ichk02_failure(int IFILE, int status, int packet, int pending) {
+  dhs.IERR = -1;
+  dhs_print(" *** ERROR RETURN FROM ICHK02 ***");
+  dhs_print("     ERROR FLAG =" + icol(-1, 3));
+  dhs_print("     Error status from chek of asynchronous transfer." + icol(IFILE, 6) + icol(status, 10) +
+            icol(packet, 10) + icol(pending, 10));
+}
+}  // namespace
+
 void ICHK02(int IFILE) {
   if (dhs.IERR < 0) return;
   if (dhs.IPSWMD >= 1) dhs_print("     ENTERING ICHK02 : IFILE=" + icol(IFILE, 4));
-  if (IFILE < 1 || IFILE > dhs.NMDF) {
-    dhs.IERR = -1;
-    dhs_print(" *** ERROR RETURN FROM ICHK02 ***");
-    dhs_print("     ERROR FLAG =" + icol(-1, 3));
-    dhs_print("     Error status from chek of asynchronous transfer." + icol(IFILE, 6));
-    return;
+  if (IFILE < 1 || IFILE > dhs.NMDF) return ichk02_failure(IFILE, 0, 0, 0);
+  const int J = 19 * IFILE;
+  // Only a file of direct transfers (negative sector word) has transfers under way: the walk
+  // goes from its row along the forward links through the packets of its transfers. The file
+  // layer completes each transfer before it returns, so in a run the chain holds none.
+  if (W(J + CB_SECTOR) < 0) {
+    const int unit = W(J + CB_INDF);
+    const int longest = static_cast<int>(dhs.ctl.size()) / 19 + 1;  // more packets than that: a loop
+    int p = J;
+    for (int steps = 0;; ++steps) {
+      if (steps > longest) return ichk02_failure(IFILE, -1, p, 0);
+      const int next = W(p + kPacketForward);
+      const int pending = W(p + CB_NWTR);
+      if (pending > 0) {
+        const int status = IERG00(unit, W(p + CB_INDF));
+        if (status < 0 || status != pending) return ichk02_failure(IFILE, status, p, pending);
+        if (IARL02(p) < 0) return;
+      }
+      if (next == J || next == 0) break;
+      p = next;
+    }
   }
-  // a file written unbuffered (negative sector word) may have transfers under way; the file
-  // layer completes each transfer before it returns, so none is left pending here
   if (dhs.IPSWMD >= 1) dhs_print("     LEAVING ICHK02");
+}
+
+int IARL02(int INDX) {
+  const int pending = W(INDX + CB_NWTR);
+  W(INDX + CB_NWTR) = 0;
+  if (INDX <= (dhs.NMDF + dhs.NSF) * 19) return pending;  // a file's own row stays in place
+  const int forward = W(INDX + kPacketForward), back = W(INDX + kPacketBack);
+  if (forward == INDX) {
+    dhs.IERR = -1;
+    dhs_print(" *** ERROR RETURN FROM IARL02 *** ERROR FLAG:" + icol(-1, 3));
+    dhs_print("     Pointer error in chain of I/O packets." + icol(INDX, 10) + icol(forward, 10) + icol(back, 10));
+    return -1;
+  }
+  W(back + kPacketMark) = std::max(W(back + kPacketMark), W(INDX + kPacketMark));
+  W(back + kPacketForward) = forward;
+  W(forward + kPacketBack) = back;
+  W(INDX + kPacketForward) = W(INDX + kPacketBack) = W(INDX + kPacketMark) = 0;
+  return pending;
 }
 
 void TPMB04(int& ISFILE) {

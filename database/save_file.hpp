@@ -70,10 +70,18 @@ void LCON04(int& ICON, std::array<int, 2>& MARK);
 // or bookkeeping, -2 staged load too large, -3 no data block where one is needed (or a block
 // whose counts point past it, or a stream cut off by the end of the file), -4 out of sequence.
 void LOAD04(int NW, int IF, int& IP, std::span<std::int32_t> target, int ISTYP);
-// Completes the transfers under way of database file IFILE (after a staged load): -1 for a
-// file number the database does not have. The file layer completes a transfer before it
-// returns, so the check finds every transfer complete.
+// Completes the transfers under way of database file IFILE (after a staged load). For a file of
+// direct transfers it walks the chain of I/O packets from the file's row (forward link at word
+// 7, back link at 6, pending word count at 0, high-water mark at 8): every packet with words
+// pending must have a transfer of that count recorded by the file layer, and is then cleared
+// and unlinked (IARL02). -1 for a file number the database does not have, a transfer status
+// that differs from the pending count, or a broken chain. The file layer completes a transfer
+// before it returns, so in a run the chain holds no packet and the file's row nothing pending.
 void ICHK02(int IFILE);
+// The pending word count of the I/O packet at INDX, which is cleared; a packet outside the
+// files' rows is also unlinked from its chain (its back neighbour takes the larger high-water
+// mark). A packet linked to itself: "Pointer error in chain of I/O packets.", IERR and result -1.
+[[nodiscard]] int IARL02(int INDX);
 // Steps back one block.
 void TPMB04(int& ISFILE);
 // One trace line of the reader state when IPSWSA >= 4.

@@ -729,6 +729,10 @@ void LMAC04(int IFLAG) {
   if (dhs.IERR < 0) return load_failure(dhs.IERR);
   int nwmac = 0;
   if (IFLAG == -4) {
+    // the saved column of the file table: the allocation-unit code of every database file
+    const int column = std::min(n - kLayoutWords, dhs.NMDF);
+    for (int f = 1; f <= column; ++f) W(kFileRowLength * f + CB_NIPREA) = saved[static_cast<std::size_t>(f - 1)];
+    std::copy_n(saved.data() + n - kLayoutWords, 3, save_control.parameters.begin());
     const int* layout = saved.data() + n - 4;
     const std::array<int, 4> running = {kFileRowLength, kCdEntryWidth, dhs.NMDF, dhs.NCDA};
     for (int k = 0; k < 4; ++k) {
@@ -744,7 +748,6 @@ void LMAC04(int IFLAG) {
       dhs_print(b);
       return;
     }
-    std::copy_n(saved.data() + n - kLayoutWords, 3, save_control.parameters.begin());
     if (const int rc = load_stream_word(nwmac); rc < 0) return load_failure(rc);
     if (nwmac < 0) return load_failure(-3);
     // the allocation pointers of the running program's CD-arrays stay as they are

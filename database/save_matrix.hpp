@@ -46,10 +46,12 @@ void LCMD09(int IA, int ISTYP, int& IPA, int& NWA, int IFLAG);
 void RESM03(int MDI, int IPMDI);
 // Writes value at IP of CD-array IA and advances IP.
 void SCDW00(int IA, int& IP, int value);
-// DHS control data of a save file. Mode -4 (a restart from the save file) checks the saved
-// layout against the running DHS (-13 row length, -12 CD entry width, -11 NMDF, -10 number of
-// CD-arrays), keeps the three parameters and restores CD-array 10 but for the running program's
-// own part; other modes append the saved words to CD-array 8.
+// DHS control data of a save file. Mode -4 (a restart from the save file) copies the saved
+// column of the file table (the allocation-unit code of each database file, as many as both
+// have) into the running file table, keeps the three parameters, checks the saved layout against
+// the running DHS (-13 row length, -12 CD entry width, -11 NMDF, -10 number of CD-arrays) and
+// restores CD-array 10 but for the running program's own part; other modes append the saved
+// words to CD-array 8.
 void LMAC04(int IFLAG);
 struct SaveControlState {
   // state of the run: the parameters the last mode -4 load restored

@@ -3,12 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "database/matrix.hpp"
 #include "database/records.hpp"
+#include "database/superelements.hpp"
+#include "interface_files/model_database.hpp"
 #include "interface_files/record_dictionary.hpp"
 #include "interface_files/superelement_lists.hpp"
 #include "platform/fio.hpp"
@@ -40,40 +41,61 @@ void error_line(const std::string& text, int status) {
 
 int nearest(float v) { return static_cast<int>(std::lround(v)); }
 
-// The superelement number whose records hierarchy index `index` reaches (0: the top).
-int number_of(int index) {
+// The scratch database as the input and output of the record layer; its status.
+[[nodiscard]] int select_database() {
+  int in = geometry_model.db_file, out = geometry_model.db_file, st = 0;
+  database::SRES73(in, "DAKROL", out, "DAKROL", 0, st);
+  return st;
+}
+
+// Makes hierarchy index `index` current (0: the first index of the database): 0 (it holds
+// records), 7345 (nothing saved under it) or an error.
+[[nodiscard]] int make_current(int index) {
+  int ref = index, st = 0;
+  database::CSEL73(ref, st);
+  return st;
+}
+
+// The scratch database selected and hierarchy index `index` current; 0 or -1.
+[[nodiscard]] int select_index(int index) {
+  if (select_database() != 0) return -1;
+  const int st = make_current(index);
+  return st == 0 || st == database::SEL_NOT_FOUND ? 0 : -1;
+}
+
+// Words first..first + words.size() - 1 of record `name` with reference `ref`; its status.
+int read_words(std::string_view name, int ref, int first, std::span<float> words) {
+  const std::array<int, 1> r = {ref};
+  int nw = 0, st = 0;
+  database::GREM73(name, nw, r, 1, first, words, static_cast<int>(words.size()), st);
+  return st == database::REC_CUT ? 0 : st;
+}
+
+// The first IDENT record of the current index (4 words); its status.
+int read_ident(std::array<float, 4>& id) {
+  int nw = 0, st = 0;
+  database::DB_REWIND_GROUP("IDENT", 0, st);
+  std::string name = "IDENT";
+  id.fill(0.0F);
+  database::GREC73(name, nw, id, static_cast<int>(id.size()), st);
+  return st == database::REC_CUT ? 0 : st;
+}
+
+// The superelement number of hierarchy index `index`: word 3 of its HIERARCH record, else of
+// IDENT of superelement 1; -1 when neither can be read.
+int superelement_number(int index) {
+  std::array<float, 1> w{};
+  if (select_index(0) == 0 && read_words("HIERARCH", index, 3, w) == 0) return nearest(w[0]);
+  std::array<float, 4> id{};
+  if (select_index(1) == 0 && read_ident(id) == 0) return nearest(id[2]);
+  return -1;
+}
+
+// The hierarchy index whose records occurrence i reads: its data index, else its own (the top
+// of a model of one superelement).
+int data_index(int i) {
   const auto& g = geometry_model;
-  const HierEntry* e = g.model.entry(index);
-  return e != nullptr && index >= 1 ? e->number : g.model.top_number;
-}
-
-// The superelement number whose records occurrence i reads: that of its data index, else its
-// own (a superelement without nodes of its own).
-int data_number(int i) {
-  const auto& g = geometry_model;
-  return number_of(g.IDATA1(i) != 0 ? g.IDATA1(i) : g.IHIERA(i));
-}
-
-// The HIERARCH records of the model as the database stores them.
-std::vector<float> hierarch_record(const HierEntry& e) {
-  std::vector<float> w = {0.0F,
-                          static_cast<float>(e.index),
-                          static_cast<float>(e.number),
-                          static_cast<float>(e.occurrence),
-                          static_cast<float>(e.level),
-                          static_cast<float>(e.transformation),
-                          static_cast<float>(e.parent),
-                          static_cast<float>(e.children.size())};
-  for (int c : e.children) w.push_back(static_cast<float>(c));
-  w[0] = static_cast<float>(w.size());
-  return w;
-}
-
-[[nodiscard]] int write_record(const std::string& name, std::vector<float> w) {
-  int ierr = 0;
-  int len = static_cast<int>(w.size());
-  database::PRES73(name, len, w, len, ierr);
-  return ierr;
+  return g.IDATA1(i) != 0 ? g.IDATA1(i) : std::max(g.IHIERA(i), 1);
 }
 
 // Opens the scratch database afresh; 0 or -1.
@@ -87,72 +109,13 @@ std::vector<float> hierarch_record(const HierEntry& e) {
 }
 
 void close_scratch() {
-  auto& g = geometry_model;
-  int in = g.db_file, out = g.db_file, st = 0;
-  database::SRES73(in, "DAKROL", out, "DAKROL", 0, st);
+  int st = 0;
+  (void)select_database();
   database::CLOS73(0, st);
 }
 
-// Fills the scratch database with the records of superelement `number` and the hierarchy
-// records of the model, and selects it as input and output. 0, or -1 after a message.
-[[nodiscard]] int load_superelement(int number) {
-  auto& g = geometry_model;
-  int in = g.db_file, out = g.db_file, st = 0;
-  if (g.loaded == number) {
-    // still loaded; another database may have been selected since
-    database::SRES73(in, "DAKROL", out, "DAKROL", 0, st);
-    return st == 0 ? 0 : -1;
-  }
-  close_scratch();
-  g.loaded = -1;
-  if (open_scratch() != 0) {
-    line("ERROR FROM OPENING SCRATCH KTN FILE");
-    return -1;
-  }
-  std::set<std::string> written;
-  if (const SuperelementFile* f = g.model.file_of(number)) {
-    for (const FileRecord& r : f->records) {
-      if (r.name == "HIERARCH" || r.name == "HSUPTRAN" || r.name == "RSUPTRAN" || r.name == "IEND") continue;
-      const int wst = write_record(r.name, r.words);
-      if (wst == database::REC_UNKNOWN_GROUP) continue;  // a record type the geometry does not use
-      if (wst != 0) {
-        error_line("ERROR FROM PRES73 (" + r.name + " of " + f->file + "), IERR=", wst);
-        return -1;
-      }
-      written.insert(r.name);
-    }
-  }
-  for (const HierEntry& e : g.model.hier) {
-    if (e.index == 0) continue;
-    if (const int st = write_record("HIERARCH", hierarch_record(e)); st != 0) {
-      error_line("ERROR FROM PRES73 (HIERARCH), IERR=", st);
-      return -1;
-    }
-  }
-  // tables the records were written to without being declared are completed, so that every
-  // group reads by its references
-  for (const std::string& name : written) {
-    database::PTCL73(name, st);
-    if (st != 0) {
-      error_line("ERROR FROM PTCL73 (" + name + "), IERR=", st);
-      return -1;
-    }
-  }
-  database::SRES73(in, "DAKROL", out, "DAKROL", 0, st);
-  if (st != 0) return -1;
-  g.loaded = number;
-  return 0;
-}
-
-// The level of a superelement from word 2 of its IDENT record; 0 without one.
-int ident_level(int number) {
-  const SuperelementFile* f = geometry_model.model.file_of(number);
-  const FileRecord* id = f != nullptr ? f->find("IDENT", 0, 0) : nullptr;
-  return id != nullptr ? id->word(2) : 0;
-}
-
-int load_cases_of(int number, const char* routine) {
-  if (load_superelement(number) != 0) system_error(routine);
+// The highest load-case number of the current index.
+int load_cases(const char* routine) {
   int nlc = 0, st = 0;
   KTFNLC(nlc, st);
   if (st != 0) system_error(routine);
@@ -192,7 +155,6 @@ void geometry_close() {
   if (!g.open) return;
   close_scratch();
   g.open = false;
-  g.loaded = -1;
 }
 
 void GEOKTN(std::string_view PREFIX, int MODEL, int IFILE, int UNIT, int& ISTAT) {
@@ -212,15 +174,32 @@ void GEOKTN(std::string_view PREFIX, int MODEL, int IFILE, int UNIT, int& ISTAT)
   }
   g.open = true;
   if (MODEL < 0) return;
-  const int st = read_model_hierarchy({std::string(PREFIX), MODEL, UNIT, 0}, g.model);
+  int st = 0;
+  KTFHIR(" ", " ", "UPDATE", PREFIX, " ", MODEL, "NONE", IFILE, UNIT, 0, st);
   if (st < 0) {
     error_line("GEOKTN: Error from KTFHIR, IERR =", st);
     ISTAT = -1;
     return;
   }
-  if (load_superelement(MODEL) != 0) {
-    error_line("GEOKTN: Error from KTFKTN, IERR =", -1);
+  if (st == 0) return;
+  // the top file carried its hierarchy: the files of every superelement below the top, each
+  // number once
+  std::vector<int> list(MAX_OCCURRENCES, 0);
+  int nlist = 0;
+  st = select_index(0);
+  if (st == 0) KTFGLS(1, "ALL", MAX_OCCURRENCES, list, nlist, st);
+  if (st != 0) {
+    error_line("GEOKTN: Error from KTFGLS, IERR =", st);
     ISTAT = -1;
+    return;
+  }
+  if (nlist > 1) {
+    KTFKTN(std::span<const int>(list).subspan(1), nlist - 1, "ONE", "ALL", "KEEP", PREFIX, "FEM", "NONE", IFILE, UNIT,
+           0, st);
+    if (st != 0) {
+      error_line("GEOKTN: Error from KTFKTN, IERR =", st);
+      ISTAT = -1;
+    }
   }
 }
 
@@ -245,7 +224,7 @@ void GEOSET(std::string_view HEADING, int IFILE_IN, int IFILE_OUT, int& ISTAT) {
 void GEOSRF(int ISTART, int& ISTAT) {
   auto& g = geometry_model;
   ISTAT = 0;
-  if (load_superelement(g.model.top_number) != 0) system_error("GEOSRF");
+  if (select_index(0) != 0) system_error("GEOSRF");
   std::vector<int> list(MAX_OCCURRENCES, 0);
   int nlist = 0, st = 0;
   GESLST(ISTART, list, nlist, st);
@@ -256,7 +235,8 @@ void GEOSRF(int ISTART, int& ISTAT) {
     g.IHIERA(1) = nlist == 0 ? 0 : 1;
     g.IDATA1(1) = 0;
     g.INDOCC(1) = 1001;
-    g.NLC(1) = load_cases_of(g.model.top_number, "GEOSRF");
+    if (select_index(1) != 0) system_error("GEOSRF");
+    g.NLC(1) = load_cases("GEOSRF");
     return;
   }
   if (nlist > MAX_FIRST_LEVEL) {
@@ -270,30 +250,41 @@ void GEOSRF(int ISTART, int& ISTAT) {
   for (int i = 1; i <= nlist; ++i) {
     const int h = list[static_cast<std::size_t>(i - 1)];
     g.IHIERA(i) = h;
-    const HierEntry* e = g.model.entry(h);
-    if (e == nullptr) {
+    std::array<float, 1> w{};
+    if (select_index(0) != 0 || read_words("HIERARCH", h, 3, w) != 0) {
       line("Cannot read hierarchy data");
       system_error("GEOSRF");
     }
-    numbers[static_cast<std::size_t>(i)] = e->number;
-    int earlier = 0;
-    for (int j = 1; j < i && earlier == 0; ++j)
-      if (numbers[static_cast<std::size_t>(j)] == e->number && g.IDATA1(j) != 0) earlier = j;
-    const SuperelementFile* f = g.model.file_of(e->number);
-    if (earlier != 0) {
-      // one model file serves every occurrence of its number
-      g.IDATA1(i) = g.IDATA1(earlier);
-      g.NLC(i) = g.NLC(earlier);
-    } else if (f != nullptr && f->count("GNODE") > 0) {
-      g.IDATA1(i) = h;
-      g.NLC(i) = load_cases_of(e->number, "GEOSRF");
+    numbers[static_cast<std::size_t>(i)] = nearest(w[0]);
+  }
+  for (int i = 1; i <= nlist; ++i) {
+    const int number = numbers[static_cast<std::size_t>(i)];
+    if (g.IDATA1(i) == 0) {
+      // the occurrence's own model records serve every later occurrence of its number;
+      // without records of its own it takes those of an earlier occurrence
+      int nodes = 0;
+      if (select_index(g.IHIERA(i)) != 0 || (nodes = count_records("GNODE")) < 0) system_error("GEOSRF");
+      if (nodes > 0) {
+        g.IDATA1(i) = g.IHIERA(i);
+        g.NLC(i) = load_cases("GEOSRF");
+        for (int j = i + 1; j <= nlist; ++j)
+          if (numbers[static_cast<std::size_t>(j)] == number) g.IDATA1(j) = g.IDATA1(i), g.NLC(j) = g.NLC(i);
+      } else {
+        for (int j = 1; j < i; ++j)
+          if (numbers[static_cast<std::size_t>(j)] == number && g.IDATA1(j) != 0) {
+            g.IDATA1(i) = g.IDATA1(j);
+            g.NLC(i) = g.NLC(j);
+            break;
+          }
+      }
     }
-    auto at = std::find(distinct.begin(), distinct.end(), e->number);
-    if (at == distinct.end()) at = distinct.insert(distinct.end(), e->number);
+    auto at = std::find(distinct.begin(), distinct.end(), number);
+    if (at == distinct.end()) at = distinct.insert(distinct.end(), number);
     const int ise = static_cast<int>(at - distinct.begin()) + 1;
-    const int occ = static_cast<int>(std::count(numbers.begin() + 1, numbers.begin() + i + 1, e->number));
+    const int occ = static_cast<int>(std::count(numbers.begin() + 1, numbers.begin() + i + 1, number));
     g.INDOCC(i) = 1000 * ise + occ;
   }
+  if (select_index(0) != 0) system_error("GEOSRF");
   g.IHIERA(0) = static_cast<int>(distinct.size());
 }
 
@@ -313,15 +304,15 @@ void GEOSEL(int ISE, int& NUMBER, int& NOCC, int& NELEM, int& NNODE, int& NLOAD)
     return;
   }
   g.selected = last;
-  const int number = data_number(last);
-  NUMBER = number;
-  const int nodes = load_superelement(number) == 0 ? count_records("GNODE") : -1;
+  const int number = superelement_number(g.IDATA1(last) != 0 ? g.IDATA1(last) : g.IHIERA(last));
+  const int nodes = number >= 0 && select_index(data_index(last)) == 0 ? count_records("GNODE") : -1;
   const int elements = nodes >= 0 ? count_records("GELMNT1") : -1;
   if (nodes < 0 || elements < 0) {
     MSGPUT("Cannot access information on superelement with index $$$$$$");
     services::MSGNUM(ISE);
     system_error("GEOSEL");
   }
+  NUMBER = number;
   NNODE = nodes;
   NELEM = elements;
   NLOAD = g.NLC(last);
@@ -346,22 +337,24 @@ void GEOCUR(int ISE, int IOCC) {
     cannot_select(ISE, IOCC);
   }
   const int h = g.IHIERA(pos);
-  if (h < 2 && ident_level(number_of(h)) == 1) {
+  std::array<float, 4> id{};
+  if (select_index(std::max(h, 1)) != 0 || read_ident(id) != 0) cannot_select(ISE, IOCC);
+  if (h < 2 && nearest(id[1]) == 1) {
     database::MATUNI(g.t, 4, 4);
   } else {
-    const HierEntry* e = g.model.entry(h);
-    if (e == nullptr) cannot_select(ISE, IOCC);
+    std::array<float, 16> rsuptran{};
+    if (read_words("RSUPTRAN", 1, 3, rsuptran) != 0) cannot_select(ISE, IOCC);
     std::array<float, 24> work{};
     std::array<int, 4> ip{};
     int st = 0;
-    database::MATINV(e->rsuptran, 4, g.t, work, ip, st);
+    database::MATINV(rsuptran, 4, g.t, work, ip, st);
     if (st != 0) {
       MSGPUT("Transformation from global to local coordinates");
       MSGPUT("cannot be inverted.");
       cannot_select(ISE, IOCC);
     }
   }
-  if (load_superelement(data_number(pos)) != 0) cannot_select(ISE, IOCC);
+  if (select_index(data_index(pos)) != 0) cannot_select(ISE, IOCC);
   g.current = pos;
 }
 
@@ -458,8 +451,8 @@ void GEODAT(std::string_view HEADING, int UNIT, int ISTART) {
   std::vector<int> list;
   if (g.n > 0 && g.IHIERA(1) != 0) {
     std::vector<int> buf(MAX_SUPERELEMENT_NUMBERS, 0);
-    int nlist = 0, st = 0;
-    KTFGLS(ISTART, "ALL", MAX_SUPERELEMENT_NUMBERS, buf, nlist, st);
+    int nlist = 0, st = select_index(0);
+    if (st == 0) KTFGLS(ISTART, "ALL", MAX_SUPERELEMENT_NUMBERS, buf, nlist, st);
     if (st < 0) {
       line("Cannot write DATE information");
       system_error("GEODAT");
@@ -474,27 +467,41 @@ void GEODAT(std::string_view HEADING, int UNIT, int ISTART) {
   while (!head.empty() && head.back() == ' ') head.pop_back();
   std::vector<int> handled;
   auto put = [&](const std::string& text) { (void)fio::write_line(UNIT, " " + text); };
+  std::vector<float> r(GELMNT1_WORDS, 0.0F);
   for (int index : list) {
-    const int number = number_of(index);
+    const int number = superelement_number(std::max(index, 1));
+    if (number < 0) {
+      line("Cannot write DATE information");
+      system_error("GEODAT");
+    }
     if (std::find(handled.begin(), handled.end(), number) != handled.end()) continue;
     handled.push_back(number);
-    const SuperelementFile* f = g.model.file_of(number);
-    if (f == nullptr) continue;
+    if (select_index(std::max(index, 1)) != 0) {
+      line("Cannot write DATE information");
+      system_error("GEODAT");
+    }
+    int st = 0;
+    database::DB_REWIND_GROUP("DATE", 0, st);
     bool first = true;
-    for (const FileRecord& r : f->records) {
-      if (r.name != "DATE") continue;
+    for (;;) {
+      std::string name = "DATE";
+      int nw = 0;
+      std::fill(r.begin(), r.end(), 0.0F);
+      database::GREC73(name, nw, r, GELMNT1_WORDS, st);
+      if (st != 0 && st != database::REC_CUT) break;
       if (first) {
         put("");
         put(head + "T" + std::to_string(number) + ext);
         put("");
         first = false;
       }
-      const int nlines = r.word(4);
+      const int nlines = nearest(r[3]);
       std::size_t at = 5;  // word 6
-      for (int k = 0; k < nlines && at < r.words.size(); ++k) {
+      const std::size_t end = std::min(static_cast<std::size_t>(std::max(nw, 0)), r.size());
+      for (int k = 0; k < nlines && at < end; ++k) {
         std::string text(80, ' ');
         int nchar = 0, nwords = 0;
-        std::vector<float> block(r.words.begin() + static_cast<long>(at), r.words.end());
+        std::vector<float> block(r.begin() + static_cast<long>(at), r.begin() + static_cast<long>(end));
         database::DB_TEXT_WORDS(text, nchar, block, nwords, 2);
         put(text);
         at += static_cast<std::size_t>(std::max(nwords, 1));

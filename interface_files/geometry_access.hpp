@@ -19,9 +19,12 @@
 //     }
 //   }
 //
-// While an occurrence is current, the database selection holds the records of its
-// superelement (nodes, elements, element references, unit vectors), so that direct record
-// reads (GRES73, KTFGF1) reach them. A node, element or hierarchy the layer cannot read ends
+// GEOKTN reads the model with KTFHIR (and, when the top file carries its hierarchy, the files
+// below it with KTFGLS and KTFKTN) into the scratch database: each superelement's records saved
+// under its hierarchy index, with the HIERARCH, HSUPTRAN and RSUPTRAN records. While an
+// occurrence is current, the database selection holds the records of its superelement (nodes,
+// elements, element references, unit vectors), so that direct record reads (GRES73, KTFGF1)
+// reach them. A node, element or hierarchy the layer cannot read ends
 // the run through the system-error report (exit status 1).
 #include <array>
 #include <span>
@@ -37,8 +40,8 @@ inline constexpr int MAX_FIRST_LEVEL = 999;    // first-level occurrences of a m
 inline constexpr int GELMNT1_WORDS = 1024;     // longest GELMNT1 record read
 
 struct GeometryModel {
-  // fixed after GEOKTN
-  ModelFiles model;
+  // fixed after GEOKTN: the model's files and hierarchy are in the scratch database, each
+  // superelement's records under its hierarchy index
   bool open = false;    // the scratch database is open
   int db_file = 0;      // its database file number
   std::string db_name;  // "R<model number>"
@@ -52,7 +55,6 @@ struct GeometryModel {
   int current = 0;                 // position in the lists; 0 none
   std::array<float, 16> t{};       // local-to-global transformation of the current occurrence
   int selected = 0;                // the occurrence GEOSEL took last
-  int loaded = -1;                 // superelement number whose records the database holds; -1 none
   int date_option = 1;             // GEOLLC: 1 lists the DATE records at GEOSET
 };
 extern GeometryModel geometry_model;  // a test fixture starts with geometry_model = {}

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "database/records.hpp"
+#include "database/dhs.hpp"
 #include "database/result_transfer.hpp"
+#include "database/save_load.hpp"
+#include "interface_files/element_geometry.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "services/files.hpp"
@@ -129,13 +132,9 @@ void placed(const Words& r, int k, float* out) {
   return st < 0 ? st : 0;
 }
 
-// The position of value v in list(1..n), counting values closer than SAME_ANGLE as one; a new
-// value is appended.
-int distinct_position(std::vector<float>& list, float v) {
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (std::fabs(list[i] - v) < SAME_ANGLE) return static_cast<int>(i) + 1;
-  list.push_back(v);
-  return static_cast<int>(list.size());
+// Appends v to the list unless a value at most SAME_ANGLE from it is there already.
+void add_distinct(std::vector<float>& list, float v) {
+  if (interface_files::FIND_REAL_TOL(v, list, static_cast<int>(list.size()), SAME_ANGLE) < 0) list.push_back(v);
 }
 
 struct SetNumbers {
@@ -274,8 +273,8 @@ int read_hydro_database(int ISTATIC, std::string_view GRIPRE) {
     }
     int s = 0;
     if (int e = rr::number(L::WDRESREF, r, 2, h.nsets, s); e != 0) return e;
-    (void)distinct_position(headings, r(7));
-    (void)distinct_position(omegas, r(10));
+    add_distinct(headings, r(7));
+    add_distinct(omegas, r(10));
     numbers.heading_no[static_cast<std::size_t>(s - 1)] = static_cast<int>(r(6));
     numbers.freq_no[static_cast<std::size_t>(s - 1)] = static_cast<int>(r(9));
     return 0;
@@ -335,7 +334,24 @@ void DAT459(std::string_view prefix, float& froude, int ISTATIC, std::string_vie
   (void)fio::CLOSE(RESULT_FILE_UNIT);
 }
 
-void RESTORE_HYDRO_RESULTS(std::string_view GRIPRE, int ISTATIC, float& froude, int& status) {
+void RESTORE_HYDRO_RESULTS(std::string_view GRIPRE, int ISTATIC, int source, float& froude, int& status) {
+  if (source <= 0) {
+    db::SaveLoadRequest a;
+    a.IFLAG = IF459;
+    a.NPMARK = 1;
+    a.MPMARK = {0, 1};
+    a.NNMARK = 0;
+    a.IARR = 0;
+    a.IFILE = MDLIPP;
+    a.IAF = 0;
+    a.IAFREE = 9;
+    a.IPFREE = 0;
+    a.LDSTOP = 0;
+    db::ADDF04(a);
+    froude = 0.0F;
+    status = db::dhs.IERR;
+    return;
+  }
   std::string_view left = GRIPRE.substr(std::min(GRIPRE.find_first_not_of(' '), GRIPRE.size()));
   DAT459(services::trimmed(left), froude, ISTATIC, GRIPRE, status);
 }

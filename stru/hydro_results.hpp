@@ -20,7 +20,7 @@ namespace kelvo::stru {
 inline constexpr int RESULT_FILE_UNIT = 9;
 inline constexpr int RESULT_DATABASE = 1;   // MD-file of the temporary result database
 inline constexpr int TD_RESULT_TYPE = 3;    // WDRESREF word 5 of a time-domain result set
-inline constexpr float SAME_ANGLE = 1.0e-5f;  // headings and frequencies closer than this are one
+inline constexpr float SAME_ANGLE = 1.0e-5f;  // headings and frequencies at most this apart are one
 
 // Statuses of the result reading besides the record layer's.
 inline constexpr int HYDRO_PRESSURE_LAYOUT = -1;  // pressure records not 1, 2 or 4 times the panels
@@ -70,7 +70,14 @@ void turn_vector(const float v[3], float out[3]);
 [[nodiscard]] int read_hydro_database(int ISTATIC, std::string_view GRIPRE);
 
 void DAT459(std::string_view prefix, float& froude, int ISTATIC, std::string_view GRIPRE, int& status);
-void RESTORE_HYDRO_RESULTS(std::string_view GRIPRE, int ISTATIC, float& froude, int& status);
+// The wave-load results from the source that `source` names: above 0 the result interface file
+// <GRIPRE>G1.KTF through DAT459 (the program's main routine passes 1); 0 or less a save file of
+// the data-handling system: ADDF04 loads save file IF459 (records with second mark 1, element
+// data and database-file data into MDLIPP, the free-data area in CD-array 9), status the
+// error flag it leaves, any value but 0 a failure; froude is then 0.
+inline constexpr int IF459 = 1;    // the save file of the wave-load results
+inline constexpr int MDLIPP = 1;   // the database file that receives their element and file data
+void RESTORE_HYDRO_RESULTS(std::string_view GRIPRE, int ISTATIC, int source, float& froude, int& status);
 
 // Removes the temporary result database (TMPP1.KTN in the working folder) after the run or its
 // failure; nothing happens when it does not exist.

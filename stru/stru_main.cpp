@@ -243,7 +243,7 @@ void STRU_MAIN() {
   STRU_DB_SETUP(status);
   if (status != 0) error_exit(FLAG_DATABASE);
   float froude = 0.0F;
-  RESTORE_HYDRO_RESULTS(services::trimmed(p.GRIPRE), p.ISTATIC, froude, status);
+  RESTORE_HYDRO_RESULTS(services::trimmed(p.GRIPRE), p.ISTATIC, 1, froude, status);  // the result file
   if (status != 0) error_exit(FLAG_RESULTS, result_failure(status));
   if (hydro_results.time_domain) check_time_parameters();
   GM1472(p.FILPRE, p.ISEANA, 1, status);

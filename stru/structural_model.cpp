@@ -10,6 +10,7 @@
 #include "interface_files/geometry_access.hpp"
 #include "platform/fio.hpp"
 #include "stru/stru_input.hpp"
+#include "stru/wave_parameters.hpp"
 #include "services/messag.hpp"
 #include "services/text.hpp"
 
@@ -29,6 +30,8 @@ void message(std::string_view text) {
 }  // namespace
 
 void STRU_DB_SETUP(int& status) {
+  // the library's message lines go to the listing whatever its print unit
+  database::dhs_messages.line_printer = PRINT_LINE;
   SaveLoadCommon& c = save_load_common;
   c = {};
   c.print_unit = STRU_LISTING_UNIT;

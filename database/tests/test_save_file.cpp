@@ -284,6 +284,69 @@ TEST_F(SaveReader, StagedLoadIntoADatabaseFileOfNegativeSector) {
   EXPECT_TRUE(printed(" *** ERROR RETURN FROM ICHK02 ***"));
 }
 
+// A hand-made chain of I/O packets after the row of a file of direct transfers: row J, packets
+// x1 and x2 from the top of the control array (forward link word 7, back link 6, pending count
+// 0, high-water mark 8).
+TEST_F(SaveReader, PacketChainOfADirectTransferFile) {
+  md_nws = {1, -64};
+  SetUp();
+  const int J = 19 * 2, x1 = W(0) - 19, x2 = W(0) - 38;
+  for (int x : {x1, x2}) ASSERT_EQ(W(x) | W(x + 6) | W(x + 7), 0) << "free packet slots";
+  ASSERT_EQ(W(J + 7), J) << "an empty chain";
+  auto link = [&] {
+    W(J + 7) = x1, W(x1 + 6) = J, W(x1 + 7) = x2, W(x2 + 6) = x1, W(x2 + 7) = J, W(J + 6) = x2;
+    W(x1 + CB_INDF) = W(x2 + CB_INDF) = W(J + CB_INDF);
+  };
+  link();
+  // unlinking x1: its neighbours meet, the row keeps the larger high-water mark
+  W(x1) = 7, W(x1 + 8) = 500, W(J + 8) = 100;
+  EXPECT_EQ(IARL02(x1), 7);
+  EXPECT_EQ((Words{W(J + 7), W(x2 + 6), W(J + 8)}), (Words{x2, J, 500}));
+  EXPECT_EQ((Words{W(x1), W(x1 + 6), W(x1 + 7), W(x1 + 8)}), (Words{0, 0, 0, 0}));
+  // a file's own row: the count is taken and cleared, the chain stays
+  W(J) = 3;
+  EXPECT_EQ(IARL02(J), 3);
+  EXPECT_EQ((Words{W(J), W(J + 7), W(x2 + 6)}), (Words{0, x2, J}));
+  // a packet linked to itself
+  const int x3 = W(0) - 57;
+  W(x3 + 7) = x3, W(x3 + 6) = J;
+  EXPECT_EQ(IARL02(x3), -1);
+  EXPECT_EQ(dhs.IERR, -1);
+  EXPECT_TRUE(printed(" *** ERROR RETURN FROM IARL02 *** ERROR FLAG: -1"));
+  EXPECT_TRUE(printed("     Pointer error in chain of I/O packets." + detail::icol(x3, 10) + detail::icol(x3, 10) +
+                      detail::icol(J, 10)));
+  dhs.IERR = 0;
+  W(x3 + 7) = W(x3 + 6) = 0;
+
+  // ICHK02: x2's transfer of 64 words is recorded by the file layer: complete, x2 leaves the chain;
+  // x1, with nothing pending, stays
+  link();
+  Words words(64, 9);
+  ASSERT_EQ(IERC00(W(J + CB_INDF)), 0);  // the unit counts the words of its transfers from 0
+  ASSERT_EQ(IOUT00(W(J + CB_INDF), 64, words, 0, W(J + CB_INDF)), 64);
+  W(x1) = 0, W(x2) = 64;
+  ICHK02(2);
+  ASSERT_EQ(dhs.IERR, 0);
+  EXPECT_EQ((Words{W(J + 7), W(x1 + 7), W(J + 6), W(x2)}), (Words{x1, J, x1, 0}));
+  // a pending count the file layer has not recorded: the error, the packet stays linked
+  W(x1) = 10;
+  ICHK02(2);
+  EXPECT_EQ(dhs.IERR, -1);
+  EXPECT_TRUE(printed(" *** ERROR RETURN FROM ICHK02 ***"));
+  EXPECT_TRUE(printed("     Error status from chek of asynchronous transfer." + detail::icol(2, 6) + detail::icol(0, 10) +
+                      detail::icol(x1, 10) + detail::icol(10, 10)));
+  EXPECT_EQ(W(J + 7), x1);
+  dhs.IERR = 0;
+  // a buffered file has no transfers under way: its chain is not walked
+  W(x1) = 0, W(J + 7) = J, W(J + 6) = J, W(x1 + 6) = W(x1 + 7) = 0;
+  const int K = 19;
+  ASSERT_GE(W(K + CB_SECTOR), 0);
+  const int first = W(K + 7);
+  ICHK02(1);
+  EXPECT_EQ(dhs.IERR, 0);
+  EXPECT_EQ(W(K + 7), first);
+}
+
 TEST_F(SaveReader, ArgumentErrors) {
   SaveFileImage s{kBlock};
   s.end();

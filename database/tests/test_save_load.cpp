@@ -345,6 +345,32 @@ TEST_F(SaveLoad, ControlDataOfAnotherLayoutInARestart) {
   }
 }
 
+// A restart from the save file takes the saved allocation-unit codes of the database files into
+// the running file table, also when the layout then turns out to differ.
+TEST_F(SaveLoad, RestartTakesTheSavedColumnOfTheFileTable) {
+  for (const bool same_layout : {true, false}) {
+    SCOPED_TRACE(same_layout);
+    SetUp();
+    const Words control10 = cd(10, 1, 10);  // its head, saved as it stands
+    Words stream = {9, 1003, 2005, 1, 2, 3, 19, 4, same_layout ? 2 : 3, 100};
+    if (same_layout) stream.insert(stream.end(), {static_cast<int>(control10.size())});
+    if (same_layout) stream.insert(stream.end(), control10.begin(), control10.end());
+    SaveFileImage s{block};
+    s.record(0, 1, {1}, stream);
+    s.end();
+    write(kDirect, s);
+    int icon = 0;
+    std::array<int, 2> mark{};
+    LCON04(icon, mark);
+    LMAC04(-4);
+    EXPECT_EQ(dhs.IERR, same_layout ? 0 : -11);
+    EXPECT_EQ((Words{W(19 + CB_NIPREA), W(38 + CB_NIPREA)}), (Words{1003, 2005}));
+    EXPECT_EQ(MDPR02(2), same_layout ? 5 : 0);
+    EXPECT_EQ(save_control.parameters, (std::array<int, 3>{1, 2, 3}));
+    TearDown();
+  }
+}
+
 TEST(DhsTimer, ElapsedTimesAreNotNegative) {
   float c = 0, p = 0, n = 0;
   DHS_TIMER(c, p, n, 0);

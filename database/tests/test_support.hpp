@@ -164,6 +164,7 @@ inline std::vector<std::string> logged(const std::string& detail) {
 
 // The library's own state cleared: records, areas and the toolkit's tables.
 inline void clear_database_library() {
+  dhs_messages = {};
   records = {};
   areas = {};
   toolkit = {};

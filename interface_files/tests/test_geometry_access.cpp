@@ -12,6 +12,8 @@
 #include <tuple>
 #include <vector>
 
+#include "database/records.hpp"
+#include "database/superelements.hpp"
 #include "interface_files/element_refs.hpp"
 #include "interface_files/geometry_access.hpp"
 #include "interface_files/model_reading.hpp"
@@ -161,6 +163,26 @@ class Geometry : public testing::LibraryTest {
     GEONOD(inode, ext, x);
     return x;
   }
+  // The HIERARCH record of hierarchy index `index` in the scratch database (empty when none).
+  static Words hierarch(int index) {
+    int in = geometry_model.db_file, outf = in, st = 0, ref = 0;
+    database::SRES73(in, "DAKROL", outf, "DAKROL", 0, st);
+    database::CSEL73(ref, st);
+    Words w(64, 0.0F);
+    const std::array<int, 1> r = {index};
+    int nw = 0;
+    database::GRES73("HIERARCH", nw, r, 1, w, static_cast<int>(w.size()), st);
+    if (st != 0) return {};
+    w.resize(static_cast<std::size_t>(nw));
+    return w;
+  }
+  // The number of records of group `name` in the current selection.
+  static int count(const char* name) {
+    int nrec = 0, nref = 0, st = 0;
+    std::array<int, 3> nsize{};
+    database::GNRC73(name, nrec, nsize, nref, st);
+    return st == 0 ? nrec : 0;
+  }
   std::string prefix;
   int zero = 0;
 };
@@ -217,15 +239,15 @@ TEST_F(Geometry, TwoLevelsWithAShapeTwice) {
   write_model(8, superelement(8, 1, {{81, 0.0F, 0.0F, 0.0F}}));
   ASSERT_EQ(open_model(5), 0);
 
-  const ModelFiles& m = geometry_model.model;
-  EXPECT_EQ(m.files_read, 3) << "the shared file is read once";
-  ASSERT_EQ(m.hier.size(), 4U);
+  // the hierarchy records in the database: index, number, occurrence, parent; the top's children
   const std::vector<std::array<int, 4>> expected = {{1, 5, 1, 1}, {2, 7, 1, 1}, {3, 7, 2, 1}, {4, 8, 1, 1}};
-  for (std::size_t i = 0; i < 4; ++i) {
-    const HierEntry& e = m.hier[i];
-    EXPECT_EQ((std::array<int, 4>{e.index, e.number, e.occurrence, e.parent}), expected[i]) << i;
+  for (int i = 1; i <= 4; ++i) {
+    const Words h = hierarch(i);
+    ASSERT_GE(h.size(), 8U) << i;
+    EXPECT_EQ((std::array<int, 4>{int(h[1]), int(h[2]), int(h[3]), int(h[6])}), expected[i - 1]) << i;
   }
-  EXPECT_EQ(m.hier[0].children, (std::vector<int>{2, 3, 4}));
+  const Words h1 = hierarch(1);
+  EXPECT_EQ((Words(h1.begin() + 7, h1.begin() + 11)), (Words{3, 2, 3, 4}));
   int nse = 0;
   GEONUM(nse);
   EXPECT_EQ(nse, 2);
@@ -285,8 +307,10 @@ TEST_F(Geometry, ATopFileThatCarriesItsHierarchy) {
   const std::vector<Node> n7 = {{71, 1.0F, -2.0F, 0.5F}};
   write_model(7, superelement(7, 1, n7));
   ASSERT_EQ(open_model(5), 0);
-  EXPECT_TRUE(geometry_model.model.carried);
-  EXPECT_EQ(geometry_model.model.files_read, 2);
+  // the hierarchy as the top file carries it: the file below it read once, for both occurrences
+  EXPECT_EQ(hierarch(3).at(5), 12.0F);
+  EXPECT_EQ(geometry_model.IDATA1(1), 2);
+  EXPECT_EQ(geometry_model.IDATA1(2), 2);
   int nse = 0;
   GEONUM(nse);
   EXPECT_EQ(nse, 1);
@@ -298,30 +322,6 @@ TEST_F(Geometry, ATopFileThatCarriesItsHierarchy) {
     const auto g = to_global(p, {n7[0].x, n7[0].y, n7[0].z});
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(x[i], g[i], 2e-5 * (1.0 + std::abs(g[i]))) << occ << " " << i;
   }
-}
-
-TEST_F(Geometry, HierarchyTransformMultipliesUpwards) {
-  // 1 <- 2 <- 3: T(3) = H(3) x H(2)
-  ModelFiles m;
-  m.hier.resize(3);
-  const Placement p2 = rotation_z(90.0, {1, 0, 0}), p3 = rotation_x(90.0, {0, 0, 2});
-  m.hier[0] = HierEntry{1, 1, 1, 3, 1, 1, {2}, {}, {}, false};
-  m.hier[1] = HierEntry{2, 2, 1, 2, 2, 1, {3}, h4(p2), {}, true};
-  m.hier[2] = HierEntry{3, 3, 1, 1, 3, 2, {}, h4(p3), {}, true};
-  std::array<float, 16> t{};
-  ASSERT_EQ(hierarchy_transform(m, 3, 1, t), 0);
-  // reference: the 4 x 4 product in double
-  const auto a = h4(p3), b = h4(p2);
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      double s = 0;
-      for (int k = 0; k < 4; ++k) s += static_cast<double>(a[4 * k + i]) * b[4 * j + k];
-      EXPECT_NEAR(t[4 * j + i], s, 1e-6) << i << j;
-    }
-  EXPECT_EQ(hierarchy_transform(m, 3, 2, t), 0);
-  EXPECT_EQ(t, a) << "the parent is the ancestor: its own matrix";
-  EXPECT_EQ(hierarchy_transform(m, 3, 9, t), -2);
-  EXPECT_EQ(hierarchy_transform(m, 4, 1, t), -1);
 }
 
 TEST_F(Geometry, UnformattedFileAskedAsFormatted) {
@@ -377,7 +377,7 @@ TEST_F(Geometry, EmptyAndMissingFiles) {
   EXPECT_EQ(st, -1);
   lines = out->lines();
   EXPECT_TRUE(testing::has_line_with(lines, "Cannot read " + prefix + "T9.FEM"));
-  EXPECT_TRUE(testing::has_line_with(lines, "ERROR FROM READING SUPERELEMENT 9"));
+  EXPECT_TRUE(testing::has_line_with(lines, "ERROR FROM READING SUPERELEMENT      9"));
 }
 
 TEST_F(Geometry, AChildWithoutNodesReadsNothingOfTheTop) {
@@ -389,7 +389,7 @@ TEST_F(Geometry, AChildWithoutNodesReadsNothingOfTheTop) {
   EXPECT_EQ(geometry_model.IDATA1(1), 0);
   EXPECT_EQ(sel(1).all(), (std::array<int, 5>{7, 1, 0, 0, 0}));
   GEOCUR(1, 1);
-  EXPECT_EQ(geometry_model.loaded, 7);
+  EXPECT_EQ(count("GNODE"), 0) << "the selection holds superelement 7, not the top's node";
 }
 
 TEST_F(Geometry, MoreChildrenThanTheWorkListHoldsAreRefused) {
@@ -400,8 +400,11 @@ TEST_F(Geometry, MoreChildrenThanTheWorkListHoldsAreRefused) {
   int st = 0;
   GEOKTN(prefix, 5, 1, kFileUnit, st);
   EXPECT_EQ(st, -1);
-  EXPECT_TRUE(testing::has_line_with(out->lines(), "ERROR: more children waiting to be read than the model may have: 385"));
-  EXPECT_EQ(geometry_model.model.files_read, 1) << "refused before any child is read";
+  EXPECT_TRUE(testing::has_line_with(out->lines(), "ERROR: more than  385 children wait to be read; the model is refused"));
+  int in = 1, outf = 1, ref = 2;
+  database::SRES73(in, "DAKROL", outf, "DAKROL", 0, st);
+  database::CSEL73(ref, st);
+  EXPECT_EQ(st, database::SEL_NOT_FOUND) << "refused before any child is read";
 }
 
 TEST_F(Geometry, ASecondOpeningClosesTheFirstDatabase) {

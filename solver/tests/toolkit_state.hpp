@@ -90,7 +90,11 @@ inline void write_fe_model(const std::string& file, const std::vector<NamedRecor
     return ierr;
   };
   for (const NamedRecord& r : recs) ASSERT_EQ(put(r.name, r.words), 0) << r.name;
-  ASSERT_EQ(put("IEND", {0.0F, 0.0F, 0.0F}), 0);
+  // the end mark: a control record whose first word 0 ends the file's data
+  std::vector<float> iend = {0.0F, 0.0F, 0.0F, 0.0F};
+  int ierr = 0, len = 4;
+  database::PRES73("IEND", len, iend, len, ierr);
+  ASSERT_EQ(ierr, 0);
   out = -unit;
   database::SRES73(in, "NONE", out, "FORMATTED", 0, st);
   ASSERT_EQ(fio::CLOSE(unit), 0);

@@ -96,7 +96,7 @@ class ResultDb : public snapshots::test::InScratchDir {
   // RESTORE_HYDRO_RESULTS with the listing on listing.txt: the stop status (-1 when it returned).
   static int restore(const std::string& gripre, int istatic, int& status) {
     float froude = 0;
-    return run_with_listing([&] { RESTORE_HYDRO_RESULTS(gripre, istatic, froude, status); });
+    return run_with_listing([&] { RESTORE_HYDRO_RESULTS(gripre, istatic, 1, froude, status); });
   }
   std::optional<database::testing::ShortTempDir> tmp_;
   std::optional<database::testing::PrintCapture> out_;

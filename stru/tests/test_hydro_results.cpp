@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "database/accounts.hpp"
+#include "database/tests/save_fixture.hpp"
 #include "stru/result_records.hpp"
 #include "stru/tests/result_db_fixture.hpp"
 
@@ -430,10 +432,10 @@ double wave_length(double w, double d) {
 }
 
 TEST_F(ResultRecords, FrequencyDomainDatabase) {
-  // result sets: (heading 1e-6, 1.0 rad/s), (5e-6, 0.5), (1e-6, 1.5); two panels, four entries each
+  // result sets: (heading 0, 1.0 rad/s), (1e-5, 0.5), (0, 1.5); two panels, four entries each
   std::vector<Record> r = head_records(1, 50);
   for (Record& p : panel_records(2)) r.push_back(p);
-  const float omega[3] = {1.0f, 0.5f, 1.5f}, heading[3] = {1e-6f, 5e-6f, 1e-6f};
+  const float omega[3] = {1.0f, 0.5f, 1.5f}, heading[3] = {0.0f, 1e-5f, 0.0f};
   for (int s = 1; s <= 3; ++s) r.push_back({"WDRESREF", {10, float(s), 1, 2, 1, 1, heading[s - 1], 2, float(s), omega[s - 1]}});
   r.push_back({"W1POINT", {7, 1, 1, 1, 1, 2, 3}});
   int n = 0;
@@ -457,13 +459,13 @@ TEST_F(ResultRecords, FrequencyDomainDatabase) {
   start_database();
   snapshots::test::spit("resG1.KTF", "");
   transfer_result_file = [&] { return write_records(tables, r); };
-  ASSERT_EQ(run_with_listing([&] { RESTORE_HYDRO_RESULTS("  res", 1, froude, status); }), -1);
+  ASSERT_EQ(run_with_listing([&] { RESTORE_HYDRO_RESULTS("  res", 1, 1, froude, status); }), -1);
   ASSERT_EQ(status, 0);
   const HydroResults& h = hydro_results;
   EXPECT_FALSE(h.time_domain);
   EXPECT_EQ(h.depth, 50.0f);
   EXPECT_NEAR(froude, 3.0 / std::sqrt(1000.0), 1e-6);
-  EXPECT_EQ(h.nheading, 1) << "headings closer than 1e-5 are one";
+  EXPECT_EQ(h.nheading, 1) << "headings at most 1e-5 apart are one";
   ASSERT_EQ(h.nfreq, 3);
   // ascending wave lengths: those of 1.5, 1.0 and 0.5 rad/s, each beside its frequency
   const double expect_omega[3] = {1.5, 1.0, 0.5};
@@ -503,8 +505,43 @@ TEST_F(ResultRecords, FrequencyDomainDatabase) {
   stop_database();
   start_database();
   transfer_result_file = [&] { return write_records(tables, three); };
-  ASSERT_EQ(run_with_listing([&] { RESTORE_HYDRO_RESULTS("res", 1, froude, status); }), -1);
+  ASSERT_EQ(run_with_listing([&] { RESTORE_HYDRO_RESULTS("res", 1, 1, froude, status); }), -1);
   EXPECT_EQ(status, HYDRO_PRESSURE_LAYOUT);
+}
+
+// Source flag 0: the results come from save file IF459 of the data-handling system, loaded by
+// ADDF04 with the marks (0, 1): a control-data record of second mark 1 is loaded (its words
+// appended to CD-array 8), one of mark 2 passed over; a warning of the search is a failure.
+class SaveFileResults : public database::testing::SaveFileTest {};
+
+TEST_F(SaveFileResults, SourceFlagZeroLoadsTheSaveFile) {
+  using database::testing::SaveFileImage;
+  using database::testing::Words;
+  for (const bool stray_block : {false, true}) {
+    SCOPED_TRACE(stray_block);
+    SetUp();
+    SaveFileImage s{block};
+    if (stray_block) s.data(1, {5});  // a data block before the first record: a warning
+    s.record(0, 2, {13, 0, 0, 0, 0, 0}, {7, 1, 2, 3, 19, 4, 2, 100, 1, 77});
+    s.record(0, 1, {13, 0, 0, 0, 0, 0}, {7, 1, 2, 3, 19, 4, 2, 100, 2, 55, 66});
+    s.end();
+    const int free8 = database::IACD03(8, 0);
+    write(kSequential, s);
+    database::dhs.IPSWSA = 1;
+    float froude = 5.0F;
+    int status = -99;
+    RESTORE_HYDRO_RESULTS("res", 1, 0, froude, status);
+    EXPECT_EQ(status, stray_block ? 1 : 0);
+    EXPECT_EQ(froude, 0.0F);
+    EXPECT_EQ(database::IACD03(8, 0), free8 + 2) << "only the record of mark 1";
+    EXPECT_EQ(cd(8, free8, 2), (Words{55, 66}));
+    EXPECT_TRUE(printed("     FINISHED LOADING OF FILE  1"));
+    EXPECT_TRUE(printed("     NO. OF RECORDS LOADED   :    1"));
+    EXPECT_TRUE(printed("     NO. OF RECORDS IGNORED  :    1"));
+    EXPECT_FALSE(std::filesystem::exists("TMPP1.KTN")) << "no result database";
+    database::dhs.IERR = 0;
+    TearDown();
+  }
 }
 
 }  // namespace

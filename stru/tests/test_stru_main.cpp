@@ -124,7 +124,7 @@ class WholeProgram : public ResultDb {
       records.push_back({"GELMNT1", {9, e, e, 24, 0, n(k, 0), n(k, 1), n(k + 1, 1), n(k + 1, 0)}});
       records.push_back({"BEUSLO", {13, 1, 3, 0, 0, e, 1, 0, 1, -1, 0, 0, 0}});
     }
-    records.push_back({"IEND", {5, 0, 0, 0, 0}});
+    records.push_back({"IEND", {0, 0, 0, 0}});
     write_file("hullT1.FEM", records);
     stop_database();
   }
@@ -144,7 +144,7 @@ class WholeProgram : public ResultDb {
     r.push_back({"GELMNT1", {9, 2, 2, 24, 0, 5, 6, 7, 8}});
     r.push_back({"BEUSLO", {13, float(lc_bottom), 3, 0, 0, 1, 1, 0, 1, -1, 0, 0, 0}});
     r.push_back({"BEUSLO", {13, float(lc_top), 3, 0, 0, 2, 1, 0, 1, -1, 0, 0, 0}});
-    r.push_back({"IEND", {5, 0, 0, 0, 0}});
+    r.push_back({"IEND", {0, 0, 0, 0}});
     write_file("tankT1.FEM", r);
     stop_database();
   }
@@ -170,7 +170,9 @@ class WholeProgram : public ResultDb {
   }
   // hullT5.FEM: the top level holding type 10 twice (as given, then mirrored in y = 0) and
   // type 20 once; each type one shell on panel 1 (type 20 turned upside down: no match).
-  void write_hierarchy() {
+  // With `placements` the top holds its children as GELMNT2 placements instead of its
+  // hierarchy records: the reading builds the same hierarchy.
+  void write_hierarchy(bool placements = false) {
     start_database();
     auto transformation = [](int k, bool mirror) {
       std::vector<float> v = {18, float(k)};
@@ -178,6 +180,20 @@ class WholeProgram : public ResultDb {
         for (int r = 1; r <= 4; ++r) v.push_back(r == c ? (r == 2 && mirror ? -1.0f : 1.0f) : 0.0f);
       return v;
     };
+    auto placement = [](int position, int number, bool mirror) {
+      std::vector<float> v = {17, float(position), 0, float(number), 0};
+      for (int c = 1; c <= 3; ++c)
+        for (int r = 1; r <= 3; ++r) v.push_back(r == c ? (r == 2 && mirror ? -1.0f : 1.0f) : 0.0f);
+      for (int k = 0; k < 3; ++k) v.push_back(0.0f);
+      return v;
+    };
+    if (placements)
+      write_file("hullT5.FEM", {{"IDENT", {5, 2, 5, 0, 0}},
+                                {"GELMNT2", placement(1, 10, false)},
+                                {"GELMNT2", placement(2, 10, true)},
+                                {"GELMNT2", placement(3, 20, false)},
+                                {"IEND", {0, 0, 0, 0}}});
+    else
     write_file("hullT5.FEM",
                {{"IDENT", {5, 2, 5, 0, 0}},
                 {"HSUPSTAT", {9, 5, 12, 0, 5, 0, 0, 0, -1}},
@@ -190,7 +206,7 @@ class WholeProgram : public ResultDb {
                 {"HIERARCH", {8, 2, 10, 1, 1, 2, 1, 0}},
                 {"HIERARCH", {8, 3, 10, 2, 1, 3, 1, 0}},
                 {"HIERARCH", {8, 4, 20, 1, 1, 4, 1, 0}},
-                {"IEND", {5, 0, 0, 0, 0}}});
+                {"IEND", {0, 0, 0, 0}}});
     for (int type : {10, 20}) {
       const float z = -0.5f, y1 = type == 10 ? 1.0f : 0.0f, y2 = 1.0f - y1;
       std::vector<Record> r = {{"IDENT", {5, 1, float(type), 0, 0}}};
@@ -201,7 +217,7 @@ class WholeProgram : public ResultDb {
       }
       r.push_back({"GELMNT1", {9, 1, 1, 24, 0, 1, 2, 3, 4}});
       r.push_back({"BEUSLO", {13, 1, 3, 0, 0, 1, 1, 0, 1, -1, 0, 0, 0}});
-      r.push_back({"IEND", {5, 0, 0, 0, 0}});
+      r.push_back({"IEND", {0, 0, 0, 0}});
       write_file("hullT" + std::to_string(type) + ".FEM", r);
     }
     stop_database();
@@ -219,6 +235,7 @@ TEST_F(WholeProgram, TimeDomainPressuresOnAShellModelEndInSuccess) {
   EXPECT_TRUE(listing_has("stru.LIS", "FINISHED: SUCCESS"));
   EXPECT_TRUE(listing_has("stru.LIS", "* PROGRAM TOVRE *"));
   EXPECT_TRUE(listing_has("stru.LIS", "  *** A GRAND TOTAL OF      0 LEGAL ELEMENTS")) << "every shell matched";
+  EXPECT_FALSE(listing_has("stru.LIS", "REFLECTION ABOUT THE XY-PLANE")) << "the decomposition is not listed";
   EXPECT_FALSE(fs::exists("TMPP1.KTN")) << "the temporary result database is gone";
   EXPECT_TRUE(listing_has("stru.LIS", "NOTE: The structural model has no tank load case"));
 
@@ -555,6 +572,35 @@ TEST_F(WholeProgram, OneLoadFilePerSuperelementTypeWithItsLoadCases) {
   }
 }
 
+// The hierarchy built from the placements of the top's children gives the load files of the
+// same hierarchy given as the top file's own records, record for record.
+TEST_F(WholeProgram, PlacementsOfTheChildrenGiveTheLoadsOfTheirHierarchyRecords) {
+  std::map<int, std::vector<FemRecord>> carried;
+  for (const bool placements : {false, true}) {
+    SCOPED_TRACE(placements);
+    write_results();
+    write_hierarchy(placements);
+    spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'hull', ISEANA = 5, LFORM = T, NTNK = 0 /\n");
+    ASSERT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {"/INPUT=stru"}), 0);
+    for (int type : {10, 20}) {
+      std::vector<FemRecord> recs;
+      for (const FemRecord& r : fem_records("hullL" + std::to_string(type) + ".FEM"))
+        if (r.name != "DATE") recs.push_back(r);  // the date and time of the run
+      ASSERT_GT(recs.size(), 3U) << type;
+      if (!placements) {
+        carried[type] = recs;
+        continue;
+      }
+      ASSERT_EQ(recs.size(), carried[type].size()) << type;
+      for (std::size_t i = 0; i < recs.size(); ++i) {
+        EXPECT_EQ(recs[i].name, carried[type][i].name) << type << " " << i;
+        EXPECT_EQ(recs[i].values, carried[type][i].values) << type << " " << i << " " << recs[i].name;
+      }
+    }
+    for (int type : {10, 20}) std::filesystem::remove("hullL" + std::to_string(type) + ".FEM");
+  }
+}
+
 // A prefix that names no model: the error exit with flag -2, a failed run, no temporary
 // database left.
 TEST_F(WholeProgram, AModelThatCannotBeOpenedEndsTheRunWithItsFlag) {
@@ -646,7 +692,7 @@ TEST_F(WholeProgram, MoreThanAHundredTanksAreRefused) {
   }
   r.push_back({"GELMNT1", {9, 1, 1, 24, 0, 1, 2, 3, 4}});
   for (int lc = 2; lc <= 102; ++lc) r.push_back({"BEUSLO", {13, float(lc), 3, 0, 0, 1, 1, 0, 1, -1, 0, 0, 0}});
-  r.push_back({"IEND", {5, 0, 0, 0, 0}});
+  r.push_back({"IEND", {0, 0, 0, 0}});
   write_file("manyT1.FEM", r);
   stop_database();
   spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'out', FILPRE = 'many', LFORM = T /\n");

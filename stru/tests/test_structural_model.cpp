@@ -10,12 +10,14 @@
 
 #include "database/dhs.hpp"
 #include "database/dhs_system.hpp"
+#include "database/file_layer.hpp"
 #include "database/records.hpp"
 #include "database/toolkit.hpp"
 #include "services/messag.hpp"
 #include "database/tests/test_support.hpp"
 #include "interface_files/geometry_access.hpp"
 #include "platform/fio.hpp"
+#include "platform/tests/scratch_files.hpp"
 #include "stru/hydro_results.hpp"
 #include "stru/rigid_body_loads.hpp"
 #include "stru/structural_model.hpp"
@@ -63,7 +65,7 @@ class StructuralModelOpen : public database::testing::DhsTest {
         {"IDENT", {5, 1, 1, 3, 0}},
         {"GNODE", {5, 11, 1, 6, 123456}}, {"GCOORD", {5, 1, 0, 0, 0}},
         {"GNODE", {5, 12, 2, 6, 123456}}, {"GCOORD", {5, 2, 1, 0, 0}},
-        {"IEND", {5, 0, 0, 0, 0}}};
+        {"IEND", {0, 0, 0, 0}}};
     for (auto [name, words] : records) {
       int len = static_cast<int>(words.size());
       database::PRES73(name, len, words, len, st);
@@ -137,6 +139,37 @@ TEST_F(StructuralModelOpen, TheDatabaseSetUpOpensTheScratchFilesAndLeavesTheMode
   write_model();
   GM1472(prefix, 1, 1, status);
   EXPECT_EQ(status, 0) << "the model opens as file 4";
+}
+
+// After the program's start of the library its message lines, the file layer's included, reach
+// the listing (unit 6) through PRINT_LINE, also when the print unit is another one.
+TEST_F(StructuralModelOpen, DatabaseMessagesReachTheListingWhateverThePrintUnit) {
+  test::clear_database_library();
+  database::reset_dhs();
+  int nstars = 5, mstaru = 5;
+  services::MESSAG(61, nstars, mstaru);
+  int status = -7;
+  STRU_DB_SETUP(status);
+  ASSERT_EQ(status, 0);
+  const std::string listing = (dir / "listing.lis").string(), other = (dir / "print_unit.lis").string();
+  fio::OpenSpec spec;
+  spec.status = "REPLACE";
+  spec.file = listing;
+  ASSERT_EQ(fio::OPEN(6, spec), 0);
+  spec.file = other;
+  ASSERT_EQ(fio::OPEN(47, spec), 0);
+  database::dhs.IW = 47;
+  database::dhs_error_report("KTFTST", -5);
+  std::string line = "     a line of the file layer" + std::string(140, 'x');
+  database::IMSG00(line, static_cast<int>(line.size()));
+  EXPECT_EQ(line, std::string(line.size(), ' '));
+  ASSERT_EQ(fio::CLOSE(6), 0);
+  ASSERT_EQ(fio::CLOSE(47), 0);
+  const Lines printed = fio::test_support::lines_of(listing);
+  EXPECT_TRUE(has(printed, " *** ERROR RETURN FROM KTFTST")) << printed.size();
+  EXPECT_TRUE(has(printed, " ** WARNING ** From print routine. "));
+  EXPECT_TRUE(has(printed, "     a line of the file layer"));
+  EXPECT_TRUE(fio::test_support::lines_of(other).empty());
 }
 
 
