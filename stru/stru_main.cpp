@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -61,6 +62,36 @@ std::string result_failure(int status) {
   else
     cause = "the record layer's status " + std::to_string(status);
   return "ERROR: The result file " + file + " cannot be read: " + cause;
+}
+
+// The first value of the wave-load results that is not finite, as "<what> <index>", or empty.
+// A NaN or Inf in the result file would reach every load it enters.
+template <class T, int R>
+std::string first_non_finite(const char* what, const FArray<T, R>& a) {
+  const T* v = a.data();
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    bool finite = true;
+    if constexpr (std::is_floating_point_v<T>) finite = std::isfinite(v[i]);
+    else finite = std::isfinite(v[i].real()) && std::isfinite(v[i].imag());
+    if (!finite) return std::string(what) + " (value " + std::to_string(i + 1) + " of " + std::to_string(a.size()) + ")";
+  }
+  return {};
+}
+std::string non_finite_result() {
+  const HydroResults& h = hydro_results;
+  const TdStore& t = td_store;
+  for (std::string w : {first_non_finite("panel areas", h.area), first_non_finite("panel centroids", h.centroid),
+                        first_non_finite("panel normals", h.normal), first_non_finite("panel corners", h.corner),
+                        first_non_finite("panel pressures", h.pressure), first_non_finite("point forces", h.point_force),
+                        first_non_finite("motions", h.motion), first_non_finite("panel pressures", t.TD_PRESSURE),
+                        first_non_finite("point forces", t.TD_POINT_FORCE), first_non_finite("gravity", t.TD_GRAVITY),
+                        first_non_finite("velocities", t.TD_VELOCITY),
+                        first_non_finite("accelerations", t.TD_ACCELERATION),
+                        first_non_finite("element loads", t.TD_ELEM_LOAD), first_non_finite("node loads", t.TD_NODE_LOAD),
+                        first_non_finite("section element loads", t.HS_ELEM_LOAD),
+                        first_non_finite("section node loads", t.HS_NODE_LOAD)})
+    if (!w.empty()) return w;
+  return {};
 }
 
 // The model file of the top-level superelement, <FILPRE>T<ISEANA>.FEM.
@@ -245,6 +276,11 @@ void STRU_MAIN() {
   float froude = 0.0F;
   RESTORE_HYDRO_RESULTS(services::trimmed(p.GRIPRE), p.ISTATIC, 1, froude, status);  // the result file
   if (status != 0) error_exit(FLAG_RESULTS, result_failure(status));
+  if (const std::string bad = non_finite_result(); !bad.empty())
+    error_exit(FLAG_RESULTS, "ERROR: The result file " +
+                                 services::FILE_NAME(services::trimmed(p.GRIPRE), snapshot_layout::RESULT_NAME,
+                                                     snapshot_layout::RESULT_EXTENSION) +
+                                 " holds a value that is not finite (NaN or Inf) among its " + bad);
   if (hydro_results.time_domain) check_time_parameters();
   GM1472(p.FILPRE, p.ISEANA, 1, status);
   if (status != 0) {

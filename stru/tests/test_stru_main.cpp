@@ -854,5 +854,36 @@ TEST_F(FrequencyDomainRun, AResultFileWithoutPanelsIsNamedWithTheCause) {
   EXPECT_FALSE(fs::exists("hullL1.FEM"));
 }
 
+// A NaN or Inf in the result file's pressures is refused before any load file is written.
+TEST_F(FrequencyDomainRun, ANonFinitePressureInTheResultFileIsRefused) {
+  for (const char* bad : {"NaN", "Infinity", "-Inf"}) {
+    SCOPED_TRACE(bad);
+    write_fourier_file();
+    // the real part of the second panel's first pressure record
+    std::string text;
+    int seen = 0;
+    bool replaced = false;
+    for (std::string l : database::testing::file_lines("run_loadG1.KTF")) {
+      const bool header = l.rfind("W1PANPRE", 0) == 0;
+      if (header) ++seen;
+      if (seen == 2 && !header && !replaced) {
+        l.replace(l.size() - 32, 16, std::string(16 - std::string(bad).size(), ' ') + bad);
+        replaced = true;
+      }
+      text += l + "\n";
+    }
+    ASSERT_TRUE(replaced) << "no second pressure record";
+    spit("run_loadG1.KTF", text);
+    write_model();
+    spit("stru.inp", "&STRU_PARAMETERS GRIPRE = 'run_load', FILPRE = 'hull', LFORM = T, NTNK = 0 /\n");
+    EXPECT_EQ(solver::test::run_program(KELVO_STRU_PROGRAM, {}), 1);
+    EXPECT_TRUE(ends_with_lines("stru.LIS", {" *** ERROR RETURN FROM TOVRE", "     ERROR FLAG =         -1",
+                                             " ERROR: The result file run_loadG1.KTF holds a value that is not finite "
+                                             "(NaN or Inf) among its panel pressures (value 6 of 8)"}))
+        << tail_of("stru.LIS");
+    EXPECT_FALSE(fs::exists("hullL1.FEM"));
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::stru::test
