@@ -275,7 +275,10 @@ void PRESSURES(PressuresArgs& a) {
     clear_slamming(a);
   } else {
     if (a.ILIN != 3) refuse_slamming(a.ILIN);
-    if (slam.rfind("Dump", 0) == 0) write_slam_dump(a.dump_unit, *a.dump);
+    if (slam.rfind("Dump", 0) == 0) {
+      if (a.dump == nullptr || a.dump_unit == 0) stop_missing_stage("The slamming dump file torv2slam");
+      write_slam_dump(a.dump_unit, *a.dump);
+    }
     if (slam == "DumpNoCalc") {
       clear_slamming(a);
     } else {
