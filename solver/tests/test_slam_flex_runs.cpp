@@ -1,6 +1,7 @@
 // Whole body-exact runs (ILIN = 3) of the shipped Wigley hull (coarse mesh, with the dry part the
 // mesh program writes) that use the slamming dump and flexible modes.
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -125,6 +126,139 @@ TEST_F(SlamFlexRun, SlammingDumpIsWrittenForEveryPass) {
     }
     EXPECT_GT(t_before, 0.0f);
   }
+}
+
+// One symmetric two-node flexible mode of the Wigley hull (L = 100 m, B = 10 m, T = 6.25 m) as the
+// matrix program would give it, with the length scale 1 (metres): the shape w(x) = (5 xi^2 - 1) / 2
+// with xi = x / 50, the mass m(x) of the body distributed as its displaced volume, proportional
+// to 1 - xi^2, so that the mode is orthogonal to heave and pitch in mass and in buoyancy, and its
+// generalised mass M77 = M * int (1 - xi^2) w^2 / int (1 - xi^2) = 2/7 M.
+struct FlexibleHull {
+  static constexpr double mass = 2.835e6, zg = -2.25;  // body frame: 4 m above the keel
+  static constexpr double radii[3] = {3.5, 25.0, 25.0};
+  static constexpr double dry_period = 1.0;            // s
+  static double w(double x) {
+    const double xi = x / 50.0;
+    return 0.5 * (5.0 * xi * xi - 1.0);
+  }
+  static double m77() { return 2.0 / 7.0 * mass; }
+  static double k77() {
+    const double omega = 2.0 * M_PI / dry_period;
+    return m77() * omega * omega;
+  }
+  // the shape file: "z(x)", then x and w(x) every 5 m
+  static void write_shape(const std::string& file) {
+    std::ostringstream s;
+    s << "z(x)\n";
+    for (int x = -50; x <= 50; x += 5) s << x << " " << w(x) << "\n";
+    spit(file, s.str());
+  }
+  // the mode/matrix file with the check sum text; no damping, stiffness only on the mode
+  static void write_mtx(const std::string& file, const std::string& sum) {
+    double M[7][7] = {}, K[7][7] = {};
+    for (int d = 0; d < 3; ++d) M[d][d] = mass;
+    M[0][4] = M[4][0] = mass * zg;
+    M[1][3] = M[3][1] = -mass * zg;
+    M[3][3] = mass * (radii[0] * radii[0] + zg * zg);
+    M[4][4] = mass * (radii[1] * radii[1] + zg * zg);
+    M[5][5] = mass * radii[2] * radii[2];
+    M[6][6] = m77();
+    K[6][6] = k77();
+    std::ostringstream s;
+    s << "Name of actual TVG file...\n'wigley.tvg'\nName of actual DRY_GEO file...\n'0'\n"
+      << "nflex, nflexa, nload1, nload2, nload3...\n 1 0 0 0 0\nCheck sum from KELVO_MATRIX...\n"
+      << (sum + std::string(20, ' ')).substr(0, 20) << "\nFiles defining flexible shapes...\n'flex1.shp'\n";
+    auto rows = [&s](const char* title, const double (*a)[7]) {
+      s << title << "\n";
+      for (int i = 0; i < 7; ++i) {
+        for (int k = 0; k < 7; ++k) {
+          char v[32];
+          std::snprintf(v, sizeof v, "%15.6E", a[i][k]);
+          s << v;
+        }
+        s << "\n";
+      }
+    };
+    const double B[7][7] = {};
+    rows("Global body mass matrix...", M);
+    rows("Global body damping matrix...", B);
+    rows("Global body stiffness matrix...", K);
+    spit(file, s.str());
+  }
+};
+
+class FlexibleRun : public SlamFlexRun {
+ protected:
+  // The coarse hull meshed and set up with the length scale 1, its mode shape and mode/matrix
+  // file. The check sum is the one the solver forms from this input, as the matrix program forms
+  // it from the same input: a first run with another text lists it and stops.
+  static void prepare_flexible(const std::string& solve_items) {
+    const fs::path ex = example_input();
+    fs::copy_file(ex / "wigley.pln", "wigley.pln");
+    spit("setup.inp", replaced(slurp(ex / "setup.inp"), "ALENGTH = 100.0", "ALENGTH = 1.0"));
+    spit("defaults.inp", replaced(replaced(slurp(ex / "defaults.inp"), "NBX = 40", "NBX = 10"), "NBZ = 12", "NBZ = 5"));
+    const ChainStatus c = mesh_and_set_up(".", KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
+    ASSERT_EQ(c.mesh, 0);
+    ASSERT_EQ(c.setup, 0) << slurp("setup.LIS");
+    FlexibleHull::write_shape("flex1.shp");
+    FlexibleHull::write_mtx("ship.mtx", "0");
+    const RunOutcome first = flexible_case("sum", "0.1", solve_items);
+    ASSERT_NE(first.status, 0);
+    const std::string lis = slurp("sum.LIS"), tag = "Check sum based on inp-file  = ";
+    const std::size_t at = lis.find(tag);
+    ASSERT_NE(at, std::string::npos) << lis;
+    FlexibleHull::write_mtx("ship.mtx", lis.substr(at + tag.size(), 20));
+  }
+  static RunOutcome flexible_case(const std::string& name, const std::string& tmax, const std::string& items) {
+    std::string solve = slurp(example_input() / "solve.inp");
+    solve = replaced(solve, "ALENGTH = 100.0", "ALENGTH = 1.0");
+    solve = replaced(replaced(solve, "TMAX = 20.0", "TMAX = " + tmax), "AMPLTD(1) = 1.0", "AMPLTD(1) = 0.0");
+    solve = replaced(solve, "TSTEP = 0.1", "TSTEP = 0.05");
+    solve = replaced(solve, "SHIPPAR", "FILE_MTX = 'ship.mtx', FILE_SHAPE(1) = 'flex1.shp', " + items + ",\n SHIPPAR");
+    spit(name + ".inp", solve);
+    fresh();
+    return run({"/INPUT=" + name}, {}, [](MainCalls&) {});
+  }
+};
+
+// The free flexible hull in calm water, its mode displaced by 0.1 at the start (every mode free):
+// the run goes to its end, the mode oscillates about rest with a period longer than its dry
+// period of 1 s (the water adds mass; its stiffness, from the mode/matrix file, is scaled like the
+// rigid modes' restoring), and its amplitude stays within that of the start; the hull is not
+// pitched by the mode (it is orthogonal to pitch in mass and buoyancy).
+TEST_F(FlexibleRun, FreeFlexibleHullOscillatesBelowItsDryFrequency) {
+  prepare_flexible("SDIS0(7) = 0.1");
+  if (HasFatalFailure()) return;
+  const RunOutcome o = flexible_case("flex", "8.0", "SDIS0(7) = 0.1");
+  ASSERT_EQ(o.status, 0) << o.out << slurp("flex.LIS");
+  ASSERT_EQ(lines_to_last_text("flex.LIS").back(), " FINISHED: SUCCESS");
+  const auto mot = series_rows("wigley_mot");
+  ASSERT_EQ(mot.size(), 161u);
+  ASSERT_EQ(mot[0].size(), 9u);  // t, 7 modes, wave
+  EXPECT_FLOAT_EQ(mot[0][7], 0.1f);
+  // upward crossings of zero by the mode, and its largest excursion
+  std::vector<double> up;
+  double largest = 0;
+  for (std::size_t k = 1; k < mot.size(); ++k) {
+    const double a = mot[k - 1][7], b = mot[k][7];
+    ASSERT_TRUE(std::isfinite(b)) << "t = " << mot[k][0];
+    largest = std::max(largest, std::fabs(b));
+    if (a < 0 && b >= 0) up.push_back(mot[k - 1][0] + (mot[k][0] - mot[k - 1][0]) * (-a) / (b - a));
+    EXPECT_LT(std::fabs(mot[k][5]), 0.01) << "pitch (degrees) at t = " << mot[k][0];
+  }
+  ASSERT_GE(up.size(), 3u) << "the mode oscillates";
+  const double period = (up.back() - up.front()) / static_cast<double>(up.size() - 1);
+  EXPECT_GT(period, 1.05 * FlexibleHull::dry_period);
+  EXPECT_LT(period, 3.0 * FlexibleHull::dry_period);
+  EXPECT_LE(largest, 0.1 * 1.05) << "bounded energy";
+  // the amplitude of the last period is not above that of the first
+  auto swing = [&](double t0, double t1) {
+    double s = 0;
+    for (const auto& r : mot)
+      if (r[0] >= t0 && r[0] <= t1) s = std::max(s, std::fabs(r[7]));
+    return s;
+  };
+  EXPECT_LE(swing(up.back() - period, up.back()), 1.02 * swing(0.0, period));
 }
 
 }  // namespace
