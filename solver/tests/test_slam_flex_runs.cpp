@@ -209,9 +209,10 @@ class FlexibleRun : public SlamFlexRun {
     ASSERT_NE(at, std::string::npos) << lis;
     FlexibleHull::write_mtx("ship.mtx", lis.substr(at + tag.size(), 20));
   }
-  static RunOutcome flexible_case(const std::string& name, const std::string& tmax, const std::string& items) {
+  static RunOutcome flexible_case(const std::string& name, const std::string& tmax, const std::string& items,
+                                  const std::string& alength = "1.0") {
     std::string solve = slurp(example_input() / "solve.inp");
-    solve = replaced(solve, "ALENGTH = 100.0", "ALENGTH = 1.0");
+    solve = replaced(solve, "ALENGTH = 100.0", "ALENGTH = " + alength);
     solve = replaced(replaced(solve, "TMAX = 20.0", "TMAX = " + tmax), "AMPLTD(1) = 1.0", "AMPLTD(1) = 0.0");
     solve = replaced(solve, "TSTEP = 0.1", "TSTEP = 0.05");
     solve = replaced(solve, "SHIPPAR", "FILE_MTX = 'ship.mtx', FILE_SHAPE(1) = 'flex1.shp', " + items + ",\n SHIPPAR");
@@ -259,6 +260,20 @@ TEST_F(FlexibleRun, FreeFlexibleHullOscillatesBelowItsDryFrequency) {
     return s;
   };
   EXPECT_LE(swing(up.back() - period, up.back()), 1.02 * swing(0.0, period));
+}
+
+// A flexible body with another length scale: the panel model, the journals and the result files
+// are scaled by ALENGTH, while the flexible-body input keeps its mass data, points and mode
+// shapes in metres, so the two would not fit together; the input refuses the run with its
+// message on the listing and a failed status, before any step.
+TEST_F(FlexibleRun, FlexibleBodyWithAnotherLengthScaleIsRefused) {
+  prepare_flexible("SDIS0(7) = 0.1");
+  if (HasFatalFailure()) return;
+  const RunOutcome o = flexible_case("scaled", "1.0", "SDIS0(7) = 0.1", "100.0");
+  EXPECT_NE(o.status, 0);
+  const std::string lis = slurp("scaled.LIS");
+  EXPECT_NE(lis.find("A body with flexible modes needs ALENGTH = 1; ALENGTH ="), std::string::npos) << lis;
+  EXPECT_EQ(lis.find("FINISHED: SUCCESS"), std::string::npos);
 }
 
 }  // namespace
