@@ -267,7 +267,7 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
     };
   }
   GreenwaterPass green;
-  if (items.INCLUDE_GREENWATER && items.ILIN != 0 && items.MODE >= 1) {
+  if (items.INCLUDE_GREENWATER && items.ILIN != 0) {
     const FArray<float, 2> base_flow = greenwater_base_flow(m.bvx, m.bvy);
     const GreenwaterPassInputs gin{
         level, t, h.sdis, h.svel, h.sacc, h.x0tvg, h.y0tvg, att.EUL, att.EULT, panel_model::kinematics.xct_pos, g.xct,

@@ -294,7 +294,7 @@ void PRESSURES(PressuresArgs& a) {
     a.dry_panel_geometry();
   }
   if (a.MODE < 1) incident_wave_records(*a.incident);
-  if (a.ILIN != 0 && a.MODE >= 1 && a.INCLUDE_GREENWATER) {
+  if (a.ILIN != 0 && a.INCLUDE_GREENWATER) {
     if (a.green == nullptr) stop_missing_stage("Green water on deck (INCLUDE_GREENWATER)");
     (void)greenwater_step(*a.deck, *a.green, a.TSTEP, a.DEPTH_GRN, out, a.first_stage != 0);
   }
