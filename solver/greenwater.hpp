@@ -218,9 +218,9 @@ struct GreenwaterPassInputs {
 };
 // The base-flow velocity (x, y) of every point as one (2, points) table.
 [[nodiscard]] FArray<float, 2> greenwater_base_flow(const FArray<float, 1>& bvx, const FArray<float, 1>& bvy);
-// Binds the pass's steps to the module state; WET_PAN other than 0 and flexible modes need the
-// disturbance and mode data of the boundary-value solution, which the pass does not gather: the
-// run stops naming them.
+// Binds the pass's steps to the module state; a flexible mode moves the deck edge by its
+// displacement at the deck panel's point. WET_PAN other than 0 needs the disturbance data of the
+// boundary-value solution, which the pass does not gather: the run stops naming them.
 void bind_greenwater_pass(const input::KelvoInp& items, const GreenwaterPassInputs& in, GreenWaterModule& m,
                           GreenwaterPass& pass);
 

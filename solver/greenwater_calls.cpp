@@ -2,6 +2,7 @@
 // the pressure step bound to the module.
 #include <algorithm>
 
+#include "panel_model/kinematics.hpp"
 #include "panel_model/panel_model.hpp"
 #include "solver/arrays.hpp"
 #include "solver/greenwater.hpp"
@@ -49,7 +50,6 @@ void bind_greenwater_pass(const input::KelvoInp& items, const GreenwaterPassInpu
                           GreenwaterPass& pass) {
   const int nmot = static_cast<int>(in.sdis.extent(2)), E = in.level;
   if (items.WET_PAN != 0) stop_missing_stage("The disturbance of the deck-edge water (WET_PAN other than 0)");
-  if (nmot > 6) stop_missing_stage("The flexible modes at the deck edge (green water with flexible modes)");
   pass.sdis.assign(static_cast<std::size_t>(nmot), 0.0f);
   pass.svel.assign(static_cast<std::size_t>(nmot), 0.0f);
   for (int k = 1; k <= nmot; ++k) {
@@ -66,7 +66,12 @@ void bind_greenwater_pass(const input::KelvoInp& items, const GreenwaterPassInpu
   pass.bc = std::make_unique<GreenwaterBcArgs>(GreenwaterBcArgs{
       .nmot = nmot, .WET_PAN = items.WET_PAN, .t = in.t, .BULWARK = items.BULWARK, .sdis = pass.sdis.data(),
       .svel = pass.svel.data(), .xt = in.x0tvg(E), .yt = in.y0tvg(E), .Q = in.EULT.data(), .EUL = in.EUL.data(),
-      .fs_pos = in.fs_pos, .xct = in.xct, .U = in.U, .wave = in.wave});
+      .fs_pos = in.fs_pos, .xct = in.xct, .U = in.U, .wave = in.wave,
+      // a flexible mode moves the deck edge with its displacement at the panel's point
+      .flex_mode = [](int k, int p, float d[3]) {
+        const int q = panel_model::grid.body_point_index(p);
+        for (int r = 0; r < 3; ++r) d[r] = q >= 1 ? panel_model::kinematics.dxct(r + 1, k, q) : 0.0f;
+      }});
   const GreenwaterBcArgs* bc = pass.bc.get();
   const GreenwaterFlowArgs* fl = &pass.flow;
   const float X_GRN = items.X_GRN, DX_GRN = items.DX_GRN;

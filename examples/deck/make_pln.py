@@ -33,11 +33,11 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "input", "dec
 # two-node mode w(x) = (5 xi^2 - 1) / 2, xi = 2x/L, orthogonal to heave and pitch for a mass that
 # is distributed like the displaced volume (proportional to 1 - xi^2); its generalised mass is
 # 2/7 of the mass and its stiffness sets a dry period of 1 s. The check sum is the text that
-# kelvo_solve forms from flex.inp (it lists it when the file's text differs).
+# kelvo_solve forms from flex.inp and flex_water.inp (it lists it when the file's text differs).
 import math
 
 M, ZG, RADII, DRY_PERIOD = 2.835e6, -2.25, (3.5, 25.0, 25.0), 1.0
-CHECK_SUM = "2.73243E+03"
+CHECK_SUM, CHECK_SUM_DRY = "2.73243E+03", "4.35090E+03"
 here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "input")
 with open(os.path.join(here, "flex1.shp"), "w") as f:
     f.write("z(x)\n" + "".join(f"{x} {0.5 * (5 * (x / 50.0) ** 2 - 1):.6f}\n" for x in range(-50, 51, 5)))
@@ -53,9 +53,12 @@ mass[5][5] = M * RADII[2] ** 2
 mass[6][6] = 2.0 / 7.0 * M
 stiff[6][6] = mass[6][6] * (2 * math.pi / DRY_PERIOD) ** 2
 rows = lambda a: "".join("".join(f"{v:15.6E}" for v in r) + "\n" for r in a)
-with open(os.path.join(here, "deck.mtx"), "w") as f:
-    f.write("Name of actual TVG file...\n'deck.tvg'\nName of actual DRY_GEO file...\n'0'\n"
-            "nflex, nflexa, nload1, nload2, nload3...\n 1 0 0 0 0\nCheck sum from KELVO_MATRIX...\n"
-            f"{CHECK_SUM:<20}\nFiles defining flexible shapes...\n'flex1.shp'\n"
-            "Global body mass matrix...\n" + rows(mass) + "Global body damping matrix...\n" +
-            rows([[0.0] * 7 for _ in range(7)]) + "Global body stiffness matrix...\n" + rows(stiff))
+# deck.mtx for the run without the dry part, deck_dry.mtx for the body-exact run with it (the
+# dry-part file name enters the check sum)
+for name, drygeo, check_sum in (("deck.mtx", "0", CHECK_SUM), ("deck_dry.mtx", "deck_dry.geo", CHECK_SUM_DRY)):
+    with open(os.path.join(here, name), "w") as f:
+        f.write("Name of actual TVG file...\n'deck.tvg'\nName of actual DRY_GEO file...\n"
+                f"'{drygeo}'\nnflex, nflexa, nload1, nload2, nload3...\n 1 0 0 0 0\n"
+                f"Check sum from KELVO_MATRIX...\n{check_sum:<20}\nFiles defining flexible shapes...\n'flex1.shp'\n"
+                "Global body mass matrix...\n" + rows(mass) + "Global body damping matrix...\n" +
+                rows([[0.0] * 7 for _ in range(7)]) + "Global body stiffness matrix...\n" + rows(stiff))
