@@ -269,13 +269,15 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   GreenwaterPass green;
   if (items.INCLUDE_GREENWATER && items.ILIN != 0) {
     const FArray<float, 2> base_flow = greenwater_base_flow(m.bvx, m.bvy);
-    const GreenwaterPassInputs gin{
+    GreenwaterPassInputs gin{
         level, t, h.sdis, h.svel, h.sacc, h.x0tvg, h.y0tvg, att.EUL, att.EULT, panel_model::kinematics.xct_pos, g.xct,
         base_flow,
         [&comps](float x, float y, float tt, float& eta, float v[3]) {
           waves::iwave_lin_vel(x, y, 0.0f, tt, comps, eta, v[0], v[1], v[2]);
         },
         g.body_nvec, g.body_centroid, m.deck_press_work};
+    gin.mode_vel = &svel_now;
+    gin.mode_dis = &sdis_now;
     bind_greenwater_pass(items, gin, greenwater_state, green);
     a.deck = &greenwater_state.deck;
     a.green = &green.model;
