@@ -18,4 +18,17 @@ struct DeckWater {
 [[nodiscard]] bool check_deck_water(const std::filesystem::path& file, int points, double rho_g, DeckWater& found,
                                     std::string& error);
 
+struct SlamEntry {
+  double first_entry = -1;  // t of the first record with the section in the water (h > 0)
+  double peak_time = -1;    // t of the largest |force|
+  double peak = 0;          // the largest |force|
+};
+
+// Reads a section's force series of the slamming step (h_vr_3d_slam_forceNNN.res: t, the
+// penetration h, the relative velocity vr, positive while h decreases, and the force) and checks
+// that the force is 0 in every record with the section out of the water (h <= 0), that there is
+// a force, and that its largest magnitude falls in the entry phase (vr < 0) of the section's
+// first immersion. False with a message in error otherwise.
+[[nodiscard]] bool check_slam_entry(const std::filesystem::path& file, SlamEntry& found, std::string& error);
+
 }  // namespace kelvo::examples

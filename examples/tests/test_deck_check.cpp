@@ -48,5 +48,37 @@ TEST(DeckCheck, SoundDeckWaterPassesAndFaultsSayWhy) {
   }
 }
 
+TEST(SlamCheck, ForceOnlyInTheWaterAndItsPeakAtEntry) {
+  struct Case {
+    const char* name;
+    const char* records;
+    bool ok;
+    const char* says;
+  };
+  // t, h, vr, force
+  const Case cases[] = {
+      {"entry peak", "0.0 -1.0 -2.0 0.0\n0.1 0.5 -2.0 -600.0\n0.2 1.0 1.0 100.0\n0.3 -0.5 2.0 0.0\n", true, ""},
+      {"force out of water", "0.0 -1.0 -2.0 5.0\n", false, "out of the water"},
+      {"no force", "0.0 -1.0 -2.0 0.0\n0.1 0.5 -2.0 0.0\n", false, "no slamming force"},
+      {"peak at exit", "0.0 -1.0 -2.0 0.0\n0.1 0.5 -2.0 -60.0\n0.2 1.0 1.0 100.0\n", false, "not in the entry"},
+      {"peak in a later immersion",
+       "0.0 0.5 -2.0 -60.0\n0.1 -0.5 2.0 0.0\n0.2 0.5 -2.0 -600.0\n", false, "first immersion"},
+  };
+  for (const Case& c : cases) {
+    const fs::path p = fio::test_support::work_root() / (std::string("slam_check_") + c.name);
+    std::ofstream(p) << c.records;
+    SlamEntry found;
+    std::string error;
+    EXPECT_EQ(check_slam_entry(p, found, error), c.ok) << c.name << ": " << error;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(found.first_entry, 0.1);
+      EXPECT_DOUBLE_EQ(found.peak_time, 0.1);
+    } else {
+      EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+    }
+    fs::remove(p);
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::examples
