@@ -11,6 +11,9 @@
 
 #include "panel_model/panel_model.hpp"
 #include "solver/arrays.hpp"
+#include "solver/slam_files.hpp"
+#include "solver/slam_sections.hpp"
+#include "solver/slam_step.hpp"
 #include "solver/tests/wigley_run_fixture.hpp"
 
 namespace kelvo::solver::test {
@@ -274,6 +277,57 @@ TEST_F(FlexibleRun, FlexibleBodyWithAnotherLengthScaleIsRefused) {
   const std::string lis = slurp("scaled.LIS");
   EXPECT_NE(lis.find("A body with flexible modes needs ALENGTH = 1; ALENGTH ="), std::string::npos) << lis;
   EXPECT_EQ(lis.find("FINISHED: SUCCESS"), std::string::npos);
+}
+
+// The deck example's slamming run held in its 6 m head wave, without and with the free-surface
+// correction (REL_V_MODEL = 1). Without it the section sees the incident elevation (the surface
+// z_low + h of slampos001.res equals zeta0, the table penetration being the geometric one);
+// with it the first step still does, and from the second step on the surface is lifted or
+// lowered by the disturbance elevation at the section's nearest free-surface node: by some
+// centimetres at least once, and by less than the wave amplitude always.
+TEST_F(SlamFlexRun, SlammingSurfaceTakesTheDisturbanceElevationWithRelVModel) {
+  const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "deck" / "input";
+  for (const auto& f : fs::directory_iterator(ex)) fs::copy_file(f.path(), f.path().filename());
+  const ChainStatus c = mesh_and_set_up(".", KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
+  ASSERT_EQ(c.mesh, 0);
+  ASSERT_EQ(c.setup, 0) << slurp("setup.LIS");
+  for (const char* name : {"slam", "slam_relative"}) {
+    fresh();
+    slam = {};  // the slamming step sets itself up on its first call of a run
+    slam_files = {};
+    slam_step_maps = {};
+    const RunOutcome o = run({std::string("/INPUT=") + name}, {}, [](MainCalls&) {});
+    ASSERT_EQ(o.status, 0) << o.out << slurp(std::string(name) + ".LIS");
+    fs::copy_file("slampos001.res", std::string(name) + "_pos", fs::copy_options::overwrite_existing);
+  }
+  // t, x, y, z_low, zeta0, z_low + h, ... (no header lines)
+  auto rows_of = [](const std::string& file) {
+    std::vector<std::vector<double>> rows;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream f(line);
+      std::vector<double> r;
+      for (double v; f >> v;) r.push_back(v);
+      if (r.size() >= 6) rows.push_back(r);
+    }
+    return rows;
+  };
+  const auto plain = rows_of("slam_pos"), relative = rows_of("slam_relative_pos");
+  ASSERT_EQ(plain.size(), 81u);
+  ASSERT_EQ(relative.size(), plain.size());
+  double largest = 0;
+  for (std::size_t k = 0; k < plain.size(); ++k) {
+    const double t = plain[k][0];
+    EXPECT_NEAR(plain[k][5], plain[k][4], 1e-5) << "t = " << t;
+    EXPECT_EQ(relative[k][4], plain[k][4]) << "the same incident elevation at t = " << t;
+    const double lift = relative[k][5] - relative[k][4];
+    if (t < 0.15) {
+      EXPECT_NEAR(lift, 0.0, 1e-5) << "no correction in the first step, t = " << t;
+    }
+    EXPECT_LT(std::fabs(lift), 6.0) << "t = " << t;
+    largest = std::max(largest, std::fabs(lift));
+  }
+  EXPECT_GT(largest, 0.05);
 }
 
 }  // namespace
