@@ -11,6 +11,7 @@
 
 #include "panel_model/panel_model.hpp"
 #include "solver/arrays.hpp"
+#include "solver/motion_state.hpp"
 #include "solver/slam_files.hpp"
 #include "solver/slam_sections.hpp"
 #include "solver/slam_step.hpp"
@@ -263,6 +264,25 @@ TEST_F(FlexibleRun, FreeFlexibleHullOscillatesBelowItsDryFrequency) {
     return s;
   };
   EXPECT_LE(swing(up.back() - period, up.back()), 1.02 * swing(0.0, period));
+}
+
+// The same hull with its flexible mode fixed (MFFB(7) = 0) at 0.1: the run goes to its end and
+// the mode keeps its displacement and no velocity in the motion histories of the run, not only in
+// the motion file, while the rigid modes stay free.
+TEST_F(FlexibleRun, FixedFlexibleModeKeepsItsDisplacement) {
+  prepare_flexible("SDIS0(7) = 0.1, MFFB(7) = 0");
+  if (HasFatalFailure()) return;
+  const RunOutcome o = flexible_case("fixed", "2.0", "SDIS0(7) = 0.1, MFFB(7) = 0");
+  ASSERT_EQ(o.status, 0) << o.out << slurp("fixed.LIS");
+  const MotionHistories& h = main_loop_state.motion;
+  ASSERT_EQ(h.sdis.extent(2), 7);
+  for (int l = 1; l <= 5; ++l) {
+    EXPECT_FLOAT_EQ(h.sdis(l, 7), 0.1f) << "level " << l;
+    EXPECT_LT(std::fabs(h.svel(l, 7)), 1e-12f) << "level " << l;  // the solve leaves round-off
+  }
+  const auto mot = series_rows("wigley_mot");
+  ASSERT_EQ(mot.size(), 41u);
+  EXPECT_GT(std::fabs(mot.back()[3]), 1e-3) << "heave stays free";
 }
 
 // A flexible body with another length scale: the panel model, the journals and the result files
