@@ -9,6 +9,10 @@
 #   CHECKS         "<file>,<column>,<from t>,<low>,<high>" items, "|"-separated: the largest
 #                  |value| of the column from t on must lie in [low, high]
 #   PRESENT, ABSENT  files that must, or must not, be left in the run's folder ("|"-separated)
+#   DECK           "<file>,<points>,<rho g>,<low>,<high>": the deck-pressure file must pass
+#                  DECK_CHECKER (kelvo_check_deck) with its largest water depth in [low, high]
+#   SLAM           a section force file of the slamming step that must pass SLAM_CHECKER
+#                  (kelvo_check_slam): no force out of the water, the largest at water entry
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(COPY "${CASE_DIR}/input/" DESTINATION "${WORK_DIR}")
@@ -86,3 +90,24 @@ foreach(check ${checks})
     message(FATAL_ERROR "${err}")
   endif()
 endforeach()
+
+if(DECK)
+  string(REPLACE "," ";" c "${DECK}")
+  list(GET c 0 file)
+  list(GET c 1 points)
+  list(GET c 2 rho_g)
+  list(GET c 3 low)
+  list(GET c 4 high)
+  execute_process(COMMAND "${DECK_CHECKER}" "${WORK_DIR}/${file}" ${points} ${rho_g} ${low} ${high}
+    RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${err}")
+  endif()
+endif()
+
+if(SLAM)
+  execute_process(COMMAND "${SLAM_CHECKER}" "${WORK_DIR}/${SLAM}" RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${err}")
+  endif()
+endif()

@@ -385,25 +385,32 @@ void inslv_units_and_files(InslvContext& c) {
   for (int i = 1; i <= std::min(c.nmot, 100); ++i) in.T_NATURAL(i) *= s;
   in.UVRSLAM /= sgl;
 
-  auto Ln = [&](int n) { return std::pow(L, static_cast<float>(n)); };
+  // the flexible variant keeps its lengths in metres: its powers of L are 1
+  const float Lm = c.flex ? 1.0f : L;
+  auto Ln = [&](int n) { return std::pow(Lm, static_cast<float>(n)); };
   BodyMatrices& b = m.body;
   for (int i = 1; i <= 6; ++i)
     for (int j = 1; j <= 6; ++j) {
       const int n = pair_power(i, j);
-      const float damping_scale = s * rho * Ln(n), restoring_scale = rho * g * Ln(n - 1);
-      if (!b.damping.empty()) b.damping(i, j) /= damping_scale;
-      m.LINEAR_DAMPING(i, j) /= damping_scale;
-      if (!b.stiffness.empty()) b.stiffness(i, j) /= restoring_scale;
-      m.LINEAR_RESTORING(i, j) /= restoring_scale;
+      m.LINEAR_DAMPING(i, j) /= s * rho * Ln(n);
+      m.LINEAR_RESTORING(i, j) /= rho * g * Ln(n - 1);
     }
-  // The per-cut matrices of the mode/matrix file, in the same pattern for all three groups.
+  // The body damping and restoring matrices over all modes: a flexible mode's rows and columns
+  // take the same factors rho s and rho g as the rigid ones.
+  for (int j = 1; j <= static_cast<int>(b.damping.extent(2)); ++j)
+    for (int i = 1; i <= static_cast<int>(b.damping.extent(1)); ++i) b.damping(i, j) /= s * rho * Ln(pair_power(i, j));
+  for (int j = 1; j <= static_cast<int>(b.stiffness.extent(2)); ++j)
+    for (int i = 1; i <= static_cast<int>(b.stiffness.extent(1)); ++i)
+      b.stiffness(i, j) /= rho * g * Ln(pair_power(i, j) - 1);
+  // The per-cut matrices of the mode/matrix file, in the same pattern for all three groups: six
+  // load components by every mode.
   for (auto [mass, damping, stiffness] : {std::tuple{&b.x_mass, &b.x_damping, &b.x_stiffness},
                                           std::tuple{&b.y_mass, &b.y_damping, &b.y_stiffness},
                                           std::tuple{&b.z_mass, &b.z_damping, &b.z_stiffness}}) {
     if (mass->empty()) continue;
     for (int q = 1; q <= mass->extent(3); ++q)
       for (int i = 1; i <= 6; ++i)
-        for (int j = 1; j <= std::min<long>(6, mass->extent(2)); ++j) {
+        for (int j = 1; j <= static_cast<int>(mass->extent(2)); ++j) {
           const int n = pair_power(i, static_cast<int>(j));
           (*mass)(i, j, q) /= rho * Ln(n);
           (*damping)(i, j, q) /= s * rho * Ln(n);

@@ -215,12 +215,18 @@ struct GreenwaterPassInputs {
   const FArray<float, 2>& panel_normal;  // (>= 3, panels)
   const FArray<float, 2>& xcte;          // (3, panels)
   FArray<float, 1>& pgrn_pan;            // (panels)
+  // WET_PAN other than 0: the mode factors of the local-flow fields, the mode velocities and
+  // displacements as the panel model follows them (nmot each)
+  const FArray<float, 1>* mode_vel = nullptr;
+  const FArray<float, 1>* mode_dis = nullptr;
 };
 // The base-flow velocity (x, y) of every point as one (2, points) table.
 [[nodiscard]] FArray<float, 2> greenwater_base_flow(const FArray<float, 1>& bvx, const FArray<float, 1>& bvy);
-// Binds the pass's steps to the module state; WET_PAN other than 0 and flexible modes need the
-// disturbance and mode data of the boundary-value solution, which the pass does not gather: the
-// run stops naming them.
+// Binds the pass's steps to the module state; a flexible mode moves the deck edge by its
+// displacement at the deck panel's point. With WET_PAN other than 0 the deck-edge water takes the
+// disturbance of the boundary-value solution at the free-surface point: its elevation and
+// velocity at the level of the pass (symmetric and antisymmetric problem), the steady frame
+// velocity and the local-flow velocities of the symmetric and antisymmetric modes.
 void bind_greenwater_pass(const input::KelvoInp& items, const GreenwaterPassInputs& in, GreenWaterModule& m,
                           GreenwaterPass& pass);
 

@@ -2,6 +2,7 @@
 // the pressure step bound to the module.
 #include <algorithm>
 
+#include "panel_model/kinematics.hpp"
 #include "panel_model/panel_model.hpp"
 #include "solver/arrays.hpp"
 #include "solver/greenwater.hpp"
@@ -48,8 +49,6 @@ FArray<float, 2> greenwater_base_flow(const FArray<float, 1>& bvx, const FArray<
 void bind_greenwater_pass(const input::KelvoInp& items, const GreenwaterPassInputs& in, GreenWaterModule& m,
                           GreenwaterPass& pass) {
   const int nmot = static_cast<int>(in.sdis.extent(2)), E = in.level;
-  if (items.WET_PAN != 0) stop_missing_stage("The disturbance of the deck-edge water (WET_PAN other than 0)");
-  if (nmot > 6) stop_missing_stage("The flexible modes at the deck edge (green water with flexible modes)");
   pass.sdis.assign(static_cast<std::size_t>(nmot), 0.0f);
   pass.svel.assign(static_cast<std::size_t>(nmot), 0.0f);
   for (int k = 1; k <= nmot; ++k) {
@@ -66,7 +65,40 @@ void bind_greenwater_pass(const input::KelvoInp& items, const GreenwaterPassInpu
   pass.bc = std::make_unique<GreenwaterBcArgs>(GreenwaterBcArgs{
       .nmot = nmot, .WET_PAN = items.WET_PAN, .t = in.t, .BULWARK = items.BULWARK, .sdis = pass.sdis.data(),
       .svel = pass.svel.data(), .xt = in.x0tvg(E), .yt = in.y0tvg(E), .Q = in.EULT.data(), .EUL = in.EUL.data(),
-      .fs_pos = in.fs_pos, .xct = in.xct, .U = in.U, .wave = in.wave});
+      .fs_pos = in.fs_pos, .xct = in.xct, .U = in.U, .wave = in.wave,
+      // a flexible mode moves the deck edge with its displacement at the panel's point
+      .flex_mode = [](int k, int p, float d[3]) {
+        const int q = panel_model::grid.body_point_index(p);
+        for (int r = 0; r < 3; ++r) d[r] = q >= 1 ? panel_model::kinematics.dxct(r + 1, k, q) : 0.0f;
+      }});
+  if (items.WET_PAN != 0) {
+    if (in.mode_vel == nullptr || in.mode_dis == nullptr)
+      stop_missing_stage("The mode factors of the deck-edge disturbance (WET_PAN other than 0)");
+    const FArray<float, 1>* mv = in.mode_vel;
+    const FArray<float, 1>* md = in.mode_dis;
+    // zs, za: elevation; vs, va: velocity of the symmetric and antisymmetric problem at level E;
+    // w: the steady frame velocity; s, an: the local-flow velocities of the symmetric and of the
+    // antisymmetric modes times their velocities and displacements
+    pass.bc->disturbance = [E, nmot, mv, md](int p, float& zs, float& za, float vs[3], float va[3], float w[2],
+                                             float s[3], float an[3]) {
+      const SolverArraysModule& A = arrays;
+      auto has = [p](const auto& f, int dim) { return p >= 1 && p <= static_cast<int>(f.extent(dim)); };
+      zs = has(A.zeta_val, 2) ? A.zeta_val(E, p) : 0.0f;
+      za = has(A.zeta_val_a, 2) ? A.zeta_val_a(E, p) : 0.0f;
+      for (int d = 1; d <= 3; ++d) {
+        vs[d - 1] = has(A.surf_vel, 3) ? A.surf_vel(E, d, p) : 0.0f;
+        va[d - 1] = has(A.surf_vel_a, 3) ? A.surf_vel_a(E, d, p) : 0.0f;
+        s[d - 1] = an[d - 1] = 0.0f;
+      }
+      w[0] = has(A.fvx, 1) ? A.fvx(p) : 0.0f;
+      w[1] = has(A.fvy, 1) ? A.fvy(p) : 0.0f;
+      if (!has(A.v1loc, 3) || !has(A.v2loc, 3)) return;
+      for (int k = 1; k <= nmot; ++k) {
+        float* g = A.mode_is_sym(k) ? s : an;
+        for (int d = 1; d <= 3; ++d) g[d - 1] += A.v1loc(d, k, p) * (*mv)(k) + A.v2loc(d, k, p) * (*md)(k);
+      }
+    };
+  }
   const GreenwaterBcArgs* bc = pass.bc.get();
   const GreenwaterFlowArgs* fl = &pass.flow;
   const float X_GRN = items.X_GRN, DX_GRN = items.DX_GRN;

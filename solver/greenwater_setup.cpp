@@ -296,9 +296,24 @@ void SET_GREENWATER_PANEL(GreenwaterPanelArgs& a, GreenWaterModule& m) {
       }
     }
   }
-  if (m.nwet_grn == 0)
-    refuse("ERROR: No deck cell lies inside the deck outline in SET_GREENWATER_PANEL: the deck panels must run" +
-           std::string(" counter-clockwise seen from above"));
+  if (m.nwet_grn == 0) {
+    // The centre of the first deck panel lies inside the outline: its winding sum tells a deck
+    // that runs the wrong way (-2 pi) or whose outline is open from one that the cells miss.
+    const float pcx = 0.25f * (cx(c1, 1) + cx(c1, 2) + cx(c1, 3) + cx(c1, 4));
+    const float pcy = 0.25f * (cy(c1, 1) + cy(c1, 2) + cy(c1, 3) + cy(c1, 4));
+    const float inside = WINDING_SUM(pcx, pcy, nseg, s.seg);
+    if (inside > 4.0f)
+      refuse("ERROR: No deck cell lies inside the deck outline in SET_GREENWATER_PANEL: the cell size DX_GRN = " +
+             std::to_string(dx) + " (in the solver's length unit, metres / ALENGTH) is too coarse for the deck," +
+             " which runs from x = " + std::to_string(xmin) + " to " + std::to_string(xmax) + " and from y = " +
+             std::to_string(ymin) + " to " + std::to_string(ymax));
+    if (inside < -4.0f)
+      refuse("ERROR: No deck cell lies inside the deck outline in SET_GREENWATER_PANEL: the deck panels must run" +
+             std::string(" counter-clockwise seen from above"));
+    refuse("ERROR: No deck cell lies inside the deck outline in SET_GREENWATER_PANEL: the outline of the deck" +
+           std::string(" panels is not closed (winding sum ") + std::to_string(inside) +
+           " at the centre of the first deck panel, 2 pi expected)");
+  }
 
   const float xc = xmin + 0.5f * dx, zc = z1 - (xc - x1) * nxn / nzn;
   const float dxd = dx / nzn;

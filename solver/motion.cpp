@@ -87,6 +87,14 @@ void CONSTR(int nmot, int ndof, int& im, FArray<float, 2>& A, const FArray<int, 
     A(im, 4) = TMAT(mm, 1), A(im, 5) = TMAT(mm, 2), A(im, 6) = TMAT(mm, 3);
     A(4, im) = -EULT(1, mm), A(5, im) = -EULT(2, mm), A(6, im) = -EULT(3, mm);
   }
+  // a fixed flexible mode: its acceleration is 0, so that it stays at its initial displacement,
+  // which the motion file reports for it
+  for (int k = 7; k <= nmot; ++k) {
+    if (MFFB(k) != 0) continue;
+    next();
+    A(im, k) = 1.0f;
+    A(k, im) = -1.0f;
+  }
 }
 
 void CONSTR_RHS(int nmot, int ndof, float XMTN, float YMTN, float ZMTN, const FArray<float, 2>& svel,
@@ -119,6 +127,11 @@ void CONSTR_RHS(int nmot, int ndof, float XMTN, float YMTN, float ZMTN, const FA
     if (MFFB(mm + 3) != 0) continue;
     next();
     b(im) = TMAT(mm, 1) * c1 + TMAT(mm, 2) * c2 + TMAT(mm, 3) * c3;
+  }
+  for (int k = 7; k <= nmot; ++k) {
+    if (MFFB(k) != 0) continue;
+    next();
+    b(im) = 0.0f;
   }
 }
 

@@ -221,6 +221,22 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
                   [&] { get_slamming_main_call(items, runctl); },
                   {},          &terms,            &accel, &forces,      &osc,
                   &p.f};
+  // the slamming dump of the pass (FILE_SLAM beginning "Dump"): the panel model with its dry
+  // part, the input components, the motion histories and the body transformation
+  const int nnodes = solve_main_state.node_count > 0 ? solve_main_state.node_count : g.nnode_wet;
+  SlamDumpArgs dump{selector, selector + 2, nbody, ndry, g.npoint, nnodes, g.nelem, nmot, g.grid_nodes,
+                    g.body_panel_index, g.body_point_index, g.panel_nodes, g.xct, g.panel_moments, g.nvec,
+                    runctl.t, items.NOMEGA, runctl.it,
+                    {&input::inslv.wave_omega, &input::inslv.wave_k, &items.BETA, &items.AMPLTD, &items.PHASE},
+                    h.sdis, h.svel, h.sacc, trimmed(items.FILE_SLAM), trimmed(items.FILE_TVG),
+                    trimmed(items.FILE_DRYGEO), items.TSTEP, runctl.istage, runctl.mstep, {}, items.GRAV,
+                    items.DENSITY};
+  if (slam.rfind("Dump", 0) == 0) {
+    for (int c = 1; c <= 3; ++c)
+      for (int r = 1; r <= 3; ++r) dump.transform[r - 1 + 3 * (c - 1)] = att.EUL(r, c);
+    a.dump_unit = input::inslv.slam_dump_unit;
+    a.dump = &dump;
+  }
   if (geometry) {
     forces.dry_p1 = &m.dry_val1;
     forces.dry_p2 = &m.dry_val2;
@@ -251,15 +267,17 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
     };
   }
   GreenwaterPass green;
-  if (items.INCLUDE_GREENWATER && items.ILIN != 0 && items.MODE >= 1) {
+  if (items.INCLUDE_GREENWATER && items.ILIN != 0) {
     const FArray<float, 2> base_flow = greenwater_base_flow(m.bvx, m.bvy);
-    const GreenwaterPassInputs gin{
+    GreenwaterPassInputs gin{
         level, t, h.sdis, h.svel, h.sacc, h.x0tvg, h.y0tvg, att.EUL, att.EULT, panel_model::kinematics.xct_pos, g.xct,
         base_flow,
         [&comps](float x, float y, float tt, float& eta, float v[3]) {
           waves::iwave_lin_vel(x, y, 0.0f, tt, comps, eta, v[0], v[1], v[2]);
         },
         g.body_nvec, g.body_centroid, m.deck_press_work};
+    gin.mode_vel = &svel_now;
+    gin.mode_dis = &sdis_now;
     bind_greenwater_pass(items, gin, greenwater_state, green);
     a.deck = &greenwater_state.deck;
     a.green = &green.model;

@@ -275,7 +275,10 @@ void PRESSURES(PressuresArgs& a) {
     clear_slamming(a);
   } else {
     if (a.ILIN != 3) refuse_slamming(a.ILIN);
-    if (slam.rfind("Dump", 0) == 0) write_slam_dump(a.dump_unit, *a.dump);
+    if (slam.rfind("Dump", 0) == 0) {
+      if (a.dump == nullptr || a.dump_unit == 0) stop_missing_stage("The slamming dump file torv2slam");
+      write_slam_dump(a.dump_unit, *a.dump);
+    }
     if (slam == "DumpNoCalc") {
       clear_slamming(a);
     } else {
@@ -291,7 +294,7 @@ void PRESSURES(PressuresArgs& a) {
     a.dry_panel_geometry();
   }
   if (a.MODE < 1) incident_wave_records(*a.incident);
-  if (a.ILIN != 0 && a.MODE >= 1 && a.INCLUDE_GREENWATER) {
+  if (a.ILIN != 0 && a.INCLUDE_GREENWATER) {
     if (a.green == nullptr) stop_missing_stage("Green water on deck (INCLUDE_GREENWATER)");
     (void)greenwater_step(*a.deck, *a.green, a.TSTEP, a.DEPTH_GRN, out, a.first_stage != 0);
   }

@@ -80,14 +80,15 @@ struct RunControl;
 // column in the panel tables (scratch, rebuilt at every call).
 struct SlamStepMaps {
   FArray<int, 1> element_index, panel_index;
+  FArray<float, 2> earth_nodes;  // (3, nodes) earth-frame node coordinates, REL_V_MODEL = 1
 };
 extern SlamStepMaps slam_step_maps;
 // The step of the current stage on the run's modules: the panel model's body panels (the wet body
 // panels, then the dry panels the slamming arrays have room for), the motion histories at the
 // level the time-level selector names, the attitude matrices, the input items, the run's wave and
 // the unit of "slam_earth_pos1.dat"; the two slamming arrays of the pressure step receive the
-// result. The free-surface correction (REL_V_MODEL = 1) needs earth-frame node coordinates that
-// this build does not keep: such a run stops, naming what is missing.
+// result. With the free-surface correction (REL_V_MODEL = 1) the step reads at every section's
+// nearest sheet node the disturbance elevation of the free surface of the pass.
 void get_slamming_main_call(input::KelvoInp& items, RunControl& runctl);
 
 }  // namespace kelvo::solver

@@ -23,11 +23,51 @@ std::string trimmed_name(const std::string& s) {
   return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
+// The earth-frame node coordinates that the free-surface correction reads: for every grid node m
+// of the sheets (numbered sheet after sheet) its horizontal position and, as z, the disturbance
+// elevation of the free surface there at history level l, interpolated from the collocation
+// points of the node's neighbour panels (sum of w_k zeta(c_k) over the table of the node);
+// nodes off the free-surface sheets get z = 0. On a half model the mirror node S + m follows at
+// y negated with the symmetric minus the antisymmetric elevation, the node itself taking their
+// sum.
+void earth_node_elevations(int l, int isym, FArray<float, 2>& out) {
+  const panel_model::Grid& g = panel_model::grid;
+  const SolverArraysModule& A = arrays;
+  int S = 0;
+  for (int j = 1; j <= g.npatch; ++j) S += (g.NP1(j) - 1) * (g.NP2(j) - 1);
+  const int n = isym == 1 ? 2 * S : S;
+  if (out.extent(1) != 3 || out.extent(2) != std::max(n, 1)) out = FArray<float, 2>(3, std::max(n, 1));
+  out.fill(0.0f);
+  const auto& table = A.neighbours;
+  if (table.nbr_unknown.extent(2) < S)
+    stop_missing_stage("The grid-node neighbourhood of the slamming free-surface correction (FIND_NEIGHBOUR)");
+  auto at_node = [&](const FArray<float, 2>& zeta, int m) {
+    if (zeta.empty() || zeta.lbound(1) > l || zeta.ubound(1) < l) return 0.0f;
+    float e = 0.0f;
+    for (int k = 1; k <= 4; ++k) {
+      const int c = table.nbr_unknown(k, m);
+      if (c >= 1 && c <= zeta.ubound(2)) e += table.nbr_weight(k, m) * zeta(l, c);
+    }
+    return e;
+  };
+  int m = 0;
+  for (int j = 1; j <= g.npatch; ++j) {
+    const int nodes = (g.NP1(j) - 1) * (g.NP2(j) - 1);
+    for (int i = 1; i <= nodes; ++i) {
+      ++m;
+      const float x = g.grid_nodes(1, m), y = g.grid_nodes(2, m);
+      const bool surface = g.KP(j) == 3;
+      const float es = surface ? at_node(A.zeta_val, m) : 0.0f;
+      const float ea = surface && isym == 1 ? at_node(A.zeta_val_a, m) : 0.0f;
+      out(1, m) = x, out(2, m) = y, out(3, m) = es + ea;
+      if (isym == 1) out(1, S + m) = x, out(2, S + m) = -y, out(3, S + m) = es - ea;
+    }
+  }
+}
+
 }  // namespace
 
 void get_slamming_main_call(input::KelvoInp& items, RunControl& runctl) {
-  if (items.REL_V_MODEL == 1)
-    stop_missing_stage("The earth-frame node coordinates of the slamming free-surface correction (REL_V_MODEL = 1)");
   const panel_model::Grid& g = panel_model::grid;
   PressuresModule& p = pressures_state;
   MainLoopModule& ml = main_loop_state;
@@ -87,6 +127,10 @@ void get_slamming_main_call(input::KelvoInp& items, RunControl& runctl) {
   a.REFSPEEDY = items.REFSPEEDY;
   a.sheets = {g.npatch, &g.NP1, &g.NP2, &g.KP, &g.MP, &g.grid_nodes};
   a.REL_V_MODEL = items.REL_V_MODEL;
+  if (items.REL_V_MODEL == 1) {
+    earth_node_elevations(selected_level(ml.values.level_selector), solve_main_state.isym, slam_step_maps.earth_nodes);
+    a.earth_nodes = &slam_step_maps.earth_nodes;
+  }
   GET_SLAMMING(a);
 }
 

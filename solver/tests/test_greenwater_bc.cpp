@@ -136,5 +136,58 @@ TEST_F(GreenwaterBcHalf, MirrorSideTakesTheMirroredPointAndTheAntisymmetricPart)
   }
 }
 
+// The velocity of the water with the disturbance of the boundary-value solution (WET_PAN = 1): a
+// full model adds the symmetric disturbance, the steady local flow and both mode sums; on a half
+// model the given side adds the antisymmetric disturbance as well, and the mirror side takes it,
+// the antisymmetric mode sum and the steady local y velocity with their signs turned (the
+// symmetric mode sum's y too), with the body velocity taken at the mirrored point.
+void expect_disturbed_velocity(GreenwaterBcArgs a, GreenWaterModule& m, const DeckModel& deck, float X_GRN,
+                               float DX_GRN, const GreenEdge& e, int f, int isym) {
+  const float vs[3] = {0.01f, 0.02f, 0.03f}, va[3] = {0.004f, 0.005f, 0.006f}, W[2] = {0.07f, 0.08f};
+  const float S[3] = {0.1f, 0.2f, 0.3f}, A[3] = {0.011f, 0.013f, 0.017f};
+  a.WET_PAN = 1;
+  a.disturbance = [&](int, float& zs, float& za, float v1[3], float v2[3], float w[2], float s3[3], float a3[3]) {
+    zs = za = 0;
+    for (int d = 0; d < 3; ++d) v1[d] = vs[d], v2[d] = va[d], s3[d] = S[d], a3[d] = A[d];
+    w[0] = W[0], w[1] = W[1];
+  };
+  GREENWATER_BC(a, m, X_GRN, DX_GRN);
+  const int side = e.iedge_side[f], fs = e.iedge_fs[f];
+  ASSERT_GT(fs, 0);
+  double want[3];
+  if (isym == 0) {
+    for (int d = 0; d < 2; ++d) want[d] = vs[d] + W[d] + S[d] + A[d];
+    want[2] = S[2] + A[2] + vs[2];
+  } else if (side > 0) {
+    for (int d = 0; d < 2; ++d) want[d] = vs[d] + va[d] + W[d] + S[d] + A[d];
+    want[2] = S[2] + A[2] + vs[2] + va[2];
+  } else {
+    want[0] = vs[0] - va[0] + W[0] + S[0] - A[0];
+    want[1] = vs[1] - va[1] - W[1] + A[1] - S[1];
+    want[2] = S[2] - A[2] + vs[2] - va[2];
+  }
+  // the yaw rate's body velocity omega x rp at the free-surface point, mirrored on the mirror side
+  const double omega = a.svel[5], x = deck.xct(1, fs), y = isym > 0 && side < 0 ? -deck.xct(2, fs) : deck.xct(2, fs);
+  want[0] += omega * y;
+  want[1] -= omega * x;
+  ASSERT_GT(e.hedge[f], 0.0f);
+  for (int d = 0; d < 3; ++d) EXPECT_NEAR(e.uedge[f][d], want[d], 1e-6) << "side " << side << " component " << d;
+}
+
+TEST_F(GreenwaterBc, DisturbedWaterVelocityOfAFullModel) {
+  eta_pos = eta_neg = 0.8f;
+  svel[5] = 0.1f;
+  expect_disturbed_velocity(args(), m, deck, deck.X_GRN, deck.DX_GRN, m.bcy_grn(6, m.ny_grn), 1, 0);
+}
+
+TEST_F(GreenwaterBcHalf, DisturbedWaterVelocityOnBothSides) {
+  eta_pos = eta_neg = 0.8f;
+  svel[5] = 0.1f;
+  ASSERT_EQ(m.bcy_grn(2, m.ny_grn).iedge_side[1], 1);
+  expect_disturbed_velocity(args(), m, deck, deck.X_GRN, deck.DX_GRN, m.bcy_grn(2, m.ny_grn), 1, 1);
+  ASSERT_EQ(m.bcy_grn(2, 1).iedge_side[0], -1);
+  expect_disturbed_velocity(args(), m, deck, deck.X_GRN, deck.DX_GRN, m.bcy_grn(2, 1), 0, 1);
+}
+
 }  // namespace
 }  // namespace kelvo::solver::test

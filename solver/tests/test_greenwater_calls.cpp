@@ -176,7 +176,7 @@ TEST_F(GreenwaterPassSeams, ModelsThePassDoesNotGatherStopTheRun) {
     int wet_pan, nmot;
     const char* what;
   };
-  for (const Case c : {Case{1, 6, "WET_PAN"}, Case{0, 8, "flexible modes"}}) {
+  for (const Case c : {Case{1, 6, "WET_PAN"}, Case{1, 8, "WET_PAN"}}) {
     items.WET_PAN = c.wet_pan;
     FArray<float, 2> s{{1, 5}, c.nmot};
     GreenwaterPassInputs in = inputs();

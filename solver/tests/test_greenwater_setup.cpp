@@ -197,6 +197,8 @@ TEST_F(GreenwaterSetup, DecksThatCannotCarryAGridAreRefused) {
       {"X_GRN far aft", -100.0f, 0.25f, 6, false, "more than a deck length aft"},
       {"segment list too short", -0.1f, 0.25f, 1, false, "more boundary segments"},
       {"clockwise deck", -0.1f, 0.25f, 6, true, "counter-clockwise"},
+      // cells of 5 on a deck of 3 x 2: no centre inside, although the outline is sound
+      {"cells larger than the deck", -0.1f, 5.0f, 6, false, "is too coarse for the deck"},
   };
   for (const auto& c : cases) {
     m = GreenWaterModule{};

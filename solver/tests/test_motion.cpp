@@ -2,6 +2,7 @@
 // and the motion step of a pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -160,7 +161,8 @@ TEST(MotionConstraints, RowsAndColumnsAtZeroAngles) {
       {"fixed pitch", {5}, 0.3f, 0, 0, {{0, 0, 0, 0, 1, 0}}, {{0, 0, 0, 0, -1, 0}}},
       {"surge and yaw, translation first", {6, 1}, 0, 0, Z,
        {{1, 0, 0, 0, Z, 0}, {0, 0, 0, 0, 0, 1}}, {{-1, 0, 0, 0, -Z, 0}, {0, 0, 0, 0, 0, -1}}},
-      {"flexible modes get no row", {7}, 0, 0, 0, {}, {}},
+      // a fixed flexible mode: the row and column of its own acceleration (checked below)
+      {"fixed flexible mode", {7}, 0, 0, 0, {{0, 0, 0, 0, 0, 0}}, {{0, 0, 0, 0, 0, 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,6 +180,11 @@ TEST(MotionConstraints, RowsAndColumnsAtZeroAngles) {
         EXPECT_FLOAT_EQ(A(nmot + 1 + r, i), c.rows[r][i - 1]) << r << " " << i;
         EXPECT_FLOAT_EQ(A(i, nmot + 1 + r), c.cols[r][i - 1]) << r << " " << i;
       }
+    for (int k = 7; k <= nmot; ++k) {
+      const bool fixed = std::find(c.fixed.begin(), c.fixed.end(), k) != c.fixed.end();
+      EXPECT_FLOAT_EQ(A(nmot + 1, k), fixed ? 1.0f : 0.0f) << "mode " << k;
+      EXPECT_FLOAT_EQ(A(k, nmot + 1), fixed ? -1.0f : 0.0f) << "mode " << k;
+    }
   }
 }
 

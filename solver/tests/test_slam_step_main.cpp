@@ -116,10 +116,14 @@ TEST_F(SlamStepMain, FillsTheSlammingArraysOfThePressureStep) {
   EXPECT_NEAR(test::table_of("h_vr_3d_slam_force001.res")[0][3], -8 * 9.81, 1e-2);
 }
 
-TEST_F(SlamStepMain, FreeSurfaceCorrectionIsRefused) {
+// The box model has no free-surface or dry sheet: the correction finds no node to read and the
+// set-up of the step stops with its message (the run then exits with a failed status).
+TEST_F(SlamStepMain, FreeSurfaceCorrectionNeedsASheetNodeNearEachSection) {
   items.REL_V_MODEL = 1;
-  EXPECT_EQ(call(), 1);
-  EXPECT_NE(listing().find("REL_V_MODEL = 1) is not available in this build"), std::string::npos) << listing();
+  EXPECT_EQ(call(), 0);
+  EXPECT_NE(listing().find("REL_V_MODEL = 1 needs one for the correction of the surface position."),
+            std::string::npos)
+      << listing();
 }
 
 }  // namespace
