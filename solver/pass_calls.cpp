@@ -21,6 +21,7 @@
 #include "solver/offbody_pressure.hpp"
 #include "solver/output_step.hpp"
 #include "solver/pressures.hpp"
+#include "solver/result_files.hpp"
 #include "solver/regulators.hpp"
 #include "solver/run_control.hpp"
 #include "solver/setup_sequence.hpp"
@@ -106,6 +107,14 @@ const panel_model::WetLists& run_wet_lists() {
   return panel_model::wet_lists;
 }
 
+// The selected pressure points of the input, each with its nearest body panel, and the file of
+// their detailed records (0 when it is not open: no records).
+SelectedPoints selected_points(const input::KelvoInp& items) {
+  const int unit = result_files.RESULT_UNITS.press2;
+  return SelectedPoints{unit != 0 ? items.NPRESS : 0, &items.XPRESS, &items.YPRESS, &items.ZPRESS,
+                        &solve_main_state.nearest_press, items.TDPRS1, items.TDPRS2, items.IFORM, unit};
+}
+
 // The pressure step of the pass at the level the selector names. A run with the linear body
 // condition takes the wetted hull panels in their mean position; a body-exact run first tests
 // every body panel (hull and dry part) against the local elevation at its current centroid and
@@ -159,7 +168,7 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
                           m.memvel.empty() ? nullptr : &m.memvel, sdis_now, svel_now, h.sdis, h.sacc,
                           m.deck_press_work, dry, m.panel_vel_records, m.pan_press_a, m.pan_press_b,
                           p.pslam, p.aslam, p.dryflag, m.elem_out_a, m.elem_vec_out, m.elem_out_b, m.elem_out_c,
-                          p.phist_sym, p.phist_asym, runctl.t, runctl.istage, runctl.mstep, SelectedPoints{},
+                          p.phist_sym, p.phist_asym, runctl.t, runctl.istage, runctl.mstep, selected_points(items),
                           items.GRAV, items.DENSITY};
   AccelerationMatrixArgs accel{nmot,  npan,   nbody,      ndry,      isym,           g.body_panel_index,
                                g.body_point_index, m.mode_is_sym, g.body_area, g.body_nvec, m.ploc_acc,

@@ -302,7 +302,7 @@ void init_call(KelvoInp& in, RunControl& runctl) {
 void read_restart_call(KelvoInp& in, RunControl&) {
   AutopilotState pilot;
   RestartState s = run_restart_state(in, &pilot);
-  const RestartStep first{input::inslv.restart_step, 0.0f, false};
+  const RestartStep first{input::inslv.restart_step, input::inslv.restart_time, input::inslv.restart_has_time};
   READ_RESTART(s, input::inslv.restart_unit, first, in.TSTEP);
   if (in.IRUD >= 1) take_autopilot_restart_state(pilot, autopilot);
 }

@@ -1,0 +1,161 @@
+// Whole runs of the shipped Wigley hull (coarse mesh, meshed and set up here) with the options
+// whose results only a whole run shows: the detailed records of the selected pressure points,
+// the incident wave at hull fins on both sides of the half model in oblique seas, and a restart
+// with another time step.
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "panel_model/panel_model.hpp"
+#include "solver/regulators.hpp"
+#include "solver/tests/wigley_run_fixture.hpp"
+
+namespace kelvo::solver::test {
+namespace {
+
+// The rows of numbers of a text file whose lines hold only numbers (other lines skipped).
+std::vector<std::vector<double>> number_rows(const std::string& file) {
+  std::vector<std::vector<double>> rows;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find_first_not_of(" 0123456789.E+-") != std::string::npos) continue;
+    std::istringstream s(line);
+    std::vector<double> r;
+    for (double v; s >> v;) r.push_back(v);
+    if (!r.empty()) rows.push_back(r);
+  }
+  return rows;
+}
+
+class OptionRun : public WigleyRun {
+ protected:
+  void SetUp() override {
+    WigleyRun::SetUp();
+    regulators = {};
+  }
+  void TearDown() override {
+    regulators = {};
+    WigleyRun::TearDown();
+  }
+  // The example's solver input with TMAX and the extra items.
+  static std::string input_with(const std::string& tmax, const std::string& extra) {
+    std::string solve = slurp(example_input() / "solve.inp");
+    solve = replaced(solve, "TMAX = 20.0", "TMAX = " + tmax);
+    return replaced(solve, "SHIPPAR", extra + ",\n SHIPPAR");
+  }
+  // The run of <name>.inp through the program entry with the program's own routines.
+  static RunOutcome run_input(const std::string& name, const std::string& text) {
+    spit(name + ".inp", text);
+    fresh();
+    regulators = {};
+    return run({"/INPUT=" + name}, {}, [](MainCalls&) {});
+  }
+  // The run to its end: exit 0 and the listing's last line.
+  static void run_to_end(const std::string& name, const std::string& text) {
+    const RunOutcome o = run_input(name, text);
+    ASSERT_EQ(o.status, 0) << o.out << slurp(name + ".LIS");
+    ASSERT_EQ(lines_to_last_text(name + ".LIS").back(), " FINISHED: SUCCESS");
+  }
+};
+
+// Two selected points with the detailed window over the whole run: the detailed file holds, at
+// every step, one record per point of the panel nearest to it, and its total pressure (times
+// the length scale, the file's unit) is the one the selected-pressure file gives at that step.
+TEST_F(OptionRun, SelectedPressurePointsWriteTheirDetailedRecords) {
+  prepare_coarse_hull();
+  if (HasFatalFailure()) return;
+  run_to_end("press",
+             input_with("1.0", "IWAVE_MODEL = 3, AMPLTD(1) = 0.5, IFORM = 0, FILEPRESS = 'press', NPRESS = 2,\n"
+                               " XPRESS(1) = 0.0, YPRESS(1) = 5.0, ZPRESS(1) = -3.0,\n"
+                               " XPRESS(2) = 40.0, YPRESS(2) = 2.0, ZPRESS(2) = -1.0, TDPRS1 = 0.0, TDPRS2 = 100.0"));
+  if (HasFatalFailure()) return;
+  const auto sel = number_rows("press"), det = number_rows("press2");
+  ASSERT_EQ(sel.size(), 22u) << "two points at each of the 11 output times (t = 0 and 10 steps)";
+  ASSERT_EQ(det.size(), sel.size()) << "one record per point at the start time and at every step";
+  for (std::size_t r = 0; r < det.size(); ++r) {
+    ASSERT_EQ(det[r].size(), 23u) << "t, x, y, z, p1 .. p14, phyd, ptot, dryflag, i, k";
+    for (double v : det[r]) EXPECT_TRUE(std::isfinite(v));
+    const auto& s = sel[r];  // the same point at the same step
+    EXPECT_NEAR(det[r][19] * 100.0, s[4], 1e-4 * std::fabs(s[4]) + 1.0) << "record " << r;
+    EXPECT_GE(det[r][21], 1.0);
+    EXPECT_LE(det[r][21], panel_model::grid.nbody) << "a hull panel";
+  }
+}
+
+// Two hull fins, one on each side of the half model, in a wave from 135 degrees: the incident
+// wave of the wave object (IWAVE_MODEL = 3) at the fins' panel splits into the symmetric and
+// antisymmetric parts that the same wave gives from its components in calm water
+// (IWAVE_MODEL = 0), so that the mirrored fin meets the wave of its own side.
+TEST_F(OptionRun, HullFinsOnBothSidesMeetTheObliqueWaveOfTheirSide) {
+  prepare_coarse_hull();
+  if (HasFatalFailure()) return;
+  spit("reg.dat",
+       "Hull fins on both sides\n1 0\nfins.iv\n451 2 13\n"
+       "0 5 -3 0 5 -3.5 1 1 0 0 0 1 0\n6\n36 37 38 39 40 41\n"
+       "0 -5 -3 0 -5 -3.5 1 1 0 0 0 1 0\n6\n36 37 38 39 40 41\n");
+  std::map<int, std::vector<std::vector<double>>> slots;  // per wave model: the 12 values of each pass
+  for (int model : {3, 0}) {
+    std::string text = input_with("0.5", "FILE_REG = 'reg.dat', ISMOOTH = 0, IWAVE_MODEL = " + std::to_string(model));
+    text = replaced(text, "BETA(1) = 180.0", "BETA(1) = 135.0");
+    run_to_end("fin" + std::to_string(model), text);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(regulators.rp(1, 1, 20), 0.0f);
+    EXPECT_EQ(regulators.rp(1, 2, 20), 1.0f) << "the second fin is the mirrored one";
+    std::ifstream in("fins.iv");
+    std::vector<double> pass;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream s(line);
+      int m = 0, member = 0, slot = 0;
+      double v = 0;
+      if (line.find("Time[") != std::string::npos) {
+        if (!pass.empty()) slots[model].push_back(pass);
+        pass.clear();
+      } else if (s >> m >> member >> slot >> v && m == 451) {
+        pass.push_back(v);
+      }
+    }
+    if (!pass.empty()) slots[model].push_back(pass);
+  }
+  ASSERT_GE(slots[3].size(), 5u);
+  ASSERT_EQ(slots[3].size(), slots[0].size());
+  double largest_asym = 0;
+  for (std::size_t k = 0; k < slots[3].size(); ++k) {
+    ASSERT_EQ(slots[3][k].size(), 12u);
+    ASSERT_EQ(slots[0][k].size(), 12u);
+    for (std::size_t n = 0; n < 12; ++n) {
+      EXPECT_NEAR(slots[3][k][n], slots[0][k][n], 2e-5 + 1e-3 * std::fabs(slots[0][k][n])) << "pass " << k << " value " << n;
+      if (n % 6 >= 3) largest_asym = std::max(largest_asym, std::fabs(slots[3][k][n]));
+    }
+  }
+  EXPECT_GT(largest_asym, 1e-3) << "an oblique wave has an antisymmetric part";
+}
+
+// A run of 10 steps, then a restart of it with half the time step: the restart file keeps the
+// time of its step, and the restart refuses to continue a series at another time.
+TEST_F(OptionRun, ARestartWithAnotherTimeStepIsRefused) {
+  prepare_coarse_hull();
+  if (HasFatalFailure()) return;
+  run_to_end("first", input_with("1.0", "IWAVE_MODEL = 3, AMPLTD(1) = 0.1"));
+  if (HasFatalFailure()) return;
+  std::string text = input_with("1.5", "IWAVE_MODEL = 3, AMPLTD(1) = 0.1, ISTART = 1");
+  text = replaced(text, "TSTEP = 0.1", "TSTEP = 0.05");
+  const RunOutcome o = run_input("again", text);
+  EXPECT_EQ(o.status, 1);
+  const std::string lis = slurp("again.LIS");
+  EXPECT_NE(lis.find("ERROR: The restart file wigley.par.restar was written with another time step:"),
+            std::string::npos)
+      << lis;
+  // the same restart with the time step of the first run goes on from step 10
+  run_to_end("same", input_with("1.5", "IWAVE_MODEL = 3, AMPLTD(1) = 0.1, ISTART = 1"));
+  if (HasFatalFailure()) return;
+  const auto rows = number_rows("wigley_mot");
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NEAR(rows.back()[0], 1.5, 1e-4);
+  for (std::size_t k = 1; k < rows.size(); ++k) EXPECT_GT(rows[k][0], rows[k - 1][0]) << "the time column goes on";
+}
+
+}  // namespace
+}  // namespace kelvo::solver::test
