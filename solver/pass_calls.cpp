@@ -278,6 +278,26 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   keep_pressure_forces(p.f, nmot);
 }
 
+// The acceleration matrix of a restarted nonlinear run, rebuilt once before its first step from
+// the panels that the restored total pressure presses, with the arguments of the pressure step.
+void PRESSURE_TERMS_RESTART(input::KelvoInp& items, RunControl&) {
+  const panel_model::Grid& g = panel_model::grid;
+  SolverArraysModule& m = arrays;
+  PressuresModule& p = pressures_state;
+  const int nbody = g.nbody, ndry = solve_main_state.npan_dry;
+  const int nmot = m.nmot, npan = nbody + ndry, ncolloc = static_cast<int>(g.xct.extent(2));
+  if (p.nmot != nmot || p.npan != npan || static_cast<int>(p.phist_sym.extent(2)) != std::max(ncolloc, 1))
+    p.allocate(nmot, npan, ncolloc);
+  const std::string slam = given(items.FILE_SLAM) ? trimmed(items.FILE_SLAM) : std::string("0");
+  const bool geometry = items.GEOPRESS && ndry > 0;
+  const FArray<float, 2>& dry_row = geometry ? m.dry_mode_panel : p.dry_row;
+  AccelerationMatrixArgs accel{nmot,  npan,   nbody,      ndry,      solve_main_state.isym, g.body_panel_index,
+                               g.body_point_index, m.mode_is_sym, g.body_area, g.body_nvec, m.ploc_acc,
+                               m.RLA, p.aslam, m.elem_out_a, items.GEOPRESS, dry_row, p.body_part,
+                               p.slam_part, p.dry_part, slam, items.DRY_PRESS};
+  ACCELERATION_MATRIX(accel);
+}
+
 // The force step of the pass: the context takes the motion histories and the attitude of the
 // run, the auto-pilot and the manoeuvring stations are bound to it, and the total force of the
 // pass goes back to the motion histories, where the motion step reads it.

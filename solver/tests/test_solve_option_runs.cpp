@@ -157,5 +157,33 @@ TEST_F(OptionRun, ARestartWithAnotherTimeStepIsRefused) {
   for (std::size_t k = 1; k < rows.size(); ++k) EXPECT_GT(rows[k][0], rows[k - 1][0]) << "the time column goes on";
 }
 
+// A body-exact run (ILIN = 3) in a small head wave, 10 steps and then restarted from its file to
+// 20 steps, rebuilds its acceleration matrix from the restored pressures before the first step
+// and goes on as the run of 20 steps in one go does.
+TEST_F(OptionRun, ARestartedBodyExactRunGoesOnAsTheRunInOneGo) {
+  prepare_coarse_hull();
+  if (HasFatalFailure()) return;
+  const std::string items = "ILIN = 3, IWAVE_MODEL = 3, AMPLTD(1) = 0.1";
+  run_to_end("whole", input_with("2.0", items));
+  if (HasFatalFailure()) return;
+  const auto whole = number_rows("wigley_mot");
+  run_to_end("first", input_with("1.0", items));
+  if (HasFatalFailure()) return;
+  run_to_end("again", input_with("2.0", items + ", ISTART = 1"));
+  if (HasFatalFailure()) return;
+  EXPECT_NE(slurp("again.LIS").find("Restart after time step no."), std::string::npos);
+  const auto restarted = number_rows("wigley_mot");
+  ASSERT_EQ(whole.size(), 21u);
+  ASSERT_EQ(restarted.size(), whole.size());
+  double heave = 0;
+  for (std::size_t k = 0; k < whole.size(); ++k) {
+    ASSERT_EQ(restarted[k].size(), whole[k].size());
+    heave = std::max(heave, std::fabs(whole[k][3]));
+    for (std::size_t c = 0; c < whole[k].size(); ++c)
+      EXPECT_NEAR(restarted[k][c], whole[k][c], 1e-5 * std::fabs(whole[k][c]) + 1e-9) << "t = " << whole[k][0] << " column " << c;
+  }
+  EXPECT_GT(heave, 0.05) << "the wave heaves the hull";
+}
+
 }  // namespace
 }  // namespace kelvo::solver::test
