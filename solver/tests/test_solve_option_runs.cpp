@@ -2,7 +2,9 @@
 // whose results only a whole run shows: the detailed records of the selected pressure points,
 // the incident wave at hull fins on both sides of the half model in oblique seas, and a restart
 // with another time step.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -183,6 +185,70 @@ TEST_F(OptionRun, ARestartedBodyExactRunGoesOnAsTheRunInOneGo) {
       EXPECT_NEAR(restarted[k][c], whole[k][c], 1e-5 * std::fabs(whole[k][c]) + 1e-9) << "t = " << whole[k][0] << " column " << c;
   }
   EXPECT_GT(heave, 0.05) << "the wave heaves the hull";
+}
+
+// The records of a file of sequential unformatted records (4-byte length markers), as words.
+std::vector<std::vector<float>> unformatted_records(const std::string& file) {
+  std::vector<std::vector<float>> recs;
+  std::ifstream in(file, std::ios::binary);
+  for (std::int32_t n = 0; in.read(reinterpret_cast<char*>(&n), 4);) {
+    std::vector<float> r(static_cast<std::size_t>(n) / 4);
+    in.read(reinterpret_cast<char*>(r.data()), n);
+    std::int32_t end = 0;
+    in.read(reinterpret_cast<char*>(&end), 4);
+    EXPECT_EQ(end, n);
+    recs.push_back(r);
+  }
+  return recs;
+}
+
+// A linear run in a head wave with the waterline file, the drift forces and the waterline
+// force kind (39): the waterline file holds its segments and per step the incident wave at
+// them, and the waterline force of every step is the waterline integral of the relative
+// elevation that the file gives, 0.5 rho g l zeta^2 n / sqrt(1 - nz^2) summed over the
+// segments; the drift forces of every step are written and finite.
+TEST_F(OptionRun, WaterlineFileDriftForcesAndTheWaterlineKind) {
+  prepare_coarse_hull();
+  if (HasFatalFailure()) return;
+  run_to_end("wline", input_with("1.0", "IWAVE_MODEL = 3, AMPLTD(1) = 0.5, FILE_WLDAT = 'wl', FILEDRF = 'drf',\n"
+                                        " DETFRC = 'det', IFOUT(39) = 1"));
+  if (HasFatalFailure()) return;
+  const auto recs = unformatted_records("wl");
+  ASSERT_FALSE(recs.empty());
+  ASSERT_EQ(recs[0].size(), 4u);
+  EXPECT_FLOAT_EQ(recs[0][0], 3.1415925f);
+  const int N = static_cast<int>(std::bit_cast<std::int32_t>(recs[0][3]));
+  ASSERT_GT(N, 4);
+  const std::size_t steps = 11;  // t = 0 and 10 steps
+  ASSERT_EQ(recs.size(), 1 + static_cast<std::size_t>(N) + steps * (1 + static_cast<std::size_t>(N)));
+  const auto wline = number_rows("det_wline.frc"), drift = number_rows("drf");
+  ASSERT_EQ(wline.size(), steps);
+  ASSERT_EQ(drift.size(), steps);
+  const double rho_g = 1025.0 * 9.81;
+  double largest_incident = 0;
+  for (std::size_t s = 0; s < steps; ++s) {
+    const std::size_t at = 1 + static_cast<std::size_t>(N) + s * (1 + static_cast<std::size_t>(N));
+    ASSERT_EQ(recs[at].size(), 1u);
+    EXPECT_NEAR(recs[at][0], wline[s][0], 1e-5) << "the step's time";
+    double w[3] = {0, 0, 0};
+    for (int i = 1; i <= N; ++i) {
+      const auto& seg = recs[static_cast<std::size_t>(i)];
+      const auto& v = recs[at + static_cast<std::size_t>(i)];
+      ASSERT_EQ(seg.size(), 7u);
+      ASSERT_EQ(v.size(), 6u);
+      for (float x : v) EXPECT_TRUE(std::isfinite(x));
+      largest_incident = std::max(largest_incident, static_cast<double>(std::fabs(v[1])));
+      EXPECT_LE(std::fabs(v[1]), 0.5f * 1.001f) << "the incident elevation within the amplitude";
+      const double zeta = v[4];  // relative total elevation (m)
+      const double c = 0.5 * seg[3] * zeta * zeta / std::sqrt(1.0 - seg[6] * seg[6]);
+      for (int k = 0; k < 3; ++k) w[k] += rho_g * c * seg[4 + static_cast<std::size_t>(k)];
+    }
+    for (int k : {0, 2})
+      EXPECT_NEAR(wline[s][1 + static_cast<std::size_t>(k)], w[k], 1e-3 * std::fabs(w[k]) + 1.0) << "t = " << wline[s][0];
+    for (double v : drift[s]) EXPECT_TRUE(std::isfinite(v));
+  }
+  EXPECT_GT(largest_incident, 0.4) << "the wave of 0.5 m reaches the waterline";
+  EXPECT_GT(wline.back()[3], 1.0e3) << "the waterline carries a heave force";
 }
 
 }  // namespace
