@@ -18,6 +18,7 @@
 #include "solver/autopilot.hpp"
 #include "solver/geometry_files.hpp"
 #include "solver/morison_model.hpp"
+#include "solver/offbody_output.hpp"
 #include "solver/point_series.hpp"
 #include "solver/pressure_files.hpp"
 #include "solver/pressures.hpp"
@@ -454,6 +455,10 @@ void bind_wave_output_stages(OutputStages& s) {
   if (!s.waterline_elevation) s.waterline_elevation = waterline_elevation_step;
   if (!s.write_waterline_file) s.write_waterline_file = write_waterline_step;
   if (!s.waterline_drift_term) s.waterline_drift_term = waterline_drift_step;
+  if (!s.control_surface_drift)
+    s.control_surface_drift = [](const OutputContext& c, float (&f)[6]) {
+      CONTROL_SURFACE_DRIFT(LISTING_UNIT, c.items->SPEEDX, 0.0f, f);
+    };
   if (!s.panel_pressures) s.panel_pressures = panel_pressure_step;
   if (!s.point_series) s.point_series = point_series_step;
   if (!s.accelerations) s.accelerations = accelerations_step;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "panel_model/panel_model.hpp"
+#include "solver/offbody_output.hpp"
 #include "solver/regulators.hpp"
 #include "solver/tests/wigley_run_fixture.hpp"
 
@@ -31,6 +32,10 @@ std::vector<std::vector<double>> number_rows(const std::string& file) {
   }
   return rows;
 }
+
+// The user off-body points of the set-up and the solver inputs.
+constexpr const char* kOffBodyItems =
+    "INFWADD = 1, NOFFUDF = 3, XOFF = 0.0, 10.0, -30.0,\n YOFF = 20.0, -15.0, 8.0, ZOFF = -13.75, -6.25, -5.75";
 
 class OptionRun : public WigleyRun {
  protected:
@@ -53,6 +58,7 @@ class OptionRun : public WigleyRun {
     spit(name + ".inp", text);
     fresh();
     regulators = {};
+    offbody_output = {};
     return run({"/INPUT=" + name}, {}, [](MainCalls&) {});
   }
   // The run to its end: exit 0 and the listing's last line.
@@ -249,6 +255,56 @@ TEST_F(OptionRun, WaterlineFileDriftForcesAndTheWaterlineKind) {
   }
   EXPECT_GT(largest_incident, 0.4) << "the wave of 0.5 m reaches the waterline";
   EXPECT_GT(wline.back()[3], 1.0e3) << "the waterline carries a heave force";
+}
+
+// The coarse hull set up with three user off-body points and the control surface of the wave
+// added resistance around it.
+void prepare_hull_with_control_surface() {
+  const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
+  fs::copy_file(ex / "wigley.pln", "wigley.pln", fs::copy_options::overwrite_existing);
+  std::string mesh = slurp(ex / "defaults.inp");
+  spit("defaults.inp", replaced(replaced(mesh, "NBX = 40", "NBX = 10"), "NBZ = 12", "NBZ = 5"));
+  spit("setup.inp", replaced(slurp(ex / "setup.inp"), "SPEEDX = 0.0", "SPEEDX = 0.0, " + std::string(kOffBodyItems) +
+                                                                          ",\n CSDIMFACTOR = 1.5, 1.8, 1.5, 1.2"));
+  const ChainStatus s = mesh_and_set_up(".", KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
+  ASSERT_EQ(s.mesh, 0);
+  ASSERT_EQ(s.setup, 0) << slurp("setup.LIS");
+  ASSERT_TRUE(fs::exists("wigley.jouxoff"));
+}
+
+// The wave added resistance (INFWADD = 1, MSTEADY = 0) of the hull in a head wave of 1 m over
+// 40 s (five periods): the off-body file holds its start record (the base flow at the three
+// user points) and a record per step, the wave-added drift series is written at every step,
+// and its mean over the last two periods pushes the hull back as the drift force of the
+// pressure integral does.
+TEST_F(OptionRun, WaveAddedResistanceOfTheControlSurface) {
+  prepare_hull_with_control_surface();
+  if (HasFatalFailure()) return;
+  run_to_end("wadd", input_with("40.0", "IWAVE_MODEL = 3, MSTEADY = 0, IFORM = 0, FILEDRF = 'drf', " +
+                                            std::string(kOffBodyItems)));
+  if (HasFatalFailure()) return;
+  const auto off = number_rows("wigley.off");
+  ASSERT_EQ(off.size(), 1u + 401u) << "the start record and the records of t = 0 .. 40";
+  EXPECT_EQ(off[0].size(), 9u) << "three base-flow components of each user point";
+  for (std::size_t k = 1; k < off.size(); ++k) {
+    ASSERT_EQ(off[k].size(), 13u) << "t and vx, vy, vz, p of each user point";
+    for (double v : off[k]) EXPECT_TRUE(std::isfinite(v));
+  }
+  const auto wadd = number_rows("wigley_frc_wadd"), drift = number_rows("drf");
+  ASSERT_EQ(wadd.size(), 401u);
+  ASSERT_EQ(drift.size(), 401u);
+  auto mean_fx = [](const std::vector<std::vector<double>>& rows) {
+    double sum = 0;
+    int n = 0;
+    for (const auto& r : rows) {
+      EXPECT_TRUE(std::isfinite(r[1]));
+      if (r[0] >= 24.0) sum += r[1], ++n;
+    }
+    return sum / n;
+  };
+  const double by_flux = mean_fx(wadd), by_pressure = mean_fx(drift);
+  EXPECT_LT(by_pressure, 0.0) << "a head wave pushes the hull back";
+  EXPECT_LT(by_flux, 0.0) << "the momentum flux through the control surface too: " << by_flux;
 }
 
 }  // namespace
