@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "panel_model/panel_model.hpp"
+#include "solver/fs_sources.hpp"
 #include "solver/offbody_output.hpp"
 #include "solver/regulators.hpp"
 #include "solver/tests/wigley_run_fixture.hpp"
+#include "waves/iwave.hpp"
 
 namespace kelvo::solver::test {
 namespace {
@@ -305,6 +307,43 @@ TEST_F(OptionRun, WaveAddedResistanceOfTheControlSurface) {
   const double by_flux = mean_fx(wadd), by_pressure = mean_fx(drift);
   EXPECT_LT(by_pressure, 0.0) << "a head wave pushes the hull back";
   EXPECT_LT(by_flux, 0.0) << "the momentum flux through the control surface too: " << by_flux;
+}
+
+// A body-exact run in a steep stream-function wave (model 7, 50 m of water) with the free-surface
+// conditions taken about the incident wave (ILIN_SURF = 6) runs to its end, and the free-surface
+// sources of the run answer the wave's own derivatives: the vertical derivative of its velocity
+// and d2 phi / dX2 = -dw/dz along the heading, against central differences of the wave's
+// velocity at points below its crest and trough.
+TEST_F(OptionRun, StreamFunctionWaveReachesTheFreeSurfaceSteps) {
+  prepare_coarse_hull();
+  if (HasFatalFailure()) return;
+  run_to_end("stream", input_with("1.0", "IWAVE_MODEL = 7, ILIN = 3, ILIN_SURF = 6, AMPLTD(1) = 2.0, SEA_DEPTH = 50.0,"
+                                         " ISMOOTH = 0"));
+  if (HasFatalFailure()) return;
+  for (const auto& r : number_rows("wigley_mot"))
+    for (double v : r) EXPECT_TRUE(std::isfinite(v));
+  const waves::IWave& w = waves::iwave;
+  ASSERT_EQ(w.model, 7);
+  const waves::lin_components none;  // the steps take the wave object's own operations
+  const FsTransomInputs transom;
+  const IwaveFsSources sources(w, none, transom);
+  const float t = 0.3f, h = 1e-3f;
+  double largest = 0;
+  for (float x : {0.0f, 0.1f, 0.25f, 0.4f}) {
+    const float z = -0.05f, y = 0.02f;
+    float up[3], dn[3];
+    waves::iwave_vel(up, {x, y, z + h}, t, w);
+    waves::iwave_vel(dn, {x, y, z - h}, t, w);
+    const std::array<float, 3> d = sources.dvel_stream(x, y, z, t);
+    for (int k = 0; k < 3; ++k) {
+      const double fd = (up[k] - dn[k]) / (2.0 * h);
+      largest = std::max(largest, std::fabs(fd));
+      EXPECT_NEAR(d[static_cast<std::size_t>(k)], fd, 2e-2 * std::fabs(fd) + 2e-4) << "x = " << x << " component " << k;
+    }
+    const double phixx = -(up[2] - dn[2]) / (2.0 * h);
+    EXPECT_NEAR(sources.phixx_stream(x, y, z, t), phixx, 2e-2 * std::fabs(phixx) + 2e-4) << "x = " << x;
+  }
+  EXPECT_GT(largest, 1e-2) << "the wave's velocity changes with depth";
 }
 
 }  // namespace
