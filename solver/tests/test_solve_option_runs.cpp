@@ -259,18 +259,23 @@ TEST_F(OptionRun, WaterlineFileDriftForcesAndTheWaterlineKind) {
   EXPECT_GT(wline.back()[3], 1.0e3) << "the waterline carries a heave force";
 }
 
-// The coarse hull set up with three user off-body points and the control surface of the wave
-// added resistance around it.
-void prepare_hull_with_control_surface() {
+// The coarse hull meshed and set up here with the set-up input's speed item replaced.
+void prepare_hull(const std::string& setup_items) {
   const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
   fs::copy_file(ex / "wigley.pln", "wigley.pln", fs::copy_options::overwrite_existing);
   std::string mesh = slurp(ex / "defaults.inp");
   spit("defaults.inp", replaced(replaced(mesh, "NBX = 40", "NBX = 10"), "NBZ = 12", "NBZ = 5"));
-  spit("setup.inp", replaced(slurp(ex / "setup.inp"), "SPEEDX = 0.0", "SPEEDX = 0.0, " + std::string(kOffBodyItems) +
-                                                                          ",\n CSDIMFACTOR = 1.5, 1.8, 1.5, 1.2"));
+  spit("setup.inp", replaced(slurp(ex / "setup.inp"), "SPEEDX = 0.0", setup_items));
   const ChainStatus s = mesh_and_set_up(".", KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
   ASSERT_EQ(s.mesh, 0);
   ASSERT_EQ(s.setup, 0) << slurp("setup.LIS");
+}
+
+// The coarse hull set up with three user off-body points and the control surface of the wave
+// added resistance around it.
+void prepare_hull_with_control_surface() {
+  prepare_hull("SPEEDX = 0.0, " + std::string(kOffBodyItems) + ",\n CSDIMFACTOR = 1.5, 1.8, 1.5, 1.2");
+  if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(fs::exists("wigley.jouxoff"));
 }
 
@@ -344,6 +349,51 @@ TEST_F(OptionRun, StreamFunctionWaveReachesTheFreeSurfaceSteps) {
     EXPECT_NEAR(sources.phixx_stream(x, y, z, t), phixx, 2e-2 * std::fabs(phixx) + 2e-4) << "x = " << x;
   }
   EXPECT_GT(largest, 1e-2) << "the wave's velocity changes with depth";
+}
+
+// The per-mode base flow (IFSBC = 3, set up at 5 m/s) of the hull held in calm water at that
+// speed: at rest the start-time base flow is the steady one and the held hull keeps its force at
+// every step; held 0.5 m deeper, the base flow of the start takes the heave derivative of the
+// journal times the displacement.
+TEST_F(OptionRun, PerModeBaseFlowAtTheStartDisplacement) {
+  prepare_hull("SPEEDX = 5.0, IFSBC = 3");
+  if (HasFatalFailure()) return;
+  auto text = [](const std::string& extra) {
+    return replaced(input_with("0.5", "IFSBC = 3, MFFB = 6*0, AMPLTD(1) = 0.0" + extra), "SPEEDX = 0.0", "SPEEDX = 5.0");
+  };
+  run_to_end("rest", text(""));
+  if (HasFatalFailure()) return;
+  const SolverArraysModule& a = arrays;
+  ASSERT_GT(a.bvel0.size(), 0u);
+  double steady = 0;
+  for (int e = 1; e <= a.ntot; ++e) {
+    EXPECT_EQ(a.bvx(e), a.bvel0(1, e)) << e;
+    EXPECT_EQ(a.bvz(e), a.bvel0(3, e)) << e;
+    steady = std::max(steady, static_cast<double>(std::fabs(a.bvel0(1, e))));
+  }
+  EXPECT_GT(steady, 1e-3) << "the disturbance of the steady flow at speed";
+  const auto f = number_rows("wigley_frc");
+  ASSERT_EQ(f.size(), 6u);
+  for (const auto& r : f)
+    for (std::size_t c = 1; c < r.size(); ++c) {
+      EXPECT_TRUE(std::isfinite(r[c]));
+      EXPECT_NEAR(r[c], f[0][c], 1e-5 * std::fabs(f[0][c]) + 1e-3) << "t = " << r[0] << " column " << c;
+    }
+  EXPECT_LT(f[0][3], -1e5) << "the steady flow draws the hull down";
+
+  run_to_end("sunk", text(", SDIS0(3) = -0.5"));
+  if (HasFatalFailure()) return;
+  const float s3 = main_loop_state.motion.sdis(4, 3);
+  EXPECT_NEAR(s3, -0.005f, 1e-6f) << "the start displacement, nondimensional";
+  int moved = 0;
+  for (int e = 1; e <= a.ntot; ++e) {
+    const float expect = a.bvel0(3, e) + a.dbvel(3, e, 3) * s3 + a.dbvel(3, e, 5) * main_loop_state.motion.sdis(4, 5);
+    if (a.dbvel(3, e, 3) != 0.0f && a.bvz(e) != a.bvel0(3, e)) ++moved;
+    if (a.bvz(e) != a.bvel0(3, e)) {
+      EXPECT_NEAR(a.bvz(e), expect, 1e-5f * (std::fabs(expect) + 1.0f)) << e;
+    }
+  }
+  EXPECT_GT(moved, 10) << "the heave derivative moves the base flow of the wet entries";
 }
 
 }  // namespace
