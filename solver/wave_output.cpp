@@ -18,13 +18,11 @@
 #include "solver/autopilot.hpp"
 #include "solver/geometry_files.hpp"
 #include "solver/morison_model.hpp"
-#include "solver/offbody_output.hpp"
 #include "solver/point_series.hpp"
 #include "solver/pressure_files.hpp"
 #include "solver/pressures.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
-#include "solver/waterline_output.hpp"
 #include "waves/wave_points.hpp"
 
 namespace kelvo::solver {
@@ -429,36 +427,8 @@ void panel_pressure_step(OutputContext& c) {
   WRITE_GRIF(a);
 }
 
-// The waterline values of the output level from the free-surface arrays of the last block, the
-// body's motion and attitude; a linear run adds the pressure correction.
-void waterline_elevation_step(OutputContext& c) {
-  WaveOutputModule& w = wave_output;
-  const SolverArraysModule& m = arrays;
-  w.fields.ensure(grid_node_count(panel_model::grid));
-  const bool linear = c.items->ILIN == 0;
-  WATERLINE_ELEVATION({LISTING_UNIT, c.l, c.items->ILIN, c.nmot, c.h->sdis, w.fields.disp_local, w.fields.disp_inc,
-                       *c.EUL, linear ? &m.elem_out_a : nullptr, linear ? &m.wl_pan_a : nullptr,
-                       linear ? &m.wl_pan_b : nullptr});
-}
-
-void write_waterline_step(OutputContext& c) {
-  const input::KelvoInp& in = *c.items;
-  WRITE_WATERLINE_FILE(LISTING_UNIT, c.units->wldat, in.ILIN, c.t, in.DENSITY, in.GRAV, in.ALENGTH);
-}
-
-void waterline_drift_step(const OutputContext& c, FArray<float, 1>& result) {
-  WATERLINE_MODE_FORCES(LISTING_UNIT, c.nmot, result);
-}
-
 void bind_wave_output_stages(OutputStages& s) {
   if (!s.relmot_block) s.relmot_block = relmot_block;
-  if (!s.waterline_elevation) s.waterline_elevation = waterline_elevation_step;
-  if (!s.write_waterline_file) s.write_waterline_file = write_waterline_step;
-  if (!s.waterline_drift_term) s.waterline_drift_term = waterline_drift_step;
-  if (!s.control_surface_drift)
-    s.control_surface_drift = [](const OutputContext& c, float (&f)[6]) {
-      CONTROL_SURFACE_DRIFT(LISTING_UNIT, c.items->SPEEDX, 0.0f, f);
-    };
   if (!s.panel_pressures) s.panel_pressures = panel_pressure_step;
   if (!s.point_series) s.point_series = point_series_step;
   if (!s.accelerations) s.accelerations = accelerations_step;

@@ -54,12 +54,7 @@ void panel_pressure_step(OutputContext& c);
 // panel model, wetted first, then the dry part, with its area, its corner nodes and the total
 // pressure of its panel; the grid's node count. Stops when the pressure step left no pressures.
 [[nodiscard]] ParnPressureArgs text_animation_node_pressures();
-// The waterline of the output step: its values, the waterline file and the waterline term of
-// the drift force per mode.
-void waterline_elevation_step(OutputContext& c);
-void write_waterline_step(OutputContext& c);
-void waterline_drift_step(const OutputContext& c, FArray<float, 1>& result);
-// Binds the hooks of the output step that are still empty.
+// Binds the four hooks of the output step that are still empty.
 void bind_wave_output_stages(OutputStages& s);
 
 // The title of the viewer file: TITLEVTF, or when it is "0" the panel-model file name after
