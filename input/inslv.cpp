@@ -189,7 +189,11 @@ void inslv_frame_and_points(InslvContext& c) {
     OPEN_INPUT_FILES(c.listing, m.restart_unit, name, "unformatted");
     fio::UReader r(m.restart_unit);
     int step = 0;
+    const long long len = r.remaining();
     r >> step;
+    // a file that keeps the time of its step holds it after the step number
+    m.restart_has_time = len >= 8;
+    if (m.restart_has_time) r >> m.restart_time;
     if (r.finish() != 0) {
       free_line(c.listing, "ERROR: Error detected in inslv");
       free_line(c.listing, fio::last_iomsg());

@@ -33,6 +33,8 @@ struct InslvModule {
   std::string restart_name = std::string(200, ' ');
   int restart_unit = 0;
   int restart_step = 0;
+  float restart_time = 0;         // the time of that step (solver units), when the file keeps it
+  bool restart_has_time = false;  // the file's first record holds the time after the step
   FArray<float, 2> dll_positions{{1, 3}, {1, 10}};
   // damping, restoring and mass
   FArray<float, 2> LINEAR_DAMPING{{1, 6}, {1, 6}};    // from ADD_DAMP, and DAMPCOF above 1

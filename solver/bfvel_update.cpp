@@ -1,12 +1,11 @@
 // Base-flow velocity update at the start time.
 #include "solver/bfvel_update.hpp"
 
-namespace kelvo::solver {
+#include "panel_model/panel_model.hpp"
+#include "solver/arrays.hpp"
+#include "solver/solve_main.hpp"
 
-namespace {
-// Modes whose base-flow derivative the journal holds.
-bool has_derivative(int m) { return m != 1 && m != 2 && m != 6; }
-}  // namespace
+namespace kelvo::solver {
 
 void BFVEL_UPDATE(BfvelArgs& a) {
   const SheetTables& s = a.sheets;
@@ -20,7 +19,6 @@ void BFVEL_UPDATE(BfvelArgs& a) {
         // sums over the symmetric and over the antisymmetric modes, per component
         float sum_s[3] = {0, 0, 0}, sum_a[3] = {0, 0, 0};
         for (int m = 1; m <= a.nmot; ++m) {
-          if (!has_derivative(m)) continue;
           float* sum = a.mode_is_sym(m) ? sum_s : sum_a;
           const float sm = a.sdis(lev, m);
           for (int d = 0; d < 3; ++d) sum[d] += a.bf_dvel(d + 1, e, m) * sm;
@@ -37,6 +35,14 @@ void BFVEL_UPDATE(BfvelArgs& a) {
     }
     e0 += nent;
   }
+}
+
+void bfvel_update_main_call(input::KelvoInp&, RunControl&) {
+  SolverArraysModule& m = arrays;
+  BfvelArgs a{sheet_tables(panel_model::grid), solve_main_state.isym, m.nmot, m.mode_is_sym, 1,
+              main_loop_state.motion.sdis, m.bvel0, m.dbvel,
+              m.bvx, m.bvy, m.bvz, m.bvx0, m.bvy0, m.bvz0};
+  BFVEL_UPDATE(a);
 }
 
 }  // namespace kelvo::solver

@@ -1,7 +1,9 @@
 #pragma once
 // The steady base-flow velocity at the body grid entries, corrected once at the start time for
 // the displacement of the body.
+#include "input/kelvo_inp_items.hpp"
 #include "platform/farray.hpp"
+#include "solver/run_control.hpp"
 #include "solver/wvpr.hpp"
 
 namespace kelvo::solver {
@@ -23,11 +25,16 @@ struct BfvelArgs {
   FArray<float, 1>& bvmz;
 };
 
-// Entries of the wet body sheets: steady velocity plus the displacement derivatives times the
-// displacements. The base-flow journal carries no derivative of surge, sway and yaw (the steady
-// flow does not change with them), so those modes add nothing. On a half model the mirror
+// Entries of the wet body sheets: steady velocity plus the displacement derivatives of every
+// mode times its displacement (the base-flow journal carries no derivative of surge, sway and
+// yaw: theirs are 0). On a half model the mirror
 // entries take the mirror image of the field of entry e: the symmetric modes' part mirrored in
 // y = 0 (y negated), the antisymmetric modes' part mirrored and negated (x and z negated).
 void BFVEL_UPDATE(BfvelArgs& a);
+
+// The entry of the start-time evaluation (IFSBC = 3): level 4 of the run's displacements, the
+// steady base flow and its derivatives of the per-mode base-flow journal; the mirror entries'
+// values go to the copies of the base flow (bvx0, bvy0, bvz0).
+void bfvel_update_main_call(input::KelvoInp& items, RunControl& runctl);
 
 }  // namespace kelvo::solver

@@ -4,6 +4,7 @@
 #include "solver/arrays.hpp"
 #include "solver/prop_sources.hpp"
 #include "waves/wave_points.hpp"
+#include "waves/wave_stream.hpp"
 
 namespace kelvo::solver {
 
@@ -58,6 +59,24 @@ std::array<float, 3> IwaveFsSources::acc_stream(float x, float y, float z, float
   float a[3];
   waves::iwave_acc(a, p, t, w_);
   return {a[0], a[1], a[2]};
+}
+
+namespace {
+bool stream_function_wave(const waves::IWave& w) { return w.model == 7 || w.model == -7; }
+}  // namespace
+
+std::array<float, 3> IwaveFsSources::dvel_stream(float x, float y, float z, float t) const {
+  if (!stream_function_wave(w_)) return {0, 0, 0};
+  const waves::Point p = {x, y, z};
+  float d[3];
+  waves::iwave_dvel_stream(d, p, t);
+  return {d[0], d[1], d[2]};
+}
+
+float IwaveFsSources::phixx_stream(float x, float y, float z, float t) const {
+  if (!stream_function_wave(w_)) return 0.0f;
+  const waves::Point p = {x, y, z};
+  return waves::iwave_phixx_stream(p, t);
 }
 
 float IwaveFsSources::transom_value(int q, bool anti, float t) const {

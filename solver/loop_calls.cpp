@@ -10,6 +10,7 @@
 #include "solver/arrays.hpp"
 #include "solver/attitude.hpp"
 #include "solver/autopilot.hpp"
+#include "solver/bfvel_update.hpp"
 #include "solver/bodybc.hpp"
 #include "solver/force.hpp"
 #include "solver/force_context.hpp"
@@ -332,6 +333,7 @@ void bind_loop_calls(MainCalls& calls) {
   calls.WRITE_RUDDER_LOG = write_rudder_log_main_call;
   calls.OUTPUT = output_main_call;
   calls.REGS_UPDATE = regs_update_main_call;
+  calls.BFVEL_UPDATE = bfvel_update_main_call;
   calls.PRESSURES = pressures_main_call;
   calls.FORCE = force_main_call;
   calls.IWAVE_AT_OFFBODY = iwave_at_offbody_main_call;

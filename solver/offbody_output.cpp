@@ -128,7 +128,17 @@ void OFFBODY_DRIFT_FORCE(int lis, float U, float V) {
   offbody_output.drift_mz = mz;
 }
 
+void CONTROL_SURFACE_DRIFT(int lis, float SPEEDX, float SPEEDY, float (&f)[6]) {
+  OFFBODY_DRIFT_FORCE(lis, SPEEDX, SPEEDY);
+  const OffbodyOutputModule& o = offbody_output;
+  f[0] = o.drift_fx, f[1] = o.drift_fy, f[2] = 0.0f, f[3] = 0.0f, f[4] = 0.0f, f[5] = o.drift_mz;
+}
+
 void output_offbody_kinematics_main_call(input::KelvoInp& items, RunControl& runctl) {
+  if (offbody_output.start_record_due && offbody_output.unit != 0) {
+    INIT_OFFBODY_OUTPUT(offbody_output.unit, items.ALENGTH, items.GRAV);
+    offbody_output.start_record_due = false;
+  }
   OUTPUT_OFFBODY_KINEMATICS(offbody_output.unit, runctl.t, items.ALENGTH, items.GRAV, items.DENSITY, items.IFORM,
                             items.ILIN);
 }

@@ -18,6 +18,7 @@ namespace kelvo::solver {
 
 struct OffbodyOutputModule {
   int unit = 0;  // the open off-body file (0: not open); set by the result-file step
+  bool start_record_due = false;  // a new file: the start record goes before the first step record
   // drift force of the last output step, nondimensional
   float drift_fx = 0, drift_fy = 0, drift_mz = 0;
 };
@@ -40,7 +41,12 @@ void OUTPUT_OFFBODY_KINEMATICS(int unit, float t, float ALENGTH, float GRAV, flo
 // for the forward speed (U, V); stored in offbody_output.
 void OFFBODY_DRIFT_FORCE(int lis, float U, float V);
 
-// Entry of the main program's table: the step record on the off-body file.
+// The six drift components of the control surface (Fx, Fy, 0, 0, 0, Mz) at the forward speed
+// SPEEDX, for the wave-added drift forces of the output step.
+void CONTROL_SURFACE_DRIFT(int lis, float SPEEDX, float SPEEDY, float (&f)[6]);
+
+// Entry of the main program's table: the step record on the off-body file, after the start
+// record when the file is new.
 void output_offbody_kinematics_main_call(input::KelvoInp& items, RunControl& runctl);
 
 }  // namespace kelvo::solver

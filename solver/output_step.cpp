@@ -14,8 +14,10 @@
 #include "solver/force_records.hpp"
 #include "solver/force_series.hpp"
 #include "solver/morison_forces.hpp"
+#include "solver/offbody_output.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
+#include "solver/waterline_output.hpp"
 #include "solver/wave_output.hpp"
 
 namespace kelvo::solver {
@@ -65,11 +67,26 @@ void write_panel_data(const OutputContext& c, OutputModule& o) {
   (void)w.finish();
 }
 
+// The waterline values of the output level from the free-surface arrays of the last block, the
+// body's motion and attitude; a linear run adds the pressure correction.
+void waterline_elevation(const OutputContext& c) {
+  WaveOutputModule& w = wave_output;
+  const SolverArraysModule& m = arrays;
+  const panel_model::Grid& g = panel_model::grid;
+  int nodes = 0;
+  for (int j = 1; j <= g.npatch; ++j) nodes += (g.NP1(j) - 1) * (g.NP2(j) - 1);
+  w.fields.ensure(nodes);
+  const bool linear = c.items->ILIN == 0;
+  WATERLINE_ELEVATION({c.lu, c.l, c.items->ILIN, c.nmot, c.h->sdis, w.fields.disp_local, w.fields.disp_inc, *c.EUL,
+                       linear ? &m.elem_out_a : nullptr, linear ? &m.wl_pan_a : nullptr,
+                       linear ? &m.wl_pan_b : nullptr});
+}
+
 // The waterline term of kind 39 and of the drift forces: formed in linear runs, 0 otherwise.
 void waterline_force(OutputContext& c, OutputModule& o) {
   o.w = FArray<float, 1>(c.nmot);
   if (c.items->ILIN != 0) return;
-  needed(c.stages->waterline_drift_term, "The waterline term of the drift force (WATERLINE_DRIFT_TERM)")(c, o.w);
+  WATERLINE_MODE_FORCES(c.lu, c.nmot, o.w);
 }
 
 ForceSeriesArgs force_series_args(const OutputContext& c, const OutputModule& o) {
@@ -256,10 +273,9 @@ void OUTPUT(OutputContext& c) {
 
   // 9. waterline elevations, for the waterline file, the drift forces and kind 39
   const bool kind39 = given(in.DETFRC) && u.series.kinds[39 - 1] != 0;
-  if (given(in.FILE_WLDAT) || u.series.drift != 0 || (kind39 && in.ILIN == 0))
-    needed(c.stages->waterline_elevation, "The waterline elevations of the output (WATERLINE_ELEVATION)")(c);
+  if (given(in.FILE_WLDAT) || u.series.drift != 0 || (kind39 && in.ILIN == 0)) waterline_elevation(c);
   if (given(in.FILE_WLDAT) && u.wldat != 0)
-    needed(c.stages->write_waterline_file, "The waterline-data file (WRITE_WATERLINE_FILE)")(c);
+    WRITE_WATERLINE_FILE(c.lu, u.wldat, in.ILIN, c.t, in.DENSITY, in.GRAV, in.ALENGTH);
 
   // 10. drift, wave-added drift and prescribed auxiliary forces
   o.w = FArray<float, 1>(c.nmot);
@@ -267,7 +283,7 @@ void OUTPUT(OutputContext& c) {
   write_drift_force_record(u.series.drift, fa, o.w);
   if (in.INFWADD == 1 && u.series.wave_added != 0) {
     float f6[6] = {0, 0, 0, 0, 0, 0};
-    needed(c.stages->control_surface_drift, "The drift force of the control surface (CONTROL_SURFACE_DRIFT)")(c, f6);
+    CONTROL_SURFACE_DRIFT(c.lu, in.SPEEDX, 0.0f, f6);
     std::vector<float> v(static_cast<std::size_t>(c.nmot), 0.0f);
     for (int k = 0; k < 6 && k < c.nmot; ++k) v[static_cast<std::size_t>(k)] = f6[k] * o.pressure_scale;
     WRITE_FORCE_RECORD(u.series.wave_added, o.t_out, v, o.wav, in.XMTN, in.YMTN, in.ZMTN, c.nmot, o.L);

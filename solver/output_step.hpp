@@ -38,13 +38,6 @@ struct OutputStages {
   // The relative-motion and animation block: the free-surface arrays and the frame of the
   // step (it may turn EUL in a linear run).
   std::function<void(OutputContext&)> relmot_block;
-  // WATERLINE_ELEVATION at the output level, and WRITE_WATERLINE_FILE.
-  std::function<void(OutputContext&)> waterline_elevation;
-  std::function<void(OutputContext&)> write_waterline_file;
-  // WATERLINE_DRIFT_TERM: the waterline term of every mode into w (nmot).
-  std::function<void(const OutputContext&, FArray<float, 1>& w)> waterline_drift_term;
-  // CONTROL_SURFACE_DRIFT: the six drift components of the off-body control surface.
-  std::function<void(const OutputContext&, float (&f)[6])> control_surface_drift;
   // Relative motions, wave elevations at points, selected and deck pressures.
   std::function<void(OutputContext&)> point_series;
   // WRITE_GRIF (panel pressures) and Mor_output (slender-element results).

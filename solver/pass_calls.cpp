@@ -21,6 +21,7 @@
 #include "solver/offbody_pressure.hpp"
 #include "solver/output_step.hpp"
 #include "solver/pressures.hpp"
+#include "solver/result_files.hpp"
 #include "solver/regulators.hpp"
 #include "solver/run_control.hpp"
 #include "solver/setup_sequence.hpp"
@@ -106,6 +107,14 @@ const panel_model::WetLists& run_wet_lists() {
   return panel_model::wet_lists;
 }
 
+// The selected pressure points of the input, each with its nearest body panel, and the file of
+// their detailed records (0 when it is not open: no records).
+SelectedPoints selected_points(const input::KelvoInp& items) {
+  const int unit = result_files.RESULT_UNITS.press2;
+  return SelectedPoints{unit != 0 ? items.NPRESS : 0, &items.XPRESS, &items.YPRESS, &items.ZPRESS,
+                        &solve_main_state.nearest_press, items.TDPRS1, items.TDPRS2, items.IFORM, unit};
+}
+
 // The pressure step of the pass at the level the selector names. A run with the linear body
 // condition takes the wetted hull panels in their mean position; a body-exact run first tests
 // every body panel (hull and dry part) against the local elevation at its current centroid and
@@ -159,7 +168,7 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
                           m.memvel.empty() ? nullptr : &m.memvel, sdis_now, svel_now, h.sdis, h.sacc,
                           m.deck_press_work, dry, m.panel_vel_records, m.pan_press_a, m.pan_press_b,
                           p.pslam, p.aslam, p.dryflag, m.elem_out_a, m.elem_vec_out, m.elem_out_b, m.elem_out_c,
-                          p.phist_sym, p.phist_asym, runctl.t, runctl.istage, runctl.mstep, SelectedPoints{},
+                          p.phist_sym, p.phist_asym, runctl.t, runctl.istage, runctl.mstep, selected_points(items),
                           items.GRAV, items.DENSITY};
   AccelerationMatrixArgs accel{nmot,  npan,   nbody,      ndry,      isym,           g.body_panel_index,
                                g.body_point_index, m.mode_is_sym, g.body_area, g.body_nvec, m.ploc_acc,
@@ -285,6 +294,26 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   }
   PRESSURES(a);
   keep_pressure_forces(p.f, nmot);
+}
+
+// The acceleration matrix of a restarted nonlinear run, rebuilt once before its first step from
+// the panels that the restored total pressure presses, with the arguments of the pressure step.
+void PRESSURE_TERMS_RESTART(input::KelvoInp& items, RunControl&) {
+  const panel_model::Grid& g = panel_model::grid;
+  SolverArraysModule& m = arrays;
+  PressuresModule& p = pressures_state;
+  const int nbody = g.nbody, ndry = solve_main_state.npan_dry;
+  const int nmot = m.nmot, npan = nbody + ndry, ncolloc = static_cast<int>(g.xct.extent(2));
+  if (p.nmot != nmot || p.npan != npan || static_cast<int>(p.phist_sym.extent(2)) != std::max(ncolloc, 1))
+    p.allocate(nmot, npan, ncolloc);
+  const std::string slam = given(items.FILE_SLAM) ? trimmed(items.FILE_SLAM) : std::string("0");
+  const bool geometry = items.GEOPRESS && ndry > 0;
+  const FArray<float, 2>& dry_row = geometry ? m.dry_mode_panel : p.dry_row;
+  AccelerationMatrixArgs accel{nmot,  npan,   nbody,      ndry,      solve_main_state.isym, g.body_panel_index,
+                               g.body_point_index, m.mode_is_sym, g.body_area, g.body_nvec, m.ploc_acc,
+                               m.RLA, p.aslam, m.elem_out_a, items.GEOPRESS, dry_row, p.body_part,
+                               p.slam_part, p.dry_part, slam, items.DRY_PRESS};
+  ACCELERATION_MATRIX(accel);
 }
 
 // The force step of the pass: the context takes the motion histories and the attitude of the

@@ -164,6 +164,8 @@ extern PressuresModule pressures_state;  // a test starts with pressures_state =
 // the dry-part panels); the pressure force goes to force_module.pressure_force and the force
 // vectors to the solver's force arrays.
 void pressures_main_call(input::KelvoInp& items, RunControl& runctl);
+// The acceleration matrix of a restarted run with ILIN other than 0 (before its first step).
+void PRESSURE_TERMS_RESTART(input::KelvoInp& items, RunControl& runctl);
 
 // The wet-test lists of the run (panel_model::wet_lists), built from the grid when the start-up
 // has not built them for its body-panel counts.

@@ -15,9 +15,9 @@ namespace kelvo::solver {
 namespace {
 
 // Slots 21 to 41 of hull panel J: base flow, local flow (symmetric, antisymmetric modes),
-// memory flow of both problems, incident wave: of the wave object its full field as the
-// symmetric part; in calm water the sum of the linear components, split into its symmetric and
-// antisymmetric parts on a model mirrored in y = 0.
+// memory flow of both problems, incident wave: the velocity the wave object holds for the
+// panel's entry, or in calm water the sum of the linear components, each split into its
+// symmetric and antisymmetric parts on a model mirrored in y = 0.
 void hull_flow_of_run(int J, int kind, float t, const FArray<float, 2>& sdis, const FArray<float, 2>& svel,
                       const waves::lin_components& L, float* s) {
   const SolverArraysModule& a = arrays;
@@ -47,11 +47,23 @@ void hull_flow_of_run(int J, int kind, float t, const FArray<float, 2>& sdis, co
   memory(a.phi_coef, a.phin_val, 30);
   if (g.isym == 1) memory(a.phi_coef_a, a.phin_val_a, 33);
   const float x = g.xct(1, J), y = g.xct(2, J), z = g.xct(3, J);
-  if (!waves::iwave_calm(waves::iwave)) {
-    const waves::Point p = {x, y, z};
-    float v[3];
-    waves::iwave_vel(v, p, t, waves::iwave);
-    for (int r = 0; r < 3; ++r) slot(36 + r) = v[r];
+  const waves::IWave& w = waves::iwave;
+  if (!waves::iwave_calm(w)) {
+    // the velocity the wave object holds for the panel's entry; on a mirrored model its
+    // symmetric part (x and z averaged with the mirror entry's, y the half-difference) and
+    // its antisymmetric part (x and z the half-difference, y averaged)
+    const int m = J + w.nhalf;
+    if (J > w.vel.ubound(2)) return;
+    if (g.isym == 1 && m <= w.vel.ubound(2)) {
+      slot(36) = 0.5f * (w.vel(1, J) + w.vel(1, m));
+      slot(37) = 0.5f * (w.vel(2, J) - w.vel(2, m));
+      slot(38) = 0.5f * (w.vel(3, J) + w.vel(3, m));
+      slot(39) = 0.5f * (w.vel(1, J) - w.vel(1, m));
+      slot(40) = 0.5f * (w.vel(2, J) + w.vel(2, m));
+      slot(41) = 0.5f * (w.vel(3, J) - w.vel(3, m));
+    } else {
+      for (int r = 0; r < 3; ++r) slot(36 + r) = w.vel(r + 1, J);
+    }
   } else if (L.n > 0) {
     float full[3], sym[3];
     waves::iwave_lin_uvw(0, x, y, z, t, L, full[0], full[1], full[2]);

@@ -466,7 +466,11 @@ void REGS(const RegsPass& c, FArray<float, 1>& F) {
 void REGS_UPDATE() {
   RegulatorsModule& m = regulators;
   for (int i = 1; i <= m.NRS; ++i) {
-    if (m.MODEL(i) != 711) continue;  // the fins hold no state between steps
+    if (m.MEMBER(i) < 1) continue;
+    const int model = m.MODEL(i);
+    if ((model >= 441 && model <= 443) || is_hull_fin(model)) continue;  // no state between steps
+    if (model != 711)
+      reg_stop({fio::fstr("*", "ERROR: Error in REGS_UPDATE:"), fio::fstr("*", "member(mm) = ", m.MEMBER(i))});
     for (int j = 1; j <= m.MEMBER(i); ++j) {
       auto P = [&](int k) -> float& { return m.rp(i, j, k); };
       for (int k = 23; k <= 29; k += 2) P(k) = P(k + 1), P(k + 1) = 0.0f;

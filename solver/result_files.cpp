@@ -19,6 +19,7 @@
 #include "solver/geometry_files.hpp"
 #include "solver/loop_calls.hpp"
 #include "solver/morison_model.hpp"
+#include "solver/offbody_output.hpp"
 #include "solver/prescribed_motion_files.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
@@ -289,9 +290,13 @@ void open_offbody_series(const ResultFilesArgs& a, const FilesCounts& c, ResultU
   const input::KelvoInp& in = *a.items;
   if (in.NOFFUDF < 1) return;
   u.offbody = GET_FREE_UNIT();
+  offbody_output.unit = u.offbody;
+  offbody_output.start_record_due = false;
   if (open_continued_file(a.lu, u.offbody, offbody_file_name(in.FILEFRC), in.ISTART, 4,
-                          output_steps_to(c.restart_step, c.nstep_output), in.FILESTATUS))
+                          output_steps_to(c.restart_step, c.nstep_output), in.FILESTATUS)) {
     write_header_lines(u.offbody, {"title=\"Offbody kinematics\"", "varables=t,vxi,vyi,vzi,pi,..,(i=1,n)", "zone"});
+    offbody_output.start_record_due = true;
+  }
 }
 
 void open_stream_files(const ResultFilesArgs& a, ResultUnits& u) {

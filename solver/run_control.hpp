@@ -51,24 +51,34 @@ struct MainProgramValues {
 using MainCall = std::function<void(input::KelvoInp& items, RunControl& runctl)>;
 
 // The routines of the set-up sequence, the start-time evaluation, the time loop, the end of step
-// and the end of run.
+// and the end of run, in that order: the set-up sequence (GET_WAVES .. PRESSURE_TERMS_RESTART),
+// the stages of a step (MOTION .. WRITE_LOADS), after the stages of a step (OUTPUT ..
+// WRITE_RUDDER_LOG), the start-time evaluation only (BFVEL_UPDATE: the base-flow velocities at
+// the start displacements, IFSBC = 3), the time loop and the end of run, and at the end of a step
+// and of the run the regulators and the restart file of step runctl.it.
+#define KELVO_MAIN_CALLS(X)                                                                                         \
+  X(GET_WAVES) X(FAUX_NEAREST_NODES) X(STATIC) X(RESTOR) X(manoeuvre_quantity) X(PRELIM) X(OUTPUT_BFvelocities)     \
+  X(SETFSC) X(SETFSC_FD) X(WRITE_MODEL_SUMMARY) X(LOCAL) X(OUTGEO) X(INIT) X(INIT_PILOT) X(READ_RESTART)            \
+  X(SETEUL_RESTART) X(PRESSURE_TERMS_RESTART)                                                                       \
+  X(MOTION) X(SETEUL) X(ROTATION_MATRICES) X(BODY_DISPLACEMENTS) X(IWAVE_AT_PANS) X(IWAVE_AT_OFFBODY) X(KINFSC)    \
+  X(DYNFSC) X(DYNFSC_FD) X(BODYBC) X(MIXBVP) X(WVPR) X(WVPR_FD) X(WVPROFF) X(PRESSURES) X(OFFBODY_IWAVE)            \
+  X(OFFBODY_TOTALS) X(FORCE) X(LOADS) X(WRITE_LOADS)                                                                \
+  X(OUTPUT) X(OUTPUT_OFFBODY_KINEMATICS) X(WRITE_RUDDER_LOG)                                                        \
+  X(BFVEL_UPDATE)                                                                                                   \
+  X(TIME_LOOP) X(END_OF_RUN)                                                                                        \
+  X(REGS_UPDATE) X(WRITE_SAVE)
+
 struct MainCalls {
-  // set-up sequence
-  MainCall GET_WAVES, FAUX_NEAREST_NODES, STATIC, RESTOR, manoeuvre_quantity, PRELIM, OUTPUT_BFvelocities, SETFSC,
-      SETFSC_FD, WRITE_MODEL_SUMMARY, LOCAL, OUTGEO, INIT, INIT_PILOT, READ_RESTART, SETEUL_RESTART,
-      PRESSURE_TERMS_RESTART;
-  // stages of a step
-  MainCall MOTION, SETEUL, ROTATION_MATRICES, BODY_DISPLACEMENTS, IWAVE_AT_PANS, IWAVE_AT_OFFBODY, KINFSC, DYNFSC,
-      DYNFSC_FD, BODYBC, MIXBVP, WVPR, WVPR_FD, WVPROFF, PRESSURES, OFFBODY_IWAVE, OFFBODY_TOTALS, FORCE, LOADS,
-      WRITE_LOADS;
-  // after the stages of a step
-  MainCall OUTPUT, OUTPUT_OFFBODY_KINEMATICS, WRITE_RUDDER_LOG;
-  // the start-time evaluation only: the base-flow velocities at the start displacements (IFSBC = 3)
-  MainCall BFVEL_UPDATE;
-  // the time loop with the end of every step, and the end of run
-  MainCall TIME_LOOP, END_OF_RUN;
-  // the end of a step and the end of run: the regulators, and the restart file of step runctl.it
-  MainCall REGS_UPDATE, WRITE_SAVE;
+#define KELVO_MAIN_CALL_MEMBER(name) MainCall name;
+  KELVO_MAIN_CALLS(KELVO_MAIN_CALL_MEMBER)
+#undef KELVO_MAIN_CALL_MEMBER
+  // f(name, entry) for every entry, in the order above
+  template <class F>
+  void for_each(F&& f) const {
+#define KELVO_MAIN_CALL_VISIT(name) f(std::string_view(#name), name);
+    KELVO_MAIN_CALLS(KELVO_MAIN_CALL_VISIT)
+#undef KELVO_MAIN_CALL_VISIT
+  }
 };
 
 // The default entries: the set-up sequence and the start-time evaluation, and the time loop with

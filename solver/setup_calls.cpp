@@ -26,6 +26,7 @@
 #include "solver/local_flow.hpp"
 #include "solver/manoeuvre.hpp"
 #include "solver/prelim.hpp"
+#include "solver/pressures.hpp"
 #include "solver/restart_file.hpp"
 #include "solver/restor.hpp"
 #include "solver/result_files.hpp"
@@ -302,7 +303,7 @@ void init_call(KelvoInp& in, RunControl& runctl) {
 void read_restart_call(KelvoInp& in, RunControl&) {
   AutopilotState pilot;
   RestartState s = run_restart_state(in, &pilot);
-  const RestartStep first{input::inslv.restart_step, 0.0f, false};
+  const RestartStep first{input::inslv.restart_step, input::inslv.restart_time, input::inslv.restart_has_time};
   READ_RESTART(s, input::inslv.restart_unit, first, in.TSTEP);
   if (in.IRUD >= 1) take_autopilot_restart_state(pilot, autopilot);
 }
@@ -355,7 +356,7 @@ void bind_setup_calls(MainCalls& c) {
   c.manoeuvre_quantity = manoeuvre_quantity_main_call;
   c.LOCAL = local_main_call;
   c.FAUX_NEAREST_NODES = faux_nearest_nodes_main_call;
-  // PRESSURE_TERMS_RESTART belongs to another part of the solver and is bound with it.
+  c.PRESSURE_TERMS_RESTART = PRESSURE_TERMS_RESTART;
 }
 
 }  // namespace kelvo::solver

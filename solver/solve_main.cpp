@@ -297,10 +297,8 @@ void SOLVE_MAIN() {
   if (!in.SPLINES) check_fd_sheets(sheet_tables(pm::grid));
 
   // 20-22: slender-element model, input processing, number of steps.
-  if (in.MOR_TOPSEL != 0) {
-    if (!st.stages.init_morison) stop_missing_stage("The slender-element model (MOR_TOPSEL not 0)");
+  if (in.MOR_TOPSEL != 0)
     st.stages.init_morison(LISTING_UNIT, REG_OUTPUT_UNIT, g.mesh_transform, in.GRAV, in.DENSITY, in.ALENGTH);
-  }
   process_input(in, nmot, st.gyration);
   st.nstep = step_count(in.TMAX, in.TSTEP);
   st.anim_first_step = input::inslv.anim_first_step;

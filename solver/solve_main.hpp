@@ -46,6 +46,7 @@ struct RegsinArgs {
   float angle_y = 0, x0 = 0, z0 = 0;          // placement of the panel model
 };
 
+// The stages a test may replace; SOLVE_MAIN binds the run's own routine to every entry left empty.
 struct SolveStages {
   // Builds the slender-element model (MOR_TOPSEL not 0).
   std::function<void(int lis, int unit, const panel_model::MeshTransform& placement, float grav, float density,

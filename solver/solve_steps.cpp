@@ -166,7 +166,6 @@ void open_regulators(const input::KelvoInp& in) {
   }
   open_formatted_or_stop(REG_INPUT_UNIT, name, "OLD", "READ");
   st.reg_input_unit = REG_INPUT_UNIT;
-  if (!st.stages.regsin) stop_missing_stage("The regulator models (FILE_REG)");
   const panel_model::MeshTransform& t = panel_model::grid.mesh_transform;
   RegsinArgs a;
   a.grav = in.GRAV;
@@ -193,7 +192,6 @@ void open_regulators(const input::KelvoInp& in) {
     w << r.title;
     (void)w.finish();
   }
-  if (!st.stages.write_nearest_panels) stop_missing_stage("The nearest-panel table of the regulators");
   st.stages.write_nearest_panels(REG_OUTPUT_UNIT);
 }
 

@@ -28,6 +28,17 @@ void every_level(FArray<float, 3>& h, const FArray<float, 2>& value, int n) {
       for (long l = h.lbound(1); l <= h.ubound(1); ++l) h(l, k, j) = value(k, j);
 }
 
+// Slots 1 to 3 of h(slot, ., j) = value(., j), j = 1 .. n.
+void source_slots(FArray<float, 2>& h, const FArray<float, 1>& value, int n) {
+  for (int j = 1; j <= n; ++j)
+    for (int l = 1; l <= 3; ++l) h(l, j) = value(j);
+}
+void source_slots(FArray<float, 3>& h, const FArray<float, 2>& value, int n) {
+  for (int j = 1; j <= n; ++j)
+    for (int k = 1; k <= 3; ++k)
+      for (int l = 1; l <= 3; ++l) h(l, k, j) = value(k, j);
+}
+
 }  // namespace
 
 int start_step(const input::KelvoInp& in) {
@@ -50,8 +61,10 @@ void memflow_start() {
   const int noff = o.file.NOFF;
   if (noff < 1) return;
   every_level(o.off_hist3, o.offbern_sum, noff);
-  every_level(o.offvel_hist, o.offvel_mem, noff);
-  every_level(o.offbern_hist, o.off_memflow_point, noff);
+  // slots 4 and 5 of the velocity and Bernoulli parts hold the steady base flow and the steady
+  // memory flow that the set-up put there: the stored solution fills the source slots 1 to 3
+  source_slots(o.offvel_hist, o.offvel_mem, noff);
+  source_slots(o.offbern_hist, o.off_memflow_point, noff);
   every_level(o.phi_off, o.phioff_mem, o.file.NEV);
 }
 

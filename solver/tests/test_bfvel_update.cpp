@@ -1,4 +1,4 @@
-// Base-flow velocity update: the modes the journal has no derivative for, the half model
+// Base-flow velocity update: the derivatives of every mode, the half model
 // against the full model of the same symmetric field, and the entries left alone.
 #include <gtest/gtest.h>
 
@@ -116,15 +116,15 @@ TEST(BfvelUpdate, HalfModelGivesTheMirrorOfTheFullModel) {
   }
 }
 
-TEST(BfvelUpdate, ModesWithoutADerivativeAddNothing) {
+TEST(BfvelUpdate, EveryModeWithADerivativeAddsIt) {
   Model m({{2, 2, 2, 1}});
   set_displacements(m);
-  // .jou4 writes no record for surge, sway and yaw: whatever their entries hold is never read
+  // .jou4 writes no record for surge, sway and yaw and the run leaves theirs 0; a derivative
+  // that is there counts for every mode
   for (int e = 1; e <= m.ntot; ++e)
     for (int d = 1; d <= 3; ++d) {
       m.rec(d, e) = 0.01f * static_cast<float>(d + e);
-      for (int k = 1; k <= m.nmot; ++k)
-        m.dvel(d, e, k) = (k == 1 || k == 2 || k == 6) ? 1e30f : 0.2f * static_cast<float>(d) - 0.05f * k + 0.01f * e;
+      for (int k = 1; k <= m.nmot; ++k) m.dvel(d, e, k) = 0.2f * static_cast<float>(d) - 0.05f * k + 0.01f * e;
     }
   for (const int isym : {0, 1}) {
     m.run(isym);
@@ -134,7 +134,7 @@ TEST(BfvelUpdate, ModesWithoutADerivativeAddNothing) {
       const float got_m[3] = {m.mx(e), m.my(e), m.mz(e)};
       for (int d = 1; d <= 3; ++d) {
         double s = 0, a = 0;
-        for (int k : {3, 4, 5, 7, 8}) (m.is_sym(k) ? s : a) += double(m.dvel(d, e, k)) * m.sdis(4, k);
+        for (int k = 1; k <= m.nmot; ++k) (m.is_sym(k) ? s : a) += double(m.dvel(d, e, k)) * m.sdis(4, k);
         EXPECT_NEAR(got[d - 1], m.rec(d, e) + s + a, 1e-5) << "isym " << isym << " entry " << e;
         if (isym == 1) {
           const double want = d == 2 ? -(m.rec(d, e) + s - a) : m.rec(d, e) + s - a;

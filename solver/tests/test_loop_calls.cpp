@@ -65,16 +65,18 @@ TEST_F(LoopCalls, RestartFileOfTheStep) {
   EXPECT_EQ(h.sdis(4, 3), 0.25f);
 }
 
-// The default table: the loop, the end of run and the routines of the steps are all bound.
-TEST_F(LoopCalls, DefaultTable) {
+// The table the program binds (the set-up sequence and the loop, as SOLVE_MAIN binds them) has
+// no empty entry: every routine an input can ask for is there.
+TEST_F(LoopCalls, TheProgramBindsEveryEntry) {
   MainCalls c;
+  bind_setup_calls(c);
   bind_loop_calls(c);
-  for (const MainCall* e : {&c.TIME_LOOP, &c.END_OF_RUN, &c.MOTION, &c.SETEUL, &c.ROTATION_MATRICES,
-                            &c.BODY_DISPLACEMENTS, &c.WRITE_SAVE, &c.MIXBVP, &c.IWAVE_AT_PANS, &c.BODYBC, &c.WVPR, &c.WVPR_FD,
-                            &c.DYNFSC_FD, &c.KINFSC, &c.DYNFSC, &c.PRESSURES, &c.FORCE, &c.IWAVE_AT_OFFBODY,
-                            &c.WVPROFF, &c.OFFBODY_IWAVE, &c.OFFBODY_TOTALS, &c.OUTPUT_OFFBODY_KINEMATICS, &c.LOADS,
-                            &c.WRITE_LOADS, &c.WRITE_RUDDER_LOG, &c.OUTPUT, &c.REGS_UPDATE})
-    EXPECT_TRUE(static_cast<bool>(*e));
+  int entries = 0;
+  c.for_each([&](std::string_view name, const MainCall& e) {
+    ++entries;
+    EXPECT_TRUE(static_cast<bool>(e)) << name << " is not bound";
+  });
+  EXPECT_GT(entries, 40);
 }
 
 // The motion model takes the mass matrix and the local-flow added mass of the run; a forced

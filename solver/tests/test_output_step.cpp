@@ -325,7 +325,6 @@ TEST_F(Output, StagesTheInputAsksFor) {
          i.NACCEL = 1;
        },
        "selected accelerations"},
-      {"WaterlineKind", [](input::KelvoInp& i) { i.DETFRC = fit("det", 200), i.IFOUT(39) = 1; }, "WATERLINE_ELEVATION"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -346,12 +345,6 @@ TEST_F(Output, StagesTheInputAsksFor) {
   // all of them bound: the order of the step
   std::vector<std::string> calls;
   stages.relmot_block = [&](OutputContext&) { calls.push_back("relmot"); };
-  stages.waterline_elevation = [&](OutputContext&) { calls.push_back("waterline"); };
-  stages.write_waterline_file = [&](OutputContext&) { calls.push_back("wldat"); };
-  stages.waterline_drift_term = [&](const OutputContext&, FArray<float, 1>& w) {
-    calls.push_back("drift term");
-    w(1) = 1.0f;
-  };
   stages.point_series = [&](OutputContext&) { calls.push_back("points"); };
   stages.panel_pressures = [&](OutputContext&) { calls.push_back("grif"); };
   stages.accelerations = [&](OutputContext&) { calls.push_back("accelerations"); };
@@ -371,11 +364,7 @@ TEST_F(Output, StagesTheInputAsksFor) {
             }),
             -1)
       << slurp("listing");
-  EXPECT_EQ(calls, (std::vector<std::string>{"relmot", "waterline", "wldat", "drift term", "points", "grif",
-                                             "accelerations"}));
-  // kind 39 carries the waterline term the drift file has
-  const auto kind39 = fields(lines_of("det_wline.frc").at(3));
-  EXPECT_NEAR(kind39[1], kRho * kG * kL * kL * kL, 1e-2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"relmot", "points", "grif", "accelerations"}));
 }
 
 // The panel-data stream: its header (3.1415925 as 0x40490FDA, 1, ILIN, the counts, the panel

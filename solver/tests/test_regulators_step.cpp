@@ -45,5 +45,23 @@ TEST_F(RegsStepEnd, ARunWithAGlobalFinPassesItsFirstStepsAndCommitsTheFoil) {
   EXPECT_EQ(m.rp(2, 1, 33), 0.25f);
 }
 
+// A system of a model that the commit does not know stops the run with its member count; the
+// fins of the models 441 to 453 hold no state and pass.
+TEST_F(RegsStepEnd, TheCommitRefusesAModelItDoesNotKnow) {
+  regulators = {};
+  RegulatorsModule& m = regulators;
+  m.NRS = 3;
+  m.MODEL(1) = 441, m.MEMBER(1) = 1, m.NRP(1) = 8;
+  m.MODEL(2) = 452, m.MEMBER(2) = 1, m.NRP(2) = 29;
+  m.MODEL(3) = 999, m.MEMBER(3) = 2, m.NRP(3) = 1;
+  const int status = run_with_listing("run.LIS", [] { REGS_UPDATE(); });
+  EXPECT_EQ(status, 0);
+  const std::string lis = slurp("run.LIS");
+  EXPECT_NE(lis.find("ERROR: Error in REGS_UPDATE:"), std::string::npos) << lis;
+  EXPECT_NE(lis.find("member(mm) = "), std::string::npos) << lis;
+  m.MEMBER(3) = 0;  // a system without members is not looked at
+  EXPECT_EQ(run_with_listing("run2.LIS", [] { REGS_UPDATE(); }), -1);
+}
+
 }  // namespace
 }  // namespace kelvo::solver::test

@@ -246,9 +246,12 @@ TEST_F(SequenceRun, MemoryFlowStart) {
     for (int i = 1; i <= noff; ++i) {
       for (int l = 3; l <= 5; ++l) EXPECT_EQ(o.off_hist3(l, i), want(7.0f * i));
       for (int l = 1; l <= 5; ++l) {
-        EXPECT_EQ(o.offbern_hist(l, i), want(8.0f * i));
+        // the source slots 1 to 3 start from the stored solution; the steady slots 4 and 5 keep
+        // the base flow and the steady memory flow of the set-up
+        const bool source = l <= 3;
+        EXPECT_EQ(o.offbern_hist(l, i), source ? want(8.0f * i) : -1.0f);
         EXPECT_EQ(o.phi_off(l, i), want(9.0f * i));
-        for (int k = 1; k <= 3; ++k) EXPECT_EQ(o.offvel_hist(l, k, i), want(20.0f * k + i));
+        for (int k = 1; k <= 3; ++k) EXPECT_EQ(o.offvel_hist(l, k, i), source ? want(20.0f * k + i) : -1.0f);
       }
       // the mirror points are not started
       EXPECT_EQ(o.offbern_hist(1, noff + i), -1.0f);
