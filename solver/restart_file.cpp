@@ -11,6 +11,7 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "services/files.hpp"
+#include "services/signals.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 
@@ -146,13 +147,19 @@ int record_number(const RestartState& s, std::size_t i) {
 
 }  // namespace
 
-void WRITE_SAVE(int step, float t, const RestartState& s, int unit, const std::string& name,
-                const std::vector<int>& result_units) {
-  for (int u : result_units)
-    if (u > 0 && fio::unit_is_open(u) && fio::FLUSH(u) != 0) stop_after_file_write_failure();
+void WRITE_SAVE(int step, float t, const RestartState& s, int unit, const std::string& name) {
+  // Every series holds the records up to this step before the state of this step is kept, so
+  // that a restart after a kill finds them whatever the run wrote after the save.
+  if (fio::flush_all_units() != 0) {
+    const std::string why = fio::last_iomsg();
+    list_line(LISTING_UNIT, "ERROR: Not able to write into file.");
+    list_line(LISTING_UNIT, "       " + why);
+    STOP_PROGRAM(0);
+  }
   const std::string file = trimmed(name);
   const std::string tmp = file + ".tmp";
   auto fail = [&] {
+    services::release_on_interrupt(tmp);
     (void)fio::CLOSE(unit, "DELETE");
     std::error_code ec;
     std::filesystem::remove(tmp, ec);
@@ -164,6 +171,7 @@ void WRITE_SAVE(int step, float t, const RestartState& s, int unit, const std::s
   spec.status = "REPLACE";
   spec.form = "UNFORMATTED";
   spec.action = "WRITE";
+  (void)services::remove_on_interrupt(tmp);  // a run stopped by a signal leaves no half file
   if (fio::OPEN(unit, spec) != 0) fail();
   {
     fio::UWriter w(unit);
@@ -182,6 +190,7 @@ void WRITE_SAVE(int step, float t, const RestartState& s, int unit, const std::s
   int status = 0;
   services::RENAME_FILE(tmp, file, status);
   if (status != 0) fail();
+  services::release_on_interrupt(tmp);
 }
 
 RestartStep read_restart_step(int unit) {

@@ -44,12 +44,13 @@ struct RestartState {
   AutopilotState* autopilot = nullptr;           // IRUD >= 1
 };
 
-// Writes the file after step `step` (time t of that step, solver units): first every open
-// result series named in result_units is flushed, then the state goes to name + ".tmp", which
-// replaces the file only once it is complete. A failed write removes the temporary file and
-// stops with "ERROR: Not able to write into SAVE file.".
-void WRITE_SAVE(int step, float t, const RestartState& s, int unit, const std::string& name,
-                const std::vector<int>& result_units);
+// Writes the file after step `step` (time t of that step, solver units): first the buffered
+// output of every open unit (the result series, the listing) is flushed, so that the files hold
+// every record up to that step; a flush that fails stops with "ERROR: Not able to write into
+// file." and the file's name. Then the state goes to name + ".tmp", which replaces the file only
+// once it is complete. A failed write removes the temporary file and stops with "ERROR: Not
+// able to write into SAVE file.".
+void WRITE_SAVE(int step, float t, const RestartState& s, int unit, const std::string& name);
 
 // Record 1 on the open unit: the step number, and the time of that step when the file keeps
 // it (has_time false for a file without it).

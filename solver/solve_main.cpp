@@ -23,6 +23,7 @@
 #include "services/args.hpp"
 #include "services/files.hpp"
 #include "services/program.hpp"
+#include "services/signals.hpp"
 #include "services/stores.hpp"
 #include "solver/arrays.hpp"
 #include "solver/drag_input.hpp"
@@ -258,6 +259,12 @@ void SOLVE_MAIN() {
     services::PROGRAM_STOP(texts.id);
     STOP_PROGRAM(0);
   }
+  // SIGTERM and SIGINT end the run where it stands: the buffered records go to their files, the
+  // listing's last line names the signal, the exit status is 128 + the signal.
+  services::install_interrupt_handler(LISTING_UNIT);
+  struct InterruptScope {
+    ~InterruptScope() { services::remove_interrupt_handler(); }
+  } interrupt_scope;
 
   // 9-10: the input file, the animation format from the key ANIM.
   open_input_file(prefix);

@@ -106,7 +106,7 @@ using RestartFile = test::InScratchDir;
 int save_and_read(Saved& from, Saved& into, float t_written, float tstep, int step = 200) {
   return test::run_with_listing("listing", [&] {
     RestartState w = from.state();
-    WRITE_SAVE(step, t_written, w, kUnit, "ship.restar", {});
+    WRITE_SAVE(step, t_written, w, kUnit, "ship.restar");
     ASSERT_EQ(open_restart("ship.restar"), 0);
     const RestartStep first = read_restart_step(kUnit);
     EXPECT_EQ(first.step, step);
@@ -120,7 +120,7 @@ TEST_F(RestartFile, RecordsInTheirLayout) {
     SCOPED_TRACE(c.isym * 10 + c.IRUD);
     Saved s(c);
     s.fill(1.0f);
-    ASSERT_EQ(test::run_with_listing("listing", [&] { WRITE_SAVE(100, 10.0f, s.state(), kUnit, "ship.restar", {}); }),
+    ASSERT_EQ(test::run_with_listing("listing", [&] { WRITE_SAVE(100, 10.0f, s.state(), kUnit, "ship.restar"); }),
               -1);
     std::vector<std::int32_t> want{8};
     const int n = c.ntot, m = c.nmot;
@@ -226,7 +226,7 @@ TEST_F(RestartFile, AnotherTimeStepIsRefused) {
   // a file whose first record holds the step alone cannot be checked and is read
   Saved old(Counts{});
   const int st = test::run_with_listing("listing", [&] {
-    WRITE_SAVE(200, 0.0f, from.state(), kUnit, "ship.restar", {});
+    WRITE_SAVE(200, 0.0f, from.state(), kUnit, "ship.restar");
     std::string b = test::slurp("ship.restar");
     const std::int32_t four = 4;
     std::string first(12, '\0');
@@ -248,7 +248,7 @@ TEST_F(RestartFile, AnotherTimeStepIsRefused) {
 TEST_F(RestartFile, FailedWriteKeepsTheLastGoodFile) {
   Saved s(Counts{});
   s.fill(5.0f);
-  ASSERT_EQ(test::run_with_listing("listing", [&] { WRITE_SAVE(100, 10.0f, s.state(), kUnit, "ship.restar", {}); }), -1);
+  ASSERT_EQ(test::run_with_listing("listing", [&] { WRITE_SAVE(100, 10.0f, s.state(), kUnit, "ship.restar"); }), -1);
   const std::string good = test::slurp("ship.restar");
   for (const bool full_disk : {false, true}) {
     SCOPED_TRACE(full_disk ? "full disk" : "temporary file cannot be made");
@@ -258,7 +258,7 @@ TEST_F(RestartFile, FailedWriteKeepsTheLastGoodFile) {
       fs::create_directory("ship.restar.tmp");
     s.fill(6.0f);
     const int status = test::run_with_listing("listing", [&] {
-      WRITE_SAVE(200, 20.0f, s.state(), kUnit, "ship.restar", {});
+      WRITE_SAVE(200, 20.0f, s.state(), kUnit, "ship.restar");
     });
     EXPECT_GE(status, 0);
     EXPECT_NE(test::slurp("listing").find("ERROR: Not able to write into SAVE file."), std::string::npos);
@@ -274,7 +274,7 @@ TEST_F(RestartFile, ResultSeriesAreOnDiskBeforeTheSave) {
   const int status = test::run_with_listing("listing", [&] {
     ASSERT_EQ(test::open_text(41, "series.txt"), 0);
     ASSERT_EQ(fio::write_line(41, " 1.0 2.0 3.0"), 0);
-    WRITE_SAVE(100, 10.0f, s.state(), kUnit, "ship.restar", {0, 41, 0});
+    WRITE_SAVE(100, 10.0f, s.state(), kUnit, "ship.restar");
     EXPECT_EQ(test::slurp("series.txt"), " 1.0 2.0 3.0\n");
   });
   EXPECT_EQ(status, -1);
@@ -286,7 +286,7 @@ TEST_F(RestartFile, GfortranReadsAndWritesTheSameRecords) {
     SCOPED_TRACE(c.isym * 10 + c.IRUD);
     Saved s(c);
     s.fill(8.0f);
-    ASSERT_EQ(test::run_with_listing("listing", [&] { WRITE_SAVE(300, 15.0f, s.state(), kUnit, "ship.restar", {}); }),
+    ASSERT_EQ(test::run_with_listing("listing", [&] { WRITE_SAVE(300, 15.0f, s.state(), kUnit, "ship.restar"); }),
               -1);
     const std::string cmd = std::string(RESTART_FILE_F) + " ship.restar theirs.restar " + std::to_string(c.ntot) + " " +
                             std::to_string(c.isym) + " " + std::to_string(c.nmot) + " " + std::to_string(c.n_points) +
@@ -321,7 +321,7 @@ TEST_F(RestartFile, RestartedRunContinuesBitForBit) {
   const int status = test::run_with_listing("listing", [&] {
     RestartState w = bvp.state();
     w.motion = &first.h;
-    WRITE_SAVE(200, 200 * h, w, kUnit, "ship.restar", {});
+    WRITE_SAVE(200, 200 * h, w, kUnit, "ship.restar");
     ASSERT_EQ(open_restart("ship.restar"), 0);
     const RestartStep s = read_restart_step(kUnit);
     RestartState r = bvp_back.state();

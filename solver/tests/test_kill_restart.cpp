@@ -1,0 +1,177 @@
+// kelvo_solve as a process of its own on the coarse Wigley hull in a head wave: killed (SIGKILL)
+// at a random instant after its first restart file and restarted from that file (ISTART = 1),
+// it leaves every series file equal, record for record, to the one of an uninterrupted run;
+// stopped by SIGTERM or SIGINT it ends non-zero with the series on disk and the listing saying
+// so.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "solver/tests/program_runner.hpp"
+#include "solver/tests/solver_fixture.hpp"
+
+namespace kelvo::solver::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The series files of the run's input.
+const std::vector<std::string> kSeries = {"wigley_mot",         "wigley_mot_vel",         "wigley_mot_acc",
+                                          "wigley_frc",         "wigley.avd",             "wigley_kind_inertia.frc",
+                                          "wigley_kind_fpress.frc"};
+constexpr const char* kRestart = "wigley.par.restar";
+
+// text with the first `what` replaced by `with` (the text must hold it)
+std::string replaced(std::string text, const std::string& what, const std::string& with) {
+  const std::size_t at = text.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+  return text;
+}
+
+// A started kelvo_solve; wait() gives its wait status.
+struct Solve {
+  pid_t pid = -1;
+  explicit Solve(const std::string& input) {
+    std::vector<std::string> args = {KELVO_SOLVE_PROGRAM, "/INPUT=" + input};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, (input + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, (input + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid, KELVO_SOLVE_PROGRAM, &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  int wait() const {
+    int st = 0;
+    return waitpid(pid, &st, 0) == pid ? st : -1;
+  }
+};
+
+class KillRestart : public InScratchDir {
+ protected:
+  // The coarse hull (10 x 5 elements a side) meshed and set up here, and the run's inputs: a
+  // head wave over tmax seconds with the motion, force, rigid-body response and two force-kind
+  // series; name.inp a new run, name_restart.inp its continuation from the restart file.
+  void prepare(const std::string& name, const std::string& tmax) {
+    const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
+    for (const char* f : {"wigley.pln", "setup.inp"}) fs::copy_file(ex / f, f);
+    spit("defaults.inp", replaced(replaced(slurp(ex / "defaults.inp"), "NBX = 40", "NBX = 10"), "NBZ = 12", "NBZ = 5"));
+    const ChainStatus s = mesh_and_set_up(".", KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
+    ASSERT_EQ(s.mesh, 0);
+    ASSERT_EQ(s.setup, 0) << slurp("setup.LIS");
+    std::string solve = replaced(slurp(ex / "solve.inp"), "TMAX = 20.0", "TMAX = " + tmax);
+    solve = replaced(solve, "SHIPPAR",
+                     "FILEAVD = 'wigley.avd', DETFRC = 'wigley_kind', IFOUT(1) = 1, IFOUT(8) = 1,\n SHIPPAR");
+    spit(name + ".inp", solve);
+    spit(name + "_restart.inp", replaced(solve, "TMAX =", "ISTART = 1, TMAX ="));
+  }
+  // Runs name.inp to its end and keeps its series as <file>.whole; the run's wall time.
+  double whole_run(const std::string& name) {
+    const auto t0 = Clock::now();
+    const int st = Solve(name).wait();
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st << slurp(name + ".LIS");
+    for (const std::string& f : kSeries) fs::rename(f, f + ".whole");
+    fs::remove(kRestart);
+    return seconds;
+  }
+  // Starts name.inp, waits for the first restart file, then sends sig after `delay` seconds;
+  // the wait status of the run.
+  static int run_until_signal(const std::string& name, int sig, double delay) {
+    Solve s(name);
+    EXPECT_GT(s.pid, 0);
+    int st = 0;
+    while (!fs::exists(kRestart)) {
+      if (waitpid(s.pid, &st, WNOHANG) == s.pid) return st;  // ended before its first save
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+    kill(s.pid, sig);
+    return s.wait();
+  }
+  // Every series file equals the uninterrupted run's, line by line.
+  static void expect_series_as_whole() {
+    for (const std::string& f : kSeries) {
+      SCOPED_TRACE(f);
+      const std::vector<std::string> whole = lines_of(f + ".whole"), got = lines_of(f);
+      ASSERT_GT(whole.size(), 4u);
+      std::size_t k = 0;
+      while (k < whole.size() && k < got.size() && whole[k] == got[k]) ++k;
+      EXPECT_EQ(got.size(), whole.size());
+      if (k < whole.size() || k < got.size())
+        ADD_FAILURE() << "first different line " << k + 1 << ": \"" << (k < got.size() ? got[k] : "(none)")
+                      << "\", the uninterrupted run has \"" << (k < whole.size() ? whole[k] : "(none)") << "\"";
+    }
+  }
+};
+
+// 1500 steps with a restart file every 100 steps: a kill at a random instant between the first
+// save and the end, then the restart to the end. The seed is in the trace so that a failing
+// instant can be taken again.
+TEST_F(KillRestart, KillAtAnyStepAfterTheFirstSaveLosesNothing) {
+  prepare("wave", "150.0");
+  if (HasFatalFailure()) return;
+  const double whole = whole_run("wave");
+  if (HasFailure()) return;
+  const unsigned seed = std::random_device{}();
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> instant(0.0, 0.85 * whole);
+  int st = 0;
+  double delay = instant(gen);
+  for (int tries = 0; tries < 4; ++tries, delay /= 2) {
+    st = run_until_signal("wave", SIGKILL, delay);
+    if (WIFSIGNALED(st)) break;
+  }
+  SCOPED_TRACE("seed " + std::to_string(seed) + ", killed " + std::to_string(delay) + " s after the first save of a " +
+               std::to_string(whole) + "-s run");
+  ASSERT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << "the run was not killed: status " << st;
+  const int rs = Solve("wave_restart").wait();
+  ASSERT_TRUE(WIFEXITED(rs) && WEXITSTATUS(rs) == 0) << rs << slurp("wave_restart.LIS");
+  expect_series_as_whole();
+}
+
+// SIGTERM and SIGINT: the step in progress is abandoned, every series holds its header and
+// whole records up to a step at or after the last save, the listing's last line names the
+// signal and the exit status is 128 + the signal.
+TEST_F(KillRestart, TerminationStopsTheRunWithItsFilesOnDisk) {
+  prepare("wave", "150.0");
+  if (HasFatalFailure()) return;
+  const double whole = whole_run("wave");
+  if (HasFailure()) return;
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    const int st = run_until_signal("wave", sig, 0.3 * whole);
+    ASSERT_TRUE(WIFEXITED(st)) << "status " << st;
+    EXPECT_EQ(WEXITSTATUS(st), 128 + sig);
+    const std::vector<std::string> lis = lines_of("wave.LIS");
+    ASSERT_FALSE(lis.empty());
+    EXPECT_EQ(lis.back(), std::string(" ERROR: run interrupted by signal ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT"));
+    for (const std::string& f : {std::string("wigley_mot"), std::string("wigley_frc")}) {
+      const std::vector<std::string> whole_lines = lines_of(f + ".whole"), got = lines_of(f);
+      ASSERT_GT(got.size(), 4u + 100u) << f;
+      ASSERT_LE(got.size(), whole_lines.size()) << f;
+      // whole records; the last one may be cut where the signal came
+      for (std::size_t k = 0; k + 1 < got.size(); ++k) ASSERT_EQ(got[k], whole_lines[k]) << f << " line " << k + 1;
+      EXPECT_EQ(whole_lines[got.size() - 1].rfind(got.back(), 0), 0u) << f;
+    }
+    // the restart continues it to the same series
+    const int rs = Solve("wave_restart").wait();
+    ASSERT_TRUE(WIFEXITED(rs) && WEXITSTATUS(rs) == 0) << rs << slurp("wave_restart.LIS");
+    expect_series_as_whole();
+    fs::remove(kRestart);
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::solver::test
