@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "input/input_files.hpp"
@@ -68,6 +69,14 @@ void inslv_waves_and_span(InslvContext& c) {
   m.sqrt_gl = std::sqrt(g * L);
 
   if (c.nmot == 6 && in.MODE == 7) in.MODE = -1;
+  // the motion modes of a run: 0 a free body, -1 a restrained one, 1 to nmot a forced
+  // oscillation of that mode (the mode indexes the motion histories)
+  if (in.MODE < -1 || in.MODE > c.nmot) {
+    free_line(c.listing, "ERROR: Error detected in inslv");
+    free_line(c.listing, "       MODE = " + std::to_string(in.MODE) + " selects no motion of this body; expected is 0 (free body),");
+    free_line(c.listing, "       -1 (restrained body) or a forced mode from 1 to", c.nmot);
+    STOP_PROGRAM(0);
+  }
   if (in.ILIN == 0) {
     in.IPRS2 = 0;
   } else if (in.ILIN == 3) {
@@ -135,6 +144,13 @@ void inslv_waves_and_span(InslvContext& c) {
       STOP_PROGRAM(0);
     }
     in.TMAX = static_cast<float>(in.NO_OF_CYCLES) * 6.2831855f / w_min - in.TMAX;
+  }
+  // a run of at least one step
+  if (in.TSTEP > in.TMAX) {
+    free_line(c.listing, "ERROR: Error detected in inslv");
+    free_line(c.listing, "       TSTEP =", in.TSTEP, "is longer than the simulation length TMAX =", in.TMAX);
+    free_line(c.listing, "       the run would take no time step.");
+    STOP_PROGRAM(0);
   }
   if (!c.flex && in.TIMWP1 > in.TMAX) {
     free_line(c.listing, "ERROR: The starting time of animation is longer than                     tmax.");

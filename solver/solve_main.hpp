@@ -86,6 +86,9 @@ struct SolveMainModule {
 };
 extern SolveMainModule solve_main_state;  // a test resets it with solve_main_state = {}
 
+// A step count that an int holds (tmax / tstep below 2e9, tstep positive); else the run stops
+// with a message giving both.
+void check_step_count(float tmax, float tstep);
 // The number of steps: trunc((tmax + 0.1 tstep) / tstep) in single precision.
 [[nodiscard]] int step_count(float tmax, float tstep);
 // The animation step count and the last animation step of a run of nstep steps.

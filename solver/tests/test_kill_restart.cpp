@@ -173,5 +173,60 @@ TEST_F(KillRestart, TerminationStopsTheRunWithItsFilesOnDisk) {
   }
 }
 
+// A restart whose TMAX ends before the step of its restart file would run time backwards: it is
+// refused before any file is opened, the restart file and the series stay byte for byte.
+TEST_F(KillRestart, RestartThatEndsBeforeItsFileIsRefused) {
+  prepare("wave", "150.0");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WIFEXITED(Solve("wave").wait()));
+  const std::string saved = slurp(kRestart), motions = slurp("wigley_mot");
+  spit("short_restart.inp", replaced(slurp("wave_restart.inp"), "TMAX = 150.0", "TMAX = 100.0"));
+  const int st = Solve("short_restart").wait();
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  const std::string lis = slurp("short_restart.LIS");
+  EXPECT_NE(lis.find("ERROR: TMAX lies before the time of the restart file (ISTART = 1)."), std::string::npos) << lis;
+  EXPECT_NE(lis.find("holds step 1500 (t = 150 s),"), std::string::npos) << lis;
+  EXPECT_NE(lis.find("this run ends with step 1000 (TMAX = 100 s)."), std::string::npos) << lis;
+  EXPECT_EQ(slurp(kRestart), saved);
+  EXPECT_EQ(slurp("wigley_mot"), motions);
+}
+
+// Inputs that no run can take end the program with status 1 and the item named on the
+// listing, never with a floating-point exception or an index beyond the motion histories.
+TEST_F(KillRestart, InputsNoRunCanTakeAreRefusedByTheProgram) {
+  prepare("wave", "150.0");
+  if (HasFatalFailure()) return;
+  struct Case {
+    const char* name;
+    const char* items;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"mode_13", "MODE = 13", "MODE = 13 selects no motion of this body"},
+      {"mode_65536", "MODE = 65536", "MODE = 65536 selects no motion of this body"},
+      {"mode_8", "MODE = 8", "MODE = 8 selects no motion of this body"},
+      {"tstep_nan", "TSTEP = NaN", "TSTEP = NaN"},
+      {"ampltd_1e39", "AMPLTD(1) = 1e39", "AMPLTD(1) = +Infinity"},
+      {"period_inf", "PERIOD(1) = Inf", "PERIOD(1) = +Infinity"},
+      {"mass_nan", "MASS = NaN", "MASS = NaN"},
+      {"beta_1e30", "BETA(1) = 1e30", "BETA(1), a wave heading in degrees, must lie between -720 and 720"},
+      {"nomega_neg", "NOMEGA = -1", "NOMEGA, the number of wave components, must be 0 or more"},
+      {"tstep_over_tmax", "TMAX = 0.05", "is longer than the simulation length TMAX ="},
+      {"steps_overflow", "TSTEP = 1e-30", "ERROR: TMAX / TSTEP gives more time steps than a run can count"},
+  };
+  const std::string solve = slurp("wave.inp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spit(std::string(c.name) + ".inp", replaced(solve, "SHIPPAR = 'wigley.par'", std::string("SHIPPAR = 'wigley.par', ") + c.items));
+    const int st = Solve(c.name).wait();
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    const std::string lis = slurp(std::string(c.name) + ".LIS");
+    EXPECT_NE(lis.find(c.expected), std::string::npos) << lis;
+    EXPECT_EQ(slurp(std::string(c.name) + ".err").find("floating-point"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::solver::test
