@@ -87,9 +87,10 @@ void inslv_waves_and_span(InslvContext& c) {
       free_line(c.listing, "ERROR: Not able to write into debug.log.");
       STOP_PROGRAM(0);
     }
-    // the same line on standard output, beside the listing
+    // the same line on standard output and on the listing, where the run's end is read
     std::fputs(fio::fstr("*", "ERROR: Invalid option for ILIN, ILIN = ", in.ILIN).c_str(), stdout);
     std::fputs("\n", stdout);
+    free_line(c.listing, "ERROR: Invalid option for ILIN, ILIN = ", in.ILIN);
     STOP_PROGRAM(0);
   }
   if (c.flex) {

@@ -150,21 +150,16 @@ int record_number(const RestartState& s, std::size_t i) {
 void WRITE_SAVE(int step, float t, const RestartState& s, int unit, const std::string& name) {
   // Every series holds the records up to this step before the state of this step is kept, so
   // that a restart after a kill finds them whatever the run wrote after the save.
-  if (fio::flush_all_units() != 0) {
-    const std::string why = fio::last_iomsg();
-    list_line(LISTING_UNIT, "ERROR: Not able to write into file.");
-    list_line(LISTING_UNIT, "       " + why);
-    STOP_PROGRAM(0);
-  }
+  if (fio::flush_all_units() != 0) stop_after_write_failure("ERROR: Not able to write into file.");
   const std::string file = trimmed(name);
   const std::string tmp = file + ".tmp";
   auto fail = [&] {
+    const std::string why = fio::last_iomsg();
     services::release_on_interrupt(tmp);
     (void)fio::CLOSE(unit, "DELETE");
     std::error_code ec;
     std::filesystem::remove(tmp, ec);
-    list_line(LISTING_UNIT, "ERROR: Not able to write into SAVE file.");
-    STOP_PROGRAM(0);
+    stop_with_message({"ERROR: Not able to write into SAVE file.", "       " + why});
   };
   fio::OpenSpec spec;
   spec.file = tmp;

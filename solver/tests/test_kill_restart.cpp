@@ -5,7 +5,7 @@
 // so.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,17 +40,26 @@ std::string replaced(std::string text, const std::string& what, const std::strin
 // A started kelvo_solve; wait() gives its wait status.
 struct Solve {
   pid_t pid = -1;
-  explicit Solve(const std::string& input) {
+  // file_limit > 0: no file of the run may grow beyond that many bytes (a disk that is full
+  // once a file reaches it; the signal of the limit is ignored, so a write fails with EFBIG).
+  explicit Solve(const std::string& input, long file_limit = 0) {
     std::vector<std::string> args = {KELVO_SOLVE_PROGRAM, "/INPUT=" + input};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, (input + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, (input + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid, KELVO_SOLVE_PROGRAM, &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
+    const std::string out = input + ".out", err = input + ".err";
+    pid = fork();
+    if (pid != 0) return;
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0 || dup2(o, STDOUT_FILENO) < 0 || dup2(e, STDERR_FILENO) < 0) _exit(127);
+    if (file_limit > 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit lim{static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(127);
+    }
+    execv(KELVO_SOLVE_PROGRAM, argv.data());
+    _exit(127);
   }
   int wait() const {
     int st = 0;
@@ -214,6 +223,8 @@ TEST_F(KillRestart, InputsNoRunCanTakeAreRefusedByTheProgram) {
       {"nomega_neg", "NOMEGA = -1", "NOMEGA, the number of wave components, must be 0 or more"},
       {"tstep_over_tmax", "TMAX = 0.05", "is longer than the simulation length TMAX ="},
       {"steps_overflow", "TSTEP = 1e-30", "ERROR: TMAX / TSTEP gives more time steps than a run can count"},
+      // a reason that goes to debug.log and standard output goes to the listing too
+      {"ilin_100", "ILIN = 100", "ERROR: Invalid option for ILIN, ILIN =          100"},
   };
   const std::string solve = slurp("wave.inp");
   for (const Case& c : cases) {
@@ -226,6 +237,29 @@ TEST_F(KillRestart, InputsNoRunCanTakeAreRefusedByTheProgram) {
     EXPECT_NE(lis.find(c.expected), std::string::npos) << lis;
     EXPECT_EQ(slurp(std::string(c.name) + ".err").find("floating-point"), std::string::npos);
   }
+}
+
+// A full disk: a series that cannot be written ends the run with status 1 and the listing names
+// the file and the reason; when the listing itself cannot be written, standard error does.
+TEST_F(KillRestart, FullDiskNamesTheFileThatCouldNotBeWritten) {
+  prepare("wave", "150.0");
+  if (HasFatalFailure()) return;
+  const std::string solve = slurp("wave.inp");
+  spit("full.inp", replaced(solve, "FILEFRC = 'wigley_frc'", "FILEFRC = '/dev/full'"));
+  int st = Solve("full").wait();
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  const std::string lis = slurp("full.LIS");
+  EXPECT_NE(lis.find("ERROR: Not able to write into"), std::string::npos) << lis;
+  EXPECT_NE(lis.find("No space left on device (file '/dev/full'"), std::string::npos) << lis;
+  // every file of the run limited to 1 kB: the listing breaks off at once
+  st = Solve("wave", 1024).wait();
+  ASSERT_TRUE(WIFEXITED(st)) << st;
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  const std::string err = slurp("wave.err");
+  EXPECT_NE(err.find("ERROR: Output lost at the end of the run: Write error: File too large (file 'wave.LIS'"),
+            std::string::npos)
+      << err;
 }
 
 }  // namespace
