@@ -181,6 +181,11 @@ void WRITE_SAVE(int step, float t, const RestartState& s, int unit, const std::s
     w.bytes(buf.data(), buf.size());
     if (w.finish() != 0) fail();
   }
+  if (s.model_checksum != 0) {
+    fio::UWriter w(unit);
+    w.bytes(&s.model_checksum, sizeof s.model_checksum);
+    if (w.finish() != 0) fail();
+  }
   if (fio::CLOSE(unit) != 0) fail();
   int status = 0;
   services::RENAME_FILE(tmp, file, status);
@@ -241,8 +246,26 @@ void READ_RESTART(RestartState& s, int unit, const RestartStep& first, float TST
   }
   {
     fio::UReader rd(unit);
-    const bool more = rd.remaining() >= 0;
-    (void)rd.finish();
+    const long long len = rd.remaining();
+    bool more = len >= 0;
+    if (len == static_cast<long long>(sizeof(std::uint64_t))) {
+      // the model's checksum: compared when this run knows its own
+      std::uint64_t kept = 0;
+      rd.bytes(&kept, sizeof kept);
+      if (rd.finish() != 0)
+        stop_with_message({"ERROR: Cannot read record " + std::to_string(record_number(s, recs.size() - 1) + 1) +
+                           " (panel model checksum) of the restart file " + file + ": " + fio::last_iomsg()});
+      if (s.model_checksum != 0 && kept != s.model_checksum)
+        stop_with_message({"ERROR: The restart file " + file + " was written for another panel model than " +
+                               s.model_file + " of this run:",
+                           "       the checksum of the model's nodes and sheets differs.",
+                           "       It was written for another model or run."});
+      fio::UReader next(unit);
+      more = next.remaining() >= 0;
+      (void)next.finish();
+    } else {
+      (void)rd.finish();
+    }
     if (more)
       stop_with_message({"ERROR: The restart file " + file + " holds more records than this run needs (after record " +
                              std::to_string(record_number(s, recs.size() - 1)) + ").",

@@ -201,6 +201,33 @@ TEST_F(KillRestart, RestartThatEndsBeforeItsFileIsRefused) {
   EXPECT_EQ(slurp("wigley_mot"), motions);
 }
 
+// A restart file of another hull with the same panel counts (the hull drawn 0.25 m deeper) is
+// refused, naming the restart file and the panel model of the run.
+TEST_F(KillRestart, RestartFileOfAnotherHullIsRefused) {
+  prepare("wave", "20.0");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WIFEXITED(Solve("wave").wait()));
+  const std::string saved = slurp(kRestart);
+  spit("defaults.inp", replaced(replaced(slurp("defaults.inp"), "DRAFTA = 6.25", "DRAFTA = 6.5"), "DRAFTF = 6.25",
+                                "DRAFTF = 6.5"));
+  const ChainStatus c = mesh_and_set_up(".", KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
+  ASSERT_EQ(c.mesh, 0);
+  ASSERT_EQ(c.setup, 0);
+  spit("other.inp", replaced(slurp("wave_restart.inp"), "TMAX = 20.0", "TMAX = 30.0"));
+  const int st = Solve("other").wait();
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  const std::string lis = slurp("other.LIS");
+  EXPECT_NE(lis.find("ERROR: The restart file wigley.par.restar was written for another panel model than wigley.tvg"),
+            std::string::npos)
+      << lis;
+  EXPECT_EQ(slurp(kRestart), saved);
+  // the run of that hull itself restarts from its own file
+  ASSERT_TRUE(WIFEXITED(Solve("wave").wait()));
+  const int again = Solve("other").wait();
+  EXPECT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << slurp("other.LIS");
+}
+
 // Inputs that no run can take end the program with status 1 and the item named on the
 // listing, never with a floating-point exception or an index beyond the motion histories.
 TEST_F(KillRestart, InputsNoRunCanTakeAreRefusedByTheProgram) {

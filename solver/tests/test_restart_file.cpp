@@ -214,6 +214,46 @@ TEST_F(RestartFile, FileOfAnotherModelIsRefusedNamingTheRecord) {
   }
 }
 
+// Record 31 keeps the panel model's checksum: a run of another model is refused naming its model
+// file, a run of the same model reads the file, and a file without the record (an earlier
+// build) or a run without a checksum skips the comparison.
+TEST_F(RestartFile, FileOfAnotherPanelModelIsRefused) {
+  struct Case {
+    std::uint64_t written, run;
+    bool refused;
+  };
+  for (const Case c : {Case{7, 8, true}, Case{7, 7, false}, Case{0, 8, false}, Case{7, 0, false}}) {
+    SCOPED_TRACE(std::to_string(c.written) + " read by " + std::to_string(c.run));
+    Saved from(Counts{}), into(Counts{});
+    from.fill(2.0f);
+    const int st = test::run_with_listing("listing", [&] {
+      RestartState w = from.state();
+      w.model_checksum = c.written;
+      WRITE_SAVE(200, 20.0f, w, kUnit, "ship.restar");
+      EXPECT_EQ(record_lengths(test::slurp("ship.restar")).back() == 8, c.written != 0);
+      ASSERT_EQ(open_restart("ship.restar"), 0);
+      const RestartStep s = read_restart_step(kUnit);
+      RestartState r = into.state();
+      r.model_checksum = c.run;
+      r.model_file = "hull.tvg";
+      READ_RESTART(r, kUnit, s, 0.1f);
+    });
+    const std::string listing = test::slurp("listing");
+    if (c.refused) {
+      EXPECT_GE(st, 0) << listing;
+    } else {
+      EXPECT_EQ(st, -1) << listing;
+    }
+    EXPECT_EQ(listing.find("ERROR: The restart file ship.restar was written for another panel model than hull.tvg") !=
+                  std::string::npos,
+              c.refused)
+        << listing;
+    if (!c.refused) {
+      EXPECT_EQ(into.mh.sdis(2, 3), from.mh.sdis(2, 3));
+    }
+  }
+}
+
 TEST_F(RestartFile, AnotherTimeStepIsRefused) {
   Saved from(Counts{}), into(Counts{});
   from.fill(4.0f);
