@@ -289,5 +289,35 @@ TEST_F(KillRestart, FullDiskNamesTheFileThatCouldNotBeWritten) {
       << err;
 }
 
+// The wave-series runs (models -3 and -5) end like every other run: "FINISHED: SUCCESS" and
+// status 0 when their series is written, status 1 and the file named when the disk is full.
+TEST_F(KillRestart, WaveSeriesRunsEndWithTheStatusOfTheirWrites) {
+  prepare("wave", "20.0");
+  if (HasFatalFailure()) return;
+  const std::string solve = slurp("wave.inp");
+  for (const auto& [model, file] : {std::pair{"-3", "kelvoAiry.dat"}, std::pair{"-5", "kelvoStokes.dat"}}) {
+    SCOPED_TRACE(model);
+    spit("series.inp", replaced(solve, "SHIPPAR = 'wigley.par'", std::string("SHIPPAR = 'wigley.par', IWAVE_MODEL = ") + model));
+    std::error_code ec;
+    fs::remove(file, ec);
+    int st = Solve("series").wait();
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0) << slurp("series.LIS");
+    std::vector<std::string> lis = lines_of("series.LIS");
+    ASSERT_FALSE(lis.empty());
+    EXPECT_EQ(lis.back(), " FINISHED: SUCCESS");
+    EXPECT_GT(lines_of(file).size(), 10u);
+    fs::remove(file);
+    fs::create_symlink("/dev/full", file);
+    st = Solve("series").wait();
+    fs::remove(file);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    const std::string text = slurp("series.LIS");
+    EXPECT_NE(text.find("No space left on device (file '" + std::string(file) + "'"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FINISHED: SUCCESS"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::solver::test
