@@ -146,8 +146,8 @@ void inslv_waves_and_span(InslvContext& c) {
     }
     in.TMAX = static_cast<float>(in.NO_OF_CYCLES) * 6.2831855f / w_min - in.TMAX;
   }
-  // a run of at least one step
-  if (in.TSTEP > in.TMAX) {
+  // a run of at least one step: trunc((TMAX + 0.1 TSTEP) / TSTEP) >= 1
+  if (in.TMAX + 0.1f * in.TSTEP < in.TSTEP) {
     free_line(c.listing, "ERROR: Error detected in inslv");
     free_line(c.listing, "       TSTEP =", in.TSTEP, "is longer than the simulation length TMAX =", in.TMAX);
     free_line(c.listing, "       the run would take no time step.");

@@ -176,6 +176,7 @@ TEST(InslvWaves, Refusals) {
        "no simulation span follows"},
       // a time step longer than the run, also one that the span from the components gives
       {"tstep_over_tmax", [](KelvoInp& i) { i.TMAX = 0.05f; }, "is longer than the simulation length TMAX"},
+      {"tmax_below_0.9_tstep", [](KelvoInp& i) { i.TMAX = 0.0899f; }, "the run would take no time step."},
   };
   for (const Case& k : cases) {
     auto in = items();
