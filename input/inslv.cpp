@@ -73,7 +73,8 @@ void inslv_waves_and_span(InslvContext& c) {
   // oscillation of that mode (the mode indexes the motion histories)
   if (in.MODE < -1 || in.MODE > c.nmot) {
     free_line(c.listing, "ERROR: Error detected in inslv");
-    free_line(c.listing, "       MODE = " + std::to_string(in.MODE) + " selects no motion of this body; expected is 0 (free body),");
+    free_line(c.listing, "       MODE = " + std::to_string(in.MODE) +
+                             " selects no motion of this body; expected is 0 (free body),");
     free_line(c.listing, "       -1 (restrained body) or a forced mode from 1 to", c.nmot);
     STOP_PROGRAM(0);
   }

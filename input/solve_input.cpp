@@ -216,7 +216,9 @@ void check_required(const KelvoInp& in) {
     // a heading in degrees; beyond a few turns its cosine in single precision means nothing
     if (std::fabs(in.BETA(i)) > kMaxHeading) {
       line("ERROR: Error detected in GET_INPUT_SOLVE");
-      free_line(kListing, "       BETA(" + std::to_string(i) + "), a wave heading in degrees, must lie between -720 and 720; it is",
+      free_line(kListing,
+                "       BETA(" + std::to_string(i) +
+                    "), a wave heading in degrees, must lie between -720 and 720; it is",
                 in.BETA(i));
       STOP_PROGRAM(0);
     }

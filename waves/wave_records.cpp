@@ -43,7 +43,8 @@ void e14_row(int unit, std::initializer_list<double> values) {
 void seven_per_record(int unit, const std::vector<double>& v) {
   std::size_t at = 0;
   for (; at + 7 <= v.size(); at += 7)
-    if ((fio::Writer(unit, "(1P,100E14.6)") << std::span(v).subspan(at, 7)).finish() != 0) detail::series_write_failed();
+    if ((fio::Writer(unit, "(1P,100E14.6)") << std::span(v).subspan(at, 7)).finish() != 0)
+      detail::series_write_failed();
   if ((fio::Writer(unit, "(1P,100E14.6)") << std::span(v).subspan(at)).finish() != 0) detail::series_write_failed();
 }
 

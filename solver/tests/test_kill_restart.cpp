@@ -256,7 +256,8 @@ TEST_F(KillRestart, InputsNoRunCanTakeAreRefusedByTheProgram) {
   const std::string solve = slurp("wave.inp");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    spit(std::string(c.name) + ".inp", replaced(solve, "SHIPPAR = 'wigley.par'", std::string("SHIPPAR = 'wigley.par', ") + c.items));
+    spit(std::string(c.name) + ".inp",
+         replaced(solve, "SHIPPAR = 'wigley.par'", std::string("SHIPPAR = 'wigley.par', ") + c.items));
     const int st = Solve(c.name).wait();
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 1);
@@ -297,7 +298,8 @@ TEST_F(KillRestart, WaveSeriesRunsEndWithTheStatusOfTheirWrites) {
   const std::string solve = slurp("wave.inp");
   for (const auto& [model, file] : {std::pair{"-3", "kelvoAiry.dat"}, std::pair{"-5", "kelvoStokes.dat"}}) {
     SCOPED_TRACE(model);
-    spit("series.inp", replaced(solve, "SHIPPAR = 'wigley.par'", std::string("SHIPPAR = 'wigley.par', IWAVE_MODEL = ") + model));
+    spit("series.inp",
+         replaced(solve, "SHIPPAR = 'wigley.par'", std::string("SHIPPAR = 'wigley.par', IWAVE_MODEL = ") + model));
     std::error_code ec;
     fs::remove(file, ec);
     int st = Solve("series").wait();

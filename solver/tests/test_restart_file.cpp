@@ -320,26 +320,37 @@ TEST_F(RestartFile, ResultSeriesAreOnDiskBeforeTheSave) {
   EXPECT_EQ(status, -1);
 }
 
-// gfortran's runtime reads the file into arrays of the run's shapes and writes the same bytes.
+// gfortran's runtime reads the file into arrays of the run's shapes and writes the same bytes;
+// a file with the panel model's checksum holds the same records 1 to 30 and that one after them.
 TEST_F(RestartFile, GfortranReadsAndWritesTheSameRecords) {
-  for (const Counts c : {Counts{}, Counts{4, 1, 8, 12, 3, 5}}) {
-    SCOPED_TRACE(c.isym * 10 + c.IRUD);
-    Saved s(c);
-    s.fill(8.0f);
-    ASSERT_EQ(test::run_with_listing("listing", [&] { WRITE_SAVE(300, 15.0f, s.state(), kUnit, "ship.restar"); }),
-              -1);
-    const std::string cmd = std::string(RESTART_FILE_F) + " ship.restar theirs.restar " + std::to_string(c.ntot) + " " +
-                            std::to_string(c.isym) + " " + std::to_string(c.nmot) + " " + std::to_string(c.n_points) +
-                            " " + std::to_string(c.IRUD) + " " + std::to_string(c.N_window) + " > fortran.out 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd << test::slurp("fortran.out");
-    std::ifstream out("fortran.out");
-    int step = 0, ios = 0;
-    double t = 0;
-    out >> step >> t >> ios;
-    EXPECT_EQ(step, 300);
-    EXPECT_EQ(t, 15.0);
-    EXPECT_LT(ios, 0);  // end of file after the last record
-    EXPECT_EQ(test::slurp("theirs.restar"), test::slurp("ship.restar"));
+  for (const std::uint64_t checksum : {std::uint64_t{0}, std::uint64_t{0x0123456789abcdefULL}}) {
+    for (const Counts c : {Counts{}, Counts{4, 1, 8, 12, 3, 5}}) {
+      SCOPED_TRACE(c.isym * 10 + c.IRUD + (checksum != 0 ? 100 : 0));
+      Saved s(c);
+      s.fill(8.0f);
+      RestartState st = s.state();
+      st.model_checksum = checksum;
+      ASSERT_EQ(test::run_with_listing("listing", [&] { WRITE_SAVE(300, 15.0f, st, kUnit, "ship.restar"); }), -1);
+      const std::string cmd = std::string(RESTART_FILE_F) + " ship.restar theirs.restar " + std::to_string(c.ntot) +
+                              " " + std::to_string(c.isym) + " " + std::to_string(c.nmot) + " " +
+                              std::to_string(c.n_points) + " " + std::to_string(c.IRUD) + " " +
+                              std::to_string(c.N_window) + " > fortran.out 2>&1";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd << test::slurp("fortran.out");
+      std::ifstream out("fortran.out");
+      int step = 0, ios = 0;
+      double t = 0;
+      out >> step >> t >> ios;
+      EXPECT_EQ(step, 300);
+      EXPECT_EQ(t, 15.0);
+      const std::string ours = test::slurp("ship.restar");
+      if (checksum == 0) {
+        EXPECT_LT(ios, 0);  // end of file after the last record
+        EXPECT_EQ(test::slurp("theirs.restar"), ours);
+      } else {
+        EXPECT_EQ(ios, 0);  // the checksum record follows record 30
+        EXPECT_EQ(test::slurp("theirs.restar"), ours.substr(0, ours.size() - 16));
+      }
+    }
   }
 }
 
