@@ -14,6 +14,7 @@
 #include "input/input_files.hpp"
 #include "input/solve_input.hpp"
 #include "panel_model/drygeo.hpp"
+#include "panel_model/jou3.hpp"
 #include "panel_model/kinematics.hpp"
 #include "panel_model/point_maps.hpp"
 #include "panel_model/wet_lists.hpp"
@@ -159,7 +160,7 @@ void read_panel_model(const input::KelvoInp& in) {
   st.n_boundary_panel = pm::grid.ntot;
   st.nsheets = pm::grid.npatch;
   st.isym = pm::grid.isym;
-  st.model_checksum = panel_model_checksum(pm::grid);
+  st.model_checksum = pm::model_checksum(pm::grid);
 }
 
 // Step 26: the dry-part geometry appended to the grid.
@@ -225,21 +226,6 @@ void total_panel_count() {
 }
 
 }  // namespace
-
-std::uint64_t panel_model_checksum(const pm::Grid& g) {
-  std::uint64_t h = 14695981039346656037ULL;
-  auto add = [&h](const void* p, std::size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ULL;
-  };
-  add(&g.npatch, sizeof g.npatch);
-  for (int p = 1; p <= g.npatch; ++p) {
-    add(&g.NP1(p), sizeof(int));
-    add(&g.NP2(p), sizeof(int));
-  }
-  add(g.grid_nodes.data(), g.grid_nodes.size() * sizeof(float));
-  return h == 0 ? 1 : h;
-}
 
 void check_step_count(float tmax, float tstep) {
   // in double precision: the quotient of two floats cannot overflow there

@@ -68,7 +68,7 @@ struct SolveMainModule {
   int nstep = 0;
   int n_boundary_panel = 0, n_boundary_panel_asym = 1;
   int isym = 0, nsheets = 0;
-  std::uint64_t model_checksum = 0;  // of the panel model as read (its restart-file record)
+  std::uint64_t model_checksum = 0;  // of the panel model as read (panel_model::model_checksum)
   int sheet_count_output = 0;
   int total_panel_count = 0;
   int device_count = 0;
@@ -91,9 +91,6 @@ extern SolveMainModule solve_main_state;  // a test resets it with solve_main_st
 // A step count that an int holds (tmax / tstep below 2e9, tstep positive); else the run stops
 // with a message giving both.
 void check_step_count(float tmax, float tstep);
-// A checksum (64-bit FNV-1a) of the sheet count, the coefficient counts of every sheet and the
-// bit patterns of the node coordinates of the panel model; never 0.
-[[nodiscard]] std::uint64_t panel_model_checksum(const panel_model::Grid& g);
 // The number of steps: trunc((tmax + 0.1 tstep) / tstep) in single precision.
 [[nodiscard]] int step_count(float tmax, float tstep);
 // The animation step count and the last animation step of a run of nstep steps.

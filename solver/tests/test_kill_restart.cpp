@@ -228,6 +228,33 @@ TEST_F(KillRestart, RestartFileOfAnotherHullIsRefused) {
   EXPECT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << slurp("other.LIS");
 }
 
+// Journals of another hull with the same counts (the hull drawn 0.25 m deeper) fit every record
+// length; the checksum of the panel model after the base flow refuses them, naming both files.
+TEST_F(KillRestart, JournalsOfAnotherHullAreRefused) {
+  prepare("wave", "20.0");
+  if (HasFatalFailure()) return;
+  const std::vector<std::string> journals = {"wigley.jou1", "wigley.jou1a", "wigley.jou2", "wigley.jou3",
+                                             "wigley.jou4"};
+  for (const std::string& j : journals) fs::copy_file(j, j + ".first");
+  spit("defaults.inp", replaced(replaced(slurp("defaults.inp"), "DRAFTA = 6.25", "DRAFTA = 6.5"), "DRAFTF = 6.25",
+                                "DRAFTF = 6.5"));
+  const ChainStatus c = mesh_and_set_up(".", KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
+  ASSERT_EQ(c.mesh, 0);
+  ASSERT_EQ(c.setup, 0);
+  // the deeper hull with its own journals runs
+  int st = Solve("wave").wait();
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0) << slurp("wave.LIS");
+  for (const std::string& j : journals) fs::copy_file(j + ".first", j, fs::copy_options::overwrite_existing);
+  st = Solve("wave").wait();
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  const std::string lis = slurp("wave.LIS");
+  EXPECT_NE(lis.find("ERROR: The journal wigley.jou3 was computed for another panel model than wigley.tvg"),
+            std::string::npos)
+      << lis;
+}
+
 // Inputs that no run can take end the program with status 1 and the item named on the
 // listing, never with a floating-point exception or an index beyond the motion histories.
 TEST_F(KillRestart, InputsNoRunCanTakeAreRefusedByTheProgram) {
