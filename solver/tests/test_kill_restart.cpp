@@ -160,7 +160,12 @@ TEST_F(KillRestart, TerminationStopsTheRunWithItsFilesOnDisk) {
   if (HasFailure()) return;
   for (const int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig);
-    const int st = run_until_signal("wave", sig, 0.3 * whole);
+    // a run that ends before the signal (a busy machine) is started again with a shorter delay
+    int st = 0;
+    for (double delay = 0.2 * whole; delay > 1e-3; delay /= 2) {
+      st = run_until_signal("wave", sig, delay);
+      if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) break;
+    }
     ASSERT_TRUE(WIFEXITED(st)) << "status " << st;
     EXPECT_EQ(WEXITSTATUS(st), 128 + sig);
     const std::vector<std::string> lis = lines_of("wave.LIS");
