@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "input/input_files.hpp"
@@ -68,6 +69,15 @@ void inslv_waves_and_span(InslvContext& c) {
   m.sqrt_gl = std::sqrt(g * L);
 
   if (c.nmot == 6 && in.MODE == 7) in.MODE = -1;
+  // the motion modes of a run: 0 a free body, -1 a restrained one, 1 to nmot a forced
+  // oscillation of that mode (the mode indexes the motion histories)
+  if (in.MODE < -1 || in.MODE > c.nmot) {
+    free_line(c.listing, "ERROR: Error detected in inslv");
+    free_line(c.listing, "       MODE = " + std::to_string(in.MODE) +
+                             " selects no motion of this body; expected is 0 (free body),");
+    free_line(c.listing, "       -1 (restrained body) or a forced mode from 1 to", c.nmot);
+    STOP_PROGRAM(0);
+  }
   if (in.ILIN == 0) {
     in.IPRS2 = 0;
   } else if (in.ILIN == 3) {
@@ -78,9 +88,10 @@ void inslv_waves_and_span(InslvContext& c) {
       free_line(c.listing, "ERROR: Not able to write into debug.log.");
       STOP_PROGRAM(0);
     }
-    // the same line on standard output, beside the listing
+    // the same line on standard output and on the listing, where the run's end is read
     std::fputs(fio::fstr("*", "ERROR: Invalid option for ILIN, ILIN = ", in.ILIN).c_str(), stdout);
     std::fputs("\n", stdout);
+    free_line(c.listing, "ERROR: Invalid option for ILIN, ILIN = ", in.ILIN);
     STOP_PROGRAM(0);
   }
   if (c.flex) {
@@ -135,6 +146,13 @@ void inslv_waves_and_span(InslvContext& c) {
       STOP_PROGRAM(0);
     }
     in.TMAX = static_cast<float>(in.NO_OF_CYCLES) * 6.2831855f / w_min - in.TMAX;
+  }
+  // a run of at least one step: trunc((TMAX + 0.1 TSTEP) / TSTEP) >= 1
+  if (in.TMAX + 0.1f * in.TSTEP < in.TSTEP) {
+    free_line(c.listing, "ERROR: Error detected in inslv");
+    free_line(c.listing, "       TSTEP =", in.TSTEP, "is longer than the simulation length TMAX =", in.TMAX);
+    free_line(c.listing, "       the run would take no time step.");
+    STOP_PROGRAM(0);
   }
   if (!c.flex && in.TIMWP1 > in.TMAX) {
     free_line(c.listing, "ERROR: The starting time of animation is longer than                     tmax.");

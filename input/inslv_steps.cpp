@@ -70,11 +70,12 @@ void TRANSFORM_BOX(const InslvContext& c, FArray<float, 2>& pts, FArray<float, 1
     if (!open[e]) box(e + 1, i) = corner[e % 2][e / 2];
 }
 
-// A count beyond its array: the line on debug.log, then the end of the run.
+// A count beyond its array: the line on debug.log and on the listing, then the end of the run.
 [[noreturn]] void too_many_on_debug_log(int listing, std::string_view text, int value) {
   if (!fio::unit_is_open(detail::kDebugUnit) ||
       (fio::Writer(detail::kDebugUnit, "*") << text << value).finish() != 0)
     free_line(listing, "ERROR: Not able to write into debug.log.");
+  free_line(listing, text, value);  // the reason on the listing too, where the run's end is read
   STOP_PROGRAM(0);
 }
 }  // namespace

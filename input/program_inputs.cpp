@@ -97,6 +97,8 @@ const KelvoInp& fresh_defaults() {
 }
 }  // namespace
 
+void refuse_non_finite_inputs(KelvoInp& items, std::string_view routine) { refuse_non_finite_items(items, routine); }
+
 SetupInput::SetupInput() { copy_out(fresh_defaults(), *this); }
 FourierInput::FourierInput() { copy_out(fresh_defaults(), *this); }
 LoadsInput::LoadsInput() { copy_out(fresh_defaults(), *this); }

@@ -3,6 +3,7 @@
 // KELVO_INP through get_namelist and hands its program a fixed subset of the items. The
 // items outside the subset stay in the reader's own storage.
 #include <string>
+#include <string_view>
 
 #include "input/kelvo_inp_items.hpp"
 
@@ -61,6 +62,10 @@ struct ProgramInputsModule {
 extern ProgramInputsModule program_inputs;
 
 void GET_INPUT_SETUP(int inp_unit, int log_unit, SetupInput& in);
+// Every real item of the group (each element of an array item) must be a finite number; the
+// first NaN or infinity ends the run with "ERROR: Error detected in " routine and the element
+// named on the listing.
+void refuse_non_finite_inputs(KelvoInp& items, std::string_view routine);
 void GET_INPUT_FOURIER(int inp_unit, int log_unit, FourierInput& in);
 void GET_INPUT_LOADS(int inp_unit, int log_unit, LoadsInput& in);
 void GET_INPUT_STRU(int inp_unit, int log_unit, StruInput& in);

@@ -2,13 +2,17 @@
 
 #include "input/detail.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <initializer_list>
 #include <string_view>
 
 #include "input/get_namelist.hpp"
 #include "input/inslv.hpp"
 #include "input/mass_inp.hpp"
+#include "input/program_inputs.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 
@@ -21,6 +25,7 @@ using detail::given;
 
 namespace {
 constexpr int kListing = 6;
+constexpr float kMaxHeading = 720.0f;  // degrees
 
 void line(std::string_view text) { (void)(fio::Writer(kListing, "(A)") << text).finish(); }
 void blank() { line(""); }
@@ -202,7 +207,22 @@ void check_required(const KelvoInp& in) {
       STOP_PROGRAM(0);
     }
   }
-  for (int i = 1; i <= in.NOMEGA; ++i) {
+  if (in.NOMEGA < 0) {
+    line("ERROR: Error detected in GET_INPUT_SOLVE");
+    free_line(kListing, "       NOMEGA, the number of wave components, must be 0 or more; it is", in.NOMEGA);
+    STOP_PROGRAM(0);
+  }
+  const int ncomp = std::min(in.NOMEGA, static_cast<int>(in.PERIOD.size()));  // more: refused with the wave set-up
+  for (int i = 1; i <= ncomp; ++i) {
+    // a heading in degrees; beyond a few turns its cosine in single precision means nothing
+    if (std::fabs(in.BETA(i)) > kMaxHeading) {
+      line("ERROR: Error detected in GET_INPUT_SOLVE");
+      free_line(kListing,
+                "       BETA(" + std::to_string(i) +
+                    "), a wave heading in degrees, must lie between -720 and 720; it is",
+                in.BETA(i));
+      STOP_PROGRAM(0);
+    }
     if (in.PERIOD(i) == 0.0f) {
       line("ERROR: Error detected in GET_INPUT_SOLVE");
       free_line(kListing, "       PERIOD must be given and non-zero for wave component", i);
@@ -234,6 +254,7 @@ void check_required(const KelvoInp& in) {
 void GET_INPUT_SOLVE(int inp_unit, int log_unit, KelvoInp& inp, FArray<float, 1>& gyration,
                      FArray<float, 1>& extra) {
   get_namelist(inp_unit, log_unit, inp, extra);
+  refuse_non_finite_inputs(inp, "GET_INPUT_SOLVE");
   // the additional linear damping and restoring, kept for the input processing
   for (int j = 1; j <= 6; ++j)
     for (int i = 1; i <= 6; ++i) {

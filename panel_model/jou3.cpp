@@ -2,11 +2,13 @@
 // records).
 #include "panel_model/jou3.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 
 #include "platform/fio.hpp"
 #include "panel_model/journals.hpp"
+#include "panel_model/panel_model.hpp"
 
 namespace kelvo::panel_model {
 
@@ -61,6 +63,46 @@ int read_jou3_record(int unit, int N, Jou3Record& r, std::string& message) {
     r.wflux[l] = p[6];
   }
   return 0;
+}
+
+std::uint64_t model_checksum(const Grid& g) {
+  std::uint64_t h = 14695981039346656037ULL;
+  auto add = [&h](const void* p, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ULL;
+  };
+  add(&g.npatch, sizeof g.npatch);
+  long nodes = 0;  // the nodes of the sheets as read: (NP1 - 1)(NP2 - 1) a sheet
+  for (int p = 1; p <= g.npatch; ++p) {
+    add(&g.NP1(p), sizeof(int));
+    add(&g.NP2(p), sizeof(int));
+    nodes += (static_cast<long>(g.NP1(p)) - 1) * (static_cast<long>(g.NP2(p)) - 1);
+  }
+  const std::size_t n = std::min(g.grid_nodes.size(), static_cast<std::size_t>(3 * nodes));
+  add(g.grid_nodes.data(), n * sizeof(float));
+  return h == 0 ? 1 : h;
+}
+
+int write_checksum_record(int unit, std::uint64_t sum) {
+  fio::UWriter out(unit);
+  out.bytes(&sum, sizeof sum);
+  return out.finish();
+}
+
+int read_checksum_record(int unit, std::uint64_t& sum, std::string& message) {
+  fio::UReader in(unit);
+  const long long len = in.remaining();
+  if (len < 0) {
+    (void)in.finish();
+    return 1;
+  }
+  if (len != static_cast<long long>(sizeof sum)) {
+    (void)in.finish();
+    message = "ERROR: The .jou3 checksum record holds " + std::to_string(len) + " bytes, expected 8";
+    return -3;
+  }
+  in.bytes(&sum, sizeof sum);
+  return in.finish();
 }
 
 int write_jou3off_record(int unit, int noff, const FArray<float, 1>& phi, const FArray<float, 1>& u,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "panel_model/detail.hpp"
@@ -198,7 +199,9 @@ void FIND_NEIGHBOUR_BORDER(const Search& s, int sheet, const Vec& node, int f, N
 }
 
 [[noreturn]] void stop_write(int lu) {
+  const std::string why = fio::last_iomsg();  // names the file
   (void)detail::list_line(lu, "ERROR: Not able to write into file.");
+  (void)detail::list_line(lu, "       " + why);
   STOP_PROGRAM(0);
 }
 

@@ -28,13 +28,13 @@ class Out {
     if (failed_) return;
     fio::Writer w(unit_, format);
     (w << ... << a);
-    if (w.finish() != 0) failed_ = true;
+    if (w.finish() != 0) fail();
   }
   void row(const std::vector<float>& v) {
     if (failed_) return;
     fio::Writer w(unit_, FMT_ROW);
     w << v;
-    if (w.finish() != 0) failed_ = true;
+    if (w.finish() != 0) fail();
   }
   void empty() { put("(A)", ""); }
   void value(std::string_view label, float v) { put(FMT_VALUE, label, v); }
@@ -43,12 +43,20 @@ class Out {
     fio::Writer w(6, "(A)");
     w << "ERROR: Not able to write into file.";
     (void)w.finish();
+    fio::Writer r(6, "(A)");
+    r << "       " + why_;
+    (void)r.finish();
     return -1;
   }
 
  private:
+  void fail() {
+    if (!failed_) why_ = fio::last_iomsg();  // the first failure, naming the file
+    failed_ = true;
+  }
   int unit_;
   bool failed_ = false;
+  std::string why_;
 };
 
 struct Sums {

@@ -94,6 +94,9 @@ struct OpenSpec {
 [[nodiscard]] int BACKSPACE(int unit);
 [[nodiscard]] int ENDFILE(int unit);
 [[nodiscard]] int FLUSH(int unit);
+// FLUSH of every open unit: the buffered output of each reaches its file. Returns 0, or the
+// IOSTAT of the first unit that failed (last_iomsg names its file) after trying them all.
+[[nodiscard]] int flush_all_units();
 
 struct Inquiry {
   bool exists = false;

@@ -1052,6 +1052,21 @@ int FLUSH(int unit) {
   return u == nullptr ? 0 : u->flush();
 }
 
+int flush_all_units() {
+  auto& t = table();
+  int first = 0;
+  std::string why;
+  for (auto& [n, u] : t.units) {
+    const int rc = u->flush();
+    if (rc != 0 && first == 0) {
+      first = rc;
+      why = t.iomsg;
+    }
+  }
+  if (first != 0) t.iomsg = why;
+  return first;
+}
+
 namespace {
 void describe(const Unit& u, Inquiry& q) {
   q.opened = true;

@@ -285,6 +285,9 @@ void BASEFL(const BaseflArgs& a) {
   if (const int ios = write_jou3_record(a.jou3, N, st.phi, st.vx, st.vy, st.vz, st.dvxdx, st.dvydy, st.wflux);
       ios != 0)
     stop_after_write_failure(lis, a.jou3, ios);
+  if (a.model_checksum != 0)
+    if (const int ios = pm::write_checksum_record(a.jou3, a.model_checksum); ios != 0)
+      stop_after_write_failure(lis, a.jou3, ios);
   if (a.noff > 0) {
     if (const int ios = write_jou3off_record(a.jou3off, a.noff, st.phi_off, st.vx_off, st.vy_off, st.vz_off);
         ios != 0)

@@ -19,6 +19,7 @@
 //   .jou4     with IFSBC = 3, one record of 3 N values per mode 3, 4, 5: per unknown the
 //             velocity change dvx, dvy, dvz per unit mode displacement (body panels), the
 //             velocity of the displaced geometry elsewhere
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,7 @@ struct BaseflArgs {
   const FArray<float, 2>* xyzoff = nullptr;  // (3, >= noff) their coordinates
   panel_model::Grid* grid = nullptr;         // changed by the mode loop (mirror half, displaced corners)
   FArray<float, 2>* panel_ref = nullptr;     // (2, slots): reference length 1 and area, read by panvel
+  std::uint64_t model_checksum = 0;          // of the model as read, after the .jou3 record; 0: none
 };
 
 // Module arrays of the base flow, allocated by BASEFL and kept to the end of the run (a test

@@ -37,6 +37,7 @@ void base_flow_stage(int lis, const input::SetupInput& in, int n_kernel, float s
   }
   a.grid = &panel_model::grid;
   a.panel_ref = &setup_main_state.panel_ref;
+  a.model_checksum = setup_main_state.model_checksum;
   BASEFL(a);
 }
 

@@ -287,6 +287,7 @@ void read_model(const input::SetupInput& in) {
   (void)fio::CLOSE(jou_units.tvg);
   if (pm::write_tvg_report(jou_units.listing, r) != 0) stop_run();
   setup_main_state.ntail = r.tail_count;
+  setup_main_state.model_checksum = pm::model_checksum(pm::grid);
 }
 
 // User off-body points: input length unit to the computation frame; a point within 0.001

@@ -1,6 +1,7 @@
 #pragma once
 // The run of kelvo_setup: input and panel model, model summary, journal files, equation
 // assembly and factorisation, base flow, off-body kinematics and the B-spline filter files.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,7 @@ struct SetupMainModule {
   float sea_depth = -1;            // nondimensional after the read
   int npatch = 0, ntot = 0, isym = 0, maxsh = 0;
   int ntail = 0;                   // trailing seven-integer records of the panel-model file
+  std::uint64_t model_checksum = 0;  // of the panel model as read, kept on .jou3
   panel_model::HydroSummary hydro; // in the units of the computation frame
   int noff = 0, nev = 0;
   int n_kernel = 0;                // kernel count handed to the base flow

@@ -108,7 +108,7 @@ void FAUX_NEAREST_NODES(int unit, int n, const FArray<float, 2>& points, int cap
   for (int p = 1; p <= n; ++p) {
     fio::Writer w(unit, "*");
     w << nearest[static_cast<std::size_t>(p - 1)];
-    if (w.finish() != 0) stop_with_message({"ERROR: Not able to write into force file."});
+    if (w.finish() != 0) stop_after_write_failure("ERROR: Not able to write into force file.");
   }
 }
 

@@ -18,7 +18,7 @@ constexpr const char* kForceFormat = "(F14.6,1P,100E14.6)";
 constexpr const char* kForceContinuation = "(14X,1P,100E14.6)";
 
 void check_force_write(int ios) {
-  if (ios != 0) stop_with_message({"ERROR: Not able to write into force file."});
+  if (ios != 0) stop_after_write_failure("ERROR: Not able to write into force file.");
 }
 
 }  // namespace

@@ -305,7 +305,7 @@ void write_save_main_call(input::KelvoInp& items, RunControl& runctl) {
   AutopilotState pilot;
   const RestartState s = run_restart_state(items, &pilot);
   WRITE_SAVE(runctl.it, static_cast<float>(runctl.it) * items.TSTEP, s, input::inslv.restart_unit,
-             trimmed(input::inslv.restart_name), time_loop_state.series_units);
+             trimmed(input::inslv.restart_name));
 }
 
 void bind_loop_calls(MainCalls& calls) {

@@ -16,12 +16,13 @@ namespace kelvo::solver {
 
 namespace {
 
-// Two list-directed items on debug.log, then the stop.
+// Two list-directed items on debug.log and on the listing, then the stop.
 [[noreturn]] void debug_stop(std::string_view a, std::string_view b) {
   fio::Writer w(DEBUG_UNIT, "*");
   w << a;
   if (!b.empty()) w << b;
   if (w.finish() != 0) list_line(LISTING_UNIT, "ERROR: Not able to write into debug.log.");
+  list_line(LISTING_UNIT, a, b);
   STOP_PROGRAM(0);
 }
 

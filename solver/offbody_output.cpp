@@ -3,11 +3,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
+#include "solver/solve_main.hpp"
+#include "solver/solve_steps.hpp"
 
 namespace kelvo::solver {
 
@@ -16,8 +19,11 @@ OffbodyOutputModule offbody_output;
 namespace {
 
 [[noreturn]] void write_failed() {
+  const std::string why = fio::last_iomsg();
   std::fputs("ERROR: Not able to write into file.\n", stdout);
   std::fflush(stdout);
+  list_line(LISTING_UNIT, "ERROR: Not able to write into file.");
+  list_line(LISTING_UNIT, "       " + why);
   STOP_PROGRAM(1);
 }
 

@@ -1,15 +1,18 @@
 // The start-up of the boundary-value problem, step by step.
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "panel_model/jou3.hpp"
 #include "panel_model/journals.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
 #include "solver/arrays.hpp"
 #include "solver/prelim.hpp"
 #include "solver/prelim_memflow.hpp"
+#include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 
 namespace kelvo::solver {
@@ -26,6 +29,23 @@ std::vector<float> read_point_record(int lis, int unit, int points, int per, con
                               (ios == -3 ? "the record does not hold " + std::to_string(v.size()) + " reals"
                                          : fio::last_iomsg()));
   return v;
+}
+
+// The journals of another panel model with the same counts fit every record length: the
+// checksum record after the base flow says which model they were computed for.
+void check_model_checksum(int lis, int jou3) {
+  std::uint64_t kept = 0;
+  std::string message;
+  const int ios = pm::read_checksum_record(jou3, kept, message);
+  if (ios == 1) return;  // journals of an earlier build
+  if (ios != 0) stop_journal_mismatch(lis, jou3, ios == -3 ? message : fio::last_iomsg());
+  const std::uint64_t own = solve_main_state.model_checksum;
+  if (own == 0 || kept == own) return;
+  const std::string model = solve_main_state.items ? trimmed(solve_main_state.items->FILE_TVG) : std::string("?");
+  stop_with_message({"ERROR: The journal " + fio::INQUIRE_UNIT(jou3).name +
+                         " was computed for another panel model than " + model + " of this run:",
+                     "       the checksum of the model's nodes and sheets differs.",
+                     "       Please run kelvo_setup on this panel model."});
 }
 
 void call(const std::function<void()>& f) {
@@ -71,6 +91,7 @@ void PRELIM(PrelimArgs& a, const PrelimSteps& steps) {
       s.bphi(i) = p[0], s.bvx(i) = p[1], s.bvy(i) = p[2], s.bvz(i) = p[3];
       s.bitem5(i) = p[4], s.bitem6(i) = p[5], s.bitem7(i) = p[6];
     }
+    check_model_checksum(a.lis, a.jou3);
   } else {
     trace_line("Set baseflow = 0:");
     for (int i = 1; i <= ntot; ++i) {

@@ -11,6 +11,7 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "services/files.hpp"
+#include "services/signals.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 
@@ -146,24 +147,26 @@ int record_number(const RestartState& s, std::size_t i) {
 
 }  // namespace
 
-void WRITE_SAVE(int step, float t, const RestartState& s, int unit, const std::string& name,
-                const std::vector<int>& result_units) {
-  for (int u : result_units)
-    if (u > 0 && fio::unit_is_open(u) && fio::FLUSH(u) != 0) stop_after_file_write_failure();
+void WRITE_SAVE(int step, float t, const RestartState& s, int unit, const std::string& name) {
+  // Every series holds the records up to this step before the state of this step is kept, so
+  // that a restart after a kill finds them whatever the run wrote after the save.
+  if (fio::flush_all_units() != 0) stop_after_write_failure("ERROR: Not able to write into file.");
   const std::string file = trimmed(name);
   const std::string tmp = file + ".tmp";
   auto fail = [&] {
+    const std::string why = fio::last_iomsg();
+    services::release_on_interrupt(tmp);
     (void)fio::CLOSE(unit, "DELETE");
     std::error_code ec;
     std::filesystem::remove(tmp, ec);
-    list_line(LISTING_UNIT, "ERROR: Not able to write into SAVE file.");
-    STOP_PROGRAM(0);
+    stop_with_message({"ERROR: Not able to write into SAVE file.", "       " + why});
   };
   fio::OpenSpec spec;
   spec.file = tmp;
   spec.status = "REPLACE";
   spec.form = "UNFORMATTED";
   spec.action = "WRITE";
+  (void)services::remove_on_interrupt(tmp);  // a run stopped by a signal leaves no half file
   if (fio::OPEN(unit, spec) != 0) fail();
   {
     fio::UWriter w(unit);
@@ -178,10 +181,16 @@ void WRITE_SAVE(int step, float t, const RestartState& s, int unit, const std::s
     w.bytes(buf.data(), buf.size());
     if (w.finish() != 0) fail();
   }
+  if (s.model_checksum != 0) {
+    fio::UWriter w(unit);
+    w.bytes(&s.model_checksum, sizeof s.model_checksum);
+    if (w.finish() != 0) fail();
+  }
   if (fio::CLOSE(unit) != 0) fail();
   int status = 0;
   services::RENAME_FILE(tmp, file, status);
   if (status != 0) fail();
+  services::release_on_interrupt(tmp);
 }
 
 RestartStep read_restart_step(int unit) {
@@ -237,8 +246,26 @@ void READ_RESTART(RestartState& s, int unit, const RestartStep& first, float TST
   }
   {
     fio::UReader rd(unit);
-    const bool more = rd.remaining() >= 0;
-    (void)rd.finish();
+    const long long len = rd.remaining();
+    bool more = len >= 0;
+    if (len == static_cast<long long>(sizeof(std::uint64_t))) {
+      // the model's checksum: compared when this run knows its own
+      std::uint64_t kept = 0;
+      rd.bytes(&kept, sizeof kept);
+      if (rd.finish() != 0)
+        stop_with_message({"ERROR: Cannot read record " + std::to_string(record_number(s, recs.size() - 1) + 1) +
+                           " (panel model checksum) of the restart file " + file + ": " + fio::last_iomsg()});
+      if (s.model_checksum != 0 && kept != s.model_checksum)
+        stop_with_message({"ERROR: The restart file " + file + " was written for another panel model than " +
+                               s.model_file + " of this run:",
+                           "       the checksum of the model's nodes and sheets differs.",
+                           "       It was written for another model or run."});
+      fio::UReader next(unit);
+      more = next.remaining() >= 0;
+      (void)next.finish();
+    } else {
+      (void)rd.finish();
+    }
     if (more)
       stop_with_message({"ERROR: The restart file " + file + " holds more records than this run needs (after record " +
                              std::to_string(record_number(s, recs.size() - 1)) + ").",

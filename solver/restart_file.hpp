@@ -6,7 +6,9 @@
 // boundary-value histories of the first problem; 9-15 those of the antisymmetric problem (a
 // mirrored model only); 16-22 sdis, svel, sdisint, sforce, sdisdot, sacc, sdisddot; 23-25
 // x0tvg, y0tvg, surge_integral; 26-27 the soft-spring stiffness and damping; 28 the total
-// pressure; 29-30 the auto-pilot (IRUD >= 1). Every history is stored without its newest level.
+// pressure; 29-30 the auto-pilot (IRUD >= 1); 31 a checksum of the panel model (see RestartState).
+// Every history is stored without its newest level.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,14 +44,19 @@ struct RestartState {
   FArray<float, 2>* spring_damping = nullptr;    // (4, 3)
   FArray<float, 1>* total_pressure = nullptr;    // (n_points)
   AutopilotState* autopilot = nullptr;           // IRUD >= 1
+  // The panel model's checksum, kept in a last record 31 (8 bytes) when not 0; a file with the
+  // record is read only by a run of the same model. model_file names the model in messages.
+  std::uint64_t model_checksum = 0;
+  std::string model_file;
 };
 
-// Writes the file after step `step` (time t of that step, solver units): first every open
-// result series named in result_units is flushed, then the state goes to name + ".tmp", which
-// replaces the file only once it is complete. A failed write removes the temporary file and
-// stops with "ERROR: Not able to write into SAVE file.".
-void WRITE_SAVE(int step, float t, const RestartState& s, int unit, const std::string& name,
-                const std::vector<int>& result_units);
+// Writes the file after step `step` (time t of that step, solver units): first the buffered
+// output of every open unit (the result series, the listing) is flushed, so that the files hold
+// every record up to that step; a flush that fails stops with "ERROR: Not able to write into
+// file." and the file's name. Then the state goes to name + ".tmp", which replaces the file only
+// once it is complete. A failed write removes the temporary file and stops with "ERROR: Not
+// able to write into SAVE file.".
+void WRITE_SAVE(int step, float t, const RestartState& s, int unit, const std::string& name);
 
 // Record 1 on the open unit: the step number, and the time of that step when the file keeps
 // it (has_time false for a file without it).

@@ -38,7 +38,7 @@ template <class... Items>
 void free_header(int unit, const Items&... items) {
   fio::Writer w(unit, "*");
   (w << ... << items);
-  if (w.finish() != 0) stop_with_message({"ERROR: Not able to write into file."});
+  if (w.finish() != 0) stop_after_write_failure("ERROR: Not able to write into file.");
 }
 
 struct PointFamily {
@@ -244,7 +244,7 @@ void open_pressure_files(const ResultFilesArgs& a, const FilesCounts& c, ResultU
   if (open_continued_file(a.lu, PANEL_PRESSURE_UNIT, trimmed(in.FILEPR), in.ISTART, 1, r, in.FILESTATUS)) {
     fio::Writer w(PANEL_PRESSURE_UNIT, "(A,I6,I7)");
     w << "Panels and steps:" << c.npan_wet + (in.ILIN == 3 ? c.npan_dry : 0) << c.nsteps;
-    if (w.finish() != 0) stop_with_message({"ERROR: Not able to write into file."});
+    if (w.finish() != 0) stop_after_write_failure("ERROR: Not able to write into file.");
   }
   if (in.MOR_TOPSEL == 0) return;
   u.morison_pressure = MORISON_PRESSURE_UNIT;
@@ -253,7 +253,7 @@ void open_pressure_files(const ResultFilesArgs& a, const FilesCounts& c, ResultU
     fio::Writer w(MORISON_PRESSURE_UNIT, "(A,2I6,I7)");
     w << "2D Morison Elements, Pressure Area Elements and steps:" << c.mor_2d_elements << c.mor_other_elements
       << c.nsteps;
-    if (w.finish() != 0) stop_with_message({"ERROR: Not able to write into file."});
+    if (w.finish() != 0) stop_after_write_failure("ERROR: Not able to write into file.");
   }
 }
 

@@ -23,7 +23,7 @@ bool open_continued(const SeriesFilesArgs& a, int unit, const std::string& name,
   return open_continued_file(a.lu, unit, name, a.items->ISTART, H, s, a.items->FILESTATUS);
 }
 
-void header_failed() { stop_with_message({"ERROR: Not able to write into file."}); }
+void header_failed() { stop_after_write_failure("ERROR: Not able to write into file."); }
 
 }  // namespace
 

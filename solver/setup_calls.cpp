@@ -330,6 +330,8 @@ RestartState run_restart_state(const KelvoInp& in, AutopilotState* pilot) {
   s.spring_stiffness = &force_module.spring_stiffness;
   s.spring_damping = &force_module.spring_damping;
   s.total_pressure = &a.elem_out_a;
+  s.model_checksum = solve_main_state.model_checksum;
+  s.model_file = trimmed(in.FILE_TVG);
   if (in.IRUD >= 1) {
     if (pilot == nullptr) stop_missing_stage("The auto-pilot state of the restart file (IRUD >= 1)");
     *pilot = autopilot_restart_state(autopilot, in.IRUD);

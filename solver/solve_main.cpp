@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <initializer_list>
 #include <new>
+#include <sstream>
 
 #include "input/inslv.hpp"
 #include "input/input_files.hpp"
 #include "input/solve_input.hpp"
 #include "panel_model/drygeo.hpp"
+#include "panel_model/jou3.hpp"
 #include "panel_model/kinematics.hpp"
 #include "panel_model/point_maps.hpp"
 #include "panel_model/wet_lists.hpp"
@@ -23,6 +25,7 @@
 #include "services/args.hpp"
 #include "services/files.hpp"
 #include "services/program.hpp"
+#include "services/signals.hpp"
 #include "services/stores.hpp"
 #include "solver/arrays.hpp"
 #include "solver/drag_input.hpp"
@@ -49,6 +52,7 @@ namespace fs = std::filesystem;
 namespace pm = kelvo::panel_model;
 
 constexpr int kPathLimit = 259;
+constexpr double kMaxSteps = 2.0e9;  // below the largest int, with room for the step after the last
 
 // The path check of the working directory plus a separator and n characters; on failure one
 // line on stderr (the listing is not open yet) naming the path and the limit, and the stop.
@@ -156,6 +160,7 @@ void read_panel_model(const input::KelvoInp& in) {
   st.n_boundary_panel = pm::grid.ntot;
   st.nsheets = pm::grid.npatch;
   st.isym = pm::grid.isym;
+  st.model_checksum = pm::model_checksum(pm::grid);
 }
 
 // Step 26: the dry-part geometry appended to the grid.
@@ -197,6 +202,21 @@ void point_lists(input::KelvoInp& in) {
                        st.npan_dry, t.angle_y, t.x0, t.z0);
 }
 
+// A restart continues from the step of its file: a run that ends before that step would go
+// back in time and keep a later state under an earlier step. Refused before any result file is
+// opened, so that the series and the restart file stay as they are.
+void check_restart_before_end(const input::KelvoInp& in, int nstep) {
+  const int r = input::inslv.restart_step;
+  if (nstep >= r) return;
+  const float seconds = 1.0f / input::inslv.sqrt_g_over_l;  // one solver time unit in seconds
+  std::ostringstream a, b;
+  a << "       The restart file " << trimmed(input::inslv.restart_name) << " holds step " << r << " (t = "
+    << static_cast<float>(r) * in.TSTEP * seconds << " s),";
+  b << "       this run ends with step " << nstep << " (TMAX = " << in.TMAX * seconds << " s).";
+  stop_with_message({"ERROR: TMAX lies before the time of the restart file (ISTART = 1).", a.str(), b.str(),
+                     "       Please give a TMAX beyond the restart time; the files are left as they are."});
+}
+
 void total_panel_count() {
   SolveMainModule& st = solve_main_state;
   const pm::Grid& g = pm::grid;
@@ -206,6 +226,14 @@ void total_panel_count() {
 }
 
 }  // namespace
+
+void check_step_count(float tmax, float tstep) {
+  // in double precision: the quotient of two floats cannot overflow there
+  if (tstep > 0.0f && static_cast<double>(tmax) / tstep < kMaxSteps) return;
+  std::ostringstream s;
+  s << "       TMAX = " << tmax << ", TSTEP = " << tstep << " (in solver units).";
+  stop_with_message({"ERROR: TMAX / TSTEP gives more time steps than a run can count (at most 2e9).", s.str()});
+}
 
 int step_count(float tmax, float tstep) { return static_cast<int>((tmax + 0.1f * tstep) / tstep); }
 
@@ -258,6 +286,12 @@ void SOLVE_MAIN() {
     services::PROGRAM_STOP(texts.id);
     STOP_PROGRAM(0);
   }
+  // SIGTERM and SIGINT end the run where it stands: the buffered records go to their files, the
+  // listing's last line names the signal, the exit status is 128 + the signal.
+  services::install_interrupt_handler(LISTING_UNIT);
+  struct InterruptScope {
+    ~InterruptScope() { services::remove_interrupt_handler(); }
+  } interrupt_scope;
 
   // 9-10: the input file, the animation format from the key ANIM.
   open_input_file(prefix);
@@ -300,7 +334,9 @@ void SOLVE_MAIN() {
   if (in.MOR_TOPSEL != 0)
     st.stages.init_morison(LISTING_UNIT, REG_OUTPUT_UNIT, g.mesh_transform, in.GRAV, in.DENSITY, in.ALENGTH);
   process_input(in, nmot, st.gyration);
+  check_step_count(in.TMAX, in.TSTEP);
   st.nstep = step_count(in.TMAX, in.TSTEP);
+  if (in.ISTART == 1) check_restart_before_end(in, st.nstep);
   st.anim_first_step = input::inslv.anim_first_step;
   st.anim_interval = input::inslv.anim_step_interval;
 

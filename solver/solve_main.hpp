@@ -10,6 +10,7 @@
 // The stages that other subsystems of the solver provide (the slender-element model, the
 // regulator reader and its nearest-panel table) are called through SolveStages; a stage that the input asks
 // for and this build does not provide stops the run with a message naming it.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,6 +69,7 @@ struct SolveMainModule {
   int nstep = 0;
   int n_boundary_panel = 0, n_boundary_panel_asym = 1;
   int isym = 0, nsheets = 0;
+  std::uint64_t model_checksum = 0;  // of the panel model as read (panel_model::model_checksum)
   int sheet_count_output = 0;
   int total_panel_count = 0;
   int device_count = 0;
@@ -87,6 +89,9 @@ struct SolveMainModule {
 };
 extern SolveMainModule solve_main_state;  // a test resets it with solve_main_state = {}
 
+// A step count that an int holds (tmax / tstep below 2e9, tstep positive); else the run stops
+// with a message giving both.
+void check_step_count(float tmax, float tstep);
 // The number of steps: trunc((tmax + 0.1 tstep) / tstep) in single precision.
 [[nodiscard]] int step_count(float tmax, float tstep);
 // The animation step count and the last animation step of a run of nstep steps.

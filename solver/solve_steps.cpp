@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "input/inslv.hpp"
 #include "platform/fio.hpp"
@@ -25,10 +26,31 @@ void list_line(int unit, std::string_view a, std::string_view b) {
   (void)w.finish();
 }
 
+namespace {
+// The lines on the listing, at once on its file; on standard error as well when the listing
+// cannot take them (a full disk), so that the reason of the stop is written somewhere.
+void failure_lines(std::initializer_list<std::string_view> lines) {
+  int status = fio::write_line(LISTING_UNIT, "");
+  for (auto l : lines) {
+    fio::Writer w(LISTING_UNIT, "*");
+    w << l;
+    status |= w.finish();
+  }
+  status |= fio::write_line(LISTING_UNIT, "");
+  if (status == 0) status = fio::FLUSH(LISTING_UNIT);
+  if (status != 0)
+    for (auto l : lines) (void)fio::write_line(0, l);
+}
+}  // namespace
+
 void stop_with_message(std::initializer_list<std::string_view> lines) {
-  (void)fio::write_line(LISTING_UNIT, "");
-  for (auto l : lines) list_line(LISTING_UNIT, l);
-  (void)fio::write_line(LISTING_UNIT, "");
+  failure_lines(lines);
+  STOP_PROGRAM(0);
+}
+
+void stop_after_write_failure(std::string_view what) {
+  const std::string why = fio::last_iomsg();
+  failure_lines({what, "       " + why});
   STOP_PROGRAM(0);
 }
 
@@ -53,10 +75,7 @@ void open_formatted_or_stop(int unit, const std::string& file, std::string_view 
     stop_with_message({"ERROR: Unable to open file: " + file, "       " + fio::last_iomsg()});
 }
 
-void stop_after_file_write_failure() {
-  list_line(LISTING_UNIT, "ERROR: Not able to write into file.");
-  STOP_PROGRAM(0);
-}
+void stop_after_file_write_failure() { stop_after_write_failure("ERROR: Not able to write into file."); }
 
 namespace {
 [[noreturn]] void debug_write_failed() {

@@ -17,8 +17,12 @@ namespace kelvo::solver {
 
 // One list-directed line.
 void list_line(int unit, std::string_view a, std::string_view b = {});
-// A message block on the listing, framed by empty lines, then the stop (status 0).
+// A message block on the listing, framed by empty lines, then the stop (status 0). A listing
+// that cannot take it (a full disk) gets the lines copied to standard error.
 [[noreturn]] void stop_with_message(std::initializer_list<std::string_view> lines);
+// The same after a failed write: the line `what`, then the reason of the last failed
+// operation of the I/O runtime, which names the file.
+[[noreturn]] void stop_after_write_failure(std::string_view what);
 // A stage the input asks for that this build does not have: the listing names it, status 1.
 [[noreturn]] void stop_missing_stage(std::string_view what);
 
@@ -29,7 +33,8 @@ void list_line(int unit, std::string_view a, std::string_view b = {});
 // the listing.
 void open_formatted_or_stop(int unit, const std::string& file, std::string_view status,
                             std::string_view action = "READWRITE");
-// "ERROR: Not able to write into file." on the standard output (the listing) and the stop.
+// "ERROR: Not able to write into file." and the reason naming the file on the listing (standard
+// error as well when the listing cannot take them), and the stop.
 [[noreturn]] void stop_after_file_write_failure();
 
 // A trace line on debug.log; a failed write stops the run with

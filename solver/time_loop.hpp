@@ -15,8 +15,6 @@
 namespace kelvo::solver {
 
 struct TimeLoopModule {
-  // fixed before the loop
-  std::vector<int> series_units;       // the open result series, flushed before a restart file
   // state of the run
   FArray<float, 1> relpt_prev{104}, relpt_curr{104};  // relative-motion points: last step, this step
   FArray<float, 2> wvpr_grad_map;  // (9, slot) the spline map of the panel velocities, from the grid

@@ -5,6 +5,7 @@
 
 #include "platform/stop.hpp"
 #include "waves/iwave_messages.hpp"
+#include "waves/kin_series.hpp"
 #include "waves/wave_airy_setup.hpp"
 #include "waves/wave_dir.hpp"
 #include "waves/wave_files.hpp"
@@ -172,9 +173,7 @@ void GET_WAVES(const GetWavesArgs& a, IWave& w) {
     }
     default:  // 5, 6, 8 and the series -5, -7, -9
       (void)run_setup(a, m);
-      if (m < 0) {  // a series that came back has nothing more to do
-        END_PROGRAM();
-      }
+      if (m < 0) detail::end_series_run(lis, 0);  // a series that came back has nothing more to do
       break;
   }
   w = IWave();

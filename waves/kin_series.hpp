@@ -26,5 +26,16 @@ void series_record(int unit, bool surface, float seconds, const SeriesKin& k, co
 // A motion-file record: the time, six zero motions and the elevation in metres; nothing when
 // the run has no motion file (unit 0).
 void series_motion_record(int unit, float seconds, float eta_m);
+// Each of the writers above stops the run when its record cannot be written, through
+// series_write_failed.
+
+// A failed write of a series: "ERROR: Not able to write into file." and the reason naming the
+// file on the listing (unit 6), on standard error as well when the listing cannot take them;
+// then the stop.
+[[noreturn]] void series_write_failed();
+// The end of a run whose result is its wave series: the series unit closed (0: none), a close
+// that fails stopping as a failed write does, then "FINISHED: SUCCESS" on the listing and the
+// normal end of the run.
+[[noreturn]] void end_series_run(int listing, int series_unit);
 
 }  // namespace kelvo::waves::detail

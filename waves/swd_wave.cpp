@@ -160,8 +160,7 @@ void write_waves_swd(const WriteSwdArgs& a) {
     }
     list_line(lis, std::string(91, '-'));
   }
-  (void)fio::CLOSE(kSeriesUnit);
-  END_PROGRAM();
+  detail::end_series_run(lis, kSeriesUnit);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -254,8 +254,7 @@ void write_waves_airy(const WriteWavesAiryArgs& a) {
     }
     list_line(lis, std::string(91, '-'));
   }
-  (void)fio::CLOSE(kSeriesUnit);
-  END_PROGRAM();
+  detail::end_series_run(lis, kSeriesUnit);
 }
 
 }  // namespace kelvo::waves

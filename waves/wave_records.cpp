@@ -8,6 +8,7 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "waves/iwave_messages.hpp"
+#include "waves/kin_series.hpp"
 #include "waves/wave_airy.hpp"
 #include "waves/wave_files.hpp"
 
@@ -35,14 +36,16 @@ void open_result_file(int unit, const char* name, int listing) {
 void e14_row(int unit, std::initializer_list<double> values) {
   fio::Writer w(unit, "(1P,100E14.6)");
   for (double v : values) w << v;
-  (void)w.finish();
+  if (w.finish() != 0) detail::series_write_failed();
 }
 
 // The values seven to a record, then one record with the rest (empty for a multiple of 7).
 void seven_per_record(int unit, const std::vector<double>& v) {
   std::size_t at = 0;
-  for (; at + 7 <= v.size(); at += 7) (void)(fio::Writer(unit, "(1P,100E14.6)") << std::span(v).subspan(at, 7)).finish();
-  (void)(fio::Writer(unit, "(1P,100E14.6)") << std::span(v).subspan(at)).finish();
+  for (; at + 7 <= v.size(); at += 7)
+    if ((fio::Writer(unit, "(1P,100E14.6)") << std::span(v).subspan(at, 7)).finish() != 0)
+      detail::series_write_failed();
+  if ((fio::Writer(unit, "(1P,100E14.6)") << std::span(v).subspan(at)).finish() != 0) detail::series_write_failed();
 }
 
 template <class F>
@@ -396,8 +399,7 @@ void read_elevation_record(const GetWavesAiryArgs& a, bool workbench) {
       text_line(kWaveOut, "Dimensional wave components:");
       text_line(kWaveOut, "omega (rad/s),amplitude (m),phase (deg),beta(degree)");
       p.component_rows(true);
-      (void)fio::CLOSE(kWaveOut);
-      END_PROGRAM();
+      detail::end_series_run(a.listing, kWaveOut);
     default:
       list_line(kWaveOut, "The wave components are calculated by a general Fourier transform: ioption =3.");
       list_line(kWaveOut, "This ideally is the same as ioption =0.");
@@ -413,7 +415,7 @@ void read_elevation_record(const GetWavesAiryArgs& a, bool workbench) {
   p.component_rows(false);
   for (int i = pr.p / 2 + 1; i <= pr.p / 2 + pr.n; ++i)
     e14_row(kWaveOut, {pr.t(i), pr.eta(i), p.c.fourier_sum(i), p.c.comp_sum(i)});
-  (void)fio::CLOSE(kWaveOut);
+  if (fio::CLOSE(kWaveOut) != 0) detail::series_write_failed();
   write_extra_wave(p.c, p.i1, p.i2, rec.beta, a.listing);
   write_wave_components(p.c, p.i1, p.i2, rec.beta, a.listing);
   fill_airy_state(a, p);

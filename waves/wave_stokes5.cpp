@@ -8,6 +8,7 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "waves/iwave_messages.hpp"
+#include "waves/kin_series.hpp"
 #include "waves/stokes5_solvers.hpp"
 #include "waves/stokes5_terms.hpp"
 #include "waves/ramp.hpp"
@@ -463,7 +464,7 @@ void write_waves_stokes5(const WriteWavesStokes5Args& w) {
   }
   text_line(lis, std::string(91, '-'));
   if (fio::CLOSE(kUnit) != 0) fail("written");
-  END_PROGRAM();
+  detail::end_series_run(lis, 0);
 }
 
 int write_waves_stokes5_setup(const GetWavesArgs& a) {

@@ -12,6 +12,7 @@
 #include "platform/stop.hpp"
 #include "waves/get_waves.hpp"
 #include "waves/iwave_messages.hpp"
+#include "waves/kin_series.hpp"
 #include "waves/wave_files.hpp"
 
 namespace kelvo::waves {
@@ -275,13 +276,13 @@ void write_stream_wave(const StreamWaveArgs& a) {
   write_stream_coef(kCoefFile, a.grav, a.alength, a.listing);
   detail::list_line(a.listing, "iwave_stream coefficients written to file 'kelvoStream_coef.dat'");
   write_series(a, false);
-  END_PROGRAM();
+  detail::end_series_run(a.listing, 0);
 }
 
 void write_stream_wave_from_file(const StreamWaveArgs& a) {
   get_stream_wave(a);
   write_series(a, true);
-  END_PROGRAM();
+  detail::end_series_run(a.listing, 0);
 }
 
 int stream_wave_setup(const GetWavesArgs& g) {

@@ -174,6 +174,9 @@ TEST(InslvWaves, Refusals) {
          i.PERIOD(1) = i.PERIOD(2) = 7.0f;
        },
        "no simulation span follows"},
+      // a time step longer than the run, also one that the span from the components gives
+      {"tstep_over_tmax", [](KelvoInp& i) { i.TMAX = 0.05f; }, "is longer than the simulation length TMAX"},
+      {"tmax_below_0.9_tstep", [](KelvoInp& i) { i.TMAX = 0.0899f; }, "the run would take no time step."},
   };
   for (const Case& k : cases) {
     auto in = items();
@@ -194,6 +197,30 @@ TEST(InslvWaves, Refusals) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_NE(listing.find("ERROR: Not able to write into debug.log."), std::string::npos) << listing;
+}
+
+// MODE indexes the motion histories: only 0 (free), -1 (restrained) and the modes 1 to nmot
+// (forced) are runs, 7 with six modes being -1; every other value is refused naming MODE.
+TEST(InslvWaves, ModesOutsideTheBodyAreRefused) {
+  struct Case {
+    int nmot, mode;
+    bool refused;
+  };
+  const Case cases[] = {{6, 13, true},  {6, 100, true}, {6, 65536, true}, {6, 8, true},  {6, 12, true},
+                        {6, 50, true},  {6, 1000, true}, {6, -2, true},   {12, 13, true}, {12, -65536, true},
+                        {6, 0, false},  {6, -1, false},  {6, 1, false},    {6, 6, false}, {6, 7, false},
+                        {12, 12, false}, {12, 7, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.nmot) + " modes, MODE " + std::to_string(k.mode));
+    auto in = items();
+    in->MODE = k.mode;
+    auto [status, listing] = in_run("mode", [&] {
+      InslvContext c{k.nmot, 6, *in, {}};
+      kelvo::input::inslv_waves_and_span(c);
+    });
+    EXPECT_EQ(status, k.refused ? 0 : -1) << listing;
+    EXPECT_EQ(listing.find("MODE = " + std::to_string(k.mode)) != std::string::npos, k.refused) << listing;
+  }
 }
 
 TEST(InslvFrame, PointsInTheModelFrame) {

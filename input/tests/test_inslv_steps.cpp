@@ -148,7 +148,9 @@ TEST(InslvSteps, RuddersSpringsAndPoints) {
   });
   EXPECT_EQ(w.status, 0);
   EXPECT_NE(w.debug.find("ERROR: Too many wave elevation points are given         101"), std::string::npos) << w.debug;
-  EXPECT_EQ(w.listing.find("Too many"), std::string::npos);
+  // the reason of the stop on the listing too, where the run's end is read
+  EXPECT_NE(w.listing.find("ERROR: Too many wave elevation points are given         101"), std::string::npos)
+      << w.listing;
 }
 
 TEST(InslvSteps, SwitchesUnitsAndRunFiles) {

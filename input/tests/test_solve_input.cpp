@@ -155,6 +155,54 @@ TEST(SolveInput, OptionCombinations) {
   }
 }
 
+// Values that no run can take: a NaN or an infinity (also a number beyond the single-precision
+// range) in any real item, a negative component count, a heading of no meaning. Each is
+// refused on the listing with the item named, before any arithmetic with it.
+TEST(SolveInput, NonFiniteAndMeaninglessValuesAreRefusedNamingTheItem) {
+  struct Case {
+    const char* name;
+    const char* items;
+    const char* expected;  // empty: the input passes
+  };
+  const Case cases[] = {
+      {"tstep_nan", "TSTEP = NaN", "       TSTEP = NaN\n       every real input item must be a finite number"},
+      {"tstep_inf", "TSTEP = Inf", "TSTEP = +Infinity"},
+      {"tstep_1e39", "TSTEP = 1e39", "TSTEP = +Infinity"},
+      {"tmax_minus_inf", "TMAX = -Inf", "TMAX = -Infinity"},
+      {"ampltd_nan", "NOMEGA = 1, PERIOD = 8, AMPLTD(1) = NaN", "AMPLTD(1) = NaN"},
+      {"ampltd_1e39", "NOMEGA = 2, PERIOD = 8, 9, AMPLTD = 1, 1e39", "AMPLTD(2) = +Infinity"},
+      {"period_inf", "NOMEGA = 1, PERIOD = Inf", "PERIOD(1) = +Infinity"},
+      {"period_nan", "NOMEGA = 1, PERIOD = NaN", "PERIOD(1) = NaN"},
+      {"mass_1e39", "MASS = 1e39", "MASS = +Infinity"},
+      {"mass_nan", "MASS = NaN", "MASS = NaN"},
+      {"xcg_inf", "XCG = -1e40", "XCG = -Infinity"},
+      {"rgyr_nan", "RGYR_Y = NaN", "RGYR_Y = NaN"},
+      {"alength_inf", "ALENGTH = Inf", "ALENGTH = +Infinity"},
+      {"grav_nan", "GRAV = NaN", "GRAV = NaN"},
+      {"density_inf", "DENSITY = Inf", "DENSITY = +Infinity"},
+      {"beta_nan", "NOMEGA = 1, PERIOD = 8, BETA = NaN", "BETA(1) = NaN"},
+      {"phase_inf", "NOMEGA = 1, PERIOD = 8, PHASE = -Inf", "PHASE(1) = -Infinity"},
+      {"speedx_nan", "SPEEDX = NaN", "SPEEDX = NaN"},
+      {"sdis0_inf", "SDIS0(3) = Inf", "SDIS0(3) = +Infinity"},
+      {"beta_1e30", "NOMEGA = 1, PERIOD = 8, BETA = 1e30", "BETA(1), a wave heading in degrees, must lie between"},
+      {"beta_721", "NOMEGA = 2, PERIOD = 8, 9, BETA = 180, -721", "BETA(2), a wave heading in degrees"},
+      {"beta_720", "NOMEGA = 2, PERIOD = 8, 9, BETA = 720, -720", ""},
+      {"beta_unused", "NOMEGA = 1, PERIOD = 8, BETA = 180, 1e30", ""},
+      {"nomega_neg", "NOMEGA = -1", "NOMEGA, the number of wave components, must be 0 or more; it is          -1"},
+      {"nomega_0", "NOMEGA = 0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome o = solve_input(c.name, c.items);
+    const bool passes = std::string(c.expected).empty();
+    EXPECT_EQ(o.returned, passes) << o.listing;
+    if (!passes) {
+      EXPECT_NE(o.listing.find(c.expected), std::string::npos) << o.listing;
+      EXPECT_NE(o.listing.find("ERROR: Error detected in GET_INPUT_SOLVE"), std::string::npos) << o.listing;
+    }
+  }
+}
+
 TEST(SolveInput, PrescribedMotionWindowIsCorrected) {
   Outcome a = solve_input("ts_negative", "FILEPMOT = 'm.dat', TPRESCRIBE_START = -5, TPRESCRIBE = 20");
   ASSERT_TRUE(a.returned) << a.listing;

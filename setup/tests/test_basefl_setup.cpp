@@ -32,7 +32,8 @@ TEST_F(BaseFlowStage, JournalsOfAHalfBoxWithAndWithoutModes) {
     const int N = setup_main_state.ntot;
     const auto j3 = read_records(std::string(c.prefix) + ".jou3");
     ASSERT_TRUE(j3.ok);
-    ASSERT_EQ(j3.records.size(), 1u);
+    ASSERT_EQ(j3.records.size(), 2u);  // the base flow, then the model's checksum
+    ASSERT_EQ(j3.records[1].size(), 8u);
     const auto v = values_of<float>(j3.records[0]);
     ASSERT_EQ(v.size(), 7u * N);
     // the hull moves along +x with unit speed: on its ends x = 0 and x = len the flow moves

@@ -148,9 +148,12 @@ TEST_P(JournalLayout, RecordsInOrderWithTheirLengths) {
   }
   for (const auto& r : j2.records)
     for (float v : values_of<float>(r)) ASSERT_TRUE(std::isfinite(v));
-  // the base flow: one record of 7 values per unknown
-  ASSERT_EQ(j3.records.size(), 1u);
+  // the base flow: one record of 7 values per unknown, then the model's checksum
+  ASSERT_EQ(j3.records.size(), 2u);
   EXPECT_EQ(j3.records[0].size(), 7u * row);
+  ASSERT_EQ(j3.records[1].size(), 8u);
+  EXPECT_NE(setup_main_state.model_checksum, 0u);
+  EXPECT_EQ(std::memcmp(j3.records[1].data(), &setup_main_state.model_checksum, 8), 0);
   // one velocity record per interior row and body column: 6 reals for a half model, 3 otherwise
   EXPECT_EQ(j4.records.size(), static_cast<std::size_t>(k.interior) * k.body);
   for (const auto& r : j4.records) ASSERT_EQ(r.size(), c.half ? 24u : 12u);

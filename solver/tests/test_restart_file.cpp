@@ -106,7 +106,7 @@ using RestartFile = test::InScratchDir;
 int save_and_read(Saved& from, Saved& into, float t_written, float tstep, int step = 200) {
   return test::run_with_listing("listing", [&] {
     RestartState w = from.state();
-    WRITE_SAVE(step, t_written, w, kUnit, "ship.restar", {});
+    WRITE_SAVE(step, t_written, w, kUnit, "ship.restar");
     ASSERT_EQ(open_restart("ship.restar"), 0);
     const RestartStep first = read_restart_step(kUnit);
     EXPECT_EQ(first.step, step);
@@ -120,7 +120,7 @@ TEST_F(RestartFile, RecordsInTheirLayout) {
     SCOPED_TRACE(c.isym * 10 + c.IRUD);
     Saved s(c);
     s.fill(1.0f);
-    ASSERT_EQ(test::run_with_listing("listing", [&] { WRITE_SAVE(100, 10.0f, s.state(), kUnit, "ship.restar", {}); }),
+    ASSERT_EQ(test::run_with_listing("listing", [&] { WRITE_SAVE(100, 10.0f, s.state(), kUnit, "ship.restar"); }),
               -1);
     std::vector<std::int32_t> want{8};
     const int n = c.ntot, m = c.nmot;
@@ -214,6 +214,46 @@ TEST_F(RestartFile, FileOfAnotherModelIsRefusedNamingTheRecord) {
   }
 }
 
+// Record 31 keeps the panel model's checksum: a run of another model is refused naming its model
+// file, a run of the same model reads the file, and a file without the record (an earlier
+// build) or a run without a checksum skips the comparison.
+TEST_F(RestartFile, FileOfAnotherPanelModelIsRefused) {
+  struct Case {
+    std::uint64_t written, run;
+    bool refused;
+  };
+  for (const Case c : {Case{7, 8, true}, Case{7, 7, false}, Case{0, 8, false}, Case{7, 0, false}}) {
+    SCOPED_TRACE(std::to_string(c.written) + " read by " + std::to_string(c.run));
+    Saved from(Counts{}), into(Counts{});
+    from.fill(2.0f);
+    const int st = test::run_with_listing("listing", [&] {
+      RestartState w = from.state();
+      w.model_checksum = c.written;
+      WRITE_SAVE(200, 20.0f, w, kUnit, "ship.restar");
+      EXPECT_EQ(record_lengths(test::slurp("ship.restar")).back() == 8, c.written != 0);
+      ASSERT_EQ(open_restart("ship.restar"), 0);
+      const RestartStep s = read_restart_step(kUnit);
+      RestartState r = into.state();
+      r.model_checksum = c.run;
+      r.model_file = "hull.tvg";
+      READ_RESTART(r, kUnit, s, 0.1f);
+    });
+    const std::string listing = test::slurp("listing");
+    if (c.refused) {
+      EXPECT_GE(st, 0) << listing;
+    } else {
+      EXPECT_EQ(st, -1) << listing;
+    }
+    EXPECT_EQ(listing.find("ERROR: The restart file ship.restar was written for another panel model than hull.tvg") !=
+                  std::string::npos,
+              c.refused)
+        << listing;
+    if (!c.refused) {
+      EXPECT_EQ(into.mh.sdis(2, 3), from.mh.sdis(2, 3));
+    }
+  }
+}
+
 TEST_F(RestartFile, AnotherTimeStepIsRefused) {
   Saved from(Counts{}), into(Counts{});
   from.fill(4.0f);
@@ -226,7 +266,7 @@ TEST_F(RestartFile, AnotherTimeStepIsRefused) {
   // a file whose first record holds the step alone cannot be checked and is read
   Saved old(Counts{});
   const int st = test::run_with_listing("listing", [&] {
-    WRITE_SAVE(200, 0.0f, from.state(), kUnit, "ship.restar", {});
+    WRITE_SAVE(200, 0.0f, from.state(), kUnit, "ship.restar");
     std::string b = test::slurp("ship.restar");
     const std::int32_t four = 4;
     std::string first(12, '\0');
@@ -248,7 +288,7 @@ TEST_F(RestartFile, AnotherTimeStepIsRefused) {
 TEST_F(RestartFile, FailedWriteKeepsTheLastGoodFile) {
   Saved s(Counts{});
   s.fill(5.0f);
-  ASSERT_EQ(test::run_with_listing("listing", [&] { WRITE_SAVE(100, 10.0f, s.state(), kUnit, "ship.restar", {}); }), -1);
+  ASSERT_EQ(test::run_with_listing("listing", [&] { WRITE_SAVE(100, 10.0f, s.state(), kUnit, "ship.restar"); }), -1);
   const std::string good = test::slurp("ship.restar");
   for (const bool full_disk : {false, true}) {
     SCOPED_TRACE(full_disk ? "full disk" : "temporary file cannot be made");
@@ -258,7 +298,7 @@ TEST_F(RestartFile, FailedWriteKeepsTheLastGoodFile) {
       fs::create_directory("ship.restar.tmp");
     s.fill(6.0f);
     const int status = test::run_with_listing("listing", [&] {
-      WRITE_SAVE(200, 20.0f, s.state(), kUnit, "ship.restar", {});
+      WRITE_SAVE(200, 20.0f, s.state(), kUnit, "ship.restar");
     });
     EXPECT_GE(status, 0);
     EXPECT_NE(test::slurp("listing").find("ERROR: Not able to write into SAVE file."), std::string::npos);
@@ -274,32 +314,43 @@ TEST_F(RestartFile, ResultSeriesAreOnDiskBeforeTheSave) {
   const int status = test::run_with_listing("listing", [&] {
     ASSERT_EQ(test::open_text(41, "series.txt"), 0);
     ASSERT_EQ(fio::write_line(41, " 1.0 2.0 3.0"), 0);
-    WRITE_SAVE(100, 10.0f, s.state(), kUnit, "ship.restar", {0, 41, 0});
+    WRITE_SAVE(100, 10.0f, s.state(), kUnit, "ship.restar");
     EXPECT_EQ(test::slurp("series.txt"), " 1.0 2.0 3.0\n");
   });
   EXPECT_EQ(status, -1);
 }
 
-// gfortran's runtime reads the file into arrays of the run's shapes and writes the same bytes.
+// gfortran's runtime reads the file into arrays of the run's shapes and writes the same bytes;
+// a file with the panel model's checksum holds the same records 1 to 30 and that one after them.
 TEST_F(RestartFile, GfortranReadsAndWritesTheSameRecords) {
-  for (const Counts c : {Counts{}, Counts{4, 1, 8, 12, 3, 5}}) {
-    SCOPED_TRACE(c.isym * 10 + c.IRUD);
-    Saved s(c);
-    s.fill(8.0f);
-    ASSERT_EQ(test::run_with_listing("listing", [&] { WRITE_SAVE(300, 15.0f, s.state(), kUnit, "ship.restar", {}); }),
-              -1);
-    const std::string cmd = std::string(RESTART_FILE_F) + " ship.restar theirs.restar " + std::to_string(c.ntot) + " " +
-                            std::to_string(c.isym) + " " + std::to_string(c.nmot) + " " + std::to_string(c.n_points) +
-                            " " + std::to_string(c.IRUD) + " " + std::to_string(c.N_window) + " > fortran.out 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd << test::slurp("fortran.out");
-    std::ifstream out("fortran.out");
-    int step = 0, ios = 0;
-    double t = 0;
-    out >> step >> t >> ios;
-    EXPECT_EQ(step, 300);
-    EXPECT_EQ(t, 15.0);
-    EXPECT_LT(ios, 0);  // end of file after the last record
-    EXPECT_EQ(test::slurp("theirs.restar"), test::slurp("ship.restar"));
+  for (const std::uint64_t checksum : {std::uint64_t{0}, std::uint64_t{0x0123456789abcdefULL}}) {
+    for (const Counts c : {Counts{}, Counts{4, 1, 8, 12, 3, 5}}) {
+      SCOPED_TRACE(c.isym * 10 + c.IRUD + (checksum != 0 ? 100 : 0));
+      Saved s(c);
+      s.fill(8.0f);
+      RestartState st = s.state();
+      st.model_checksum = checksum;
+      ASSERT_EQ(test::run_with_listing("listing", [&] { WRITE_SAVE(300, 15.0f, st, kUnit, "ship.restar"); }), -1);
+      const std::string cmd = std::string(RESTART_FILE_F) + " ship.restar theirs.restar " + std::to_string(c.ntot) +
+                              " " + std::to_string(c.isym) + " " + std::to_string(c.nmot) + " " +
+                              std::to_string(c.n_points) + " " + std::to_string(c.IRUD) + " " +
+                              std::to_string(c.N_window) + " > fortran.out 2>&1";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd << test::slurp("fortran.out");
+      std::ifstream out("fortran.out");
+      int step = 0, ios = 0;
+      double t = 0;
+      out >> step >> t >> ios;
+      EXPECT_EQ(step, 300);
+      EXPECT_EQ(t, 15.0);
+      const std::string ours = test::slurp("ship.restar");
+      if (checksum == 0) {
+        EXPECT_LT(ios, 0);  // end of file after the last record
+        EXPECT_EQ(test::slurp("theirs.restar"), ours);
+      } else {
+        EXPECT_EQ(ios, 0);  // the checksum record follows record 30
+        EXPECT_EQ(test::slurp("theirs.restar"), ours.substr(0, ours.size() - 16));
+      }
+    }
   }
 }
 
@@ -321,7 +372,7 @@ TEST_F(RestartFile, RestartedRunContinuesBitForBit) {
   const int status = test::run_with_listing("listing", [&] {
     RestartState w = bvp.state();
     w.motion = &first.h;
-    WRITE_SAVE(200, 200 * h, w, kUnit, "ship.restar", {});
+    WRITE_SAVE(200, 200 * h, w, kUnit, "ship.restar");
     ASSERT_EQ(open_restart("ship.restar"), 0);
     const RestartStep s = read_restart_step(kUnit);
     RestartState r = bvp_back.state();

@@ -193,7 +193,7 @@ TEST_F(WigleySetup, RestartEntryReadsTheStateBack) {
       arrays.phi_val(4, 7) = 0.5f;
       arrays.zeta_val(4, 2) = -0.25f;
       WRITE_SAVE(100, 100 * in.TSTEP, run_restart_state(in), GET_FREE_UNIT(),
-                 trimmed(input::inslv.restart_name), {});
+                 trimmed(input::inslv.restart_name));
     };
     // the end of run would save the state after its last step over the file of step 100
     c.WRITE_SAVE = [](input::KelvoInp&, RunControl&) {};

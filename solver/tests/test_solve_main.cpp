@@ -305,7 +305,7 @@ TEST_F(SolvePhase, NumberOfStepsFromTheInput) {
   const struct {
     const char* tmax;
     int nstep;
-  } cases[] = {{"1.3", 13}, {"1.34", 13}, {"1.39", 14}, {"0.05", 0}};
+  } cases[] = {{"1.3", 13}, {"1.34", 13}, {"1.39", 14}, {"0.095", 1}};  // a run of no step is refused
   panel_fixture::write("hull.tvg", half_model());
   for (const auto& c : cases) {
     write_input("run", std::string("TMAX = ") + c.tmax);

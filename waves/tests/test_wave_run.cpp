@@ -83,7 +83,7 @@ TEST(WaveRun, SeriesModeEndsTheRunNormallyWithItsFile) {
   // the elevation at the origin: the amplitude 2 m / 100 m times cos(omega t), t = 5 s, omega = 2 pi / 10
   EXPECT_NEAR(std::stod(rows[11].substr(6, 12)), 0.02 * std::cos(2 * 3.14159265358979 / 10 * 5), 2e-5);
   EXPECT_NE(r.listing.find("WAVE INFORMATION"), std::string::npos);
-  EXPECT_EQ(r.listing.find("FINISHED: SUCCESS"), std::string::npos);
+  EXPECT_NE(r.listing.find("FINISHED: SUCCESS"), std::string::npos);  // the end of every complete run
 }
 
 TEST(WaveRun, RefusalsFailTheRunAndNoWaveInputStaysCalm) {
