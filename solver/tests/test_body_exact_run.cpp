@@ -21,22 +21,6 @@
 namespace kelvo::solver::test {
 namespace {
 
-// The rows of a series file (three header lines, then a time and the values per line).
-std::vector<std::vector<double>> series_rows(const std::string& file) {
-  std::vector<std::vector<double>> rows;
-  std::ifstream in(file);
-  std::string line;
-  for (int k = 0; k < 3 && std::getline(in, line); ++k) {
-  }
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::vector<double> r;
-    for (double v; s >> v;) r.push_back(v);
-    if (!r.empty()) rows.push_back(r);
-  }
-  return rows;
-}
-
 class BodyExactRun : public WigleyRun {
  protected:
   // The coarse hull meshed and set up here, with its dry part in wigley_dry.geo.

@@ -19,22 +19,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The rows of a series file (three header lines, then a time and the values per line).
-std::vector<std::vector<double>> series_rows(const std::string& file) {
-  std::vector<std::vector<double>> rows;
-  std::ifstream in(file);
-  std::string line;
-  for (int k = 0; k < 3 && std::getline(in, line); ++k) {
-  }
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::vector<double> r;
-    for (double v; s >> v;) r.push_back(v);
-    if (!r.empty()) rows.push_back(r);
-  }
-  return rows;
-}
-
 // The six values (three translations in metres, three angles in the file's unit) of one motion
 // quantity at time t: the displacement, its rate or its second derivative.
 using Motion = std::function<std::array<double, 6>(double t)>;

@@ -46,22 +46,6 @@ T value_at(const std::vector<char>& rec, std::size_t k) {
   return v;
 }
 
-// The rows of a series file (three header lines, then a time and the values per line).
-std::vector<std::vector<double>> series_rows(const std::string& file) {
-  std::vector<std::vector<double>> rows;
-  std::ifstream in(file);
-  std::string line;
-  for (int k = 0; k < 3 && std::getline(in, line); ++k) {
-  }
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::vector<double> r;
-    for (double v; s >> v;) r.push_back(v);
-    if (!r.empty()) rows.push_back(r);
-  }
-  return rows;
-}
-
 class SlamFlexRun : public WigleyRun {
  protected:
   static void prepare() {

@@ -17,22 +17,6 @@
 namespace kelvo::solver::test {
 namespace {
 
-// The rows of a series file (three header lines, then a time and the values per line).
-std::vector<std::vector<double>> series_rows(const std::string& file) {
-  std::vector<std::vector<double>> rows;
-  std::ifstream in(file);
-  std::string line;
-  for (int k = 0; k < 3 && std::getline(in, line); ++k) {
-  }
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::vector<double> r;
-    for (double v; s >> v;) r.push_back(v);
-    if (!r.empty()) rows.push_back(r);
-  }
-  return rows;
-}
-
 // A section file "2dbem001.cs" in the basic layout: a box about the whole hull, the section of
 // the hull's midship (draft 6.25 m) with three contour points, three penetration rows; lengths
 // (box, bounds, penetrations, breadths, contour points, weights, potentials) given in metres

@@ -5,8 +5,11 @@
 // around each case.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "panel_model/wet_lists.hpp"
 #include "solver/force.hpp"
@@ -26,6 +29,22 @@ inline std::string replaced(std::string text, const std::string& what, const std
   EXPECT_NE(at, std::string::npos) << what;
   if (at != std::string::npos) text.replace(at, what.size(), with);
   return text;
+}
+
+// The rows of a series file (three header lines, then a time and the values per line).
+inline std::vector<std::vector<double>> series_rows(const std::string& file) {
+  std::vector<std::vector<double>> rows;
+  std::ifstream in(file);
+  std::string line;
+  for (int k = 0; k < 3 && std::getline(in, line); ++k) {
+  }
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::vector<double> r;
+    for (double v; s >> v;) r.push_back(v);
+    if (!r.empty()) rows.push_back(r);
+  }
+  return rows;
 }
 
 class WigleyRun : public SolveRun {
