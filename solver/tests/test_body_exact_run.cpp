@@ -23,22 +23,12 @@ namespace {
 
 class BodyExactRun : public WigleyRun {
  protected:
-  // The coarse hull meshed and set up here, with its dry part in wigley_dry.geo.
-  static void prepare() {
-    prepare_coarse_hull();
-    if (::testing::Test::HasFatalFailure()) return;
-    ASSERT_TRUE(fs::exists("wigley_dry.geo"));
-  }
+  static void prepare() { prepare_hull_with_dry_part(); }
   // The example's solver input with TMAX, the wave amplitude and the extra items; the run to its
   // end, its motion and force series kept as <name>_mot and <name>_frc.
   static void run_case(const std::string& name, const std::string& tmax, const std::string& amplitude,
                        const std::string& extra) {
-    std::string solve = slurp(example_input() / "solve.inp");
-    solve = replaced(replaced(solve, "TMAX = 20.0", "TMAX = " + tmax), "AMPLTD(1) = 1.0", "AMPLTD(1) = " + amplitude);
-    solve = replaced(solve, "SHIPPAR", extra + ",\n SHIPPAR");
-    spit(name + ".inp", solve);
-    fresh();
-    const RunOutcome o = run({"/INPUT=" + name}, {}, [](MainCalls&) {});
+    const RunOutcome o = run_example_input(name, tmax, amplitude, extra);
     ASSERT_EQ(o.status, 0) << o.out << slurp(name + ".LIS");
     ASSERT_EQ(lines_to_last_text(name + ".LIS").back(), " FINISHED: SUCCESS");
     fs::copy_file("wigley_mot", name + "_mot", fs::copy_options::overwrite_existing);

@@ -48,21 +48,12 @@ T value_at(const std::vector<char>& rec, std::size_t k) {
 
 class SlamFlexRun : public WigleyRun {
  protected:
-  static void prepare() {
-    prepare_coarse_hull();
-    if (::testing::Test::HasFatalFailure()) return;
-    ASSERT_TRUE(fs::exists("wigley_dry.geo"));
-  }
+  static void prepare() { prepare_hull_with_dry_part(); }
   // The example's solver input with TMAX, the wave amplitude and the extra items; the outcome
   // of the run.
   static RunOutcome run_case(const std::string& name, const std::string& tmax, const std::string& amplitude,
                              const std::string& extra) {
-    std::string solve = slurp(example_input() / "solve.inp");
-    solve = replaced(replaced(solve, "TMAX = 20.0", "TMAX = " + tmax), "AMPLTD(1) = 1.0", "AMPLTD(1) = " + amplitude);
-    solve = replaced(solve, "SHIPPAR", extra + ",\n SHIPPAR");
-    spit(name + ".inp", solve);
-    fresh();
-    return run({"/INPUT=" + name}, {}, [](MainCalls&) {});
+    return run_example_input(name, tmax, amplitude, extra);
   }
 };
 

@@ -81,6 +81,23 @@ class WigleyRun : public SolveRun {
     ASSERT_EQ(s.mesh, 0);
     ASSERT_EQ(s.setup, 0) << slurp("setup.LIS");
   }
+  // The coarse hull meshed and set up here, with its dry part in wigley_dry.geo.
+  static void prepare_hull_with_dry_part() {
+    prepare_coarse_hull();
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(fs::exists("wigley_dry.geo"));
+  }
+  // The example's solver input with TMAX, the wave amplitude and the extra items, written as
+  // <name>.inp; the run of it on fresh modules.
+  static RunOutcome run_example_input(const std::string& name, const std::string& tmax, const std::string& amplitude,
+                                      const std::string& extra) {
+    std::string solve = slurp(example_input() / "solve.inp");
+    solve = replaced(replaced(solve, "TMAX = 20.0", "TMAX = " + tmax), "AMPLTD(1) = 1.0", "AMPLTD(1) = " + amplitude);
+    solve = replaced(solve, "SHIPPAR", extra + ",\n SHIPPAR");
+    spit(name + ".inp", solve);
+    fresh();
+    return run({"/INPUT=" + name}, {}, [](MainCalls&) {});
+  }
 };
 
 }  // namespace kelvo::solver::test
