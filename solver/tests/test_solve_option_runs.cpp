@@ -21,19 +21,6 @@
 namespace kelvo::solver::test {
 namespace {
 
-// The rows of numbers of a text file whose lines hold only numbers (other lines skipped).
-std::vector<std::vector<double>> number_rows(const std::string& file) {
-  std::vector<std::vector<double>> rows;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
-    if (line.find_first_not_of(" 0123456789.E+-") != std::string::npos) continue;
-    std::istringstream s(line);
-    std::vector<double> r;
-    for (double v; s >> v;) r.push_back(v);
-    if (!r.empty()) rows.push_back(r);
-  }
-  return rows;
-}
 
 // The user off-body points of the set-up and the solver inputs.
 constexpr const char* kOffBodyItems =

@@ -14,6 +14,7 @@
 
 #include "platform/tests/scratch_files.hpp"
 #include "solver/tests/program_runner.hpp"
+#include "solver/tests/text_rows.hpp"
 
 namespace kelvo::solver::test {
 namespace {
@@ -24,27 +25,7 @@ using fio::test_support::spit;
 
 using Rows = std::vector<std::vector<double>>;
 
-// text with the first `what` replaced by `with` (the text must hold it)
-std::string replaced(std::string text, const std::string& what, const std::string& with) {
-  const std::size_t at = text.find(what);
-  EXPECT_NE(at, std::string::npos) << what;
-  if (at != std::string::npos) text.replace(at, what.size(), with);
-  return text;
-}
 
-// The rows of a text file whose lines hold only numbers (other lines skipped).
-Rows number_rows(const std::string& file) {
-  Rows rows;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
-    if (line.find_first_not_of(" 0123456789.E+-") != std::string::npos) continue;
-    std::istringstream s(line);
-    std::vector<double> r;
-    for (double v; s >> v;) r.push_back(v);
-    if (!r.empty()) rows.push_back(r);
-  }
-  return rows;
-}
 
 // A file the run wrote: present and not empty; a text file holds no token that reads as a
 // number other than a finite one ("NaN", "Infinity" and overflowed fields "****" included).

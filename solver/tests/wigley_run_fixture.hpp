@@ -19,33 +19,12 @@
 #include "solver/pressures.hpp"
 #include "solver/tests/program_runner.hpp"
 #include "solver/tests/solve_fixture.hpp"
+#include "solver/tests/text_rows.hpp"
 #include "solver/wave_output.hpp"
 
 namespace kelvo::solver::test {
 
-// text with the first `what` replaced by `with` (the text must hold it)
-inline std::string replaced(std::string text, const std::string& what, const std::string& with) {
-  const std::size_t at = text.find(what);
-  EXPECT_NE(at, std::string::npos) << what;
-  if (at != std::string::npos) text.replace(at, what.size(), with);
-  return text;
-}
 
-// The rows of a series file (three header lines, then a time and the values per line).
-inline std::vector<std::vector<double>> series_rows(const std::string& file) {
-  std::vector<std::vector<double>> rows;
-  std::ifstream in(file);
-  std::string line;
-  for (int k = 0; k < 3 && std::getline(in, line); ++k) {
-  }
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    std::vector<double> r;
-    for (double v; s >> v;) r.push_back(v);
-    if (!r.empty()) rows.push_back(r);
-  }
-  return rows;
-}
 
 class WigleyRun : public SolveRun {
  protected:
