@@ -22,6 +22,11 @@ enum class Library { klu, umfpack };
 // The library the programs use (chosen by bench/fs_sparse).
 inline constexpr Library kDefaultLibrary = Library::klu;
 
+// The library's name as the listings give it.
+[[nodiscard]] constexpr const char* library_name(Library lib) {
+  return lib == Library::klu ? "SuiteSparse KLU" : "SuiteSparse UMFPACK";
+}
+
 inline constexpr int kOk = 0;
 inline constexpr int kSingular = 1;
 inline constexpr int kInvalid = -3;  // a call on an empty handle or an inconsistent pattern

@@ -291,8 +291,13 @@ void solve_rows(int lis, int h, FArray<float, 1>& known) {
   const int nfs = arrays.nfstot;
   for (int n = 1; n <= nfs; ++n) x[static_cast<std::size_t>(n - 1)] = known(n);
   if (const int code = fs_dss_solve(h, std::span<double>(x.data(), x.size())); code != 0) {
+    {
+      fio::Writer w(lis, "*");
+      w << std::string_view("MKL_DSS Solver returned error code ") << code;
+      (void)w.finish();
+    }
     fio::Writer w(lis, "*");
-    w << std::string_view("MKL_DSS Solver returned error code ") << code;
+    w << fs_dss_solver_text(code);
     (void)w.finish();
     STOP_PROGRAM(1);
   }

@@ -86,6 +86,7 @@ void release_handles() {
     const int status = h.release();
     if (status != 0) {
       write_or_stop(LISTING_UNIT, [&](fio::Writer& w) { w << "MKL_DSS Solver returned error code " << status; });
+      write_or_stop(LISTING_UNIT, [&](fio::Writer& w) { w << fs_dss_solver_text(status); });
       STOP_PROGRAM(0);
     }
   }

@@ -346,11 +346,12 @@ void SETFSC(const SetfscArgs& a) {
   const std::span<const int> ja(fm.m.fs_ja.data(), static_cast<std::size_t>(fm.m.fs_nnz));
   const std::vector<int> order = fs_elimination_order();
   if (const int code = sparse::RowPattern::analyse(a.library, fm.m.nfstot, ia, ja, 1, hd.pattern, order); code != 0)
-    fs_dss_error(a.lis, code);
+    fs_dss_error(a.lis, code, a.library);
   const auto nnz = static_cast<std::size_t>(fm.m.fs_nnz);
   const std::span<const double> values[3] = {{fm.m.fs_val1.data(), nnz}, {fm.m.fs_val2.data(), nnz},
                                              {fm.m.fs_val3.data(), nnz}};
-  if (const int code = sparse::SparseLu::factor_each(hd.pattern, hd.H, values); code != 0) fs_dss_error(a.lis, code);
+  if (const int code = sparse::SparseLu::factor_each(hd.pattern, hd.H, values); code != 0)
+    fs_dss_error(a.lis, code, a.library);
 }
 
 int fs_dss_solve(int h, std::span<double> x) {
@@ -358,9 +359,24 @@ int fs_dss_solve(int h, std::span<double> x) {
   return fs_matrices.FS_DSS_HANDLES.H[h - 1].solve(x);
 }
 
-void fs_dss_error(int lis, int code) {
+sparse::Library fs_dss_library() {
+  const auto& pattern = fs_matrices.FS_DSS_HANDLES.pattern;
+  return pattern ? pattern->library() : sparse::kDefaultLibrary;
+}
+
+std::string fs_dss_solver_text(int code, sparse::Library lib) {
+  return "Error code " + std::to_string(code) + " is that of " + sparse::library_name(lib) +
+         ", the sparse solver of this build";
+}
+
+void fs_dss_error(int lis, int code, sparse::Library lib) {
+  {
+    fio::Writer w(lis, "*");
+    w << std::string_view("MKL_DSS Solver returned error code ") << code;
+    (void)w.finish();
+  }
   fio::Writer w(lis, "*");
-  w << std::string_view("MKL_DSS Solver returned error code ") << code;
+  w << fs_dss_solver_text(code, lib);
   (void)w.finish();
   STOP_PROGRAM(0);
 }

@@ -121,8 +121,16 @@ void SETFSC(const SetfscArgs& a);
 // Solves with handle h (1 H1, 2 H2, 3 H3): x holds the right-hand side on entry (nfstot
 // values) and the solution on return. Returns the sparse solver's status (0 success).
 [[nodiscard]] int fs_dss_solve(int h, std::span<double> x);
-// "MKL_DSS Solver returned error code " and the status on the listing, then the stop.
-[[noreturn]] void fs_dss_error(int lis, int code);
+// The sparse solver of the free-surface handles: that of their pattern, else this build's
+// default.
+[[nodiscard]] sparse::Library fs_dss_library();
+// The listing line after "MKL_DSS Solver returned error code ": it names the solver whose
+// status the code is ("Error code 1 is that of SuiteSparse KLU, the sparse solver of this
+// build"), and on its own (as a failed run repeats its error lines on stderr) says why.
+[[nodiscard]] std::string fs_dss_solver_text(int code, sparse::Library lib = fs_dss_library());
+// "MKL_DSS Solver returned error code " and the status on the listing, the line that names the
+// solver lib, then the stop.
+[[noreturn]] void fs_dss_error(int lis, int code, sparse::Library lib = fs_dss_library());
 // Releases H1, H2 and H3 in this order, each status tested at once (a non-zero one stops the
 // run through fs_dss_error), then frees the matrices.
 void FS_DSS_RELEASE(int lis);

@@ -819,6 +819,9 @@ TEST_F(FsStepsTest, FailedSolveStopsWithTheSolversCodeAndAFailureStatus) {
     EXPECT_TRUE(out.stopped);
     EXPECT_EQ(out.status, 1);
     EXPECT_EQ(out.text.rfind(" MKL_DSS Solver returned error code ", 0), 0u) << out.text;
+    EXPECT_NE(out.text.find("\n Error code -3 is that of SuiteSparse KLU, the sparse solver of this build\n"),
+              std::string::npos)
+        << out.text;
   }
 }
 

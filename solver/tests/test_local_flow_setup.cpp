@@ -5,6 +5,10 @@
 // half the displaced mass of the sphere and whose flow is a dipole:
 //   heave added mass of the hemisphere  rho pi R^3 / 3
 //   unit-heave potential                -R^3 z / (2 r^3)
+// Also the runner of those programs (how it waits and what it says of a program that failed).
+#include <signal.h>
+#include <sys/time.h>
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -62,8 +66,8 @@ void set_up_run(const fs::path& dir, bool whole) {
                 " YOFF = 3.0, 8.0, 4.0, ZOFF = -11.0, -8.0, -6.0");
   pf::write_text(dir / "setup.inp", setup);
   const ChainStatus st = mesh_and_set_up(dir, KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
-  EXPECT_EQ(st.mesh, 0);
-  EXPECT_EQ(st.setup, 0) << pf::read_file(dir / "setup.LIS");
+  EXPECT_EQ(st.mesh, 0) << "kelvo_mesh: " << st.mesh_ended << "\n" << pf::read_file(dir / "kelvo_mesh.lis");
+  EXPECT_EQ(st.setup, 0) << "kelvo_setup: " << st.setup_ended << "\n" << pf::read_file(dir / "setup.LIS");
 }
 
 int open_old(int unit, const fs::path& file) {
@@ -204,6 +208,33 @@ TEST_F(HemisphereLocalFlow, AddedMassAndDipoleOfTheHalfAndTheWholeHull) {
     EXPECT_NEAR(half.rla[static_cast<std::size_t>(i)][static_cast<std::size_t>(i)],
                 whole.rla[static_cast<std::size_t>(i)][static_cast<std::size_t>(i)], 0.01 * ma)
         << i;
+}
+
+// The runner of the chain's programs waits for a program through signals that interrupt the
+// wait (a handler installed without SA_RESTART makes waitpid fail with EINTR), so that a test
+// never reads the files of a program still running; a program that does not exit is named with
+// the signal that ended it.
+extern "C" void note_alarm(int) {}
+
+TEST(ProgramRunner, WaitsThroughInterruptingSignalsAndNamesHowTheProgramEnded) {
+  struct sigaction sa {}, old {};
+  sa.sa_handler = note_alarm;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: the wait is interrupted
+  ASSERT_EQ(sigaction(SIGALRM, &sa, &old), 0);
+  itimerval every{{0, 20000}, {0, 20000}}, off{};
+  ASSERT_EQ(setitimer(ITIMER_REAL, &every, nullptr), 0);
+  std::string ended;
+  const int status = run_program("/bin/sh", {"-c", "sleep 0.3; exit 3"}, &ended);
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &old, nullptr);
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(ended, "exit status 3");
+
+  EXPECT_EQ(run_program("/bin/sh", {"-c", "kill -KILL $$"}, &ended), -1);
+  EXPECT_EQ(ended, "ended by signal 9 (Killed)");
+  EXPECT_EQ(run_program("/nonexistent/kelvo_mesh", {}, &ended), -1);
+  EXPECT_EQ(ended.rfind("not started: ", 0), 0u) << ended;
 }
 
 }  // namespace

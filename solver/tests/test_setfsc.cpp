@@ -406,7 +406,10 @@ TEST_F(SetfscTest, SingularMatrixStopsWithTheSolversCode) {
     const auto out = run(a);
     EXPECT_TRUE(out.stopped);
     EXPECT_EQ(out.status, 0);
-    EXPECT_EQ(out.text, " MKL_DSS Solver returned error code            1\n");
+    // the code, then the solver whose status it is
+    EXPECT_EQ(out.text, std::string(" MKL_DSS Solver returned error code            1\n Error code 1 is that of ") +
+                            (lib == sparse::Library::klu ? "SuiteSparse KLU" : "SuiteSparse UMFPACK") +
+                            ", the sparse solver of this build\n");
     EXPECT_FALSE(fs_matrices.FS_DSS_HANDLES.H[0].factored());
     EXPECT_FALSE(fs_matrices.FS_DSS_HANDLES.H[2].factored());
   }
@@ -486,7 +489,9 @@ TEST_F(SetfscTest, ReleaseFreesTheHandlesAndTheMatrices) {
   // the message of a failed call of the solver
   const auto err = listing_capture::run([](int lis) { fs_dss_error(lis, -2); });
   EXPECT_TRUE(err.stopped);
-  EXPECT_EQ(err.text, " MKL_DSS Solver returned error code           -2\n");
+  EXPECT_EQ(err.text,
+            " MKL_DSS Solver returned error code           -2\n"
+            " Error code -2 is that of SuiteSparse KLU, the sparse solver of this build\n");
 }
 
 }  // namespace
