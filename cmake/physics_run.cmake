@@ -13,6 +13,10 @@
 #                  DECK_CHECKER (kelvo_check_deck) with its largest water depth in [low, high]
 #   SLAM           a section force file of the slamming step that must pass SLAM_CHECKER
 #                  (kelvo_check_slam): no force out of the water, the largest at water entry
+#   EDGE           "<mode>,<file>,<arguments>" items, "|"-separated: kelvo_check_deck_edge (EDGE_CHECKER)
+#                  with these arguments, the file in the run's folder: "overtopping" (no water on
+#                  deck before the sea rises above the bulwark top) or "front" (the water front
+#                  crosses the dry deck at 2 sqrt(g h0), the dam-break relation)
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(COPY "${CASE_DIR}/input/" DESTINATION "${WORK_DIR}")
@@ -111,3 +115,15 @@ if(SLAM)
     message(FATAL_ERROR "${err}")
   endif()
 endif()
+
+string(REPLACE "|" ";" edge "${EDGE}")
+foreach(check ${edge})
+  string(REPLACE "," ";" c "${check}")
+  list(POP_FRONT c mode file)
+  execute_process(COMMAND "${EDGE_CHECKER}" ${mode} "${WORK_DIR}/${file}" ${c}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${err}")
+  endif()
+  message(STATUS "${out}")
+endforeach()

@@ -79,4 +79,102 @@ bool check_slam_entry(const std::filesystem::path& file, SlamEntry& found, std::
   return true;
 }
 
+double HeadWave::elevation(double x, double t) const {
+  const double pi = std::acos(-1.0), omega = 2 * pi / period, k = omega * omega / g;
+  return amplitude * std::cos(-k * x - omega * t + phase_deg * pi / 180);
+}
+
+double HeadWave::highest(double xa, double xb, double t) const {
+  // the phase k x + omega t - eps runs over an interval as x runs over [xa, xb]: the crest value
+  // where the interval holds a multiple of 2 pi, else the larger end value
+  const double pi = std::acos(-1.0), omega = 2 * pi / period, k = omega * omega / g;
+  const double a = k * xa + omega * t - phase_deg * pi / 180, b = k * xb + omega * t - phase_deg * pi / 180;
+  if (std::floor(b / (2 * pi)) > std::floor(a / (2 * pi)) || std::fmod(a, 2 * pi) == 0) return amplitude;
+  return std::max(elevation(xa, t), elevation(xb, t));
+}
+
+double first_rise_above(const HeadWave& wave, double xa, double xb, double level, double t_end) {
+  const double dt = 1e-4;
+  for (long n = 0; n * dt <= t_end; ++n)
+    if (wave.highest(xa, xb, n * dt) > level) return n * dt;
+  return -1;
+}
+
+bool check_dry_until(const std::filesystem::path& file, int points, double t_over, double& first_wet,
+                     std::string& error) {
+  std::vector<std::vector<double>> rows;
+  if (!read_series(file, 1 + 2 * points, rows, error)) return false;
+  first_wet = -1;
+  for (const auto& v : rows) {
+    for (int k = 0; k < points; ++k) {
+      const double h = v[static_cast<std::size_t>(2 + 2 * k)];
+      if (h <= 0) continue;
+      if (v[0] < t_over) {
+        error = file.string() + " t = " + std::to_string(v[0]) + " point " + std::to_string(k + 1) +
+                ": water on deck (depth " + std::to_string(h) + " m) before the sea rises above the bulwark at t = " +
+                std::to_string(t_over);
+        return false;
+      }
+      if (first_wet < 0) first_wet = v[0];
+    }
+  }
+  return true;
+}
+
+bool check_dam_break_front(const std::filesystem::path& file, int points, const HeadWave& wave, double edge_height,
+                           double tolerance, DamBreakFront& found, std::string& error) {
+  std::vector<std::vector<double>> rows;
+  if (!read_series(file, 6, rows, error)) return false;
+  const auto n = static_cast<std::size_t>(points);
+  if (n == 0 || rows.size() < 2 * n || rows.size() % n != 0) {
+    error = file.string() + ": " + std::to_string(rows.size()) + " records are not whole steps of " +
+            std::to_string(points) + " points";
+    return false;
+  }
+  found = {};
+  const double t0 = rows[0][0];
+  found.h0 = wave.elevation(rows[0][1], t0) - edge_height;
+  if (!(found.h0 > 0)) {
+    error = file.string() + ": the sea at the first record stands " + std::to_string(found.h0) +
+            " m above the deck edge: no dam break";
+    return false;
+  }
+  found.ritter = 2 * std::sqrt(wave.g * found.h0);
+  // per point: its distance from the centre line and the first t with water
+  std::vector<double> d, t;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (rows[k][5] > 0) continue;  // wet from the start: a cell on the deck edge
+    for (std::size_t r = k + n; r < rows.size(); r += n) {
+      if (rows[r][5] > 0) {
+        d.push_back(std::fabs(rows[k][2]));
+        t.push_back(rows[r][0]);
+        break;
+      }
+    }
+  }
+  found.points = static_cast<int>(d.size());
+  if (d.size() < 3) {
+    error = file.string() + ": the water reached " + std::to_string(d.size()) +
+            " of the points that were dry at the start; the front needs three";
+    return false;
+  }
+  double md = 0, mt = 0;
+  for (std::size_t i = 0; i < d.size(); ++i) md += d[i], mt += t[i];
+  md /= static_cast<double>(d.size()), mt /= static_cast<double>(d.size());
+  double sdt = 0, sdd = 0;
+  for (std::size_t i = 0; i < d.size(); ++i) sdt += (d[i] - md) * (t[i] - mt), sdd += (d[i] - md) * (d[i] - md);
+  if (!(sdd > 0) || !(sdt < 0)) {
+    error = file.string() + ": the water does not advance from the deck edge toward the centre line";
+    return false;
+  }
+  found.speed = -sdd / sdt;
+  if (std::fabs(found.speed - found.ritter) > tolerance * found.ritter) {
+    error = file.string() + ": the water front crosses the deck at " + std::to_string(found.speed) +
+            " m/s, not 2 sqrt(g h0) = " + std::to_string(found.ritter) + " m/s of the edge height h0 = " +
+            std::to_string(found.h0) + " m (within " + std::to_string(100 * tolerance) + " %)";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace kelvo::examples

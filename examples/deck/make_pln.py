@@ -1,31 +1,47 @@
 #!/usr/bin/env python3
-"""Writes input/deck.pln: the port half of a Wigley hull with a flat deck, as one patch.
+"""Writes input/deck.pln: the port half of a Wigley hull with a flat deck and a bulwark, as three patches.
 
-y = B/2 (1 - (2x/L)^2) (1 - (z'/T)^2) below the waterline (z' = z - T, baseline z = 0), wall-sided
-above it up to the freeboard F, then the deck at z = T + F inward to the centre line. Curves run
-from the bow (x = L/2) to the stern, points from the keel upward, past the waterline to the deck
-edge and across the deck.
+Side: y = B/2 (1 - (2x/L)^2) (1 - (z'/T)^2) below the waterline (z' = z - T, baseline z = 0),
+wall-sided above it up to the freeboard F. Deck: z = T + F from the deck edge inward to the
+centre line. Bulwark: a plate of height H standing on the deck edge, y = B/2 (1 - (2x/L)^2) for
+T + F <= z <= T + F + H. Curves run from the bow (x = L/2) to the stern; points from the keel
+upward to the deck edge (side), from the deck edge to the centre line (deck) and from the deck
+edge upward (bulwark). The side patch is cut by the waterline (type 1), deck and bulwark are dry
+(type 2); kelvo_mesh meshes each patch by itself, so the deck edge is a row of nodes of the side,
+the deck and the bulwark alike.
 """
 import os
 
-L, B, T, F = 100.0, 10.0, 6.25, 4.0
+L, B, T, F, H = 100.0, 10.0, 6.25, 4.0, 1.0
 NCURVES, NBELOW, NABOVE, NDECK = 41, 13, 4, 5
 
-lines = ["Wigley hull with a deck L=100 B=10 T=6.25 F=4", "1", "1", "1", f"{-L/2:.6f} {L/2:.6f}",
-         "Port side", f"{NCURVES}"]
-for k in range(NCURVES):
-    xi = 1.0 - 2.0 * k / (NCURVES - 1)
-    x, half = xi * L / 2, B / 2 * (1 - xi * xi)
-    pts = []
-    for j in range(NBELOW):
-        zeta = -1.0 + j / (NBELOW - 1)
-        pts.append((x, half * (1 - zeta * zeta), T + zeta * T))
-    for j in range(1, NABOVE + 1):
-        pts.append((x, half, T + F * j / NABOVE))
-    for j in range(1, NDECK + 1):
-        pts.append((x, half * (1 - j / NDECK), T + F))
-    lines.append(f"{len(pts)}")
-    lines += [f"{px:.6f} {py:.6f} {pz:.6f}" for px, py, pz in pts]
+
+def half_breadth(xi):
+    return B / 2 * (1 - xi * xi)
+
+
+def side(x, half):
+    pts = [(x, half * (1 - zeta * zeta), T + zeta * T) for zeta in (-1.0 + j / (NBELOW - 1) for j in range(NBELOW))]
+    return pts + [(x, half, T + F * j / NABOVE) for j in range(1, NABOVE + 1)]
+
+
+def deck(x, half):
+    return [(x, half * (1 - j / NDECK), T + F) for j in range(NDECK + 1)]
+
+
+def bulwark(x, half):
+    return [(x, half, T + F), (x, half, T + F + H)]
+
+
+lines = [f"Wigley hull with deck and bulwark L={L:g} B={B:g} T={T:g} F={F:g} H={H:g}", "3", "1 2 2", "1",
+         f"{-L/2:.6f} {L/2:.6f}"]
+for title, curve in (("Port side", side), ("Deck", deck), ("Bulwark", bulwark)):
+    lines += [title, f"{NCURVES}"]
+    for k in range(NCURVES):
+        xi = 1.0 - 2.0 * k / (NCURVES - 1)
+        pts = curve(xi * L / 2, half_breadth(xi))
+        lines.append(f"{len(pts)}")
+        lines += [f"{px:.6f} {py:.6f} {pz:.6f}" for px, py, pz in pts]
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "input", "deck.pln"), "w") as f:
     f.write("\n".join(lines) + "\n")
 
