@@ -8,7 +8,12 @@
 //                      the Timman-Newman relations (A35 + A53 = 0, B35 + B53 = 0), the sums
 //                      relative to sqrt(A33 A55) and sqrt(B33 B55); exit 1 when one exceeds the
 //                      tolerance
+//   offset <series a> <series b> <column> <low> <high> <tolerance>
+//                      b - a of the column (1 = t, 2 = the first value) is one constant over
+//                      the common records: its mean lies in [low, high] and no record departs
+//                      from it by more than the tolerance (absolute)
 // Exit 2 on bad usage.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "examples/forward_check.hpp"
+#include "examples/motion_check.hpp"
 
 namespace {
 
@@ -24,7 +30,8 @@ using namespace kelvo::examples;
 int usage() {
   std::fprintf(stderr,
                "usage: kelvo_check_forward same <result a> <result b> <i> <j> <tolerance>\n"
-               "       kelvo_check_forward timman <result> <speed> <tolerance>\n");
+               "       kelvo_check_forward timman <result> <speed> <tolerance>\n"
+               "       kelvo_check_forward offset <series a> <series b> <column> <low> <high> <tolerance>\n");
   return 2;
 }
 
@@ -71,6 +78,24 @@ int timman(const char* file, double speed, double tolerance) {
   return all ? 0 : 1;
 }
 
+int offset(const char* a, const char* b, int column, double low, double high, double tolerance) {
+  std::vector<std::vector<double>> ra, rb;
+  std::string error;
+  if (!read_series(a, column, ra, error) || !read_series(b, column, rb, error)) return failed(error);
+  const std::size_t n = std::min(ra.size(), rb.size());
+  if (n == 0 || column < 1) return failed("no common records");
+  const auto c = static_cast<std::size_t>(column - 1);
+  double mean = 0;
+  for (std::size_t k = 0; k < n; ++k) mean += rb[k][c] - ra[k][c];
+  mean /= static_cast<double>(n);
+  double departure = 0;
+  for (std::size_t k = 0; k < n; ++k) departure = std::max(departure, std::fabs(rb[k][c] - ra[k][c] - mean));
+  const bool ok = mean >= low && mean <= high && departure <= tolerance;
+  std::printf("%s - %s, column %d over %zu records: mean %.6g in [%g, %g], largest departure %.3g (tolerance %g): %s\n",
+              b, a, column, n, mean, low, high, departure, tolerance, ok ? "pass" : "MISS");
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,5 +103,7 @@ int main(int argc, char** argv) {
   const std::string what = argv[1];
   if (what == "same" && argc == 7) return same(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atof(argv[6]));
   if (what == "timman" && argc == 5) return timman(argv[2], std::atof(argv[3]), std::atof(argv[4]));
+  if (what == "offset" && argc == 8)
+    return offset(argv[2], argv[3], std::atoi(argv[4]), std::atof(argv[5]), std::atof(argv[6]), std::atof(argv[7]));
   return usage();
 }
