@@ -2,9 +2,11 @@
 # the whole chain twice (cmake -P; see examples/CMakeLists.txt): once with the inputs' length scale
 # ALENGTH = 100 and once with ALENGTH = 1 in kelvo_setup and kelvo_solve, each run analysed by
 # kelvo_fourier alone; the pitch added mass and damping of the two must agree, as a length scale
-# is only the unit the solver works in.
+# is only the unit the solver works in, and the last column of both force files must hold the
+# pitch angle, 1 degree in radians.
 #   CASE_DIR   examples/wigley          WORK_DIR   the runs' folder in the build tree
-#   MESH, SETUP, SOLVE, FOURIER, CHECKER    the programs and kelvo_check_forward
+#   MESH, SETUP, SOLVE, FOURIER, CHECKER, SERIES_CHECKER
+#              the programs, kelvo_check_forward and kelvo_check_motions
 file(REMOVE_RECURSE "${WORK_DIR}")
 
 function(run_step dir name)
@@ -32,6 +34,11 @@ foreach(scale 100 1)
   run_step("${dir}" kelvo_setup "${SETUP}" /INPUT=setup)
   run_step("${dir}" kelvo_solve "${SOLVE}" /INPUT=pitch)
   run_step("${dir}" kelvo_fourier "${FOURIER}" /INPUT=pitch_only /CYCLES=2)
+  execute_process(COMMAND "${SERIES_CHECKER}" "${dir}/pitch.frc" 8 0 0.017453 0.017454
+    RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${err}")
+  endif()
 endforeach()
 
 execute_process(COMMAND "${CHECKER}" same "${WORK_DIR}/alength_100/pitch_onlyG1.KTF"
