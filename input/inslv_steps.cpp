@@ -375,10 +375,13 @@ void inslv_units_and_files(InslvContext& c) {
   in.REFSPEEDX /= sgl;
   in.REFSPEEDY /= sgl;
   in.VISCOSITY = in.VISCOSITY / sgl / L;
+  // a forced rotation's amplitudes are angles (radians by now) and keep their value; every other
+  // amplitude is a length
+  const bool rotation = in.MODE == 4 || in.MODE == 5 || in.MODE == 6;
   for (int j = 1; j <= in.NOMEGA; ++j) {
     m.wave_omega(j) /= s;
     m.wave_omega_e(j) /= s;
-    in.AMPLTD(j) /= L;
+    if (!rotation) in.AMPLTD(j) /= L;
     m.wave_k(j) *= L;
   }
   for (float* t : {&in.TSTEP, &in.TMAX, &in.TPRESCRIBE, &in.TPRESCRIBE_START, &in.TSLAMVIEW1, &in.TSLAMVIEW2, &in.TPROP})

@@ -250,7 +250,10 @@ void OUTPUT(OutputContext& c) {
     }
     o.wav2 = o.wav;
   } else {
-    o.wav = h.sdis(l, in.MODE);
+    // a forced rotation's displacement is an angle, which the records' length scale must leave
+    // as it is (radians)
+    const bool rotation = in.MODE >= 4 && in.MODE <= 6;
+    o.wav = rotation ? h.sdis(l, in.MODE) / o.L : h.sdis(l, in.MODE);
     o.wav2 = 0.0f;
   }
 

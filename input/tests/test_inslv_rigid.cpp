@@ -66,4 +66,42 @@ TEST(InslvRigid, FromTheInputFileToWorkingUnits) {
   EXPECT_NEAR(AUX_FORCE_TABLE.faux_table(1, 1, 1), 1000.0f / (rho * g * L * L * L), 1e-12f);
   EXPECT_NEAR(AUX_FORCE_TABLE.faux_times(2), 10.0f * std::sqrt(g / L), 1e-5f);
 }
+// A forced motion's amplitude in working units: a length is divided by ALENGTH, a forced
+// rotation's angle only turned into radians (an angle has no length scale).
+TEST(InslvRigid, ForcedAmplitudeInWorkingUnits) {
+  struct Case {
+    const char* mode;
+    float expected;
+  };
+  const Case cases[] = {{"3", 0.02f}, {"1", 0.02f}, {"4", 2.0f * 3.1415927f / 180.0f}, {"5", 2.0f * 3.1415927f / 180.0f},
+                        {"6", 2.0f * 3.1415927f / 180.0f}};
+  const char* mass = "&MASS_INP MASSMAT = 1025000, 6*0, 1025000, 6*0, 1025000, 6*0, 1.0E12, 6*0, 1.0E12, 6*0,"
+                     " 1.0E12 /\n";
+  for (const Case& t : cases) {
+    auto in = std::make_unique<KelvoInp>();
+    kelvo::FArray<float, 1> gyration(100), extra(100);
+    inslv = {};
+    mass_module = {};
+    AUX_FORCE_TABLE = {};
+    const std::string input = std::string("&KELVO_INP\n ALENGTH = 100, GRAV = 9.81, DENSITY = 1025, TSTEP = 0.5,") +
+                              " TMAX = 20, MODE = " + t.mode + ",\n FILE_MASS = 'ship.mass', NOMEGA = 1, PERIOD = 8, BETA = 90, AMPLTD = 2 /\n";
+    auto r = run_case("forced_amplitude", [&] {
+      fio::OpenSpec spec;
+      spec.file = "solve.inp";
+      spec.status = "OLD";
+      ASSERT_EQ(fio::OPEN(5, spec), 0);
+      fio::OpenSpec log;
+      log.file = "solve.log_nml";
+      log.status = "REPLACE";
+      ASSERT_EQ(fio::OPEN(124, log), 0);
+      GET_INPUT_SOLVE(5, 124, *in, gyration, extra);
+      allocate_body_matrices(inslv.body, 6, 0, 0, 0);
+      InslvContext c{6, 6, *in, {}};
+      c.gyration = &gyration;
+      INSLV_RIGID(c);
+    }, {{"solve.inp", input}, {"ship.mass", mass}});
+    ASSERT_EQ(r.status, -1) << "MODE " << t.mode << "\n" << r.listing << r.debug;
+    EXPECT_FLOAT_EQ(in->AMPLTD(1), t.expected) << "MODE " << t.mode;
+  }
+}
 }  // namespace
