@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the wave-object tests: a solver input with no wave file named, the input
+// Shared by the wave-object tests: wave input items with no wave file named, the input
 // components' derived arrays, the arguments of GET_WAVES over them, and the listing's lines.
 #include <gtest/gtest.h>
 
