@@ -1,33 +1,16 @@
 #include "input/input_files.hpp"
 
 #include "input/detail.hpp"
-
-#include <chrono>
-#include <thread>
-
-#include "platform/stop.hpp"
+#include "services/open_input.hpp"
 
 namespace kelvo::input {
 
 using detail::trimmed;
-using detail::line;
+using services::OPEN_INPUT_FILES;
 
 InputFilesModule input_files;
 
 namespace {
-
-
-
-// Open failures that mean another process holds the file for the moment.
-bool is_busy(int iostat) { return iostat == fio::ERR_READ_ONLY_FILE; }
-
-void sleep_for(int seconds) {
-  if (input_files.sleep) {
-    input_files.sleep(seconds);
-  } else {
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  }
-}
 
 std::string journal_name(std::string_view prefix, const char* ext) {
   std::string name = trimmed(prefix) + ext;
@@ -40,57 +23,6 @@ bool is_old(std::string_view status) {
   return s == "OLD" || s == "old";
 }
 
-}  // namespace
-
-void OPEN_INPUT_FILES(int msg_unit, int luopn, std::string_view file, std::string_view form) {
-  const std::string name = trimmed(file);
-  const std::string frm = trimmed(form);
-  if (!fio::INQUIRE_FILE(name).exists) {
-    line(msg_unit, "Error detected in OPEN_INPUT_FILES:");
-    line(msg_unit, "The following input file does not exist!!!");
-    line(msg_unit, name);
-    STOP_PROGRAM(0);
-  }
-  if (frm != "formatted" && frm != "unformatted" && frm != "FORMATTED" && frm != "UNFORMATTED") {
-    line(msg_unit, "Error detected in OPEN_INPUT_FILES:");
-    line(msg_unit, "form = " + frm);
-    STOP_PROGRAM(0);
-  }
-  if (fio::unit_is_open(luopn)) {
-    line(msg_unit, "Error detected in OPEN_INPUT_FILES:");
-    (void)(fio::Writer(msg_unit, "*") << "Busy unit number. luopn = " << luopn).finish();
-    STOP_PROGRAM(0);
-  }
-  fio::OpenSpec spec;
-  spec.file = name;
-  spec.status = "OLD";
-  spec.action = "READ";
-  spec.form = frm == "formatted" || frm == "FORMATTED" ? "FORMATTED" : "UNFORMATTED";
-  spec.access = "SEQUENTIAL";
-  bool waited = false;
-  for (int attempt = 1;; ++attempt) {
-    const int ios = input_files.open(luopn, spec);
-    if (ios == 0) break;
-    if (!is_busy(ios) || attempt > input_files.max_wait_attempts) {
-      // Not held by another application (or held for too long): waiting would never end.
-      line(msg_unit, "Error detected in OPEN_INPUT_FILES:");
-      line(msg_unit, "Not able to open input file: " + name);
-      line(msg_unit, fio::last_iomsg());
-      STOP_PROGRAM(0);
-    }
-    if (!waited) {
-      line(msg_unit, "Warning detected in OPEN_INPUT_FILES:");
-      line(msg_unit, "Input file: " + name);
-      line(msg_unit, "is opened by another application. We have to wait...");
-      (void)fio::FLUSH(msg_unit);
-      waited = true;
-    }
-    sleep_for(input_files.wait_seconds);
-  }
-  if (waited) line(msg_unit, "Input file ready: " + name);
-}
-
-namespace {
 // Opens names[0..count) on units; old: through OPEN_INPUT_FILES; otherwise ierr = -1 at the
 // first failure.
 void open_set(int msg_unit, const int (&units)[5], const std::string (&names)[5], int count,

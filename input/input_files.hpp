@@ -1,19 +1,15 @@
 #pragma once
 // Opening of the solver's input files and of the journal files of the set-up program.
-#include <functional>
 #include <string>
 #include <string_view>
 
-#include "platform/fio.hpp"
+#include "services/open_input.hpp"
 
 namespace kelvo::input {
 
-// Opens an existing file read-only on unit luopn. A missing file, a form word other than
-// "formatted", "unformatted", "FORMATTED" or "UNFORMATTED", or a unit already in use end the
-// run (status 0) with their messages on msg_unit. A file that is busy (held by another
-// application) is waited for in steps of 10 seconds, up to InputFilesModule::max_wait_attempts;
-// any other open failure ends the run at once, naming the file and the reason.
-void OPEN_INPUT_FILES(int msg_unit, int luopn, std::string_view file, std::string_view form);
+// Every input file is opened through OPEN_INPUT_FILES; it sits in services/ so that the wave
+// models, which are below the input, open their files with it too.
+using services::OPEN_INPUT_FILES;
 
 // Opens the journals <prefix>.jou1, .jou1a, .jou2 and, when selector > 0, .jou3 and .jou4 on the
 // five units. Status "OLD"/"old": through OPEN_INPUT_FILES; otherwise with that status, and
@@ -26,15 +22,11 @@ void OPEN_JOU_FILES(int msg_unit, const int (&units)[5], std::string_view prefix
 void OPEN_JOU_FILES_OFF(int msg_unit, const int (&units)[5], std::string_view prefix, std::string_view status,
                         int& ierr, int& ioff);
 
-// Module state: the journal names of the run, and the waiting policy.
+// Module state: the journal names of the run (the waiting policy of OPEN_INPUT_FILES is
+// services::open_input).
 struct InputFilesModule {
   std::string jou_names[5];
   std::string jou_off_names[5];
-  int wait_seconds = 10;
-  int max_wait_attempts = 360;  // an hour at 10 s
-  // The open and the sleep used by the waiting loop (tests replace them).
-  std::function<int(int, const fio::OpenSpec&)> open = [](int u, const fio::OpenSpec& s) { return fio::OPEN(u, s); };
-  std::function<void(int)> sleep;
 };
 extern InputFilesModule input_files;
 

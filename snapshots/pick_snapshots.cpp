@@ -8,13 +8,13 @@
 #include <system_error>
 
 #include "platform/fio.hpp"
+#include "results/snapshot_layouts.hpp"
+#include "results/solver_setup.hpp"
 #include "services/text.hpp"
 #include "services/files.hpp"
 #include "services/signals.hpp"
 #include "snapshots/list_read.hpp"
 #include "snapshots/snapshots.hpp"
-#include "stru/snapshot_layouts.hpp"
-#include "stru/solver_setup.hpp"
 
 namespace kelvo::snapshots {
 
@@ -96,7 +96,7 @@ class InstantReport {
     const SnapshotModule& m = snapshot_module;
     const Series* used[] = {&m.pressure, &m.motion, &m.point_force, &m.slender_force, &m.aux_force};
     const char* names[] = {"pressures", "motions", "point forces", "slender-element forces", "auxiliary forces"};
-    const bool taken[] = {stru::solver_setup.IRESTYP != 3 || i == 1, m.has_motion, m.has_point_forces, m.slender,
+    const bool taken[] = {results::solver_setup.IRESTYP != 3 || i == 1, m.has_motion, m.has_point_forces, m.slender,
                           m.aux_force.present};
     std::string times;
     bool off = false;
@@ -130,7 +130,7 @@ class InstantReport {
 [[nodiscard]] int read_section_table() {
   SnapshotModule& m = snapshot_module;
   fio::OpenSpec spec;
-  spec.file = trimmed(stru::solver_setup.FILEPR) + "_geoMorison";
+  spec.file = trimmed(results::solver_setup.FILEPR) + "_geoMorison";
   spec.status = "OLD";
   spec.action = "READ";
   if (fio::OPEN(SLENDER_GEOMETRY_UNIT, spec) != 0)
@@ -176,18 +176,19 @@ class InstantReport {
   int ios = 0, status = 0;
   services::OPEN_FILE(LOG_UNIT, "", trimmed(*a.file), ".log_inp", "NEW", "FORMATTED", ios);
   if (ios != 0) return failure(ST_NO_LOG, "       " + fio::last_iomsg());
-  stru::solver_setup = {};
-  stru::solver_setup.input_file = m.input_file;
-  stru::READ_SOLVER_SETUP(status);
+  results::solver_setup = {};
+  results::solver_setup.input_file = m.input_file;
+  results::READ_SOLVER_SETUP(status);
   if (status < 0) {
-    const stru::SolverSetup& st = stru::solver_setup;
-    const std::string item = status == stru::SETUP_NO_TVG             ? " (FILE_TVG of " + m.input_file + ")"
-                             : status == stru::SETUP_NO_PARTICULARS ? " (SHIPPAR of " + m.input_file + ")"
-                                                                    : std::string();
-    if (status == stru::SETUP_NO_INPUT || status == stru::SETUP_NO_TVG || status == stru::SETUP_NO_PARTICULARS) {
-      const std::string file = status == stru::SETUP_NO_INPUT ? m.input_file
-                               : status == stru::SETUP_NO_TVG ? trimmed(st.FILE_TVG)
-                                                              : trimmed(st.SHIPPAR);
+    const results::SolverSetup& st = results::solver_setup;
+    const std::string item = status == results::SETUP_NO_TVG           ? " (FILE_TVG of " + m.input_file + ")"
+                             : status == results::SETUP_NO_PARTICULARS ? " (SHIPPAR of " + m.input_file + ")"
+                                                                       : std::string();
+    if (status == results::SETUP_NO_INPUT || status == results::SETUP_NO_TVG ||
+        status == results::SETUP_NO_PARTICULARS) {
+      const std::string file = status == results::SETUP_NO_INPUT ? m.input_file
+                               : status == results::SETUP_NO_TVG ? trimmed(st.FILE_TVG)
+                                                                 : trimmed(st.SHIPPAR);
       std::error_code ec;
       return failure(status, "       " + (fs::exists(file, ec) ? fio::last_iomsg() : file + ": No such file") + item);
     }
@@ -195,7 +196,7 @@ class InstantReport {
   }
   (void)fio::CLOSE(LOG_UNIT);
 
-  const stru::SolverSetup& st = stru::solver_setup;
+  const results::SolverSetup& st = results::solver_setup;
   m.has_motion = given(st.FILEMOT);
   m.has_point_forces = given(st.FILEPF);
   m.has_aux = given(st.AUX_FORCE_FILE);
@@ -206,14 +207,14 @@ class InstantReport {
   // before the head is written (a grid and a list of 10000 or more keep their order).
   if (a.NSTEP == 0 && a.n < LIST_LIMIT) sort_instants(time, a.n);
 
-  OutputFiles::watch(services::FILE_NAME(a.prefix, stru::snapshot_layout::RESULT_NAME,
-                                        stru::snapshot_layout::RESULT_EXTENSION));
+  OutputFiles::watch(services::FILE_NAME(a.prefix, results::snapshot_layout::RESULT_NAME,
+                                        results::snapshot_layout::RESULT_EXTENSION));
   OPEN_SNAPSHOT_FILE(a.prefix, st.TVG_TITLE, time, status);
   if (status < 0) return status;
 
   if (m.slender) {
     if ((status = read_section_table()) != 0) return status;
-    m.section_name = services::FILE_NAME(a.prefix, stru::snapshot_layout::SECTION_LOAD_NAME, "");
+    m.section_name = services::FILE_NAME(a.prefix, results::snapshot_layout::SECTION_LOAD_NAME, "");
     fio::OpenSpec spec;
     spec.file = partial(m.section_name);
     spec.status = "REPLACE";

@@ -9,19 +9,19 @@
 #include "database/records.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
+#include "results/snapshot_layouts.hpp"
+#include "results/solver_setup.hpp"
 #include "services/date_record.hpp"
 #include "services/files.hpp"
 #include "services/program.hpp"
 #include "snapshots/snapshots.hpp"
-#include "stru/snapshot_layouts.hpp"
-#include "stru/solver_setup.hpp"
 
 namespace kelvo::snapshots {
 
 namespace {
 
 namespace db = kelvo::database;
-namespace L = kelvo::stru::snapshot_layout;
+namespace L = kelvo::results::snapshot_layout;
 
 float fnum(int v) { return static_cast<float>(v); }
 
@@ -59,7 +59,7 @@ struct Placement {
   bool rotate_first;
 };
 Placement placement() {
-  const stru::SolverSetup& s = stru::solver_setup;
+  const results::SolverSetup& s = results::solver_setup;
   return {s.DX, s.DY, s.DZ, s.HEEL * DEG_TO_RAD, s.TRIM * DEG_TO_RAD, s.ROTZ * DEG_TO_RAD, s.ROTATE_FIRST};
 }
 std::array<float, 3> placed(const Placement& p, float x, float y, float z) {
@@ -70,7 +70,7 @@ std::array<float, 3> placed(const Placement& p, float x, float y, float z) {
 // WBODY: particulars, placed points, the rotation R = Rz(az) Ry(ay) Rx(ax) row by row and
 // the offsets of the panel model.
 std::vector<float> body_record() {
-  const stru::SolverSetup& st = stru::solver_setup;
+  const results::SolverSetup& st = results::solver_setup;
   const SnapshotModule& m = snapshot_module;
   const float s = m.SC_LEN, ms = m.SC_MAS;
   const Placement p = placement();
@@ -100,7 +100,7 @@ std::vector<float> body_record() {
 }
 
 [[nodiscard]] bool head_records(std::string_view title_text, const FArray<float, 1>& time) {
-  const stru::SolverSetup& st = stru::solver_setup;
+  const results::SolverSetup& st = results::solver_setup;
   const SnapshotModule& m = snapshot_module;
   const float s = m.SC_LEN, ms = m.SC_MAS;
   if (!put(L::IDENT, {5, 1, 1, 0, 0})) return false;
@@ -140,7 +140,7 @@ std::vector<float> body_record() {
   SnapshotModule& m = snapshot_module;
   const float s = m.SC_LEN;
   fio::OpenSpec spec;
-  const std::string& filepr = stru::solver_setup.FILEPR;
+  const std::string& filepr = results::solver_setup.FILEPR;
   spec.file = filepr.substr(0, filepr.find_last_not_of(' ') + 1) + "_geo";
   spec.status = "OLD";
   spec.action = "READ";
@@ -240,7 +240,7 @@ void OPEN_SNAPSHOT_FILE(std::string_view prefix, std::string_view title, const F
 
 void PUT_SNAPSHOT_RECORDS(int i, int& status) {
   const SnapshotModule& m = snapshot_module;
-  const stru::SolverSetup& st = stru::solver_setup;
+  const results::SolverSetup& st = results::solver_setup;
   const float s = m.SC_LEN, ms = m.SC_MAS;
   status = ST_WRITE;
   // every return before the end is a failed write

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/farray.hpp"
-#include "stru/snapshot_layouts.hpp"
+#include "results/snapshot_layouts.hpp"
 
 namespace kelvo::snapshots {
 
@@ -36,7 +36,7 @@ inline constexpr int MAX_INSTANTS = 5000001;  // places of TIME
 inline constexpr int MAX_GRID_STEPS = MAX_INSTANTS - 1;
 inline constexpr int LIST_LIMIT = 10000;      // instants of a plain list or of the prompts
 inline constexpr int MAX_PASSES = 10000000;   // records read per series in one search
-inline constexpr float DEG_TO_RAD = stru::snapshot_layout::DEG_TO_RAD;
+inline constexpr float DEG_TO_RAD = results::snapshot_layout::DEG_TO_RAD;
 
 // Statuses of the driver; the main routine writes the line of each (status_message).
 inline constexpr int ST_NO_LOG = -11;

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "platform/fio.hpp"
+#include "results/solver_setup.hpp"
 #include "services/text.hpp"
 #include "snapshots/list_read.hpp"
 #include "snapshots/snapshots.hpp"
-#include "stru/solver_setup.hpp"
 
 namespace kelvo::snapshots {
 
@@ -62,7 +62,7 @@ void skip_lines(int unit, int count) {
 
 [[nodiscard]] int read_point_forces(Series& s) {
   SnapshotModule& m = snapshot_module;
-  if (stru::solver_setup.IFORM != 0) return read_simple(POINT_FORCE_UNIT, s);
+  if (results::solver_setup.IFORM != 0) return read_simple(POINT_FORCE_UNIT, s);
   // a line a point: the time, three values not used, the three force components
   for (int j = 0; j < m.np; ++j) {
     float t = 0.0f, unused[3] = {};
@@ -144,7 +144,7 @@ void select_buffer(Kind k) {
 
 // The file of a series (the motions: the motion file).
 std::string file_of(Kind k) {
-  const stru::SolverSetup& st = stru::solver_setup;
+  const results::SolverSetup& st = results::solver_setup;
   switch (k) {
     case Kind::Pressure: return trimmed(st.FILEPR);
     case Kind::Motion: return trimmed(st.FILEMOT);
@@ -170,7 +170,7 @@ void size_series(Series& s, std::size_t values) {
 // The motion file and its "_vel" and "_acc" siblings: open, skip 3 lines, first record.
 [[nodiscard]] int open_motions() {
   SnapshotModule& m = snapshot_module;
-  const std::string base = trimmed(stru::solver_setup.FILEMOT);
+  const std::string base = trimmed(results::solver_setup.FILEMOT);
   const struct {
     int unit;
     const char* suffix;
@@ -190,7 +190,7 @@ void size_series(Series& s, std::size_t values) {
 
 [[nodiscard]] int open_pressures() {
   SnapshotModule& m = snapshot_module;
-  const std::string name = trimmed(stru::solver_setup.FILEPR);
+  const std::string name = trimmed(results::solver_setup.FILEPR);
   if (!open_old(PRESSURE_UNIT, name)) return open_failed(ST_NO_PRESSURE, name, "FILEPR");
   auto header = [&] {
     std::string text;
@@ -216,7 +216,7 @@ void size_series(Series& s, std::size_t values) {
 
 [[nodiscard]] int open_slender() {
   SnapshotModule& m = snapshot_module;
-  const std::string name = trimmed(stru::solver_setup.FILEPR) + "Morison";
+  const std::string name = trimmed(results::solver_setup.FILEPR) + "Morison";
   if (!open_old(SLENDER_FORCE_UNIT, name)) return open_failed(ST_NO_SLENDER, name, "FILEPR");
   std::string text;
   int nsec = 0, nnode = 0, steps = 0;
@@ -228,7 +228,7 @@ void size_series(Series& s, std::size_t values) {
   if (nsec != m.sections.nsec || nnode != m.sections.nnode)
     return failure(ST_SLENDER_COUNT, "       " + name + " holds " + std::to_string(nsec) + " sections and " +
                                          std::to_string(nnode) + " nodes, its geometry file " +
-                                         trimmed(stru::solver_setup.FILEPR) + "_geoMorison " +
+                                         trimmed(results::solver_setup.FILEPR) + "_geoMorison " +
                                          std::to_string(m.sections.nsec) + " and " + std::to_string(m.sections.nnode));
   size_series(m.slender_force, 7 * static_cast<std::size_t>(nsec) + 6 * static_cast<std::size_t>(nnode));
   if (read_slender(m.slender_force) != 0) return read_failed(ST_SLENDER_READ);
@@ -237,7 +237,7 @@ void size_series(Series& s, std::size_t values) {
 
 [[nodiscard]] int open_aux() {
   SnapshotModule& m = snapshot_module;
-  const std::string name = trimmed(stru::solver_setup.AUX_FORCE_FILE);
+  const std::string name = trimmed(results::solver_setup.AUX_FORCE_FILE);
   if (!open_old(AUX_FORCE_UNIT, name)) return open_failed(ST_NO_AUX, name, "FILEFRC");
   skip_lines(AUX_FORCE_UNIT, 3);
   {
@@ -269,9 +269,9 @@ void size_series(Series& s, std::size_t values) {
 
 [[nodiscard]] int open_point_forces() {
   SnapshotModule& m = snapshot_module;
-  const std::string name = trimmed(stru::solver_setup.FILEPF);
+  const std::string name = trimmed(results::solver_setup.FILEPF);
   if (!open_old(POINT_FORCE_UNIT, name)) return open_failed(ST_NO_POINT_FORCE, name, "FILEPF");
-  skip_lines(POINT_FORCE_UNIT, stru::solver_setup.IFORM != 0 ? 1 : 3);
+  skip_lines(POINT_FORCE_UNIT, results::solver_setup.IFORM != 0 ? 1 : 3);
   size_series(m.point_force, 3 * static_cast<std::size_t>(m.np));
   if (read_point_forces(m.point_force) != 0) return read_failed(ST_READ_POINT_FORCE);
   return 0;
@@ -317,7 +317,7 @@ void NEAREST_TIME_RECORD(float u, int i, int& status) {
   SnapshotModule& m = snapshot_module;
   status = 0;
   const float P = m.current_time;
-  const int irestyp = stru::solver_setup.IRESTYP;
+  const int irestyp = results::solver_setup.IRESTYP;
   const struct {
     Kind kind;
     bool present;
@@ -353,7 +353,7 @@ void NEAREST_TIME_RECORD(float u, int i, int& status) {
 
 int finite_snapshot(float u, int i) {
   const SnapshotModule& m = snapshot_module;
-  const int irestyp = stru::solver_setup.IRESTYP;
+  const int irestyp = results::solver_setup.IRESTYP;
   // what each value of a record of a series is, for the failure line
   auto pressure = [](std::size_t k) { return "the pressure of panel " + std::to_string(k + 1); };
   auto motion = [](std::size_t k) { return "value " + std::to_string(k + 1) + " of the six"; };

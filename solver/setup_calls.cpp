@@ -37,6 +37,7 @@
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/steady_flow.hpp"
+#include "solver/wave_inputs.hpp"
 #include "waves/get_waves.hpp"
 #include "waves/iwave.hpp"
 
@@ -50,8 +51,9 @@ using input::KelvoInp;
 void get_waves_call(KelvoInp& in, RunControl&) {
   const SolveMainModule& st = solve_main_state;
   const input::InslvModule& s = input::inslv;
+  const waves::WaveInputs inputs = wave_inputs(in);
   waves::GetWavesArgs a{.listing = LISTING_UNIT,
-                        .inp = in,
+                        .inp = inputs,
                         .omega = s.wave_omega,
                         .omega_e = s.wave_omega_e,
                         .wavenum = s.wave_k,

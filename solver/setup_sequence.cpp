@@ -10,6 +10,7 @@
 #include "solver/solve_steps.hpp"
 #include "solver/start_time.hpp"
 #include "solver/timeinfo.hpp"
+#include "solver/wave_inputs.hpp"
 #include "waves/get_waves.hpp"
 
 namespace kelvo::solver {
@@ -49,7 +50,7 @@ void SETUP_SEQUENCE(input::KelvoInp& in, RunControl& runctl) {
   MainProgramValues& v = main_loop_state.values;
 
   // 1: the wave model, and the amplitudes as it leaves them.
-  if (waves::waves_requested(in)) {
+  if (waves::waves_requested(wave_inputs(in))) {
     call_main(c.GET_WAVES, "GET_WAVES", in, runctl);
     for (int i = 1; i <= in.NOMEGA; ++i) v.amplitude_saved(i) = in.AMPLTD(i);
   }

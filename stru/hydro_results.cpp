@@ -15,10 +15,10 @@
 #include "interface_files/element_geometry.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "results/snapshot_layouts.hpp"
 #include "services/files.hpp"
 #include "services/text.hpp"
 #include "stru/result_records.hpp"
-#include "stru/snapshot_layouts.hpp"
 #include "stru/stru_input.hpp"
 #include "stru/td_results.hpp"
 #include "stru/wave_parameters.hpp"
@@ -45,7 +45,7 @@ HydroResults::HydroResults() {
 namespace {
 
 namespace db = kelvo::database;
-namespace L = kelvo::stru::snapshot_layout;
+namespace L = kelvo::results::snapshot_layout;
 namespace rr = kelvo::stru::result_records;
 using rr::Words;
 

@@ -8,6 +8,7 @@
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "results/snapshot_layouts.hpp"
 #include "services/args.hpp"
 #include "services/files.hpp"
 #include "services/load_names.hpp"
@@ -20,7 +21,6 @@
 #include "stru/hydro_results.hpp"
 #include "stru/load_case_file.hpp"
 #include "stru/load_driver.hpp"
-#include "stru/snapshot_layouts.hpp"
 #include "stru/staged_files.hpp"
 #include "stru/stru_input.hpp"
 #include "stru/structural_model.hpp"
@@ -49,8 +49,8 @@ void blank_line(int n) { (void)fio::write_line(kListing, std::string(static_cast
 std::string result_failure(int status) {
   const HydroResults& h = hydro_results;
   const std::string file =
-      services::FILE_NAME(services::trimmed(stru_parameters.GRIPRE), snapshot_layout::RESULT_NAME,
-                          snapshot_layout::RESULT_EXTENSION);
+      services::FILE_NAME(services::trimmed(stru_parameters.GRIPRE), results::snapshot_layout::RESULT_NAME,
+                          results::snapshot_layout::RESULT_EXTENSION);
   std::string cause;
   if (status == HYDRO_PRESSURE_LAYOUT && h.NPANEL == 0)
     cause = "it holds no panels (no W1PANEL record): it comes from a run without panel pressures";
@@ -278,8 +278,8 @@ void STRU_MAIN() {
   if (status != 0) error_exit(FLAG_RESULTS, result_failure(status));
   if (const std::string bad = non_finite_result(); !bad.empty())
     error_exit(FLAG_RESULTS, "ERROR: The result file " +
-                                 services::FILE_NAME(services::trimmed(p.GRIPRE), snapshot_layout::RESULT_NAME,
-                                                     snapshot_layout::RESULT_EXTENSION) +
+                                 services::FILE_NAME(services::trimmed(p.GRIPRE), results::snapshot_layout::RESULT_NAME,
+                                                     results::snapshot_layout::RESULT_EXTENSION) +
                                  " holds a value that is not finite (NaN or Inf) among its " + bad);
   if (hydro_results.time_domain) check_time_parameters();
   GM1472(p.FILPRE, p.ISEANA, 1, status);

@@ -9,11 +9,11 @@
 #include "database/records.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "results/snapshot_layouts.hpp"
 #include "services/text.hpp"
 #include "stru/hydro_results.hpp"
 #include "stru/pick_pressure.hpp"
 #include "stru/result_records.hpp"
-#include "stru/snapshot_layouts.hpp"
 #include "stru/stru_input.hpp"
 
 namespace kelvo::stru {
@@ -23,7 +23,7 @@ TdStore td_store;
 namespace {
 
 namespace db = kelvo::database;
-namespace L = kelvo::stru::snapshot_layout;
+namespace L = kelvo::results::snapshot_layout;
 namespace rr = kelvo::stru::result_records;
 using rr::Words;
 

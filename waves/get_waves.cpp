@@ -16,6 +16,8 @@
 
 namespace kelvo::waves {
 
+SeaModule sea_module;
+
 namespace {
 
 using detail::list_line;
@@ -67,7 +69,7 @@ bool refused_number(int m) { return m < -9 || m > 9 || m == -8 || m == -6 || m =
   STOP_PROGRAM(0);
 }
 
-[[noreturn]] void inconsistent_airy(int lis, int m, const input::KelvoInp& in) {
+[[noreturn]] void inconsistent_airy(int lis, int m, const WaveInputs& in) {
   list_line(lis, "ERROR: detected in GET_WAVES");
   list_line(lis, "Inconsistent input:");
   list_line(lis, "iwave_model=", m);
@@ -77,7 +79,7 @@ bool refused_number(int m) { return m < -9 || m > 9 || m == -8 || m == -6 || m =
 }
 
 // The stream-function wave takes no elevation record and no component file of another program.
-void check_stream_inputs(int lis, int m, const input::KelvoInp& in) {
+void check_stream_inputs(int lis, int m, const WaveInputs& in) {
   if (wave_file_given(in.IWAVE_FILE)) {
     list_line(lis, "WARNING: iwave_file can be used either for reading stream function data");
     list_line(lis, "         or user specified wave components. However, reading stream");
@@ -102,7 +104,7 @@ void check_stream_inputs(int lis, int m, const input::KelvoInp& in) {
 }
 
 GetWavesAiryArgs airy_args(const GetWavesArgs& a) {
-  const input::KelvoInp& in = a.inp;
+  const WaveInputs& in = a.inp;
   return {in.NOMEGA,        in.BETA,          in.AMPLTD,       a.omega,        a.omega_e,
           in.PHASE,         a.wavenum,        in.GRAV,         in.ALENGTH,     in.SPEEDX,
           in.IWAVE_FILE,    in.IWAVELEV_FILE, a.wave_unit,     a.listing,      in.MODE,
@@ -116,16 +118,17 @@ void register_wave_setup(int model, WaveSetup setup) {
   if ((model >= 4 && model <= 9) || model == -5 || model == -7 || model == -9) setups[setup_slot(model)] = setup;
 }
 
-bool waves_requested(const input::KelvoInp& in) {
+bool waves_requested(const WaveInputs& in) {
   return in.NOMEGA > 0 || wave_file_given(in.IWAVE_FILE) || wave_file_given(in.IWAVELEV_FILE) ||
          wave_file_given(in.IVANTORSEA_FILE) || wave_file_given(in.IWAVELEVTAVI_FILE);
 }
 
 void GET_WAVES(const GetWavesArgs& a, IWave& w) {
-  const input::KelvoInp& in = a.inp;
+  const WaveInputs& in = a.inp;
   const int lis = a.listing;
   const int m = in.IWAVE_MODEL;
-  const float depth = input::namelist_module.SEA_DEPTH;
+  sea_module = {in.SEA_DEPTH, in.WAVE_Z};
+  const float depth = sea_module.SEA_DEPTH;
   if (refused_number(m)) {
     list_line(lis, "ERROR: Error detected in GET_WAVES:");
     list_line(lis, "I'm not able to interpret IWAVE_MODEL = ", m);
@@ -152,7 +155,8 @@ void GET_WAVES(const GetWavesArgs& a, IWave& w) {
     case -3: {
       if (in.NOMEGA == 0 && !record_given) inconsistent_airy(lis, m, in);
       const GetWavesAiryArgs setup = airy_args(a);
-      write_waves_airy({setup, in.TSTEP, a.nstep, a.motion_unit, a.inp.XMTN, a.inp.YMTN, a.inp.ZMTN});
+      float xmtn = in.XMTN, ymtn = in.YMTN, zmtn = in.ZMTN;  // the series moves the point
+      write_waves_airy({setup, in.TSTEP, a.nstep, a.motion_unit, xmtn, ymtn, zmtn});
     }
     case 4:
       (void)run_setup(a, m);

@@ -7,9 +7,9 @@
 //   register_wave_setup; -3, -5, -7, -9 the kinematics series of models 3, 5, 7, 9, which end
 //   the run. Any other number is refused. A refusal writes its lines to the listing and ends
 //   the run (status 0).
-#include "input/kelvo_inp_items.hpp"
 #include "platform/farray.hpp"
 #include "waves/iwave.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace kelvo::waves {
 
@@ -20,7 +20,7 @@ struct GetWavesArgs {
   int listing = 6;
   int wave_unit2 = 91;
   int motion_unit = 0;  // unit of the motion file FILEMOT; 0 when none is named
-  input::KelvoInp& inp;
+  const WaveInputs& inp;  // the input items, filled by the program from its input
   // the input components' frequencies, encounter frequencies and wave numbers (solver units)
   const FArray<float, 1>& omega;
   const FArray<float, 1>& omega_e;
@@ -39,8 +39,9 @@ using WaveSetup = int (*)(const GetWavesArgs& a);
 void register_wave_setup(int model, WaveSetup setup);
 
 // Whether the main routine sets up a wave at all: NOMEGA > 0 or a wave file named.
-[[nodiscard]] bool waves_requested(const input::KelvoInp& inp);
+[[nodiscard]] bool waves_requested(const WaveInputs& inp);
 
+// Fixes sea_module from a.inp first, then selects and sets up the model.
 void GET_WAVES(const GetWavesArgs& a, IWave& w);
 
 }  // namespace kelvo::waves

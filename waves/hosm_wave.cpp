@@ -3,13 +3,13 @@
 #include <cmath>
 #include <string>
 
-#include "input/kelvo_inp_items.hpp"
 #include "platform/stop.hpp"
 #include "waves/get_waves.hpp"
 #include "waves/hosm_factory.hpp"
 #include "waves/iwave_messages.hpp"
 #include "waves/ramp.hpp"
 #include "waves/wave_files.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace kelvo::waves {
 
@@ -139,7 +139,7 @@ float iwave_phieta_hosm(const Point& p, float) {
 // Set-up and registration
 
 int hosm_wave_setup(const GetWavesArgs& ga) {
-  const input::KelvoInp& in = ga.inp;
+  const WaveInputs& in = ga.inp;
   HosmWaveArgs a;
   a.beta = in.BETA(1);
   a.nx = in.NX_HOSM, a.ny = in.NY_HOSM;
@@ -153,20 +153,7 @@ int hosm_wave_setup(const GetWavesArgs& ga) {
 }
 
 void register_hosm_wave() {
-  WaveModelOps ops;
-  ops.present = iwave_present_hosm;
-  ops.update = iwave_update_hosm;
-  ops.ramp = iwave_ramp_hosm;
-  ops.prelim = iwave_prelim_hosm;
-  ops.elev = iwave_elev_hosm;
-  ops.elev_pan = iwave_elev_hosm;
-  ops.surf = iwave_surf_hosm;
-  ops.dphidt = iwave_dphidt_hosm;
-  ops.vel = iwave_vel_hosm;
-  ops.acc = iwave_acc_hosm;
-  ops.phieta = iwave_phieta_hosm;
-  ops.phi = iwave_phi_hosm;
-  register_wave_model(8, ops);
+  register_wave_model(8, wave_model_routines(8));
   register_wave_setup(8, hosm_wave_setup);
 }
 

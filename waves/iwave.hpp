@@ -2,8 +2,9 @@
 // The incident-wave object of the run and the operations every other part of the solver asks
 // the incident wave through. Each operation branches on the object's model number:
 //   0 calm water (no arrays), 1 linear components in finite depth, 2 deep-water directional
-//   systems, 3 Airy components, 4 to 9 the nonlinear and file wave models, which put their
-//   routines into the dispatch table (register_wave_model) when their library is linked.
+//   systems, 3 Airy components, 4 to 9 the nonlinear and file wave models. The routines of all
+//   nine are listed in one table (wave_model_routines); 1 to 6 are in the dispatch table from the
+//   start, 7 to 9 when the program registers them (register_wave_model).
 // A number without a routine behaves as calm water: elevations and the potential terms are
 // 0.0, velocity and acceleration (0, 0, 0), and the other operations leave their outputs as
 // the caller set them.
@@ -49,10 +50,13 @@ struct WaveModelOps {
   float (*phi)(const Point& p, float t) = nullptr;
 };
 
-// Puts the routines of model 4 to 9 into the dispatch table (models 1 to 3 are always there).
+// Puts the routines of model 4 to 9 into the dispatch table (models 1 to 3 cannot be replaced).
 void register_wave_model(int model, const WaveModelOps& ops);
 // The routines the operations use for a model number; nullptr for 0 and numbers outside 1 to 9.
 [[nodiscard]] const WaveModelOps* wave_model_ops(int model);
+// The routines of model 1 to 9 as the library has them (what register_wave_model puts in for 7
+// to 9); empty for other numbers.
+[[nodiscard]] WaveModelOps wave_model_routines(int model);
 
 [[nodiscard]] bool iwave_calm(const IWave& w);
 [[nodiscard]] bool iwave_present(const IWave& w);

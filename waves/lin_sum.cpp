@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "input/kelvo_inp_items.hpp"
 #include "waves/vmath.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace kelvo::waves::detail {
 namespace {
@@ -203,8 +203,8 @@ void sums_at(Prepared& store, Form form, unsigned want, const lin_components& L,
   lin_sum(form, want, L, prepare(store, L, d), d, SumPoint{x, y, depth_height(z), t}, out);
 }
 
-float depth_height(float z) { return (input::namelist_module.WAVE_Z && z > 0.0f) ? 0.0f : z; }
+float depth_height(float z) { return (sea_module.WAVE_Z && z > 0.0f) ? 0.0f : z; }
 
-float sea_depth() { return input::namelist_module.SEA_DEPTH; }
+float sea_depth() { return sea_module.SEA_DEPTH; }
 
 }  // namespace kelvo::waves::detail

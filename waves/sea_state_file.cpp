@@ -3,14 +3,14 @@
 #include <cmath>
 #include <string>
 
-#include "input/input_files.hpp"
-#include "input/kelvo_inp_items.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "services/open_input.hpp"
 #include "waves/dispersion.hpp"
 #include "waves/iwave_messages.hpp"
 #include "waves/wave_airy.hpp"
 #include "waves/wave_files.hpp"
+#include "waves/wave_inputs.hpp"
 #include "waves/wave_records.hpp"
 
 namespace kelvo::waves {
@@ -98,7 +98,7 @@ struct SeaComponent {
 }  // namespace
 
 void read_sea_state_file(const GetWavesAiryArgs& a) {
-  input::OPEN_INPUT_FILES(a.listing, a.wave_unit, a.ivantorsea_file, "formatted");
+  services::OPEN_INPUT_FILES(a.listing, a.wave_unit, a.ivantorsea_file, "formatted");
   const std::string name = detail::trimmed_name(a.ivantorsea_file);
   detail::WaveFileReader in{a.wave_unit, a.listing, name};
   const Units u = read_units(a.wave_unit, a.listing);
@@ -142,7 +142,7 @@ void read_sea_state_file(const GetWavesAiryArgs& a) {
     const float om = static_cast<float>(c.f * static_cast<double>(u.freq));
     amp(j) = c.a / a.alength;
     float kk = om * om / a.grav;
-    const float depth = input::namelist_module.SEA_DEPTH;
+    const float depth = sea_module.SEA_DEPTH;
     if (depth > 0.0f) {
       int iterations = 0;
       get_wavenumber(om, kk, a.grav, depth * a.alength, 1.0e-5f, iterations);

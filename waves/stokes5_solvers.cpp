@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "input/kelvo_inp_items.hpp"
 #include "platform/fio.hpp"
 #include "waves/iwave_messages.hpp"
 #include "waves/stokes5_terms.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace kelvo::waves {
 
@@ -355,7 +355,7 @@ void set_wavenumber_parameters(float g, float omega_n, float a) {
 namespace {
 // C0, C2, C4 at kd = d eps / a, or the deep-water values (1, 1/2, 1/8)
 Stokes5Dispersion dispersion_at(float eps) {
-  const float d = input::namelist_module.SEA_DEPTH;
+  const float d = sea_module.SEA_DEPTH;
   return stokes5_dispersion(d > 0.0f ? d * eps / wn.a : 100.0f);
 }
 }  // namespace

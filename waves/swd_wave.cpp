@@ -4,14 +4,13 @@
 #include <initializer_list>
 #include <string>
 
-#include "input/inslv.hpp"
-#include "input/kelvo_inp_items.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "waves/get_waves.hpp"
 #include "waves/iwave_messages.hpp"
 #include "waves/kin_series.hpp"
 #include "waves/wave_files.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace kelvo::waves {
 
@@ -248,39 +247,26 @@ void iwave_kinsurf_swd(float x, float y, float (&acc)[3], float& phit, float& et
 // Set-up and registration
 
 int swd_wave_setup(const GetWavesArgs& ga) {
-  const input::KelvoInp& in = ga.inp;
+  const WaveInputs& in = ga.inp;
   SwdWaveArgs a;
   a.beta = in.BETA(1);
   a.iwave_file = in.IWAVE_FILE;
   a.x0 = in.X0_SWD, a.y0 = in.Y0_SWD, a.t0 = in.T0_SWD;
   a.grav = in.GRAV, a.alength = in.ALENGTH, a.density = in.DENSITY;
   a.options = {in.NSUMX_SWD, in.NSUMY_SWD, in.IMPL_SWD, in.IPOL_SWD, in.NORDER_SWD, in.DC_BIAS_SWD};
-  a.sea_depth = input::namelist_module.SEA_DEPTH;
+  a.sea_depth = in.SEA_DEPTH;
   a.listing = ga.listing;
   a.tmax_read = ga.tmax_read;
   if (in.IWAVE_MODEL != -9) return get_waves_swd(a);
   WriteSwdArgs w;
   w.setup = a;
   w.nstep = ga.nstep, w.tstep = in.TSTEP, w.speed = in.SPEEDX, w.motion_unit = ga.motion_unit;
-  for (int k = 0; k < 3; ++k) w.mtn[k] = input::inslv.mtn_input[k];
+  for (int k = 0; k < 3; ++k) w.mtn[k] = in.mtn_input[k];
   write_waves_swd(w);
 }
 
 void register_swd_wave() {
-  WaveModelOps ops;
-  ops.present = iwave_present_swd;
-  ops.update = iwave_update_swd;
-  ops.ramp = iwave_ramp_swd;
-  ops.prelim = iwave_prelim_swd;
-  ops.elev = iwave_elev_swd;
-  ops.elev_pan = iwave_elev_swd;
-  ops.surf = iwave_surf_swd;
-  ops.dphidt = iwave_dphidt_swd;
-  ops.vel = iwave_vel_swd;
-  ops.acc = iwave_acc_swd;
-  ops.phieta = iwave_phieta_swd;
-  ops.phi = iwave_phi_swd;
-  register_wave_model(9, ops);
+  register_wave_model(9, wave_model_routines(9));
   register_wave_setup(9, swd_wave_setup);
   register_wave_setup(-9, swd_wave_setup);
 }

@@ -4,15 +4,15 @@
 #include <complex>
 #include <string>
 
-#include "input/input_files.hpp"
-#include "input/kelvo_inp_items.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "services/open_input.hpp"
 #include "waves/dispersion.hpp"
 #include "waves/iwave_messages.hpp"
 #include "waves/kin_series.hpp"
 #include "waves/wave_airy.hpp"
 #include "waves/wave_files.hpp"
+#include "waves/wave_inputs.hpp"
 #include "waves/wave_records.hpp"
 
 namespace kelvo::waves {
@@ -48,7 +48,7 @@ void from_input_lists(const GetWavesAiryArgs& a) {
 
 void from_component_file(const GetWavesAiryArgs& a) {
   AiryState& s = airy_state;
-  input::OPEN_INPUT_FILES(a.listing, a.wave_unit, a.iwave_file, "formatted");
+  services::OPEN_INPUT_FILES(a.listing, a.wave_unit, a.iwave_file, "formatted");
   detail::WaveFileReader in{a.wave_unit, a.listing, detail::trimmed_name(a.iwave_file)};
   s.speed = a.speedx;
   int n = 0;
@@ -83,7 +83,7 @@ void from_component_file(const GetWavesAiryArgs& a) {
   s.nwave = n;
   allocate_airy(n);
   const float pi = 3.1415927f;
-  const float depth = input::namelist_module.SEA_DEPTH;
+  const float depth = sea_module.SEA_DEPTH;
   for (int j = 1; j <= n; ++j) {
     double period = 0;
     float amp = 0, heading = 0, phase = 0;
@@ -143,7 +143,7 @@ void write_airy_table_row(int listing, int j, float grav, float alength) {
   fio::Writer w(listing, "(1X,I3,3X,A9,F6.2,5X,G12.5,2X,G12.5,3X,F6.2,6X,G12.5,7X,G12.5,5X,G12.5)");
   w << j << s.model_name << two_pi / s.omega(j) * std::sqrt(L / g) << 2.0f * s.amp_full(j) * L
     << two_pi / s.wavenum(j) * L << s.speed * std::sqrt(g * L) << s.omega_e(j) * std::sqrt(g / L)
-    << s.beta_rad(j) * 180.0f / 3.1415927f << input::namelist_module.SEA_DEPTH * L;
+    << s.beta_rad(j) * 180.0f / 3.1415927f << sea_module.SEA_DEPTH * L;
   (void)w.finish();
 }
 

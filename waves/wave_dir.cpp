@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "input/input_files.hpp"
-#include "input/kelvo_inp_items.hpp"
+#include "services/open_input.hpp"
 #include "waves/ramp.hpp"
 #include "waves/wave_files.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace kelvo::waves {
 
@@ -49,7 +49,7 @@ void for_each_system(float x, float y, float z, Visit&& visit) {
   }
 }
 
-float point_z(float z) { return (input::namelist_module.WAVE_Z && z > 0.0f) ? 0.0f : z; }
+float point_z(float z) { return (sea_module.WAVE_Z && z > 0.0f) ? 0.0f : z; }
 
 void velocity(float x, float y, float z, float (&vel)[3]) {
   vel[0] = vel[1] = vel[2] = 0.0f;
@@ -65,7 +65,7 @@ void velocity(float x, float y, float z, float (&vel)[3]) {
 void get_waves_dir(int file_unit, int listing, std::string_view iwave_file, float grav, float alength, int mode) {
   DirState& s = dir_state;
   s = DirState();
-  input::OPEN_INPUT_FILES(listing, file_unit, iwave_file, "formatted");
+  services::OPEN_INPUT_FILES(listing, file_unit, iwave_file, "formatted");
   detail::WaveFileReader in{file_unit, listing, detail::trimmed_name(iwave_file)};
   // first pass: the first value of every record, for the counts
   int m = 0, nmax = 0;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "input/input_files.hpp"
 #include "platform/stop.hpp"
+#include "services/open_input.hpp"
 #include "waves/iwave_messages.hpp"
 
 namespace kelvo::waves::detail {
@@ -31,7 +31,7 @@ void WaveFileReader::fail(std::string_view expected) {
 
 RegularWaveRecord read_regular_wave_record(int listing, int unit, std::string_view file, int mode, float grav,
                                            float alength) {
-  input::OPEN_INPUT_FILES(listing, unit, file, "formatted");
+  services::OPEN_INPUT_FILES(listing, unit, file, "formatted");
   WaveFileReader in{unit, listing, trimmed_name(file)};
   float period = 0, amp = 0, heading = 0;
   in.read_record("period, amplitude and heading", period, amp, heading);

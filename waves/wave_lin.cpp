@@ -4,13 +4,13 @@
 #include <cmath>
 #include <string>
 
-#include "input/input_files.hpp"
-#include "input/kelvo_inp_items.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "services/open_input.hpp"
 #include "waves/lin_sum.hpp"
 #include "waves/ramp.hpp"
 #include "waves/wave_files.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace kelvo::waves {
 
@@ -52,7 +52,7 @@ void get_waves_lin(const GetWavesLinArgs& a) {
   s = LinWaveState();
   if (detail::wave_file_given(a.iwave_file)) {
     const std::string name = detail::trimmed_name(a.iwave_file);
-    input::OPEN_INPUT_FILES(a.listing, a.file_unit, a.iwave_file, "formatted");
+    services::OPEN_INPUT_FILES(a.listing, a.file_unit, a.iwave_file, "formatted");
     detail::WaveFileReader in{a.file_unit, a.listing, name};
     int n = 0;
     in.read_record("the number of components", n);
@@ -62,7 +62,7 @@ void get_waves_lin(const GetWavesLinArgs& a) {
     s.amp_full_set = true;
     // periods in seconds and amplitudes in metres into the solver's units: w sqrt(L / g), a / L
     const float scale = 1.0f / std::sqrt(a.grav / a.alength);
-    const float depth = input::namelist_module.SEA_DEPTH;
+    const float depth = sea_module.SEA_DEPTH;
     for (int j = 1; j <= n; ++j) {
       float period = 0, amp = 0, heading = 0, phase = 0;
       in.read_record("period, amplitude, heading and phase", period, amp, heading, phase);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "input/kelvo_inp_items.hpp"
 #include "waves/dispersion.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace kelvo::waves {
 
@@ -26,7 +26,7 @@ void finish_component(AiryComponentSet& out, int j, double omega, double a_cos, 
   double phi = std::atan2(b_sin, a_cos);
   if (phi < 0) phi += kTwoPiF;
   double k = omega * omega / g;
-  const float depth = input::namelist_module.SEA_DEPTH;
+  const float depth = sea_module.SEA_DEPTH;
   if (depth > 0.0f) {
     int iterations = 0;
     get_wavenumber_dp(omega, k, g, depth * alength, 1.0e-5, iterations);

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "input/input_files.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "services/open_input.hpp"
 #include "waves/iwave_messages.hpp"
 #include "waves/kin_series.hpp"
 #include "waves/wave_airy.hpp"
@@ -111,7 +111,7 @@ void tavi_heading_warning(int listing, const char* first) {
 Record read_source(const GetWavesAiryArgs& a, bool workbench) {
   Record rec;
   if (!workbench) {
-    input::OPEN_INPUT_FILES(a.listing, a.wave_unit, a.iwavelev_file, "formatted");
+    services::OPEN_INPUT_FILES(a.listing, a.wave_unit, a.iwavelev_file, "formatted");
     detail::WaveFileReader in{a.wave_unit, a.listing, detail::trimmed_name(a.iwavelev_file)};
     read_header(in, rec);
     if (a.limit < rec.n_req) {
@@ -137,14 +137,14 @@ Record read_source(const GetWavesAiryArgs& a, bool workbench) {
   } else if (!fio::INQUIRE_FILE(detail::trimmed_name(a.file_taviwaveheading)).exists) {
     tavi_heading_warning(a.listing, "WARNING: Tavi wave heading file can not be found!");
   } else {
-    input::OPEN_INPUT_FILES(a.listing, a.wave_unit2, a.file_taviwaveheading, "formatted");
+    services::OPEN_INPUT_FILES(a.listing, a.wave_unit2, a.file_taviwaveheading, "formatted");
     detail::WaveFileReader h{a.wave_unit2, a.listing, detail::trimmed_name(a.file_taviwaveheading)};
     double unused = 0;
     h.read_record("two numbers, the second the wave heading", unused, rec.beta);
     h.close();
   }
   write_airy_table_header(a.listing);
-  input::OPEN_INPUT_FILES(a.listing, a.wave_unit, a.iwavelevtavi_file, "formatted");
+  services::OPEN_INPUT_FILES(a.listing, a.wave_unit, a.iwavelevtavi_file, "formatted");
   detail::WaveFileReader in{a.wave_unit, a.listing, file};
   read_pairs(in, rec, false);
   return rec;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "input/kelvo_inp_items.hpp"
 #include "waves/ramp.hpp"
 #include "waves/wave_files.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace kelvo::waves {
 
@@ -21,7 +21,7 @@ float phase(const Point& p, float t) {
 
 // exp(k z), with z = 0 above the mean level when WAVE_Z is on
 float depth_factor(float z) {
-  const float zc = (input::namelist_module.WAVE_Z && z > 0.0f) ? 0.0f : z;
+  const float zc = (sea_module.WAVE_Z && z > 0.0f) ? 0.0f : z;
   return std::exp(stokes3_state.stokes3_k * zc);
 }
 
@@ -71,7 +71,7 @@ void get_waves_stokes3(const GetWavesStokes3Args& a) {
 }
 
 int get_waves_stokes3_setup(const GetWavesArgs& a) {
-  const input::KelvoInp& in = a.inp;
+  const WaveInputs& in = a.inp;
   get_waves_stokes3({in.BETA(1), in.AMPLTD(1), a.omega(1), in.GRAV, in.ALENGTH, in.IWAVE_FILE, a.wave_unit,
                      a.listing, in.MODE});
   return 0;
@@ -130,21 +130,6 @@ void iwave_acc_stokes3(float (&acc)[3], const Point& p, float t) {
 void iwave_dphidt_stokes3(const Point& p, float& phit, float (&vel)[3], float t) {
   phit = iwave_phit_stokes3(p, t);
   iwave_vel_stokes3(vel, p, t);
-}
-
-WaveModelOps stokes3_ops() {
-  WaveModelOps o;
-  o.present = iwave_present_stokes3;
-  o.prelim = iwave_prelim_stokes3;
-  o.ramp = iwave_ramp_stokes3;
-  o.elev = iwave_elev_stokes3;
-  o.elev_pan = iwave_elev_stokes3;
-  o.surf = iwave_surf_stokes3;
-  o.dphidt = [](const Point& p, float t, float& phit, float (&vel)[3]) { iwave_dphidt_stokes3(p, phit, vel, t); };
-  o.vel = iwave_vel_stokes3;
-  o.acc = iwave_acc_stokes3;
-  o.phi = iwave_phi_stokes3;
-  return o;
 }
 
 }  // namespace kelvo::waves

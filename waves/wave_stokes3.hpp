@@ -55,7 +55,4 @@ void iwave_vel_stokes3(float (&vel)[3], const Point& p, float t);
 void iwave_acc_stokes3(float (&acc)[3], const Point& p, float t);
 void iwave_dphidt_stokes3(const Point& p, float& phit, float (&vel)[3], float t);
 
-// The routines of model 4 for the dispatch table.
-[[nodiscard]] WaveModelOps stokes3_ops();
-
 }  // namespace kelvo::waves

@@ -3,16 +3,15 @@
 #include <cmath>
 #include <string>
 
-#include "input/inslv.hpp"
-#include "input/kelvo_inp_items.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "waves/iwave_messages.hpp"
 #include "waves/kin_series.hpp"
+#include "waves/ramp.hpp"
 #include "waves/stokes5_solvers.hpp"
 #include "waves/stokes5_terms.hpp"
-#include "waves/ramp.hpp"
 #include "waves/wave_files.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace kelvo::waves {
 
@@ -26,7 +25,7 @@ using detail::text_line;
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 
-float depth() { return input::namelist_module.SEA_DEPTH; }
+float depth() { return sea_module.SEA_DEPTH; }
 
 // The harmonic weights of the potential for the ramped steepness: finite depth c1 .. c5 with
 // the factor C0, deep water d1 .. d3.
@@ -252,7 +251,7 @@ void solve_file_wave(const GetWavesStokes5Args& a) {
 }
 
 GetWavesStokes5Args setup_args(const GetWavesArgs& a) {
-  const input::KelvoInp& in = a.inp;
+  const WaveInputs& in = a.inp;
   return {in.BETA(1), in.AMPLTD(1), a.omega(1), in.GRAV, in.ALENGTH,
           in.IWAVE_FILE, a.wave_unit, a.listing, in.MODE};
 }
@@ -468,24 +467,8 @@ void write_waves_stokes5(const WriteWavesStokes5Args& w) {
 }
 
 int write_waves_stokes5_setup(const GetWavesArgs& a) {
-  const float* m = input::inslv.mtn_input;
+  const float* m = a.inp.mtn_input;
   write_waves_stokes5({setup_args(a), m[0], m[1], m[2]});
-}
-
-WaveModelOps stokes5_ops() {
-  WaveModelOps o;
-  o.present = iwave_present_stokes5;
-  o.prelim = iwave_prelim_stokes5;
-  o.ramp = iwave_ramp_stokes5;
-  o.elev = iwave_elev_stokes5;
-  o.elev_pan = iwave_elev_stokes5;
-  o.surf = iwave_surf_stokes5;
-  o.dphidt = [](const Point& p, float t, float& phit, float (&vel)[3]) { iwave_dphidt_stokes5(p, phit, vel, t); };
-  o.vel = iwave_vel_stokes5;
-  o.acc = iwave_acc_stokes5;
-  o.phieta = iwave_phieta_stokes5;
-  o.phi = iwave_phi_stokes5;
-  return o;
 }
 
 }  // namespace kelvo::waves

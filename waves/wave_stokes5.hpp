@@ -67,6 +67,4 @@ float iwave_phieta_stokes5(const Point& p, float t);
 void iwave_vel_stokes5(float (&vel)[3], const Point& p, float t);
 void iwave_acc_stokes5(float (&acc)[3], const Point& p, float t);
 
-[[nodiscard]] WaveModelOps stokes5_ops();
-
 }  // namespace kelvo::waves

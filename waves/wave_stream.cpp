@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "input/inslv.hpp"
-#include "input/kelvo_inp_items.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "waves/get_waves.hpp"
 #include "waves/iwave_messages.hpp"
 #include "waves/kin_series.hpp"
 #include "waves/wave_files.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace kelvo::waves {
 
@@ -286,13 +285,13 @@ void write_stream_wave_from_file(const StreamWaveArgs& a) {
 }
 
 int stream_wave_setup(const GetWavesArgs& g) {
-  const input::KelvoInp& in = g.inp;
+  const WaveInputs& in = g.inp;
   StreamWaveArgs a;
   a.heading = in.BETA(1), a.amplitude = in.AMPLTD(1), a.omega = g.omega(1);
   a.wave_unit = g.wave_unit, a.listing = g.listing, a.iwave_file = in.IWAVE_FILE;
   a.grav = in.GRAV, a.alength = in.ALENGTH, a.density = in.DENSITY, a.order = in.NORDER;
-  a.sea_depth = input::namelist_module.SEA_DEPTH;
-  for (int k = 0; k < 3; ++k) a.mtn[k] = input::inslv.mtn_input[k];
+  a.sea_depth = in.SEA_DEPTH;
+  for (int k = 0; k < 3; ++k) a.mtn[k] = in.mtn_input[k];
   const bool file = detail::trimmed_name(in.IWAVE_FILE) != "0";
   if (in.IWAVE_MODEL == -7) {
     if (file) write_stream_wave_from_file(a);
@@ -305,24 +304,10 @@ int stream_wave_setup(const GetWavesArgs& g) {
   return 0;
 }
 
-namespace {
 float iwave_phi_stream(const Point&, float) { return 1.0e30f; }  // model 7 has no potential
-}  // namespace
 
 void register_stream_wave() {
-  WaveModelOps ops;
-  ops.present = iwave_present_stream;
-  ops.ramp = iwave_ramp_stream;
-  ops.prelim = iwave_prelim_stream;
-  ops.elev = iwave_elev_stream;
-  ops.elev_pan = iwave_elev_stream;
-  ops.surf = iwave_surf_stream;
-  ops.dphidt = iwave_dphidt_stream;
-  ops.vel = iwave_vel_stream;
-  ops.acc = iwave_acc_stream;
-  ops.phieta = iwave_phieta_stream;
-  ops.phi = iwave_phi_stream;
-  register_wave_model(7, ops);
+  register_wave_model(7, wave_model_routines(7));
   register_wave_setup(7, stream_wave_setup);
   register_wave_setup(-7, stream_wave_setup);
 }

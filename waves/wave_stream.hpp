@@ -69,5 +69,7 @@ float iwave_phixx_stream(const Point& p, float t);
 float iwave_phit_stream(const Point& p, float t);
 void iwave_dphidt_stream(const Point& p, float t, float& phit, float (&vel)[3]);
 float iwave_phieta_stream(const Point& p, float t);
+// 1.0e30: model 7 has no potential.
+float iwave_phi_stream(const Point& p, float t);
 
 }  // namespace kelvo::waves

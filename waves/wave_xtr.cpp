@@ -190,7 +190,7 @@ void get_waves_xtr(float heading, std::string_view iwave_file, int file_unit, in
 }
 
 int get_waves_xtr_setup(const GetWavesArgs& a) {
-  const input::KelvoInp& in = a.inp;
+  const WaveInputs& in = a.inp;
   get_waves_xtr(in.BETA(1), in.IWAVE_FILE, a.wave_unit, a.listing, in.GRAV, in.ALENGTH);
   return 0;
 }
@@ -272,22 +272,5 @@ void iwave_dphidt_xtr(const Point& p, float& phit, float (&vel)[3], float) {
 }
 
 float iwave_phieta_xtr(const Point& p, float t) { return iwave_phit_xtr(p, t) + iwave_elev_xtr(p, t); }
-
-WaveModelOps xtr_ops() {
-  WaveModelOps o;
-  o.present = iwave_present_xtr;
-  o.prelim = iwave_prelim_xtr;
-  o.update = iwave_update_xtr;
-  o.ramp = iwave_ramp_xtr;
-  o.elev = iwave_elev_xtr;
-  o.elev_pan = iwave_elev_xtr;
-  o.surf = iwave_surf_xtr;
-  o.dphidt = [](const Point& p, float t, float& phit, float (&vel)[3]) { iwave_dphidt_xtr(p, phit, vel, t); };
-  o.vel = [](float (&vel)[3], const Point& p, float t) { iwave_vel_xtr(vel, p, t); };
-  o.acc = iwave_acc_xtr;
-  o.phieta = iwave_phieta_xtr;
-  o.phi = iwave_phi_xtr;
-  return o;
-}
 
 }  // namespace kelvo::waves

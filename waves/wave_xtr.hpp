@@ -53,6 +53,4 @@ void iwave_acc_xtr(float (&acc)[3], const Point& p, float t);
 void iwave_dphidt_xtr(const Point& p, float& phit, float (&vel)[3], float t);
 float iwave_phieta_xtr(const Point& p, float t);
 
-[[nodiscard]] WaveModelOps xtr_ops();
-
 }  // namespace kelvo::waves

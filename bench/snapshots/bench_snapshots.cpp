@@ -15,8 +15,8 @@
 
 #include "bench/timing.hpp"
 #include "platform/fio.hpp"
+#include "results/solver_setup.hpp"
 #include "snapshots/snapshots.hpp"
-#include "stru/solver_setup.hpp"
 
 namespace {
 
@@ -82,9 +82,9 @@ void pressure_pass_vs_from_chars(benchmark::State& st) {
   double rate_ours = 0, rate_theirs = 0;
   for (auto _ : st) {
     snap::snapshot_module = {};
-    kelvo::stru::solver_setup = {};
-    kelvo::stru::solver_setup.FILEPR = file.string();
-    kelvo::stru::solver_setup.IRESTYP = 1;
+    kelvo::results::solver_setup = {};
+    kelvo::results::solver_setup.FILEPR = file.string();
+    kelvo::results::solver_setup.IRESTYP = 1;
     snap::snapshot_module.npan = panels;
     int status = 0;
     const double t_ours = thread_seconds([&] {

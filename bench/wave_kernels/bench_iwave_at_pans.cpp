@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "bench/wave_kernels/bench_components.hpp"
-#include "input/kelvo_inp_items.hpp"
 #include "waves/iwave_sampling.hpp"
 #include "waves/wave_airy.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace {
 
@@ -30,8 +30,8 @@ void iwave_at_pans_airy(benchmark::State& st) {
   using kelvo::FArray;
   const bool finite = st.range(0) != 0;
   const float depth = finite ? 3.0f : -1.0f;
-  kelvo::input::namelist_module.SEA_DEPTH = depth;
-  kelvo::input::namelist_module.WAVE_Z = true;
+  kelvo::waves::sea_module.SEA_DEPTH = depth;
+  kelvo::waves::sea_module.WAVE_Z = true;
   FArray<float, 1> omega(kComponents), beta(kComponents), amp(kComponents), phase(kComponents), k(kComponents);
   bench_waves::fill_components(kComponents, depth, omega, beta, amp, phase, k);
   w::set_airy_components({kComponents, 0.0f, omega, omega, k, amp, phase, beta});

@@ -14,10 +14,10 @@
 
 #include "bench/wave_kernels/bench_components.hpp"
 #include "bench/wave_kernels/libmvec_reference.hpp"
-#include "input/kelvo_inp_items.hpp"
 #include "waves/dispersion.hpp"
 #include "waves/lin_kernels.hpp"
 #include "waves/wave_airy.hpp"
+#include "waves/wave_inputs.hpp"
 #include "waves/wave_xtr.hpp"
 
 namespace {
@@ -81,8 +81,8 @@ void wave_kernel(benchmark::State& st) {
   const bool finite = st.range(1) != 0;
   omp_set_num_threads(1);
   const Setup s(finite ? 3.0f : -1.0f);
-  kelvo::input::namelist_module.SEA_DEPTH = s.depth;
-  kelvo::input::namelist_module.WAVE_Z = true;
+  kelvo::waves::sea_module.SEA_DEPTH = s.depth;
+  kelvo::waves::sea_module.WAVE_Z = true;
   const kelvo::waves::lin_components L = s.list();
   kelvo::FArray<float, 1> omega_e = s.omega;
   kelvo::waves::set_airy_components({kComponents, 0.0f, s.omega, omega_e, s.k, s.amp, s.phase, s.beta});

@@ -11,6 +11,7 @@
 namespace {
 namespace fs = std::filesystem;
 using kelvo::input::input_files;
+using kelvo::services::open_input;
 namespace fio = kelvo::fio;
 
 constexpr int kMsg = 40;
@@ -24,6 +25,7 @@ class InputFiles : public ::testing::Test {
     old_ = fs::current_path();
     fs::current_path(dir_);
     input_files = {};
+    open_input = {};
     open_messages();
   }
   // The end of every run closes all units: the message unit is opened again for the next.
@@ -102,10 +104,10 @@ TEST_F(InputFiles, OpensReadOnlyWithoutOutput) {
 TEST_F(InputFiles, WaitsForABusyFileAndWarnsOnce) {
   touch("held.dat");
   int failures = 3, sleeps = 0;
-  input_files.open = [&](int u, const fio::OpenSpec& s) {
+  open_input.open = [&](int u, const fio::OpenSpec& s) {
     return failures-- > 0 ? fio::ERR_READ_ONLY_FILE : fio::OPEN(u, s);
   };
-  input_files.sleep = [&](int seconds) {
+  open_input.sleep = [&](int seconds) {
     EXPECT_EQ(seconds, 10);
     ++sleeps;
   };
@@ -119,8 +121,8 @@ TEST_F(InputFiles, WaitsForABusyFileAndWarnsOnce) {
 TEST_F(InputFiles, AFileThatCannotBeReadIsAnErrorAtOnce) {
   touch("locked.dat");
   int sleeps = 0;
-  input_files.open = [](int, const fio::OpenSpec&) { return fio::ERR_ACCESS_DENIED; };
-  input_files.sleep = [&](int) { ++sleeps; };
+  open_input.open = [](int, const fio::OpenSpec&) { return fio::ERR_ACCESS_DENIED; };
+  open_input.sleep = [&](int) { ++sleeps; };
   EXPECT_EQ(stop_status([] { kelvo::input::OPEN_INPUT_FILES(kMsg, 54, "locked.dat", "formatted"); }), 0);
   EXPECT_EQ(sleeps, 0);
   EXPECT_NE(messages().find("Not able to open input file: locked.dat"), std::string::npos) << messages();
@@ -129,9 +131,9 @@ TEST_F(InputFiles, AFileThatCannotBeReadIsAnErrorAtOnce) {
 TEST_F(InputFiles, BusyForeverEndsAfterTheBound) {
   touch("held.dat");
   int sleeps = 0;
-  input_files.max_wait_attempts = 4;
-  input_files.open = [](int, const fio::OpenSpec&) { return fio::ERR_READ_ONLY_FILE; };
-  input_files.sleep = [&](int) { ++sleeps; };
+  open_input.max_wait_attempts = 4;
+  open_input.open = [](int, const fio::OpenSpec&) { return fio::ERR_READ_ONLY_FILE; };
+  open_input.sleep = [&](int) { ++sleeps; };
   EXPECT_EQ(stop_status([] { kelvo::input::OPEN_INPUT_FILES(kMsg, 55, "held.dat", "formatted"); }), 0);
   EXPECT_EQ(sleeps, 4);
 }

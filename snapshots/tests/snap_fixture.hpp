@@ -19,11 +19,11 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "platform/tests/scratch_files.hpp"
+#include "results/solver_setup.hpp"
 #include "services/tests/command_keys.hpp"
 #include "services/args.hpp"
 #include "services/stores.hpp"
 #include "snapshots/snapshots.hpp"
-#include "stru/solver_setup.hpp"
 
 namespace kelvo::snapshots::test {
 
@@ -201,7 +201,7 @@ class InScratchDir : public fio::test_support::InCaseDir {
     services::arg_store = {};
     services::program_stores = {};
     snapshot_module = {};
-    stru::solver_setup = {};
+    results::solver_setup = {};
     database::records = {};
     input::namelist_module = {};
   }

@@ -63,7 +63,7 @@ class Series : public InScratchDir {
   int open(const SolverRun& run, const char* missing = "", int extra_panels = 0) {
     run.write();
     if (*missing != 0) fs::remove(missing);
-    stru::SolverSetup& st = stru::solver_setup;
+    results::SolverSetup& st = results::solver_setup;
     st.FILEPR = "press";
     st.FILEMOT = run.motion ? "mot" : "0";
     st.FILEPF = run.point_forces ? "pf" : "0";

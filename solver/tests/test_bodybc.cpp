@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bvp_fixture.hpp"
-#include "input/kelvo_inp_items.hpp"
 #include "solver/bodybc.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace kelvo::solver::test {
 namespace {
@@ -45,8 +45,8 @@ struct Case {
 class BodybcTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    input::namelist_module.SEA_DEPTH = 0.0f;
-    input::namelist_module.WAVE_Z = false;
+    waves::sea_module.SEA_DEPTH = 0.0f;
+    waves::sea_module.WAVE_Z = false;
     n = make_default_sheets();
     Lcg r;
     xct.resize(3, 2 * n);

@@ -11,6 +11,7 @@
 #include "solver/prop_sources.hpp"
 #include "solver/tests/fs_steps_rig.hpp"
 #include "waves/iwave.hpp"
+#include "waves/wave_inputs.hpp"
 #include "waves/wave_lin.hpp"
 
 namespace kelvo::solver::test {
@@ -54,8 +55,8 @@ class FsSourcesTest : public FsStepsTest {
     PROP_SOURCES = {};
     input::inslv.wave_omega(1) = input::inslv.wave_k(1) = 0.0f;
     input::inslv.motion_solved = 0;
-    input::namelist_module.SEA_DEPTH = 0.0f;
-    input::namelist_module.WAVE_Z = false;
+    waves::sea_module.SEA_DEPTH = 0.0f;
+    waves::sea_module.WAVE_Z = false;
   }
   waves::lin_components components() const {
     return waves::make_lin_components(items.NOMEGA, input::inslv.wave_omega, items.BETA, items.AMPLTD, items.PHASE,

@@ -11,6 +11,7 @@
 #include "solver/offbody_pressure.hpp"
 #include "solver/tests/offbody_fixture.hpp"
 #include "waves/iwave.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace kelvo::solver {
 namespace {
@@ -263,8 +264,8 @@ TEST(OffbodyIwave, UserPointPressureIsHydrostaticPlusIncident) {
                {"calm object, half model", false, 1},
                {"wave object, full model", true, 0},
                {"wave object, half model", true, 1}};
-  input::namelist_module.SEA_DEPTH = 0.0f;
-  input::namelist_module.WAVE_Z = false;
+  waves::sea_module.SEA_DEPTH = 0.0f;
+  waves::sea_module.WAVE_Z = false;
   const Wave wave;
   const float x0 = 0.35f, t = 2.7f;
   const FArray<float, 2> xyz = points({{0.4f, 0.3f, -0.25f}, {-0.6f, 0.8f, -0.1f}});
@@ -289,7 +290,7 @@ TEST(OffbodyIwave, UserPointPressureIsHydrostaticPlusIncident) {
 
 // With a steady flow at the point the incident pressure is -phi_t - u . (V + B) on both paths.
 TEST(OffbodyIwave, CalmObjectPathTakesTheConvectiveTermAsTheObjectPath) {
-  input::namelist_module.SEA_DEPTH = 0.0f;
+  waves::sea_module.SEA_DEPTH = 0.0f;
   const Wave wave;
   const float x0 = -0.2f, t = 0.9f;
   const FArray<float, 2> xyz = points({{0.4f, 0.3f, -0.25f}});
@@ -313,7 +314,7 @@ TEST(OffbodyIwave, CalmObjectPathTakesTheConvectiveTermAsTheObjectPath) {
 
 // Forced oscillation of one mode (MODE 1 to 6) and MODE above 7: no incident wave, but -z.
 TEST(OffbodyIwave, ModeSelectsWhetherTheIncidentWaveEnters) {
-  input::namelist_module.SEA_DEPTH = 0.0f;
+  waves::sea_module.SEA_DEPTH = 0.0f;
   const Wave wave;
   const struct {
     int MODE;
@@ -343,7 +344,7 @@ TEST(OffbodyIwave, ModeSelectsWhetherTheIncidentWaveEnters) {
 // The incident rate and velocity with IPRSTERM(4): symmetric velocity mirrored with v negated,
 // antisymmetric with u and w negated, the antisymmetric rate with the opposite sign.
 TEST(OffbodyIwave, IncidentTermsOfTheMirrorPoint) {
-  input::namelist_module.SEA_DEPTH = 0.0f;
+  waves::sea_module.SEA_DEPTH = 0.0f;
   const Wave wave;
   const float x0 = 0.2f, t = 0.4f;
   const FArray<float, 2> xyz = points({{0.5f, 0.35f, -0.2f}});
@@ -510,7 +511,7 @@ class OffbodyMainCall : public ::testing::Test {
     offbody_pressure = {};
     input::inslv = {};
     waves::iwave = {};
-    input::namelist_module.SEA_DEPTH = 0.0f;
+    waves::sea_module.SEA_DEPTH = 0.0f;
   }
   void TearDown() override {
     arrays = {};

@@ -14,6 +14,7 @@
 #include "solver/tests/loop_fixture.hpp"
 #include "solver/tests/pressures_fixture.hpp"
 #include "waves/wave_airy.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace kelvo::solver::test {
 namespace {
@@ -150,8 +151,8 @@ TEST_F(PassCalls, ForceStepOnTheMotionHistories) {
 // reference-point track of the level the selector names; without off-body points nothing is
 // sampled.
 TEST_F(PassCalls, IncidentWaveAtTheOffBodyPointsOnTheTrack) {
-  input::namelist_module.SEA_DEPTH = -1.0f;
-  input::namelist_module.WAVE_Z = true;
+  waves::sea_module.SEA_DEPTH = -1.0f;
+  waves::sea_module.WAVE_Z = true;
   FArray<float, 1> omega(1), wavenum(1), amp(1), phase(1), beta(1);
   omega(1) = 1.2f, wavenum(1) = 1.2f * 1.2f, amp(1) = 0.1f, phase(1) = 0.4f, beta(1) = 0.0f;
   waves::set_airy_components({1, 0.0f, omega, omega, wavenum, amp, phase, beta});

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "input/kelvo_inp_items.hpp"
 #include "platform/farray.hpp"
 #include "waves/dispersion.hpp"
 #include "waves/lin_kernels.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace airy_ref {
 
@@ -157,8 +157,8 @@ void expect_time_derivative(const float (&acc)[3], Velocity&& velocity, float t,
 
 // Sets the two items the kernels read.
 inline void set_sea(float depth, bool wave_z) {
-  kelvo::input::namelist_module.SEA_DEPTH = depth;
-  kelvo::input::namelist_module.WAVE_Z = wave_z;
+  kelvo::waves::sea_module.SEA_DEPTH = depth;
+  kelvo::waves::sea_module.WAVE_Z = wave_z;
 }
 
 }  // namespace airy_ref

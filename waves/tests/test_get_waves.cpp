@@ -93,7 +93,7 @@ TEST(GetWaves, RefusedInputsWriteTheirLinesAndStop) {
     run.in->IWAVE_FILE = c.iwave_file, run.in->IWAVELEV_FILE = c.iwavelev;
     run.in->IWAVELEVTAVI_FILE = c.tavi, run.in->IVANTORSEA_FILE = c.vantor;
     if (c.nomega > 0) run.component(1, 0.8f, 0.01f, 0.0f, 0.0f);
-    kelvo::input::namelist_module.SEA_DEPTH = c.depth;
+    run.in->SEA_DEPTH = c.depth;
     w::IWave obj;
     auto r = run_case(std::string("refuse_") + c.name, [&] { w::GET_WAVES(run.args(), obj); });
     EXPECT_EQ(r.status, 0);
@@ -126,10 +126,10 @@ TEST(GetWaves, CalmWaterStoresModelZeroAndNoArrays) {
   EXPECT_EQ(obj.vel.size(), 0u);
   EXPECT_FALSE(w::waves_requested(*wave_run::Run().in));
   EXPECT_TRUE(w::waves_requested(*run.in));
-  for (std::string kelvo::input::KelvoInp::*f : {&kelvo::input::KelvoInp::IWAVE_FILE,
-                                                  &kelvo::input::KelvoInp::IWAVELEV_FILE,
-                                                  &kelvo::input::KelvoInp::IVANTORSEA_FILE,
-                                                  &kelvo::input::KelvoInp::IWAVELEVTAVI_FILE}) {
+  for (std::string kelvo::waves::WaveInputs::*f : {&kelvo::waves::WaveInputs::IWAVE_FILE,
+                                                  &kelvo::waves::WaveInputs::IWAVELEV_FILE,
+                                                  &kelvo::waves::WaveInputs::IVANTORSEA_FILE,
+                                                  &kelvo::waves::WaveInputs::IWAVELEVTAVI_FILE}) {
     wave_run::Run named;
     named.in.get()->*f = "waves.dat   ";
     EXPECT_TRUE(w::waves_requested(*named.in));
@@ -213,7 +213,7 @@ TEST(GetWaves, RegisteredSetUpsRunWithTheirChecksAround) {
     run.in->ILIN = c.ilin;
     run.component(1, 0.8f, 0.01f, 0.0f, 0.0f);
     run.npts = 4, run.nhalf = 4;
-    kelvo::input::namelist_module.SEA_DEPTH = c.depth;
+    run.in->SEA_DEPTH = c.depth;
     w::IWave obj;
     auto r = run_case(std::string("setup_") + c.name, [&] { w::GET_WAVES(run.args(), obj); });
     EXPECT_EQ(r.status, c.status);

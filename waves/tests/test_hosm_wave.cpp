@@ -133,7 +133,7 @@ TEST(HosmWaveSetUp, MetadataBlock) {
     run.in->X0_HOSM = 100.0f, run.in->Y0_HOSM = -20.0f, run.in->T0_HOSM = 30.0f;
     run.in->BETA(1) = 3.1415927f / 2.0f;
     run.in->NX_HOSM = 2;
-    kelvo::input::namelist_module.SEA_DEPTH = 0.3f;  // not compared with the file's depth
+    run.in->SEA_DEPTH = 0.3f;  // not compared with the file's depth
     w::IWave obj;
     auto r = run_case(std::string("hosm_wave_meta_") + c.name, [&] { w::GET_WAVES(run.hosm_args(), obj); });
     ASSERT_EQ(r.status, -1) << r.listing;

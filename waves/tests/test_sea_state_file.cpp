@@ -74,12 +74,12 @@ TEST(SeaStateFile, ComponentsInSolverUnits) {
 
 TEST(SeaStateFile, FiniteDepthAndSeveralComponents) {
   wave_run::Run run;
-  kelvo::input::namelist_module.SEA_DEPTH = 0.4f;  // 20 m
+  kelvo::waves::sea_module.SEA_DEPTH = 0.4f;  // 20 m
   auto a = sea_args(run);
   a.speedx = 0.1f;
   auto r = run_case("sea_depth", [&] { w::get_waves_airy(a); },
                     {{"wind.sea", sea("rad/s", "deg", "naut", "0.5 1 0 0\n0.7 1 90 0\n0.9 1 180 0\n")}});
-  kelvo::input::namelist_module.SEA_DEPTH = -1.0f;
+  kelvo::waves::sea_module.SEA_DEPTH = -1.0f;
   ASSERT_EQ(r.status, -1) << r.listing;
   const w::AiryState& s = w::airy_state;
   ASSERT_EQ(s.nwave, 3);

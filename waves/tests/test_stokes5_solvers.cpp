@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "input/kelvo_inp_items.hpp"
 #include "input/tests/run_helpers.hpp"
 #include "waves/stokes5_solvers.hpp"
 #include "waves/stokes5_terms.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace w = kelvo::waves;
 using kelvo::input::testing::run_case;
@@ -160,7 +160,7 @@ TEST(WavenumberNewton, SteepnessMeetsTheFifthOrderDispersion) {
   };
   // solver units: omega_n = sqrt(k) (C0 + C2 eps^2 + C4 eps^4) for eps = k a
   for (const Case c : {Case{-1.0f, 1.0f, 0.05f}, Case{2.0f, 0.8f, 0.05f}, Case{3.0f, 0.6f, 0.05f}}) {
-    kelvo::input::namelist_module.SEA_DEPTH = c.depth;
+    kelvo::waves::sea_module.SEA_DEPTH = c.depth;
     w::set_wavenumber_tolerance(1e-6f);
     w::set_wavenumber_parameters(9.81f, c.omega_n, c.a);
     const float eps = w::wavenumber_newton(c.omega_n * c.omega_n * c.a, w::wavenumber_residual,
@@ -185,10 +185,10 @@ TEST(WavenumberNewton, SteepnessMeetsTheFifthOrderDispersion) {
     }
   }
   // very shallow water: the series overflows on the way down, which is no steepness
-  kelvo::input::namelist_module.SEA_DEPTH = 0.5f;
+  kelvo::waves::sea_module.SEA_DEPTH = 0.5f;
   w::set_wavenumber_parameters(9.81f, 0.5f, 0.05f);
   EXPECT_EQ(w::wavenumber_newton(0.0125f, w::wavenumber_residual, w::wavenumber_residual_slope), -1.0f);
-  kelvo::input::namelist_module.SEA_DEPTH = -1.0f;
+  kelvo::waves::sea_module.SEA_DEPTH = -1.0f;
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "input/inslv.hpp"
 #include "input/tests/run_helpers.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -20,6 +19,7 @@
 #include "waves/swd_wave.hpp"
 #include "waves/tests/swd_file.hpp"
 #include "waves/tests/wave_run.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace w = kelvo::waves;
 namespace fs = std::filesystem;
@@ -121,7 +121,7 @@ TEST(SwdWaveSetUp, RefusalsWriteTheirLinesAndStop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SwdRun run(9, c.file, c.tmax);
-    kelvo::input::namelist_module.SEA_DEPTH = c.depth;
+    run.in->SEA_DEPTH = c.depth;
     w::IWave obj;
     auto r = run_case(std::string("swd_refuse_") + c.name, [&] { w::GET_WAVES(run.swd_args(), obj); });
     EXPECT_EQ(r.status, 0);
@@ -159,7 +159,7 @@ TEST(SwdWaveSetUp, MatchingDepthsAndDurationsAreAccepted) {
     SwdRun run(9, abs_file(std::string(c.name) + ".swd"), c.tmax);
     run.in->ALENGTH = c.alength;
     const float run_depth = c.run_depth != 0.0f ? c.run_depth : c.file_depth;
-    kelvo::input::namelist_module.SEA_DEPTH = run_depth > 0 ? run_depth / c.alength : -1.0f;
+    run.in->SEA_DEPTH = run_depth > 0 ? run_depth / c.alength : -1.0f;
     w::IWave obj;
     auto r = run_case(std::string("swd_accept_") + c.name, [&] { w::GET_WAVES(run.swd_args(), obj); });
     ASSERT_EQ(r.status, -1) << r.listing;
@@ -260,7 +260,7 @@ TEST(SwdWave, OperationsInSolverUnitsAgainstTheClosedForm) {
   run.in->X0_SWD = 2.0f, run.in->Y0_SWD = -0.3f;
   run.in->T0_SWD = static_cast<float>(1.5 * std::sqrt(kG / L));
   run.in->ILIN = 3;
-  kelvo::input::namelist_module.SEA_DEPTH = static_cast<float>(d / L);
+  run.in->SEA_DEPTH = static_cast<float>(d / L);
   w::IWave obj;
   auto r = run_case("swd_ops", [&] { w::GET_WAVES(run.swd_args(), obj); });
   ASSERT_EQ(r.status, -1) << r.listing;
@@ -325,8 +325,8 @@ TEST(SwdKinematicsSeries, SeriesOfOneComponentAgainstTheClosedForm) {
     run.in->X0_SWD = 2.0f;  // 100 m
     run.nstep = c.nstep;
     run.motion_unit = 31;
-    kelvo::input::inslv.mtn_input[0] = 0.3f, kelvo::input::inslv.mtn_input[1] = -0.2f;
-    kelvo::input::inslv.mtn_input[2] = c.zmtn;
+    run.in->mtn_input[0] = 0.3f, run.in->mtn_input[1] = -0.2f;
+    run.in->mtn_input[2] = c.zmtn;
     int exit_status = -1;
     auto r = run_case(std::string("swd_series_") + c.name, [&] {
       kelvo::fio::OpenSpec m;
@@ -391,9 +391,9 @@ TEST(SwdKinematicsSeries, FirstRecordEqualsModelNineAtTheStart) {
   const Airy wave{0.9, 2 * M_PI / 55, 0.0, 1.0, -1.0};
   write_file(deep_file(wave), "first.swd");
   {
-    kelvo::input::inslv.mtn_input[0] = 0.4f, kelvo::input::inslv.mtn_input[1] = 0.1f;
-    kelvo::input::inslv.mtn_input[2] = -0.05f;
     SwdRun series(-9, abs_file("first.swd"), 5.0f);
+    series.in->mtn_input[0] = 0.4f, series.in->mtn_input[1] = 0.1f;
+    series.in->mtn_input[2] = -0.05f;
     series.in->TSTEP = 0.1f, series.in->X0_SWD = 2.0f;
     series.nstep = 0;
     int exit_status = -1;

@@ -51,7 +51,7 @@ TEST(AirySetUp, ComponentFileInSolverUnitsWithItsTableRow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "MODE " << c.mode << " depth " << c.depth);
     wave_run::Run run;
-    kelvo::input::namelist_module.SEA_DEPTH = c.depth;
+    kelvo::waves::sea_module.SEA_DEPTH = c.depth;
     auto r = run_case("airy_file", [&] { w::get_waves_airy(file_args(run, "one.wav", c.mode)); },
                       {{"one.wav", "1\n10.0 1.0 30.0 0.0\n"}});
     ASSERT_EQ(r.status, -1) << r.listing;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <functional>
 
-#include "input/kelvo_inp_items.hpp"
+#include "waves/wave_inputs.hpp"
 #include "waves/wave_record_transforms.hpp"
 
 namespace w = kelvo::waves;
@@ -96,7 +96,7 @@ TEST(RecordPadding, ZerosAroundTheRecordOnItsGrid) {
 }
 
 TEST(RecordDft, OneComponentOnTheGridComesBackAlone) {
-  kelvo::input::namelist_module.SEA_DEPTH = -1.0f;
+  kelvo::waves::sea_module.SEA_DEPTH = -1.0f;
   const int n = 64, j0 = 5;
   const double dt = 0.5, a = 0.7, w0 = 2 * kPi * j0 / (n * dt);
   struct Case {
@@ -130,7 +130,7 @@ TEST(RecordDft, PhaseAtTheWaveFrameOriginAndFiniteDepth) {
   const int n = 128, j0 = 9;
   const double dt = 0.25, w0 = 2 * kPi * j0 / (n * dt), x0 = 12.0;
   for (const float depth : {-1.0f, 3.0f}) {
-    kelvo::input::namelist_module.SEA_DEPTH = depth;
+    kelvo::waves::sea_module.SEA_DEPTH = depth;
     double k = w0 * w0 / 9.81;  // the dispersion root at depth 3 by Newton's method
     for (int it = 0; it < 100 && depth > 0; ++it)
       k -= (9.81 * k * std::tanh(3 * k) - w0 * w0) / (9.81 * std::tanh(3 * k) + 9.81 * 3 * k / std::pow(std::cosh(3 * k), 2));
@@ -140,7 +140,7 @@ TEST(RecordDft, PhaseAtTheWaveFrameOriginAndFiniteDepth) {
     EXPECT_NEAR(s.k(j0), k, 1e-5 * k) << depth;
     EXPECT_NEAR(phase_diff(s.eps(j0), 0.3), 0.0, 2e-4) << depth;
   }
-  kelvo::input::namelist_module.SEA_DEPTH = -1.0f;
+  kelvo::waves::sea_module.SEA_DEPTH = -1.0f;
 }
 
 TEST(RecordDft, NyquistTermAndFourierSum) {

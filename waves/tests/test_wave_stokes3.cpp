@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "input/kelvo_inp_items.hpp"
 #include "input/tests/run_helpers.hpp"
 #include "waves/get_waves.hpp"
 #include "waves/tests/wave_checks.hpp"
 #include "waves/tests/wave_run.hpp"
+#include "waves/wave_inputs.hpp"
 #include "waves/wave_stokes3.hpp"
 
 namespace w = kelvo::waves;
@@ -105,7 +105,7 @@ TEST(Stokes3, PointsAboveTheMeanLevelTakeTheSurfaceValuesWithWaveZ) {
   const w::Point up = {0.2f, 0.0f, 0.05f}, surf = {0.2f, 0.0f, 0.0f};
   const float t = 0.4f;
   for (const bool wave_z : {true, false}) {
-    kelvo::input::namelist_module.WAVE_Z = wave_z;
+    kelvo::waves::sea_module.WAVE_Z = wave_z;
     float vu[3], vs[3], au[3], as[3], pu, ps, vd[3];
     w::iwave_vel(vu, up, t, obj);
     w::iwave_vel(vs, surf, t, obj);
@@ -121,7 +121,7 @@ TEST(Stokes3, PointsAboveTheMeanLevelTakeTheSurfaceValuesWithWaveZ) {
     EXPECT_NEAR(pu, grow * ps, 1e-6f);
     EXPECT_NEAR(w::iwave_phi(up, t, obj), grow * w::iwave_phi(surf, t, obj), 1e-6f);
   }
-  kelvo::input::namelist_module.WAVE_Z = true;
+  kelvo::waves::sea_module.WAVE_Z = true;
 }
 
 TEST(Stokes3, EveryResultIsZeroBeforeTheFirstRamp) {

@@ -12,14 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "input/inslv.hpp"
-#include "input/kelvo_inp_items.hpp"
 #include "input/tests/run_helpers.hpp"
 #include "platform/stop.hpp"
 #include "platform/tests/scratch_root.hpp"
 #include "waves/get_waves.hpp"
 #include "waves/tests/wave_checks.hpp"
 #include "waves/tests/wave_run.hpp"
+#include "waves/wave_inputs.hpp"
 #include "waves/wave_stokes5.hpp"
 
 namespace w = kelvo::waves;
@@ -96,7 +95,7 @@ kelvo::input::testing::CaseRun set_up(const std::string& name, const Wave& wv, w
   run.component(1, static_cast<float>(2 * M_PI / wv.T * std::sqrt(alength / kG)), static_cast<float>(wv.H / 2 / alength),
                 beta, 0.0f);
   run.npts = 2, run.nhalf = 2;
-  kelvo::input::namelist_module.SEA_DEPTH = static_cast<float>(wv.d / alength);
+  run.in->SEA_DEPTH = static_cast<float>(wv.d / alength);
   return run_case(name, [&] { w::GET_WAVES(run.args(), obj); });
 }
 
@@ -111,7 +110,7 @@ void put_wave(double k, double a, double d) {
   s = w::Stokes5State();
   s.k = static_cast<float>(k), s.a = s.a_r = static_cast<float>(a);
   s.eps = s.k * s.a;
-  kelvo::input::namelist_module.SEA_DEPTH = static_cast<float>(d);
+  kelvo::waves::sea_module.SEA_DEPTH = static_cast<float>(d);
   s.omega = 1.0f;
   w::stokes5_phase_speed();
   s.omega = s.c_e * s.k;  // no current
@@ -302,7 +301,7 @@ TEST(Stokes5, WaveFileIsReadInSecondsAndMetres) {
     run.in->IWAVE_FILE = "stokes5.wav";
     run.in->MODE = c.mode;
     run.in->ALENGTH = c.alength;
-    kelvo::input::namelist_module.SEA_DEPTH = c.depth;
+    run.in->SEA_DEPTH = c.depth;
     w::IWave obj;
     const float amp_read = c.mode == 5 ? 2.0f : 1.0f;
     auto r = run_case(std::string("stokes5_file_") + c.name, [&] { w::GET_WAVES(run.args(), obj); },
@@ -440,8 +439,8 @@ SeriesRun series(const std::string& name, const Wave& wv, float alength, const f
                 0.0f, 0.0f);
   // the mesh-frame point differs from the input point
   run.in->XMTN = 7.0f, run.in->YMTN = -3.0f, run.in->ZMTN = 1.0f;
-  for (int i = 0; i < 3; ++i) kelvo::input::inslv.mtn_input[i] = mtn[i] / alength;
-  kelvo::input::namelist_module.SEA_DEPTH = static_cast<float>(wv.d / alength);
+  for (int i = 0; i < 3; ++i) run.in->mtn_input[i] = mtn[i] / alength;
+  run.in->SEA_DEPTH = static_cast<float>(wv.d / alength);
   w::IWave obj;
   out.run = run_case(name, [&] {
     try {
@@ -506,7 +505,7 @@ TEST(Stokes5Series, FileThatCannotBeWrittenFailsTheRun) {
   wave_run::Run run;
   run.in->IWAVE_MODEL = -5;
   run.component(1, static_cast<float>(2 * M_PI / 8.0 / std::sqrt(kG)), 1.0f, 0.0f, 0.0f);
-  kelvo::input::namelist_module.SEA_DEPTH = 30.0f;
+  run.in->SEA_DEPTH = 30.0f;
   w::IWave obj;
   bool normal = true;
   auto r = run_case("stokes5_series_blocked", [&] {

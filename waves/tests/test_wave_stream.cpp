@@ -417,7 +417,7 @@ TEST(StreamWaveGetWaves, SeriesRunAndModelSeven) {
     run.in->IWAVE_MODEL = model;
     run.in->ALENGTH = 10.0f;
     run.in->NORDER = 12;
-    kelvo::input::namelist_module.SEA_DEPTH = 3.0f;
+    run.in->SEA_DEPTH = 3.0f;
     const float om = static_cast<float>(2 * kPi / 10.0 * std::sqrt(10.0 / 9.81));
     run.component(1, om, 0.25f, 0.0f, 0.0f);
     w::IWave obj;

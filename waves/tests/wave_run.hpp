@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the wave-object tests: a solver input with no wave file named, the input
+// Shared by the wave-object tests: wave input items with no wave file named, the input
 // components' derived arrays, the arguments of GET_WAVES over them, and the listing's lines.
 #include <gtest/gtest.h>
 
@@ -9,24 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "input/kelvo_inp_items.hpp"
 #include "waves/get_waves.hpp"
+#include "waves/wave_inputs.hpp"
 
 namespace wave_run {
 
 struct Run {
-  std::unique_ptr<kelvo::input::KelvoInp> in = std::make_unique<kelvo::input::KelvoInp>();
+  std::unique_ptr<kelvo::waves::WaveInputs> in = std::make_unique<kelvo::waves::WaveInputs>();
   kelvo::FArray<float, 1> omega{1000}, omega_e{1000}, k{1000};
   int npts = 0, nhalf = 0, noff = 0, noff_alloc = 0, nstep = 0, motion_unit = 0;
   Run() {
     for (std::string* f : {&in->IWAVE_FILE, &in->IWAVELEV_FILE, &in->IWAVELEVTAVI_FILE, &in->IVANTORSEA_FILE,
-                           &in->FILE_TAVIWAVEHEADING, &in->FILEMOT})
+                           &in->FILE_TAVIWAVEHEADING})
       f->assign(1, '0');
     in->GRAV = 9.81f;
     in->ALENGTH = 100.0f;
     in->DENSITY = 1025.0f;
-    kelvo::input::namelist_module.SEA_DEPTH = -1.0f;
-    kelvo::input::namelist_module.WAVE_Z = true;
+    in->SEA_DEPTH = -1.0f;
+    in->WAVE_Z = true;
+    kelvo::waves::sea_module = {in->SEA_DEPTH, in->WAVE_Z};  // for the routines called without GET_WAVES
   }
   // Component j of the input lists (solver units, deep water: k = omega^2).
   void component(int j, float om, float amp, float beta, float phase) {

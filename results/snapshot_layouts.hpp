@@ -5,7 +5,7 @@
 // where noted.
 #include <string_view>
 
-namespace kelvo::stru::snapshot_layout {
+namespace kelvo::results::snapshot_layout {
 
 // File names: prefix + name + extension.
 inline constexpr std::string_view RESULT_NAME = "G1";
@@ -45,4 +45,4 @@ inline constexpr int BELOAD1_WORDS = 17, BNLOAD_WORDS = 13, LOAD_LENGTH_WORD = 1
 // forces * m s, node number (integer).
 inline constexpr int SECTION_LINE_REALS = 5, NODE_LINE_REALS = 3;
 
-}  // namespace kelvo::stru::snapshot_layout
+}  // namespace kelvo::results::snapshot_layout

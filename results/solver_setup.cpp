@@ -1,4 +1,4 @@
-#include "stru/solver_setup.hpp"
+#include "results/solver_setup.hpp"
 
 #include <algorithm>
 #include <new>
@@ -11,7 +11,7 @@
 #include "platform/fio.hpp"
 #include "services/text.hpp"
 
-namespace kelvo::stru {
+namespace kelvo::results {
 
 SolverSetup solver_setup;
 
@@ -227,4 +227,4 @@ void READ_SOLVER_SETUP(int& status) {
   status = read_particulars(s);
 }
 
-}  // namespace kelvo::stru
+}  // namespace kelvo::results

@@ -15,6 +15,7 @@
 #include "input/tests/run_helpers.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "solver/wave_inputs.hpp"
 #include "waves/get_waves.hpp"
 #include "waves/hosm_wave.hpp"
 #include "waves/tests/hosm_file.hpp"
@@ -61,8 +62,9 @@ Result run_solver_waves(const std::string& name, const std::string& wave_items) 
       InslvContext c{6, 6, *in, {}};
       c.gyration = &gyration;
       INSLV_RIGID(c);
-      if (!w::waves_requested(*in)) return;
-      w::GetWavesArgs a{74, 6, 91, 0, *in, inslv.wave_omega, inslv.wave_omega_e, inslv.wave_k};
+      const w::WaveInputs inputs = kelvo::solver::wave_inputs(*in);
+      if (!w::waves_requested(inputs)) return;
+      w::GetWavesArgs a{74, 6, 91, 0, inputs, inslv.wave_omega, inslv.wave_omega_e, inslv.wave_k};
       a.npts = 10, a.nhalf = 10;
       a.nstep = static_cast<int>((in->TMAX + 0.1f * in->TSTEP) / in->TSTEP);
       a.tmax_read = tmax_read;

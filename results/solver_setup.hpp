@@ -7,7 +7,7 @@
 
 #include "platform/farray.hpp"
 
-namespace kelvo::stru {
+namespace kelvo::results {
 
 inline constexpr int SETUP_FILE_UNIT = 11;  // each of the three files in turn
 inline constexpr int SETUP_LOG_UNIT = 7;    // the echo of the solver's input
@@ -66,4 +66,4 @@ void READ_SOLVER_INPUT(int& status);
 // on the listing that names the file, the line and what was expected.
 void READ_SOLVER_SETUP(int& status);
 
-}  // namespace kelvo::stru
+}  // namespace kelvo::results

@@ -12,9 +12,9 @@
 #include "platform/tests/scratch_files.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
-#include "stru/solver_setup.hpp"
+#include "results/solver_setup.hpp"
 
-namespace kelvo::stru {
+namespace kelvo::results {
 namespace {
 
 namespace fs = std::filesystem;
@@ -241,4 +241,4 @@ TEST_F(SolverSetupRead, FailuresGiveTheirStatus) {
 }
 
 }  // namespace
-}  // namespace kelvo::stru
+}  // namespace kelvo::results
