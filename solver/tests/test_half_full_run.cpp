@@ -5,8 +5,8 @@
 // condition. The half model carries the symmetric and the antisymmetric problem, so its force and
 // motion series must be those of the full model. The two meshes have the same hull panels
 // mirrored; the free surface of the starboard side is the port block turned about the vertical
-// axis, which moves its nodes by less than 1e-3 of their distance from the hull: a tolerance of
-// 1e-3 of each column's largest value covers that.
+// axis, whose nodes lie up to 0.14 m (less than 1e-3 of their distance from the midship point)
+// from the mirror images of the port nodes: a tolerance of 1e-3 of each column's largest value.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,9 +163,12 @@ TEST_F(HalfFullRun, TheHalfModelGivesTheFullModelsForcesAndMotionsInAnObliqueWav
     std::string items;
   };
   const std::vector<Case> cases = {
-      {"nonlinear convective terms", "ILIN_SURF = 3, IWAVE_MODEL = 3, AMPLTD(1) = 0.5"},
+      {"nonlinear convective terms", "ILIN = 3, ILIN_SURF = 3, IWAVE_MODEL = 3, AMPLTD(1) = 0.5"},
+      {"linear wave of its own routines", "ILIN = 3, ILIN_SURF = 1, IWAVE_MODEL = 1, AMPLTD(1) = 0.5"},
       {"stream-function wave, kinematics at the incident surface",
        "ILIN = 3, ILIN_SURF = 4, IWAVE_MODEL = 7, AMPLTD(1) = 1.0, SEA_DEPTH = 50.0"},
+      {"stream-function wave, kinematics at the disturbed surface",
+       "ILIN = 3, ILIN_SURF = 5, IWAVE_MODEL = 7, AMPLTD(1) = 1.0, SEA_DEPTH = 50.0"},
       {"stream-function terms", "ILIN = 3, ILIN_SURF = 6, IWAVE_MODEL = 7, AMPLTD(1) = 1.0, SEA_DEPTH = 50.0"},
   };
   for (const Case& c : cases) {
