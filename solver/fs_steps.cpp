@@ -448,6 +448,9 @@ V3 stream_dvel(const FsStepArgs& a, const V3& p) {
 }
 
 // Stream-function term tau of option 6 at the point of entry e with elevation Z and gradient G.
+// On a half model the mirror entry (e > ntot) holds the wave at the mirror point itself, while
+// G and the steady flow of q are the mirror image's (their y components turn sign at the mirror
+// point): G_y (Vy - u_y - bvy) there is G[1] (fvy + u_y - bvy).
 float kin_tau(const FsStepArgs& a, int q, int e, float Z, V2 G) {
   const FsStepSources& w = src(a);
   const V3 p = point(e);
@@ -455,8 +458,9 @@ float kin_tau(const FsStepArgs& a, int q, int e, float Z, V2 G) {
   const float pxx = w.phixx_stream(p[0], p[1], p[2], a.t);
   const V2 s = w.stored_slope(e);
   const V3 u = w.stored_vel(e);
+  const float uy = e > arrays.ntot ? -u[1] : u[1];
   return Z * (pxx - (s[0] * d[0] + s[1] * d[1])) + G[0] * (arrays.fvx(q) - u[0] - arrays.bvx(q)) +
-         G[1] * (arrays.fvy(q) - u[1] - arrays.bvy(q));
+         G[1] * (arrays.fvy(q) - uy - arrays.bvy(q));
 }
 
 // Fills the incident slope vectors of the kinematic step.

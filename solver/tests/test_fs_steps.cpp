@@ -592,22 +592,42 @@ struct MirroredWave : FsStepSources {
   }
   float phieta(float x, float y, float z, float) const override { return f_ph(x, ys(y), z); }
   std::array<float, 3> vel_nonlin(float x, float y, float z, float t) const override { return lin_uvw(x, y, z, t); }
+  // the stream-function wave's z derivative of the velocity, its acceleration and phi_xx: the y
+  // components odd in y, the others and phi_xx even
+  static std::array<float, 3> f_dv(double x, double y, double z) {
+    return {static_cast<float>(0.2 + 0.05 * x - 0.03 * y + 0.1 * z),
+            static_cast<float>(-0.1 + 0.04 * x + 0.06 * y - 0.05 * z),
+            static_cast<float>(0.05 - 0.02 * x + 0.07 * y + 0.02 * z)};
+  }
+  std::array<float, 3> dvel_stream(float x, float y, float z, float) const override {
+    const auto d = f_dv(x, ys(y), z);
+    return {d[0], fy(d[1]), d[2]};
+  }
+  std::array<float, 3> acc_stream(float x, float y, float z, float) const override {
+    const double yy = ys(y);
+    return {static_cast<float>(0.1 * x), fy(static_cast<float>(0.2 - 0.1 * yy)),
+            static_cast<float>(0.3 + 0.05 * x + 0.08 * yy - 0.1 * z)};
+  }
+  float phixx_stream(float x, float y, float z, float) const override {
+    return static_cast<float>(-0.15 + 0.03 * x + 0.05 * ys(y) + 0.02 * z);
+  }
 };
 
 // The half model (isym 1) against the full model for every nonlinear option of both steps and
 // the wave models of distinct paths (0 the input components, 1 the stored entries of the wave
-// object, 6 and 7 the kinematics at the incident surface), in oblique waves with surge, sway,
-// heave, roll, pitch and yaw velocities and displacements of the frame, the incident convective
-// terms and the moving-frame terms on: the symmetric plus the antisymmetric problem give the step
-// of the same sheet as a full model with the fields of y >= 0, their difference the step of the
-// full model with the mirror image of the fields of y <= 0.
+// object, 6 and 7 the kinematics at the incident surface, 7 with option 6 the stream-function
+// terms), in oblique waves with surge, sway, heave, roll, pitch and yaw velocities and
+// displacements of the frame, the incident convective terms and the moving-frame terms on: the
+// symmetric plus the antisymmetric problem give the step of the same sheet as a full model with
+// the fields of y >= 0, their difference the step of the full model with the mirror image of the
+// fields of y <= 0.
 TEST_F(FsStepsTest, HalfModelMatchesTheFullModelForEveryNonlinearOption) {
   struct Case {
     int ilin_surf, model, ischeme;
   };
   const std::vector<Case> cases = {{0, 0, 1}, {0, 1, 2}, {1, 0, 1}, {1, 1, 2}, {2, 0, 2}, {2, 1, 1}, {3, 0, 1},
                                    {3, 1, 2}, {4, 0, 1}, {4, 1, 2}, {4, 6, 1}, {4, 7, 2}, {5, 6, 1}, {5, 7, 2},
-                                   {5, 1, 1}};
+                                   {5, 1, 1}, {6, 7, 1}, {6, 7, 2}};
   const auto flow = [](int q, float& fvx, float& fvy, float& bvx, float& bvy) {
     fvx = 0.9f + 0.001f * static_cast<float>(q);
     fvy = 0.02f;
