@@ -123,11 +123,12 @@ std::vector<OptionCase> option_cases() {
       {"SteadyFlow3AtSpeed", "SPEEDX = 5.0, IFSBC = 3", "SPEEDX = 5.0, IFSBC = 3, " + kHeld, "0.5", {}, "", "", held},
       {"SteadyFlow4", "", "IFSBC = 4, MSTEADY = 0, " + kHeld, "0.5", {}, "", "", held},
       // the free-surface conditions
-      {"FreeSurface1", "", "ILIN_SURF = 1, " + kWave, "1.0", {}, "", "", {}},
-      {"FreeSurface2", "", "ILIN_SURF = 2, " + kWave, "1.0", {}, "", "", {}},
-      {"FreeSurface3", "", "ILIN_SURF = 3, " + kWave, "1.0", {}, "", "", {}},
-      {"FreeSurface4", "", "ILIN_SURF = 4, " + kWave, "1.0", {}, "", "", {}},
-      {"FreeSurface5", "", "ILIN_SURF = 5, " + kWave, "1.0", {}, "", "", {}},
+      {"FreeSurface1", "", "ILIN = 3, ILIN_SURF = 1, " + kWave, "1.0", {}, "", "", {}},
+      {"FreeSurface2", "", "ILIN = 3, ILIN_SURF = 2, " + kWave, "1.0", {}, "", "", {}},
+      {"FreeSurface3", "", "ILIN = 3, ILIN_SURF = 3, " + kWave, "1.0", {}, "", "", {}},
+      {"FreeSurface4", "", "ILIN = 3, ILIN_SURF = 4, " + kWave, "1.0", {}, "", "", {}},
+      {"FreeSurface5StreamWave", "", "ILIN = 3, ILIN_SURF = 5, IWAVE_MODEL = 7, AMPLTD(1) = 1.0, SEA_DEPTH = 50.0",
+       "1.0", {}, "", "", {}},
       {"FreeSurface6StreamWave", "", "ILIN = 3, ILIN_SURF = 6, IWAVE_MODEL = 7, AMPLTD(1) = 1.0, SEA_DEPTH = 50.0",
        "1.0", {}, "", "", {}},
       // the wave models the inputs can feed without wave files
