@@ -666,21 +666,22 @@ TEST_F(FsStepsTest, HalfModelMatchesTheFullModelForEveryNonlinearOption) {
             }
           };
           float dummy = 0;
-          auto anti_of = [&](float& a) -> float& { return side == 0 ? a : dummy; };
+          // the antisymmetric entry, reached only on the half model (a full model's arrays have one)
+          auto anti_of = [&](auto& a, auto... at) -> float& { return side == 0 ? a(at...) : dummy; };
           for (int l = 3; l <= 5; ++l) {
-            both(f_zeta(x, y) / 64, f_zeta(x, ym) / 64, arrays.zeta_coef(l, q), anti_of(arrays.zeta_coef_a(l, q)),
+            both(f_zeta(x, y) / 64, f_zeta(x, ym) / 64, arrays.zeta_coef(l, q), anti_of(arrays.zeta_coef_a, l, q),
                  false);
-            both(f_phi(x, y) / 64, f_phi(x, ym) / 64, arrays.phi_coef(l, q), anti_of(arrays.phi_coef_a(l, q)), false);
-            both(0.5 * f_zeta(x, y), 0.5 * f_zeta(x, ym), arrays.zeta_val(l, q), anti_of(arrays.zeta_val_a(l, q)),
+            both(f_phi(x, y) / 64, f_phi(x, ym) / 64, arrays.phi_coef(l, q), anti_of(arrays.phi_coef_a, l, q), false);
+            both(0.5 * f_zeta(x, y), 0.5 * f_zeta(x, ym), arrays.zeta_val(l, q), anti_of(arrays.zeta_val_a, l, q),
                  false);
           }
-          both(f_phi(x, y), f_phi(x, ym), arrays.phi_val(4, q), anti_of(arrays.phi_val_a(4, q)), false);
-          both(f_w(x, y), f_w(x, ym), arrays.phin_val(4, q), anti_of(arrays.phin_val_a(4, q)), false);
-          both(0.01 * x, 0.01 * x, arrays.inc_conv(4, q), anti_of(arrays.inc_conv_a(4, q)), false);
+          both(f_phi(x, y), f_phi(x, ym), arrays.phi_val(4, q), anti_of(arrays.phi_val_a, 4, q), false);
+          both(f_w(x, y), f_w(x, ym), arrays.phin_val(4, q), anti_of(arrays.phin_val_a, 4, q), false);
+          both(0.01 * x, 0.01 * x, arrays.inc_conv(4, q), anti_of(arrays.inc_conv_a, 4, q), false);
           const auto vp = f_vel(x, y), vm = f_vel(x, ym);
-          both(vp[0], vm[0], arrays.surf_vel(5, 1, q), anti_of(arrays.surf_vel_a(5, 1, q)), false);
-          both(vp[1], vm[1], arrays.surf_vel(5, 2, q), anti_of(arrays.surf_vel_a(5, 2, q)), true);
-          both(0.02 + 0.1 * y, 0.02 - 0.1 * y, arrays.surf_vel(5, 3, q), anti_of(arrays.surf_vel_a(5, 3, q)), false);
+          both(vp[0], vm[0], arrays.surf_vel(5, 1, q), anti_of(arrays.surf_vel_a, 5, 1, q), false);
+          both(vp[1], vm[1], arrays.surf_vel(5, 2, q), anti_of(arrays.surf_vel_a, 5, 2, q), true);
+          both(0.02 + 0.1 * y, 0.02 - 0.1 * y, arrays.surf_vel(5, 3, q), anti_of(arrays.surf_vel_a, 5, 3, q), false);
           arrays.fs_damp(q) = i > 4 ? 0.4f : 0.0f;
           arrays.bbern(q) = static_cast<float>(0.01 * x);
           // mode terms by point: a symmetric mode (odd k) is even in y, an antisymmetric one odd;
