@@ -56,17 +56,20 @@ struct Sample {
   float h, u, dtmax;
 };
 
-Sample state(float h, float u, float c, float m) { return {h, u, m / (c + std::fabs(u))}; }
+// The largest stable step of a sample, m / (c + |u|): none for water at rest on a dry bed.
+float step_limit(float m, float speed) { return speed > 0.0f ? m / speed : GRN_HUGE; }
+
+Sample state(float h, float u, float c, float m) { return {h, u, step_limit(m, c + std::fabs(u))}; }
 
 // The left fan at x/t = s: u = 2/3 (uL/2 + cL + s), c = 1/3 (2 cL + uL - s).
 Sample left_fan(float uL, float cL, float s, float g, float m, float k2, float k1) {
   const float u = k2 * (0.5f * uL + cL + s), c = k1 * (2.0f * cL + uL - s);
-  return {c * c / g, u, m / (std::fabs(u) + c)};
+  return {c * c / g, u, step_limit(m, std::fabs(u) + c)};
 }
 
 Sample right_fan(float uR, float cR, float s, float g, float m) {
   const float u = 0.6666666f * (0.5f * uR - cR + s), c = 0.3333333f * (2.0f * cR - uR + s);
-  return {c * c / g, u, m / (std::fabs(u) + c)};
+  return {c * c / g, u, step_limit(m, std::fabs(u) + c)};
 }
 
 }  // namespace

@@ -275,9 +275,11 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
       }
     };
   }
+  // The pass's bindings keep references to the base flow: it lives until the pressure step is done.
+  FArray<float, 2> base_flow;
   GreenwaterPass green;
   if (items.INCLUDE_GREENWATER && items.ILIN != 0) {
-    const FArray<float, 2> base_flow = greenwater_base_flow(m.bvx, m.bvy);
+    base_flow = greenwater_base_flow(m.bvx, m.bvy);
     GreenwaterPassInputs gin{
         level, t, h.sdis, h.svel, h.sacc, h.x0tvg, h.y0tvg, att.EUL, att.EULT, panel_model::kinematics.xct_pos, g.xct,
         base_flow,

@@ -3,6 +3,7 @@
 // dam breaks onto wet and dry beds, still water, a wall reflection, colliding and parting streams.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <string>
 
@@ -129,6 +130,24 @@ TEST(GreenwaterRiemann, CasesWithKnownValues) {
     else
       EXPECT_EQ(dtmax, static_cast<float>(c.dtmax)) << c.name;
   }
+}
+
+// Faces of a deck at rest (both cells dry, or still water onto a dry cell) are sampled without
+// dividing by zero: a run halts on the first division by zero.
+TEST(GreenwaterRiemann, StillAndDryCellsRaiseNoFloatingPointException) {
+  struct Case {
+    const char* name;
+    float hR, uR, hL, uL;
+  };
+  const Case cases[] = {{"both dry", 0.0f, 0.0f, 0.0f, 0.0f}, {"water left, dry right", 0.0f, 0.0f, 0.5f, 0.0f}};
+  for (const Case& c : cases)
+    for (const float xi : {-0.4f, 0.0f, 0.4f}) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      float h = -1, u = -1, dtmax = -1;
+      GREENWATER_RIEMANN(xi, 9.81f, 1.0f, 0.1f, c.hR, c.uR, c.hL, c.uL, h, u, dtmax);
+      EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO | FE_INVALID), 0) << c.name << " at " << xi;
+      EXPECT_TRUE(std::isfinite(h) && std::isfinite(u) && dtmax > 0) << c.name << " at " << xi;
+    }
 }
 
 TEST(GreenwaterRiemann, DryBedFanFollowsTheRitterProfile) {
