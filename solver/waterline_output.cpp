@@ -47,7 +47,8 @@ void WATERLINE_ELEVATION(const WaterlineElevationArgs& a) {
     s.step_values[4] = h;
     float corr = 0.0f;
     if (a.ILIN == 0 && a.total_pressure && a.term_a && a.term_b)
-      corr = (inc - h) + (*a.total_pressure)(s.iunk) - (*a.term_a)(s.ipanel) - (*a.term_b)(s.ipanel);
+      // the pressure terms are kept per wet body panel, in the order of the body panel list
+      corr = (inc - h) + (*a.total_pressure)(s.iunk) - (*a.term_a)(s.ilist) - (*a.term_b)(s.ilist);
     s.step_values[5] = corr;
   }
 }

@@ -174,7 +174,8 @@ TEST(WaterlineElevation, ElevationsAndBodyDisplacementByHand) {
     s.weight1 = 0.25f;
     s.weight2 = 0.75f;
     s.iunk = 3;
-    s.ipanel = 2;
+    s.ipanel = 7;  // the panel number among all panels; the terms are kept per body panel list entry
+    s.ilist = 2;
     set_waterline({s});
     Motion m;
     m.sdis(4, 3) = 0.1f;   // the level of the call
