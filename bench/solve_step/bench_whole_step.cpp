@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -110,7 +111,8 @@ bool run(const fs::path& dir, const std::string& program, const std::string& arg
 }
 
 // Bytes per second of a[i] = b[i] + s c[i] (12 bytes an element) on `threads` threads, the best
-// of three passes over arrays far larger than the caches.
+// of four passes over arrays far larger than the caches, inside one parallel region (the passes
+// between barriers: the time the team takes to wake, which the wait policy sets, is left out).
 double triad(int threads) {
   static std::vector<float> a, b, c;
   const std::size_t n = std::size_t(1) << 25;
@@ -119,16 +121,20 @@ double triad(int threads) {
     b.assign(n, 1.0f);
     c.assign(n, 2.0f);
   }
-  double bw = 0;
-  for (int rep = 0; rep < 3; ++rep) {
-    const double s = seconds([&] {
-#pragma omp parallel for schedule(static) num_threads(threads)
-      for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(n); ++i) a[i] = b[i] + 0.5f * c[i];
-    });
-    benchmark::DoNotOptimize(a.data());
-    bw = std::max(bw, 12.0 * double(n) / s);
+  double best = 1e300;
+#pragma omp parallel num_threads(threads)
+  for (int rep = 0; rep < 5; ++rep) {
+    std::chrono::steady_clock::time_point t0;
+#pragma omp barrier
+#pragma omp master
+    t0 = std::chrono::steady_clock::now();
+#pragma omp for schedule(static)
+    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(n); ++i) a[i] = b[i] + 0.5f * c[i];
+#pragma omp master
+    if (rep > 0) best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
-  return bw;
+  benchmark::DoNotOptimize(a.data());
+  return 12.0 * double(n) / best;
 }
 
 // The unknowns of one problem: the coefficient counts of the sheets in the grid table of the
