@@ -432,8 +432,9 @@ namespace {
 // partial sums, tile by tile as the threads come free, the rows of the next block first. The
 // next diagonal block waits only for those first tiles (and for every tile of the step before),
 // so it is solved while the rest of the step streams on; the steps take turns between two sets
-// of partial sums. Each thread that takes a tile solves the diagonal block on its own copy (the
-// same bits on every thread) unless it was filed already; the first thread at a step files it.
+// of partial sums. The first thread at a step solves the diagonal block and files it; the
+// others take tiles of the other systems of the call meanwhile (or wait), then a copy of the
+// filed solution: one solve, not one per thread, lies on the path of the step.
 struct Sweep {
   int n = 0, nrhs = 0, lda = 0;
   const float* a = nullptr;
@@ -564,10 +565,9 @@ void solve_diagonal_block(const Sweep& s, const StepTiles& t, std::vector<float>
 }
 
 // One move of the calling thread in one system, never waiting: it takes the step's diagonal
-// block solution (the first thread at the step solves and files it; with one right-hand side
-// every thread solves it on its own copy, the same bits on each, rather than wait), then one
-// tile, or passes on to the next step once every tile is handed out. Blocked: the block's rows
-// are not complete yet, or another thread is solving the block.
+// block solution (the first thread at the step solves and files it, the others copy it once
+// filed), then one tile, or passes on to the next step once every tile is handed out. Blocked:
+// the block's rows are not complete yet, or another thread is solving the block.
 StepProgress try_step(PanelSolve& q, ThreadStep& me) {
   if (me.step >= 2 * q.nb) return StepProgress::finished;
   const bool back = me.step >= q.nb;
@@ -605,9 +605,8 @@ StepProgress try_step(PanelSolve& q, ThreadStep& me) {
         return StepProgress::blocked;
       }
       const bool filer = !filed && steps.filed[u].exchange(1, std::memory_order_acq_rel) == 0;
-      // several right-hand sides: the library's triangular solve packs the block first, too much
-      // to repeat on every thread
-      if (!filer && s.nrhs > 1) return StepProgress::blocked;
+      // another thread solves the block: a second solve would only add to the work of the step
+      if (!filer) return StepProgress::blocked;
       solve_diagonal_block(s, t, me.x);
       me.have_x = true;
       if (filer) {
