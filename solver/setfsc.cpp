@@ -358,6 +358,11 @@ int fs_dss_solve(int h, std::span<double> x) {
   return fs_matrices.FS_DSS_HANDLES.H[h - 1].solve(x);
 }
 
+int fs_dss_solve(int h, std::span<double> x, int nrhs) {
+  if (h < 1 || h > 3) return sparse::kInvalid;
+  return fs_matrices.FS_DSS_HANDLES.H[h - 1].solve(x, nrhs);
+}
+
 void fs_dss_error(int lis, int code) {
   fio::Writer w(lis, "*");
   w << std::string_view("MKL_DSS Solver returned error code ") << code;

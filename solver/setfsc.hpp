@@ -121,6 +121,9 @@ void SETFSC(const SetfscArgs& a);
 // Solves with handle h (1 H1, 2 H2, 3 H3): x holds the right-hand side on entry (nfstot
 // values) and the solution on return. Returns the sparse solver's status (0 success).
 [[nodiscard]] int fs_dss_solve(int h, std::span<double> x);
+// The same for nrhs right-hand sides of nfstot values one after another in x, each with the
+// bits of its solve alone.
+[[nodiscard]] int fs_dss_solve(int h, std::span<double> x, int nrhs);
 // "MKL_DSS Solver returned error code " and the status on the listing, then the stop.
 [[noreturn]] void fs_dss_error(int lis, int code);
 // Releases H1, H2 and H3 in this order, each status tested at once (a non-zero one stops the
