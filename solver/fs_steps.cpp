@@ -294,7 +294,8 @@ void solve_rows(int lis, int h, FArray<float, 1>& known, FArray<float, 1>* known
   x.resize(static_cast<std::size_t>(nfs) * nrhs);
   for (int c = 0; c < nrhs; ++c) {
     const FArray<float, 1>& k = c == 0 ? known : *known_a;
-    for (int n = 1; n <= nfs; ++n) x[static_cast<std::size_t>(c) * nfs + static_cast<std::size_t>(n - 1)] = k(n);
+    double* xc = x.data() + static_cast<std::size_t>(c) * nfs;
+    for (int n = 1; n <= nfs; ++n) xc[n - 1] = k(n);
   }
   if (const int code = fs_dss_solve(h, std::span<double>(x.data(), x.size()), nrhs); code != 0) {
     fio::Writer w(lis, "*");
@@ -304,7 +305,8 @@ void solve_rows(int lis, int h, FArray<float, 1>& known, FArray<float, 1>* known
   }
   for (int c = 0; c < nrhs; ++c) {
     FArray<float, 1>& k = c == 0 ? known : *known_a;
-    for (int n = 1; n <= nfs; ++n) k(n) = static_cast<float>(x[static_cast<std::size_t>(c) * nfs + static_cast<std::size_t>(n - 1)]);
+    const double* xc = x.data() + static_cast<std::size_t>(c) * nfs;
+    for (int n = 1; n <= nfs; ++n) k(n) = static_cast<float>(xc[n - 1]);
   }
 }
 

@@ -147,7 +147,8 @@ void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, c
       products.push_back(square_product(q.ntot, q.p.bvp_fact->data(), q.p.bvp_sol->data(), w[i].data()));
     }
     dense::column_products(products, threads);
-    for (std::size_t i = 0; i < problems.size(); ++i) std::copy(w[i].begin(), w[i].end(), problems[i].p.bvp_sol->data());
+    for (std::size_t i = 0; i < problems.size(); ++i)
+      std::copy(w[i].begin(), w[i].end(), problems[i].p.bvp_sol->data());
   } else {
     for (const SizedProblem& q : problems)
       products.push_back(square_product(q.ntot, q.p.bvp_fact->data(), q.p.bvp_known->data(), q.p.bvp_sol->data()));

@@ -380,7 +380,8 @@ TEST(MixbvpTogether, BothHalvesKeepTheBitsOfEachAloneForAnyThreadCount) {
         for (const FArray<float, 2>* x : {&q->h.phi_coef, &q->h.phi_val, &q->h.phin_coef, &q->h.phin_val, &q->phi_off})
           v.insert(v.end(), x->begin(), x->end());
         ASSERT_EQ(v.size(), alone[which].size());
-        for (std::size_t i = 0; i < v.size(); ++i) ASSERT_EQ(v[i], alone[which][i]) << "half " << which << " entry " << i;
+        for (std::size_t i = 0; i < v.size(); ++i)
+          ASSERT_EQ(v[i], alone[which][i]) << "half " << which << " entry " << i;
         ++which;
       }
     }
