@@ -82,9 +82,10 @@ OffProduct off_product(const SheetLayout& sheets, const OffBodyProblem& p) {
 }
 }  // namespace
 
-void panel_triangular_solve(std::span<const dense::PanelSystem> systems, int& info) {
+void panel_triangular_solve(std::span<const dense::ColumnProduct> products,
+                            std::span<const dense::PanelSystem> systems, int& info) {
   info = 0;
-  dense::lu_solve_panels(systems, services::thread_counts().blas);
+  dense::products_then_panel_solves(products, systems, services::thread_counts().blas);
 }
 TriangularSolve mixbvp_triangular_solve = panel_triangular_solve;
 
@@ -113,18 +114,18 @@ void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, c
             const FArray<int, 1>& indom, int L, int lis, int INFINVS) {
   const int threads = services::thread_counts().blas;
   std::vector<dense::ColumnProduct> products;
-  if (INFINVS >= 0) {
+  if (INFINVS >= 0)
     for (const SizedProblem& q : problems)
       products.push_back(square_product(q.ntot, q.p.bvp_rows->data(), q.p.bvp_known->data(), q.p.bvp_sol->data()));
-    dense::column_products(products, threads);
-  }
+  if (INFINVS == 0) dense::column_products(products, threads);
   if (INFINVS >= 1) {
+    // the products of the known-value rows and the solves with the factors in one team
     std::vector<dense::PanelSystem> systems;
     for (const SizedProblem& q : problems)
       systems.push_back(
           dense::PanelSystem{q.ntot, 1, q.p.bvp_fact->data(), q.ntot, q.p.ipvt->data(), q.p.bvp_sol->data(), q.ntot});
     int info = 0;
-    mixbvp_triangular_solve(systems, info);
+    mixbvp_triangular_solve(products, systems, info);
     if (info != 0) {
       {
         fio::Writer w(lis, "*");

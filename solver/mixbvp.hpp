@@ -44,12 +44,14 @@ struct BvpProblem {
 // (the same bits for any thread count).
 void dense_column_product(int n, const float* m, const float* x, float* y);
 
-// The triangular solves of the LU forms of several problems (one right-hand side each, by panels
-// in one call on the dense routines' threads: the same bits for any thread count, each system's
-// as alone); a test may put a failing one in its place, as the solve reports no status for
-// well-formed arguments.
-using TriangularSolve = void (*)(std::span<const dense::PanelSystem> systems, int& info);
-void panel_triangular_solve(std::span<const dense::PanelSystem> systems, int& info);
+// The products that form the right-hand sides, then the triangular solves of the LU forms of
+// several problems (one right-hand side each, by panels), in one call on the dense routines'
+// threads: the same bits for any thread count, each system's as alone; a test may put a failing
+// one in its place, as the solve reports no status for well-formed arguments.
+using TriangularSolve = void (*)(std::span<const dense::ColumnProduct> products,
+                                 std::span<const dense::PanelSystem> systems, int& info);
+void panel_triangular_solve(std::span<const dense::ColumnProduct> products,
+                            std::span<const dense::PanelSystem> systems, int& info);
 extern TriangularSolve mixbvp_triangular_solve;
 
 // Solves one problem and files level L + 1 of its histories (hull: phi_coef, phi_val; free surface

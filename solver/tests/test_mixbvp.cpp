@@ -179,7 +179,8 @@ TEST_F(MixbvpTest, FailedTriangularSolveStopsBeforeFiling) {
   Histories h(n);
   known_work = known;
   sol.resize(n);
-  mixbvp_triangular_solve = [](std::span<const dense::PanelSystem>, int& info) { info = 3; };
+  mixbvp_triangular_solve = [](std::span<const dense::ColumnProduct>, std::span<const dense::PanelSystem>,
+                               int& info) { info = 3; };
   const int status = run_with_listing("lis.txt", [&] {
     mixbvp(grid_sheets(), n, pm::grid.spline_stencil, pm::grid.indom, problem(h), 4, 6, 1);
   });
