@@ -62,9 +62,10 @@ void mixbvp(const SheetLayout& sheets, int ntot, const FArray<int, 2>& spline_st
             const BvpProblem& p, int L, int lis, int INFINVS);
 
 // The same for several problems of one stage (the symmetric and the antisymmetric half) at once:
-// their products, and their triangular solves, each go through one call of the dense routines,
-// whose threads stream one problem's matrices while another waits; every problem gets the bits
-// it has alone. A failed solve stops the run before any problem is filed.
+// their products and triangular solves go through one call of the dense routines (one team of
+// threads, which streams one problem's matrices while another waits; two calls with
+// INFINVS = 0); every problem gets the bits it has alone. A failed solve stops the run before
+// any problem is filed.
 struct SizedProblem {
   int ntot = 0;
   BvpProblem p;
