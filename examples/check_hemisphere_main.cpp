@@ -10,7 +10,7 @@
 //                                           largest |b - factor a| within tolerance x largest
 //                                           |factor a| (a factor 0: b must be 0 throughout)
 //   constant <series> <column> <tolerance>  largest |value - first value| within tolerance
-//   triad <megabytes>                       memory bandwidth of a triad, GB/s
+//   triad <megabytes> [threads]             memory bandwidth of a triad on as many threads, GB/s
 // Exit 0 when the check holds, 1 when it does not or a file cannot be read, 2 on bad usage.
 #include <cmath>
 #include <cstdio>
@@ -31,7 +31,7 @@ int usage() {
                "usage: kelvo_check_hemisphere table|reference|haskind <result file> <radius> [reference file]\n"
                "       kelvo_check_hemisphere linear <series a> <series b> <factor> <column> <tolerance>\n"
                "       kelvo_check_hemisphere constant <series> <column> <tolerance>\n"
-               "       kelvo_check_hemisphere triad <megabytes>\n");
+               "       kelvo_check_hemisphere triad <megabytes> [threads]\n");
   return 2;
 }
 
@@ -126,11 +126,12 @@ int main(int argc, char** argv) {
                 ok ? "pass" : "MISS");
     return ok ? 0 : 1;
   }
-  if (what == "triad" && argc == 3) {
+  if (what == "triad" && (argc == 3 || argc == 4)) {
     const double mb = std::atof(argv[2]);
-    if (!(mb > 0)) return usage();
+    const int threads = argc == 4 ? std::atoi(argv[3]) : 1;
+    if (!(mb > 0) || threads < 1) return usage();
     const auto n = static_cast<std::size_t>(mb * 1e6 / 8.0);
-    std::printf("%.3f\n", triad_bandwidth(n, 10) / 1e9);
+    std::printf("%.3f\n", triad_bandwidth(n, 10, threads) / 1e9);
     return 0;
   }
   return usage();

@@ -7,6 +7,7 @@
 #include <map>
 #include <numbers>
 #include <sstream>
+#include <thread>
 
 namespace kelvo::examples {
 
@@ -230,13 +231,25 @@ bool largest_drift(const std::filesystem::path& file, int column, double& drift,
   return true;
 }
 
-double triad_bandwidth(std::size_t n, int repeats) {
+double triad_bandwidth(std::size_t n, int repeats, int threads) {
+  const auto parts = static_cast<std::size_t>(std::max(1, threads));
   std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
+  // each thread's run of elements, first touched by that thread
+  auto pass = [&](double s) {
+    std::vector<std::thread> team;
+    for (std::size_t t = 0; t < parts; ++t)
+      team.emplace_back([&, t] {
+        const std::size_t i0 = n * t / parts, i1 = n * (t + 1) / parts;
+        for (std::size_t i = i0; i < i1; ++i) a[i] = b[i] + s * c[i];
+      });
+    for (auto& th : team) th.join();
+  };
+  pass(1.0);
   double best = 1e300;
   for (int r = 0; r < repeats; ++r) {
     const double s = 1.0 + 1e-3 * r;
     const auto t0 = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < n; ++i) a[i] = b[i] + s * c[i];
+    pass(s);
     const auto t1 = std::chrono::steady_clock::now();
     best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
     b[r % n] = a[(r + 1) % n];  // keeps the passes from being folded into one

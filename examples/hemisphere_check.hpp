@@ -97,7 +97,8 @@ struct StoredCoefficients {
 [[nodiscard]] bool largest_drift(const std::filesystem::path& file, int column, double& drift, std::string& error);
 
 // Memory bandwidth of a triad a = b + s c on arrays of n doubles, the best of `repeats` passes,
-// in bytes per second (three streams of 8 n bytes).
-[[nodiscard]] double triad_bandwidth(std::size_t n, int repeats);
+// in bytes per second (three streams of 8 n bytes); the elements split into `threads` equal
+// runs, one thread each (as many threads as the run whose floor it gives).
+[[nodiscard]] double triad_bandwidth(std::size_t n, int repeats, int threads = 1);
 
 }  // namespace kelvo::examples

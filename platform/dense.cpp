@@ -192,68 +192,55 @@ int product_chunk_cols(int m, int nrhs, int k) {
 
 // The products C = alpha A X + beta C of column_products: every chunk of columns of A, streamed
 // whole in tiles of rows, goes into its own partial sums, which are added in chunk order. The
-// same bits for any thread count, and for any other products in the same call.
-void products_by_chunks(std::span<const ColumnProduct> products, int threads) {
-  struct Layout {
-    int cols = 0, chunks = 0, tile = 0, row_tiles = 0, tiles = 0, sum_tiles = 0;
-    std::size_t set = 0;
-    float* part = nullptr;
-  };
-  // the sums in short tiles of rows: every thread takes a share
-  constexpr int sum_rows = 512;
-  std::vector<Layout> lay(products.size());
-  std::size_t size = 0;
-  double bytes = 0;
-  long most_tiles = 0;
-  for (std::size_t i = 0; i < products.size(); ++i) {
-    const ColumnProduct& q = products[i];
-    if (q.m <= 0 || q.nrhs <= 0) continue;
-    Layout& l = lay[i];
-    l.cols = q.k > 0 ? product_chunk_cols(q.m, q.nrhs, q.k) : kChunkCols;
-    l.chunks = q.alpha != 0.0f ? static_cast<int>(tile_count(q.k, l.cols)) : 0;  // alpha 0: A is not read
-    l.set = static_cast<std::size_t>(q.m) * q.nrhs;
-    size += l.set * static_cast<std::size_t>(l.chunks);
-    bytes += 4.0 * q.m * static_cast<double>(q.k);
-    most_tiles += 2L * l.chunks * tile_count(q.m, kMinStreamRows);
+// same bits for any thread count, and for any other products in the same call. measure() sizes
+// the partial sums, place() lays them out for a team of t threads; then every chunk tile, and
+// after them every sum tile, may run on any thread.
+class ProductPlan {
+ public:
+  explicit ProductPlan(std::span<const ColumnProduct> products) : products_(products), lay_(products.size()) {
+    for (std::size_t i = 0; i < products.size(); ++i) {
+      const ColumnProduct& q = products[i];
+      if (q.m <= 0 || q.nrhs <= 0) continue;
+      Layout& l = lay_[i];
+      l.cols = q.k > 0 ? product_chunk_cols(q.m, q.nrhs, q.k) : kChunkCols;
+      l.chunks = q.alpha != 0.0f ? static_cast<int>(tile_count(q.k, l.cols)) : 0;  // alpha 0: A is not read
+      l.set = static_cast<std::size_t>(q.m) * q.nrhs;
+      size += l.set * static_cast<std::size_t>(l.chunks);
+      bytes += 4.0 * q.m * static_cast<double>(q.k);
+      most_tiles += 2L * l.chunks * tile_count(q.m, kMinStreamRows);
+    }
   }
-  float* work = stream_workspace(size).data();
-  const int t = usable_threads(threads, bytes / kStreamBytesPerThread, most_tiles);
-  int tiles = 0, sum_tiles = 0;
-  for (std::size_t i = 0; i < products.size(); ++i) {
-    const ColumnProduct& q = products[i];
-    if (q.m <= 0 || q.nrhs <= 0) continue;
-    Layout& l = lay[i];
-    l.part = work;
-    work += l.set * static_cast<std::size_t>(l.chunks);
-    l.tile = stream_tile_rows(q.m, std::max(1, l.chunks), t);
-    l.row_tiles = static_cast<int>(tile_count(q.m, l.tile));
-    l.tiles = l.row_tiles * l.chunks;
-    l.sum_tiles = static_cast<int>(tile_count(q.m, sum_rows));
-    tiles += l.tiles;
-    sum_tiles += l.sum_tiles;
+  void place(float* work, int t) {
+    for (std::size_t i = 0; i < products_.size(); ++i) {
+      const ColumnProduct& q = products_[i];
+      if (q.m <= 0 || q.nrhs <= 0) continue;
+      Layout& l = lay_[i];
+      l.part = work;
+      work += l.set * static_cast<std::size_t>(l.chunks);
+      l.tile = stream_tile_rows(q.m, std::max(1, l.chunks), t);
+      l.row_tiles = static_cast<int>(tile_count(q.m, l.tile));
+      l.tiles = l.row_tiles * l.chunks;
+      l.sum_tiles = static_cast<int>(tile_count(q.m, kSumRows));
+      tiles += l.tiles;
+      sum_tiles += l.sum_tiles;
+    }
   }
-  // the product and tile of the g-th tile of all products (count: Layout::tiles or sum_tiles)
-  auto locate = [&](int g, int Layout::*count) {
-    std::size_t i = 0;
-    while (g >= lay[i].*count) g -= lay[i++].*count;
-    return std::pair<std::size_t, int>(i, g);
-  };
-  auto chunk_tile = [&](int g) {
+  void chunk_tile(int g) const {
     const auto [i, r] = locate(g, &Layout::tiles);
-    const ColumnProduct& q = products[i];
-    const Layout& l = lay[i];
+    const ColumnProduct& q = products_[i];
+    const Layout& l = lay_[i];
     const int ch = r / l.row_tiles, i0 = (r % l.row_tiles) * l.tile, i1 = std::min(q.m, i0 + l.tile);
     float* acc = l.part + ch * l.set;
     for (int c = 0; c < q.nrhs; ++c)
       std::fill(acc + static_cast<std::size_t>(c) * q.m + i0, acc + static_cast<std::size_t>(c) * q.m + i1, 0.0f);
     const int j0 = ch * l.cols;
     chunk_kernel_columns(q.a, q.lda, q.x, q.ldx, acc, q.m, q.nrhs, i0, i1, j0, std::min(q.k, j0 + l.cols));
-  };
-  auto sum_tile = [&](int g) {
+  }
+  void sum_tile(int g) const {
     const auto [i, r] = locate(g, &Layout::sum_tiles);
-    const ColumnProduct& q = products[i];
-    const Layout& l = lay[i];
-    const int i0 = r * sum_rows, i1 = std::min(q.m, i0 + sum_rows);
+    const ColumnProduct& q = products_[i];
+    const Layout& l = lay_[i];
+    const int i0 = r * kSumRows, i1 = std::min(q.m, i0 + kSumRows);
     for (int c = 0; c < q.nrhs; ++c) {
       float* cr = at(q.c, q.ldc, 0, c);
       for (int e0 = i0; e0 < i1; ++e0) {
@@ -263,18 +250,47 @@ void products_by_chunks(std::span<const ColumnProduct> products, int threads) {
         cr[e0] = q.beta == 0.0f ? q.alpha * v : q.alpha * v + q.beta * cr[e0];
       }
     }
+  }
+
+  std::size_t size = 0;  // floats of partial sums
+  double bytes = 0;      // bytes of the matrices streamed
+  long most_tiles = 0;   // tiles on the most threads
+  int tiles = 0, sum_tiles = 0;
+
+ private:
+  struct Layout {
+    int cols = 0, chunks = 0, tile = 0, row_tiles = 0, tiles = 0, sum_tiles = 0;
+    std::size_t set = 0;
+    float* part = nullptr;
   };
+  // the sums in short tiles of rows: every thread takes a share
+  static constexpr int kSumRows = 512;
+  // the product and tile of the g-th tile of all products (count: Layout::tiles or sum_tiles)
+  std::pair<std::size_t, int> locate(int g, int Layout::*count) const {
+    std::size_t i = 0;
+    while (g >= lay_[i].*count) g -= lay_[i++].*count;
+    return {i, g};
+  }
+  std::span<const ColumnProduct> products_;
+  std::vector<Layout> lay_;
+};
+
+void products_by_chunks(std::span<const ColumnProduct> products, int threads) {
+  ProductPlan plan(products);
+  float* work = stream_workspace(plan.size).data();
+  const int t = usable_threads(threads, plan.bytes / kStreamBytesPerThread, plan.most_tiles);
+  plan.place(work, t);
   if (t <= 1) {
-    for (int g = 0; g < tiles; ++g) chunk_tile(g);
-    for (int g = 0; g < sum_tiles; ++g) sum_tile(g);
+    for (int g = 0; g < plan.tiles; ++g) plan.chunk_tile(g);
+    for (int g = 0; g < plan.sum_tiles; ++g) plan.sum_tile(g);
     return;
   }
 #pragma omp parallel num_threads(t)
   {
 #pragma omp for schedule(dynamic, 1)
-    for (int g = 0; g < tiles; ++g) chunk_tile(g);
+    for (int g = 0; g < plan.tiles; ++g) plan.chunk_tile(g);
 #pragma omp for schedule(static)
-    for (int g = 0; g < sum_tiles; ++g) sum_tile(g);
+    for (int g = 0; g < plan.sum_tiles; ++g) plan.sum_tile(g);
   }
 }
 
@@ -432,8 +448,9 @@ namespace {
 // partial sums, tile by tile as the threads come free, the rows of the next block first. The
 // next diagonal block waits only for those first tiles (and for every tile of the step before),
 // so it is solved while the rest of the step streams on; the steps take turns between two sets
-// of partial sums. Each thread that takes a tile solves the diagonal block on its own copy (the
-// same bits on every thread) unless it was filed already; the first thread at a step files it.
+// of partial sums. The first thread at a step solves the diagonal block and files it; the
+// others take tiles of the other systems of the call meanwhile (or wait), then a copy of the
+// filed solution: one solve, not one per thread, lies on the path of the step.
 struct Sweep {
   int n = 0, nrhs = 0, lda = 0;
   const float* a = nullptr;
@@ -564,10 +581,9 @@ void solve_diagonal_block(const Sweep& s, const StepTiles& t, std::vector<float>
 }
 
 // One move of the calling thread in one system, never waiting: it takes the step's diagonal
-// block solution (the first thread at the step solves and files it; with one right-hand side
-// every thread solves it on its own copy, the same bits on each, rather than wait), then one
-// tile, or passes on to the next step once every tile is handed out. Blocked: the block's rows
-// are not complete yet, or another thread is solving the block.
+// block solution (the first thread at the step solves and files it, the others copy it once
+// filed), then one tile, or passes on to the next step once every tile is handed out. Blocked:
+// the block's rows are not complete yet, or another thread is solving the block.
 StepProgress try_step(PanelSolve& q, ThreadStep& me) {
   if (me.step >= 2 * q.nb) return StepProgress::finished;
   const bool back = me.step >= q.nb;
@@ -605,9 +621,8 @@ StepProgress try_step(PanelSolve& q, ThreadStep& me) {
         return StepProgress::blocked;
       }
       const bool filer = !filed && steps.filed[u].exchange(1, std::memory_order_acq_rel) == 0;
-      // several right-hand sides: the library's triangular solve packs the block first, too much
-      // to repeat on every thread
-      if (!filer && s.nrhs > 1) return StepProgress::blocked;
+      // another thread solves the block: a second solve would only add to the work of the step
+      if (!filer) return StepProgress::blocked;
       solve_diagonal_block(s, t, me.x);
       me.have_x = true;
       if (filer) {
@@ -657,54 +672,96 @@ void run_panel_solves(std::vector<PanelSolve>& solves) {
   }
 }
 
+// The right-hand sides of a system take its row interchanges, in the order the factorisation
+// made them.
+void interchange_rows(const PanelSystem& q) {
+  for (int j = 0; j < q.nrhs; ++j) {
+    float* col = at(q.b, q.ldb, 0, j);
+    for (int r = 0; r < q.n; ++r) {
+      const int p = q.ipiv[r] - 1;
+      if (p != r) std::swap(col[r], col[p]);
+    }
+  }
+}
+
+// The solves of the systems by panels, their partial sums in the calling thread's workspace.
+struct PanelPlan {
+  explicit PanelPlan(std::span<const PanelSystem> systems) {
+    std::size_t size = 0;
+    for (const PanelSystem& q : systems)
+      if (q.n > 0 && q.nrhs > 0) size += (1 + 2 * kSweepSets) * static_cast<std::size_t>(q.n) * q.nrhs;
+    // per system: the forward result, then the partial sums of both sweeps
+    float* work = thread_workspace<2>(size).data();
+    std::fill(work, work + size, 0.0f);
+    solves.reserve(systems.size());
+    for (const PanelSystem& q : systems) {
+      if (q.n <= 0 || q.nrhs <= 0) continue;
+      live.push_back(q);
+      const std::size_t set = static_cast<std::size_t>(q.n) * q.nrhs;
+      float* y = work;
+      work += (1 + 2 * kSweepSets) * set;
+      const int nb = (q.n + kPanelBlock - 1) / kPanelBlock;
+      solves.push_back(PanelSolve{Sweep{q.n, q.nrhs, q.lda, q.a, q.b, q.ldb, y, q.n, y + set, true},
+                                  Sweep{q.n, q.nrhs, q.lda, q.a, y, q.n, q.b, q.ldb, y + (1 + kSweepSets) * set, false},
+                                  SweepSteps(nb), SweepSteps(nb), nb});
+      bytes += 4.0 * q.n * static_cast<double>(q.n);
+      tiles += tile_count(q.n, kMinStreamRows) * kChunksPerBlock;
+    }
+    // the tiles of every step
+    for (PanelSolve& q : solves)
+      for (int step = 0; step < q.nb; ++step) {
+        q.down_steps.tiles.push_back(step_tiles(q.down, step));
+        q.up_steps.tiles.push_back(step_tiles(q.up, step));
+      }
+  }
+  std::vector<PanelSystem> live;  // the systems with unknowns and right-hand sides
+  std::vector<PanelSolve> solves;
+  double bytes = 0;
+  long tiles = 0;
+};
+
 }  // namespace
 
 void lu_solve_panels(std::span<const PanelSystem> systems, int threads) {
   OneBlasThread one;
-  std::size_t size = 0;
-  for (const PanelSystem& q : systems)
-    if (q.n > 0 && q.nrhs > 0) size += (1 + 2 * kSweepSets) * static_cast<std::size_t>(q.n) * q.nrhs;
-  // per system: the forward result, then the partial sums of both sweeps
-  float* work = stream_workspace(size).data();
-  std::fill(work, work + size, 0.0f);
-  std::vector<PanelSolve> solves;
-  solves.reserve(systems.size());
-  double bytes = 0;
-  long tiles = 0;
-  for (const PanelSystem& q : systems) {
-    if (q.n <= 0 || q.nrhs <= 0) continue;
-    // the row interchanges, in the order the factorisation made them
-    for (int j = 0; j < q.nrhs; ++j) {
-      float* col = at(q.b, q.ldb, 0, j);
-      for (int r = 0; r < q.n; ++r) {
-        const int p = q.ipiv[r] - 1;
-        if (p != r) std::swap(col[r], col[p]);
-      }
-    }
-    const std::size_t set = static_cast<std::size_t>(q.n) * q.nrhs;
-    float* y = work;
-    work += (1 + 2 * kSweepSets) * set;
-    const int nb = (q.n + kPanelBlock - 1) / kPanelBlock;
-    solves.push_back(PanelSolve{Sweep{q.n, q.nrhs, q.lda, q.a, q.b, q.ldb, y, q.n, y + set, true},
-                           Sweep{q.n, q.nrhs, q.lda, q.a, y, q.n, q.b, q.ldb, y + (1 + kSweepSets) * set, false},
-                           SweepSteps(nb), SweepSteps(nb), nb});
-    bytes += 4.0 * q.n * static_cast<double>(q.n);
-    tiles += tile_count(q.n, kMinStreamRows) * kChunksPerBlock;
-  }
-  if (solves.empty()) return;
-  const int t = usable_threads(threads, bytes / kStreamBytesPerThread, tiles);
-  // the tiles of every step
-  for (PanelSolve& q : solves)
-    for (int step = 0; step < q.nb; ++step) {
-      q.down_steps.tiles.push_back(step_tiles(q.down, step));
-      q.up_steps.tiles.push_back(step_tiles(q.up, step));
-    }
+  PanelPlan plan(systems);
+  if (plan.solves.empty()) return;
+  for (const PanelSystem& q : plan.live) interchange_rows(q);
+  const int t = usable_threads(threads, plan.bytes / kStreamBytesPerThread, plan.tiles);
   if (t <= 1) {
-    run_panel_solves(solves);
+    run_panel_solves(plan.solves);
     return;
   }
 #pragma omp parallel num_threads(t)
-  run_panel_solves(solves);
+  run_panel_solves(plan.solves);
+}
+
+void products_then_panel_solves(std::span<const ColumnProduct> products, std::span<const PanelSystem> systems,
+                                int threads) {
+  OneBlasThread one;
+  ProductPlan pp(products);
+  float* work = stream_workspace(pp.size).data();
+  PanelPlan sp(systems);
+  const int t = usable_threads(threads, (pp.bytes + sp.bytes) / kStreamBytesPerThread, pp.most_tiles + sp.tiles);
+  pp.place(work, t);
+  const int nsys = static_cast<int>(sp.live.size());
+  if (t <= 1) {
+    for (int g = 0; g < pp.tiles; ++g) pp.chunk_tile(g);
+    for (int g = 0; g < pp.sum_tiles; ++g) pp.sum_tile(g);
+    for (const PanelSystem& q : sp.live) interchange_rows(q);
+    if (!sp.solves.empty()) run_panel_solves(sp.solves);
+    return;
+  }
+#pragma omp parallel num_threads(t)
+  {
+#pragma omp for schedule(dynamic, 1)
+    for (int g = 0; g < pp.tiles; ++g) pp.chunk_tile(g);
+#pragma omp for schedule(static)
+    for (int g = 0; g < pp.sum_tiles; ++g) pp.sum_tile(g);
+#pragma omp for schedule(static)
+    for (int i = 0; i < nsys; ++i) interchange_rows(sp.live[static_cast<std::size_t>(i)]);
+    if (!sp.solves.empty()) run_panel_solves(sp.solves);
+  }
 }
 
 void lu_solve_panels(int n, int nrhs, const float* a, int lda, const int* ipiv, float* b, int ldb, int threads) {

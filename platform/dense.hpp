@@ -68,6 +68,12 @@ struct ColumnProduct {
 // one matrix take up another. The results must not overlap one another or the operands.
 void column_products(std::span<const ColumnProduct> products, int threads);
 
+// Products of column_products, then solves of lu_solve_panels, in one team of threads: for
+// systems whose right-hand sides the products form (b of a system the c of a product). Every
+// result has the bits that the two calls one after the other give it.
+void products_then_panel_solves(std::span<const ColumnProduct> products, std::span<const PanelSystem> systems,
+                                int threads);
+
 // The inverse of A from its factors (n x n, into inv with leading dimension ldinv).
 void lu_inverse(int n, const float* a, int lda, const int* ipiv, float* inv, int ldinv, int threads);
 

@@ -269,6 +269,21 @@ int SparseLu::solve(std::span<double> x) {
                            m.umf_numeric, umf_control(), info, m.wi.data(), m.w.data());
 }
 
+int SparseLu::solve(std::span<double> x, int nrhs) {
+  if (!factored() || nrhs < 1) return kInvalid;
+  const auto n = static_cast<std::size_t>(impl_->pattern->n_);
+  if (x.size() != n * static_cast<std::size_t>(nrhs)) return kInvalid;
+  if (impl_->pattern->lib_ == Library::klu) {
+    // KLU's solve takes up to four columns a pass, each with the operations of one alone
+    Impl& m = *impl_;
+    (void)klu_tsolve(m.pattern->klu_->symbolic, m.numeric, static_cast<int>(n), nrhs, x.data(), &m.common);
+    return m.common.status;
+  }
+  for (int c = 0; c < nrhs; ++c)
+    if (const int code = solve(x.subspan(static_cast<std::size_t>(c) * n, n)); code != 0) return code;
+  return kOk;
+}
+
 int SparseLu::release() {
   if (!impl_) return kOk;
   Impl& m = *impl_;

@@ -98,6 +98,10 @@ class SparseLu {
                                        std::span<const std::span<const double>> values);
   // Solves A x = b: x holds b (n values) on entry and the solution on return.
   [[nodiscard]] int solve(std::span<double> x);
+  // The same for nrhs right-hand sides at once (x holds nrhs columns of n values one after
+  // another): the factors are read once for all of them, and every column gets the bits that
+  // solve() gives it alone.
+  [[nodiscard]] int solve(std::span<double> x, int nrhs);
   // Frees the factors (and the handle's share of the pattern). Releasing an empty handle is a
   // success.
   [[nodiscard]] int release();

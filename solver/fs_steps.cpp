@@ -282,15 +282,22 @@ void size_workspace() {
     // every entry a step reads it writes first in the same call: zeros only when sized
     if (v->size() != nt) v->assign(nt, 0.0f);
   }
-  if (w.x.size() != static_cast<std::size_t>(arrays.nfstot)) w.x.resize(static_cast<std::size_t>(arrays.nfstot));
+  if (w.x.size() < static_cast<std::size_t>(arrays.nfstot)) w.x.resize(static_cast<std::size_t>(arrays.nfstot));
 }
 
-// Solves the rows 1..nfstot of known with handle h in place; a failure stops the run.
-void solve_rows(int lis, int h, FArray<float, 1>& known) {
+// Solves the rows 1..nfstot of known, and of known_a when given (the other half's), with
+// handle h in place, both in one pass over the factors; a failure stops the run.
+void solve_rows(int lis, int h, FArray<float, 1>& known, FArray<float, 1>* known_a = nullptr) {
   auto& x = fs_steps.x;
   const int nfs = arrays.nfstot;
-  for (int n = 1; n <= nfs; ++n) x[static_cast<std::size_t>(n - 1)] = known(n);
-  if (const int code = fs_dss_solve(h, std::span<double>(x.data(), x.size())); code != 0) {
+  const int nrhs = known_a != nullptr ? 2 : 1;
+  x.resize(static_cast<std::size_t>(nfs) * nrhs);
+  for (int c = 0; c < nrhs; ++c) {
+    const FArray<float, 1>& k = c == 0 ? known : *known_a;
+    double* xc = x.data() + static_cast<std::size_t>(c) * nfs;
+    for (int n = 1; n <= nfs; ++n) xc[n - 1] = k(n);
+  }
+  if (const int code = fs_dss_solve(h, std::span<double>(x.data(), x.size()), nrhs); code != 0) {
     {
       fio::Writer w(lis, "*");
       w << std::string_view("MKL_DSS Solver returned error code ") << code;
@@ -301,7 +308,11 @@ void solve_rows(int lis, int h, FArray<float, 1>& known) {
     (void)w.finish();
     STOP_PROGRAM(1);
   }
-  for (int n = 1; n <= nfs; ++n) known(n) = static_cast<float>(x[static_cast<std::size_t>(n - 1)]);
+  for (int c = 0; c < nrhs; ++c) {
+    FArray<float, 1>& k = c == 0 ? known : *known_a;
+    const double* xc = x.data() + static_cast<std::size_t>(c) * nfs;
+    for (int n = 1; n <= nfs; ++n) k(n) = static_cast<float>(xc[n - 1]);
+  }
 }
 
 // Files the solution by free-surface row into sol by global number (0 on hull sheets),
@@ -896,17 +907,22 @@ void KINFSC(const FsStepArgs& a) {
     }
   }
 
+  // the right-hand sides of both halves, then their solves (with splines in one pass)
+  kinfsc_rhs(a);
+  const bool both = half_model();
+  if (a.SPLINES) {
+    solve_rows(a.lis, 3, arrays.bvp_known, both ? &arrays.bvp_known_a : nullptr);
+  } else {
+    kinfsc_cmat_solve(a.lis, std::span<float>(arrays.bvp_known.data(), static_cast<std::size_t>(arrays.nfstot)));
+    if (both)
+      kinfsc_cmat_solve(a.lis, std::span<float>(arrays.bvp_known_a.data(), static_cast<std::size_t>(arrays.nfstot)));
+  }
   for (const bool anti : {false, true}) {
-    if (anti && !half_model()) break;
+    if (anti && !both) break;
     auto& known = anti ? arrays.bvp_known_a : arrays.bvp_known;
     auto& sol = anti ? arrays.bvp_sol_a : arrays.bvp_sol;
     auto& zc = anti ? arrays.zeta_coef_a : arrays.zeta_coef;
     auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
-    if (!anti) kinfsc_rhs(a);
-    if (a.SPLINES)
-      solve_rows(a.lis, 3, known);
-    else
-      kinfsc_cmat_solve(a.lis, std::span<float>(known.data(), static_cast<std::size_t>(arrays.nfstot)));
     file_and_collocate(a, known, sol);
     const Columns<float> zv_out = columns(zv), zc_out = columns(zc);
     const Line<const float> k_in = read_line(known), s_in = read_line(sol);
@@ -919,19 +935,21 @@ void KINFSC(const FsStepArgs& a) {
 
 namespace {
 
-// The dynamic step of either variant: right-hand side, solve(known) for the new coefficients by
-// free-surface number, filing and histories, for each problem.
+// The dynamic step of either variant: the right-hand sides of both problems, solve(known,
+// known_a) for the new coefficients by free-surface number (known_a null on a full model),
+// then filing and histories for each problem.
 template <class Solve>
 void dynfsc_pass(const FsStepArgs& a, bool finite_difference, Solve&& solve) {
   size_workspace();
+  dynfsc_rhs(a, finite_difference);
+  const bool both = half_model();
+  solve(arrays.bvp_known, both ? &arrays.bvp_known_a : nullptr);
   for (const bool anti : {false, true}) {
-    if (anti && !half_model()) break;
+    if (anti && !both) break;
     auto& known = anti ? arrays.bvp_known_a : arrays.bvp_known;
     auto& sol = anti ? arrays.bvp_sol_a : arrays.bvp_sol;
     auto& pc = anti ? arrays.phi_coef_a : arrays.phi_coef;
     auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
-    if (!anti) dynfsc_rhs(a, finite_difference);
-    solve(known);
     file_and_collocate(a, known, sol);
     const Columns<float> pc_out = columns(pc), pv_out = columns(pv);
     const Line<const float> k_in = read_line(known), s_in = read_line(sol);
@@ -953,13 +971,16 @@ void dynfsc_pass(const FsStepArgs& a, bool finite_difference, Solve&& solve) {
 void DYNFSC(const FsStepArgs& a) {
   const int h = dynfsc_handle(a.multistep_flag, a.rk_stage);
   fs_steps.last_handle = h;
-  dynfsc_pass(a, false, [&](FArray<float, 1>& known) { solve_rows(a.lis, h, known); });
+  dynfsc_pass(a, false,
+              [&](FArray<float, 1>& known, FArray<float, 1>* known_a) { solve_rows(a.lis, h, known, known_a); });
 }
 
 void DYNFSC_FD(const FsStepArgs& a) {
-  dynfsc_pass(a, true, [&](FArray<float, 1>& known) {
-    dynfsc_fd_solves(a.lis, a.SPEEDX, a.multistep_flag, a.rk_stage,
-                     std::span<float>(known.data(), static_cast<std::size_t>(arrays.nfstot)));
+  dynfsc_pass(a, true, [&](FArray<float, 1>& known, FArray<float, 1>* known_a) {
+    for (FArray<float, 1>* k : {&known, known_a})
+      if (k != nullptr)
+        dynfsc_fd_solves(a.lis, a.SPEEDX, a.multistep_flag, a.rk_stage,
+                         std::span<float>(k->data(), static_cast<std::size_t>(arrays.nfstot)));
   });
 }
 

@@ -2,6 +2,8 @@
 // what its routine needs from the modules and the fields of runctl, then calls the routine.
 #include "solver/loop_calls.hpp"
 
+#include <vector>
+
 #include "input/inslv.hpp"
 #include "panel_model/kinematics.hpp"
 #include "panel_model/panel_model.hpp"
@@ -187,8 +189,9 @@ void body_displacements_main_call(input::KelvoInp& items, RunControl&) {
                                   g.npan_max);
 }
 
-// The symmetric problem, then on a half model the antisymmetric one, each followed by the
-// potential at the off-body evaluation points; the histories take the level the selector names.
+// The symmetric problem and, on a half model, the antisymmetric one, solved together, then the
+// potential of both at the off-body evaluation points; the histories take the level the
+// selector names.
 void mixbvp_main_call(input::KelvoInp& items, RunControl&) {
   const panel_model::Grid& g = panel_model::grid;
   SolverArraysModule& m = arrays;
@@ -196,15 +199,17 @@ void mixbvp_main_call(input::KelvoInp& items, RunControl&) {
   const SheetLayout sheets = grid_sheets();
   const int L = selected_level(main_loop_state.values.level_selector) - 1;
   const int nev = o.file.NEV;
-  mixbvp(sheets, m.ntot, g.spline_stencil, g.indom, symmetric_problem(), L, LISTING_UNIT, items.INFINVS);
-  if (nev >= 1)
-    mixbvp_off(sheets, m.ntot, o.off_rows_u, o.off_rows_k, o.phi_off, L, m.phi_coef, m.phi_val, m.phin_val,
-               m.phin_coef, nev);
-  if (solve_main_state.isym != 1) return;
-  mixbvp(sheets, m.ntota, g.spline_stencil, g.indom, antisymmetric_problem(), L, LISTING_UNIT, items.INFINVS);
-  if (nev >= 1)
-    mixbvp_off(sheets, m.ntota, o.off_rows_u_a, o.off_rows_k_a, o.phi_off_a, L, m.phi_coef_a, m.phi_val_a,
-               m.phin_val_a, m.phin_coef_a, nev);
+  const bool half = solve_main_state.isym == 1;
+  std::vector<SizedProblem> problems{{m.ntot, symmetric_problem()}};
+  if (half) problems.push_back({m.ntota, antisymmetric_problem()});
+  mixbvp(sheets, problems, g.spline_stencil, g.indom, L, LISTING_UNIT, items.INFINVS);
+  if (nev < 1) return;
+  std::vector<OffBodyProblem> off{
+      {m.ntot, nev, &o.off_rows_u, &o.off_rows_k, &o.phi_off, &m.phi_coef, &m.phi_val, &m.phin_val, &m.phin_coef}};
+  if (half)
+    off.push_back({m.ntota, nev, &o.off_rows_u_a, &o.off_rows_k_a, &o.phi_off_a, &m.phi_coef_a, &m.phi_val_a,
+                   &m.phin_val_a, &m.phin_coef_a});
+  mixbvp_off(sheets, off, L);
 }
 
 // The incident wave at every panel entry at the stage time, from the points of the selected

@@ -5,6 +5,9 @@
 // coefficients of the unknowns; the spline values at the collocation points and the coefficients
 // go to the current level of the boundary histories, and the off-body rows give the potential at
 // the off-body points.
+#include <span>
+
+#include "platform/dense.hpp"
 #include "platform/farray.hpp"
 
 namespace kelvo::solver {
@@ -41,11 +44,14 @@ struct BvpProblem {
 // (the same bits for any thread count).
 void dense_column_product(int n, const float* m, const float* x, float* y);
 
-// The triangular solve of the LU form (one right-hand side, by panels on the dense routines'
-// threads: the same bits for any thread count); a test may put a failing one in its place, as the
-// solve reports no status for well-formed arguments.
-using TriangularSolve = void (*)(int n, const float* lu, const int* ipiv, float* b, int& info);
-void panel_triangular_solve(int n, const float* lu, const int* ipiv, float* b, int& info);
+// The products that form the right-hand sides, then the triangular solves of the LU forms of
+// several problems (one right-hand side each, by panels), in one call on the dense routines'
+// threads: the same bits for any thread count, each system's as alone; a test may put a failing
+// one in its place, as the solve reports no status for well-formed arguments.
+using TriangularSolve = void (*)(std::span<const dense::ColumnProduct> products,
+                                 std::span<const dense::PanelSystem> systems, int& info);
+void panel_triangular_solve(std::span<const dense::ColumnProduct> products,
+                            std::span<const dense::PanelSystem> systems, int& info);
 extern TriangularSolve mixbvp_triangular_solve;
 
 // Solves one problem and files level L + 1 of its histories (hull: phi_coef, phi_val; free surface
@@ -55,6 +61,18 @@ extern TriangularSolve mixbvp_triangular_solve;
 void mixbvp(const SheetLayout& sheets, int ntot, const FArray<int, 2>& spline_stencil, const FArray<int, 1>& indom,
             const BvpProblem& p, int L, int lis, int INFINVS);
 
+// The same for several problems of one stage (the symmetric and the antisymmetric half) at once:
+// their products and triangular solves go through one call of the dense routines (one team of
+// threads, which streams one problem's matrices while another waits; two calls with
+// INFINVS = 0); every problem gets the bits it has alone. A failed solve stops the run before
+// any problem is filed.
+struct SizedProblem {
+  int ntot = 0;
+  BvpProblem p;
+};
+void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, const FArray<int, 2>& spline_stencil,
+            const FArray<int, 1>& indom, int L, int lis, int INFINVS);
+
 // The potential at the nev off-body points from level 5 of the boundary histories into level
 // L + 1 of phi_off (1:5, nev): (off_rows_u . u + off_rows_k . b) / (4 pi), u the coefficients of
 // the unknowns (hull potential, free-surface normal derivative), b the known values; type-1 sheets
@@ -63,6 +81,20 @@ void mixbvp_off(const SheetLayout& sheets, int ntot, const FArray<float, 2>& off
                 const FArray<float, 2>& off_rows_k, FArray<float, 2>& phi_off, int L, const FArray<float, 2>& phi_coef,
                 const FArray<float, 2>& phi_val, const FArray<float, 2>& phin_val, const FArray<float, 2>& phin_coef,
                 int nev);
+
+// The off-body products of several problems in one call of the dense routines (each with the
+// bits it has alone), as mixbvp_off makes them one by one; a problem with nev 0 is left alone.
+struct OffBodyProblem {
+  int ntot = 0, nev = 0;
+  const FArray<float, 2>* off_rows_u = nullptr;
+  const FArray<float, 2>* off_rows_k = nullptr;
+  FArray<float, 2>* phi_off = nullptr;
+  const FArray<float, 2>* phi_coef = nullptr;
+  const FArray<float, 2>* phi_val = nullptr;
+  const FArray<float, 2>* phin_val = nullptr;
+  const FArray<float, 2>* phin_coef = nullptr;
+};
+void mixbvp_off(const SheetLayout& sheets, std::span<const OffBodyProblem> problems, int L);
 
 // The same product on one-level arrays: u takes hull_coef on hull sheets and fs_coef on
 // free-surface sheets, b hull_known and fs_known; the nev results go to result(1:nev).

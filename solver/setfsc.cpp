@@ -359,6 +359,11 @@ int fs_dss_solve(int h, std::span<double> x) {
   return fs_matrices.FS_DSS_HANDLES.H[h - 1].solve(x);
 }
 
+int fs_dss_solve(int h, std::span<double> x, int nrhs) {
+  if (h < 1 || h > 3) return sparse::kInvalid;
+  return fs_matrices.FS_DSS_HANDLES.H[h - 1].solve(x, nrhs);
+}
+
 sparse::Library fs_dss_library() {
   const auto& pattern = fs_matrices.FS_DSS_HANDLES.pattern;
   return pattern ? pattern->library() : sparse::kDefaultLibrary;

@@ -121,6 +121,9 @@ void SETFSC(const SetfscArgs& a);
 // Solves with handle h (1 H1, 2 H2, 3 H3): x holds the right-hand side on entry (nfstot
 // values) and the solution on return. Returns the sparse solver's status (0 success).
 [[nodiscard]] int fs_dss_solve(int h, std::span<double> x);
+// The same for nrhs right-hand sides of nfstot values one after another in x, each with the
+// bits of its solve alone.
+[[nodiscard]] int fs_dss_solve(int h, std::span<double> x, int nrhs);
 // The sparse solver of the free-surface handles: that of their pattern, else this build's
 // default.
 [[nodiscard]] sparse::Library fs_dss_library();

@@ -11,6 +11,9 @@ namespace kelvo::waves {
 
 namespace {
 
+// Fewest sampled entries worth a parallel loop.
+constexpr int kParallelEntries = 512;
+
 // sin and cos of the yaw angle from one single-precision call.
 void yaw_sincos(float psi, float& s, float& c) { ::sincosf(psi, &s, &c); }
 
@@ -71,6 +74,11 @@ void IWAVE_AT_PANS(const PanelSampling& s, IWave& w) {
     iwave_ramp(s.ismooth, t, s.t_ramp, w);
   }
   EntryView e{w, s.xct_earth};
+  // the entries sampled, with their sheet types: each entry's values depend on its point alone,
+  // so the linear model's entries (sums of its read-only components, with each thread's own
+  // work arrays) are shared out among the threads, the same bits for any thread count; the
+  // other models keep one thread, as their wave objects evaluate through state of their own
+  std::vector<int> entries, types;
   int i = 0;
   for (int sh = 1; sh <= s.nsheet; ++sh) {
     const int type = s.sheet_type(sh), n = s.sheet_nent(sh);
@@ -81,9 +89,16 @@ void IWAVE_AT_PANS(const PanelSampling& s, IWave& w) {
     for (int m = 1; m <= n; ++m) {
       ++i;
       if (s.entry_flag(i) == 0) continue;
-      sample_entry(ops, e, type, i, t);
-      if (s.isym > 0) sample_entry(ops, e, type, i + s.nhalf, t);
+      entries.push_back(i);
+      types.push_back(type);
     }
+  }
+  const int count = static_cast<int>(entries.size());
+#pragma omp parallel for schedule(static) if (ops.lin && count >= kParallelEntries)
+  for (int k = 0; k < count; ++k) {
+    EntryView v{w, s.xct_earth};
+    sample_entry(ops, v, types[k], entries[k], t);
+    if (s.isym > 0) sample_entry(ops, v, types[k], entries[k] + s.nhalf, t);
   }
   if (ops.lin && (s.ifscond > 0 || s.ilin_surf > 0)) {
     const int nh = std::max(s.nhalf, 0);

@@ -6,6 +6,8 @@
 //   assembly       SETEQN on a closed box of flat hull sheets: wall time of the rows (computed
 //                  on every OpenMP thread) and the factorisation per unknown, and the peak
 //                  memory against the two N x N systems
+//   speed_up       SETEQN's assembly and its factorisation on 4 threads against 1 (10^4
+//                  unknowns); target 3 for both
 //   side_by_side   four set-ups of the Wigley example at once, with the default thread counts,
 //                  against the same four one after another on one thread each, as naval
 //                  architects run headings and loading cases on a shared machine: the wall
@@ -19,6 +21,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -228,6 +231,72 @@ void assembly(benchmark::State& st) {
   st.counters["system_MB"] = static_cast<double>(n) * n * 4 / 1048576.0;
 }
 BENCHMARK(assembly)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(20000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The speed-up of the set-up's equations on four threads against one: SETEQN on the closed box
+// (rows, factorisation, journals) and the factorisation SETEQN runs (lu_factorise) on a system of
+// the same size, one after the other for 1 and 4 threads (OMP_NUM_THREADS and
+// OPENBLAS_NUM_THREADS, as a user sets them); the assembly is SETEQN's wall time less the
+// factorisation's. Target: both speed-ups at least 3 for 10 000 unknowns.
+void speed_up(benchmark::State& st) {
+  load_box(static_cast<int>(st.range(0)));
+  const int n = kelvo::panel_model::grid.ntot;
+  const int ispline[3] = {1, 1, 1};
+  const fs::path dir = scratch();
+  FArray<float, 2> a(n, n), lu(n, n);
+  fill_system(a, n, 4);
+  std::vector<int> ipiv(static_cast<std::size_t>(n));
+  const char* omp_env = std::getenv("OMP_NUM_THREADS");
+  const char* blas_env = std::getenv("OPENBLAS_NUM_THREADS");
+  const std::string omp_saved = omp_env ? omp_env : "", blas_saved = blas_env ? blas_env : "";
+  const int omp_saved_threads = omp_get_max_threads();
+  double seteqn[2] = {0, 0}, factor[2] = {0, 0};
+  const int counts[2] = {1, 4};
+  for (auto _ : st) {
+    for (int k = 0; k < 2; ++k) {
+      const std::string t = std::to_string(counts[k]);
+      setenv("OMP_NUM_THREADS", t.c_str(), 1);
+      setenv("OPENBLAS_NUM_THREADS", t.c_str(), 1);
+      omp_set_num_threads(counts[k]);
+      for (int u : {11, 15, 12, 14}) {
+        kelvo::fio::OpenSpec spec;
+        spec.file = (dir / ("speed.u" + std::to_string(u))).string();
+        spec.status = "REPLACE";
+        spec.form = "UNFORMATTED";
+        (void)kelvo::fio::OPEN(u, spec);
+      }
+      kelvo::setup::SeteqnArgs args;
+      args.lis = 0;
+      args.isym = 0;
+      args.npatch = kelvo::panel_model::grid.npatch;
+      args.ntot = n;
+      args.ispline = ispline;
+      seteqn[k] += seconds([&] { kelvo::setup::SETEQN(args); });
+      for (int u : {11, 15, 12, 14}) (void)kelvo::fio::CLOSE(u, "DELETE");
+      std::copy(a.begin(), a.end(), lu.begin());
+      int info = 0;
+      factor[k] += seconds([&] { info = kelvo::setup::lu_factorise(n, lu.data(), ipiv.data()); });
+      if (info != 0) st.SkipWithError("singular test system");
+    }
+  }
+  for (const auto& [name, value] :
+       {std::pair{"OMP_NUM_THREADS", omp_saved}, std::pair{"OPENBLAS_NUM_THREADS", blas_saved}}) {
+    if (value.empty()) unsetenv(name);
+    else setenv(name, value.c_str(), 1);
+  }
+  omp_set_num_threads(omp_saved_threads);
+  const double it = static_cast<double>(st.iterations());
+  st.counters["unknowns"] = n;
+  st.counters["assembly_1_s"] = (seteqn[0] - factor[0]) / it;
+  st.counters["assembly_4_s"] = (seteqn[1] - factor[1]) / it;
+  st.counters["factor_1_s"] = factor[0] / it;
+  st.counters["factor_4_s"] = factor[1] / it;
+  st.counters["assembly_speed_up"] = (seteqn[0] - factor[0]) / (seteqn[1] - factor[1]);
+  st.counters["factor_speed_up"] = factor[0] / factor[1];
+  double load[1] = {0};
+  st.counters["load"] = getloadavg(load, 1) == 1 ? load[0] : -1.0;
+  st.counters["target"] = 3.0;
+}
+BENCHMARK(speed_up)->Arg(4000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

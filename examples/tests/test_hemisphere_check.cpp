@@ -288,9 +288,11 @@ TEST(HemisphereCheck, DriftFromTheFirstRecord) {
 }
 
 TEST(HemisphereCheck, TriadBandwidthIsMeasured) {
-  const double bw = triad_bandwidth(1 << 20, 3);
-  EXPECT_TRUE(std::isfinite(bw));
-  EXPECT_GT(bw, 1e8);  // any machine streams more than 100 MB/s
+  for (int threads : {1, 3}) {
+    const double bw = triad_bandwidth(1 << 20, 3, threads);
+    EXPECT_TRUE(std::isfinite(bw)) << threads;
+    EXPECT_GT(bw, 1e8) << threads;  // any machine streams more than 100 MB/s
+  }
 }
 
 }  // namespace

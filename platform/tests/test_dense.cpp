@@ -233,6 +233,53 @@ TEST(DenseLu, PanelSolvesOfSeveralSystemsTogetherKeepEachSystemsBits) {
   }
 }
 
+// Products forming the right-hand sides, then the panel solves, in one team: the bits of
+// column_products followed by lu_solve_panels, on 1 and on 4 threads (the mixed solve of both
+// halves of a half model, and a system of several columns).
+TEST(DenseLu, ProductsThenPanelSolvesKeepTheBitsOfTheTwoCalls) {
+  dense::use_one_blas_thread();
+  struct System {
+    int n, nrhs;
+  };
+  const System shapes[] = {{1300, 1}, {900, 1}, {300, 4}};
+  std::vector<std::vector<float>> factors, rows, known, alone;
+  std::vector<std::vector<int>> pivots;
+  for (const System& q : shapes) {
+    factors.push_back(random_matrix(q.n, q.n, q.n, 51u + static_cast<std::uint32_t>(q.n)));
+    pivots.emplace_back(static_cast<std::size_t>(q.n));
+    ASSERT_EQ(dense::lu_factor(q.n, factors.back().data(), q.n, pivots.back().data(), 4), 0);
+    rows.push_back(random_matrix(q.n, q.n, q.n, 53u + static_cast<std::uint32_t>(q.n)));
+    known.push_back(random_matrix(q.n, q.nrhs, q.n, 57u));
+  }
+  auto calls = [&](std::vector<std::vector<float>>& b, std::vector<dense::ColumnProduct>& products,
+                   std::vector<dense::PanelSystem>& systems) {
+    b.clear();
+    products.clear();
+    systems.clear();
+    for (const System& q : shapes) b.emplace_back(static_cast<std::size_t>(q.n) * q.nrhs, 0.0f);
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      const int n = shapes[i].n, nrhs = shapes[i].nrhs;
+      products.push_back({n, nrhs, n, 1.0f, rows[i].data(), n, known[i].data(), n, 0.0f, b[i].data(), n});
+      systems.push_back({n, nrhs, factors[i].data(), n, pivots[i].data(), b[i].data(), n});
+    }
+  };
+  {
+    std::vector<dense::ColumnProduct> products;
+    std::vector<dense::PanelSystem> systems;
+    calls(alone, products, systems);
+    dense::column_products(products, 1);
+    dense::lu_solve_panels(systems, 1);
+  }
+  for (int threads : {1, 4}) {
+    std::vector<std::vector<float>> b;
+    std::vector<dense::ColumnProduct> products;
+    std::vector<dense::PanelSystem> systems;
+    calls(b, products, systems);
+    dense::products_then_panel_solves(products, systems, threads);
+    for (std::size_t i = 0; i < b.size(); ++i) EXPECT_TRUE(same_bits(b[i], alone[i])) << i << " with " << threads;
+  }
+}
+
 // The shapes: tiles in both directions, and a product of few columns over long tiles of rows.
 TEST(DenseGemm, EveryTransposeAgainstDoubleAndTheSameForAnyThreadCount) {
   struct Shape {

@@ -135,6 +135,35 @@ TEST_P(SparseTest, SolvesNonsymmetricSystemsFromRowsCountedFromZeroOrOne) {
   }
 }
 
+// Several right-hand sides in one call (one to four a pass of KLU, and five, past one pass)
+// give every column the bits of its solve alone; a workspace of the wrong size is refused.
+TEST_P(SparseTest, SeveralRightHandSidesAtOnceKeepTheBitsOfEachAlone) {
+  const Csr m = grid_operator(11, 9, 5u);
+  std::shared_ptr<RowPattern> p;
+  ASSERT_EQ(RowPattern::analyse(GetParam(), m.n, m.ia, m.ja, 0, p), 0);
+  SparseLu lu;
+  ASSERT_EQ(lu.factor(p, m.val), 0);
+  const auto n = static_cast<std::size_t>(m.n);
+  for (int nrhs = 1; nrhs <= 5; ++nrhs) {
+    SCOPED_TRACE(std::string(name(GetParam())) + " nrhs " + std::to_string(nrhs));
+    std::vector<double> together;
+    std::vector<std::vector<double>> alone;
+    for (int c = 0; c < nrhs; ++c) {
+      std::vector<double> x(n);
+      for (std::size_t i = 0; i < n; ++i) x[i] = std::cos(0.21 * static_cast<double>(i) * (c + 1)) + c;
+      std::vector<double> b = times(m, x);
+      together.insert(together.end(), b.begin(), b.end());
+      ASSERT_EQ(lu.solve(b), 0);
+      alone.push_back(b);
+    }
+    ASSERT_EQ(lu.solve(together, nrhs), 0);
+    for (int c = 0; c < nrhs; ++c)
+      for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(together[c * n + i], alone[c][i]) << "column " << c << " row " << i;
+  }
+  std::vector<double> wrong(2 * n + 1, 0.0);
+  EXPECT_NE(lu.solve(wrong, 2), 0);
+}
+
 TEST_P(SparseTest, HandlesOnOnePatternKeepTheirOwnFactorsAndOutliveTheCallersPattern) {
   const Csr m = grid_operator(9, 6, 3u);
   std::vector<std::vector<double>> values(3, m.val);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -178,7 +179,8 @@ TEST_F(MixbvpTest, FailedTriangularSolveStopsBeforeFiling) {
   Histories h(n);
   known_work = known;
   sol.resize(n);
-  mixbvp_triangular_solve = [](int, const float*, const int*, float*, int& info) { info = 3; };
+  mixbvp_triangular_solve = [](std::span<const dense::ColumnProduct>, std::span<const dense::PanelSystem>,
+                               int& info) { info = 3; };
   const int status = run_with_listing("lis.txt", [&] {
     mixbvp(grid_sheets(), n, pm::grid.spline_stencil, pm::grid.indom, problem(h), 4, 6, 1);
   });
@@ -283,6 +285,109 @@ TEST_F(MixbvpOffTest, NoOffBodyPointsWritesNothing) {
 
 namespace kelvo::solver::test {
 namespace {
+
+// The arrays of one problem of a half model for the tests of several problems at once: its
+// matrices from seed, its known values and histories.
+struct HalfProblem {
+  FArray<float, 2> fact, rows, off_u, off_k, phi_off;
+  FArray<int, 1> pivots;
+  FArray<float, 1> known, sol;
+  Histories h;
+  HalfProblem(int n, int nev, int infinvs, int seed) : h(n) {
+    Lcg r;
+    for (int skip = 0; skip < seed; ++skip) (void)r.next();
+    fact.resize(n, n);
+    rows.resize(n, n);
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) {
+        fact(i, j) = static_cast<float>(r.next() + (i == j ? 0.4 * n : 0.0));
+        rows(i, j) = static_cast<float>(r.next());
+      }
+    pivots.resize(n);
+    if (infinvs >= 1) {
+      EXPECT_EQ(dense::lu_factor(n, fact.data(), n, pivots.data(), 1), 0);
+    }
+    known.resize(n);
+    sol.resize(n);
+    for (int i = 1; i <= n; ++i) known(i) = static_cast<float>(r.next() * 4.0);
+    off_u.resize(nev, n);
+    off_k.resize(nev, n);
+    for (auto* m : {&off_u, &off_k})
+      for (float& v : *m) v = static_cast<float>(r.next());
+    phi_off.resize(Bounds(1, 5), nev);
+    phi_off.fill(-77.0f);
+  }
+  BvpProblem problem() {
+    return BvpProblem{&sol, &known, &fact, &rows, &pivots, &h.phi_coef, &h.phi_val, &h.phin_val, &h.phin_coef};
+  }
+  OffBodyProblem off(int n) {
+    return OffBodyProblem{n, static_cast<int>(off_u.extent(1)), &off_u, &off_k, &phi_off, &h.phi_coef, &h.phi_val,
+                          &h.phin_val, &h.phin_coef};
+  }
+};
+
+// The thread counts of the dense routines for the life of the guard (OMP_NUM_THREADS).
+class DenseThreads {
+ public:
+  explicit DenseThreads(int threads) {
+    const char* v = std::getenv("OMP_NUM_THREADS");
+    had_ = v != nullptr;
+    if (had_) saved_ = v;
+    setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+  }
+  ~DenseThreads() {
+    if (had_) setenv("OMP_NUM_THREADS", saved_.c_str(), 1);
+    else unsetenv("OMP_NUM_THREADS");
+  }
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
+
+// Both halves of a stage in one call give each half the bits it has alone, on 1 and on 4
+// threads, in every stored form; so do their off-body products. Large enough (2 x 800 unknowns)
+// for the dense routines to take several threads.
+TEST(MixbvpTogether, BothHalvesKeepTheBitsOfEachAloneForAnyThreadCount) {
+  const int n = make_sheet_grid({{20, 20, 2, 1}, {20, 20, 3, 0}});
+  const int nev = 800;
+  for (int infinvs : {1, 0, -1}) {
+    SCOPED_TRACE("INFINVS " + std::to_string(infinvs));
+    std::vector<std::vector<float>> alone;
+    {
+      const DenseThreads one(1);
+      for (int seed : {0, 3}) {
+        HalfProblem q(n, nev, infinvs, seed);
+        mixbvp(grid_sheets(), n, pm::grid.spline_stencil, pm::grid.indom, q.problem(), 4, 6, infinvs);
+        mixbvp_off(grid_sheets(), n, q.off_u, q.off_k, q.phi_off, 4, q.h.phi_coef, q.h.phi_val, q.h.phin_val,
+                   q.h.phin_coef, nev);
+        std::vector<float> v(q.sol.begin(), q.sol.end());
+        for (const FArray<float, 2>* a : {&q.h.phi_coef, &q.h.phi_val, &q.h.phin_coef, &q.h.phin_val, &q.phi_off})
+          v.insert(v.end(), a->begin(), a->end());
+        alone.push_back(v);
+      }
+    }
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      const DenseThreads team(threads);
+      HalfProblem s(n, nev, infinvs, 0), a(n, nev, infinvs, 3);
+      const std::vector<SizedProblem> both{{n, s.problem()}, {n, a.problem()}};
+      mixbvp(grid_sheets(), both, pm::grid.spline_stencil, pm::grid.indom, 4, 6, infinvs);
+      const std::vector<OffBodyProblem> off{s.off(n), a.off(n)};
+      mixbvp_off(grid_sheets(), off, 4);
+      int which = 0;
+      for (HalfProblem* q : {&s, &a}) {
+        std::vector<float> v(q->sol.begin(), q->sol.end());
+        for (const FArray<float, 2>* x : {&q->h.phi_coef, &q->h.phi_val, &q->h.phin_coef, &q->h.phin_val, &q->phi_off})
+          v.insert(v.end(), x->begin(), x->end());
+        ASSERT_EQ(v.size(), alone[which].size());
+        for (std::size_t i = 0; i < v.size(); ++i)
+          ASSERT_EQ(v[i], alone[which][i]) << "half " << which << " entry " << i;
+        ++which;
+      }
+    }
+  }
+}
 
 TEST(DenseColumnProduct, SameBitsForEveryThreadCount) {
   const int n = 5000;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include <omp.h>
+
 #include "waves/iwave_sampling.hpp"
 #include "waves/tests/airy_reference.hpp"
 #include "waves/wave_airy.hpp"
@@ -186,6 +188,63 @@ TEST(PanelSampling, LinearComponentsWithAndWithoutSlopes) {
     }
     EXPECT_FALSE(written(f, f.npts));
   }
+}
+
+// Model 1 on a grid large enough for the entries to be shared among threads (a hull sheet and a
+// free-surface sheet of 700 entries each, mirrored, every tenth on the border): the same bits on
+// 1 and on 4 threads, and each entry the value of its own routine.
+TEST(PanelSampling, LinearComponentsOnManyEntriesTheSameForAnyThreadCount) {
+  airy_ref::set_sea(2.0f, true);
+  const auto comps = airy_ref::spread(6, 2.0f, 4);
+  static const airy_ref::List list(comps);
+  w::get_waves_lin({list.n, list.beta, list.amp, list.omega, list.phase, list.k, 9.81f, "0", 20, 6, 0});
+  w::iwave_ramp_lin(0, 0.0f, 1.0f);
+  const int half = 1400, npts = 2 * half;
+  FArray<float, 2> xct({1, 3}, {1, npts}), sdis{{1, 5}, {1, 6}};
+  FArray<int, 1> flag{half}, type{2}, nent{2}, wet{1};
+  type(1) = 2, type(2) = 3, nent(1) = nent(2) = half / 2;
+  for (int i = 1; i <= half; ++i) {
+    flag(i) = i % 10 == 0 ? 0 : 1;
+    const float x = 0.013f * i, y = 0.007f * i + 0.02f, z = i <= half / 2 ? -0.001f * i : 0.0f;
+    xct(1, i) = x, xct(2, i) = y, xct(3, i) = z;
+    xct(1, i + half) = x, xct(2, i + half) = -y, xct(3, i + half) = z;
+  }
+  std::vector<std::vector<float>> runs;
+  const int old = omp_get_max_threads();
+  for (const int threads : {1, 4}) {
+    omp_set_num_threads(threads);
+    w::IWave obj;
+    obj.model = 1, obj.npts = npts, obj.nhalf = half;
+    obj.eta.resize(npts);
+    obj.grad_eta.resize({1, 2}, {1, npts});
+    obj.dphidt.resize(npts);
+    obj.vel.resize({1, 3}, {1, npts});
+    for (FArray<float, 1>* a : {&obj.eta, &obj.dphidt}) a->fill(kMark);
+    for (FArray<float, 2>* a : {&obj.grad_eta, &obj.vel}) a->fill(kMark);
+    const w::PanelSampling s{npts, xct, flag, 0.9f, 2, type, nent, wet, 0, 0, 4, 0, sdis, half, 1, 0, 1.0f, 0, xct, 0};
+    w::IWAVE_AT_PANS(s, obj);
+    std::vector<float> v(obj.eta.begin(), obj.eta.end());
+    for (const FArray<float, 1>* a : {&obj.dphidt}) v.insert(v.end(), a->begin(), a->end());
+    for (const FArray<float, 2>* a : {&obj.vel, &obj.grad_eta}) v.insert(v.end(), a->begin(), a->end());
+    runs.push_back(v);
+    for (const int i : {1, 7, half / 2 + 3, half + 1, half + half / 2 + 3}) {
+      SCOPED_TRACE(i);
+      const float p[3] = {xct(1, i), xct(2, i), xct(3, i)};
+      float phit, vel[3], eta;
+      if ((i - 1) % half < half / 2) {
+        w::iwave_dphidt_lin(p, 0.9f, phit, vel);
+        EXPECT_EQ(obj.dphidt(i), phit);
+      } else {
+        w::iwave_velsurf_lin(p[0], p[1], 0.9f, eta, vel);
+        EXPECT_EQ(obj.eta(i), eta);
+      }
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(obj.vel(c + 1, i), vel[c]);
+    }
+    EXPECT_EQ(obj.vel(1, 10), kMark);  // a border entry keeps its value
+  }
+  omp_set_num_threads(old);
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (std::size_t k = 0; k < runs[0].size(); ++k) ASSERT_EQ(runs[0][k], runs[1][k]) << k;
 }
 
 // A stand-in model whose values name the point they were evaluated at.
