@@ -61,6 +61,56 @@ struct ScaledFlowArgs {
   std::array<int, 3> IKAPPA{1, 1, 1};
 };
 
+// The line term of the m-terms at the centreplane. On a hull symmetric about y = 0 the relative
+// flow does not cross the centreplane: at a sharp stem, stern or keel (a crease of the body)
+// it runs along the edge, on a smooth hull W_y = 0 there, so W . nu = 0 on the hull's edge on
+// y = 0 (nu the outward conormal of the edge). Where the edge is a crease the flow near it
+// turns within a region much narrower than a panel (W ~ r^(2 pi / beta - 1) for a fluid angle
+// beta > pi, its derivatives nearly a line source along the edge), and the differences of W
+// on the coefficient grid leave out what the m-terms integrate to there. A panel with a side
+// on the centreplane takes that part from the panel mean of K = (n . grad) W = -div_s(n W),
+// whose flux through the side is -n (W . nu) l, W . nu = 0 on the edge:
+//   K += n (W . nu) l / A,
+// W at the panel's point, l the side's length, A the panel's area. It vanishes where the
+// discrete flow already runs along the edge. Only a crease takes it: a panel whose normal turns
+// from its mirror image by more than 23 degrees (|n_y| >= 0.2); a hull that crosses the
+// centreplane smoothly (a flat or round bottom) has no line term there, and with drift its
+// flow does cross the centreplane.
+void centreplane_line_term(FArray<float, 2>& kappa, int nsheet) {
+  const auto& g = pm::grid;
+  const auto& A = arrays;
+  constexpr float kOnPlane = 1.0e-6f, kCrease = 0.2f;
+  int off = 0;
+  for (int sh = 1; sh <= nsheet; ++sh) {
+    if (g.KP(sh) == 2)
+      for (int i = off + 1; i <= off + g.NP(sh); ++i) {
+        const float area = g.panel_moments(1, i);
+        if (g.indom(i) != 1 || !(area > 0.0f) || std::abs(g.nvec(2, i)) < kCrease) continue;
+        const float n[3] = {g.nvec(1, i), g.nvec(2, i), g.nvec(3, i)};
+        const float w[3] = {A.fvx(i) - A.bvx(i), A.fvy(i) - A.bvy(i), -A.bvz(i)};
+        for (int c = 1; c <= 4; ++c) {
+          const int d = c % 4 + 1;
+          const float p[3] = {g.panel_corners(c, i), g.panel_corners(4 + c, i), g.panel_corners(8 + c, i)};
+          const float q[3] = {g.panel_corners(d, i), g.panel_corners(4 + d, i), g.panel_corners(8 + d, i)};
+          if (std::abs(p[1]) > kOnPlane || std::abs(q[1]) > kOnPlane) continue;
+          const float e[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+          const float len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+          if (!(len > 0.0f)) continue;
+          // conormal n x e / |e|, turned to point from the panel's point to the side
+          float nu[3] = {(n[1] * e[2] - n[2] * e[1]) / len, (n[2] * e[0] - n[0] * e[2]) / len,
+                         (n[0] * e[1] - n[1] * e[0]) / len};
+          const float out = nu[0] * ((p[0] + q[0]) / 2 - g.xct(1, i)) + nu[1] * ((p[1] + q[1]) / 2 - g.xct(2, i)) +
+                            nu[2] * ((p[2] + q[2]) / 2 - g.xct(3, i));
+          if (out < 0.0f)
+            for (float& v : nu) v = -v;
+          const float flux = (w[0] * nu[0] + w[1] * nu[1] + w[2] * nu[2]) * len / area;
+          for (int r = 1; r <= 3; ++r) kappa(r, i) += n[r - 1] * flux;
+        }
+      }
+    off += g.NP(sh);
+  }
+}
+
 void scaled_base_flow(const ScaledFlowArgs& a) {
   auto& A = arrays;
   const auto& g = pm::grid;
@@ -108,6 +158,7 @@ void scaled_base_flow(const ScaledFlowArgs& a) {
                       a.npoint, a.maxsh);
   steady_trace(a.lis, "Enter KAPPA_EDGE:");
   KAPPA_EDGE(kappa, a.nsheet, g.KP, g.NP1, g.NP2);
+  centreplane_line_term(kappa, a.nsheet);
   for (int c = 1; c <= 3; ++c)
     if (a.IKAPPA[c - 1] == 0)
       for (int i = 1; i <= a.ntot; ++i) kappa(c, i) = 0.0f;
