@@ -107,8 +107,7 @@ TEST_F(MorisonSolveRun, MooringModelBuiltAtSetUpAndCountedInTheResultHeader) {
   EXPECT_EQ(o.status, 1) << o.err;
   const std::string lis = slurp("run.LIS");
   EXPECT_NE(lis.find("The initial displacement from Morison model is"), std::string::npos) << lis;
-  EXPECT_EQ(lines_to_last_text("run.LIS").back(),
-            " ERROR: The routine STATIC is not available in this build of kelvo_solve.");
+  EXPECT_EQ(lines_to_last_text("run.LIS").back(), kInputPhaseEnd);
 
   const MorisonModel& m = morison_model;
   ASSERT_TRUE(m.built);
