@@ -338,14 +338,10 @@ void bind_loop_calls(MainCalls& calls) {
   calls.FORCE = force_main_call;
   calls.IWAVE_AT_OFFBODY = iwave_at_offbody_main_call;
   bind_pass_sources();
-  run_end_state.steps.side_wave_profile = side_wave_profile_end_of_run;
-  run_end_state.steps.GLOBAL_LOADS_PLOT = global_loads_plot_end_step;
-  run_end_state.steps.vtf_close = services::vtf_close;
-  // the slender-element model's sectional loads, geometry file, result file and clean-up
+  // the slender-element model's sectional loads, geometry file and result file
   loads_state.mor_loads = morison_loads_hook();
   geometry_files.mor_outgeo = morison_outgeo_hook();
   output_state.stages.morison_output = morison_output_hook();
-  run_end_state.steps.Mor_cleanup = morison_cleanup_hook();
 }
 
 }  // namespace kelvo::solver

@@ -528,8 +528,4 @@ std::function<void(OutputContext&)> morison_output_hook() {
   };
 }
 
-std::function<void()> morison_cleanup_hook() {
-  return [] { Mor_cleanup(); };
-}
-
 }  // namespace kelvo::solver

@@ -88,7 +88,6 @@ class LoopRun : public InScratchDir {
     setup_sequence_state = {};
     rudder_log = {};
     solve_main_state = {};
-    run_end_state = {};
     result_files = {};
     fs_matrices = {};
     prescribed_source_files = {};

@@ -696,7 +696,7 @@ TEST_F(MorisonForces, HooksHandTheModelOver) {
   }
   EXPECT_NE(stored(1, 36), 0.0f);
   EXPECT_NE(stored(1, 34), 0.0f);
-  morison_cleanup_hook()();
+  Mor_cleanup();
   EXPECT_FALSE(morison_model.built);
   EXPECT_EQ(morison_model.nmor_strip, 0);
   EXPECT_EQ(morison_model.mor_node_xyz.size(), 0u);
