@@ -522,10 +522,8 @@ MorOutgeoHook morison_outgeo_hook() {
   return [](int unit, float L) { Mor_outgeo(morison_model, unit, L); };
 }
 
-std::function<void(OutputContext&)> morison_output_hook() {
-  return [](OutputContext& c) {
-    Mor_output(morison_model, c.items->DENSITY, c.items->GRAV, c.items->ALENGTH, c.units->morison_pressure, c.t);
-  };
+void morison_output_step(OutputContext& c) {
+  Mor_output(morison_model, c.items->DENSITY, c.items->GRAV, c.items->ALENGTH, c.units->morison_pressure, c.t);
 }
 
 }  // namespace kelvo::solver

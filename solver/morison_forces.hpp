@@ -73,11 +73,11 @@ void morison_force_kinds(const MorisonModel& m, FArray<float, 2>& stored);
 // Releases the model.
 void Mor_cleanup();
 
-// The hooks of the force step, the sectional loads, the geometry output and the per-step output,
-// each on morison_model.
+// The hooks of the force step, the sectional loads and the geometry output, each on
+// morison_model; the slender-element results of an output step (Mor_output) on its unit.
 void bind_morison_force_step(ForceContext& c);
 [[nodiscard]] MorLoadsHook morison_loads_hook();
 [[nodiscard]] MorOutgeoHook morison_outgeo_hook();
-[[nodiscard]] std::function<void(OutputContext&)> morison_output_hook();
+void morison_output_step(OutputContext& c);
 
 }  // namespace kelvo::solver

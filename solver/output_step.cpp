@@ -26,11 +26,12 @@ OutputModule output_state;
 
 namespace {
 
-// A hook the input asks for and the run does not have.
-template <class F>
-const F& needed(const F& hook, std::string_view what) {
-  if (!hook) stop_missing_stage(what);
-  return hook;
+// The relative-motion and animation block: the stage a test watches, else the program's.
+void run_relmot_block(OutputContext& c) {
+  if (c.stages != nullptr && c.stages->relmot_block)
+    c.stages->relmot_block(c);
+  else
+    relmot_block(c);
 }
 
 template <class... Items>
@@ -262,7 +263,7 @@ void OUTPUT(OutputContext& c) {
   // 6. relative-motion and animation block
   if ((o.frame_flag == 1 && u.anim[0] != 0) || in.NREL > 0 || in.NWEL > 0 || u.wldat != 0 || u.series.drift != 0 ||
       in.ILIN != 0)
-    needed(c.stages->relmot_block, "The relative-motion and animation block of the output")(c);
+    run_relmot_block(c);
 
   // 7. total force
   const ForceSeriesArgs fa = force_series_args(c, o);
@@ -330,18 +331,17 @@ void OUTPUT(OutputContext& c) {
 
   // 14. relative motions, wave elevations, selected and deck pressures
   if (u.relmot != 0 || u.wel != 0 || u.press != 0 || u.press2 != 0 || u.press_grn != 0 || u.greenwater != 0)
-    needed(c.stages->point_series, "The point series of the output (relative motions, probes, pressures)")(c);
+    point_series_step(c);
 
   // 15. panel and slender-element pressures
   if (u.panel_pressure != 0 && c.t > 0.0f) {
-    needed(c.stages->panel_pressures, "The panel-pressure file (WRITE_GRIF)")(c);
-    if (u.panel_pressure != 0 && u.morison_pressure != 0)
-      needed(c.stages->morison_output, "The slender-element output (Mor_output)")(c);
+    panel_pressure_step(c);
+    if (u.morison_pressure != 0) morison_output_step(c);
   }
 
   // 16. rigid-body responses and selected accelerations
   write_avd_record(u.series.avd, ma, *c.h, c.transform);
-  if (u.accel != 0) needed(c.stages->accelerations, "The selected accelerations of the output")(c);
+  if (u.accel != 0) accelerations_step(c);
 
   // 17.
   debug_line(c.lu, "Exit OUTPUT...");
@@ -430,7 +430,6 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   c.transform = {{tr.x0, tr.y0, tr.z0}, {tr.angle_x, tr.angle_y, tr.angle_z}, tr.rotate_first};
   c.anim_first_step = solve_main_state.anim_first_step;
   c.anim_interval = solve_main_state.anim_interval;
-  bind_wave_output_stages(o.stages);
   c.stages = &o.stages;
   OUTPUT(c);
 }

@@ -32,19 +32,11 @@ namespace kelvo::solver {
 
 struct OutputContext;
 
-// The parts of an output step that other parts of the solver write. An empty hook that the
-// input asks for stops the run with a message naming it.
+// The part of an output step that a test watches call by call: the relative-motion and
+// animation block, the free-surface arrays and the frame of the step (it may turn EUL in a
+// linear run). Empty: the program's relmot_block (solver/wave_output.hpp).
 struct OutputStages {
-  // The relative-motion and animation block: the free-surface arrays and the frame of the
-  // step (it may turn EUL in a linear run).
   std::function<void(OutputContext&)> relmot_block;
-  // Relative motions, wave elevations at points, selected and deck pressures.
-  std::function<void(OutputContext&)> point_series;
-  // WRITE_GRIF (panel pressures) and Mor_output (slender-element results).
-  std::function<void(OutputContext&)> panel_pressures;
-  std::function<void(OutputContext&)> morison_output;
-  // Selected accelerations.
-  std::function<void(OutputContext&)> accelerations;
 };
 
 // The panel-data stream (FILE_PANDAT): the listed panels (wet first, then dry) and their

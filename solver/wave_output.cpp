@@ -427,13 +427,6 @@ void panel_pressure_step(OutputContext& c) {
   WRITE_GRIF(a);
 }
 
-void bind_wave_output_stages(OutputStages& s) {
-  if (!s.relmot_block) s.relmot_block = relmot_block;
-  if (!s.panel_pressures) s.panel_pressures = panel_pressure_step;
-  if (!s.point_series) s.point_series = point_series_step;
-  if (!s.accelerations) s.accelerations = accelerations_step;
-}
-
 std::string viewer_title(std::string_view TITLEVTF, std::string_view panel_file) {
   const std::string title = trimmed(TITLEVTF);
   if (title != "0") return title;

@@ -678,7 +678,7 @@ TEST_F(MorisonForces, HooksHandTheModelOver) {
   oc.units = &units;
   oc.t = 1.0f;
   ASSERT_EQ(test::open_text(63, "out.txt"), 0);
-  morison_output_hook()(oc);
+  morison_output_step(oc);
   ASSERT_EQ(fio::CLOSE(63), 0);
   EXPECT_EQ(test::lines_of("out.txt").size(), 3u);
 

@@ -281,7 +281,7 @@ TEST_F(MorisonLoop, TableOfCallsBindsGeometryOutputAndCleanUp) {
   ASSERT_TRUE(build()) << slurp("run.LIS");
   MainCalls calls;
   bind_loop_calls(calls);
-  ASSERT_TRUE(loads_state.mor_loads && geometry_files.mor_outgeo && output_state.stages.morison_output);
+  ASSERT_TRUE(loads_state.mor_loads && geometry_files.mor_outgeo);
 
   // the sectional loads of a box around everything: the moorings' restoring row is the negative
   // of the model's restoring sum
@@ -344,7 +344,7 @@ TEST_F(MorisonLoop, TableOfCallsBindsGeometryOutputAndCleanUp) {
   oc.items = items_.get();
   oc.units = &units;
   oc.t = 0.5f;
-  ASSERT_TRUE(returns([&] { output_state.stages.morison_output(oc); }));
+  ASSERT_TRUE(returns([&] { morison_output_step(oc); }));
   ASSERT_EQ(fio::CLOSE(61), 0);
   const auto res = lines_of("runMorison");
   ASSERT_EQ(res.size(), 5u);
