@@ -338,9 +338,6 @@ void bind_loop_calls(MainCalls& calls) {
   calls.FORCE = force_main_call;
   calls.IWAVE_AT_OFFBODY = iwave_at_offbody_main_call;
   bind_pass_sources();
-  // the slender-element model's sectional loads and geometry file
-  loads_state.mor_loads = morison_loads_hook();
-  geometry_files.mor_outgeo = morison_outgeo_hook();
 }
 
 }  // namespace kelvo::solver
