@@ -14,6 +14,7 @@
 #include "solver/force_records.hpp"
 #include "solver/force_series.hpp"
 #include "solver/morison_forces.hpp"
+#include "solver/setup_sequence.hpp"
 #include "solver/offbody_output.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
@@ -347,11 +348,21 @@ void OUTPUT(OutputContext& c) {
   debug_line(c.lu, "Exit OUTPUT...");
 }
 
+OutputModule::Sources output_sources() {
+  OutputModule::Sources s = output_state.sources;
+  MainLoopModule& ml = main_loop_state;
+  if (s.motion == nullptr) s.motion = &ml.motion;
+  if (s.attitude == nullptr) s.attitude = &ml.attitude;
+  if (s.pressure_forces == nullptr) s.pressure_forces = &pressures_state.f;
+  if (s.total_pressure == nullptr) s.total_pressure = &arrays.elem_out_a;
+  if (s.panel_velocity == nullptr) s.panel_velocity = &arrays.elem_vec_out;
+  if (s.hydro == nullptr) s.hydro = &setup_sequence_state.hydro;
+  return s;
+}
+
 void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   OutputModule& o = output_state;
-  OutputModule::Sources& s = o.sources;
-  if (s.motion == nullptr) stop_missing_stage("The motion histories of the output step");
-  if (s.attitude == nullptr) stop_missing_stage("The body attitude of the output step");
+  const OutputModule::Sources s = output_sources();
   const int nmot = arrays.nmot;
   OutputModule::Scratch& w = o.scratch;
   FArray<float, 2>& stored = w.stored;
@@ -380,11 +391,7 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   c.B_loc = &arrays.RLB;
   c.C_loc = &arrays.RLC;
   c.stored = &stored;
-  if (s.pressure_forces != nullptr) {
-    bind_pressure_forces(c, *s.pressure_forces);
-  } else if (items.MODE >= 1 || given(items.FILEDRF) || given(items.DETFRC)) {
-    stop_missing_stage("The pressure forces of the output step");
-  }
+  bind_pressure_forces(c, *s.pressure_forces);
   c.components = waves::make_lin_components(items.NOMEGA, input::inslv.wave_omega, items.BETA, items.AMPLTD,
                                             items.PHASE, input::inslv.wave_k);
   c.iwave = &waves::iwave;
@@ -396,7 +403,6 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   }
   c.rudder_positions = &rudder_positions;
   if (result_files.RESULT_UNITS.point_force != 0) {
-    if (s.hydro == nullptr) stop_missing_stage("The hydrostatic summary of the point-force output");
     c.hull_beam = s.hydro->beam;
   }
   c.faux = &input::AUX_FORCE_TABLE;
@@ -404,8 +410,6 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   // the panel-data stream: the body panels of the panel model in list order, the dry ones last
   if (result_files.RESULT_UNITS.pandat != 0) {
     const panel_model::Grid& g = panel_model::grid;
-    if (s.total_pressure == nullptr || s.panel_velocity == nullptr)
-      stop_missing_stage("The panel pressures of the panel-data file");
     const int nwet = g.nbody, ndry = solve_main_state.npan_dry, n = nwet + ndry;
     xct = FArray<float, 2>(3, n);
     normal = FArray<float, 2>(3, n);

@@ -95,6 +95,8 @@ struct OutputModule {
   FArray<float, 1> w;  // (nmot) the waterline force of the step
   OutputStages stages;  // the hooks of the run
   // Module data of the run that the main program creates; output_main_call reads them.
+  // the data the output step reads: a test's own where it sets one (output_sources gives the
+  // run's modules for the others)
   struct Sources {
     MotionHistories* motion = nullptr;
     BodyAttitude* attitude = nullptr;
@@ -110,6 +112,11 @@ struct OutputModule {
   } scratch;
 };
 extern OutputModule output_state;  // a test starts with output_state = {}
+
+// output_state.sources with every pointer a test left empty on the run's own data: the motion
+// histories and the attitude of the main loop, the pressure step's forces, total pressures and
+// panel velocities, the hydrostatic summary of the set-up sequence.
+[[nodiscard]] OutputModule::Sources output_sources();
 
 // One output step.
 void OUTPUT(OutputContext& c);

@@ -394,11 +394,6 @@ TEST_F(Output, MainCallHandsTheModuleData) {
   EXPECT_NEAR(fields(l[4])[1], 2.0 * fs, 1e-2);
   force_module = {};
   arrays = {};
-
-  // without the motion histories the entry names what it misses
-  output_state = {};
-  EXPECT_EQ(run([&] { output_main_call(in, rc); }), 1);
-  EXPECT_NE(slurp("listing").find("The motion histories of the output step"), std::string::npos);
 }
 
 }  // namespace
