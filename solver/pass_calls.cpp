@@ -387,8 +387,6 @@ void iwave_at_offbody_main_call(input::KelvoInp& items, RunControl& runctl) {
 // The motion state that the off-body steps and the sectional loads read.
 void bind_pass_sources() {
   MainLoopModule& ml = main_loop_state;
-  offbody_pressure.x0_hist = &ml.motion.x0tvg;
-  offbody_pressure.y0_hist = &ml.motion.y0tvg;
   offbody_pressure.sacc = &ml.motion.sacc;
   loads_state.sources.EUL = &ml.attitude.EUL;
 }
