@@ -324,19 +324,12 @@ void bind_loop_calls(MainCalls& calls) {
   calls.KINFSC = kinfsc_main_call;
   calls.DYNFSC = dynfsc_main_call;
   calls.DYNFSC_FD = dynfsc_fd_main_call;
-  calls.WVPROFF = wvproff_main_call;
-  calls.OFFBODY_IWAVE = offbody_iwave_main_call;
-  calls.OFFBODY_TOTALS = offbody_totals_main_call;
-  calls.OUTPUT_OFFBODY_KINEMATICS = output_offbody_kinematics_main_call;
   calls.LOADS = loads_main_call;
   calls.WRITE_LOADS = write_loads_main_call;
-  calls.WRITE_RUDDER_LOG = write_rudder_log_main_call;
   calls.OUTPUT = output_main_call;
   calls.REGS_UPDATE = regs_update_main_call;
-  calls.BFVEL_UPDATE = bfvel_update_main_call;
   calls.PRESSURES = pressures_main_call;
   calls.FORCE = force_main_call;
-  calls.IWAVE_AT_OFFBODY = iwave_at_offbody_main_call;
   bind_pass_sources();
 }
 

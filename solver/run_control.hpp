@@ -52,18 +52,14 @@ using MainCall = std::function<void(input::KelvoInp& items, RunControl& runctl)>
 
 // The routines of the main program that a test replaces: the set-up sequence with its restart
 // entry or start-time evaluation as a whole (SETUP_AND_START; a test of the input phase ends the
-// run there), the stages of a step (MOTION .. WRITE_LOADS), after the stages of a step (OUTPUT ..
-// WRITE_RUDDER_LOG), the start-time evaluation only (BFVEL_UPDATE: the base-flow velocities at
-// the start displacements, IFSBC = 3), the time loop and the end of run, and at the end of a step
-// and of the run the regulators and the restart file of step runctl.it. The set-up sequence calls
-// its own routines by name.
+// run there), the stages of a step (MOTION .. WRITE_LOADS), the output after the stages of a
+// step (OUTPUT), the time loop and the end of run, and at the end of a step and of the run the
+// regulators and the restart file of step runctl.it. The set-up sequence, the off-body steps,
+// the base-flow update of the start time and the rudder log are called by name.
 #define KELVO_MAIN_CALLS(X)                                                                                         \
   X(SETUP_AND_START)                                                                                                \
-  X(MOTION) X(SETEUL) X(ROTATION_MATRICES) X(BODY_DISPLACEMENTS) X(IWAVE_AT_PANS) X(IWAVE_AT_OFFBODY) X(KINFSC)    \
-  X(DYNFSC) X(DYNFSC_FD) X(BODYBC) X(MIXBVP) X(WVPR) X(WVPR_FD) X(WVPROFF) X(PRESSURES) X(OFFBODY_IWAVE)            \
-  X(OFFBODY_TOTALS) X(FORCE) X(LOADS) X(WRITE_LOADS)                                                                \
-  X(OUTPUT) X(OUTPUT_OFFBODY_KINEMATICS) X(WRITE_RUDDER_LOG)                                                        \
-  X(BFVEL_UPDATE)                                                                                                   \
+  X(MOTION) X(SETEUL) X(ROTATION_MATRICES) X(BODY_DISPLACEMENTS) X(IWAVE_AT_PANS) X(KINFSC) X(DYNFSC)             \
+  X(DYNFSC_FD) X(BODYBC) X(MIXBVP) X(WVPR) X(WVPR_FD) X(PRESSURES) X(FORCE) X(LOADS) X(WRITE_LOADS) X(OUTPUT)       \
   X(TIME_LOOP) X(END_OF_RUN)                                                                                        \
   X(REGS_UPDATE) X(WRITE_SAVE)
 

@@ -101,14 +101,9 @@ class SequenceRun : public InScratchDir {
     KELVO_RECORD(SETEUL);
     KELVO_RECORD(WVPR);
     KELVO_RECORD(WVPR_FD);
-    KELVO_RECORD(WVPROFF);
-    KELVO_RECORD(BFVEL_UPDATE);
     KELVO_RECORD(PRESSURES);
-    KELVO_RECORD(OFFBODY_IWAVE);
-    KELVO_RECORD(OFFBODY_TOTALS);
     KELVO_RECORD(FORCE);
     KELVO_RECORD(OUTPUT);
-    KELVO_RECORD(OUTPUT_OFFBODY_KINEMATICS);
 #undef KELVO_RECORD
   }
   // Runs body with the listing on run.LIS and debug.log on unit 123; the stop status, or -1
