@@ -178,6 +178,7 @@ std::vector<OptionCase> option_cases() {
       {"PanelPressures", "", "FILEPR = 'pan', " + kWave, "1.0", {"pan", "pan_geo"}, "", "", {}},
       {"PointForces", "", "FILEPF = 'pf', " + kWave, "1.0", {"pf"}, "", "", {}},
       {"SectionLoads", "", "FILLD = 'ld', NLOAD1 = 3, ILOUT(1) = 1, " + kWave, "1.0", {"ld_x_total.ld"}, "", "", {}},
+      {"BandedFreeSurface", "", "SPLINES = F, " + kWave, "1.0", {}, "", "", {}},
       {"ViewerAnimation", "", "FILEWP = 'anim', " + kWave, "1.0", {"anim.vtf"}, "", "", {}},
       {"SectionLoadsInTheViewer", "", "FILLD = 'ld', NLOAD1 = 3, ILOUT(1) = 1, FILEWP = 'anim', " + kWave, "1.0",
        {"ld_x_total.ld", "anim.vtf"}, "", "", {}},
