@@ -8,6 +8,7 @@
 #include "solver/arrays_detail.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
+#include "solver/morison_forces.hpp"
 
 namespace kelvo::solver {
 
@@ -72,10 +73,12 @@ void OUTGEO(const OutgeoArgs& a) {
   if (fio::CLOSE(unit) != 0) stop_after_file_write_failure();
   if (a.MOR_TOPSEL != 0) {
     const std::string mor = checked_name(base, "_geoMorison", "Name of _geoMorison file is too long");
-    if (!geometry_files.mor_outgeo) stop_missing_stage("The slender-element geometry (Mor_outgeo)");
     const int u = GET_FREE_UNIT();
     open_formatted_or_stop(u, mor, "REPLACE");
-    geometry_files.mor_outgeo(u, L);
+    if (geometry_files.mor_outgeo)
+      geometry_files.mor_outgeo(u, L);
+    else
+      Mor_outgeo(morison_model, u, L);
     if (fio::CLOSE(u) != 0) stop_after_file_write_failure();
   }
   trace_line("Exit OUTGEO...");

@@ -33,7 +33,7 @@ struct WrittenPanels {
 using MorOutgeoHook = std::function<void(int unit, float L)>;
 
 struct GeometryFilesModule {
-  MorOutgeoHook mor_outgeo;  // empty in this build
+  MorOutgeoHook mor_outgeo;  // a test's stand-in; empty: Mor_outgeo on morison_model
 };
 extern GeometryFilesModule geometry_files;  // a test starts with geometry_files = {}
 

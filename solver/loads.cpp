@@ -13,6 +13,7 @@
 #include "solver/force_kinds.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
+#include "solver/morison_forces.hpp"
 
 namespace kelvo::solver {
 
@@ -409,9 +410,11 @@ void LOADS(const LoadsContext& c, LoadCutFamily& f) {
     }
     // 16
     if (c.slender_elements) {
-      if (!s.mor_loads) stop_missing_stage("The slender-element loads (Mor_loads)");
       float mor[36];
-      s.mor_loads(&(*f.point)(1, m), cut.zs, cut.box, frame, mor);
+      if (s.mor_loads)
+        s.mor_loads(&(*f.point)(1, m), cut.zs, cut.box, frame, mor);
+      else
+        Mor_loads(morison_model, &(*f.point)(1, m), cut.zs, cut.box, frame, mor);
       for (int j = 0; j < 6; ++j) std::copy(mor + 6 * j, mor + 6 * j + 6, kind(kinds, m, 33 + j));
     }
     // 17

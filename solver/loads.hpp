@@ -151,7 +151,7 @@ struct LoadsModule {
   // moves forward) and the last interpolation weight
   int faux_index = 2;
   float faux_weight = 0;
-  // the slender-element loads; empty in this build
+  // the slender-element loads: a test's stand-in; empty: Mor_loads on morison_model
   MorLoadsHook mor_loads;
   // regulator force points of the pass and their six-component forces, filled by the
   // regulator models (none in this build)

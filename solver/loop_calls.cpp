@@ -308,7 +308,7 @@ void wvpr_fd_main_call(input::KelvoInp& items, RunControl& runctl) { run_wvpr(it
 // motion state, the spring constants, the per-element values and the auto-pilot state.
 void write_save_main_call(input::KelvoInp& items, RunControl& runctl) {
   AutopilotState pilot;
-  const RestartState s = run_restart_state(items, &pilot);
+  const RestartState s = run_restart_state(items, pilot);
   WRITE_SAVE(runctl.it, static_cast<float>(runctl.it) * items.TSTEP, s, input::inslv.restart_unit,
              trimmed(input::inslv.restart_name));
 }
@@ -329,28 +329,13 @@ void bind_loop_calls(MainCalls& calls) {
   calls.KINFSC = kinfsc_main_call;
   calls.DYNFSC = dynfsc_main_call;
   calls.DYNFSC_FD = dynfsc_fd_main_call;
-  calls.WVPROFF = wvproff_main_call;
-  calls.OFFBODY_IWAVE = offbody_iwave_main_call;
-  calls.OFFBODY_TOTALS = offbody_totals_main_call;
-  calls.OUTPUT_OFFBODY_KINEMATICS = output_offbody_kinematics_main_call;
   calls.LOADS = loads_main_call;
   calls.WRITE_LOADS = write_loads_main_call;
-  calls.WRITE_RUDDER_LOG = write_rudder_log_main_call;
   calls.OUTPUT = output_main_call;
   calls.REGS_UPDATE = regs_update_main_call;
-  calls.BFVEL_UPDATE = bfvel_update_main_call;
   calls.PRESSURES = pressures_main_call;
   calls.FORCE = force_main_call;
-  calls.IWAVE_AT_OFFBODY = iwave_at_offbody_main_call;
   bind_pass_sources();
-  run_end_state.steps.side_wave_profile = side_wave_profile_end_of_run;
-  run_end_state.steps.GLOBAL_LOADS_PLOT = global_loads_plot_end_step;
-  run_end_state.steps.vtf_close = services::vtf_close;
-  // the slender-element model's sectional loads, geometry file, result file and clean-up
-  loads_state.mor_loads = morison_loads_hook();
-  geometry_files.mor_outgeo = morison_outgeo_hook();
-  output_state.stages.morison_output = morison_output_hook();
-  run_end_state.steps.Mor_cleanup = morison_cleanup_hook();
 }
 
 }  // namespace kelvo::solver

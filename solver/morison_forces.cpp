@@ -513,23 +513,8 @@ void bind_morison_force_step(ForceContext& c) {
   };
 }
 
-MorLoadsHook morison_loads_hook() {
-  return [](const float point[3], float zshear, const float box[6], const panel_model::MeshTransform& frame,
-            float out[36]) { Mor_loads(morison_model, point, zshear, box, frame, out); };
-}
-
-MorOutgeoHook morison_outgeo_hook() {
-  return [](int unit, float L) { Mor_outgeo(morison_model, unit, L); };
-}
-
-std::function<void(OutputContext&)> morison_output_hook() {
-  return [](OutputContext& c) {
-    Mor_output(morison_model, c.items->DENSITY, c.items->GRAV, c.items->ALENGTH, c.units->morison_pressure, c.t);
-  };
-}
-
-std::function<void()> morison_cleanup_hook() {
-  return [] { Mor_cleanup(); };
+void morison_output_step(OutputContext& c) {
+  Mor_output(morison_model, c.items->DENSITY, c.items->GRAV, c.items->ALENGTH, c.units->morison_pressure, c.t);
 }
 
 }  // namespace kelvo::solver

@@ -73,12 +73,9 @@ void morison_force_kinds(const MorisonModel& m, FArray<float, 2>& stored);
 // Releases the model.
 void Mor_cleanup();
 
-// The hooks of the force step, the sectional loads, the geometry output, the per-step output and
-// the end of run, each on morison_model.
+// The hook of the force step on morison_model; the slender-element results of an output step
+// (Mor_output) on its unit.
 void bind_morison_force_step(ForceContext& c);
-[[nodiscard]] MorLoadsHook morison_loads_hook();
-[[nodiscard]] MorOutgeoHook morison_outgeo_hook();
-[[nodiscard]] std::function<void(OutputContext&)> morison_output_hook();
-[[nodiscard]] std::function<void()> morison_cleanup_hook();
+void morison_output_step(OutputContext& c);
 
 }  // namespace kelvo::solver

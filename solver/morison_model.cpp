@@ -152,8 +152,9 @@ void read_model(MorisonModel& m, input::KelvoInp& in, const MorInitArgs& a, MorF
   int nstars = 5, mstaru = 5;
   services::MESSAG(a.lis, nstars, mstaru);
   services::MSGDSU(2);
-  if (!m.reader) stop_missing_stage("The reader of the slender-element finite-element model");
-  m.mor_status = m.reader(std::string(services::trimmed(in.MOR_PATH)), in.MOR_TOPSEL, a.unit, fe);
+  // a test's reader, else the finite-element reader of the model files
+  const MorFeReader reader = m.reader ? m.reader : morison_fe_reader(a.lis);
+  m.mor_status = reader(std::string(services::trimmed(in.MOR_PATH)), in.MOR_TOPSEL, a.unit, fe);
   if (m.mor_status < 0) init_stop(a.lis, {"Unable to generate a model database on KTN format"});
   if (fe.superelements != 1) init_stop(a.lis, {"More than one superelements are found in Morion model!"});
   if (fe.occurrences != 1) init_stop(a.lis, {"More than one occurences are found in Morion model!"});
@@ -428,7 +429,6 @@ void init_morison_stage(int lis, int unit, const panel_model::MeshTransform& pla
   a.grav = grav;
   a.density = density;
   a.alength = alength;
-  if (!morison_model.reader) morison_model.reader = morison_fe_reader(lis);
   InitMorionModel(*solve_main_state.items, a);
 }
 

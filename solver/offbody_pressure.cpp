@@ -410,9 +410,11 @@ void wvproff_main_call(input::KelvoInp& items, RunControl& runctl) {
 
 void offbody_iwave_main_call(input::KelvoInp& items, RunControl& runctl) {
   const OffbodyPressureModule& m = offbody_pressure;
-  if (!m.x0_hist || !m.y0_hist) stop_missing_stage("The track of the reference point for OFFBODY_IWAVE");
+  // the track of the reference point: a test's own, else the main loop's motion histories
+  const MotionHistories& h = main_loop_state.motion;
   const input::InslvModule& in = input::inslv;
-  OffbodyIwaveArgs a{.iwave = waves::iwave, .x0_hist = *m.x0_hist, .y0_hist = *m.y0_hist};
+  OffbodyIwaveArgs a{.iwave = waves::iwave, .x0_hist = m.x0_hist ? *m.x0_hist : h.x0tvg,
+                     .y0_hist = m.y0_hist ? *m.y0_hist : h.y0tvg};
   a.isym = arrays.isym;
   a.motion_solver_on = main_loop_state.values.motion_solver_on;
   a.MODE = items.MODE;

@@ -117,8 +117,8 @@ void OFFBODY_TOTALS(const OffbodyTotalsArgs& a);
 [[nodiscard]] int offbody_pass_flag(const RunControl& runctl);
 
 // Where the main program keeps the motion state these steps read; the program binds them
-// before the start-time evaluation. The track of the reference point (1:5 each) has no default;
-// the mode accelerations (1:5, nmot) and the displacements and velocities of the pass (nmot)
+// before the start-time evaluation. The track of the reference point (1:5 each) defaults to the
+// main loop's motion histories (x0tvg, y0tvg); the mode accelerations (1:5, nmot) and the displacements and velocities of the pass (nmot)
 // default to arrays.sacc, arrays.mode_vec_a and arrays.mode_vec_b.
 struct OffbodyPressureModule {
   const FArray<float, 1>* x0_hist = nullptr;

@@ -14,6 +14,7 @@
 #include "solver/force_records.hpp"
 #include "solver/force_series.hpp"
 #include "solver/morison_forces.hpp"
+#include "solver/setup_sequence.hpp"
 #include "solver/offbody_output.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
@@ -26,11 +27,12 @@ OutputModule output_state;
 
 namespace {
 
-// A hook the input asks for and the run does not have.
-template <class F>
-const F& needed(const F& hook, std::string_view what) {
-  if (!hook) stop_missing_stage(what);
-  return hook;
+// The relative-motion and animation block: the stage a test watches, else the program's.
+void run_relmot_block(OutputContext& c) {
+  if (c.stages != nullptr && c.stages->relmot_block)
+    c.stages->relmot_block(c);
+  else
+    relmot_block(c);
 }
 
 template <class... Items>
@@ -265,7 +267,7 @@ void OUTPUT(OutputContext& c) {
   // 6. relative-motion and animation block
   if ((o.frame_flag == 1 && u.anim[0] != 0) || in.NREL > 0 || in.NWEL > 0 || u.wldat != 0 || u.series.drift != 0 ||
       in.ILIN != 0)
-    needed(c.stages->relmot_block, "The relative-motion and animation block of the output")(c);
+    run_relmot_block(c);
 
   // 7. total force
   const ForceSeriesArgs fa = force_series_args(c, o);
@@ -333,28 +335,37 @@ void OUTPUT(OutputContext& c) {
 
   // 14. relative motions, wave elevations, selected and deck pressures
   if (u.relmot != 0 || u.wel != 0 || u.press != 0 || u.press2 != 0 || u.press_grn != 0 || u.greenwater != 0)
-    needed(c.stages->point_series, "The point series of the output (relative motions, probes, pressures)")(c);
+    point_series_step(c);
 
   // 15. panel and slender-element pressures
   if (u.panel_pressure != 0 && c.t > 0.0f) {
-    needed(c.stages->panel_pressures, "The panel-pressure file (WRITE_GRIF)")(c);
-    if (u.panel_pressure != 0 && u.morison_pressure != 0)
-      needed(c.stages->morison_output, "The slender-element output (Mor_output)")(c);
+    panel_pressure_step(c);
+    if (u.morison_pressure != 0) morison_output_step(c);
   }
 
   // 16. rigid-body responses and selected accelerations
   write_avd_record(u.series.avd, ma, *c.h, c.transform);
-  if (u.accel != 0) needed(c.stages->accelerations, "The selected accelerations of the output")(c);
+  if (u.accel != 0) accelerations_step(c);
 
   // 17.
   debug_line(c.lu, "Exit OUTPUT...");
 }
 
+OutputModule::Sources output_sources() {
+  OutputModule::Sources s = output_state.sources;
+  MainLoopModule& ml = main_loop_state;
+  if (s.motion == nullptr) s.motion = &ml.motion;
+  if (s.attitude == nullptr) s.attitude = &ml.attitude;
+  if (s.pressure_forces == nullptr) s.pressure_forces = &pressures_state.f;
+  if (s.total_pressure == nullptr) s.total_pressure = &arrays.elem_out_a;
+  if (s.panel_velocity == nullptr) s.panel_velocity = &arrays.elem_vec_out;
+  if (s.hydro == nullptr) s.hydro = &setup_sequence_state.hydro;
+  return s;
+}
+
 void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   OutputModule& o = output_state;
-  OutputModule::Sources& s = o.sources;
-  if (s.motion == nullptr) stop_missing_stage("The motion histories of the output step");
-  if (s.attitude == nullptr) stop_missing_stage("The body attitude of the output step");
+  const OutputModule::Sources s = output_sources();
   const int nmot = arrays.nmot;
   OutputModule::Scratch& w = o.scratch;
   FArray<float, 2>& stored = w.stored;
@@ -383,11 +394,7 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   c.B_loc = &arrays.RLB;
   c.C_loc = &arrays.RLC;
   c.stored = &stored;
-  if (s.pressure_forces != nullptr) {
-    bind_pressure_forces(c, *s.pressure_forces);
-  } else if (items.MODE >= 1 || given(items.FILEDRF) || given(items.DETFRC)) {
-    stop_missing_stage("The pressure forces of the output step");
-  }
+  bind_pressure_forces(c, *s.pressure_forces);
   c.components = waves::make_lin_components(items.NOMEGA, input::inslv.wave_omega, items.BETA, items.AMPLTD,
                                             items.PHASE, input::inslv.wave_k);
   c.iwave = &waves::iwave;
@@ -399,7 +406,6 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   }
   c.rudder_positions = &rudder_positions;
   if (result_files.RESULT_UNITS.point_force != 0) {
-    if (s.hydro == nullptr) stop_missing_stage("The hydrostatic summary of the point-force output");
     c.hull_beam = s.hydro->beam;
   }
   c.faux = &input::AUX_FORCE_TABLE;
@@ -407,8 +413,6 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   // the panel-data stream: the body panels of the panel model in list order, the dry ones last
   if (result_files.RESULT_UNITS.pandat != 0) {
     const panel_model::Grid& g = panel_model::grid;
-    if (s.total_pressure == nullptr || s.panel_velocity == nullptr)
-      stop_missing_stage("The panel pressures of the panel-data file");
     const int nwet = g.nbody, ndry = solve_main_state.npan_dry, n = nwet + ndry;
     xct = FArray<float, 2>(3, n);
     normal = FArray<float, 2>(3, n);
@@ -433,7 +437,6 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   c.transform = {{tr.x0, tr.y0, tr.z0}, {tr.angle_x, tr.angle_y, tr.angle_z}, tr.rotate_first};
   c.anim_first_step = solve_main_state.anim_first_step;
   c.anim_interval = solve_main_state.anim_interval;
-  bind_wave_output_stages(o.stages);
   c.stages = &o.stages;
   OUTPUT(c);
 }

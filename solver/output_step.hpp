@@ -32,19 +32,11 @@ namespace kelvo::solver {
 
 struct OutputContext;
 
-// The parts of an output step that other parts of the solver write. An empty hook that the
-// input asks for stops the run with a message naming it.
+// The part of an output step that a test watches call by call: the relative-motion and
+// animation block, the free-surface arrays and the frame of the step (it may turn EUL in a
+// linear run). Empty: the program's relmot_block (solver/wave_output.hpp).
 struct OutputStages {
-  // The relative-motion and animation block: the free-surface arrays and the frame of the
-  // step (it may turn EUL in a linear run).
   std::function<void(OutputContext&)> relmot_block;
-  // Relative motions, wave elevations at points, selected and deck pressures.
-  std::function<void(OutputContext&)> point_series;
-  // WRITE_GRIF (panel pressures) and Mor_output (slender-element results).
-  std::function<void(OutputContext&)> panel_pressures;
-  std::function<void(OutputContext&)> morison_output;
-  // Selected accelerations.
-  std::function<void(OutputContext&)> accelerations;
 };
 
 // The panel-data stream (FILE_PANDAT): the listed panels (wet first, then dry) and their
@@ -103,6 +95,8 @@ struct OutputModule {
   FArray<float, 1> w;  // (nmot) the waterline force of the step
   OutputStages stages;  // the hooks of the run
   // Module data of the run that the main program creates; output_main_call reads them.
+  // the data the output step reads: a test's own where it sets one (output_sources gives the
+  // run's modules for the others)
   struct Sources {
     MotionHistories* motion = nullptr;
     BodyAttitude* attitude = nullptr;
@@ -118,6 +112,11 @@ struct OutputModule {
   } scratch;
 };
 extern OutputModule output_state;  // a test starts with output_state = {}
+
+// output_state.sources with every pointer a test left empty on the run's own data: the motion
+// histories and the attitude of the main loop, the pressure step's forces, total pressures and
+// panel velocities, the hydrostatic summary of the set-up sequence.
+[[nodiscard]] OutputModule::Sources output_sources();
 
 // One output step.
 void OUTPUT(OutputContext& c);

@@ -386,21 +386,11 @@ void iwave_at_offbody_main_call(input::KelvoInp& items, RunControl& runctl) {
   waves::IWAVE_AT_OFFBODY(s, waves::iwave);
 }
 
-// The motion state that the off-body steps, the sectional loads and the output step read, and
-// the pressures of the pass that the output step writes.
+// The motion state that the off-body steps and the sectional loads read.
 void bind_pass_sources() {
   MainLoopModule& ml = main_loop_state;
-  offbody_pressure.x0_hist = &ml.motion.x0tvg;
-  offbody_pressure.y0_hist = &ml.motion.y0tvg;
   offbody_pressure.sacc = &ml.motion.sacc;
   loads_state.sources.EUL = &ml.attitude.EUL;
-  OutputModule::Sources& out = output_state.sources;
-  out.motion = &ml.motion;
-  out.attitude = &ml.attitude;
-  out.pressure_forces = &pressures_state.f;
-  out.total_pressure = &arrays.elem_out_a;
-  out.panel_velocity = &arrays.elem_vec_out;
-  out.hydro = &setup_sequence_state.hydro;
 }
 
 }  // namespace kelvo::solver

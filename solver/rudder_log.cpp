@@ -66,8 +66,9 @@ void WRITE_RUDDER_LOG(int unit, float t, const FArray<float, 2>& sdis, int IRUD,
 void write_rudder_log_main_call(input::KelvoInp& items, RunControl& runctl) {
   const int unit = rudder_log_unit();
   if (items.IJET == items.IRUD || unit == 0) return;
-  if (autopilot.motion == nullptr) stop_missing_stage("The motion histories of the rudder log");
-  WRITE_RUDDER_LOG(unit, runctl.t_step, autopilot.motion->sdis, items.IRUD, items.DENSITY, items.GRAV,
+  // the auto-pilot's motion histories, or the main loop's before the first force step
+  const MotionHistories& h = autopilot.motion != nullptr ? *autopilot.motion : main_loop_state.motion;
+  WRITE_RUDDER_LOG(unit, runctl.t_step, h.sdis, items.IRUD, items.DENSITY, items.GRAV,
                    autopilot.delta, force_module.rudder_forces);
 }
 

@@ -50,21 +50,16 @@ struct MainProgramValues {
 // A routine the main program calls.
 using MainCall = std::function<void(input::KelvoInp& items, RunControl& runctl)>;
 
-// The routines of the set-up sequence, the start-time evaluation, the time loop, the end of step
-// and the end of run, in that order: the set-up sequence (GET_WAVES .. PRESSURE_TERMS_RESTART),
-// the stages of a step (MOTION .. WRITE_LOADS), after the stages of a step (OUTPUT ..
-// WRITE_RUDDER_LOG), the start-time evaluation only (BFVEL_UPDATE: the base-flow velocities at
-// the start displacements, IFSBC = 3), the time loop and the end of run, and at the end of a step
-// and of the run the regulators and the restart file of step runctl.it.
+// The routines of the main program that a test replaces: the set-up sequence with its restart
+// entry or start-time evaluation as a whole (SETUP_AND_START; a test of the input phase ends the
+// run there), the stages of a step (MOTION .. WRITE_LOADS), the output after the stages of a
+// step (OUTPUT), the time loop and the end of run, and at the end of a step and of the run the
+// regulators and the restart file of step runctl.it. The set-up sequence, the off-body steps,
+// the base-flow update of the start time and the rudder log are called by name.
 #define KELVO_MAIN_CALLS(X)                                                                                         \
-  X(GET_WAVES) X(FAUX_NEAREST_NODES) X(STATIC) X(RESTOR) X(manoeuvre_quantity) X(PRELIM) X(OUTPUT_BFvelocities)     \
-  X(SETFSC) X(SETFSC_FD) X(WRITE_MODEL_SUMMARY) X(LOCAL) X(OUTGEO) X(INIT) X(INIT_PILOT) X(READ_RESTART)            \
-  X(SETEUL_RESTART) X(PRESSURE_TERMS_RESTART)                                                                       \
-  X(MOTION) X(SETEUL) X(ROTATION_MATRICES) X(BODY_DISPLACEMENTS) X(IWAVE_AT_PANS) X(IWAVE_AT_OFFBODY) X(KINFSC)    \
-  X(DYNFSC) X(DYNFSC_FD) X(BODYBC) X(MIXBVP) X(WVPR) X(WVPR_FD) X(WVPROFF) X(PRESSURES) X(OFFBODY_IWAVE)            \
-  X(OFFBODY_TOTALS) X(FORCE) X(LOADS) X(WRITE_LOADS)                                                                \
-  X(OUTPUT) X(OUTPUT_OFFBODY_KINEMATICS) X(WRITE_RUDDER_LOG)                                                        \
-  X(BFVEL_UPDATE)                                                                                                   \
+  X(SETUP_AND_START)                                                                                                \
+  X(MOTION) X(SETEUL) X(ROTATION_MATRICES) X(BODY_DISPLACEMENTS) X(IWAVE_AT_PANS) X(KINFSC) X(DYNFSC)             \
+  X(DYNFSC_FD) X(BODYBC) X(MIXBVP) X(WVPR) X(WVPR_FD) X(PRESSURES) X(FORCE) X(LOADS) X(WRITE_LOADS) X(OUTPUT)       \
   X(TIME_LOOP) X(END_OF_RUN)                                                                                        \
   X(REGS_UPDATE) X(WRITE_SAVE)
 
@@ -81,8 +76,8 @@ struct MainCalls {
   }
 };
 
-// The default entries: the set-up sequence and the start-time evaluation, and the time loop with
-// the end of step and the end of run.
+// The program's entries: the set-up sequence with the start-time evaluation, and the time loop
+// with the end of step and the end of run.
 void bind_setup_calls(MainCalls& calls);
 void bind_loop_calls(MainCalls& calls);
 

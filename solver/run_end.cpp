@@ -3,15 +3,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "panel_model/panel_model.hpp"
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "services/vtf.hpp"
 #include "solver/arrays.hpp"
 #include "solver/convert_animation.hpp"
+#include "solver/global_loads_plot.hpp"
+#include "solver/morison_forces.hpp"
 #include "solver/result_files.hpp"
 #include "solver/setfsc.hpp"
+#include "solver/side_wave_profile.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/time_loop.hpp"
@@ -19,17 +24,9 @@
 
 namespace kelvo::solver {
 
-RunEndModule run_end_state;
-
 namespace {
 
 namespace fs = std::filesystem;
-
-template <class F>
-const F& step_or_stop(const F& f, std::string_view name) {
-  if (!f) stop_missing_stage("The routine " + std::string(name));
-  return f;
-}
 
 void write_or_stop(int unit, const std::function<void(fio::Writer&)>& items) {
   fio::Writer w(unit, "*");
@@ -38,12 +35,11 @@ void write_or_stop(int unit, const std::function<void(fio::Writer&)>& items) {
 }
 
 void side_wave_profiles(input::KelvoInp& items) {
-  const auto& profile = step_or_stop(run_end_state.steps.side_wave_profile, "side_wave_profile");
   for (int k = 1; k <= 5; ++k) {
     const int unit = GET_FREE_UNIT();
     open_formatted_or_stop(unit, "side_wave_profile" + std::to_string(k), "REPLACE");
     items.Y_DIS *= static_cast<float>(k);
-    profile(unit, items.Y_DIS, items.SPACING);
+    side_wave_profile_end_of_run(unit, items.Y_DIS, items.SPACING);
     items.Y_DIS /= static_cast<float>(k);
     (void)fio::CLOSE(unit);
   }
@@ -76,7 +72,7 @@ void release_matrices(const input::KelvoInp& items) {
     m.ipvta = {};
     if (solve_main_state.isym == 1) m.ipvtaa = {};
   }
-  if (items.MOR_TOPSEL != 0) step_or_stop(run_end_state.steps.Mor_cleanup, "Mor_cleanup")();
+  if (items.MOR_TOPSEL != 0) Mor_cleanup();
   panel_model::FREE_CONNECTIVITY();
 }
 
@@ -100,7 +96,6 @@ void convert_animation_files(const input::KelvoInp& items) {
   const std::vector<AnimationConversion> kinds = animation_conversions("");
   const std::vector<std::string>& binaries = result_files.animation_files;
   if (!given(items.FILEWP) || binaries.size() < kinds.size()) return;
-  const auto& step = run_end_state.steps.convert_vec_to_binary;
   // the text files are still open: their records must be on disk before they are read
   for (const int unit : result_files.RESULT_UNITS.anim)
     if (unit != 0) (void)fio::FLUSH(unit);
@@ -108,8 +103,7 @@ void convert_animation_files(const input::KelvoInp& items) {
     std::error_code ec;
     const std::string& text = kinds[i].text;
     if (!fs::exists(text, ec)) continue;
-    const bool done = step ? step(text, binaries[i], kinds[i].q) : convert_vec_to_binary(text, binaries[i], kinds[i].q);
-    if (done) fs::remove(text, ec);
+    if (convert_vec_to_binary(text, binaries[i], kinds[i].q)) fs::remove(text, ec);
   }
 }
 
@@ -164,9 +158,9 @@ void END_OF_RUN(input::KelvoInp& items, RunControl& runctl) {
     if (w.finish() != 0) stop_after_file_write_failure();
   }
   if (items.NLOAD1 + items.NLOAD2 + items.NLOAD3 >= 1 && given(items.FILEWP) && given(items.FILLD))
-    step_or_stop(run_end_state.steps.GLOBAL_LOADS_PLOT, "GLOBAL_LOADS_PLOT")();
+    global_loads_plot_end_step();
   const std::string anim = trimmed(items.ANIMTYPE);
-  if (given(items.FILEWP) && anim == "vtf") step_or_stop(run_end_state.steps.vtf_close, "vtf_close")();
+  if (given(items.FILEWP) && anim == "vtf") services::vtf_close();
 
   release_matrices(items);
   release_handles();

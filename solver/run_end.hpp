@@ -5,31 +5,12 @@
 // file, the release of the matrices and sparse-solver handles, the conversion of the text
 // animation files, the stop lines of time.info, the removal of debug.log, the closing of every
 // unit and "FINISHED: SUCCESS".
-#include <functional>
 #include <string>
 
 #include "input/kelvo_inp_items.hpp"
 #include "solver/run_control.hpp"
 
 namespace kelvo::solver {
-
-// The routines of other subsystems that the end of run calls when the input asks for them; an
-// empty one that is reached stops the run with a message naming it.
-struct RunEndSteps {
-  // profile k at the lateral distance y_dis on the open unit
-  std::function<void(int unit, float y_dis, float spacing)> side_wave_profile;
-  std::function<void()> GLOBAL_LOADS_PLOT;
-  std::function<void()> vtf_close;
-  std::function<void()> Mor_cleanup;
-  // the text animation file into the binary file of the same kind, values per point; true when
-  // the whole file was converted (empty: the converter of convert_animation.hpp)
-  std::function<bool(const std::string& text, const std::string& binary, int values)> convert_vec_to_binary;
-};
-
-struct RunEndModule {
-  RunEndSteps steps;
-};
-extern RunEndModule run_end_state;  // a test starts with run_end_state = {}
 
 // The constant-memory flow solution of a run that made the file: the seven sums divided by
 // nmemflow, written list-directed on the unit. With nmemflow 0 there is no mean: a warning on

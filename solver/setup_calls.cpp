@@ -1,5 +1,5 @@
-// The default entries of the set-up group of the main program's table: each gathers what its
-// routine needs from the modules of the run and calls it.
+// The routines of the set-up sequence and the restart entry as the main program calls them: each
+// gathers what its routine needs from the modules of the run and calls it.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -43,12 +43,10 @@
 
 namespace kelvo::solver {
 
-namespace {
-
 namespace pm = panel_model;
 using input::KelvoInp;
 
-void get_waves_call(KelvoInp& in, RunControl&) {
+void get_waves_main_call(KelvoInp& in, RunControl&) {
   const SolveMainModule& st = solve_main_state;
   const input::InslvModule& s = input::inslv;
   const waves::WaveInputs inputs = wave_inputs(in);
@@ -66,11 +64,11 @@ void get_waves_call(KelvoInp& in, RunControl&) {
   waves::GET_WAVES(a, waves::iwave);
 }
 
-void static_call(KelvoInp& in, RunControl&) {
+void static_main_call(KelvoInp& in, RunControl&) {
   pm::STATIC(pm::grid, in.ILIN, pm::grid.nbody, solve_main_state.npan_dry, setup_sequence_state.hydro);
 }
 
-void restor_call(KelvoInp& in, RunControl&) {
+void restor_main_call(KelvoInp& in, RunControl&) {
   RestorInput r = restor_input_from_grid(pm::grid, arrays.nmot, solve_main_state.npan_dry);
   r.mass = input::inslv.body.mass(1, 1);
   r.XCG = in.XCG;
@@ -81,6 +79,8 @@ void restor_call(KelvoInp& in, RunControl&) {
   r.out_unit = LISTING_UNIT;
   RESTOR(r, arrays.restor_a, arrays.restor_b);
 }
+
+namespace {
 
 // The steps of the other subsystems that PRELIM calls, on the run's items.
 PrelimSteps prelim_steps(KelvoInp& in, RunControl& runctl, int jou4) {
@@ -118,7 +118,9 @@ PrelimSteps prelim_steps(KelvoInp& in, RunControl& runctl, int jou4) {
   return s;
 }
 
-void prelim_call(KelvoInp& in, RunControl& runctl) {
+}  // namespace
+
+void prelim_main_call(KelvoInp& in, RunControl& runctl) {
   const SolveMainModule& st = solve_main_state;
   // the journals as the result-file step opened them; opened here when it has not
   int units[5];
@@ -170,7 +172,7 @@ void prelim_call(KelvoInp& in, RunControl& runctl) {
 
 // The base-flow velocities: with a forward speed, the largest base-flow speed of every wet hull
 // sheet, relative to the forward speed, on the listing (the base flow is zero at rest).
-void output_bfvelocities_call(KelvoInp& in, RunControl&) {
+void output_bfvelocities_main_call(KelvoInp& in, RunControl&) {
   if (std::fabs(in.SPEEDX) <= 0.0f) return;
   const pm::Grid& g = pm::grid;
   (void)fio::write_line(LISTING_UNIT, "");
@@ -192,7 +194,7 @@ void output_bfvelocities_call(KelvoInp& in, RunControl&) {
   }
 }
 
-void setfsc_call(KelvoInp& in, RunControl&) {
+void setfsc_main_call(KelvoInp& in, RunControl&) {
   SetfscArgs a;
   a.lis = LISTING_UNIT;
   a.ISCHEME = in.ISCHEME;
@@ -206,7 +208,7 @@ void setfsc_call(KelvoInp& in, RunControl&) {
   SETFSC(a);
 }
 
-void setfsc_fd_call(KelvoInp& in, RunControl&) {
+void setfsc_fd_main_call(KelvoInp& in, RunControl&) {
   SetfscFdArgs a;
   a.lis = LISTING_UNIT;
   a.ISCHEME = in.ISCHEME;
@@ -218,7 +220,7 @@ void setfsc_fd_call(KelvoInp& in, RunControl&) {
 }
 
 // The grid counts and the mass and restoring block, on the listing and in the ship-parameter file.
-void write_model_summary_call(KelvoInp& in, RunControl&) {
+void write_model_summary_main_call(KelvoInp& in, RunControl&) {
   const int nmot = arrays.nmot;
   static const FArray<float, 2> none(6, 6);  // no further restoring terms of the model
   pm::MassRestoringInput m;
@@ -245,6 +247,8 @@ void write_model_summary_call(KelvoInp& in, RunControl&) {
   }
 }
 
+namespace {
+
 // A stage routine of the table run at the start level (INIT's steps run before the loop).
 void at_start_level(const MainCall& routine, std::string_view name, KelvoInp& in, RunControl& runctl) {
   int& selector = main_loop_state.values.level_selector;
@@ -254,7 +258,9 @@ void at_start_level(const MainCall& routine, std::string_view name, KelvoInp& in
   selector = keep;
 }
 
-void init_call(KelvoInp& in, RunControl& runctl) {
+}  // namespace
+
+void init_main_call(KelvoInp& in, RunControl& runctl) {
   MainLoopModule& ml = main_loop_state;
   const int nmot = arrays.nmot;
   runctl.it = 0;
@@ -302,22 +308,20 @@ void init_call(KelvoInp& in, RunControl& runctl) {
   INIT(m, a, ml.motion, ml.attitude, st);
 }
 
-void read_restart_call(KelvoInp& in, RunControl&) {
+void read_restart_main_call(KelvoInp& in, RunControl&) {
   AutopilotState pilot;
-  RestartState s = run_restart_state(in, &pilot);
+  RestartState s = run_restart_state(in, pilot);
   const RestartStep first{input::inslv.restart_step, input::inslv.restart_time, input::inslv.restart_has_time};
   READ_RESTART(s, input::inslv.restart_unit, first, in.TSTEP);
   if (in.IRUD >= 1) take_autopilot_restart_state(pilot, autopilot);
 }
 
-void seteul_restart_call(KelvoInp& in, RunControl&) {
+void seteul_restart_main_call(KelvoInp& in, RunControl&) {
   // the level below the newest: the last completed step
   SETEUL(arrays.nmot, in.ILIN, 3, main_loop_state.motion, main_loop_state.attitude, in.SPEEDX, in.IYAW_TVG);
 }
 
-}  // namespace
-
-RestartState run_restart_state(const KelvoInp& in, AutopilotState* pilot) {
+RestartState run_restart_state(const KelvoInp& in, AutopilotState& pilot) {
   SolverArraysModule& a = arrays;
   RestartState s;
   s.ntot = a.ntot;
@@ -335,32 +339,13 @@ RestartState run_restart_state(const KelvoInp& in, AutopilotState* pilot) {
   s.model_checksum = solve_main_state.model_checksum;
   s.model_file = trimmed(in.FILE_TVG);
   if (in.IRUD >= 1) {
-    if (pilot == nullptr) stop_missing_stage("The auto-pilot state of the restart file (IRUD >= 1)");
-    *pilot = autopilot_restart_state(autopilot, in.IRUD);
-    s.autopilot = pilot;
+    pilot = autopilot_restart_state(autopilot, in.IRUD);
+    s.autopilot = &pilot;
     s.N_window = static_cast<int>(autopilot.log_yaw.size());
   }
   return s;
 }
 
-void bind_setup_calls(MainCalls& c) {
-  c.GET_WAVES = get_waves_call;
-  c.STATIC = static_call;
-  c.RESTOR = restor_call;
-  c.PRELIM = prelim_call;
-  c.OUTPUT_BFvelocities = output_bfvelocities_call;
-  c.SETFSC = setfsc_call;
-  c.SETFSC_FD = setfsc_fd_call;
-  c.WRITE_MODEL_SUMMARY = write_model_summary_call;
-  c.INIT = init_call;
-  c.READ_RESTART = read_restart_call;
-  c.SETEUL_RESTART = seteul_restart_call;
-  c.OUTGEO = outgeo_main_call;
-  c.INIT_PILOT = init_pilot_main_call;
-  c.manoeuvre_quantity = manoeuvre_quantity_main_call;
-  c.LOCAL = local_main_call;
-  c.FAUX_NEAREST_NODES = faux_nearest_nodes_main_call;
-  c.PRESSURE_TERMS_RESTART = PRESSURE_TERMS_RESTART;
-}
+void bind_setup_calls(MainCalls& c) { c.SETUP_AND_START = SETUP_AND_START; }
 
 }  // namespace kelvo::solver

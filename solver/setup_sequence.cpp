@@ -6,6 +6,12 @@
 #include "input/inslv.hpp"
 #include "platform/fio.hpp"
 #include "solver/arrays_detail.hpp"
+#include "solver/autopilot.hpp"
+#include "solver/force_kind_records.hpp"
+#include "solver/geometry_files.hpp"
+#include "solver/local_flow.hpp"
+#include "solver/manoeuvre.hpp"
+#include "solver/pressures.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/start_time.hpp"
@@ -22,12 +28,12 @@ namespace {
 constexpr const char* kInslv = "rcij from Inslv    ";
 constexpr const char* kStars = "rcij from *****    ";
 
-// A routine of the table behind its trace line and the dump of rcij.
-void traced_call(const MainCall& routine, std::string_view name, std::string_view trace, std::string_view label,
+// A routine of the set-up sequence behind its trace line and the dump of rcij.
+void traced_call(void (*routine)(input::KelvoInp&, RunControl&), std::string_view trace, std::string_view label,
                  input::KelvoInp& items, RunControl& runctl) {
   trace_line(trace);
   dump_rcij(label);
-  call_main(routine, name, items, runctl);
+  routine(items, runctl);
 }
 
 }  // namespace
@@ -46,57 +52,55 @@ void dump_rcij(std::string_view label) { dump_matrix(label, solve_main_state.rci
 void dump_eul(std::string_view label) { dump_matrix(label, main_loop_state.attitude.EUL); }
 
 void SETUP_SEQUENCE(input::KelvoInp& in, RunControl& runctl) {
-  MainCalls& c = main_loop_state.calls;
   MainProgramValues& v = main_loop_state.values;
 
   // 1: the wave model, and the amplitudes as it leaves them.
   if (waves::waves_requested(wave_inputs(in))) {
-    call_main(c.GET_WAVES, "GET_WAVES", in, runctl);
+    get_waves_main_call(in, runctl);
     for (int i = 1; i <= in.NOMEGA; ++i) v.amplitude_saved(i) = in.AMPLTD(i);
   }
   // 2: the nearest slender-element nodes of the auxiliary-force locations.
   if (given(in.FILE_FAUX) || given(in.FILE_FAUX_TAVI) || given(in.FILE_FAUX_VANTOR))
-    call_main(c.FAUX_NEAREST_NODES, "FAUX_NEAREST_NODES", in, runctl);
+    faux_nearest_nodes_main_call(in, runctl);
   // 3-4: hydrostatics and restoring.
-  traced_call(c.STATIC, "STATIC", "Enter STATIC...", kInslv, in, runctl);
-  traced_call(c.RESTOR, "RESTOR", "Enter RESTOR...", kInslv, in, runctl);
+  traced_call(static_main_call, "Enter STATIC...", kInslv, in, runctl);
+  traced_call(restor_main_call, "Enter RESTOR...", kInslv, in, runctl);
   // 5: the ramp length of the incident wave.
   v.ramp_length = nondimensional_ramp_length(in.RAMP_LENGTH, in.GRAV, in.ALENGTH);
   // 6: manoeuvring stations.
-  if (in.MANOEUVRE) call_main(c.manoeuvre_quantity, "manoeuvre_quantity", in, runctl);
+  if (in.MANOEUVRE) manoeuvre_quantity_main_call(in, runctl);
   // 7-8: the journals of the set-up program, the base-flow velocities.
-  traced_call(c.PRELIM, "PRELIM", "Enter PRELIM...", kStars, in, runctl);
-  traced_call(c.OUTPUT_BFvelocities, "OUTPUT_BFvelocities", "Enter OUTPUT_BFvelocities...", kStars, in, runctl);
+  traced_call(prelim_main_call, "Enter PRELIM...", kStars, in, runctl);
+  traced_call(output_bfvelocities_main_call, "Enter OUTPUT_BFvelocities...", kStars, in, runctl);
   // 9: the free-surface condition matrices.
   if (has_free_surface_sheet(panel_model::grid, solve_main_state.nsheets)) {
     trace_line("Enter SETFSC...");
     dump_rcij(kStars);
     if (in.SPLINES)
-      call_main(c.SETFSC, "SETFSC", in, runctl);
+      setfsc_main_call(in, runctl);
     else
-      call_main(c.SETFSC_FD, "SETFSC_FD", in, runctl);
+      setfsc_fd_main_call(in, runctl);
   }
   // 10-11: the model summary, the steady local flow.
-  traced_call(c.WRITE_MODEL_SUMMARY, "WRITE_MODEL_SUMMARY", "Enter OUTHIST...", kStars, in, runctl);
-  traced_call(c.LOCAL, "LOCAL", "Enter LOCAL...", kStars, in, runctl);
+  traced_call(write_model_summary_main_call, "Enter OUTHIST...", kStars, in, runctl);
+  traced_call(local_main_call, "Enter LOCAL...", kStars, in, runctl);
   // 12: the geometry files.
   if (given(in.FILEPR)) {
     trace_line("Enter OUTGEO2...");
-    call_main(c.OUTGEO, "OUTGEO", in, runctl);
+    outgeo_main_call(in, runctl);
   }
   // 13-14: initial conditions, auto-pilot.
-  traced_call(c.INIT, "INIT", "Enter INIT...", kStars, in, runctl);
+  traced_call(init_main_call, "Enter INIT...", kStars, in, runctl);
   dump_eul("EUL from INIT    ");
-  traced_call(c.INIT_PILOT, "INIT_PILOT", "Enter INIT_PILOT...", kStars, in, runctl);
+  traced_call(init_pilot_main_call, "Enter INIT_PILOT...", kStars, in, runctl);
   dump_eul("EUL from Inslv    ");
 }
 
 void RESTART_ENTRY(input::KelvoInp& in, RunControl& runctl) {
-  MainCalls& c = main_loop_state.calls;
   main_loop_state.values.istep0 = input::inslv.restart_step;
-  call_main(c.READ_RESTART, "READ_RESTART", in, runctl);
-  call_main(c.SETEUL_RESTART, "SETEUL", in, runctl);
-  if (in.ILIN != 0) call_main(c.PRESSURE_TERMS_RESTART, "PRESSURE_TERMS_RESTART", in, runctl);
+  read_restart_main_call(in, runctl);
+  seteul_restart_main_call(in, runctl);
+  if (in.ILIN != 0) PRESSURE_TERMS_RESTART(in, runctl);
   fio::Writer w(LISTING_UNIT, "*");
   w << "Restart after time step no. " << main_loop_state.values.istep0;
   (void)w.finish();

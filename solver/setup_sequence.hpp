@@ -5,8 +5,8 @@
 // steady local flow, the geometry files, the initial conditions and the auto-pilot; then the
 // restart entry of a continued run.
 //
-// Every routine is called through the table main_loop_state.calls, each step under its
-// condition and behind its trace line and dumps on debug.log.
+// Every routine is called by name, each step under its condition and behind its trace line and
+// dumps on debug.log.
 #include "input/kelvo_inp_items.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/farray.hpp"
@@ -48,8 +48,26 @@ void RESTART_ENTRY(input::KelvoInp& items, RunControl& runctl);
 // The state that the restart file keeps, on the arrays of this run (the writer and the reader
 // take the same one).
 // With rudders (IRUD >= 1) the auto-pilot part goes through pilot, sized from the auto-pilot
-// module's sample window; without it such a run stops.
-[[nodiscard]] RestartState run_restart_state(const input::KelvoInp& items, AutopilotState* pilot = nullptr);
+// module's sample window.
+[[nodiscard]] RestartState run_restart_state(const input::KelvoInp& items, AutopilotState& pilot);
+
+// The routines of the set-up sequence and the restart entry, each on the data of the run's modules
+// (solver/setup_calls.cpp): the wave model (GET_WAVES), hydrostatics (STATIC), restoring (RESTOR),
+// the journals of the set-up program (PRELIM), the base-flow speeds on the listing, the
+// free-surface matrices (SETFSC, SETFSC_FD), the model summary, the initial conditions (INIT), the
+// restart file's records (READ_RESTART) and the attitude of its last level (SETEUL).
+void get_waves_main_call(input::KelvoInp& items, RunControl& runctl);
+void static_main_call(input::KelvoInp& items, RunControl& runctl);
+void restor_main_call(input::KelvoInp& items, RunControl& runctl);
+void prelim_main_call(input::KelvoInp& items, RunControl& runctl);
+// With a forward speed, the largest base-flow speed of every wet hull sheet relative to SPEEDX.
+void output_bfvelocities_main_call(input::KelvoInp& items, RunControl& runctl);
+void setfsc_main_call(input::KelvoInp& items, RunControl& runctl);
+void setfsc_fd_main_call(input::KelvoInp& items, RunControl& runctl);
+void write_model_summary_main_call(input::KelvoInp& items, RunControl& runctl);
+void init_main_call(input::KelvoInp& items, RunControl& runctl);
+void read_restart_main_call(input::KelvoInp& items, RunControl& runctl);
+void seteul_restart_main_call(input::KelvoInp& items, RunControl& runctl);
 
 // The set-up sequence with its restart entry or the start-time evaluation of a new run, then
 // the head of the time loop (a lap line of time.info).

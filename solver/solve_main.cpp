@@ -382,7 +382,7 @@ void SOLVE_MAIN() {
   dump_matrix("rcij from *****    ", st.rcij);
 
   // The set-up sequence, the restart entry or the start-time evaluation, the time loop and the
-  // end of run, through the table of calls.
+  // end of run (a test replaces entries of the table).
   MainLoopModule& ml = main_loop_state;
   ml.runctl = RunControl{};
   ml.values = MainProgramValues{};
@@ -393,7 +393,7 @@ void SOLVE_MAIN() {
   bind_setup_calls(calls);
   bind_loop_calls(calls);
   if (ml.replace_calls) ml.replace_calls(calls);
-  SETUP_AND_START(in, ml.runctl);
+  call_main(calls.SETUP_AND_START, "SETUP_AND_START", in, ml.runctl);
   call_main(calls.TIME_LOOP, "TIME_LOOP", in, ml.runctl);
   call_main(calls.END_OF_RUN, "END_OF_RUN", in, ml.runctl);
 }

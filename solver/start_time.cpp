@@ -6,6 +6,9 @@
 #include "input/inslv.hpp"
 #include "solver/arrays.hpp"
 #include "solver/arrays_detail.hpp"
+#include "solver/bfvel_update.hpp"
+#include "solver/offbody_output.hpp"
+#include "solver/offbody_pressure.hpp"
 #include "solver/setup_sequence.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
@@ -112,22 +115,22 @@ void START_TIME(input::KelvoInp& in, RunControl& runctl) {
     call_main(c.WVPR_FD, "WVPR_FD", in, runctl);
   if (noff >= 1) {
     trace_line("Enter WVPROFF...");
-    call_main(c.WVPROFF, "WVPROFF", in, runctl);
+    wvproff_main_call(in, runctl);
   }
   // 5: the stored constant-memory flow as the start state.
   if (in.MSTEADY != 0 && arrays.memflow_file_existed == 1 && in.IFSBC == 1) memflow_start();
   // 6-7: attitude of the start level, base-flow velocities at its displacements.
   call_main(c.SETEUL, "SETEUL", in, runctl);
   dump_eul("EUL from SETEUL    ");
-  if (in.IFSBC == 3) call_main(c.BFVEL_UPDATE, "BFVEL_UPDATE", in, runctl);
+  if (in.IFSBC == 3) bfvel_update_main_call(in, runctl);
   // 8-9: pressures, off-body totals.
   trace_line("Enter PRESURES...");
   dump_rcij(kStars);
   call_main(c.PRESSURES, "PRESSURES", in, runctl);
   dump_eul("EUL from **PRESSURES   ");
   if (noff >= 1) {
-    call_main(c.OFFBODY_IWAVE, "OFFBODY_IWAVE", in, runctl);
-    call_main(c.OFFBODY_TOTALS, "OFFBODY_TOTALS", in, runctl);
+    offbody_iwave_main_call(in, runctl);
+    offbody_totals_main_call(in, runctl);
   }
   // 10-11: forces, load imbalance of the start level.
   trace_line("Enter FORCE...");
@@ -141,7 +144,7 @@ void START_TIME(input::KelvoInp& in, RunControl& runctl) {
   trace_line("Enter OUTPUT...");
   if (v.istep0 == 0) {
     call_main(c.OUTPUT, "OUTPUT", in, runctl);
-    if (in.NOFFUDF >= 1) call_main(c.OUTPUT_OFFBODY_KINEMATICS, "OUTPUT_OFFBODY_KINEMATICS", in, runctl);
+    if (in.NOFFUDF >= 1) output_offbody_kinematics_main_call(in, runctl);
   }
   v.level_selector = 2;
 }

@@ -4,9 +4,9 @@
 // run starts at step 0, the output of time 0), and the flow histories started from a stored
 // constant-memory flow solution.
 //
-// The step routines are those of a stage of the time loop, called through the table
-// main_loop_state.calls with the time-level selector 1: they work on level 4, the level below
-// the newest, which holds the start state.
+// The step routines are those of a stage of the time loop (the table main_loop_state.calls; the
+// off-body steps and BFVEL_UPDATE by name) with the time-level selector 1: they work on level 4,
+// the level below the newest, which holds the start state.
 #include "input/kelvo_inp_items.hpp"
 #include "solver/run_control.hpp"
 

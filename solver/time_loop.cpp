@@ -11,7 +11,10 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
+#include "solver/loop_calls.hpp"
 #include "solver/motion_state.hpp"
+#include "solver/offbody_output.hpp"
+#include "solver/offbody_pressure.hpp"
 #include "solver/prescribed_motion.hpp"
 #include "solver/rudder_log.hpp"
 #include "solver/solve_main.hpp"
@@ -123,7 +126,7 @@ void run_stage(const TimeLoopInputs& in, input::KelvoInp& items, RunControl& rc,
     trace("Enter IWAVE_AT_PANS...");
     waves::iwave_ramp(items.ISMOOTH, rc.t, in.ramp_length, waves::iwave);
     call(calls.IWAVE_AT_PANS, "IWAVE_AT_PANS");
-    if (in.noff >= 1) call(calls.IWAVE_AT_OFFBODY, "IWAVE_AT_OFFBODY");
+    if (in.noff >= 1) iwave_at_offbody_main_call(items, rc);
   }
   if (in.free_surface) {
     trace("Enter KINFSC...");
@@ -141,13 +144,13 @@ void run_stage(const TimeLoopInputs& in, input::KelvoInp& items, RunControl& rc,
   else call(calls.WVPR_FD, "WVPR_FD");
   if (in.noff >= 1) {
     trace_line("Enter WVPROFF...");
-    call(calls.WVPROFF, "WVPROFF");
+    wvproff_main_call(items, rc);
   }
   trace("Enter PRESSURES...");
   call(calls.PRESSURES, "PRESSURES");
   if (in.noff >= 1) {
-    call(calls.OFFBODY_IWAVE, "OFFBODY_IWAVE");
-    call(calls.OFFBODY_TOTALS, "OFFBODY_TOTALS");
+    offbody_iwave_main_call(items, rc);
+    offbody_totals_main_call(items, rc);
   }
   trace("Enter FORCE...");
   if (items.LOUTGLO) solve_main_state.rcij.fill(0.0f);
@@ -249,10 +252,9 @@ void run_time_loop(const TimeLoopInputs& in, input::KelvoInp& items, RunControl&
     if (out) {
       trace_line("Enter OUTPUT...");
       call_main(calls.OUTPUT, "OUTPUT", items, rc);
-      if (items.NOFFUDF >= 1) call_main(calls.OUTPUT_OFFBODY_KINEMATICS, "OUTPUT_OFFBODY_KINEMATICS", items, rc);
+      if (items.NOFFUDF >= 1) output_offbody_kinematics_main_call(items, rc);
     }
-    if (items.IJET != items.IRUD && rudder_log_unit() != 0)
-      call_main(calls.WRITE_RUDDER_LOG, "WRITE_RUDDER_LOG", items, rc);
+    if (items.IJET != items.IRUD && rudder_log_unit() != 0) write_rudder_log_main_call(items, rc);
     end_of_step(items, rc, calls, in.nstep, in.istep0);
   }
 }

@@ -2,8 +2,9 @@
 // The time loop of kelvo_solve: the steps from the step after istep0 to nstep, each made of
 // mstep stages (four in the first four steps, the Runge-Kutta start of the motions; two from
 // step 5 on, predictor and corrector; one with a forced oscillation or, with IMSTEP 0, inside
-// the prescribed-motion window). Every stage runs the routines of the table of calls in their
-// order; the loop keeps runctl, clears the stage work arrays, ramps the wave amplitudes, writes
+// the prescribed-motion window). Every stage runs its routines in their order (those a test
+// replaces through the table of calls, the off-body steps and the rudder log by name); the loop
+// keeps runctl, clears the stage work arrays, ramps the wave amplitudes, writes
 // the progress and trace lines and the motion dumps, and forms the load imbalance and the towing
 // force. The end of every step follows (step_end.hpp).
 #include <vector>

@@ -325,8 +325,7 @@ PointSeriesArgs series_args(const OutputContext& c) {
 ParnPressureArgs text_animation_node_pressures() {
   const panel_model::Grid& grid = panel_model::grid;
   ParnPressureArgs parn;
-  parn.ptot = output_state.sources.total_pressure;
-  if (parn.ptot == nullptr) stop_missing_stage("The panel pressures of the text animation (ILIN = 3)");
+  parn.ptot = output_sources().total_pressure;
   const int n = grid.nbody + solve_main_state.npan_dry;
   if (grid.body_area.extent(1) < n || grid.body_panel_index.extent(1) < n)
     stop_missing_stage("The body-panel list of the text animation (ILIN = 3)");
@@ -382,8 +381,7 @@ void point_series_step(OutputContext& c) {
     write_wave_probes(a, u.wel, w.wel_pair);
   }
   if (in.NPRESS >= 1 && u.press != 0) {
-    const FArray<float, 1>* ptot = output_state.sources.total_pressure;
-    if (ptot == nullptr) stop_missing_stage("The panel pressures of the selected-pressure file");
+    const FArray<float, 1>* ptot = output_sources().total_pressure;
     FArray<float, 1> pr(in.NPRESS);
     for (int i = 1; i <= in.NPRESS; ++i) {
       // the panel number of the nearest hull panel, the numbering of the total pressures
@@ -409,8 +407,7 @@ void accelerations_step(OutputContext& c) {
 // file lists, in its order.
 void panel_pressure_step(OutputContext& c) {
   const input::KelvoInp& in = *c.items;
-  const FArray<float, 1>* ptot = output_state.sources.total_pressure;
-  if (ptot == nullptr) stop_missing_stage("The panel pressures of the panel-pressure file");
+  const FArray<float, 1>* ptot = output_sources().total_pressure;
   const WrittenPanels w = written_panels(panel_model::grid, solve_main_state.npan_dry);
   WriteGrifArgs a;
   a.ILIN = in.ILIN;
@@ -425,13 +422,6 @@ void panel_pressure_step(OutputContext& c) {
   a.ndry = w.ndry;
   a.FILEPR = in.FILEPR;
   WRITE_GRIF(a);
-}
-
-void bind_wave_output_stages(OutputStages& s) {
-  if (!s.relmot_block) s.relmot_block = relmot_block;
-  if (!s.panel_pressures) s.panel_pressures = panel_pressure_step;
-  if (!s.point_series) s.point_series = point_series_step;
-  if (!s.accelerations) s.accelerations = accelerations_step;
 }
 
 std::string viewer_title(std::string_view TITLEVTF, std::string_view panel_file) {

@@ -54,8 +54,6 @@ void panel_pressure_step(OutputContext& c);
 // panel model, wetted first, then the dry part, with its area, its corner nodes and the total
 // pressure of its panel; the grid's node count. Stops when the pressure step left no pressures.
 [[nodiscard]] ParnPressureArgs text_animation_node_pressures();
-// Binds the four hooks of the output step that are still empty.
-void bind_wave_output_stages(OutputStages& s);
 
 // The title of the viewer file: TITLEVTF, or when it is "0" the panel-model file name after
 // its last "\" (or "/") up to its last ".tvg" (to its end without one).

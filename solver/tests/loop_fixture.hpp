@@ -88,7 +88,6 @@ class LoopRun : public InScratchDir {
     setup_sequence_state = {};
     rudder_log = {};
     solve_main_state = {};
-    run_end_state = {};
     result_files = {};
     fs_matrices = {};
     prescribed_source_files = {};
@@ -137,12 +136,11 @@ class LoopRun : public InScratchDir {
     const std::pair<MainCall*, const char*> all[] = {
         {&c.MOTION, "MOTION"}, {&c.SETEUL, "SETEUL"}, {&c.ROTATION_MATRICES, "ROTATION_MATRICES"},
         {&c.BODY_DISPLACEMENTS, "BODY_DISPLACEMENTS"}, {&c.IWAVE_AT_PANS, "IWAVE_AT_PANS"},
-        {&c.IWAVE_AT_OFFBODY, "IWAVE_AT_OFFBODY"}, {&c.KINFSC, "KINFSC"}, {&c.DYNFSC, "DYNFSC"},
+        {&c.KINFSC, "KINFSC"}, {&c.DYNFSC, "DYNFSC"},
         {&c.DYNFSC_FD, "DYNFSC_FD"}, {&c.BODYBC, "BODYBC"}, {&c.MIXBVP, "MIXBVP"}, {&c.WVPR, "WVPR"},
-        {&c.WVPR_FD, "WVPR_FD"}, {&c.WVPROFF, "WVPROFF"}, {&c.PRESSURES, "PRESSURES"},
-        {&c.OFFBODY_IWAVE, "OFFBODY_IWAVE"}, {&c.OFFBODY_TOTALS, "OFFBODY_TOTALS"}, {&c.FORCE, "FORCE"},
+        {&c.WVPR_FD, "WVPR_FD"}, {&c.PRESSURES, "PRESSURES"},
+        {&c.FORCE, "FORCE"},
         {&c.LOADS, "LOADS"}, {&c.WRITE_LOADS, "WRITE_LOADS"}, {&c.OUTPUT, "OUTPUT"},
-        {&c.OUTPUT_OFFBODY_KINEMATICS, "OUTPUT_OFFBODY_KINEMATICS"}, {&c.WRITE_RUDDER_LOG, "WRITE_RUDDER_LOG"},
         {&c.REGS_UPDATE, "REGS_UPDATE"}, {&c.WRITE_SAVE, "WRITE_SAVE"}};
     for (const auto& [entry, name] : all) *entry = recorder(name);
   }

@@ -1,6 +1,5 @@
 #pragma once
-// The set-up sequence and the start-time evaluation with every routine of the table replaced by
-// a recorder: the listing and debug.log open in a scratch folder, a model of a few sheets, and
+// The start-time evaluation with every routine of the table replaced by a recorder: the listing and debug.log open in a scratch folder, a model of a few sheets, and
 // the names of the routines in the order they were called.
 #include <gtest/gtest.h>
 
@@ -99,34 +98,12 @@ class SequenceRun : public InScratchDir {
       };
     };
 #define KELVO_RECORD(x) c.x = rec(#x)
-    KELVO_RECORD(GET_WAVES);
-    KELVO_RECORD(FAUX_NEAREST_NODES);
-    KELVO_RECORD(STATIC);
-    KELVO_RECORD(RESTOR);
-    KELVO_RECORD(manoeuvre_quantity);
-    KELVO_RECORD(PRELIM);
-    KELVO_RECORD(OUTPUT_BFvelocities);
-    KELVO_RECORD(SETFSC);
-    KELVO_RECORD(SETFSC_FD);
-    KELVO_RECORD(WRITE_MODEL_SUMMARY);
-    KELVO_RECORD(LOCAL);
-    KELVO_RECORD(OUTGEO);
-    KELVO_RECORD(INIT);
-    KELVO_RECORD(INIT_PILOT);
-    KELVO_RECORD(READ_RESTART);
-    KELVO_RECORD(SETEUL_RESTART);
-    KELVO_RECORD(PRESSURE_TERMS_RESTART);
     KELVO_RECORD(SETEUL);
     KELVO_RECORD(WVPR);
     KELVO_RECORD(WVPR_FD);
-    KELVO_RECORD(WVPROFF);
-    KELVO_RECORD(BFVEL_UPDATE);
     KELVO_RECORD(PRESSURES);
-    KELVO_RECORD(OFFBODY_IWAVE);
-    KELVO_RECORD(OFFBODY_TOTALS);
     KELVO_RECORD(FORCE);
     KELVO_RECORD(OUTPUT);
-    KELVO_RECORD(OUTPUT_OFFBODY_KINEMATICS);
 #undef KELVO_RECORD
   }
   // Runs body with the listing on run.LIS and debug.log on unit 123; the stop status, or -1

@@ -19,6 +19,7 @@
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
 #include "platform/fpe.hpp"
+#include "platform/stop.hpp"
 #include "services/args.hpp"
 #include "services/startup.hpp"
 #include "services/stores.hpp"
@@ -29,6 +30,7 @@
 #include "solver/setfsc.hpp"
 #include "solver/setup_sequence.hpp"
 #include "solver/solve_main.hpp"
+#include "solver/solve_steps.hpp"
 #include "solver/tests/solver_fixture.hpp"
 #include "solver/timeinfo.hpp"
 #include "waves/iwave.hpp"
@@ -68,6 +70,9 @@ struct RunOutcome {
   std::string out, err;
 };
 
+// The listing's last line of a run that the fixture ends after its input phase.
+inline constexpr std::string_view kInputPhaseEnd = " The test ends the run after its input phase.";
+
 class SolveRun : public InScratchDir {
  protected:
   void SetUp() override {
@@ -103,9 +108,15 @@ class SolveRun : public InScratchDir {
     input::mass_module = {};
     file_helpers_detail::reset_unit_counter();
   }
-  // The table of a run that ends after its input phase: every entry empty, so that the run
-  // stops at STATIC, the first routine every set-up sequence calls.
-  static void input_phase_only(MainCalls& c) { c = MainCalls{}; }
+  // The table of a run that ends after its input phase: the set-up sequence is a stand-in that
+  // writes kInputPhaseEnd on the listing and stops the run with status 1.
+  static void input_phase_only(MainCalls& c) {
+    c = MainCalls{};
+    c.SETUP_AND_START = [](input::KelvoInp&, RunControl&) {
+      (void)fio::write_line(LISTING_UNIT, std::string(kInputPhaseEnd));
+      STOP_PROGRAM(1);
+    };
+  }
 
   // A run through the program entry with the command-line arguments; stdout and stderr kept.
   // `calls` replaces entries of the table after the defaults are bound.

@@ -410,13 +410,11 @@ TEST_F(LoadsTrace, OneLinePerCutOnOutputSteps) {
   EXPECT_FLOAT_EQ(v[12], 1.0f);  // and of the total
 }
 
+// The six slender-element loads of a cut go to kinds 33 to 38; the total takes kind 33 only.
 TEST_F(LoadsTrace, SlenderElementLoadsComeThroughTheirHook) {
   LoadsRig r(1, 1);
   r.c.slender_elements = true;
   loads_state = {};
-  const int s = run_with_listing("loads.LIS", [&] { r.run(); });
-  EXPECT_EQ(s, 1);
-  EXPECT_NE(slurp("loads.LIS").find("Mor_loads"), std::string::npos);
   loads_state.mor_loads = [](const float*, float, const float*, const panel_model::MeshTransform&, float out[36]) {
     for (int i = 0; i < 36; ++i) out[i] = static_cast<float>(i);
   };

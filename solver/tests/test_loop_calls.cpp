@@ -66,8 +66,8 @@ TEST_F(LoopCalls, RestartFileOfTheStep) {
   EXPECT_EQ(h.sdis(4, 3), 0.25f);
 }
 
-// The table the program binds (the set-up sequence and the loop, as SOLVE_MAIN binds them) has
-// no empty entry: every routine an input can ask for is there.
+// The table the program binds (as SOLVE_MAIN binds it) has no empty entry: every routine an
+// input can ask for is there.
 TEST_F(LoopCalls, TheProgramBindsEveryEntry) {
   MainCalls c;
   bind_setup_calls(c);
@@ -77,7 +77,9 @@ TEST_F(LoopCalls, TheProgramBindsEveryEntry) {
     ++entries;
     EXPECT_TRUE(static_cast<bool>(e)) << name << " is not bound";
   });
-  EXPECT_GT(entries, 40);
+#define KELVO_COUNT_ENTRY(name) +1
+  EXPECT_EQ(entries, 0 KELVO_MAIN_CALLS(KELVO_COUNT_ENTRY));
+#undef KELVO_COUNT_ENTRY
 }
 
 // The motion model takes the mass matrix and the local-flow added mass of the run; a forced

@@ -655,15 +655,13 @@ TEST_F(MorisonForces, HooksHandTheModelOver) {
   EXPECT_EQ(c.mor_added_mass(1, 1), morison_model.mor_added_mass(1, 1));
   EXPECT_GT(c.mor_added_mass(1, 1), 0.0f);
 
-  float direct[36], hooked[36];
+  float direct[36];
   const float q[3] = {0, 0, -2}, box[6] = {-1, 1, -1, 1, -10, -2};
   Mor_loads(morison_model, q, -2.0f, box, {}, direct);
-  morison_loads_hook()(q, -2.0f, box, {}, hooked);
-  for (int i = 0; i < 36; ++i) EXPECT_EQ(hooked[i], direct[i]);
-  EXPECT_NE(hooked[0], 0.0f);
+  EXPECT_NE(direct[0], 0.0f);
 
   ASSERT_EQ(test::open_text(62, "geo.txt"), 0);
-  morison_outgeo_hook()(62, 1.0f);
+  Mor_outgeo(morison_model, 62, 1.0f);
   ASSERT_EQ(fio::CLOSE(62), 0);
   EXPECT_EQ(test::lines_of("geo.txt").size(), 3u);
 
@@ -678,7 +676,7 @@ TEST_F(MorisonForces, HooksHandTheModelOver) {
   oc.units = &units;
   oc.t = 1.0f;
   ASSERT_EQ(test::open_text(63, "out.txt"), 0);
-  morison_output_hook()(oc);
+  morison_output_step(oc);
   ASSERT_EQ(fio::CLOSE(63), 0);
   EXPECT_EQ(test::lines_of("out.txt").size(), 3u);
 
@@ -696,7 +694,7 @@ TEST_F(MorisonForces, HooksHandTheModelOver) {
   }
   EXPECT_NE(stored(1, 36), 0.0f);
   EXPECT_NE(stored(1, 34), 0.0f);
-  morison_cleanup_hook()();
+  Mor_cleanup();
   EXPECT_FALSE(morison_model.built);
   EXPECT_EQ(morison_model.nmor_strip, 0);
   EXPECT_EQ(morison_model.mor_node_xyz.size(), 0u);

@@ -464,14 +464,16 @@ TEST_F(MorisonModelTest, UnusedSectionMayHaveNoStrips) {
   EXPECT_EQ(morison_model.nmor_strip, 2);
 }
 
-// Without a reader of finite-element models the run stops naming what is missing.
-TEST_F(MorisonModelTest, MissingReaderStops) {
+// A model file that is not there stops the run with the reader's line and the model's message.
+TEST_F(MorisonModelTest, AModelFileThatIsNotThereStops) {
   auto in = items();
   add_section(*in, 1, 2, 1.0f);
-  morison_model = {};
+  morison_model = {};  // no reader of the test: the program's finite-element reader
   const int status = run_with_listing("case.LIS", [&] { InitMorionModel(*in, MorInitArgs{}); });
   EXPECT_EQ(status, 1);
-  EXPECT_NE(slurp("case.LIS").find("finite-element model is not available"), std::string::npos);
+  const std::string lis = slurp("case.LIS");
+  EXPECT_NE(lis.find("Cannot read beams.FEMT1.FEM"), std::string::npos) << lis;
+  EXPECT_NE(lis.find("Unable to generate a model database on KTN format"), std::string::npos) << lis;
 }
 
 // The items' zeroing entry clears every slender-element array up to the capacities it is given.

@@ -563,7 +563,6 @@ TEST_F(OffbodyMainCall, IwaveTakesTheInputComponentsAndTheTrack) {
   input::inslv.wave_k(1) = static_cast<float>(wave.k);
   runctl.t = 1.7f;
   runctl.it = 4;
-  EXPECT_EQ(run_until_stop([&] { offbody_iwave_main_call(items, runctl); }), 1);  // no track bound
   FArray<float, 1> x0h{{1, 5}}, y0h{{1, 5}};
   x0h.fill(0.0f);
   y0h.fill(0.0f);

@@ -307,66 +307,6 @@ TEST_F(Output, AnimationFrameFlag) {
             -1);
 }
 
-// Parts of the step that other parts of the solver write: each asked for by the input and
-// missing stops the run naming it; bound, they run in the order of the step.
-TEST_F(Output, StagesTheInputAsksFor) {
-  struct Case {
-    const char* name;
-    std::function<void(input::KelvoInp&)> set;
-    const char* named;
-  };
-  const Case cases[] = {
-      {"DriftFile", [](input::KelvoInp& i) { i.FILEDRF = fit("run.drf", 200); }, "relative-motion and animation block"},
-      {"BodyExactRun", [](input::KelvoInp& i) { i.ILIN = 3; }, "relative-motion and animation block"},
-      {"PanelPressures", [](input::KelvoInp& i) { i.FILEPR = fit("run.pr", 200); }, "WRITE_GRIF"},
-      {"Accelerations",
-       [](input::KelvoInp& i) {
-         i.FILEACCEL = fit("acc", 200);
-         i.NACCEL = 1;
-       },
-       "selected accelerations"},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    input::KelvoInp saved = in;
-    k.set(in);
-    size(6);
-    result_files = {};
-    EXPECT_EQ(run([&] {
-                OutputContext c = context(3, 0.3f);
-                OUTPUT(c);
-              }),
-              1);
-    EXPECT_NE(slurp("listing").find(k.named), std::string::npos) << slurp("listing");
-    fio::close_all_units();
-    in = saved;
-  }
-
-  // all of them bound: the order of the step
-  std::vector<std::string> calls;
-  stages.relmot_block = [&](OutputContext&) { calls.push_back("relmot"); };
-  stages.point_series = [&](OutputContext&) { calls.push_back("points"); };
-  stages.panel_pressures = [&](OutputContext&) { calls.push_back("grif"); };
-  stages.accelerations = [&](OutputContext&) { calls.push_back("accelerations"); };
-  in.FILEDRF = fit("run.drf", 200);
-  in.FILE_WLDAT = fit("wl.dat", 200);
-  in.FILEPR = fit("run.pr", 200);
-  in.FILEREL = fit("rel", 200);
-  in.NREL = 1;
-  in.FILEACCEL = fit("acc", 200);
-  in.NACCEL = 1;
-  in.DETFRC = fit("det", 200);
-  in.IFOUT(39) = 1;
-  size(6);
-  ASSERT_EQ(run([&] {
-              OutputContext c = context(3, 0.3f);
-              OUTPUT(c);
-            }),
-            -1)
-      << slurp("listing");
-  EXPECT_EQ(calls, (std::vector<std::string>{"relmot", "points", "grif", "accelerations"}));
-}
-
 // The panel-data stream: its header (3.1415925 as 0x40490FDA, 1, ILIN, the counts, the panel
 // geometry scaled) at the first call only, then per call the time and the panel values.
 TEST_F(Output, PanelDataStream) {
@@ -454,11 +394,6 @@ TEST_F(Output, MainCallHandsTheModuleData) {
   EXPECT_NEAR(fields(l[4])[1], 2.0 * fs, 1e-2);
   force_module = {};
   arrays = {};
-
-  // without the motion histories the entry names what it misses
-  output_state = {};
-  EXPECT_EQ(run([&] { output_main_call(in, rc); }), 1);
-  EXPECT_NE(slurp("listing").find("The motion histories of the output step"), std::string::npos);
 }
 
 }  // namespace

@@ -258,7 +258,7 @@ TEST_F(PassCalls, RestartFileKeepsTheAutoPilot) {
   ASSERT_EQ(fio::OPEN(70, spec), 0);
   const RestartStep first = read_restart_step(70);
   AutopilotState back;
-  RestartState s = run_restart_state(*items_, &back);
+  RestartState s = run_restart_state(*items_, back);
   ASSERT_EQ(run_until_stop([&] { READ_RESTART(s, 70, first, 0.1f); }), 0);
   take_autopilot_restart_state(back, autopilot);
   EXPECT_EQ(autopilot.delta(1), 0.1f);

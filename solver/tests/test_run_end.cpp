@@ -134,23 +134,22 @@ TEST_F(RunEnd, AnimationConversion) {
       for (const char* k : {"_totwave.vec", "_incwave.vec", "_radwave.vec", "_totpres.scl", "_fkrpres.scl",
                             "_radpres.scl", "_velnormal.scl"})
         result_files.animation_files.push_back(std::string(filewp) + k);
-    spit("incwave.vec", "1 2 3\n");
-    spit("radpres.scl", "4\n");
-    std::vector<std::string> converted;
+    spit("incwave.vec", "1 1\n1 2 3\n");  // one record of one item
+    spit("radpres.scl", "1 1\n4\n");
     spit("fkrpres.scl", "x\n");  // a conversion that fails keeps its text file
-    run_end_state.steps.convert_vec_to_binary = [&](const std::string& text, const std::string& binary, int values) {
-      EXPECT_TRUE(std::filesystem::exists(text));  // removed only after its conversion
-      if (text == "fkrpres.scl") return false;
-      converted.push_back(text + ">" + binary + ":" + std::to_string(values));
-      return true;
-    };
+    for (const char* b : {"anim_incwave.vec", "anim_radpres.scl", "anim_fkrpres.scl"}) std::filesystem::remove(b);
     ASSERT_EQ(end(), -1);
     if (std::string(filewp) == "0") {
-      EXPECT_TRUE(converted.empty());
+      EXPECT_FALSE(std::filesystem::exists("anim_incwave.vec"));
       EXPECT_TRUE(std::filesystem::exists("incwave.vec"));
       EXPECT_TRUE(std::filesystem::exists("radpres.scl"));
     } else {
-      EXPECT_EQ(converted, (std::vector<std::string>{"incwave.vec>anim_incwave.vec:3", "radpres.scl>anim_radpres.scl:1"}));
+      // the header words 1, N, M, then three values an item in the vector file, one in the scalar
+      ASSERT_TRUE(std::filesystem::exists("anim_incwave.vec"));
+      ASSERT_TRUE(std::filesystem::exists("anim_radpres.scl"));
+      EXPECT_EQ(std::filesystem::file_size("anim_incwave.vec"), 12u + 3u * 4u);
+      EXPECT_EQ(std::filesystem::file_size("anim_radpres.scl"), 12u + 4u);
+      EXPECT_FALSE(std::filesystem::exists("anim_fkrpres.scl"));
       EXPECT_FALSE(std::filesystem::exists("incwave.vec"));
       EXPECT_FALSE(std::filesystem::exists("radpres.scl"));
       EXPECT_TRUE(std::filesystem::exists("fkrpres.scl"));
@@ -158,63 +157,19 @@ TEST_F(RunEnd, AnimationConversion) {
   }
 }
 
-// Side wave profiles: five files at 1 .. 5 times Y_DIS, Y_DIS unchanged afterwards; none with
-// SPACING 0.
+// Side wave profiles: five files, Y_DIS unchanged afterwards; none with SPACING 0. (What the
+// files hold is the option table's case SideWaveProfiles.)
 TEST_F(RunEnd, SideWaveProfiles) {
   for (float spacing : {0.0f, 0.5f}) {
     reopen();
     items_->SPACING = spacing;
     items_->Y_DIS = 0.3f;
-    std::vector<float> y;
-    run_end_state.steps.side_wave_profile = [&](int unit, float y_dis, float s) {
-      EXPECT_EQ(s, spacing);
-      EXPECT_TRUE(fio::unit_is_open(unit));
-      y.push_back(y_dis);
-    };
     for (int k = 1; k <= 5; ++k) std::filesystem::remove("side_wave_profile" + std::to_string(k));
     ASSERT_EQ(end(), -1);
     EXPECT_EQ(items_->Y_DIS, 0.3f);
-    if (spacing == 0.0f) {
-      EXPECT_TRUE(y.empty());
-      EXPECT_FALSE(std::filesystem::exists("side_wave_profile1"));
-    } else {
-      ASSERT_EQ(y.size(), 5u);
-      for (int k = 1; k <= 5; ++k) {
-        EXPECT_EQ(y[k - 1], 0.3f * static_cast<float>(k));
-        EXPECT_TRUE(std::filesystem::exists("side_wave_profile" + std::to_string(k)));
-      }
-    }
+    for (int k = 1; k <= 5; ++k)
+      EXPECT_EQ(std::filesystem::exists("side_wave_profile" + std::to_string(k)), spacing > 0.0f) << k;
   }
-}
-
-// The routines of other subsystems that the input asks for stop the run, named, while they are
-// missing; the sparse-solver handles of a run that never factorised release as a success.
-TEST_F(RunEnd, MissingRoutinesStopNamingThem) {
-  const struct {
-    const char* what;
-    std::function<void(input::KelvoInp&)> set;
-  } cases[] = {
-      {"side_wave_profile", [](input::KelvoInp& in) { in.SPACING = 1.0f; }},
-      {"vtf_close", [](input::KelvoInp& in) { in.FILEWP = "anim"; }},
-      {"GLOBAL_LOADS_PLOT",
-       [](input::KelvoInp& in) {
-         in.NLOAD1 = 1, in.FILEWP = "anim", in.FILLD = "loads", in.ANIMTYPE = "byu";
-       }},
-      {"Mor_cleanup", [](input::KelvoInp& in) { in.MOR_TOPSEL = 1; }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    reopen();
-    input::KelvoInp saved = *items_;
-    c.set(*items_);
-    EXPECT_EQ(end(), 1);
-    EXPECT_NE(slurp("run.LIS").find("ERROR: The routine " + std::string(c.what) + " is not available"),
-              std::string::npos);
-    *items_ = saved;
-  }
-  reopen();
-  ASSERT_EQ(end(), -1);
-  EXPECT_NE(slurp("run.LIS").find("FINISHED: SUCCESS"), std::string::npos);
 }
 
 }  // namespace

@@ -48,11 +48,10 @@ class WigleySetup : public SolveRun {
                                " IWAVE_MODEL = 3, SHIPPAR = 'wigley'" + extra);
     spit("solve.inp", solve);
   }
-  // The routines of the stages, and the local-flow and autopilot set-up, as recorders of their
-  // names.
+  // The routines of the stages as recorders of their names.
   void record_stages(MainCalls& c) {
     const std::pair<const char*, MainCall*> recorded[] = {
-        {"LOCAL", &c.LOCAL},   {"INIT_PILOT", &c.INIT_PILOT}, {"BODY_DISPLACEMENTS", &c.BODY_DISPLACEMENTS},
+        {"BODY_DISPLACEMENTS", &c.BODY_DISPLACEMENTS},
         {"IWAVE_AT_PANS", &c.IWAVE_AT_PANS}, {"BODYBC", &c.BODYBC}, {"MIXBVP", &c.MIXBVP},
         {"WVPR", &c.WVPR},     {"WVPR_FD", &c.WVPR_FD},       {"SETEUL", &c.SETEUL},
         {"PRESSURES", &c.PRESSURES},
@@ -139,8 +138,8 @@ TEST_F(WigleySetup, UpToTheHeadOfTheTimeLoop) {
   const RunOutcome o = run({"/INPUT=solve"}, {}, calls);
   EXPECT_EQ(loop_calls, 1) << slurp("solve.LIS");
   expect_complete_run(o, "solve.LIS");
-  EXPECT_EQ(stage_calls, (std::vector<std::string>{"LOCAL", "BODY_DISPLACEMENTS", "IWAVE_AT_PANS", "BODYBC",
-                                                   "MIXBVP", "INIT_PILOT", "WVPR", "SETEUL", "PRESSURES", "FORCE",
+  EXPECT_EQ(stage_calls, (std::vector<std::string>{"BODY_DISPLACEMENTS", "IWAVE_AT_PANS", "BODYBC",
+                                                   "MIXBVP", "WVPR", "SETEUL", "PRESSURES", "FORCE",
                                                    "OUTPUT"}));
 
   // debug.log: the set-up sequence in its order
@@ -167,7 +166,11 @@ TEST_F(WigleySetup, UpToTheHeadOfTheTimeLoop) {
   EXPECT_NE(lis.find(mass_block), std::string::npos);
   EXPECT_NE(ship.find(mass_block), std::string::npos);
   EXPECT_NE(ship.find("Waterplane Area"), std::string::npos);
-  EXPECT_NE(lis.find(ship), std::string::npos) << "the ship-parameter file holds the listing's summary";
+  // the ship-parameter file: the listing's summary, then the local-flow coefficients
+  const std::size_t local = ship.find("RLA:");
+  ASSERT_NE(local, std::string::npos) << ship;
+  EXPECT_NE(lis.find(ship.substr(0, ship.rfind('\n', local) + 1)), std::string::npos)
+      << "the ship-parameter file holds the listing's summary";
   // time.info: the start lines and the lap line of the loop head, then the end of run's lines
   const auto ti = lines_of("time.info");
   const auto stop = std::find_if(ti.begin(), ti.end(), [](const std::string& l) { return l.rfind(" STOP :", 0) == 0; });
@@ -192,7 +195,8 @@ TEST_F(WigleySetup, RestartEntryReadsTheStateBack) {
       }
       arrays.phi_val(4, 7) = 0.5f;
       arrays.zeta_val(4, 2) = -0.25f;
-      WRITE_SAVE(100, 100 * in.TSTEP, run_restart_state(in), GET_FREE_UNIT(),
+      AutopilotState pilot;
+      WRITE_SAVE(100, 100 * in.TSTEP, run_restart_state(in, pilot), GET_FREE_UNIT(),
                  trimmed(input::inslv.restart_name));
     };
     // the end of run would save the state after its last step over the file of step 100
@@ -227,8 +231,7 @@ TEST_F(WigleySetup, RestartEntryReadsTheStateBack) {
   EXPECT_EQ(loop_calls, 1) << slurp("solve.LIS");
   expect_complete_run(o, "solve.LIS");
   // INIT ran, then the restart entry instead of the start-time evaluation
-  EXPECT_EQ(stage_calls, (std::vector<std::string>{"LOCAL", "BODY_DISPLACEMENTS", "IWAVE_AT_PANS", "BODYBC", "MIXBVP",
-                                                   "INIT_PILOT"}));
+  EXPECT_EQ(stage_calls, (std::vector<std::string>{"BODY_DISPLACEMENTS", "IWAVE_AT_PANS", "BODYBC", "MIXBVP"}));
   const auto lis = lines_of("solve.LIS");
   EXPECT_NE(std::find(lis.begin(), lis.end(), " Restart after time step no.          100"), lis.end());
   EXPECT_EQ(debug_text.find("Enter WVPR"), std::string::npos);

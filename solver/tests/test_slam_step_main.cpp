@@ -3,6 +3,7 @@
 // step, which fills the pressure step's two slamming arrays.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "input/inslv.hpp"
@@ -66,7 +67,10 @@ struct SlamStepMain : test::SlamStepRun {
     main_loop_state.values.level_selector = 2;  // the newest level, 5
     h.svel(5, 3) = -2;
     h.svel(4, 3) = 5;  // the level below: not read
-    solve_main_state = {};
+    // (built again in place: assigning a temporary of this size trips a false
+    // -Wmaybe-uninitialized in GCC 12)
+    std::destroy_at(&solve_main_state);
+    std::construct_at(&solve_main_state);
     solve_main_state.nstep = 10;
     input::inslv.slam_earth_unit = kPosUnit;
     waves::iwave = {};

@@ -12,9 +12,9 @@
 namespace kelvo::solver::test {
 namespace {
 
-// The last listing line of a run whose input phase is complete (the table of calls is empty,
-// so the set-up sequence stops at its first routine).
-const std::string kLastLine = " ERROR: The routine STATIC is not available in this build of kelvo_solve.";
+// The last listing line of a run whose input phase is complete (the fixture's set-up sequence
+// ends the run there).
+const std::string kLastLine(kInputPhaseEnd);
 
 // Makes the working directory a new folder whose path has exactly n characters.
 void enter_dir_of_length(std::size_t n) {
@@ -249,12 +249,10 @@ TEST_F(SolvePhase, HalfModelThroughToTheLoadFiles) {
   EXPECT_TRUE(arrays.veldif.empty());
 
   // The result files' trace line, then two dumps of rcij: the label right-justified in 20
-  // characters and its 36 values in fields of 14; then the first step of the set-up sequence.
+  // characters and its 36 values in fields of 14; the input phase ends there.
   auto files = std::find(dbg.begin(), dbg.end(), " Enter FILES...");
   ASSERT_NE(files, dbg.end());
-  ASSERT_EQ(dbg.end() - files, 5);
-  EXPECT_EQ(files[3], " Enter STATIC...");
-  EXPECT_EQ(files[4].substr(0, 20), " rcij from Inslv    ");
+  ASSERT_EQ(dbg.end() - files, 3);
   for (int k = 1; k <= 2; ++k) {
     const std::string& d = files[k];
     EXPECT_EQ(d.substr(0, 20), " rcij from *****    ");

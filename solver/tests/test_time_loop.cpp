@@ -194,32 +194,24 @@ TEST_F(TimeLoop, RoutineOrderOfAStage) {
   panel_model::grid.KP.resize(2);
   panel_model::grid.KP(1) = 2;
   panel_model::grid.KP(2) = 3;
-  offbody_arrays.file.NOFF = 2;
   items_->NLOAD2 = 3;
   items_->NLOAD3 = 1;
-  items_->NOFFUDF = 1;
-  items_->IRUD = 1;
-  result_files.RESULT_UNITS.rudder = 40;  // the log as the result-file step opened it
   main_loop_state.values.motion_solver_on = 0;
   std::vector<int> offsets;
   main_loop_state.calls.LOADS = [&](input::KelvoInp&, RunControl&) {
     offsets.push_back(time_loop_state.load_direction * 100 + time_loop_state.load_section_offset);
   };
   ASSERT_EQ(loop(6, 7), -1);
-  const std::vector<std::string> on = {"MOTION", "SETEUL", "BODY_DISPLACEMENTS", "IWAVE_AT_PANS", "IWAVE_AT_OFFBODY",
-                                       "KINFSC", "DYNFSC", "BODYBC", "MIXBVP", "WVPR", "WVPROFF", "PRESSURES",
-                                       "OFFBODY_IWAVE", "OFFBODY_TOTALS", "FORCE", "WRITE_LOADS", "OUTPUT",
-                                       "OUTPUT_OFFBODY_KINEMATICS", "WRITE_RUDDER_LOG"};
+  const std::vector<std::string> on = {"MOTION", "SETEUL", "BODY_DISPLACEMENTS", "IWAVE_AT_PANS", "KINFSC", "DYNFSC",
+                                       "BODYBC", "MIXBVP", "WVPR", "PRESSURES", "FORCE", "WRITE_LOADS", "OUTPUT"};
   EXPECT_EQ(names(), on);
   EXPECT_EQ(offsets, (std::vector<int>{200, 303}));
 
   seen_.clear();
   waves::iwave.model = 0;
   panel_model::grid.KP(2) = 1;
-  offbody_arrays.file.NOFF = 0;
-  items_->NLOAD2 = items_->NLOAD3 = items_->NOFFUDF = 0;
+  items_->NLOAD2 = items_->NLOAD3 = 0;
   items_->SPLINES = false;
-  result_files.RESULT_UNITS.rudder = 0;
   reopen();
   ASSERT_EQ(loop(6, 7), -1);
   const std::vector<std::string> off = {"MOTION", "SETEUL", "BODY_DISPLACEMENTS", "BODYBC", "MIXBVP", "WVPR_FD",
@@ -321,19 +313,15 @@ TEST_F(TimeLoop, ClearedBeforeTheirRoutines) {
   solve_main_state.rcij.resize(6, 6);
   arrays.elem_vec_out.resize(3, 4);
   arrays.panel_vel_records.resize(5, 2, 15);
-  offbody_arrays.file.NOFF = 1;
-  offbody_arrays.off_pres_total.resize(2);
   int checked = 0;
   main_loop_state.calls.MOTION = [&](input::KelvoInp&, RunControl&) {
     for (float v : arrays.elem_vec_out) EXPECT_EQ(v, 0.0f);
     for (float v : arrays.panel_vel_records) EXPECT_EQ(v, 0.0f);
-    for (float v : offbody_arrays.off_pres_total) EXPECT_EQ(v, 0.0f);
     ++checked;
   };
   main_loop_state.calls.PRESSURES = [&](input::KelvoInp&, RunControl&) {
     arrays.elem_vec_out.fill(3.0f);
     arrays.panel_vel_records.fill(3.0f);
-    offbody_arrays.off_pres_total.fill(3.0f);
     solve_main_state.rcij.fill(2.0f);
   };
   main_loop_state.calls.FORCE = [&](input::KelvoInp&, RunControl&) {

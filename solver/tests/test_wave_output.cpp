@@ -329,12 +329,6 @@ TEST_F(PointSeriesStep, NodePressuresOfABodyExactTextAnimation) {
   ASSERT_EQ(v.size(), 6u);
   for (int n = 0; n < 6; ++n) EXPECT_NEAR(v[n], aa[n] > 0.0 ? pa[n] / aa[n] : 0.0, 1e-6) << n;
   EXPECT_EQ(v[5], 0.0f);  // node 6 lies only on the panels that are not written
-
-  output_state.sources.total_pressure = nullptr;
-  const int s = run_with_listing("anim.LIS", [] { (void)text_animation_node_pressures(); });
-  EXPECT_EQ(s, 1);
-  EXPECT_NE(slurp("anim.LIS").find("ERROR: The panel pressures of the text animation (ILIN = 3) is not available"),
-            std::string::npos);
 }
 
 }  // namespace
