@@ -186,6 +186,8 @@ std::vector<OptionCase> option_cases() {
        "1.0", {}, "", "", {}},
       {"HullFinRegulators", "", "FILE_REG = 'reg.dat', " + kWave, "1.0", {"fins.iv"}, "", "", {}},
       {"PrescribedMotions", "", "FILEPMOT = 'pm', TPRESCRIBE = 1.0", "1.0", {}, "", kWave, {}},
+      {"Manoeuvring", "SPEEDX = 5.0", "SPEEDX = 5.0, MANOEUVRE = T, NSTATION_MAN = 10, KFILTER = 10, " + kWave, "1.0",
+       {}, "", "", {}},
   };
   for (int mode = 1; mode <= 6; ++mode)
     v.push_back({"ForcedMode" + std::to_string(mode), "", "MODE = " + std::to_string(mode), "1.0", {}, "", "", [mode] {
