@@ -456,6 +456,28 @@ std::array<float, 3> f_uI(double x, double y) {
 // The steps of the half model (isym 1) on one sheet: the symmetric plus the antisymmetric problem
 // give the step of the same sheet as a full model with the fields of y >= 0, their difference the
 // step of the full model with the mirror image of the fields of y <= 0.
+// The new elevation and potential of a step at the points: on the half model (side 0)
+// the symmetric problem plus and minus the antisymmetric one, point by point, else the one problem.
+struct StepValues {
+  std::vector<double> zeta, phi;
+};
+StepValues step_values(int side, const std::vector<int>& points) {
+  StepValues r;
+  for (const int q : points) {
+    const double zs = arrays.zeta_val(5, q), ps = row_times(1, q, arrays.phi_coef);
+    if (side == 0) {
+      r.zeta.push_back(zs + arrays.zeta_val_a(5, q));
+      r.zeta.push_back(zs - arrays.zeta_val_a(5, q));
+      r.phi.push_back(ps + row_times(1, q, arrays.phi_coef_a));
+      r.phi.push_back(ps - row_times(1, q, arrays.phi_coef_a));
+    } else {
+      r.zeta.push_back(zs);
+      r.phi.push_back(ps);
+    }
+  }
+  return r;
+}
+
 TEST_F(FsStepsTest, SymmetricAndAntisymmetricProblemsReproduceTheFullModel) {
   const auto flow = [](int, float& fvx, float& fvy, float& bvx, float& bvy) {
     fvx = 0.9f;
@@ -464,9 +486,7 @@ TEST_F(FsStepsTest, SymmetricAndAntisymmetricProblemsReproduceTheFullModel) {
     bvy = 0.0f;
   };
   // side: 0 the half model, +1 the fields at P, -1 the mirror image of the fields at P'
-  struct Result {
-    std::vector<double> zeta, phi;
-  };
+  using Result = StepValues;
   auto run_side = [&](int side) {
     prepare(one_sheet(side == 0 ? 1 : 0), 2, flow);
     const int nt = arrays.ntot;
@@ -532,20 +552,7 @@ TEST_F(FsStepsTest, SymmetricAndAntisymmetricProblemsReproduceTheFullModel) {
                    KINFSC(a);
                    DYNFSC(a);
                  }).stopped);
-    Result r;
-    for (const int q : interior()) {
-      const double zs = arrays.zeta_val(5, q), ps = row_times(1, q, arrays.phi_coef);
-      if (side == 0) {
-        r.zeta.push_back(zs + arrays.zeta_val_a(5, q));
-        r.zeta.push_back(zs - arrays.zeta_val_a(5, q));
-        r.phi.push_back(ps + row_times(1, q, arrays.phi_coef_a));
-        r.phi.push_back(ps - row_times(1, q, arrays.phi_coef_a));
-      } else {
-        r.zeta.push_back(zs);
-        r.phi.push_back(ps);
-      }
-    }
-    return r;
+    return step_values(side, interior());
   };
   const Result half = run_side(0), plus = run_side(1), minus = run_side(-1);
   ASSERT_EQ(half.zeta.size(), 2 * plus.zeta.size());
@@ -634,9 +641,7 @@ TEST_F(FsStepsTest, HalfModelMatchesTheFullModelForEveryNonlinearOption) {
     bvx = 0.1f;
     bvy = 0.05f;
   };
-  struct Result {
-    std::vector<double> zeta, phi;
-  };
+  using Result = StepValues;
   for (const Case& c : cases) {
     SCOPED_TRACE("ILIN_SURF " + std::to_string(c.ilin_surf) + " model " + std::to_string(c.model) + " ISCHEME " +
                  std::to_string(c.ischeme));
@@ -733,20 +738,7 @@ TEST_F(FsStepsTest, HalfModelMatchesTheFullModelForEveryNonlinearOption) {
                      KINFSC(a);
                      DYNFSC(a);
                    }).stopped);
-      Result r;
-      for (const int q : interior()) {
-        const double zs = arrays.zeta_val(5, q), ps = row_times(1, q, arrays.phi_coef);
-        if (side == 0) {
-          r.zeta.push_back(zs + arrays.zeta_val_a(5, q));
-          r.zeta.push_back(zs - arrays.zeta_val_a(5, q));
-          r.phi.push_back(ps + row_times(1, q, arrays.phi_coef_a));
-          r.phi.push_back(ps - row_times(1, q, arrays.phi_coef_a));
-        } else {
-          r.zeta.push_back(zs);
-          r.phi.push_back(ps);
-        }
-      }
-      return r;
+      return step_values(side, interior());
     };
     const Result half = run_side(0), plus = run_side(1), minus = run_side(-1);
     ASSERT_EQ(half.zeta.size(), 2 * plus.zeta.size());

@@ -19,6 +19,7 @@
 
 #include "platform/tests/scratch_files.hpp"
 #include "solver/tests/program_runner.hpp"
+#include "solver/tests/text_rows.hpp"
 
 namespace kelvo::solver::test {
 namespace {
@@ -29,32 +30,11 @@ using fio::test_support::spit;
 
 using Rows = std::vector<std::vector<double>>;
 
-std::string replaced(std::string text, const std::string& what, const std::string& with) {
-  const std::size_t at = text.find(what);
-  EXPECT_NE(at, std::string::npos) << what;
-  if (at != std::string::npos) text.replace(at, what.size(), with);
-  return text;
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> v;
   std::istringstream s(text);
   for (std::string l; std::getline(s, l);) v.push_back(l);
   return v;
-}
-
-// The rows of a series file whose lines hold only numbers.
-Rows number_rows(const fs::path& file) {
-  Rows rows;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
-    if (line.find_first_not_of(" 0123456789.E+-") != std::string::npos) continue;
-    std::istringstream s(line);
-    std::vector<double> r;
-    for (double v; s >> v;) r.push_back(v);
-    if (!r.empty()) rows.push_back(r);
-  }
-  return rows;
 }
 
 // The patch file of the whole hull from that of its port side: two patches (the port patch and
@@ -108,7 +88,7 @@ Series solve_in(const fs::path& dir, const std::string& items) {
   const int st = run_program(KELVO_SOLVE_PROGRAM, {"/INPUT=run"});
   fs::current_path(old);
   EXPECT_EQ(st, 0) << slurp(dir / "run.LIS");
-  return {number_rows(dir / "wigley_frc"), number_rows(dir / "wigley_mot")};
+  return {number_rows((dir / "wigley_frc").string()), number_rows((dir / "wigley_mot").string())};
 }
 
 // Every column of b within 1e-3 of the column's largest |value| in a, at the same times.
