@@ -33,7 +33,7 @@ struct WrittenPanels {
 using MorOutgeoHook = std::function<void(int unit, float L)>;
 
 struct GeometryFilesModule {
-  MorOutgeoHook mor_outgeo;  // empty in this build
+  MorOutgeoHook mor_outgeo;  // the Morison model's, bound by the time loop
 };
 extern GeometryFilesModule geometry_files;  // a test starts with geometry_files = {}
 

@@ -151,10 +151,10 @@ struct LoadsModule {
   // moves forward) and the last interpolation weight
   int faux_index = 2;
   float faux_weight = 0;
-  // the slender-element loads; empty in this build
+  // the slender-element loads of the Morison model, bound by the time loop
   MorLoadsHook mor_loads;
-  // regulator force points of the pass and their six-component forces, filled by the
-  // regulator models (none in this build)
+  // regulator force points of the pass and their six-component forces, filled from the
+  // regulators of the pass
   int n_regulators = 0;
   FArray<float, 2> regulator_points, regulator_forces;
   // scratch of one call

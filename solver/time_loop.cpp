@@ -184,7 +184,7 @@ TimeLoopInputs time_loop_inputs() {
   in.amplitude_saved = &ml.values.amplitude_saved;
   in.calm = waves::iwave_calm(waves::iwave);
   const panel_model::Grid& g = panel_model::grid;
-  for (int p = 1; p <= g.npatch; ++p) in.free_surface = in.free_surface || g.KP(p) == 3;
+  for (int p = 1; p <= g.npatch; ++p) in.free_surface = in.free_surface || g.KP(p) == panel_model::kFreeSurfaceSheet;
   in.noff = offbody_arrays.file.NOFF;
   in.anim_first_step = solve_main_state.anim_first_step;
   in.anim_last_step = solve_main_state.anim_last_step;

@@ -66,7 +66,7 @@ struct SlamStepMain : test::SlamStepRun {
     main_loop_state.values.level_selector = 2;  // the newest level, 5
     h.svel(5, 3) = -2;
     h.svel(4, 3) = 5;  // the level below: not read
-    solve_main_state = {};
+    solve_main_state = SolveMainModule();
     solve_main_state.nstep = 10;
     input::inslv.slam_earth_unit = kPosUnit;
     waves::iwave = {};

@@ -1,0 +1,24 @@
+#pragma once
+// The single-precision values of pi the programs compute with. They differ in the last bits,
+// and each is kept where its formula is defined with it: the results (and the file headers
+// whose readers test the bit pattern) stay the same to the last bit. A new formula takes kPi.
+namespace kelvo::rounded_pi {
+
+// 0x40490FDB: the float nearest pi (3.14159265358979 rounds to it); the value wherever the
+// formula gives no other.
+inline constexpr float kPi = 3.1415927f;
+// 0x40C90FDB: 2 kPi exactly.
+inline constexpr float kTwoPi = 6.2831855f;
+
+// 0x40490FDA: pi written to seven decimals, 3.1415925, one unit in the last place below kPi.
+// The regulator laws, the start-up ramp of the time loop and the header record of the
+// waterline file are defined with it; the waterline file's readers test its bit pattern.
+inline constexpr float kPiLow = 3.1415925f;
+// 0x40C90FDA: 2 kPiLow exactly, the angular frequency factor of the regulator laws.
+inline constexpr float kTwoPiLow = 6.283185f;
+
+// 0x40C90FD8: 2 x 3.141592, pi cut after six decimals: the factor of the sinusoidal angle
+// command of the fin regulator (method 1), whose law is defined with it.
+inline constexpr float kTwoPiSixDecimals = 6.2831841f;
+
+}  // namespace kelvo::rounded_pi
