@@ -10,12 +10,13 @@
 #include "panel_model/detail.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 
 namespace kelvo::panel_model {
 
 namespace {
 
-constexpr float PI_DEG = 3.1415925f;  // degrees to radians: angle * PI_DEG / 180
+constexpr float PI_DEG = rounded_pi::kPiLow;  // degrees to radians: angle * PI_DEG / 180
 constexpr std::size_t TITLE_LEN = 200;
 
 float radians(float deg) { return deg * PI_DEG / 180.0f; }

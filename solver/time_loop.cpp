@@ -9,6 +9,7 @@
 #include "input/inslv.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
 #include "solver/motion_state.hpp"
@@ -27,7 +28,7 @@ TimeLoopModule time_loop_state;
 namespace {
 
 // One unit in the last place below the single-precision pi, as the ramp of the loop has it.
-constexpr float kRampPi = 3.1415925f;
+constexpr float kRampPi = rounded_pi::kPiLow;
 
 [[noreturn]] void debug_log_failed() {
   list_line(LISTING_UNIT, "ERROR: Not able to write into debug.log.");
