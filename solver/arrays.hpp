@@ -61,6 +61,22 @@ struct SetArraydimArgs {
 };
 
 // The counts of the run (fixed once SET_ARRAYDIM has scanned the model) and the arrays.
+// What each member is over the run:
+//   fixed after set-up   the counts, allocated, max_array_bytes, the mode lists, outno, outno_hull,
+//                        ipan_fs, pan_dry, pan_depth, the neighbours, the base flow (bphi .. fvy;
+//                        with IFSBC = 3 the start time corrects bvx .. bvz0 once), mterm,
+//                        mterm_rhs, the local flow (potnm1 .. ploc_dis, v1loc, v2loc, RLA, RLB,
+//                        RLC), the band matrices and their pivots, bvp_fact, bvp_rows, ipvta and
+//                        their _a twins, the transom geometry, fs_damp, the fd_ stencils and
+//                        metric, dbvel, bvel0, restor_a, restor_b, filter_unit and fs_filter
+//   restart state        phi_val, phi_coef, phin_val, phin_coef, zeta_val, zeta_coef, inc_conv,
+//                        their _a twins, and elem_out_a (the total pressure at the points): the
+//                        restart file's writer and reader take them from run_restart_state
+//   run state that the restart file does not keep
+//                        the memory-flow sums (memphi .. memrec6, memvel), summed every step, and
+//                        the histories fs_hist_b, surf_vel and their _a twins, shifted every step
+//   scratch              the rest: the pressures, forces, output and work arrays that a pass, an
+//                        output step or the start-up forms before it reads them
 struct SolverArraysModule {
   // ---- counts, fixed by the pre-scan
   int nflex = 0, nflexa = 0, nmot_sym = 3, nmot_asym = 3, nmot = 6, ndof_aux = 0, ndof = 6;
