@@ -109,7 +109,7 @@ class TvgFile {
         return false;
       }
       if (n1 < 5 || n2 < 5) {
-        if (kp == 3 || !strict) {
+        if (kp == kFreeSurfaceSheet || !strict) {
           r_.fs_small_patch = 1;
         } else {
           r_.tvg_status = TVG_TOO_FEW_ELEMENTS;
@@ -143,7 +143,7 @@ class TvgFile {
       g_.NP1(p) = N1;
       g_.NP2(p) = N2;
       g_.NP(p) = N1 * N2;
-      const bool wet = waterline && kp == 2 && mp == 1;
+      const bool wet = waterline && kp == kHullSheet && mp == 1;
       int k = g_.ntot;
       auto node = [&](int a, int b) { return node_off_ + a + static_cast<long>(b - 1) * (n1 + 1); };
       for (int j = 1; j <= N2; ++j) {

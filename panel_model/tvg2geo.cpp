@@ -151,7 +151,7 @@ int TVG2GEO(Grid& g, const std::vector<bool>& mode_is_sym, int lis) {
       o = 0;
       for (int s = 1; s <= npatch; ++s) {
         const int nn = (g.NP1(s) - 1) * (g.NP2(s) - 1);
-        if (g.KP(s) == 3) {
+        if (g.KP(s) == kFreeSurfaceSheet) {
           for (int j = o + 1; j <= o + nn; ++j) {
             const float dx = g.grid_nodes(1, j) - g.wl_x(m), dy = g.grid_nodes(2, j) - g.wl_y(m);
             const float d = std::sqrt(dx * dx + dy * dy);

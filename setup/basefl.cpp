@@ -186,7 +186,7 @@ void bfgrad(const pm::Grid& g, int npatch, int N, const FArray<float, 1>& vx, co
   int off = 0;
   for (int p = 1; p <= npatch; ++p) {
     const int m1 = g.NP1(p), m2 = g.NP2(p);
-    if (g.KP(p) == 3 && m1 >= 3 && m2 >= 3) {
+    if (g.KP(p) == panel_model::kFreeSurfaceSheet && m1 >= 3 && m2 >= 3) {
       for (int j = 2; j <= m2 - 1; ++j)
         for (int i = 2; i <= m1 - 1; ++i) {
           const int k = off + i + (j - 1) * m1;
