@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rounded_pi.hpp"
+
 namespace kelvo::fourier {
 
 struct FourierParameters {
@@ -29,8 +31,8 @@ extern FourierParameters fourier_parameters;  // a test resets it with fourier_p
 
 // 2 pi of the extra frequencies (the nearest single-precision value) and of the rest of the
 // program.
-inline constexpr float TWO_PI_EXTRA = 6.2831855f;
-inline constexpr float PI = 3.1415925f;
+inline constexpr float TWO_PI_EXTRA = rounded_pi::kTwoPi;
+inline constexpr float PI = rounded_pi::kPiLow;
 
 // Sets every parameter, writes the arguments block to the listing and leaves the run-data file
 // open on the input unit. input: the INPUT value (96 characters).

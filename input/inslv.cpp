@@ -11,6 +11,7 @@
 #include "input/input_files.hpp"
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 
 namespace kelvo::input {
@@ -26,7 +27,7 @@ constexpr int kDebugUnit = 123;
 
 
 
-float to_radians(float deg) { return deg * 3.1415927f / 180.0f; }
+float to_radians(float deg) { return deg * rounded_pi::kPi / 180.0f; }
 
 void transform(const InslvContext& c, float& x, float& y, float& z) {
   const auto& f = c.frame;
@@ -124,7 +125,7 @@ void inslv_waves_and_span(InslvContext& c) {
     if (in.MODE == 4 || in.MODE == 5 || in.MODE == 6) in.AMPLTD(j) = to_radians(in.AMPLTD(j));
     in.BETA(j) = to_radians(heading_deg);
     in.PHASE(j) = to_radians(in.PHASE(j));
-    m.wave_omega(j) = 6.2831855f / in.PERIOD(j);
+    m.wave_omega(j) = rounded_pi::kTwoPi / in.PERIOD(j);
     const float k = inslv_wave_number(m.wave_omega(j), g, depth);
     m.wave_k(j) = k;
     m.wave_omega_e(j) = m.wave_omega(j) - k * in.SPEEDX * std::cos(in.BETA(j));
@@ -145,7 +146,7 @@ void inslv_waves_and_span(InslvContext& c) {
       free_line(c.listing, "       Please give TMAX.");
       STOP_PROGRAM(0);
     }
-    in.TMAX = static_cast<float>(in.NO_OF_CYCLES) * 6.2831855f / w_min - in.TMAX;
+    in.TMAX = static_cast<float>(in.NO_OF_CYCLES) * rounded_pi::kTwoPi / w_min - in.TMAX;
   }
   // a run of at least one step: trunc((TMAX + 0.1 TSTEP) / TSTEP) >= 1
   if (in.TMAX + 0.1f * in.TSTEP < in.TSTEP) {

@@ -12,12 +12,13 @@
 #include "input/kelvo_inp_items.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/farray.hpp"
+#include "platform/rounded_pi.hpp"
 
 namespace kelvo::input {
 
 struct InslvModule {
   // constants of the run
-  float pi = 3.1415927f;
+  float pi = rounded_pi::kPi;
   float sqrt_g = 0, sqrt_g_over_l = 0, sqrt_gl = 0;
   // solution mode
   int motion_solved = 0;  // 1: the body moves freely under the computed loads

@@ -9,6 +9,7 @@
 #include "panel_model/waterline.hpp"
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 
 namespace kelvo::input {
@@ -19,7 +20,7 @@ using detail::trim_right;
 
 namespace {
 constexpr float kM = std::numeric_limits<float>::max();
-constexpr float kPi = 3.1415927f;
+constexpr float kPi = rounded_pi::kPi;
 
 float to_radians(float deg) { return deg * kPi / 180.0f; }
 

@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "database/matrix.hpp"
+#include "platform/rounded_pi.hpp"
 
 namespace kelvo::interface_files {
 
 namespace {
 
-constexpr float kPi = 3.1415927F;
+constexpr float kPi = rounded_pi::kPi;
 constexpr float kDegrees = 57.295776F;        // per radian
 constexpr float kRadiansPerDegree = 0.017453292F;
 

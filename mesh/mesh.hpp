@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/farray.hpp"
+#include "platform/rounded_pi.hpp"
 
 namespace kelvo::mesh {
 
@@ -19,7 +20,7 @@ inline constexpr int MAXPATCH = 250;   // patches of a patch description
 inline constexpr int MAXL = 800;       // points of a waterline, a boundary or a ray
 inline constexpr int MAXWL = 10;       // waterlines of the free-surface mesh
 inline constexpr float DEG = 57.29578f;  // degrees per radian, as the files hold angles
-inline constexpr float C0 = 3.1415925f;  // the angle constant of the ray and arc directions
+inline constexpr float C0 = rounded_pi::kPiLow;  // the angle constant of the ray and arc directions
 
 // Fixed units of the program.
 inline constexpr int UNIT_STDIN = 5;

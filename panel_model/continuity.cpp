@@ -30,7 +30,7 @@ void sheet_continuity(int lu, int ntot, int isym, const FArray<float, 2>& xct, c
   if (cn.n_boundary_panel < 1) return;
   for (int ip = 1; ip <= cn.n_boundary_panel; ++ip) {
     const PanconRecord& r = cn.pancon[ip - 1];
-    if (r.i_kp != 2 && r.i_kp != 3) {
+    if (r.i_kp != kHullSheet && r.i_kp != kFreeSurfaceSheet) {
       (void)detail::list_line(lu, "ERROR: Error detected in 'sheet_continuity'");
       (void)detail::list_line(lu, "The procedure can not yet handle this sheets.");
       STOP_PROGRAM(0);
@@ -66,7 +66,9 @@ void SET_PARTNER_EQUATIONS(int ntot, int isym, FArray<float, 2>& amat, FArray<fl
   for (int ip = 1; ip <= cn.n_boundary_panel; ++ip) {
     const PanconRecord& r = cn.pancon[ip - 1];
     if (r.zero_y || r.j <= 0) continue;
-    if (!((r.i_kp == 2 && r.j_kp == 2) || (r.i_kp == 3 && r.j_kp == 3))) continue;
+    if (!((r.i_kp == kHullSheet && r.j_kp == kHullSheet) ||
+          (r.i_kp == kFreeSurfaceSheet && r.j_kp == kFreeSurfaceSheet)))
+      continue;
     const int d = r.ieqn;
     auto tie = [&](FArray<float, 2>& a, FArray<float, 2>& b) {
       for (int c = 1; c <= ntot; ++c) a(d, c) = 0.0f;

@@ -306,7 +306,7 @@ int PANEL_GEOMETRY(Grid& g, PanelFault& fault) {
 int check_hull_panel_areas(const Grid& g, PanelFault& fault) {
   int off = 0;
   for (int p = 1; p <= g.npatch; ++p) {
-    if (g.KP(p) == 2) {
+    if (g.KP(p) == kHullSheet) {
       for (int k = off + 1; k <= off + g.NP(p); ++k) {
         if (g.indom(k) != 1) continue;
         // The area of a flat quadrilateral is |T1 x T2|; with corners known to single
@@ -387,14 +387,14 @@ void COUNT_PANEL_TYPES(const Grid& g, PanelTypes& t) {
     const int kp = g.KP(p);
     for (int k = off + 1; k <= off + g.NP(p); ++k) {
       const bool panel = g.indom(k) == 1;
-      if (kp == 2) {
+      if (kp == kHullSheet) {
         t.kp2tot_list.push_back(k);
         if (panel) t.kp2pan_list.push_back(k);
         if (g.MP(p) >= 1) {
           t.bodtot_list.push_back(k);
           if (panel) t.bodpan_list.push_back(k);
         }
-      } else if (kp == 3) {
+      } else if (kp == kFreeSurfaceSheet) {
         t.fstot_list.push_back(k);
         if (panel) t.fspan_list.push_back(k);
       }

@@ -106,7 +106,7 @@ void CALC_DXCT_VEL_DVEL(int nmot, int nslot, int npan, int lu, int npatch, int n
   };
   for (int s = 1; s <= npatch; ++s) {
     const int nn = (g.NP1(s) - 1) * (g.NP2(s) - 1);
-    const bool zero = g.MP(s) == 0 || g.KP(s) == 3;
+    const bool zero = g.MP(s) == 0 || g.KP(s) == kFreeSurfaceSheet;
     for (int q = 1; q <= nn; ++q) flexible(++j, zero);
   }
   if (ilin > 0)
@@ -153,7 +153,7 @@ void BODY_DISPLACEMENTS(int nmot, int nbody, int npan_dry, const BodyMotion& mo,
   const float c = std::cos(psi), sn = std::sin(psi);
   int p = 0;
   for (int s = 1; s <= npatch; ++s) {
-    const bool moving_sheet = g.MP(s) == 0 || g.KP(s) == 3;
+    const bool moving_sheet = g.MP(s) == 0 || g.KP(s) == kFreeSurfaceSheet;
     for (int q = 1; q <= g.NP(s); ++q) {
       ++p;
       if (!moving_sheet || g.indom(p) == 0) continue;

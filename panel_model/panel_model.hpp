@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "panel_model/sheet_kinds.hpp"
 #include "platform/farray.hpp"
 
 namespace kelvo::panel_model {

@@ -14,7 +14,7 @@ void NEAREST_NODE_2D(int count, const float* x, const float* y, int isym, int np
     int t = 0;
     for (int s = 1; s <= npatch; ++s) {
       const int nn = (g.NP1(s) - 1) * (g.NP2(s) - 1);
-      if (g.KP(s) == 2 && g.MP(s) == 1) {
+      if (g.KP(s) == kHullSheet && g.MP(s) == 1) {
         t += nn;
         continue;
       }

@@ -10,12 +10,13 @@
 #include "panel_model/detail.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 
 namespace kelvo::panel_model {
 
 namespace {
 
-constexpr float PI_DEG = 3.1415925f;  // degrees to radians: angle * PI_DEG / 180
+constexpr float PI_DEG = rounded_pi::kPiLow;  // degrees to radians: angle * PI_DEG / 180
 constexpr std::size_t TITLE_LEN = 200;
 
 float radians(float deg) { return deg * PI_DEG / 180.0f; }
@@ -108,7 +109,7 @@ class TvgFile {
         return false;
       }
       if (n1 < 5 || n2 < 5) {
-        if (kp == 3 || !strict) {
+        if (kp == kFreeSurfaceSheet || !strict) {
           r_.fs_small_patch = 1;
         } else {
           r_.tvg_status = TVG_TOO_FEW_ELEMENTS;
@@ -142,7 +143,7 @@ class TvgFile {
       g_.NP1(p) = N1;
       g_.NP2(p) = N2;
       g_.NP(p) = N1 * N2;
-      const bool wet = waterline && kp == 2 && mp == 1;
+      const bool wet = waterline && kp == kHullSheet && mp == 1;
       int k = g_.ntot;
       auto node = [&](int a, int b) { return node_off_ + a + static_cast<long>(b - 1) * (n1 + 1); };
       for (int j = 1; j <= N2; ++j) {

@@ -86,7 +86,7 @@ void STATIC(const Grid& g, int ilin, int nbody, int npan_dry, HydroSummary& h) {
   Sums s;
   int off = 0;
   for (int p = 1; p <= g.npatch; ++p) {
-    if (g.MP(p) != 0 && g.KP(p) != 3) {
+    if (g.MP(p) != 0 && g.KP(p) != kFreeSurfaceSheet) {
       for (int k = off + 1; k <= off + g.NP(p); ++k) {
         if (g.indom(k) != 1) continue;
         for (int c = 1; c <= 4; ++c) s.widen(g.panel_corners(c, k), g.panel_corners(4 + c, k), g.panel_corners(8 + c, k));

@@ -39,7 +39,7 @@ int TVG2GEO(Grid& g, const std::vector<bool>& mode_is_sym, int lis) {
     g.npoint += n1 * n2;
     g.nelem += (n1 - 2) * (n2 - 2);
     g.nnode_wet += (n1 - 1) * (n2 - 1);
-    if ((g.KP(s) == 1 || g.KP(s) == 2) && g.MP(s) != 0) g.nbody += (n1 - 2) * (n2 - 2);
+    if ((g.KP(s) == kKnownPotentialSheet || g.KP(s) == kHullSheet) && g.MP(s) != 0) g.nbody += (n1 - 2) * (n2 - 2);
   }
   const int n_node = g.nnode_wet, n_point = g.npoint, n_elem = g.nelem;
   const int factor = half ? 2 : 1;
@@ -102,7 +102,7 @@ int TVG2GEO(Grid& g, const std::vector<bool>& mode_is_sym, int lis) {
   // 5, 6. body lists and copies
   int p = 0, panel = 0, k = 0;
   for (int s = 1; s <= nsheet; ++s) {
-    const bool body_sheet = g.MP(s) != 0 && (g.KP(s) == 1 || g.KP(s) == 2);
+    const bool body_sheet = g.MP(s) != 0 && (g.KP(s) == kKnownPotentialSheet || g.KP(s) == kHullSheet);
     for (int q = 1; q <= g.NP(s); ++q) {
       ++p;
       g.body_point_flag(p) = 0;
@@ -127,7 +127,7 @@ int TVG2GEO(Grid& g, const std::vector<bool>& mode_is_sym, int lis) {
   o = 0;
   for (int s = 1; s <= npatch; ++s) {
     const int nn = (g.NP1(s) - 1) * (g.NP2(s) - 1);
-    if (g.KP(s) == 2 && g.MP(s) == 1) {
+    if (g.KP(s) == kHullSheet && g.MP(s) == 1) {
       for (int j = o + 1; j <= o + nn; ++j) {
         if (std::fabs(g.grid_nodes(3, j)) < 0.01f) {
           wx.push_back(g.grid_nodes(1, j));
@@ -151,7 +151,7 @@ int TVG2GEO(Grid& g, const std::vector<bool>& mode_is_sym, int lis) {
       o = 0;
       for (int s = 1; s <= npatch; ++s) {
         const int nn = (g.NP1(s) - 1) * (g.NP2(s) - 1);
-        if (g.KP(s) == 3) {
+        if (g.KP(s) == kFreeSurfaceSheet) {
           for (int j = o + 1; j <= o + nn; ++j) {
             const float dx = g.grid_nodes(1, j) - g.wl_x(m), dy = g.grid_nodes(2, j) - g.wl_y(m);
             const float d = std::sqrt(dx * dx + dy * dy);

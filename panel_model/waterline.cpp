@@ -36,7 +36,7 @@ void border_nodes(const Grid& g, int npatch, int n_node, WaterlineSegment& sg) {
   for (int s = 1; s <= npatch; ++s) {
     const int n1 = g.NP1(s), n2 = g.NP2(s);
     const int nn = (n1 - 1) * (n2 - 1);
-    if (g.KP(s) == 3) {
+    if (g.KP(s) == kFreeSurfaceSheet) {
       for (int l = 1; l <= n2 - 1; ++l) {
         for (int k = 1; k <= n1 - 1; ++k) {
           if (!(k == 1 || k == n1 - 1 || l == 1 || l == n2 - 1)) continue;

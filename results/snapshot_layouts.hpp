@@ -5,6 +5,8 @@
 // where noted.
 #include <string_view>
 
+#include "platform/rounded_pi.hpp"
+
 namespace kelvo::results::snapshot_layout {
 
 // File names: prefix + name + extension.
@@ -14,7 +16,7 @@ inline constexpr std::string_view SECTION_LOAD_NAME = "_HsOutPut";
 
 // Rotations of the solver's series are in degrees; the file holds radians with this factor
 // (3.1415925 is one unit in the last place below pi).
-inline constexpr float DEG_TO_RAD = 3.1415925f / 180.0f;
+inline constexpr float DEG_TO_RAD = rounded_pi::kPiLow / 180.0f;
 
 // Head records.
 inline constexpr std::string_view IDENT = "IDENT", DATE = "DATE", TEXT = "TEXT";

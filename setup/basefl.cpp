@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "panel_model/sheet_kinds.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "setup/basis_flow.hpp"
@@ -87,7 +88,7 @@ std::vector<int> body_panel_list(const pm::Grid& g, int npatch) {
   std::vector<int> list;
   int off = 0;
   for (int p = 1; p <= npatch; ++p) {
-    if (g.KP(p) == 2)
+    if (g.KP(p) == panel_model::kHullSheet)
       for (int k = off + 1; k <= off + g.NP(p); ++k)
         if (g.indom(k) != 0) list.push_back(k);
     off += g.NP(p);
@@ -149,7 +150,7 @@ void bfflux(const pm::Grid& g, int npatch, int N, FArray<float, 1>& wflux, int r
   int off = 0;
   for (int p = 1; p <= npatch; ++p) {
     const int m1 = g.NP1(p), m2 = g.NP2(p);
-    if (g.KP(p) == 2 && m1 >= 3 && m2 >= 3) {
+    if (g.KP(p) == panel_model::kHullSheet && m1 >= 3 && m2 >= 3) {
       auto node = [&](int i, int j) { return off + i + (j - 1) * m1; };
       const float xc[4] = {g.xct(1, node(2, 2)), g.xct(1, node(m1 - 1, 2)), g.xct(1, node(2, m2 - 1)),
                            g.xct(1, node(m1 - 1, m2 - 1))};
@@ -185,7 +186,7 @@ void bfgrad(const pm::Grid& g, int npatch, int N, const FArray<float, 1>& vx, co
   int off = 0;
   for (int p = 1; p <= npatch; ++p) {
     const int m1 = g.NP1(p), m2 = g.NP2(p);
-    if (g.KP(p) == 3 && m1 >= 3 && m2 >= 3) {
+    if (g.KP(p) == panel_model::kFreeSurfaceSheet && m1 >= 3 && m2 >= 3) {
       for (int j = 2; j <= m2 - 1; ++j)
         for (int i = 2; i <= m1 - 1; ++i) {
           const int k = off + i + (j - 1) * m1;

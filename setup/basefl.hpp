@@ -26,12 +26,13 @@
 #include "panel_model/jou3.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/farray.hpp"
+#include "platform/rounded_pi.hpp"
 #include "setup/influence.hpp"
 
 namespace kelvo::setup {
 
 // 2 pi in single precision, the jump of the normal velocity of a unit source layer.
-inline constexpr float kTwoPi = 6.2831855f;
+inline constexpr float kTwoPi = rounded_pi::kTwoPi;
 
 // The prescribed extra panel fluxes: entry e (1..n) adds f(e) to the right-hand side of the
 // body panel at position (i(e), j(e)) (1..m1 - 2 along the fast, 1..m2 - 2 along the slow

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "panel_model/sheet_kinds.hpp"
 #include "platform/fio.hpp"
 #include "setup/basefl.hpp"
 
@@ -63,7 +64,7 @@ int panel_flux_row(const BasisFlowModel& m, int e, bool mirror, const std::vecto
     if (m.mirror_npatch <= 0) return 0;
     p += m.mirror_npatch;
   }
-  if (g.KP(p) != 2) return 0;
+  if (g.KP(p) != panel_model::kHullSheet) return 0;
   const int m1 = g.NP1(p), m2 = g.NP2(p);
   if (i < 1 || i > m1 - 2 || j < 1 || j > m2 - 2) return 0;
   // panel (i, j) is the element of the interior coefficient (i + 1, j + 1)

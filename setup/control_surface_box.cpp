@@ -9,6 +9,7 @@
 
 #include "panel_model/panel_model.hpp"
 #include "platform/file_helpers.hpp"
+#include "platform/rounded_pi.hpp"
 #include "setup/control_surface.hpp"
 #include "setup/control_surface_detail.hpp"
 
@@ -22,7 +23,7 @@ namespace pm = panel_model;
 using cs_detail::stop_with;
 using cs_detail::tri_area_sq;
 
-constexpr float kHalfPi = 1.5707964f;  // pi / 2 in single precision
+constexpr float kHalfPi = rounded_pi::kHalfPi;  // pi / 2 in single precision
 constexpr float kHuge = std::numeric_limits<float>::max();
 
 float ipow(float x, int e) {

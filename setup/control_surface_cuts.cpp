@@ -74,7 +74,7 @@ void intpan(int lis, int npatch, float zc, int npanmax, int& nseg, FArray<float,
   bool fs_cell = false;  // an active free-surface cell exists
   int cell = 0;
   for (int p = 1; p <= npatch; ++p) {
-    if (g.KP(p) == 3) {
+    if (g.KP(p) == panel_model::kFreeSurfaceSheet) {
       for (int k = cell + 1; k <= cell + g.NP(p); ++k) fs_cell = fs_cell || g.indom(k) != 0;
       cell += g.NP(p);
       continue;

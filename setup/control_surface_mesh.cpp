@@ -136,7 +136,7 @@ void gencsmesh_new(int lis, const FArray<int, 1>& CSNOELM, const FArray<float, 1
   {
     int off = 0;
     for (int p = 1; p <= npatch; ++p) {
-      if (g.KP(p) != 3)
+      if (g.KP(p) != panel_model::kFreeSurfaceSheet)
         for (int k = off + 1; k <= off + g.NP(p); ++k) npw += g.indom(k) != 0 ? 1 : 0;
       off += g.NP(p);
     }

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/rounded_pi.hpp"
+
 namespace kelvo::setup {
 struct PanelSet;
 }
@@ -36,9 +38,9 @@ inline T atn(T w) {
 template <class T>
 inline T angle_of(T num, T den) {
   const T sgn = num < T(0) ? T(-1) : T(1);
-  if (std::fabs(num) > std::fabs(den)) return sgn * T(1.5707963f) + atn(-den / num);
+  if (std::fabs(num) > std::fabs(den)) return sgn * T(rounded_pi::kHalfPiLow) + atn(-den / num);
   T th = atn(num / den);
-  if (den < T(0)) th += sgn * T(3.1415927f);
+  if (den < T(0)) th += sgn * T(rounded_pi::kPi);
   return th;
 }
 
@@ -278,7 +280,7 @@ inline float angle_sel(float num, float den) {
   const float b0 = select_f(steep, num, den);
   const float b = select_f(b0 == 0.0f, 1.0f, b0);
   const float th = atn(a / b);
-  const float corr = select_f(steep, sgn * 1.5707963f, select_f(den < 0.0f, sgn * 3.1415927f, 0.0f));
+  const float corr = select_f(steep, sgn * rounded_pi::kHalfPiLow, select_f(den < 0.0f, sgn * rounded_pi::kPi, 0.0f));
   return corr + th;
 }
 

@@ -338,7 +338,7 @@ int wethull_check(int /*lis*/, int npatch, int /*ntot*/, int /*isym*/, const flo
   float best = std::numeric_limits<float>::max();
   int off = 0;
   for (int q = 1; q <= npatch; ++q) {
-    if (g.KP(q) == 2 && g.MP(q) == 1) {
+    if (g.KP(q) == panel_model::kHullSheet && g.MP(q) == 1) {
       for (int k = off + 1; k <= off + g.NP(q); ++k) {
         if (g.indom(k) == 0) continue;
         for (int c = 1; c <= 4; ++c) {
@@ -447,7 +447,7 @@ int find_fs_element(int npatch, const float p[2]) {
   const pm::Grid& g = pm::grid;
   int off = 0;
   for (int q = 1; q <= npatch; ++q) {
-    if (g.KP(q) == 3) {
+    if (g.KP(q) == panel_model::kFreeSurfaceSheet) {
       for (int k = off + 1; k <= off + g.NP(q); ++k) {
         if (g.indom(k) == 0) continue;
         float c[4][2];

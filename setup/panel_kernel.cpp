@@ -11,6 +11,7 @@
 #include <span>
 
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "setup/influence.hpp"
 #include "setup/influence_detail.hpp"
@@ -162,7 +163,7 @@ void near_zone(float x, float y, float zeta, const float cxi[4], const float cet
       qz += d * G;
     }
   }
-  if (theta < -1e-6f) theta += 6.2831855f;
+  if (theta < -1e-6f) theta += rounded_pi::kTwoPi;
   if (inplane) {
     o.phi = sum_dl;
     o.psi = 0.0f;

@@ -163,7 +163,7 @@ void build_equation(const SeteqnArgs& a, const EquationPlace& q, InfluenceRows& 
       influence_at(a, X, x, y, -z - 2.0f * a.sea_depth, inf);
       add_influence(a, inf, e, false, x, y, z);
     }
-    if (q.kp == 2) {
+    if (q.kp == panel_model::kHullSheet) {
       for (int k = 1; k <= 9; ++k) {
         const int col = g.spline_stencil(k, X);
         if (col <= 0) continue;
@@ -187,7 +187,7 @@ std::size_t velocity_records_per_equation(const SeteqnArgs& a) {
   std::size_t count = 0;
   int off = 0;
   for (int q = 1; q <= a.npatch; ++q) {
-    if (g.KP(q) == 2 && g.MP(q) != 0)
+    if (g.KP(q) == panel_model::kHullSheet && g.MP(q) != 0)
       for (int col = off + 1; col <= off + g.NP(q); ++col)
         if (g.indom(col) != 0) ++count;
     off += g.NP(q);
@@ -415,7 +415,7 @@ void add_influence(const SeteqnArgs& a, const InfluenceRows& r, EquationRows& e,
   int off = 0;
   for (int q = 1; q <= a.npatch; ++q) {
     const int first = off, last = off + g.NP(q);  // columns first+1 .. last (0-based first .. last-1)
-    if (g.KP(q) == 2) {
+    if (g.KP(q) == panel_model::kHullSheet) {
       for (int c = first; c < last; ++c) {
         e.row[c] += cs7[c];
         e.known[c] -= es1[c];

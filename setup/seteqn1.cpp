@@ -52,23 +52,23 @@ void scatter(int n, int kp, int x, const FArray<float, 2>& elem, const FArray<fl
              FArray<float, 2>& rhsmat) {
   const pm::Grid& g = pm::grid;
   const int* indom = &g.indom(1);
-  const float sign = kp == 2 ? 1.0f : -1.0f;
+  const float sign = kp == panel_model::kHullSheet ? 1.0f : -1.0f;
   for (int k = 1; k <= 9; ++k) {
     const int col = g.spline_stencil(k, x);
     float* dst = &amat(1, col);
-    const float* src = &basis(1, kp == 2 ? 9 + k : k);
+    const float* src = &basis(1, kp == panel_model::kHullSheet ? 9 + k : k);
     for (int f = 0; f < n; ++f)
       if (indom[f] != 0) dst[f] += sign * src[f];
   }
   float* dst = &rhsmat(1, x);
-  const float* src = &elem(1, kp == 2 ? 1 : 7);
+  const float* src = &elem(1, kp == panel_model::kHullSheet ? 1 : 7);
   for (int f = 0; f < n; ++f)
     if (indom[f] != 0) dst[f] += sign * src[f];
 }
 
 void add_free_term(int kp, int x, FArray<float, 2>& amat, FArray<float, 2>& rhsmat) {
   const pm::Grid& g = pm::grid;
-  if (kp == 2) {
+  if (kp == panel_model::kHullSheet) {
     for (int k = 1; k <= 9; ++k) amat(x, g.spline_stencil(k, x)) += free_term_weighted[k - 1];
   } else {
     rhsmat(x, x) -= free_term;
@@ -152,7 +152,7 @@ void SETEQN1(const SeteqnArgs& a, int infbnd) {
         // by its own number (the hull patches may stand anywhere in the patch order)
         int off = 0;
         for (int q = 1; q <= a.npatch; ++q) {
-          if (g.KP(q) == 2 && g.MP(q) != 0)
+          if (g.KP(q) == panel_model::kHullSheet && g.MP(q) != 0)
             for (int col = off + 1; col <= off + g.NP(q); ++col)
               if (g.indom(col) != 0)
                 GETVEL(a.isym, g.xct(1, x), g.xct(2, x), g.xct(3, x), col, a.jou4, a.sea_depth, a.lis);

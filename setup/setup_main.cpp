@@ -11,6 +11,7 @@
 
 #include "input/input_files.hpp"
 #include "input/kelvo_inp_items.hpp"
+#include "panel_model/sheet_kinds.hpp"
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
 #include "panel_model/bspline_filter.hpp"
@@ -256,7 +257,7 @@ void allocate_model(int npatch, int ntot, long nnodes, bool mirrored) {
 void check_wet_hull(const input::SetupInput& in, const pm::Grid& g) {
   int off = 0;
   for (int p = 1; p <= g.npatch; ++p) {
-    if (g.KP(p) == 2)
+    if (g.KP(p) == panel_model::kHullSheet)
       for (int k = off + 1; k <= off + g.NP(p); ++k)
         if (g.indom(k) != 0 && g.xct(3, k) < 0.0f) return;
     off += g.NP(p);
@@ -386,7 +387,7 @@ void write_filter_files(JournalGuard& guard) {
   const float t0 = cpu_seconds();
   int nfs = 0;
   for (int k = 1; k <= st.npatch; ++k)
-    if (g.KP(k) == 3) ++nfs;
+    if (g.KP(k) == panel_model::kFreeSurfaceSheet) ++nfs;
   if (nfs > MAX_FILTER_FILES) {
     lis_line("ERROR: Too many free-surface sheets for the filter file names: ", nfs);
     lis_line("       The names number the filters 05 to 99, so at most ", MAX_FILTER_FILES, " sheets fit.");
@@ -395,7 +396,7 @@ void write_filter_files(JournalGuard& guard) {
   st.filter_files.clear();
   int j = 0;
   for (int k = 1; k <= st.npatch; ++k) {
-    if (g.KP(k) != 3) continue;
+    if (g.KP(k) != panel_model::kFreeSurfaceSheet) continue;
     ++j;
     const int unit = GET_FREE_UNIT();
     const std::string name = filter_file_name(in.FILEJOU, j);

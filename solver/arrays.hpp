@@ -61,6 +61,22 @@ struct SetArraydimArgs {
 };
 
 // The counts of the run (fixed once SET_ARRAYDIM has scanned the model) and the arrays.
+// What each member is over the run:
+//   fixed after set-up   the counts, allocated, max_array_bytes, the mode lists, outno, outno_hull,
+//                        ipan_fs, pan_dry, pan_depth, the neighbours, the base flow (bphi .. fvy;
+//                        with IFSBC = 3 the start time corrects bvx .. bvz0 once), mterm,
+//                        mterm_rhs, the local flow (potnm1 .. ploc_dis, v1loc, v2loc, RLA, RLB,
+//                        RLC), the band matrices and their pivots, bvp_fact, bvp_rows, ipvta and
+//                        their _a twins, the transom geometry, fs_damp, the fd_ stencils and
+//                        metric, dbvel, bvel0, restor_a, restor_b, filter_unit and fs_filter
+//   restart state        phi_val, phi_coef, phin_val, phin_coef, zeta_val, zeta_coef, inc_conv,
+//                        their _a twins, and elem_out_a (the total pressure at the points): the
+//                        restart file's writer and reader take them from run_restart_state
+//   run state that the restart file does not keep
+//                        the memory-flow sums (memphi .. memrec6, memvel), summed every step, and
+//                        the histories fs_hist_b, surf_vel and their _a twins, shifted every step
+//   scratch              the rest: the pressures, forces, output and work arrays that a pass, an
+//                        output step or the start-up forms before it reads them
 struct SolverArraysModule {
   // ---- counts, fixed by the pre-scan
   int nflex = 0, nflexa = 0, nmot_sym = 3, nmot_asym = 3, nmot = 6, ndof_aux = 0, ndof = 6;
@@ -101,7 +117,6 @@ struct SolverArraysModule {
   FArray<float, 1> bvx0, bvy0, bvz0;              // (ntot) copies of the scaled base-flow velocity
   FArray<float, 1> bbern;                         // (ntot) steady Bernoulli term
   FArray<float, 1> fvx, fvy;                      // (ntot) steady frame velocity
-  FArray<float, 1> force_flex_a, force_flex_b;    // (nmot)
   panel_model::NeighbourTable neighbours;         // nbr_unknown, nbr_panel, nbr_weight (4, ntot)
   FArray<int, 1> outno_hull;                      // (ntot)
   FArray<int, 1> pan_dry;                         // (npan) 0 wet, 1 dry
@@ -109,12 +124,9 @@ struct SolverArraysModule {
 
   // ---- per-mode point arrays (mode index first)
   FArray<float, 2> mterm;       // (nmot, ntot) m-terms
-  FArray<float, 2> loc_mode_b;  // (nmot, ntot)
   FArray<float, 2> mterm_rhs;   // (nmot, ntot)
-  FArray<float, 1> bf_term_a, bf_term_b;  // (ntot)
   FArray<float, 2> potnm1, potnm2, pot1loc, pot2loc;  // (nmot, ntot) local flow
   FArray<float, 2> ploc_acc, ploc_vel, ploc_dis;      // (nmot, ntot) local-flow pressure terms
-  FArray<float, 2> mterm_corr;  // (nmot, ntot)
 
   // ---- histories of the boundary-value problem (state a restart keeps)
   FArray<float, 2> phi_val;    // (1:5, ntot) potential
@@ -138,12 +150,8 @@ struct SolverArraysModule {
   FArray<float, 1> bvp_known;  // (ntot)
   FArray<float, 1> bvp_sol;    // (ntot)
   FArray<float, 1> transom_wt, transom_x, transom_y, transom_z, transom_dzdx, transom_dzdy;  // (ntot)
-  FArray<float, 1> out_work_a;   // (2 ntot)
   FArray<float, 1> side_prof_a;  // (max(npan_all, 2 ntot))
-  FArray<float, 1> out_work_b;   // (2 ntot)
   FArray<float, 1> side_prof_b;  // (max(npan_all, 2 ntot))
-  FArray<int, 1> restart_work;   // (ntot)
-  FArray<float, 2> pilot_mat_a, pilot_mat_b;  // (nmot, nmot)
 
   // ---- output, waterline and local-flow work arrays
   FArray<float, 1> wl_pan_a;       // (npan)
@@ -162,8 +170,6 @@ struct SolverArraysModule {
   FArray<float, 2> fs_hist_b;      // (3:5, ntot) time-filtered; not in the restart file
   FArray<float, 3> surf_vel;       // (1:5, 3, ntot) velocity
   FArray<float, 3> v1loc, v2loc;   // (3, nmot, ntot)
-  FArray<float, 2> node_out_a, node_out_b;  // (3, nnodes_tvg)
-  FArray<float, 1> press_pt_a, press_pt_b;  // (ntot)
 
   // ---- arrays that depend on the journal options
   FArray<int, 1> ipvta;        // (ntot), INFINVS > 0
@@ -172,49 +178,23 @@ struct SolverArraysModule {
   FArray<float, 2> bvel0;      // (3, ntot), IFSBC = 3
 
   // ---- load and motion arrays
-  FArray<float, 1> press_pan_a;   // (npan)
-  FArray<int, 2> pan_mode_b;      // (nmot, npan)
   FArray<float, 2> inc_conv;      // (4:5, ntot)
   FArray<float, 2> restor_a, restor_b;  // (nmot, nmot)
-  FArray<float, 1> force_gravity, force_inertia, force_greenwater, force_hstat, force_fpres_a;  // (nmot)
-  FArray<float, 2> svel, sdis, motion_hist_c;  // (1:5, nmot)
-  FArray<float, 2> motion_rk_a, motion_rk_b, motion_rk_c;  // (4, nmot)
-  FArray<float, 1> force_mode_c;  // (nmot)
-  FArray<float, 2> motion_hist_b, sacc, motion_hist_e;  // (1:5, nmot)
+  FArray<float, 1> force_hstat, force_fpres_a;  // (nmot)
+  FArray<float, 2> svel, sdis, sacc;  // (1:5, nmot)
   FArray<float, 1> mode_vec_a, mode_vec_b;  // (nmot)
-  FArray<float, 2> motion_hist_d;  // (1:5, nmot)
   FArray<float, 1> force_total;    // (nmot)
 
   // ---- forces and local-flow matrices, always allocated
   FArray<float, 1> force_memory_flow, force_froudek;  // (nmot)
   FArray<float, 2> RLA, RLB, RLC;  // (nmot, nmot) local-flow added mass, damping, stiffness
-  FArray<float, 2> motion_hist_a;  // (1:5, nmot) total generalised force
-  FArray<float, 1> force_fm_osc, force_viscous, force_ftowing, loads_mode_vector, force_faux, force_slam;
-  FArray<float, 2> force_mooring;  // (nmot, 4)
-  FArray<float, 2> force_rudder;   // (100, nmot)
-  FArray<float, 1> force_regsys;
-  FArray<float, 2> force_fins;     // (nmot, 25)
-  FArray<float, 2> force_prop;     // (nmot, 6)
+  FArray<float, 1> force_fm_osc, force_viscous, force_ftowing, loads_mode_vector, force_slam;
   FArray<float, 1> force_bsflow;
-  FArray<float, 3> bf_mode_vec;    // (3, nmot, ntot_all)
   FArray<float, 1> force_memory_flow_sym, force_memory_flow_asym;
-  FArray<float, 1> relmot_out1, relmot_out2;  // (NREL)
   FArray<float, 1> force_pla_slam, force_totslam;
-  FArray<float, 1> relmot_out3, relmot_out4;  // (NREL)
-  FArray<float, 1> force_fcpltm, force_local_flow_added_mass, force_local_flow_damping,
-      force_local_flow_stiffness;
+  FArray<float, 1> force_local_flow_added_mass, force_local_flow_damping, force_local_flow_stiffness;
   FArray<float, 3> panel_vel_records;  // (5, npan, 15)
-  FArray<float, 2> pterm_matrix1, pterm_matrix2;  // (nmot, nmot)
-  FArray<float, 1> force_geoprs, force_geoadms, force_totgeoprs, force_phit, force_pvel, force_manoeuvre;
-  FArray<float, 3> mat6_hist;      // (1:5, 6, 6)
-  FArray<float, 2> force_fdll;     // (nmot, 10)
-
-  // ---- flexible modes (nmot > 6)
-  FArray<float, 3> flex_shape_pts;  // (3, 7:nmot, ntot_all)
-  FArray<float, 2> flex_node_vec;   // (3, nnodes)
-
-  // ---- detailed force output (DETFRC given)
-  FArray<float, 1> detfrc_table;    // (40)
+  FArray<float, 1> force_totgeoprs;
 
   // ---- load cuts: a block per direction with a positive section count (the per-cut body
   // matrices are inslv.body.x_mass, x_damping, x_stiffness and their y and z twins)
@@ -241,7 +221,6 @@ struct SolverArraysModule {
   FArray<float, 2> dry_vec3_1, dry_vec3_2, dry_vec3_3, dry_vec3_4;  // (3, npan_dry)
   FArray<float, 2> dry_panel_rec;     // (7, npan_dry): one record of seven values per panel
   FArray<float, 2> dry_val_hist;      // (npan_dry, 4:5)
-  FArray<float, 2> dry_pterm_matrix;  // (nmot, nmot)
   FArray<float, 2> dry_mode_panel;    // (nmot, npan_dry)
   FArray<float, 1> dry_val1;          // (npan_dry)
   FArray<float, 2> pan_disp_prev;     // (3, npan)
@@ -249,9 +228,6 @@ struct SolverArraysModule {
 
   // ---- manoeuvring stations (MANOEUVRE)
   FArray<float, 1> man_station1, man_station2, man_station3, man_station4;  // (NSTATION_MAN)
-
-  // ---- animation output (ANIMTYPE other than "0")
-  FArray<float, 2> anim_values;  // (ntot_all, 1)
 
   // The mode flags as TVG2GEO takes them (entry m - 1 for mode m).
   [[nodiscard]] std::vector<bool> mode_sym_flags() const;

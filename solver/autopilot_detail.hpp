@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "solver/solve_main.hpp"
 
@@ -21,7 +22,7 @@ namespace kelvo::solver::pilot_detail {
 
 inline constexpr int kDebugUnit = DEBUG_UNIT;  // debug.log
 inline constexpr float kDeg = 57.295776f;  // degrees per radian
-inline constexpr float kPi = 3.1415927f;
+inline constexpr float kPi = rounded_pi::kPi;
 // A record of the navigation log: the experiment index and its seven states.
 inline constexpr std::string_view kNavRecordFormat = "(I5,1P,7E12.4)";
 

@@ -6,6 +6,7 @@
 
 #include "input/detail.hpp"
 #include "input/inslv.hpp"
+#include "platform/rounded_pi.hpp"
 #include "solver/arrays.hpp"
 #include "solver/autopilot.hpp"
 #include "solver/autopilot_detail.hpp"
@@ -68,7 +69,7 @@ void stability_check(const InitPilotContext& c, const AutopilotModule& a, const 
     warn();
     return;
   }
-  const float two_pi = 6.2831855f, sg = std::sqrt(c.items.GRAV);
+  const float two_pi = rounded_pi::kTwoPi, sg = std::sqrt(c.items.GRAV);
   trace(c.lis, "natural periods autopilot: ");
   trace(c.lis, "period 1: ", two_pi / std::sqrt(l1) / sg);
   trace(c.lis, "period 2: ", two_pi / std::sqrt(l2) / sg);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/rounded_pi.hpp"
 #include "solver/autopilot.hpp"
 #include "solver/autopilot_detail.hpp"
 #include "solver/pilot_numerics.hpp"
@@ -13,7 +14,7 @@ namespace kelvo::solver {
 namespace {
 
 constexpr int kCandidates = 200;
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kTwoPi = rounded_pi::kTwoPi;
 
 // lsq_interpolate over the nexp experiments with the parameters `fields` (scales and target
 // given) and the values `values`.

@@ -13,7 +13,7 @@ void BFVEL_UPDATE(BfvelArgs& a) {
   int e0 = 0;
   for (int sh = 1; sh <= s.nsheet; ++sh) {
     const int nent = s.nc1(sh) * s.nc2(sh);
-    if (s.wet(sh) != 0 && s.type(sh) != 3) {
+    if (s.wet(sh) != 0 && s.type(sh) != panel_model::kFreeSurfaceSheet) {
       for (int e = e0 + 1; e <= e0 + nent; ++e) {
         if (s.entry_flag(e) == 0) continue;
         // sums over the symmetric and over the antisymmetric modes, per component

@@ -7,6 +7,7 @@
 #include "input/inslv.hpp"
 #include "panel_model/modes.hpp"
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "solver/fviscous.hpp"
 #include "solver/soft_springs.hpp"
@@ -107,7 +108,7 @@ void form_propeller_springs(const ForceContext& c, ForceModule& f) {
   f.prop_formed = true;
   f.prop_stiffness = f.prop_damping = 0.0f;
   if (in.NPROP <= 0) return;
-  const float w = 6.2831855f / in.TPROP;
+  const float w = rounded_pi::kTwoPi / in.TPROP;
   const float K = (c.mass(1, 1) + c.added_mass(1, 1)) * w * w - c.pilot_stiffness_1(1, 1) - c.restoring(1, 1);
   const float n = static_cast<float>(in.NPROP);
   f.prop_stiffness = std::max(K / n, 0.0f);

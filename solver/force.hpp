@@ -24,6 +24,7 @@ struct FauxWeight {
 
 // The force step's context of the run, formed from the input once the model size is known.
 struct ForceStepModule {
+  // fixed once sized for the run's modes (formed again only when the model changes size)
   int nmot = 0;
   std::unique_ptr<ForceContext> context;
 };

@@ -12,8 +12,10 @@ namespace kelvo::solver {
 inline constexpr std::size_t VARIABLES_LINE_LENGTH = 200;
 
 struct ForceRecordsModule {
+  // fixed once the result files are opened
   std::string FORCE_VARIABLES_LINE;   // 200 characters, blank-padded
   std::string MOTION_VARIABLES_LINE;  // 200 characters, blank-padded
+  // run state, moving forward with the time; not in the restart file
   int aux_index = 2;                  // table index of the last auxiliary-force interpolation
 };
 extern ForceRecordsModule force_records;  // a test starts with force_records = {}

@@ -31,7 +31,7 @@ using panel_model::m33;
 using V2 = std::array<float, 2>;
 using V3 = std::array<float, 3>;
 
-constexpr int kFreeSurfaceSheet = 3;
+using panel_model::kFreeSurfaceSheet;
 const FsStepSources kCalm;
 
 float dot2(V2 a, V2 b) { return a[0] * b[0] + a[1] * b[1]; }
@@ -956,7 +956,7 @@ void dynfsc_pass(const FsStepArgs& a, bool finite_difference, Solve&& solve) {
     int q = 0;
     for (int s = 1; s <= grid.npatch; ++s) {
       const int np = grid.NP1(s) * grid.NP2(s);
-      if (grid.KP(s) != 2)
+      if (grid.KP(s) != panel_model::kHullSheet)
         for (int m = 1; m <= np; ++m) {
           pc_out(5, q + m) = s_in(q + m);
           pv_out(5, q + m) = k_in(q + m);

@@ -3,14 +3,15 @@
 #include <cmath>
 
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 
 namespace kelvo::solver {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kPi = rounded_pi::kPi;
+constexpr float kTwoPi = rounded_pi::kTwoPi;
 
 // b = fraction times critical damping 2 sqrt(k m), when k m is positive.
 float critical_fraction(float fraction, float k, float m) {

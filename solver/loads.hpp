@@ -153,8 +153,8 @@ struct LoadsModule {
   float faux_weight = 0;
   // the slender-element loads: a test's stand-in; empty: Mor_loads on morison_model
   MorLoadsHook mor_loads;
-  // regulator force points of the pass and their six-component forces, filled by the
-  // regulator models (none in this build)
+  // regulator force points of the pass and their six-component forces, filled from the
+  // regulators of the pass
   int n_regulators = 0;
   FArray<float, 2> regulator_points, regulator_forces;
   // scratch of one call

@@ -459,7 +459,7 @@ void LOCAL(const LocalArgs& a) {
   // Free-surface collocation points: the velocity is the vertical normal derivative.
   int o = 0;
   for (int sh = 1; sh <= a.nsheet; ++sh) {
-    if (g.KP(sh) == 3)
+    if (g.KP(sh) == panel_model::kFreeSurfaceSheet)
       for (int k = o + 1; k <= o + g.NP(sh); ++k) {
         if (g.indom(k) < 1) continue;
         for (int m = 1; m <= nmot; ++m) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "panel_model/neighbourhood.hpp"
+#include "panel_model/sheet_kinds.hpp"
 #include "platform/dense.hpp"
 #include "platform/lapack.hpp"
 #include "services/threads.hpp"
@@ -39,12 +40,12 @@ FArray<float, 2> evaluation_potentials(const RowSet& r, int nsheet, const FArray
     int off = 0;
     for (int sh = 1; sh <= nsheet; ++sh) {
       for (int p = off + 1; p <= off + count(sh); ++p) {
-        if (type(sh) == 2) {
+        if (type(sh) == panel_model::kHullSheet) {
           u(p, c1) = t.lfc1_hull(k, p);
           u(p, c2) = t.lfc2_hull(k, p);
           b(p, c1) = nvec(k, p);
           b(p, c2) = mterm(k, p);
-        } else if (type(sh) == 3) {
+        } else if (type(sh) == panel_model::kFreeSurfaceSheet) {
           u(p, c1) = t.lfc1_fs(k, p);
           u(p, c2) = t.lfc2_fs(k, p);
         }

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "panel_model/sheet_kinds.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/steady_flow.hpp"
@@ -14,7 +15,7 @@ namespace kelvo::solver {
 
 namespace {
 
-constexpr int kHullSheet = 2;
+using panel_model::kHullSheet;
 // The smallest normal single-precision value times 2.
 constexpr float kSingularArea = 2.3509887e-38f;
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "services/messag.hpp"
 #include "services/text.hpp"
@@ -21,7 +22,7 @@ MorisonModel morison_model;
 
 namespace {
 
-constexpr float kDegToRad = 3.1415927f / 180.0f;
+constexpr float kDegToRad = rounded_pi::kPi / 180.0f;
 constexpr float kQuarterPi = 0.7853982f;
 
 [[noreturn]] void init_stop(int lis, std::initializer_list<std::string_view> lines) {

@@ -8,6 +8,7 @@
 
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "solver/solve_steps.hpp"
 
 namespace kelvo::solver {
@@ -79,7 +80,7 @@ void write_motion_series(const MotionSeriesArgs& a, MotionHistories& h) {
   float axp[3], wwxp[3];
   panel_model::CROSS_PRODUCT(alpha, p, axp);
   panel_model::CROSS_PRODUCT(omega, wxp, wwxp);
-  const float rad_to_deg = 180.0f / 3.14159265f;
+  const float rad_to_deg = 180.0f / rounded_pi::kPi;
   for (int i = 1; i <= 3; ++i) {
     float acc = h.sacc(l, i) + axp[i - 1];
     if (a.ILIN == 3) acc += wwxp[i - 1];

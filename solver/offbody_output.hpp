@@ -17,9 +17,11 @@
 namespace kelvo::solver {
 
 struct OffbodyOutputModule {
+  // fixed once the file is open
   int unit = 0;  // the open off-body file (0: not open); set by the result-file step
+  // run state; not in the restart file
   bool start_record_due = false;  // a new file: the start record goes before the first step record
-  // drift force of the last output step, nondimensional
+  // scratch: the drift force of the last output step, nondimensional
   float drift_fx = 0, drift_fy = 0, drift_mz = 0;
 };
 extern OffbodyOutputModule offbody_output;  // a test starts with offbody_output = {}

@@ -8,6 +8,7 @@
 
 #include "input/inslv.hpp"
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "solver/arrays.hpp"
 #include "solver/arrays_detail.hpp"
 #include "solver/force_kinds.hpp"
@@ -51,7 +52,7 @@ void write_panel_data(const OutputContext& c, OutputModule& o) {
   fio::UWriter w(unit);
   if (!o.pandat_header_written) {
     o.pandat_header_written = true;
-    w << 3.1415925f << 1 << c.items->ILIN << p.nwet << p.ndry;
+    w << rounded_pi::kPiLow << 1 << c.items->ILIN << p.nwet << p.ndry;
     for (int i = 1; i <= n; ++i) {
       for (int k = 1; k <= 3; ++k) w << (*p.xct)(k, i) * L;
       for (int k = 1; k <= 3; ++k) w << (*p.normal)(k, i);

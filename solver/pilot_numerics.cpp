@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/rounded_pi.hpp"
 #include "solver/autopilot_detail.hpp"
 
 namespace kelvo::solver {
@@ -224,7 +225,7 @@ int select_candidate_by_cost(float T, float b, float r, float v, float B, float 
                              float, float, float, float, float, float, int n, const float* X, const float* Y,
                              const float* Z, float& out, float period) {
   if (n < 1) return 0;
-  const float omega = 6.2831855f / period, Vw = v * omega, Bw = B * omega;
+  const float omega = rounded_pi::kTwoPi / period, Vw = v * omega, Bw = B * omega;
   const float T2 = T * T, T3 = T2 * T, T5 = T3 * T2;
   const float k0 = ((28.0f * T * e - 24.0f * (b - a)) * e * T + 6.0f * (b - a) * (b - a)) * T / (3.0f * v * v);
   const float k1 = (7.0f * (a - b) + 18.0f * T * e) * 8.0f * T3 / (3.0f * v * v);

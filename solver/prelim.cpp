@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "panel_model/journals.hpp"
+#include "panel_model/sheet_kinds.hpp"
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -241,13 +242,13 @@ void prelim_output_numbering(const SheetLayout& sheets, const FArray<int, 1>& in
   int n_out = 0, n_hull = 0, o = 0;
   for (int s = 1; s <= sheets.nsheet; ++s) {
     const int nu = (*sheets.nu)(s), nv = (*sheets.nv)(s), type = (*sheets.type)(s);
-    if ((*sheets.patch_flag)(s) != 0 && type != 3) {
+    if ((*sheets.patch_flag)(s) != 0 && type != panel_model::kFreeSurfaceSheet) {
       for (int j = 1; j <= nv; ++j)
         for (int l = 1; l <= nu; ++l) {
           const int p = o + (j - 1) * nu + l;
           if (indom(p) == 0) continue;
           outno(p) = ++n_out;
-          if (type == 2) outno_hull(p) = ++n_hull;
+          if (type == panel_model::kHullSheet) outno_hull(p) = ++n_hull;
         }
     }
     o += nu * nv;

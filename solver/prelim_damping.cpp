@@ -17,7 +17,7 @@ namespace {
 
 namespace pm = panel_model;
 
-constexpr int kFreeSurfaceSheet = 3;
+using panel_model::kFreeSurfaceSheet;
 constexpr float kHuge = 3.4028235e38f;
 
 [[noreturn]] void damping_error(int lis, const std::vector<std::string>& lines) {

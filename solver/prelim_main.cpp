@@ -105,7 +105,6 @@ void PRELIM(PrelimArgs& a, const PrelimSteps& steps) {
 
   if (a.IFSBC == 2) {
     prelim_mterm_rhs(a.lis, a.jou4, a.isym, ntot, a.nmot, g.indom, g.types.bodpan_list, g.nvec);
-    s.mterm_corr.fill(0.0f);
     call(steps.mterms);
     if (a.INFINVS == -1) {
       s.bvp_rows = {};

@@ -56,6 +56,8 @@ struct PrescribedMotionContext {
 
 // The windows of the three sources, for the whole run.
 struct PrescribedMotionModule {
+  // run state: each window moves forward through its records with the time; not in the
+  // restart file
   MOTION_RECORD_WINDOW own, tavi, vantor;
 };
 extern PrescribedMotionModule prescribed_motion;

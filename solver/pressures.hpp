@@ -1,8 +1,8 @@
 #pragma once
 // Steps of the pressure assembly of a pass: the acceleration-matrix force and the integration
 // of the panel pressures into one generalised force vector per term, the force lines of
-// debug.log, the sub-cycling of the green-water flow on deck, and the refusal of slamming and
-// green water, whose models this build does not have.
+// debug.log, the sub-cycling of the green-water flow on deck, and the stop when slamming or
+// green water is asked for without its model.
 #include <functional>
 #include <string>
 

@@ -3,12 +3,14 @@
 
 #include <cmath>
 
+#include "platform/rounded_pi.hpp"
+
 namespace kelvo::solver {
 
 PropSourcesModule PROP_SOURCES;
 
 namespace {
-constexpr float four_pi = 12.566371f;
+constexpr float four_pi = rounded_pi::kFourPi;
 
 Vec3 mirror(const Vec3& v) { return {v[0], -v[1], v[2]}; }
 
@@ -57,7 +59,7 @@ void set_prop_source(int i, const Vec3& pos, float strength, int blades, float r
   s(5, i) = static_cast<float>(blades);
   s(6, i) = rpm;
   s(7, i) = phase;
-  s(8, i) = static_cast<float>(blades) * 6.2831855f * rpm / 60.0f / root;
+  s(8, i) = static_cast<float>(blades) * rounded_pi::kTwoPi * rpm / 60.0f / root;
   s(9, i) = scale;
 }
 

@@ -19,6 +19,7 @@ using Vec3 = std::array<float, 3>;
 // The source table: records of nine reals (position x, y, z; strength / sqrt(s); blades; rpm;
 // phase; blade frequency blades * 2 pi * rpm / 60 / sqrt(s); scale s). No step of a run fills it.
 struct PropSourcesModule {
+  // fixed for the run
   int n_s = 0;
   FArray<float, 2> table;  // (9, n_s)
 };

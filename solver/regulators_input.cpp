@@ -6,6 +6,7 @@
 
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "solver/regulators.hpp"
 #include "solver/regulators_detail.hpp"
@@ -22,7 +23,7 @@ RegulatorsModule::RegulatorsModule() {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kPi = rounded_pi::kPi;
 constexpr float kDeg = kPi / 180.0f;
 
 // A read on the regulator file that failed: the file and the reason, then the stop.

@@ -5,6 +5,7 @@
 
 #include "panel_model/modes.hpp"
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "solver/regulators.hpp"
 #include "solver/regulators_detail.hpp"
 
@@ -12,8 +13,8 @@ namespace kelvo::solver {
 
 namespace {
 
-constexpr float kPi = 3.1415925f;
-constexpr float kTwoPi = 6.283185f;
+constexpr float kPi = rounded_pi::kPiLow;
+constexpr float kTwoPi = rounded_pi::kTwoPiLow;
 constexpr float kToDeg = 180.0f / kPi;
 
 void name_slot(int n, std::string_view text) {
@@ -201,7 +202,7 @@ float fins(const RegsPass& c, int i, int j, int metcon, FArray<float, 1>& w) {
   s(58) = inflow * kToDeg;
   float a = BB[0];
   if (metcon == 1) {
-    if (BB[1] != 0.0f) a = BB[0] + BB[1] * std::sin(6.2831841f * c.t / BB[2] + BB[3]);
+    if (BB[1] != 0.0f) a = BB[0] + BB[1] * std::sin(rounded_pi::kTwoPiSixDecimals * c.t / BB[2] + BB[3]);
   } else if (metcon == 2) {
     if (BB[1] != 0.0f) a = std::sin(kTwoPi * c.t / BB[2] + BB[3]) > 0.0f ? BB[0] + BB[1] : BB[0] - BB[1];
   } else {

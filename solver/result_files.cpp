@@ -319,7 +319,7 @@ void nearest_detail_panel(const panel_model::Grid& g, const float p[3], int& k, 
   int panels = 0;
   for (int s = 1; s <= g.npatch; ++s) {
     const int n1 = g.NP1(s), n2 = g.NP2(s), off = panel_model::unknown_offset(g, s);
-    if (g.MP(s) == 0 || g.KP(s) == 3) {
+    if (g.MP(s) == 0 || g.KP(s) == panel_model::kFreeSurfaceSheet) {
       panels += (n1 - 2) * (n2 - 2);
       continue;
     }

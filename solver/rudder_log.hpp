@@ -9,6 +9,7 @@ namespace kelvo::solver {
 struct RunControl;
 
 struct RudderLogModule {
+  // fixed once the log is open
   int unit = 0;  // 0: no log
 };
 extern RudderLogModule rudder_log;  // a test starts with rudder_log = {}

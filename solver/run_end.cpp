@@ -49,9 +49,6 @@ void side_wave_profiles(input::KelvoInp& items) {
 void release_matrices(const input::KelvoInp& items) {
   SolverArraysModule& m = arrays;
   OffBodyArraysModule& o = offbody_arrays;
-  m.restart_work = {};
-  m.out_work_a = {};
-  m.out_work_b = {};
   m.bvp_fact = {};
   m.bvp_rows = {};
   if (solve_main_state.isym == 1) {

@@ -100,14 +100,14 @@ class ModelScan {
       }
       s.nnodes += nodes;
       s.ntot += coef;
-      if (ktype == 2) {
+      if (ktype == panel_model::kHullSheet) {
         s.nkp2pan += pans;
         s.nkp2tot += coef;
         if (wet == 1) {
           s.nbodpan += pans;
           s.nbodtot += coef;
         }
-      } else if (ktype == 3) {
+      } else if (ktype == panel_model::kFreeSurfaceSheet) {
         s.nfspan += pans;
         s.nfstot += coef;
         s.n1max = std::max(s.n1max, n1);

@@ -105,8 +105,6 @@ void allocate_first_group(const SetArraydimArgs& a, SolverArraysModule& m, Array
   alloc("bbern", m.bbern, nt);
   alloc("fvx", m.fvx, nt);
   alloc("fvy", m.fvy, nt);
-  alloc("force_flex_a", m.force_flex_a, nm);
-  alloc("force_flex_b", m.force_flex_b, nm);
   alloc("nbr_unknown", m.neighbours.nbr_unknown, 4, nt);
   alloc("nbr_panel", m.neighbours.nbr_panel, 4, nt);
   alloc("outno_hull", m.outno_hull, nt);
@@ -123,10 +121,7 @@ void allocate_first_group(const SetArraydimArgs& a, SolverArraysModule& m, Array
   // panel corners: the grid's (12, slot), with room for the dry panels
   // per-mode point arrays
   alloc("mterm", m.mterm, nm, nt);
-  alloc("loc_mode_b", m.loc_mode_b, nm, nt);
   alloc("mterm_rhs", m.mterm_rhs, nm, nt);
-  alloc("bf_term_a", m.bf_term_a, nt);
-  alloc("bf_term_b", m.bf_term_b, nt);
   alloc("potnm1", m.potnm1, nm, nt);
   alloc("potnm2", m.potnm2, nm, nt);
   alloc("pot1loc", m.pot1loc, nm, nt);
@@ -134,7 +129,6 @@ void allocate_first_group(const SetArraydimArgs& a, SolverArraysModule& m, Array
   alloc("ploc_acc", m.ploc_acc, nm, nt);
   alloc("ploc_vel", m.ploc_vel, nm, nt);
   alloc("ploc_dis", m.ploc_dis, nm, nt);
-  alloc("mterm_corr", m.mterm_corr, nm, nt);
   // histories of the boundary-value problem
   alloc("phi_val", m.phi_val, Bounds(1, 5), nt);
   alloc("zeta_val", m.zeta_val, Bounds(3, 5), nt);
@@ -167,13 +161,8 @@ void allocate_first_group(const SetArraydimArgs& a, SolverArraysModule& m, Array
   alloc("transom_dzdx", m.transom_dzdx, nt);
   alloc("transom_dzdy", m.transom_dzdy, nt);
   const int nside = std::max(m.npan_all, 2 * nt);
-  alloc("out_work_a", m.out_work_a, 2 * nt);
   alloc("side_prof_a", m.side_prof_a, nside);
-  alloc("out_work_b", m.out_work_b, 2 * nt);
   alloc("side_prof_b", m.side_prof_b, nside);
-  alloc("restart_work", m.restart_work, nt);
-  alloc("pilot_mat_a", m.pilot_mat_a, nm, nm);
-  alloc("pilot_mat_b", m.pilot_mat_b, nm, nm);
   // output, waterline and local-flow work arrays (the sheet tables are the grid's)
   alloc("wl_pan_a", m.wl_pan_a, np);
   alloc("elem_out_a", m.elem_out_a, na);
@@ -192,10 +181,6 @@ void allocate_first_group(const SetArraydimArgs& a, SolverArraysModule& m, Array
   alloc("surf_vel", m.surf_vel, Bounds(1, 5), 3, nt);
   alloc("v1loc", m.v1loc, 3, nm, nt);
   alloc("v2loc", m.v2loc, 3, nm, nt);
-  alloc("node_out_a", m.node_out_a, 3, m.nnodes_tvg);
-  alloc("node_out_b", m.node_out_b, 3, m.nnodes_tvg);
-  alloc("press_pt_a", m.press_pt_a, nt);
-  alloc("press_pt_b", m.press_pt_b, nt);
   alloc("nbr_weight", m.neighbours.nbr_weight, 4, nt);
   m.deck_press_work.fill(0.0f);
   // arrays that depend on the journal options
@@ -207,35 +192,22 @@ void allocate_first_group(const SetArraydimArgs& a, SolverArraysModule& m, Array
     alloc("bvel0", m.bvel0, 3, nt);
   }
   // load and motion arrays (the mass matrix is inslv.body.mass)
-  alloc("press_pan_a", m.press_pan_a, np);
-  alloc("pan_mode_b", m.pan_mode_b, nm, np);
   alloc("inc_conv", m.inc_conv, Bounds(4, 5), nt);
   alloc("restor_a", m.restor_a, nm, nm);
   alloc("restor_b", m.restor_b, nm, nm);
-  alloc("force_gravity", m.force_gravity, nm);
-  alloc("force_inertia", m.force_inertia, nm);
-  alloc("force_greenwater", m.force_greenwater, nm);
   alloc("force_hstat", m.force_hstat, nm);
   alloc("force_fpres_a", m.force_fpres_a, nm);
   const Bounds lv5(1, 5);
   alloc("svel", m.svel, lv5, nm);
   alloc("sdis", m.sdis, lv5, nm);
-  alloc("motion_hist_c", m.motion_hist_c, lv5, nm);
-  alloc("motion_rk_a", m.motion_rk_a, 4, nm);
-  alloc("motion_rk_b", m.motion_rk_b, 4, nm);
-  alloc("motion_rk_c", m.motion_rk_c, 4, nm);
-  alloc("force_mode_c", m.force_mode_c, nm);
-  alloc("motion_hist_b", m.motion_hist_b, lv5, nm);
   alloc("sacc", m.sacc, lv5, nm);
-  alloc("motion_hist_e", m.motion_hist_e, lv5, nm);
   alloc("mode_vec_a", m.mode_vec_a, nm);
   alloc("mode_vec_b", m.mode_vec_b, nm);
-  alloc("motion_hist_d", m.motion_hist_d, lv5, nm);
   alloc("force_total", m.force_total, nm);
 }
 
 void allocate_second_group(const SetArraydimArgs& a, SolverArraysModule& m, ArrayAllocator& alloc) {
-  const int nm = m.nmot, np = m.npan, na = m.ntot_all, nd = m.npan_dry;
+  const int nm = m.nmot, np = m.npan, nd = m.npan_dry;
   const Bounds lv5(1, 5), lv3(3, 5), lv2(4, 5);
   // group 1, always
   alloc("force_memory_flow", m.force_memory_flow, nm);
@@ -243,54 +215,22 @@ void allocate_second_group(const SetArraydimArgs& a, SolverArraysModule& m, Arra
   alloc("RLA", m.RLA, nm, nm);
   alloc("RLB", m.RLB, nm, nm);
   alloc("RLC", m.RLC, nm, nm);
-  alloc("motion_hist_a", m.motion_hist_a, lv5, nm);
   alloc("force_fm_osc", m.force_fm_osc, nm);
   alloc("force_viscous", m.force_viscous, nm);
   alloc("force_ftowing", m.force_ftowing, nm);
   alloc("loads_mode_vector", m.loads_mode_vector, nm);
-  alloc("force_faux", m.force_faux, nm);
   alloc("force_slam", m.force_slam, nm);
-  alloc("force_mooring", m.force_mooring, nm, 4);
-  alloc("force_rudder", m.force_rudder, 100, nm);
-  alloc("force_regsys", m.force_regsys, nm);
-  alloc("force_fins", m.force_fins, nm, 25);
-  alloc("force_prop", m.force_prop, nm, 6);
   alloc("force_bsflow", m.force_bsflow, nm);
-  alloc("bf_mode_vec", m.bf_mode_vec, 3, nm, na);
   alloc("force_memory_flow_sym", m.force_memory_flow_sym, nm);
   alloc("force_memory_flow_asym", m.force_memory_flow_asym, nm);
-  alloc("relmot_out1", m.relmot_out1, a.NREL);
-  alloc("relmot_out2", m.relmot_out2, a.NREL);
   alloc("force_pla_slam", m.force_pla_slam, nm);
   alloc("force_totslam", m.force_totslam, nm);
-  alloc("relmot_out3", m.relmot_out3, a.NREL);
-  alloc("relmot_out4", m.relmot_out4, a.NREL);
-  alloc("force_fcpltm", m.force_fcpltm, nm);
   alloc("force_local_flow_added_mass", m.force_local_flow_added_mass, nm);
   alloc("force_local_flow_damping", m.force_local_flow_damping, nm);
   alloc("force_local_flow_stiffness", m.force_local_flow_stiffness, nm);
   alloc("panel_vel_records", m.panel_vel_records, 5, np, 15);
-  alloc("pterm_matrix1", m.pterm_matrix1, nm, nm);
-  alloc("pterm_matrix2", m.pterm_matrix2, nm, nm);
-  alloc("force_geoprs", m.force_geoprs, nm);
-  alloc("force_geoadms", m.force_geoadms, nm);
   alloc("force_totgeoprs", m.force_totgeoprs, nm);
-  alloc("force_phit", m.force_phit, nm);
-  alloc("force_pvel", m.force_pvel, nm);
-  alloc("force_manoeuvre", m.force_manoeuvre, nm);
-  alloc("mat6_hist", m.mat6_hist, lv5, 6, 6);
-  alloc("force_fdll", m.force_fdll, nm, 10);
-  // group 2, flexible modes
-  if (nm > 6) {
-    alloc("flex_shape_pts", m.flex_shape_pts, 3, Bounds(7, nm), na);
-    alloc("flex_node_vec", m.flex_node_vec, 3, m.nnodes);
-  }
-  // group 3, detailed force output
-  if (trimmed(a.DETFRC) != "0") {
-    alloc("detfrc_table", m.detfrc_table, 40);
-    m.detfrc_table.fill(0.0f);
-  }
-  // group 4, load cuts (the body matrices of the cuts are sized with inslv.body)
+  // group 2, load cuts (the body matrices of the cuts are sized with inslv.body)
   const struct {
     int n;
     const char* loads;
@@ -305,7 +245,7 @@ void allocate_second_group(const SetArraydimArgs& a, SolverArraysModule& m, Arra
     alloc(c.loads, *c.l, 6, c.n);
     alloc(c.kinds, *c.k, 6, c.n, 40);
   }
-  // group 5, B-spline filters: one entry per free-surface sheet of both files
+  // group 3, B-spline filters: one entry per free-surface sheet of both files
   if (a.B_FILTER) {
     const int nf = m.nsheet_fsurf;
     alloc("filter_unit", m.filter_unit, nf);
@@ -317,7 +257,7 @@ void allocate_second_group(const SetArraydimArgs& a, SolverArraysModule& m, Arra
       m.fs_filter.filters.assign(static_cast<std::size_t>(nf), panel_model::BsplineFilter{});
     });
   }
-  // group 6, the antisymmetric problem: full size on a mirrored half model, else placeholders
+  // group 4, the antisymmetric problem: full size on a mirrored half model, else placeholders
   const bool mirrored = m.isym == 1;
   const int na_ = m.ntota;
   alloc("bvp_fact_a", m.bvp_fact_a, na_, na_);
@@ -334,7 +274,7 @@ void allocate_second_group(const SetArraydimArgs& a, SolverArraysModule& m, Arra
   alloc("inc_conv_a", m.inc_conv_a, lv2, na_);
   if (!mirrored || a.INFINVS > 0) alloc("ipvtaa", m.ipvtaa, na_);
   if (!mirrored || a.INFINVS >= 0 || a.IFSBC == 2) alloc("bvp_rows_a", m.bvp_rows_a, na_, na_);
-  // group 7, pressures on the dry panels
+  // group 5, pressures on the dry panels
   if (a.GEOPRESS) {
     alloc("dry_rec5", m.dry_rec5, 5, nd);
     alloc("dry_vec_hist", m.dry_vec_hist, 3, nd, lv2);
@@ -344,35 +284,32 @@ void allocate_second_group(const SetArraydimArgs& a, SolverArraysModule& m, Arra
     alloc("dry_vec3_4", m.dry_vec3_4, 3, nd);
     alloc("dry_panel_rec", m.dry_panel_rec, 7, nd);
     alloc("dry_val_hist", m.dry_val_hist, nd, lv2);
-    alloc("dry_pterm_matrix", m.dry_pterm_matrix, nm, nm);
     alloc("dry_mode_panel", m.dry_mode_panel, nm, nd);
     alloc("dry_val1", m.dry_val1, nd);
     alloc("pan_disp_prev", m.pan_disp_prev, 3, np);
     alloc("dry_val2", m.dry_val2, nd);
   }
-  // group 8, manoeuvring stations
+  // group 6, manoeuvring stations
   if (a.MANOEUVRE) {
     alloc("man_station1", m.man_station1, a.NSTATION_MAN);
     alloc("man_station2", m.man_station2, a.NSTATION_MAN);
     alloc("man_station3", m.man_station3, a.NSTATION_MAN);
     alloc("man_station4", m.man_station4, a.NSTATION_MAN);
   }
-  // group 9, animation output
-  if (trimmed(a.ANIMTYPE) != "0") alloc("anim_values", m.anim_values, na, 1);
 }
 
 void zero_working_arrays(SolverArraysModule& m) {
   auto zero = [](auto&... arr) { (arr.fill(0), ...); };
-  zero(m.anim_values, m.bvp_known_a, m.bvp_sol_a, m.panel_vel_records, m.phi_val_a, m.zeta_val_a, m.phin_val_a,
-       m.phi_coef_a, m.zeta_coef_a, m.phin_coef_a, m.fs_hist_b_a, m.surf_vel_a, m.force_rudder, m.dry_vec_hist,
+  zero(m.bvp_known_a, m.bvp_sol_a, m.panel_vel_records, m.phi_val_a, m.zeta_val_a, m.phin_val_a,
+       m.phi_coef_a, m.zeta_coef_a, m.phin_coef_a, m.fs_hist_b_a, m.surf_vel_a, m.dry_vec_hist,
        m.dry_val_hist);
   input::BodyMatrices& b = input::inslv.body;
   zero(b.x_mass, b.x_damping, b.x_stiffness, b.y_mass, b.y_damping, b.y_stiffness, b.z_mass, b.z_damping,
        b.z_stiffness, b.damping, b.stiffness);
-  zero(panel_model::grid.nvec, m.sdis, m.svel, m.motion_hist_b, m.bvp_known, m.bvp_sol, m.phi_val, m.phi_coef,
-       m.phin_val, m.phin_coef, m.zeta_val, m.fs_hist_b, m.zeta_coef, m.surf_vel, m.mterm, m.loc_mode_b,
-       m.elem_out_b, m.elem_vec_out, m.v1loc, m.v2loc, m.out_work_a, m.side_prof_a, m.side_prof_b, m.restart_work,
-       m.fs_damp, m.wl_pan_a, m.wl_pan_b, m.force_greenwater, m.mode_vec_a, m.mode_vec_b);
+  zero(panel_model::grid.nvec, m.sdis, m.svel, m.bvp_known, m.bvp_sol, m.phi_val, m.phi_coef,
+       m.phin_val, m.phin_coef, m.zeta_val, m.fs_hist_b, m.zeta_coef, m.surf_vel, m.mterm,
+       m.elem_out_b, m.elem_vec_out, m.v1loc, m.v2loc, m.side_prof_a, m.side_prof_b,
+       m.fs_damp, m.wl_pan_a, m.wl_pan_b, m.mode_vec_a, m.mode_vec_b);
   zero(m.memphi, m.memvn, m.memcoef, m.memcoefn, m.memrec5, m.memrec6, m.memvel);
 }
 

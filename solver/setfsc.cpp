@@ -24,7 +24,7 @@ using panel_model::grid;
 using panel_model::m33;
 
 constexpr int kDebugUnit = 123;
-constexpr int kFreeSurfaceSheet = 3;
+using panel_model::kFreeSurfaceSheet;
 
 // Horizontal steady relative flow at coefficient c along the parameter gradients:
 // Wu = Wx du/dx + Wy du/dy, Wv = Wx dv/dx + Wy dv/dy with W = (fvx - bvx, fvy - bvy).

@@ -24,7 +24,7 @@ namespace {
 using panel_model::grid;
 
 constexpr int kDebugUnit = 123;
-constexpr int kFreeSurfaceSheet = 3;
+using panel_model::kFreeSurfaceSheet;
 
 // One list-directed line on debug.log; a failed write stops the run.
 template <class... T>

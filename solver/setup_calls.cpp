@@ -180,7 +180,7 @@ void output_bfvelocities_main_call(KelvoInp& in, RunControl&) {
   int offset = 0;
   for (int s = 1; s <= solve_main_state.nsheets; ++s) {
     const int n = g.NP(s);
-    if (g.KP(s) != 3 && g.MP(s) != 0) {
+    if (g.KP(s) != panel_model::kFreeSurfaceSheet && g.MP(s) != 0) {
       float vmax = 0.0f;
       for (int i = offset + 1; i <= offset + n; ++i)
         if (g.indom(i) != 0)

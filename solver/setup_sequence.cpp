@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "input/inslv.hpp"
+#include "panel_model/sheet_kinds.hpp"
 #include "platform/fio.hpp"
 #include "solver/arrays_detail.hpp"
 #include "solver/autopilot.hpp"
@@ -44,7 +45,7 @@ float nondimensional_ramp_length(float RAMP_LENGTH, float GRAV, float ALENGTH) {
 
 bool has_free_surface_sheet(const panel_model::Grid& g, int nsheets) {
   for (int s = 1; s <= nsheets; ++s)
-    if (g.KP(s) == 3) return true;
+    if (g.KP(s) == panel_model::kFreeSurfaceSheet) return true;
   return false;
 }
 

@@ -74,7 +74,7 @@ void side_wave_profile(const SideWaveProfileArgs& a, float ydis, float SPACING, 
   int p0 = 0;
   for (int s = 1; s <= a.nsheet; ++s) {
     const int n = a.sheet_npan(s);
-    if (a.sheet_type(s) == 3) {
+    if (a.sheet_type(s) == panel_model::kFreeSurfaceSheet) {
       for (int p = p0 + 1; p <= p0 + n; ++p) {
         if (a.flag(p) == 0) continue;
         fs.push_back({p, a.centre(1, p), a.centre(2, p)});

@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 
 namespace kelvo::solver {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kTwoPi = rounded_pi::kTwoPi;
 
 float neg_part(float v) { return v < 0.0f ? v : 0.0f; }
 

@@ -9,6 +9,7 @@
 #include "input/inslv.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
 #include "solver/loop_calls.hpp"
@@ -30,7 +31,7 @@ TimeLoopModule time_loop_state;
 namespace {
 
 // One unit in the last place below the single-precision pi, as the ramp of the loop has it.
-constexpr float kRampPi = 3.1415925f;
+constexpr float kRampPi = rounded_pi::kPiLow;
 
 [[noreturn]] void debug_log_failed() {
   list_line(LISTING_UNIT, "ERROR: Not able to write into debug.log.");
@@ -187,7 +188,7 @@ TimeLoopInputs time_loop_inputs() {
   in.amplitude_saved = &ml.values.amplitude_saved;
   in.calm = waves::iwave_calm(waves::iwave);
   const panel_model::Grid& g = panel_model::grid;
-  for (int p = 1; p <= g.npatch; ++p) in.free_surface = in.free_surface || g.KP(p) == 3;
+  for (int p = 1; p <= g.npatch; ++p) in.free_surface = in.free_surface || g.KP(p) == panel_model::kFreeSurfaceSheet;
   in.noff = offbody_arrays.file.NOFF;
   in.anim_first_step = solve_main_state.anim_first_step;
   in.anim_last_step = solve_main_state.anim_last_step;

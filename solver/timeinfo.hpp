@@ -19,7 +19,7 @@ struct WallClock {
 [[nodiscard]] WallClock local_wall_clock();
 
 struct TimeinfoModule {
-  // state of the run
+  // state of the run; not in the restart file
   int unit = 500;     // unit on which time.info is open
   int lap = 1;        // index of the next lap line
   float c0 = 0;       // processor time at TIMEINFO_START
@@ -27,7 +27,7 @@ struct TimeinfoModule {
   float c5 = 0;       // processor time at the lap with index 5
   std::string start_date = std::string(8, ' '), start_time = std::string(10, ' ');
   std::string stop_date = std::string(8, ' '), stop_time = std::string(10, ' ');
-  // the clocks (a test puts its own here)
+  // the clocks, fixed for the run (a test puts its own here)
   std::function<float()> cpu_clock = process_cpu_seconds;
   std::function<WallClock()> wall_clock = local_wall_clock;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "panel_model/sheet_kinds.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "services/vtf.hpp"
@@ -85,11 +86,11 @@ void wet_geometry(int lu, const VtfModel& m, int& node_count, int& panel_count) 
       for (int c = 1; c <= 4; ++c) quads[4 * (p - 1) + c - 1] = (*m.panels)(c, panel_count + p) - node_count;
     std::string name;
     const int type = (*m.type)(b);
-    if (type == 2 && (*m.subtype)(b) == 1)
+    if (type == panel_model::kHullSheet && (*m.subtype)(b) == 1)
       name = vtf_block_name("Hull", ++hulls);
-    else if (type == 2)
+    else if (type == panel_model::kHullSheet)
       name = vtf_block_name("Wall", ++walls);
-    else if (type == 3)
+    else if (type == panel_model::kFreeSurfaceSheet)
       name = vtf_block_name("Free surface", ++surfaces);
     else
       name = vtf_block_name("Sheet", ++others);
@@ -208,7 +209,7 @@ void vtf_pressure_linear(int lu, int step, const VtfPressures& p, const VtfModel
   for (int b = 1; b <= m.nbw(); ++b) {
     const int np = m.sheet_panels(b);
     const int type = (*m.type)(b);
-    if (type == 2 || type == 3) {
+    if (type == panel_model::kHullSheet || type == panel_model::kFreeSurfaceSheet) {
       scalar_of(*p.fkhs, panel_offset, np, m.alength, b, step, 5, w);
       scalar_of(*p.rad, panel_offset, np, m.alength, b, step, 3, w);
       scalar_of(*p.total, panel_offset, np, m.alength, b, step, 1, w);
@@ -239,11 +240,11 @@ void vtf_vector(int lu, const VtfVectorArgs& a) {
   for (int b = 1; b <= m.nbw(); ++b) {
     const int nn = m.sheet_nodes(b);
     const int type = (*m.type)(b);
-    if (type == 2 || type == 3) {
+    if (type == panel_model::kHullSheet || type == panel_model::kFreeSurfaceSheet) {
       inc.assign(3 * static_cast<std::size_t>(nn), 0.0f);
       for (int i = 1; i <= nn; ++i)
         for (int c = 1; c <= 3; ++c) inc[3 * (i - 1) + c - 1] = (*a.A)(c, offset + i) * L;
-      if (type == 2) {
+      if (type == panel_model::kHullSheet) {
         rigid_vectors(inc, nn, b, a.step);
       } else {
         rad.assign(inc.size(), 0.0f);

@@ -47,6 +47,7 @@ void WATERLINE_MODE_FORCES(int lis, int nmot, FArray<float, 1>& result);
 inline constexpr unsigned WATERLINE_FILE_TAG = 0x40490FDAu;
 
 struct WaterlineOutputModule {
+  // run state; not in the restart file
   int header_unit = 0;  // unit whose header has been settled (written, or kept on a restart)
 };
 extern WaterlineOutputModule waterline_output;  // a test starts with waterline_output = {}

@@ -487,7 +487,7 @@ void open_animation_output(int lu, input::KelvoInp& in, ResultUnits& u) {
           for (int uu = 2; uu <= g.NP1(j) - 1; ++uu) {
             ++p;
             const int q = off + uu + (v - 1) * g.NP1(j);
-            ptype(p) = g.KP(j) == 3 ? 1 : 0;
+            ptype(p) = g.KP(j) == panel_model::kFreeSurfaceSheet ? 1 : 0;
             centres(1, p) = g.xct(1, q);
             centres(2, p) = b > g.npatch ? -g.xct(2, q) : g.xct(2, q);
             centres(3, p) = g.xct(3, q);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "panel_model/sheet_kinds.hpp"
 #include "solver/solve_steps.hpp"
 
 namespace kelvo::solver {
@@ -51,8 +52,8 @@ void spline_problem(WvprArgs& a, const WvprProblem& p, bool antisym) {
   for (int sh = 1; sh <= s.nsheet; ++sh) {
     const int nent = s.nc1(sh) * s.nc2(sh);
     const int type = s.type(sh);
-    const bool body = type == 2 && s.wet(sh) != 0;
-    if (body || type == 3) {
+    const bool body = type == panel_model::kHullSheet && s.wet(sh) != 0;
+    if (body || type == panel_model::kFreeSurfaceSheet) {
       // pass level L + 1 on body sheets, level 2 on the free surface (levels 3:5 hold 1:3)
       const int lev = (body ? a.L + 1 : 2) + 2;
       for (int e = e0 + 1; e <= e0 + nent; ++e) {
@@ -85,7 +86,7 @@ void fd_problem(WvprArgs& a, const WvprProblem& p, bool antisym) {
   int e0 = 0;
   for (int sh = 1; sh <= s.nsheet; ++sh) {
     const int nent = s.nc1(sh) * s.nc2(sh);
-    if (s.type(sh) == 2) {
+    if (s.type(sh) == panel_model::kHullSheet) {
       for (int e = e0 + 1; e <= e0 + nent; ++e) {
         f[e] = p.phi_val(a.L + 3, e);
         vn[e] = p.phin_val(a.L + 3, e);
@@ -96,7 +97,7 @@ void fd_problem(WvprArgs& a, const WvprProblem& p, bool antisym) {
   e0 = 0;
   for (int sh = 1; sh <= s.nsheet; ++sh) {
     const int nc1 = s.nc1(sh), nc2 = s.nc2(sh), nent = nc1 * nc2;
-    if (s.type(sh) == 2) {
+    if (s.type(sh) == panel_model::kHullSheet) {
       auto fv = [&](int r, int c) { return f[e0 + c + (r - 1) * nc1]; };
       for (int r = 2; r <= nc2 - 1; ++r) {
         for (int c = 2; c <= nc1 - 1; ++c) {
@@ -126,7 +127,7 @@ void fd_problem(WvprArgs& a, const WvprProblem& p, bool antisym) {
   int n = 0;
   for (int sh = 1; sh <= s.nsheet; ++sh) {
     const int nent = s.nc1(sh) * s.nc2(sh);
-    if (s.type(sh) == 2 && s.wet(sh) != 0)
+    if (s.type(sh) == panel_model::kHullSheet && s.wet(sh) != 0)
       for (int e = e0 + 1; e <= e0 + nent; ++e)
         if (s.entry_flag(e) != 0) panel_record(a, p, antisym, e, n);
     e0 += nent;
@@ -160,7 +161,7 @@ void build_grad_map(const panel_model::Grid& g, FArray<float, 2>& grad_map) {
 
 void check_fd_sheets(const SheetTables& s) {
   for (int sh = 1; sh <= s.nsheet; ++sh) {
-    if (s.type(sh) != 2) continue;
+    if (s.type(sh) != panel_model::kHullSheet) continue;
     const int n1 = s.nc1(sh) - 2, n2 = s.nc2(sh) - 2;
     if (n1 >= 3 && n2 >= 3) continue;
     const std::string line = "Body sheet " + std::to_string(sh) + " has " + std::to_string(n1) + " x " +

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "services/files.hpp"
 #include "services/load_names.hpp"
 #include "services/text.hpp"
@@ -17,7 +18,7 @@ namespace kelvo::stru {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855F;
+constexpr float kTwoPi = rounded_pi::kTwoPi;
 constexpr float kShortWave = 1.0e-5F;
 
 // Cards of values, first line `first` values and `further` on each further line.
@@ -107,7 +108,7 @@ void WRITE_LOAD_CASE_FILE(const LoadCaseFileInput& in, int& status) {
       const float beta = in.headings[ih];
       const std::vector<float> lohi = {i, 0, 7, i, i, 0, 0, 0, i};
       put(PUT_CARD("LOHI", lohi, 9, unit));
-      const std::vector<float> seas = {i, 0, 1, 6, 1, beta * 180.0F / 3.1415927F, 0, 0, in.depth, 0};
+      const std::vector<float> seas = {i, 0, 1, 6, 1, beta * 180.0F / rounded_pi::kPi, 0, 0, in.depth, 0};
       put(PUT_CARD("SEAS", seas, 10, unit));
       std::vector<float> frlo = {i, 0, 1}, lcom = {i, 0, 1};
       for (int w = 0; w < d; ++w) {

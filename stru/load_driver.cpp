@@ -16,6 +16,7 @@
 #include "interface_files/element_geometry.hpp"
 #include "interface_files/geometry_access.hpp"
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "services/date_record.hpp"
 #include "services/files.hpp"
 #include "services/load_names.hpp"
@@ -262,7 +263,7 @@ void load_sums_table(const LoadSums& sums) {
   line("    DYNAMIC:");
   line("       HDG       WL      OMG      FRQ      PER             FX          FY          FZ"
        "          MX          MY          MZ");
-  const float pi = 3.14159265F;
+  const float pi = rounded_pi::kPi;
   for (int ih = 1; ih <= h.nheading; ++ih)
     for (int iw = 1; iw <= std::min(h.nfreq, kSumWavelengths); ++iw) {
       const float wl = h.wave_length(iw);

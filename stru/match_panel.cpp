@@ -4,13 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/rounded_pi.hpp"
+
 namespace kelvo::stru {
 
 namespace {
 
 constexpr int kAttempts = 25;
 constexpr float kNoDistance = 1e12F;
-constexpr float kPi = 3.1415925F;   // the divisor of the angle in degrees, as the files were matched with
+constexpr float kPi = rounded_pi::kPiLow;   // the divisor of the angle in degrees, as the files were matched with
 
 using Vec = std::array<float, 3>;
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "services/text.hpp"
 #include "waves/dispersion.hpp"
 
@@ -12,7 +13,7 @@ namespace kelvo::stru {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855F;
+constexpr float kTwoPi = rounded_pi::kTwoPi;
 constexpr int kListing = 6;
 constexpr int kLongestLine = 132;
 constexpr int kPrinted = 131;

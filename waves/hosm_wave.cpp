@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "waves/get_waves.hpp"
 #include "waves/hosm_factory.hpp"
@@ -33,7 +34,7 @@ void vec_out(const HosmVec& v, float scale, float (&out)[3]) {
 
 void get_waves_hosm(const HosmWaveArgs& a) {
   const int lis = a.listing;
-  const float beta_deg = a.beta * 180.0f / 3.1415927f;
+  const float beta_deg = a.beta * 180.0f / rounded_pi::kPi;
   const std::string file = detail::trimmed_name(a.iwave_file);
   if (file == "0" || file.empty()) {
     list_line(lis, "ERROR: swd-file for HOSM coefficients is not specified");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "services/open_input.hpp"
 #include "waves/dispersion.hpp"
@@ -56,7 +57,7 @@ Units read_units(int unit, int listing) {
   for (std::string l; next_line(unit, l);) {
     if (l.compare(0, 5, "funit") == 0) {
       found[0] = true;
-      if (l.compare(7, 2, "Hz") == 0) u.freq = 6.2831855f;
+      if (l.compare(7, 2, "Hz") == 0) u.freq = rounded_pi::kTwoPi;
       else if (l.compare(7, 5, "rad/s") == 0) u.freq = 1.0f;
       else unit_error(listing, " Error: Neither Hz nor rad/s can be found during reading funit in SEA file.");
     } else if (l.compare(0, 5, "dunit") == 0) {
@@ -136,9 +137,9 @@ void read_sea_state_file(const GetWavesAiryArgs& a) {
     }
     const int j = ++at;
     const float d = c.d * u.dir;
-    if (!u.cartesian) beta(j) = 6.2831855f - d;
-    else beta(j) = (d < 0.0f || d > 3.1415927f) ? d - 3.1415927f : d + 3.1415927f;
-    phase(j) = c.p >= 0.0f ? 6.2831855f - c.p : -c.p;
+    if (!u.cartesian) beta(j) = rounded_pi::kTwoPi - d;
+    else beta(j) = (d < 0.0f || d > rounded_pi::kPi) ? d - rounded_pi::kPi : d + rounded_pi::kPi;
+    phase(j) = c.p >= 0.0f ? rounded_pi::kTwoPi - c.p : -c.p;
     const float om = static_cast<float>(c.f * static_cast<double>(u.freq));
     amp(j) = c.a / a.alength;
     float kk = om * om / a.grav;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "waves/iwave_messages.hpp"
 #include "waves/stokes5_terms.hpp"
 #include "waves/wave_inputs.hpp"
@@ -308,7 +309,7 @@ void stokes5_newton(float a, float d, float g, float t, float& kd, int& status) 
     status = -1;
     return;
   }
-  if (6.2831855f / k / d > 10.0f) {
+  if (rounded_pi::kTwoPi / k / d > 10.0f) {
     status = -5;
     return;
   }
@@ -331,7 +332,7 @@ void stokes5_newton(float a, float d, float g, float t, float& kd, int& status) 
   };
   // the slope limit is half the gentler of the slopes next to crest and trough: the smaller
   // of the two falls, before the sign of the slope is taken
-  const float mlim = 0.5f * std::min(fall(3.1415927f / 200.0f), fall(199.0f * 3.1415927f / 200.0f)) / (-k);
+  const float mlim = 0.5f * std::min(fall(rounded_pi::kPi / 200.0f), fall(199.0f * rounded_pi::kPi / 200.0f)) / (-k);
   if (mlim >= 0.0f) {
     status = -2;
     return;

@@ -8,6 +8,7 @@
 
 #include "platform/fio.hpp"
 #include "platform/fpe.hpp"
+#include "platform/rounded_pi.hpp"
 #include "waves/iwave_messages.hpp"
 
 namespace kelvo::waves {
@@ -17,7 +18,7 @@ StreamSolver stream_solver;
 
 namespace {
 
-constexpr double kTwoPi = 6.2831854820251465;      // 2 pi in single precision
+constexpr double kTwoPi = double{rounded_pi::kTwoPi};  // 2 pi in single precision
 constexpr double kDtheta = 0.0872664675116539;     // pi / 36 in single precision
 constexpr double kThreePiD = 9.42477822303772;     // 3 times pi (single precision), in double
 constexpr double kThreePiF = 9.42477798461914;     // 3 pi in single precision

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/rounded_pi.hpp"
 #include "waves/qr_lsq.hpp"
 #include "waves/stream_solver.hpp"
 
@@ -15,7 +16,7 @@ void get_surface_coef(int /*unit*/) {
   const FArray<double, 1>& X = w.solver_x;
   const int N = w.solver_order;
   const float lambda = w.solver_length, T = w.solver_period, H = w.solver_height, d = w.solver_depth;
-  const float kf = 6.2831855f / lambda, c = lambda / T;
+  const float kf = rounded_pi::kTwoPi / lambda, c = lambda / T;
   FArray<double, 2> A(Bounds(1, npts), Bounds(1, nterms));
   std::vector<double> eta(npts), E(nterms);
   for (int l = 0; l < npts; ++l) {

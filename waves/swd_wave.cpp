@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "waves/get_waves.hpp"
 #include "waves/iwave_messages.hpp"
@@ -52,7 +53,7 @@ void series_update(float t) {
 
 int get_waves_swd(const SwdWaveArgs& a) {
   const int lis = a.listing;
-  const float beta_deg = a.beta * 180.0f / 3.1415927f;
+  const float beta_deg = a.beta * 180.0f / rounded_pi::kPi;
   if (detail::trimmed_name(a.iwave_file) == "0" || detail::trimmed_name(a.iwave_file).empty())
     stop_with(lis, {"ERROR: swd-file for coefficients is not specified"});
   const double L = a.alength, g = a.grav;
@@ -168,7 +169,7 @@ void write_waves_swd(const WriteSwdArgs& a) {
 bool iwave_present_swd() { return true; }
 
 void iwave_ramp_swd(int flag, float t, float t_ramp) {
-  swd_wave.ramp = (flag == 1 && t < t_ramp) ? 0.5f * (1.0f - std::cos(3.1415927f * t / t_ramp)) : 1.0f;
+  swd_wave.ramp = (flag == 1 && t < t_ramp) ? 0.5f * (1.0f - std::cos(rounded_pi::kPi * t / t_ramp)) : 1.0f;
 }
 
 int iwave_prelim_swd() { return 0; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "services/open_input.hpp"
 #include "waves/dispersion.hpp"
@@ -82,7 +83,7 @@ void from_component_file(const GetWavesAiryArgs& a) {
   in.read_record("the number of components", n);
   s.nwave = n;
   allocate_airy(n);
-  const float pi = 3.1415927f;
+  const float pi = rounded_pi::kPi;
   const float depth = sea_module.SEA_DEPTH;
   for (int j = 1; j <= n; ++j) {
     double period = 0;
@@ -93,7 +94,7 @@ void from_component_file(const GetWavesAiryArgs& a) {
     s.sin_beta(j) = std::sin(s.beta_rad(j));
     s.cos_beta(j) = std::cos(s.beta_rad(j));
     s.phase_rad(j) = phase * pi / 180.0f;
-    const float om = static_cast<float>(6.2831854820251465 / period);
+    const float om = static_cast<float>(double{rounded_pi::kTwoPi} / period);
     s.amp_full(j) = (a.mode >= 4 && a.mode <= 6) ? amp * pi / 180.0f : amp / a.alength;
     float k = 0;
     if (depth <= 0.0f) {
@@ -139,11 +140,11 @@ void write_airy_table_header(int listing) {
 
 void write_airy_table_row(int listing, int j, float grav, float alength) {
   const AiryState& s = airy_state;
-  const float L = alength, g = grav, two_pi = 6.2831855f;
+  const float L = alength, g = grav, two_pi = rounded_pi::kTwoPi;
   fio::Writer w(listing, "(1X,I3,3X,A9,F6.2,5X,G12.5,2X,G12.5,3X,F6.2,6X,G12.5,7X,G12.5,5X,G12.5)");
   w << j << s.model_name << two_pi / s.omega(j) * std::sqrt(L / g) << 2.0f * s.amp_full(j) * L
     << two_pi / s.wavenum(j) * L << s.speed * std::sqrt(g * L) << s.omega_e(j) * std::sqrt(g / L)
-    << s.beta_rad(j) * 180.0f / 3.1415927f << sea_module.SEA_DEPTH * L;
+    << s.beta_rad(j) * 180.0f / rounded_pi::kPi << sea_module.SEA_DEPTH * L;
   (void)w.finish();
 }
 

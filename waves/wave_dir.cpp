@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/rounded_pi.hpp"
 #include "services/open_input.hpp"
 #include "waves/ramp.hpp"
 #include "waves/wave_files.hpp"
@@ -97,7 +98,7 @@ void get_waves_dir(int file_unit, int listing, std::string_view iwave_file, floa
     int ns = 0;
     in.read_record("the heading of a wave system", heading);
     if (mode >= 1) heading = 90.0f;
-    const float beta = heading * 3.1415927f / 180.0f;
+    const float beta = heading * rounded_pi::kPi / 180.0f;
     s.cos_beta(sys) = std::cos(beta);
     s.sin_beta(sys) = std::sin(beta);
     in.read_record("the two periods of a wave system", ta, tb);
@@ -105,9 +106,9 @@ void get_waves_dir(int file_unit, int listing, std::string_view iwave_file, floa
     tb *= root_g;
     in.read_record("the number of components of a wave system", ns);
     s.ncomp(sys) = ns;
-    const float w1 = 6.2831855f / tb;
+    const float w1 = rounded_pi::kTwoPi / tb;
     // a system of fewer than two components has no frequency step: its component sits at omega1
-    const float dw = ns >= 2 ? (6.2831855f / ta - w1) / static_cast<float>(ns - 1) : 0.0f;
+    const float dw = ns >= 2 ? (rounded_pi::kTwoPi / ta - w1) / static_cast<float>(ns - 1) : 0.0f;
     s.omega1(sys) = w1;
     s.domega(sys) = dw;
     s.wavenum1(sys) = w1 * w1;
@@ -116,10 +117,10 @@ void get_waves_dir(int file_unit, int listing, std::string_view iwave_file, floa
     for (int j = 1; j <= ns; ++j) {
       float a = 0, ph = 0;
       in.read_record("amplitude and phase of a component", a, ph);
-      if (mode >= 4 && mode <= 6) a = a * 3.1415927f / 180.0f;
+      if (mode >= 4 && mode <= 6) a = a * rounded_pi::kPi / 180.0f;
       else a = a / alength;
       s.amp_full(j, sys) = a;
-      s.phase_rad(j, sys) = ph * 3.1415927f / 180.0f;
+      s.phase_rad(j, sys) = ph * rounded_pi::kPi / 180.0f;
     }
   }
   in.close();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "services/open_input.hpp"
 #include "waves/iwave_messages.hpp"
@@ -40,8 +41,8 @@ RegularWaveRecord read_regular_wave_record(int listing, int unit, std::string_vi
   r.period = period;
   r.heading_deg = mode >= 1 ? 90.0f : heading;
   // seconds and metres into solver units
-  r.omega = 6.2831855f / (period * std::sqrt(grav)) * std::sqrt(alength);
-  r.amplitude = (mode == 4 || mode == 5 || mode == 6) ? amp * 3.1415927f / 180.0f : amp / alength;
+  r.omega = rounded_pi::kTwoPi / (period * std::sqrt(grav)) * std::sqrt(alength);
+  r.amplitude = (mode == 4 || mode == 5 || mode == 6) ? amp * rounded_pi::kPi / 180.0f : amp / alength;
   return r;
 }
 

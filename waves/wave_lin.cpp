@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "services/open_input.hpp"
 #include "waves/lin_sum.hpp"
@@ -67,12 +68,12 @@ void get_waves_lin(const GetWavesLinArgs& a) {
       float period = 0, amp = 0, heading = 0, phase = 0;
       in.read_record("period, amplitude, heading and phase", period, amp, heading, phase);
       if (a.mode >= 1) heading = 90.0f;
-      if (a.mode >= 4 && a.mode <= 6) amp = amp * 3.1415927f / 180.0f;
+      if (a.mode >= 4 && a.mode <= 6) amp = amp * rounded_pi::kPi / 180.0f;
       else amp = amp / a.alength;
       s.amp_full(j) = amp;
-      s.beta_rad(j) = heading * 3.1415927f / 180.0f;
-      s.phase_rad(j) = phase * 3.1415927f / 180.0f;
-      s.omega(j) = 6.2831855f / period * scale;
+      s.beta_rad(j) = heading * rounded_pi::kPi / 180.0f;
+      s.phase_rad(j) = phase * rounded_pi::kPi / 180.0f;
+      s.omega(j) = rounded_pi::kTwoPi / period * scale;
       const float k0 = s.omega(j) * s.omega(j);
       int corrections = 0, how = 0;
       s.wavenum(j) = depth > 0.0f ? lin_file_wavenumber(k0, depth, corrections, how) : k0;

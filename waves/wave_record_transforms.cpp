@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/rounded_pi.hpp"
 #include "waves/dispersion.hpp"
 #include "waves/wave_inputs.hpp"
 
@@ -13,8 +14,8 @@ AiryTransformState airy_transform_state;
 namespace {
 
 // 2 pi and pi as single-precision values carried in double.
-constexpr double kTwoPiF = 6.2831854820251465;
-constexpr double kPiF = 3.1415927410125732;
+constexpr double kTwoPiF = double{rounded_pi::kTwoPi};
+constexpr double kPiF = double{rounded_pi::kPi};
 
 // The coefficient divisor of the window of ratio r.
 double window_divisor(float r) { return 1.0 - 0.625 * static_cast<double>(r); }
@@ -67,9 +68,11 @@ void airy_tukey_window(FArray<double, 1>& out, const FArray<double, 1>& eta, flo
     float w = 1.0f;
     if (m >= 2) {
       if (j <= m / 2) {
-        w = 0.5f * (1.0f + std::cos(6.2831855f * static_cast<float>(j) / static_cast<float>(m) - 3.1415927f));
+        w = 0.5f * (1.0f + std::cos(rounded_pi::kTwoPi * static_cast<float>(j) / static_cast<float>(m) -
+                                    rounded_pi::kPi));
       } else if (n - j <= m / 2) {
-        w = 0.5f * (1.0f + std::cos(6.2831855f * static_cast<float>(n - j) / static_cast<float>(m) - 3.1415927f));
+        w = 0.5f * (1.0f + std::cos(rounded_pi::kTwoPi * static_cast<float>(n - j) / static_cast<float>(m) -
+                                    rounded_pi::kPi));
       }
     }
     out(j) = static_cast<double>(w) * eta(j);

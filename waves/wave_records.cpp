@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "services/open_input.hpp"
 #include "waves/iwave_messages.hpp"
@@ -20,8 +21,8 @@ using detail::list_line;
 using detail::text_line;
 
 constexpr int kWaveOut = 1111, kExtraWave = 9998, kComponentsFile = 9999;
-constexpr double kTwoPiF = 6.2831854820251465;
-constexpr double kPiF = 3.1415927410125732;
+constexpr double kTwoPiF = double{rounded_pi::kTwoPi};
+constexpr double kPiF = double{rounded_pi::kPi};
 constexpr long kMaxReads = 10000000;
 
 void open_result_file(int unit, const char* name, int listing) {
@@ -131,7 +132,7 @@ Record read_source(const GetWavesAiryArgs& a, bool workbench) {
     list_line(a.listing, "ERROR: Tavi prescribed wave elevation file does not exist.");
     STOP_PROGRAM(0);
   }
-  rec.beta = a.beta(1) * 180.0f / 3.1415927f;
+  rec.beta = a.beta(1) * 180.0f / rounded_pi::kPi;
   if (!detail::wave_file_given(a.file_taviwaveheading)) {
     tavi_heading_warning(a.listing, "WARNING: Tavi wave heading file is not defined!");
   } else if (!fio::INQUIRE_FILE(detail::trimmed_name(a.file_taviwaveheading)).exists) {
@@ -313,7 +314,7 @@ void fill_airy_state(const GetWavesAiryArgs& a, const Path& p) {
     STOP_PROGRAM(0);
   }
   FArray<float, 1> omega(n), omega_e(n), k(n), amp(n), phase(n), beta(n);
-  const float beta_rad = static_cast<float>(p.rec.beta) * 3.1415927f / 180.0f;
+  const float beta_rad = static_cast<float>(p.rec.beta) * rounded_pi::kPi / 180.0f;
   for (int q = 1; q <= n; ++q) {
     const int j = p.i1 + q - 1;
     beta(q) = beta_rad;

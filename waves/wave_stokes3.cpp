@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/rounded_pi.hpp"
 #include "waves/ramp.hpp"
 #include "waves/wave_files.hpp"
 #include "waves/wave_inputs.hpp"
@@ -12,7 +13,7 @@ Stokes3State stokes3_state;
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
+constexpr float kPi = rounded_pi::kPi;
 
 float phase(const Point& p, float t) {
   const Stokes3State& s = stokes3_state;

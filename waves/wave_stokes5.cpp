@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "waves/iwave_messages.hpp"
 #include "waves/kin_series.hpp"
@@ -22,8 +23,8 @@ namespace {
 using detail::list_line;
 using detail::text_line;
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kPi = rounded_pi::kPi;
+constexpr float kTwoPi = rounded_pi::kTwoPi;
 
 float depth() { return sea_module.SEA_DEPTH; }
 

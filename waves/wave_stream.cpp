@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "waves/get_waves.hpp"
 #include "waves/iwave_messages.hpp"
@@ -18,7 +19,7 @@ namespace kelvo::waves {
 
 namespace {
 
-constexpr float kTwoPiF = 6.2831855f;
+constexpr float kTwoPiF = rounded_pi::kTwoPi;
 constexpr const char* kCoefFile = "kelvoStream_coef.dat";
 constexpr const char* kSeriesFile = "kelvoStream.dat";
 

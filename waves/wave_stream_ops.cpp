@@ -2,6 +2,7 @@
 // heading with hyperbolic depth factors, times the ramp factor.
 #include <cmath>
 
+#include "platform/rounded_pi.hpp"
 #include "waves/wave_stream.hpp"
 
 namespace kelvo::waves {
@@ -73,7 +74,8 @@ bool iwave_present_stream() { return true; }
 int iwave_prelim_stream() { return 0; }
 
 void iwave_ramp_stream(int ismooth, float t, float t_ramp) {
-  iwave_stream.stream_ramp = (ismooth == 1 && t < t_ramp) ? 0.5f * (1.0f - std::cos(3.1415927f * t / t_ramp)) : 1.0f;
+  iwave_stream.stream_ramp =
+      (ismooth == 1 && t < t_ramp) ? 0.5f * (1.0f - std::cos(rounded_pi::kPi * t / t_ramp)) : 1.0f;
 }
 
 float iwave_elev_stream(const Point& p, float t) {

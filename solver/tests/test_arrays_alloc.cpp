@@ -94,8 +94,7 @@ TEST_F(ArraysTest, HistoriesEndAtTheLevelOfTheCurrentPass) {
   a.GEOPRESS = true;
   ASSERT_FALSE(run(a).out.stopped);
   const SolverArraysModule& m = arrays;
-  for (const FArray<float, 2>* h : {&m.phi_val, &m.svel, &m.sdis, &m.sacc, &m.motion_hist_a, &m.motion_hist_b,
-                                    &m.motion_hist_c, &m.motion_hist_d, &m.motion_hist_e}) {
+  for (const FArray<float, 2>* h : {&m.phi_val, &m.svel, &m.sdis, &m.sacc}) {
     EXPECT_EQ(h->lbound(1), 1);
     EXPECT_EQ(h->ubound(1), 5);
   }
@@ -105,7 +104,6 @@ TEST_F(ArraysTest, HistoriesEndAtTheLevelOfTheCurrentPass) {
   }
   EXPECT_EQ(shape(m.inc_conv), std::vector<long>({4, 5, 1, kN}));
   EXPECT_EQ(shape(m.surf_vel), std::vector<long>({1, 5, 1, 3, 1, kN}));
-  EXPECT_EQ(shape(m.mat6_hist), std::vector<long>({1, 5, 1, 6, 1, 6}));
   EXPECT_EQ(shape(m.dry_vec_hist), std::vector<long>({1, 3, 1, 0, 4, 5}));
   EXPECT_EQ(shape(m.dry_val_hist), std::vector<long>({1, 0, 4, 5}));
 }
@@ -118,18 +116,16 @@ TEST_F(ArraysTest, OptionalGroupsExistOnlyWhenAskedFor) {
   };
   const Case cases[] = {
       {"defaults", [](SetArraydimArgs&) {},
-       {"anim_values"},
-       {"flex_shape_pts", "detfrc_table", "cut_loads_x", "filter_unit", "dry_rec5", "man_station1"}},
-      {"detailed forces, x and z cuts, animation off",
+       {},
+       {"cut_loads_x", "filter_unit", "dry_rec5", "man_station1"}},
+      {"x and z cuts",
        [](SetArraydimArgs& a) {
-         a.DETFRC = "forces.det";
          a.NLOAD1 = 3;
          a.NLOAD2 = 0;
          a.NLOAD3 = 2;
-         a.ANIMTYPE.assign(1, '0');
        },
-       {"detfrc_table", "cut_loads_x", "cut_loads_kind_x", "cut_loads_z", "cut_loads_kind_z"},
-       {"cut_loads_y", "cut_loads_kind_y", "anim_values"}},
+       {"cut_loads_x", "cut_loads_kind_x", "cut_loads_z", "cut_loads_kind_z"},
+       {"cut_loads_y", "cut_loads_kind_y"}},
       {"negative section count", [](SetArraydimArgs& a) { a.NLOAD1 = -1; }, {}, {"cut_loads_x"}},
       {"dry-panel pressures, manoeuvring, filters",
        [](SetArraydimArgs& a) {
@@ -137,10 +133,9 @@ TEST_F(ArraysTest, OptionalGroupsExistOnlyWhenAskedFor) {
          a.MANOEUVRE = true;
          a.NSTATION_MAN = -4;
          a.B_FILTER = true;
-         a.ANIMTYPE = "byu";
        },
-       {"dry_rec5", "dry_vec_hist", "dry_panel_rec", "dry_pterm_matrix", "pan_disp_prev", "dry_val2", "man_station1",
-        "man_station4", "filter_unit", "filter_obj", "anim_values"},
+       {"dry_rec5", "dry_vec_hist", "dry_panel_rec", "pan_disp_prev", "dry_val2", "man_station1", "man_station4",
+        "filter_unit", "filter_obj"},
        {}},
   };
   for (const Case& c : cases) {
@@ -152,10 +147,6 @@ TEST_F(ArraysTest, OptionalGroupsExistOnlyWhenAskedFor) {
     const SolverArraysModule& m = arrays;
     for (const char* n : c.present) EXPECT_TRUE(m.has(n)) << n;
     for (const char* n : c.absent) EXPECT_FALSE(m.has(n)) << n;
-    if (m.has("detfrc_table")) {
-      EXPECT_EQ(m.detfrc_table.size(), 40u);
-      EXPECT_TRUE(all_zero(m.detfrc_table));
-    }
     if (m.has("cut_loads_x")) {
       EXPECT_EQ(shape(m.cut_loads_kind_x), std::vector<long>({1, 6, 1, 3, 1, 40}));
       EXPECT_EQ(shape(input::inslv.body.x_mass), std::vector<long>({1, 6, 1, 6, 1, 3}));
@@ -168,26 +159,19 @@ TEST_F(ArraysTest, OptionalGroupsExistOnlyWhenAskedFor) {
     }
     if (m.has("dry_rec5")) {  // no dry panels: the panel arrays are empty, the matrices full
       EXPECT_TRUE(m.dry_rec5.empty());
-      EXPECT_EQ(shape(m.dry_pterm_matrix), std::vector<long>({1, 6, 1, 6}));
       EXPECT_EQ(shape(m.pan_disp_prev), std::vector<long>({1, 3, 1, 30}));
-    }
-    if (m.has("anim_values")) {
-      EXPECT_EQ(shape(m.anim_values), std::vector<long>({1, kN, 1, 1}));
     }
   }
 }
 
-TEST_F(ArraysTest, FlexibleModeArraysStartAtModeSeven) {
+TEST_F(ArraysTest, FlexibleModesWidenTheModeArrays) {
   SetArraydimArgs a = args_for(model({hull_sheet(5, 6)}, 1));
   pf::write_text("m.mtx", "a\nb\nc\nd\ne\n1 1\n");
   a.FILE_MTX = "m.mtx";
   ASSERT_FALSE(run(a).out.stopped);
   const SolverArraysModule& m = arrays;
   EXPECT_EQ(m.nmot, 8);
-  EXPECT_EQ(shape(m.flex_shape_pts), std::vector<long>({1, 3, 7, 8, 1, 2 * kN}));
-  EXPECT_EQ(shape(m.flex_node_vec), std::vector<long>({1, 3, 1, 2 * 42}));
   EXPECT_EQ(shape(m.v1loc), std::vector<long>({1, 3, 1, 8, 1, kN}));
-  EXPECT_EQ(shape(m.force_rudder), std::vector<long>({1, 100, 1, 8}));
   EXPECT_EQ(shape(panel_model::grid.nvec), std::vector<long>({1, 8, 1, 2 * kN}));
 }
 
@@ -203,8 +187,7 @@ TEST_F(ArraysTest, EveryWorkingArrayStartsAtZero) {
   ASSERT_FALSE(run(a).out.stopped);
   const SolverArraysModule& m = arrays;
   for (const FArray<float, 2>* h : {&m.phi_val, &m.phin_val, &m.phi_coef, &m.phin_coef, &m.zeta_val, &m.zeta_coef,
-                                    &m.fs_hist_b, &m.sdis, &m.svel, &m.motion_hist_b,
-                                    &m.memvel, &m.mterm, &m.force_rudder, &m.dry_val_hist})
+                                    &m.fs_hist_b, &m.sdis, &m.svel, &m.memvel, &m.mterm, &m.dry_val_hist})
     EXPECT_TRUE(all_zero(*h));
   EXPECT_TRUE(all_zero(m.v1loc) && all_zero(m.v2loc) && all_zero(m.surf_vel) && all_zero(m.panel_vel_records));
   EXPECT_TRUE(all_zero(m.memphi) && all_zero(m.memvn) && all_zero(m.memcoef) && all_zero(m.memcoefn) &&

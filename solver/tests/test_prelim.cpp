@@ -40,8 +40,7 @@ class PrelimTest : public InScratchDir {
     a.ipvta.resize(n), a.ipvtaa.resize(na);
     for (FArray<float, 1>* v : {&a.fvx, &a.fvy, &a.bphi, &a.bvx, &a.bvy, &a.bvz, &a.bitem5, &a.bitem6, &a.bitem7})
       v->resize(n);
-    a.mterm_rhs.resize(6, n), a.mterm_corr.resize(6, n);
-    a.mterm_corr.fill(5.0f);
+    a.mterm_rhs.resize(6, n);
     a.outno.resize(n), a.outno_hull.resize(n), a.ipan_fs.resize(3), a.pan_dry.resize(3), a.pan_depth.resize(3);
     a.mode_sym_index.resize(3), a.mode_asym_index.resize(3);
     for (int i = 1; i <= 3; ++i) a.mode_sym_index(i) = 2 * i - 1, a.mode_asym_index(i) = 2 * i;
@@ -193,7 +192,6 @@ TEST_F(PrelimTest, HalfModelMtermsFiltersOffBodyAndOptions) {
   // R = (-fvx, -fvy, 0) with the symmetric velocity (1, 0, 0) and the antisymmetric (0, 1, 0)
   EXPECT_FLOAT_EQ(s.mterm_rhs(1, 7), 2 * 0.01f * -0.5f);
   EXPECT_FLOAT_EQ(s.mterm_rhs(2, 7), 0.0f);
-  EXPECT_EQ(s.mterm_corr(3, 9), 0.0f);
   EXPECT_EQ(s.bvp_rows.size(), 0u);  // released after the m-terms
   EXPECT_EQ(s.bvp_rows_a.size(), 0u);
   EXPECT_EQ(offbody_arrays.obvz(2), 8.0f);

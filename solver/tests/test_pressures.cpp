@@ -1,6 +1,6 @@
 // Pressure assembly steps: a box at rest carries its buoyancy, a half model integrates like
 // the full model, the force lines of debug.log, the green-water sub-cycling with a scripted
-// flow, and the options whose models this build lacks.
+// flow, and the stop of the options asked for without their models.
 #include <gtest/gtest.h>
 
 #include <cmath>
