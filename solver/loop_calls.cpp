@@ -308,7 +308,8 @@ void wvpr_fd_main_call(input::KelvoInp& items, RunControl& runctl) { run_wvpr(it
 // motion state, the spring constants, the per-element values and the auto-pilot state.
 void write_save_main_call(input::KelvoInp& items, RunControl& runctl) {
   AutopilotState pilot;
-  const RestartState s = run_restart_state(items, pilot);
+  RestartState s = run_restart_state(items, pilot);
+  s.memflow.nmemflow = &runctl.nmemflow;
   WRITE_SAVE(runctl.it, static_cast<float>(runctl.it) * items.TSTEP, s, input::inslv.restart_unit,
              trimmed(input::inslv.restart_name));
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "platform/fio.hpp"
@@ -139,6 +140,33 @@ std::vector<Record> records_of(const RestartState& s) {
   return recs;
 }
 
+// Record 32: the memory-flow step count, the seven sums and levels 1 to 4 of the velocity history.
+Record memflow_record(const RestartState& s) {
+  const MemflowSums& m = s.memflow;
+  const std::size_t n = static_cast<std::size_t>(s.ntot);
+  Record r{"constant memory flow sums", 4 + (9 + 12) * n * 4, {}, {}};
+  r.pack = [m, n](std::vector<unsigned char>& buf) {
+    put(buf, *m.nmemflow);
+    for (const FArray<float, 1>* a : {m.memphi, m.memvn, m.memcoef, m.memcoefn, m.memrec5, m.memrec6})
+      for (std::size_t j = 0; j < n; ++j) put(buf, a->data()[j]);
+    for (std::size_t j = 0; j < 3 * n; ++j) put(buf, m.memvel->data()[j]);
+    for (int j = 1; j <= static_cast<int>(n); ++j)
+      for (int k = 1; k <= 3; ++k)
+        for (int l = 1; l <= 4; ++l) put(buf, (*m.surf_vel)(l, k, j));
+  };
+  r.unpack = [m, n](const std::vector<unsigned char>& buf) {
+    std::size_t at = 0;
+    *m.nmemflow = get<int>(buf, at);
+    for (FArray<float, 1>* a : {m.memphi, m.memvn, m.memcoef, m.memcoefn, m.memrec5, m.memrec6})
+      for (std::size_t j = 0; j < n; ++j) a->data()[j] = get<float>(buf, at);
+    for (std::size_t j = 0; j < 3 * n; ++j) m.memvel->data()[j] = get<float>(buf, at);
+    for (int j = 1; j <= static_cast<int>(n); ++j)
+      for (int k = 1; k <= 3; ++k)
+        for (int l = 1; l <= 4; ++l) (*m.surf_vel)(l, k, j) = get<float>(buf, at);
+  };
+  return r;
+}
+
 // The record number in the file of entry i of records_of (records 9-15 absent unless mirrored).
 int record_number(const RestartState& s, std::size_t i) {
   const int n = static_cast<int>(i) + 2;
@@ -184,6 +212,15 @@ void WRITE_SAVE(int step, float t, const RestartState& s, int unit, const std::s
   if (s.model_checksum != 0) {
     fio::UWriter w(unit);
     w.bytes(&s.model_checksum, sizeof s.model_checksum);
+    if (w.finish() != 0) fail();
+  }
+  if (s.memflow_building) {
+    const Record r = memflow_record(s);
+    std::vector<unsigned char> buf;
+    buf.reserve(r.bytes);
+    r.pack(buf);
+    fio::UWriter w(unit);
+    w.bytes(buf.data(), buf.size());
     if (w.finish() != 0) fail();
   }
   if (fio::CLOSE(unit) != 0) fail();
@@ -244,33 +281,44 @@ void READ_RESTART(RestartState& s, int unit, const RestartStep& first, float TST
       stop_with_message({"ERROR: Cannot read " + which + " of the restart file " + file + ": " + fio::last_iomsg()});
     r.unpack(buf);
   }
-  {
-    fio::UReader rd(unit);
-    const long long len = rd.remaining();
-    bool more = len >= 0;
-    if (len == static_cast<long long>(sizeof(std::uint64_t))) {
-      // the model's checksum: compared when this run knows its own
-      std::uint64_t kept = 0;
-      rd.bytes(&kept, sizeof kept);
-      if (rd.finish() != 0)
-        stop_with_message({"ERROR: Cannot read record " + std::to_string(record_number(s, recs.size() - 1) + 1) +
-                           " (panel model checksum) of the restart file " + file + ": " + fio::last_iomsg()});
-      if (s.model_checksum != 0 && kept != s.model_checksum)
-        stop_with_message({"ERROR: The restart file " + file + " was written for another panel model than " +
-                               s.model_file + " of this run:",
-                           "       the checksum of the model's nodes and sheets differs.",
-                           "       It was written for another model or run."});
-      fio::UReader next(unit);
-      more = next.remaining() >= 0;
-      (void)next.finish();
-    } else {
-      (void)rd.finish();
-    }
-    if (more)
-      stop_with_message({"ERROR: The restart file " + file + " holds more records than this run needs (after record " +
-                             std::to_string(record_number(s, recs.size() - 1)) + ").",
+  const int last = record_number(s, recs.size() - 1);
+  std::optional<fio::UReader> rd(std::in_place, unit);
+  long long len = rd->remaining();
+  auto next = [&] {
+    rd.emplace(unit);
+    len = rd->remaining();
+  };
+  if (len == static_cast<long long>(sizeof(std::uint64_t))) {
+    // the model's checksum: compared when this run knows its own
+    std::uint64_t kept = 0;
+    rd->bytes(&kept, sizeof kept);
+    if (rd->finish() != 0)
+      stop_with_message({"ERROR: Cannot read record " + std::to_string(last + 1) +
+                         " (panel model checksum) of the restart file " + file + ": " + fio::last_iomsg()});
+    if (s.model_checksum != 0 && kept != s.model_checksum)
+      stop_with_message({"ERROR: The restart file " + file + " was written for another panel model than " +
+                             s.model_file + " of this run:",
+                         "       the checksum of the model's nodes and sheets differs.",
                          "       It was written for another model or run."});
+    next();
   }
+  const Record mem = memflow_record(s);
+  if (len == static_cast<long long>(mem.bytes)) {
+    // the memory-flow sums: taken by a run that builds that solution, passed over by another
+    std::vector<unsigned char> buf(mem.bytes);
+    rd->bytes(buf.data(), buf.size());
+    if (rd->finish() != 0)
+      stop_with_message({"ERROR: Cannot read record " + std::to_string(last + 2) + " (" + mem.name +
+                         ") of the restart file " + file + ": " + fio::last_iomsg()});
+    if (s.memflow_building) mem.unpack(buf);
+    next();
+  }
+  const bool more = len >= 0;
+  (void)rd->finish();
+  if (more)
+    stop_with_message({"ERROR: The restart file " + file + " holds more records than this run needs (after record " +
+                           std::to_string(last) + ").",
+                       "       It was written for another model or run."});
   (void)fio::CLOSE(unit);
 }
 

@@ -6,7 +6,8 @@
 // boundary-value histories of the first problem; 9-15 those of the antisymmetric problem (a
 // mirrored model only); 16-22 sdis, svel, sdisint, sforce, sdisdot, sacc, sdisddot; 23-25
 // x0tvg, y0tvg, surge_integral; 26-27 the soft-spring stiffness and damping; 28 the total
-// pressure; 29-30 the auto-pilot (IRUD >= 1); 31 a checksum of the panel model (see RestartState).
+// pressure; 29-30 the auto-pilot (IRUD >= 1); 31 a checksum of the panel model (see RestartState);
+// 32 the constant-memory flow sums of a run that is building that solution (see MemflowSums).
 // Every history is stored without its newest level.
 #include <cstdint>
 #include <string>
@@ -35,6 +36,18 @@ struct AutopilotState {
   std::vector<float> window[4];        // (N_window) each
 };
 
+// The constant-memory flow sums of a run that builds that solution: the count of steps added,
+// the six per-unknown sums, the velocity sum and the velocity history whose lowest level the
+// next steps add (levels 1 to 4 of surf_vel). Kept in record 32, after record 31: the count
+// (4-byte integer), then 9 ntot + 12 ntot reals.
+struct MemflowSums {
+  int* nmemflow = nullptr;
+  FArray<float, 1>*memphi = nullptr, *memvn = nullptr, *memcoef = nullptr, *memcoefn = nullptr,
+  *memrec5 = nullptr, *memrec6 = nullptr;
+  FArray<float, 2>* memvel = nullptr;    // (3, ntot)
+  FArray<float, 3>* surf_vel = nullptr;  // (1:5, 3, ntot)
+};
+
 // Everything the file holds, with the counts it is checked against.
 struct RestartState {
   int ntot = 0, isym = 0, nmot = 0, n_points = 0, IRUD = 0, N_window = 0;
@@ -48,6 +61,10 @@ struct RestartState {
   // record is read only by a run of the same model. model_file names the model in messages.
   std::uint64_t model_checksum = 0;
   std::string model_file;
+  // Set while the run builds the constant-memory flow solution (record 32 written and read);
+  // otherwise a record 32 in the file is passed over.
+  bool memflow_building = false;
+  MemflowSums memflow;
 };
 
 // Writes the file after step `step` (time t of that step, solver units): first the buffered
@@ -67,10 +84,11 @@ struct RestartStep {
 };
 [[nodiscard]] RestartStep read_restart_step(int unit);
 
-// Reads records 2 to 30 from the unit left open after record 1, checking every record length
+// Reads records 2 to 32 from the unit left open after record 1, checking every record length
 // against the counts of this run and the step time against step x TSTEP; sets the newest level
 // of every history to the last stored one and closes the unit. A record that does not fit
-// stops the run with a message naming it.
+// stops the run with a message naming it. Records 31 and 32 may be absent (files of older
+// builds): a building run without record 32 starts its sums from zero.
 void READ_RESTART(RestartState& s, int unit, const RestartStep& first, float TSTEP);
 
 }  // namespace kelvo::solver

@@ -131,10 +131,15 @@ void open_memory_flow(const ResultFilesArgs& a) {
   in.IBERNOULLI = 3;
   const std::string name = trimmed(in.FILE_CSTMF);
   std::error_code ec;
-  result_files.memflow_file_existed = std::filesystem::exists(name, ec) ? 1 : 0;
+  const bool exists = std::filesystem::exists(name, ec);
+  // An empty file met by a restart is the one the stopped run opened to write its solution at
+  // its end: the restart goes on building that solution (its sums come from the restart file).
+  const bool left_by_stopped_run = exists && in.ISTART == 1 && std::filesystem::file_size(name, ec) == 0 && !ec;
+  result_files.memflow_file_existed = exists && !left_by_stopped_run ? 1 : 0;
   arrays.memflow_file_existed = result_files.memflow_file_existed;
   result_files.cstmf_unit = CSTMF_UNIT;
-  if (open_formatted(CSTMF_UNIT, name, result_files.memflow_file_existed ? "OLD" : "NEW") != 0)
+  const char* status = result_files.memflow_file_existed ? "OLD" : exists ? "REPLACE" : "NEW";
+  if (open_formatted(CSTMF_UNIT, name, status) != 0)
     stop_with_message({"ERROR: Error detected in FILES ", "Not able to to open: " + name});
 }
 

@@ -143,8 +143,12 @@ void END_OF_RUN(input::KelvoInp& items, RunControl& runctl) {
   write_or_stop(LISTING_UNIT, [&](fio::Writer& w) { w << " simulation time" << runctl.cpu_end - runctl.cpu_start; });
 
   const std::string cstmf = trimmed(items.FILE_CSTMF);
-  if (given(items.FILE_CSTMF) && result_files.memflow_file_existed == 0)
+  if (given(items.FILE_CSTMF) && result_files.memflow_file_existed == 0) {
     write_memflow_solution(runctl.nmemflow, CSTMF_UNIT, cstmf);
+    // the sums are means now and the solution is on disk: the last restart file keeps no sums,
+    // and a run that continues from it reads the solution instead of building it
+    arrays.memflow_file_existed = 1;
+  }
   if (items.SPACING > 0.0f) side_wave_profiles(items);
 
   // The restart file holds the state after the run's last step.

@@ -308,9 +308,10 @@ void init_main_call(KelvoInp& in, RunControl& runctl) {
   INIT(m, a, ml.motion, ml.attitude, st);
 }
 
-void read_restart_main_call(KelvoInp& in, RunControl&) {
+void read_restart_main_call(KelvoInp& in, RunControl& runctl) {
   AutopilotState pilot;
   RestartState s = run_restart_state(in, pilot);
+  s.memflow.nmemflow = &runctl.nmemflow;
   const RestartStep first{input::inslv.restart_step, input::inslv.restart_time, input::inslv.restart_has_time};
   READ_RESTART(s, input::inslv.restart_unit, first, in.TSTEP);
   if (in.IRUD >= 1) take_autopilot_restart_state(pilot, autopilot);
@@ -338,6 +339,17 @@ RestartState run_restart_state(const KelvoInp& in, AutopilotState& pilot) {
   s.total_pressure = &a.elem_out_a;
   s.model_checksum = solve_main_state.model_checksum;
   s.model_file = trimmed(in.FILE_TVG);
+  // a run that builds the constant-memory flow solution keeps its sums (the step count is the
+  // caller's: s.memflow.nmemflow)
+  s.memflow_building = given(in.FILE_CSTMF) && a.memflow_file_existed == 0;
+  s.memflow.memphi = &a.memphi;
+  s.memflow.memvn = &a.memvn;
+  s.memflow.memcoef = &a.memcoef;
+  s.memflow.memcoefn = &a.memcoefn;
+  s.memflow.memrec5 = &a.memrec5;
+  s.memflow.memrec6 = &a.memrec6;
+  s.memflow.memvel = &a.memvel;
+  s.memflow.surf_vel = &a.surf_vel;
   if (in.IRUD >= 1) {
     pilot = autopilot_restart_state(autopilot, in.IRUD);
     s.autopilot = &pilot;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -148,6 +149,53 @@ TEST_F(KillRestart, KillAtAnyStepAfterTheFirstSaveLosesNothing) {
   const int rs = Solve("wave_restart").wait();
   ASSERT_TRUE(WIFEXITED(rs) && WEXITSTATUS(rs) == 0) << rs << slurp("wave_restart.LIS");
   expect_series_as_whole();
+}
+
+// The step of the restart file on disk (its first record), -1 while there is none.
+int restart_file_step() {
+  std::ifstream f(kRestart, std::ios::binary);
+  int marker = 0, step = -1;
+  if (!f.read(reinterpret_cast<char*>(&marker), 4) || !f.read(reinterpret_cast<char*>(&step), 4)) return -1;
+  return step;
+}
+
+// A calm-sea run with the steady flow that builds the constant-memory flow solution: 350 steps,
+// the sums taken after step 250 and fed into the pressures as they grow. Killed just after the
+// save of step 300 (sums of 50 steps in hand, the solution file opened and still empty), then
+// restarted: the series and the solution file equal the uninterrupted run's.
+TEST_F(KillRestart, KillWhileTheMemoryFlowIsBuiltLosesNothing) {
+  prepare("calm", "35.0");
+  if (HasFatalFailure()) return;
+  constexpr const char* kMemflow = "wigley.cstmf";
+  for (const std::string name : {"calm.inp", "calm_restart.inp"}) {
+    std::string text = replaced(slurp(name), "NOMEGA = 1", "NOMEGA = 0, MSTEADY = 1, IFSBC = 1");
+    spit(name, replaced(text, "SHIPPAR", std::string("FILE_CSTMF = '") + kMemflow + "',\n SHIPPAR"));
+  }
+  whole_run("calm");
+  if (HasFailure()) return;
+  fs::rename(kMemflow, std::string(kMemflow) + ".whole");
+  {
+    Solve run("calm");
+    ASSERT_GT(run.pid, 0);
+    int st = 0;
+    while (restart_file_step() != 300) {
+      ASSERT_NE(waitpid(run.pid, &st, WNOHANG), run.pid) << "the run ended before its save of step 300: " << st;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    kill(run.pid, SIGKILL);
+    st = run.wait();
+    ASSERT_TRUE(WIFSIGNALED(st)) << st;
+  }
+  ASSERT_EQ(fs::file_size(kMemflow), 0u);
+  const int rs = Solve("calm_restart").wait();
+  ASSERT_TRUE(WIFEXITED(rs) && WEXITSTATUS(rs) == 0) << rs << slurp("calm_restart.LIS");
+  expect_series_as_whole();
+  EXPECT_EQ(lines_of(kMemflow), lines_of(std::string(kMemflow) + ".whole"));
+  // a restart of the completed run reads the solution it wrote and takes no sums
+  const int again = Solve("calm_restart").wait();
+  ASSERT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << again << slurp("calm_restart.LIS");
+  EXPECT_NE(slurp("calm_restart.LIS").find("Reading in constant memory flow data..."), std::string::npos);
+  EXPECT_EQ(lines_of(kMemflow), lines_of(std::string(kMemflow) + ".whole"));
 }
 
 // SIGTERM and SIGINT: the step in progress is abandoned, every series holds its header and
