@@ -254,6 +254,76 @@ TEST_F(RestartFile, FileOfAnotherPanelModelIsRefused) {
   }
 }
 
+// The constant-memory flow sums of a run that builds that solution.
+struct Memflow {
+  int nmemflow = 0;
+  FArray<float, 1> sums[6];
+  FArray<float, 2> vel;
+  FArray<float, 3> surf_vel;
+  explicit Memflow(int ntot) : vel(3, ntot), surf_vel({1, 5}, 3, ntot) {
+    for (auto& a : sums) a.resize(ntot);
+    for (auto& a : sums) a.fill(0.0f);
+    vel.fill(0.0f);
+    surf_vel.fill(0.0f);
+  }
+  void fill(float seed) {
+    nmemflow = 17;
+    float v = seed;
+    for (auto& a : sums)
+      for (float& x : a) x = v += 0.5f;
+    for (float& x : vel) x = v += 0.5f;
+    for (float& x : surf_vel) x = v += 0.5f;
+  }
+  void bind(RestartState& s, bool building) {
+    s.memflow_building = building;
+    s.memflow = {&nmemflow, &sums[0], &sums[1], &sums[2], &sums[3], &sums[4], &sums[5], &vel, &surf_vel};
+  }
+};
+
+// Record 32 follows record 31 (or record 30 without it) only in a building run's file; a
+// building run takes the sums and levels 1-4 of the velocity history from it, another run passes
+// it over, and a building run reading a file without it starts from zero sums.
+TEST_F(RestartFile, MemoryFlowSumsOfABuildingRunAreKept) {
+  struct Case {
+    bool written_building;
+    std::uint64_t checksum;
+    bool read_building;
+  };
+  for (const Case c : {Case{true, 7, true}, Case{true, 0, true}, Case{true, 7, false}, Case{false, 7, true},
+                       Case{false, 0, false}}) {
+    SCOPED_TRACE(std::to_string(c.written_building) + " " + std::to_string(c.checksum) + " " +
+                 std::to_string(c.read_building));
+    const Counts counts;
+    Saved from(counts), into(counts);
+    from.fill(2.0f);
+    Memflow mf(counts.ntot), got(counts.ntot);
+    mf.fill(1.0f);
+    const int st = test::run_with_listing("listing", [&] {
+      RestartState w = from.state();
+      w.model_checksum = c.checksum;
+      mf.bind(w, c.written_building);
+      WRITE_SAVE(300, 30.0f, w, kUnit, "ship.restar");
+      const std::vector<std::int32_t> len = record_lengths(test::slurp("ship.restar"));
+      EXPECT_EQ(len.back() == 4 + 21 * 4 * counts.ntot, c.written_building);
+      ASSERT_EQ(open_restart("ship.restar"), 0);
+      const RestartStep s = read_restart_step(kUnit);
+      RestartState r = into.state();
+      r.model_checksum = c.checksum;
+      got.bind(r, c.read_building);
+      READ_RESTART(r, kUnit, s, 0.1f);
+    });
+    EXPECT_EQ(st, -1) << test::slurp("listing");
+    const bool taken = c.written_building && c.read_building;
+    EXPECT_EQ(got.nmemflow, taken ? 17 : 0);
+    for (int i = 0; i < 6; ++i)
+      for (int j = 1; j <= counts.ntot; ++j) EXPECT_EQ(got.sums[i](j), taken ? mf.sums[i](j) : 0.0f);
+    EXPECT_EQ(got.vel(3, counts.ntot), taken ? mf.vel(3, counts.ntot) : 0.0f);
+    for (int l = 1; l <= 4; ++l) EXPECT_EQ(got.surf_vel(l, 2, 4), taken ? mf.surf_vel(l, 2, 4) : 0.0f);
+    EXPECT_EQ(got.surf_vel(5, 2, 4), 0.0f);  // the newest level is the step's own
+    EXPECT_EQ(into.mh.sdis(2, 3), from.mh.sdis(2, 3));
+  }
+}
+
 TEST_F(RestartFile, AnotherTimeStepIsRefused) {
   Saved from(Counts{}), into(Counts{});
   from.fill(4.0f);
