@@ -39,6 +39,7 @@
 #include "setup/seteqn.hpp"
 #include "setup/setup_main.hpp"
 #include "platform/lapack.hpp"
+#include "bench/quiet_process.hpp"
 
 extern "C" {
 int openblas_get_num_threads();
@@ -305,35 +306,10 @@ namespace {
 // Starts `program /INPUT=setup` in dir with the environment of this process less the thread
 // settings, plus `extra` ("NAME=value" entries); returns the child's process id.
 pid_t start_setup(const fs::path& dir, const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view v(*e);
-    if (v.rfind("OMP_NUM_THREADS=", 0) == 0 || v.rfind("OPENBLAS_NUM_THREADS=", 0) == 0) continue;
-    env.emplace_back(v);
-  }
-  env.insert(env.end(), extra.begin(), extra.end());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string program = KELVO_SETUP_PROGRAM, arg = "/INPUT=setup";
-  char* argv[] = {program.data(), arg.data(), nullptr};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = ::open("/dev/null", O_WRONLY);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-    }
-    if (chdir(dir.c_str()) == 0) execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
-  return pid;
+  return kelvo::bench::start_quiet(dir, {KELVO_SETUP_PROGRAM, "/INPUT=setup"}, true, extra);
 }
 
-[[nodiscard]] bool finished_well(pid_t pid) {
-  int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using kelvo::bench::finished_well;
 
 void side_by_side(benchmark::State& st) {
   const fs::path base = scratch() / "side_by_side";

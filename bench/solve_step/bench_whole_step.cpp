@@ -31,6 +31,7 @@
 
 #include "bench/timing.hpp"
 #include "services/threads.hpp"
+#include "bench/quiet_process.hpp"
 
 namespace {
 
@@ -81,33 +82,11 @@ double item_value(const std::string& text, const std::string& name) {
 // process and the thread counts `threads` (0: the environment's); true on exit status 0.
 bool run(const fs::path& dir, const std::string& program, const std::string& arg1, const std::string& arg2,
          int threads) {
+  std::vector<std::string> args{program, arg1};
+  if (!arg2.empty()) args.push_back(arg2);
   std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view v(*e);
-    if (threads > 0 && (v.rfind("OMP_NUM_THREADS=", 0) == 0 || v.rfind("OPENBLAS_NUM_THREADS=", 0) == 0)) continue;
-    env.emplace_back(v);
-  }
-  if (threads > 0) {
-    env.push_back("OMP_NUM_THREADS=" + std::to_string(threads));
-    env.push_back("OPENBLAS_NUM_THREADS=" + std::to_string(threads));
-  }
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string p = program, a1 = arg1, a2 = arg2;
-  char* argv[] = {p.data(), a1.data(), a2.empty() ? nullptr : a2.data(), nullptr};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = ::open("/dev/null", O_WRONLY);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-    }
-    if (chdir(dir.c_str()) == 0) execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (threads > 0) env = {"OMP_NUM_THREADS=" + std::to_string(threads), "OPENBLAS_NUM_THREADS=" + std::to_string(threads)};
+  return kelvo::bench::finished_well(kelvo::bench::start_quiet(dir, args, threads > 0, env));
 }
 
 // Bytes per second of a[i] = b[i] + s c[i] (12 bytes an element) on `threads` threads, the best

@@ -16,6 +16,24 @@ using namespace kelvo::input;
 using kelvo::input::testing::run_case;
 namespace fio = kelvo::fio;
 
+// The solver input solve.inp read on unit 5 (its log on 124), then the rigid-body input processing
+// of a six-mode body.
+void read_and_process_rigid(KelvoInp& in, kelvo::FArray<float, 1>& gyration, kelvo::FArray<float, 1>& extra) {
+  fio::OpenSpec spec;
+  spec.file = "solve.inp";
+  spec.status = "OLD";
+  ASSERT_EQ(fio::OPEN(5, spec), 0);
+  fio::OpenSpec log;
+  log.file = "solve.log_nml";
+  log.status = "REPLACE";
+  ASSERT_EQ(fio::OPEN(124, log), 0);
+  GET_INPUT_SOLVE(5, 124, in, gyration, extra);
+  allocate_body_matrices(inslv.body, 6, 0, 0, 0);
+  InslvContext c{6, 6, in, {}};
+  c.gyration = &gyration;
+  INSLV_RIGID(c);
+}
+
 TEST(InslvRigid, FromTheInputFileToWorkingUnits) {
   auto in = std::make_unique<KelvoInp>();
   kelvo::FArray<float, 1> gyration(100), extra(100);
@@ -31,21 +49,7 @@ TEST(InslvRigid, FromTheInputFileToWorkingUnits) {
   const char* mass = "&MASS_INP MASSMAT = 1025000, 6*0, 1025000, 6*0, 1025000, 6*0, 1.0E12, 6*0, 1.0E12, 6*0,"
                      " 1.0E12 /\n";
   const char* forces = "1\n0 0 0\n0 1 0\n0.0 1000 0 0\n10.0 2000 0 0\n";
-  auto r = run_case("rigid_run", [&] {
-    fio::OpenSpec spec;
-    spec.file = "solve.inp";
-    spec.status = "OLD";
-    ASSERT_EQ(fio::OPEN(5, spec), 0);
-    fio::OpenSpec log;
-    log.file = "solve.log_nml";
-    log.status = "REPLACE";
-    ASSERT_EQ(fio::OPEN(124, log), 0);
-    GET_INPUT_SOLVE(5, 124, *in, gyration, extra);
-    allocate_body_matrices(inslv.body, 6, 0, 0, 0);
-    InslvContext c{6, 6, *in, {}};
-    c.gyration = &gyration;
-    INSLV_RIGID(c);
-  }, {{"solve.inp", input}, {"ship.mass", mass}, {"forces.dat", forces}});
+  auto r = run_case("rigid_run", [&] { read_and_process_rigid(*in, gyration, extra); }, {{"solve.inp", input}, {"ship.mass", mass}, {"forces.dat", forces}});
   ASSERT_EQ(r.status, -1) << r.listing << r.debug;
   EXPECT_NE(r.debug.find("Input read successfully"), std::string::npos);
 
@@ -85,21 +89,7 @@ TEST(InslvRigid, ForcedAmplitudeInWorkingUnits) {
     AUX_FORCE_TABLE = {};
     const std::string input = std::string("&KELVO_INP\n ALENGTH = 100, GRAV = 9.81, DENSITY = 1025, TSTEP = 0.5,") +
                               " TMAX = 20, MODE = " + t.mode + ",\n FILE_MASS = 'ship.mass', NOMEGA = 1, PERIOD = 8, BETA = 90, AMPLTD = 2 /\n";
-    auto r = run_case("forced_amplitude", [&] {
-      fio::OpenSpec spec;
-      spec.file = "solve.inp";
-      spec.status = "OLD";
-      ASSERT_EQ(fio::OPEN(5, spec), 0);
-      fio::OpenSpec log;
-      log.file = "solve.log_nml";
-      log.status = "REPLACE";
-      ASSERT_EQ(fio::OPEN(124, log), 0);
-      GET_INPUT_SOLVE(5, 124, *in, gyration, extra);
-      allocate_body_matrices(inslv.body, 6, 0, 0, 0);
-      InslvContext c{6, 6, *in, {}};
-      c.gyration = &gyration;
-      INSLV_RIGID(c);
-    }, {{"solve.inp", input}, {"ship.mass", mass}});
+    auto r = run_case("forced_amplitude", [&] { read_and_process_rigid(*in, gyration, extra); }, {{"solve.inp", input}, {"ship.mass", mass}});
     ASSERT_EQ(r.status, -1) << "MODE " << t.mode << "\n" << r.listing << r.debug;
     EXPECT_FLOAT_EQ(in->AMPLTD(1), t.expected) << "MODE " << t.mode;
   }
