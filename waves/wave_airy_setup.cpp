@@ -23,8 +23,6 @@ namespace {
 using detail::list_line;
 using detail::text_line;
 
-void (*record_reader)(const GetWavesAiryArgs&, AiryRecordSource) = &read_airy_record_source;
-
 // The arrays of airy_state for n components, the complex amplitudes zero.
 void allocate_airy(int n) {
   AiryState& s = airy_state;
@@ -111,18 +109,9 @@ void from_component_file(const GetWavesAiryArgs& a) {
   in.close();
 }
 
-[[noreturn]] void source_missing(int listing, std::string_view item, std::string_view file) {
-  list_line(listing, "ERROR: Error detected in get_waves_airy:");
-  list_line(listing, "      The wave input " + std::string(item) + " = " + detail::trimmed_name(file));
-  list_line(listing, "      is not available in this build.");
-  STOP_PROGRAM(0);
-}
 
 }  // namespace
 
-void register_airy_record_sources(void (*reader)(const GetWavesAiryArgs&, AiryRecordSource)) {
-  record_reader = reader;
-}
 
 void write_airy_table_header(int listing) {
   const std::string dashes(119, '-');
@@ -158,15 +147,13 @@ void get_waves_airy(const GetWavesAiryArgs& a) {
   }
   struct Other {
     std::string_view file;
-    const char* item;
     AiryRecordSource source;
   };
-  for (const Other& o : {Other{a.ivantorsea_file, "IVANTORSEA_FILE", AiryRecordSource::sea_state_file},
-                         Other{a.iwavelev_file, "IWAVELEV_FILE", AiryRecordSource::elevation_record},
-                         Other{a.iwavelevtavi_file, "IWAVELEVTAVI_FILE", AiryRecordSource::workbench_record}}) {
+  for (const Other& o : {Other{a.ivantorsea_file, AiryRecordSource::sea_state_file},
+                         Other{a.iwavelev_file, AiryRecordSource::elevation_record},
+                         Other{a.iwavelevtavi_file, AiryRecordSource::workbench_record}}) {
     if (!detail::wave_file_given(o.file)) continue;
-    if (record_reader == nullptr) source_missing(a.listing, o.item, o.file);
-    record_reader(a, o.source);
+    read_airy_record_source(a, o.source);
     return;
   }
   from_input_lists(a);

@@ -46,11 +46,9 @@ struct GetWavesAiryArgs {
 // run (status 0).
 void get_waves_airy(const GetWavesAiryArgs& a);
 
-// The sources built from elevation records and the sea-state file. Their reader registers one
-// routine that fills airy_state for the source it is given; until then such a source ends the
-// run with a message naming it.
+// The sources built from elevation records and the sea-state file, read by
+// read_airy_record_source (waves/wave_records.hpp) into airy_state.
 enum class AiryRecordSource { sea_state_file, elevation_record, workbench_record };
-void register_airy_record_sources(void (*reader)(const GetWavesAiryArgs& a, AiryRecordSource source));
 
 // One row of the wave information table for component j of airy_state.
 void write_airy_table_row(int listing, int j, float grav, float alength);
