@@ -112,12 +112,15 @@ void get_fourier_args(int input_unit, int listing_unit, std::string_view input) 
   key_int("LOAD_NFREQS", p.NFREQS_LOAD);
   key_int("HARMONICS", p.NW2);
   key_int("CYCLES", p.NCYC2);
-  // the record must cover whole periods: 0 would fit two samples, a negative count none
-  if (p.NCYC2 < 1) {
+  // the record must cover whole periods: 0 would fit two samples, a negative count none. The
+  // items of a parameter file replace the keys, so there the count is checked once it is read.
+  const int cycles_key = p.NCYC2;
+  auto refuse_cycles_key = [&] {
     listing(listing_unit, "ERROR: The argument CYCLES must be a count of periods of at least 1; given: " +
                               std::to_string(p.NCYC2));
     STOP_PROGRAM(1);
-  }
+  };
+  if (!p.parameter_file_layout && p.NCYC2 < 1) refuse_cycles_key();
   key_int("INTER", p.INTER);
   get_extra_periods();
   key_int("FILTER", p.NFILTER);
@@ -154,6 +157,11 @@ void get_fourier_args(int input_unit, int listing_unit, std::string_view input) 
       STOP_PROGRAM(0);
     }
     for (int i = 1; i <= 10; ++i) p.EXTRA[static_cast<std::size_t>(i - 1)] = extra(i);
+    // a count the file leaves as the key gave it is the key's
+    if (p.NCYC2 < 1 && p.NCYC2 == cycles_key) {
+      (void)fio::CLOSE(input_unit);
+      refuse_cycles_key();
+    }
     if (p.NCYC2 < 1) {
       listing(listing_unit, "ERROR: The item NCYC2 of FOURIER_PARAMETERS in the parameter file of input " + prefix +
                                 " must be a count of periods of at least 1; given: " + std::to_string(p.NCYC2));

@@ -319,6 +319,28 @@ TEST_F(DamagedInputs, EachEndsWithAMessageOrWithCompleteResultsThatSayWhatIsLeft
        1,
        {"NCYC2", "at least 1"},
        {}},
+      // the items of the parameter file replace the keys: its NCYC2 stands, not /CYCLES
+      {"CYCLES 0 that the parameter file's NCYC2 replaces",
+       [&] {
+         dataset("");
+         six_series("run1_frc", 20.0);
+         spit("runs.inp", "run1.inp\n");
+         spit("fourier.inp", "&FOURIER_PARAMETERS NCYC2 = 1 /\n");
+       },
+       {"/RUNS=runs", "/CYCLES=0"},
+       0,
+       {},
+       {}},
+      {"CYCLES 0 that the parameter file leaves as it is",
+       [&] {
+         dataset("");
+         six_series("run1_frc", 20.0);
+         spit("par.inp", "&FOURIER_PARAMETERS NW2 = 5 /\n");
+       },
+       {"/INPUT=par", "/RUNS=fourier", "/CYCLES=0"},
+       1,
+       {"argument CYCLES", "at least 1"},
+       {}},
       {"force series shorter than the motion series",
        [&] {
          dataset("FILEMOT = 'run1_mot'");
