@@ -196,8 +196,10 @@ void STRU_INPUT(int inp_unit, int lis_unit, std::string_view INPUT, StruParamete
       // the runtime's text, "Cannot open file '<name>': <reason>", gives the reason
       const std::string& text = fio::last_iomsg();
       const std::size_t at = text.rfind("': ");
-      line(lis_unit, "ERROR: Unable to open rundata file " + std::string(trimmed(left)) + ".inp (the key /INPUT=" +
-                         std::string(trimmed(left)) + "): " + (at == std::string::npos ? text : text.substr(at + 3)));
+      // the message as it stands; the file, the key and the reason on the next line
+      line(lis_unit, "ERROR: Unable to open rundata file");
+      line(lis_unit, "       " + std::string(trimmed(left)) + ".inp (the key /INPUT=" + std::string(trimmed(left)) +
+                         "): " + (at == std::string::npos ? text : text.substr(at + 3)));
       STOP_PROGRAM(0);
     }
     file = std::string(trimmed(left)) + ".inp";

@@ -206,8 +206,12 @@ TEST_F(StruInputRead, InputThatStopsTheRun) {
   reset();
   set_keys({});
   EXPECT_EQ(run_with_listing([] { STRU_INPUT(10, STRU_LISTING_UNIT, "absent", stru_parameters); }), 0);
-  EXPECT_TRUE(has_line(listing(), "ERROR: Unable to open rundata file absent.inp (the key /INPUT=absent): No such file "
-                                  "or directory"));
+  // the message as it stands on its line, the file and the reason on the next
+  const std::vector<std::string> lis = listing();
+  const auto at = std::find(lis.begin(), lis.end(), " ERROR: Unable to open rundata file");
+  ASSERT_NE(at, lis.end());
+  ASSERT_NE(at + 1, lis.end());
+  EXPECT_EQ(*(at + 1), "        absent.inp (the key /INPUT=absent): No such file or directory");
 }
 
 class SnapshotScalesRead : public StruCase {};

@@ -719,7 +719,8 @@ TEST_F(WholeProgram, DamagedInputsFailNamingTheFileAndLeaveNoOutput) {
   const bool full = fs::exists("/dev/full");
   const Case cases[] = {
       {"no input file", [] { fs::remove("stru.inp"); },
-       {" ERROR: Unable to open rundata file stru.inp (the key /INPUT=stru): No such file or directory"}},
+       {" ERROR: Unable to open rundata file",
+        "        stru.inp (the key /INPUT=stru): No such file or directory"}},
       {"no solver input beside the result file", [] { fs::remove("outsolve.inp"); },
        {" ERROR: Unable to open inp-file for dataset no. outsolve.inp",
         "Cannot open file 'outsolve.inp': No such file or directory: the time-domain results of <GRIPRE>G1.KTF are "
