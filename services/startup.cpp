@@ -97,12 +97,23 @@ std::string stripped(std::string_view line) {
 void echo_listing_errors(std::string_view program, std::string_view listing, int status) {
   // A script that runs the programs sees their terminal output only: the reason a run failed is
   // repeated there from the listing, the error lines among its last lines or else its last line.
-  // Without a listing the reason is on stderr already.
+  // An error line takes along the lines below it that are indented deeper: they name the file,
+  // the item or the value of the error. Without a listing the reason is on stderr already.
   const std::string file(trimmed(listing));
   if (file.empty()) return;
   std::FILE* f = std::fopen(file.c_str(), "r");
   if (f == nullptr) return;
-  std::vector<std::string> tail;
+  struct Line {
+    std::string text;          // without leading and trailing blanks
+    std::size_t indent = 0;    // leading blanks
+  };
+  std::vector<Line> tail;
+  auto keep = [&tail](const std::string& raw) {
+    if (trimmed_length(raw) == 0) return;
+    const std::size_t indent = std::min(raw.find_first_not_of(' '), raw.size());
+    tail.push_back({stripped(raw), indent});
+    if (tail.size() > 20) tail.erase(tail.begin());
+  };
   char buf[512];
   std::string line;
   while (std::fgets(buf, sizeof buf, f) != nullptr) {
@@ -110,23 +121,31 @@ void echo_listing_errors(std::string_view program, std::string_view listing, int
     if (line.back() != '\n') continue;
     line.pop_back();
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (trimmed_length(line) > 0) {
-      tail.push_back(stripped(line));
-      if (tail.size() > 20) tail.erase(tail.begin());
-    }
+    keep(line);
     line.clear();
   }
-  if (trimmed_length(line) > 0) tail.push_back(stripped(line));
+  keep(line);
   std::fclose(f);
-  std::vector<std::string> shown;
-  for (const std::string& l : tail)
-    if (l.find("ERROR") != std::string::npos || l.find("Error") != std::string::npos) shown.push_back(l);
+  auto is_error = [](const std::string& l) {
+    return l.find("ERROR") != std::string::npos || l.find("Error") != std::string::npos;
+  };
+  // each error line with its continuation lines; the last five of them are shown
+  std::vector<std::vector<std::string>> shown;
+  for (std::size_t k = 0; k < tail.size(); ++k) {
+    if (!is_error(tail[k].text)) continue;
+    std::vector<std::string> group = {"  " + tail[k].text};
+    const std::size_t base = tail[k].indent;
+    for (; k + 1 < tail.size() && tail[k + 1].indent > base && !is_error(tail[k + 1].text); ++k)
+      group.push_back("    " + tail[k + 1].text);
+    shown.push_back(std::move(group));
+  }
   if (shown.size() > 5) shown.erase(shown.begin(), shown.end() - 5);
-  if (shown.empty() && !tail.empty()) shown.push_back(tail.back());
+  if (shown.empty() && !tail.empty()) shown.push_back({"  " + tail.back().text});
   std::string text;
   for (char c : program) text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   text += ": the run failed (exit status " + std::to_string(status) + "); see " + file + "\n";
-  for (const std::string& l : shown) text += "  " + l + "\n";
+  for (const auto& group : shown)
+    for (const std::string& l : group) text += l + "\n";
   std::fflush(stdout);
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);

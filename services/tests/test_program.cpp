@@ -86,12 +86,21 @@ TEST_F(Programs, ProgramsNotYetAvailableEndWithStatusOne) {
     const char* program;
     const char* listing;  // for /INPUT=run (the snapshot program has a fixed name)
     const char* banner;
-    const char* line;     // the start of the listing's last line
+    const char* line;     // the start of the listing's error line
+    const char* more;     // the line below it that names the file and the reason, or none
   };
   const Case cases[] = {
-      {KELVO_FOURIER_PROGRAM, "run.LIS", "K E L V O _ F O U R I E R", "ERROR: The input file run.inp does not exist!!!"},
-      {KELVO_SNAPSHOTS_PROGRAM, "Kelvo_snapshots.lis", "K E L V O _ S N A P S H O T S", "ERROR: The input file run.inp does not exist!!!"},
-      {KELVO_STRU_PROGRAM, "run.LIS", "K E L V O _ S T R U", " ERROR: Unable to open rundata file"},
+      {KELVO_FOURIER_PROGRAM, "run.LIS", "K E L V O _ F O U R I E R", "ERROR: The input file run.inp does not exist!!!",
+       nullptr},
+      {KELVO_SNAPSHOTS_PROGRAM, "Kelvo_snapshots.lis", "K E L V O _ S N A P S H O T S",
+       "ERROR: The input file run.inp does not exist!!!", nullptr},
+      {KELVO_STRU_PROGRAM, "run.LIS", "K E L V O _ S T R U", " ERROR: Unable to open rundata file",
+       "        run.inp (the key /INPUT=run): No such file or directory"},
+  };
+  auto stripped = [](std::string l) {
+    l.erase(0, l.find_first_not_of(' '));
+    l.erase(l.find_last_not_of(' ') + 1);
+    return l;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
@@ -101,13 +110,17 @@ TEST_F(Programs, ProgramsNotYetAvailableEndWithStatusOne) {
     const auto listing = lines(dir_ / c.listing);
     ASSERT_GT(listing.size(), 20u);
     EXPECT_NE(listing[17].find(c.banner), std::string::npos) << listing[17];
-    EXPECT_EQ(listing.back().rfind(c.line, 0), 0u) << listing.back();
-    // stderr: the failure and the listing's last line, as a script's log shows it
+    const std::string& error = listing[listing.size() - (c.more != nullptr ? 2 : 1)];
+    EXPECT_EQ(error.rfind(c.line, 0), 0u) << error;
+    if (c.more != nullptr) {
+      EXPECT_EQ(listing.back(), c.more);
+    }
+    // stderr: the failure and the listing's error line with the line below it, as a script's
+    // log shows it
     std::string program = fs::path(c.program).filename().string();
-    std::string last = listing.back();
-    last.erase(0, last.find_first_not_of(' '));
-    last.erase(last.find_last_not_of(' ') + 1);
-    EXPECT_EQ(r.err, program + ": the run failed (exit status 1); see " + c.listing + "\n  " + last + "\n");
+    std::string shown = "  " + stripped(error) + "\n";
+    if (c.more != nullptr) shown += "    " + stripped(c.more) + "\n";
+    EXPECT_EQ(r.err, program + ": the run failed (exit status 1); see " + c.listing + "\n" + shown);
   }
 }
 

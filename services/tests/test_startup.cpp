@@ -156,6 +156,14 @@ TEST(FailedRun, RepeatsTheListingsErrorLinesOnStderr) {
        banner + "*** ERROR RETURN FROM GREC73\r\nmore\r\nError opening run.frc",
        "kelvo_solve: the run failed (exit status 1); see run.LIS\n  *** ERROR RETURN FROM GREC73\n"
        "  Error opening run.frc\n"},
+      // the lines below an error line, indented deeper, give its file and values: they go with it
+      {"error lines with their continuation lines",
+       banner + " ERROR: Error detected in inslv\n        MODE = 9 selects no motion of this body\n"
+                "        -1 (restrained body) or a forced mode from 1 to 6\n Listing closed\n"
+                " ERROR: Unable to open rundata file\n        run.inp (the key /INPUT=run): No such file\n",
+       "kelvo_solve: the run failed (exit status 1); see run.LIS\n  ERROR: Error detected in inslv\n"
+       "    MODE = 9 selects no motion of this body\n    -1 (restrained body) or a forced mode from 1 to 6\n"
+       "  ERROR: Unable to open rundata file\n    run.inp (the key /INPUT=run): No such file\n"},
       {"no listing", "", ""},
   };
   for (const C& c : cases) {
