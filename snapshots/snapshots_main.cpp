@@ -2,6 +2,7 @@
 // parameters from SNAPSHOT_DATA, an older plain list or the prompts, the time grid, the driver
 // and its final line.
 #include <cmath>
+#include <limits>
 #include <string>
 #include <tuple>
 
@@ -155,28 +156,38 @@ void read_batch_input(std::string_view input, SnapshotInput& in) {
   in.TSTART = in.TLAST = in.DELT = 0;
   in.NSTEP = 0;
   float key_len = 0, key_mas = 0;
-  // a key whose text is not a number is refused: its scale would silently be 1
-  auto key_scale = [](const char* key, float& value) {
+  // A key whose text is not a number gives no scale: it stands as NaN, which the namelist may
+  // replace; a scale that is still the key's is refused below (it would silently be 1).
+  auto key_scale = [](const char* key, float& value, bool& unreadable) {
     int status = 0;
     services::GetArgRealValue(key, value, status);
-    if (status == -1) {
-      line("ERROR: The key /" + std::string(key) + " is not a number: a scale must be a positive finite number");
-      STOP_PROGRAM(0);
-    }
-    if (status != 0) value = 1.0f;
+    unreadable = status == -1;
+    if (unreadable) value = std::numeric_limits<float>::quiet_NaN();
+    else if (status != 0) value = 1.0f;
     return status == 0;
   };
-  const bool len_key = key_scale("LENGTH_SCALE", key_len);
-  const bool mas_key = key_scale("MASS_SCALE", key_mas);
+  bool len_unreadable = false, mas_unreadable = false;
+  const bool len_key = key_scale("LENGTH_SCALE", key_len, len_unreadable);
+  const bool mas_key = key_scale("MASS_SCALE", key_mas, mas_unreadable);
   in.SC_LEN = key_len;
   in.SC_MAS = key_mas;
+  auto refuse_unreadable_keys = [&] {
+    for (const auto& [key, unreadable, value] :
+         {std::tuple{"LENGTH_SCALE", len_unreadable, in.SC_LEN}, std::tuple{"MASS_SCALE", mas_unreadable, in.SC_MAS}})
+      if (unreadable && std::isnan(value)) {
+        line("ERROR: The key /" + std::string(key) + " is not a number: a scale must be a positive finite number");
+        STOP_PROGRAM(0);
+      }
+  };
 
   const std::string file = fio::INQUIRE_UNIT(INPUT_UNIT).name;
   if (fio::read_namelist(INPUT_UNIT, snapshot_group(in)) != 0) {
     read_plain_list(in, key_len, key_mas);
+    refuse_unreadable_keys();
     in.SC_LEN_origin = "the key /LENGTH_SCALE";
     in.SC_MAS_origin = "the key /MASS_SCALE";
   } else {
+    refuse_unreadable_keys();
     in.SC_LEN_origin = "item SC_LEN of " + file + (len_key ? " or the key /LENGTH_SCALE" : "");
     in.SC_MAS_origin = "item SC_MAS of " + file + (mas_key ? " or the key /MASS_SCALE" : "");
     if (in.TSTART < 0 || in.TLAST < 0 || in.DELT < 0 || in.NSTEP < 0) {

@@ -86,6 +86,8 @@ TEST_F(DamagedInputs, EachFailsNamingTheItemOrTheFile) {
        {"ERROR: SC_MAS =  -2.00000000     (the key /MASS_SCALE)"}},
       {"the key LENGTH_SCALE not a number", head + " /\n", "/LENGTH_SCALE=abc", none,
        {"ERROR: The key /LENGTH_SCALE is not a number: a scale must be a positive finite number"}},
+      {"the key MASS_SCALE not a number, of a plain list", "run.inp\n 0.5\n", "/MASS_SCALE=xyz", none,
+       {"ERROR: The key /MASS_SCALE is not a number: a scale must be a positive finite number"}},
       {"NaN in the pressure record taken", head + " /\n", "", [] { damage_pressure(1.0f, "NaN"); },
        {"ERROR: A value of a snapshot is not a finite number",
         "Snapshot 2 at 1: the pressure of panel 3 in the record at 1 of press is nan"}},
@@ -121,6 +123,25 @@ TEST_F(DamagedInputs, EachFailsNamingTheItemOrTheFile) {
     EXPECT_FALSE(fs::exists("snapG1.KTF"));
     EXPECT_FALSE(fs::exists("snapG1.KTF.part"));
   }
+}
+
+// The items SC_LEN and SC_MAS of the namelist replace the scales of the keys: keys that are no
+// numbers do not matter then, and the file's scales stand.
+TEST_F(DamagedInputs, KeysTheNamelistReplacesAreNotLookedAt) {
+  SolverRun().write();
+  spit("snaps.inp", "&SNAPSHOT_DATA FILE = 'run.inp', TIME = 0.5, SC_LEN = 2.0, SC_MAS = 16.0 /\n");
+  const Run r = run_program("/INPUT=snaps /LENGTH_SCALE=abc /MASS_SCALE=xyz");
+  EXPECT_EQ(r.exit_status, 0) << tail(r.listing);
+  EXPECT_TRUE(ends_with_lines(r.listing, {"FINISHED: SUCCESS"})) << tail(r.listing);
+  EXPECT_FALSE(std::any_of(r.listing.begin(), r.listing.end(),
+                           [](const std::string& l) { return l.find("ERROR") != std::string::npos; }))
+      << text(r.listing);
+  // the scales of the file: gravity * SC_LEN and density * SC_MAS / SC_LEN^3 in WGLOBDEF
+  const auto glob = named(ktf_records("snapG1.KTF"), "WGLOBDEF");
+  ASSERT_EQ(glob.size(), 1u);
+  ASSERT_GE(glob[0].words.size(), 3u);
+  EXPECT_FLOAT_EQ(static_cast<float>(glob[0].words[1]), 9.81f * 2.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(glob[0].words[2]), 1.0f * 16.0f / 8.0f);
 }
 
 // A result file that cannot be written whole (here: the process's file-size limit, under which
