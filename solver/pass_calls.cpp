@@ -151,8 +151,9 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   const float t = runctl.t;
   // the dry-panel geometry step of a body-exact run with the pressure-geometry table: per dry
   // panel the flag of the wave's reach, the wave height there, the two pressures and the per-mode
-  // row of the acceleration matrix
-  const bool geometry = exact && items.GEOPRESS && ndry > 0;
+  // row of the acceleration matrix (a model without a dry part has no dry panels to load: the
+  // step then reads the table's header and loads nothing)
+  const bool geometry = exact && items.GEOPRESS;
   FArray<int, 1> reached(std::max(ndry, 1));
   FArray<float, 1> wave_height(std::max(ndry, 1));
   reached.fill(0);
@@ -309,7 +310,7 @@ void PRESSURE_TERMS_RESTART(input::KelvoInp& items, RunControl&) {
   if (p.nmot != nmot || p.npan != npan || static_cast<int>(p.phist_sym.extent(2)) != std::max(ncolloc, 1))
     p.allocate(nmot, npan, ncolloc);
   const std::string slam = given(items.FILE_SLAM) ? trimmed(items.FILE_SLAM) : std::string("0");
-  const bool geometry = items.GEOPRESS && ndry > 0;
+  const bool geometry = items.GEOPRESS;
   const FArray<float, 2>& dry_row = geometry ? m.dry_mode_panel : p.dry_row;
   AccelerationMatrixArgs accel{nmot,  npan,   nbody,      ndry,      solve_main_state.isym, g.body_panel_index,
                                g.body_point_index, m.mode_is_sym, g.body_area, g.body_nvec, m.ploc_acc,
