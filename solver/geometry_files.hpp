@@ -29,14 +29,6 @@ struct WrittenPanels {
 // The wet hull panels written: nbody, or nbody / 2 on a mirrored model.
 [[nodiscard]] int written_wet_panels(const panel_model::Grid& g);
 
-// Writes the slender-element model into the open _geoMorison file, lengths times L.
-using MorOutgeoHook = std::function<void(int unit, float L)>;
-
-struct GeometryFilesModule {
-  MorOutgeoHook mor_outgeo;  // a test's stand-in; empty: Mor_outgeo on morison_model
-};
-extern GeometryFilesModule geometry_files;  // a test starts with geometry_files = {}
-
 struct OutgeoArgs {
   int nmot = 6;
   std::string FILEPR;                       // 200 characters; the base of both names

@@ -228,9 +228,8 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
                   items.NSTEP_OUTPUT, runctl.t, items.TSTEP,      items.GRAV, items.DENSITY, items.DEPTH_GRN,
                   slam, items.GEOPRESS, items.INCLUDE_GREENWATER, p.pslam, p.aslam,
                   exact ? &wet : nullptr, &incident, 0,             nullptr, nullptr,     nullptr,
-                  [&] { get_slamming_main_call(items, runctl); },
-                  {},          &terms,            &accel, &forces,      &osc,
-                  &p.f};
+                  &items,      &runctl,           nullptr, &terms,      &accel, &forces,
+                  &osc,        &p.f};
   // the slamming dump of the pass (FILE_SLAM beginning "Dump"): the panel model with its dry
   // part, the input components, the motion histories and the body transformation
   const int nnodes = solve_main_state.node_count > 0 ? solve_main_state.node_count : g.nnode_wet;
@@ -247,34 +246,31 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
     a.dump_unit = input::inslv.slam_dump_unit;
     a.dump = &dump;
   }
+  // the dry-panel geometry step: the motions of the pass's level, the incident wave at the
+  // panels' reference points (the input components without a wave model)
+  std::vector<float> sd(nmot), sv(nmot), sa(nmot);
+  for (int k = 1; k <= nmot; ++k) sd[k - 1] = h.sdis(level, k), sv[k - 1] = h.svel(level, k), sa[k - 1] = h.sacc(level, k);
+  const DryPanelPassInputs dry_in{
+      nmot, nbody, ndry, t, items.TSTEP, items.SPEEDX,
+      DryPanelMotion{sd.data(), sv.data(), sa.data(), att.EUL.data(), att.EDOT.data()}, g.body_centroid,
+      centroid, p.normal, p.dryflag, p.drydepth,
+      [&](float x, float y, float z, float tt, float v[3], float acc[3]) {
+        if (w.model == 0) {
+          float eta = 0;
+          waves::iwave_lin_vel(x, y, z, tt, comps, eta, v[0], v[1], v[2]);
+          waves::iwave_lin_kin3(x, y, z, tt, comps, acc[0], acc[1], acc[2]);
+          return;
+        }
+        const waves::Point at = {x, y, z};
+        float eta = 0, vel[3], ac[3];
+        waves::iwave_kin(at, tt, w, eta, vel, ac);
+        for (int d = 0; d < 3; ++d) v[d] = vel[d], acc[d] = ac[d];
+      }};
+  DryPanelGeometryStep dry_step{dry_in, reached, wave_height};
   if (geometry) {
     forces.dry_p1 = &m.dry_val1;
     forces.dry_p2 = &m.dry_val2;
-    a.dry_panel_geometry = [&] {
-      std::vector<float> sd(nmot), sv(nmot), sa(nmot);
-      for (int k = 1; k <= nmot; ++k) sd[k - 1] = h.sdis(level, k), sv[k - 1] = h.svel(level, k), sa[k - 1] = h.sacc(level, k);
-      const DryPanelPassInputs in{
-          nmot, nbody, ndry, t, items.TSTEP, items.SPEEDX,
-          DryPanelMotion{sd.data(), sv.data(), sa.data(), att.EUL.data(), att.EDOT.data()}, g.body_centroid,
-          centroid, p.normal, p.dryflag, p.drydepth,
-          [&](float x, float y, float z, float tt, float v[3], float acc[3]) {
-            if (w.model == 0) {
-              float eta = 0;
-              waves::iwave_lin_vel(x, y, z, tt, comps, eta, v[0], v[1], v[2]);
-              waves::iwave_lin_kin3(x, y, z, tt, comps, acc[0], acc[1], acc[2]);
-              return;
-            }
-            const waves::Point at = {x, y, z};
-            float eta = 0, vel[3], ac[3];
-            waves::iwave_kin(at, tt, w, eta, vel, ac);
-            for (int d = 0; d < 3; ++d) v[d] = vel[d], acc[d] = ac[d];
-          }};
-      dry_panels_pass(in, m, geopress_state);
-      for (int n = 1; n <= ndry; ++n) {
-        reached(n) = m.dry_panel_rec(1, n) != 0.0f ? 1 : 0;
-        wave_height(n) = m.dry_val_hist(n, 5);
-      }
-    };
+    a.dry_geometry = &dry_step;
   }
   // The pass's bindings keep references to the base flow: it lives until the pressure step is done.
   FArray<float, 2> base_flow;
@@ -287,9 +283,7 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
         [&comps](float x, float y, float tt, float& eta, float v[3]) {
           waves::iwave_lin_vel(x, y, 0.0f, tt, comps, eta, v[0], v[1], v[2]);
         },
-        g.body_nvec, g.body_centroid, m.deck_press_work};
-    gin.mode_vel = &svel_now;
-    gin.mode_dis = &sdis_now;
+        g.body_nvec, g.body_centroid, m.deck_press_work, svel_now, sdis_now};
     bind_greenwater_pass(items, gin, greenwater_state, green);
     a.deck = &greenwater_state.deck;
     a.green = &green.model;

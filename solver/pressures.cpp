@@ -10,6 +10,7 @@
 #include "platform/stop.hpp"
 #include "solver/arrays_detail.hpp"
 #include "solver/solve_main.hpp"
+#include "solver/slam_step.hpp"
 #include "solver/solve_steps.hpp"
 
 namespace kelvo::solver {
@@ -275,29 +276,21 @@ void PRESSURES(PressuresArgs& a) {
     clear_slamming(a);
   } else {
     if (a.ILIN != 3) refuse_slamming(a.ILIN);
-    if (slam.rfind("Dump", 0) == 0) {
-      if (a.dump == nullptr || a.dump_unit == 0) stop_missing_stage("The slamming dump file torv2slam");
-      write_slam_dump(a.dump_unit, *a.dump);
-    }
+    // the input step opens the dump file torv2slam for every FILE_SLAM beginning "Dump"
+    if (slam.rfind("Dump", 0) == 0) write_slam_dump(a.dump_unit, *a.dump);
     if (slam == "DumpNoCalc") {
       clear_slamming(a);
     } else {
-      if (!a.slamming) stop_missing_stage("The slamming pressures (FILE_SLAM other than 0 and DumpNoCalc)");
       if (out) trace_line("Enter GET_SLAMMING...");
-      a.slamming();
+      get_slamming_main_call(*a.items, *a.runctl);
       if (out) trace_line("Exit GET_SLAMMING...");
     }
   }
 
-  if (a.ILIN != 0 && a.GEOPRESS) {
-    if (!a.dry_panel_geometry) stop_missing_stage("The dry-panel pressures (GEOPRESS)");
-    a.dry_panel_geometry();
-  }
+  if (a.ILIN != 0 && a.GEOPRESS) dry_panel_geometry_step(*a.dry_geometry);
   if (a.MODE < 1) incident_wave_records(*a.incident);
-  if (a.ILIN != 0 && a.INCLUDE_GREENWATER) {
-    if (a.green == nullptr) stop_missing_stage("Green water on deck (INCLUDE_GREENWATER)");
+  if (a.ILIN != 0 && a.INCLUDE_GREENWATER)
     (void)greenwater_step(*a.deck, *a.green, a.TSTEP, a.DEPTH_GRN, out, a.first_stage != 0);
-  }
 
   PRESSURE_TERMS(*a.terms);
   if (a.ILIN != 0) ACCELERATION_MATRIX(*a.accel);
@@ -308,19 +301,6 @@ void PRESSURES(PressuresArgs& a) {
   }
   if (slam == "0" || slam == "DumpNoCalc") clear_slamming(a);
   if (out) write_force_lines(*a.f, a.nmot, a.MODE, a.time, a.GRAV, a.DENSITY);
-}
-
-void check_pressure_options(const std::string& FILE_SLAM, int ILIN, bool INCLUDE_GREENWATER, bool have_slamming,
-                            bool have_greenwater) {
-  const std::string slam = trimmed(FILE_SLAM);
-  if (slam != "0") {
-    if (ILIN != 3) refuse_slamming(ILIN);
-    // the dump alone needs no slamming model
-    if (slam != "DumpNoCalc" && !have_slamming)
-      stop_missing_stage("The slamming pressures (FILE_SLAM other than 0 and DumpNoCalc)");
-  }
-  if (INCLUDE_GREENWATER && ILIN != 0 && !have_greenwater)
-    stop_missing_stage("Green water on deck (INCLUDE_GREENWATER)");
 }
 
 }  // namespace kelvo::solver

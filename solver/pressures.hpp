@@ -1,8 +1,8 @@
 #pragma once
 // Steps of the pressure assembly of a pass: the acceleration-matrix force and the integration
 // of the panel pressures into one generalised force vector per term, the force lines of
-// debug.log, the sub-cycling of the green-water flow on deck, and the stop when slamming or
-// green water is asked for without its model.
+// debug.log, the sub-cycling of the green-water flow on deck, and the refusal of slamming outside
+// a body-exact run.
 #include <functional>
 #include <string>
 
@@ -10,6 +10,7 @@
 #include "panel_model/wet_lists.hpp"
 #include "platform/farray.hpp"
 #include "solver/acceleration_matrix.hpp"
+#include "solver/greenwater_geopress.hpp"
 #include "solver/oscillation_force.hpp"
 #include "solver/pressure_terms.hpp"
 #include "solver/run_control.hpp"
@@ -63,12 +64,21 @@ struct GreenWaterDeck {
   FArray<float, 2> step_start[3];  // the current fields at the start of the time step
 };
 
-// The green-water model's own steps, reached through this seam.
+// The green-water model's own steps, as bind_greenwater_pass binds them to the deck of the run
+// (a test of the sub-stepping drives them with a scripted flow).
 struct GreenWaterModel {
   std::function<float()> edge_height;            // GREENWATER_BC: largest water height at the edges
   std::function<float(float dt)> flow;           // GREENWATER_FLOW: trial sub-step; largest stable length
   std::function<void()> effective_gravity;       // GREENWATER_GEFF
   std::function<void()> pressure;                // GREENWATER_PRESSURE
+  // f(name, bound) for every step of the model
+  template <class F>
+  void for_each_hook(F&& f) const {
+    f("edge_height", static_cast<bool>(edge_height));
+    f("flow", static_cast<bool>(flow));
+    f("effective_gravity", static_cast<bool>(effective_gravity));
+    f("pressure", static_cast<bool>(pressure));
+  }
 };
 
 // Advances the deck flow over tstep in sub-steps, halving the length after every rejected
@@ -110,14 +120,10 @@ struct IncidentRecordArgs {
 };
 void incident_wave_records(IncidentRecordArgs& a);
 
-// Slamming (FILE_SLAM other than "0") needs ILIN = 3, and the slamming model unless only the
-// dump is asked for ("DumpNoCalc"); green water in a nonlinear run needs the green-water model. Without them the run stops with the message on debug.log or
-// the listing.
-void check_pressure_options(const std::string& FILE_SLAM, int ILIN, bool INCLUDE_GREENWATER,
-                            bool have_slamming, bool have_greenwater);
-
-// The pressure step of a pass. The steps of other models come through the seams: an empty
-// seam that the options need stops the run, naming what is missing.
+// The pressure step of a pass: the wet test, the slamming pressures of the slamming step (the
+// dump alone with "DumpNoCalc"; slamming outside ILIN = 3 stops the run with its lines on
+// debug.log), the dry-panel geometry step, the incident-wave records, the green-water deck flow,
+// the pressure terms, the acceleration matrix and the force integration.
 struct PressuresArgs {
   int pass_flag = 2, ILIN = 0, MODE = 0, nmot = 6, npan = 0, step = 0, NSTEP_OUTPUT = 1;
   float time = 0, TSTEP = 0, GRAV = 9.81f, DENSITY = 1025.0f, DEPTH_GRN = 0;
@@ -129,10 +135,11 @@ struct PressuresArgs {
   IncidentRecordArgs* incident = nullptr;   // unless MODE >= 1
   int dump_unit = 0;
   SlamDumpArgs* dump = nullptr;             // FILE_SLAM beginning "Dump"
-  GreenWaterDeck* deck = nullptr;
+  GreenWaterDeck* deck = nullptr;           // green water in a nonlinear run
   GreenWaterModel* green = nullptr;
-  std::function<void()> slamming;           // GET_SLAMMING
-  std::function<void()> dry_panel_geometry;  // DRYPAN_IWAVE, get_pgeo, DRYPAN_PRESSURE
+  input::KelvoInp* items = nullptr;         // the run's items and control: the slamming step
+  RunControl* runctl = nullptr;
+  DryPanelGeometryStep* dry_geometry = nullptr;  // GEOPRESS in a nonlinear run
   PressureTermsArgs* terms = nullptr;
   AccelerationMatrixArgs* accel = nullptr;  // nonlinear runs
   ForceIntegrationArgs* forces = nullptr;

@@ -361,50 +361,5 @@ TEST(IncidentRecords, VelocityTurnedByTheYawOnlyWhenAsked) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Options without their model.
-
-struct OptionCase {
-  const char* slam;
-  int ilin;
-  bool greenwater;
-  int status;         // -1: accepted
-  const char* where;  // "debug" or "listing"
-  const char* text;
-};
-
-class PressureOptions : public InScratchDir {};
-
-TEST_F(PressureOptions, SlammingAndGreenWaterNeedTheirModels) {
-  const OptionCase cases[] = {
-      {"0", 0, false, -1, "", ""},
-      {"0   ", 3, false, -1, "", ""},
-      {"0", 0, true, -1, "", ""},  // green water is a body-exact option
-      {"slam", 0, false, 0, "debug", "ilin should be 3 if you want slamming."},
-      {"DumpNoCalc", 1, false, 0, "debug", "ilin =            1"},
-      {"DumpNoCalc", 3, false, -1, "", ""},  // the dump alone
-      {"slam", 3, false, 1, "listing", "ERROR: The slamming pressures (FILE_SLAM other than 0 and DumpNoCalc) is"},
-      {"Dump", 3, false, 1, "listing", "ERROR: The slamming pressures (FILE_SLAM other than 0 and DumpNoCalc) is"},
-      {"0", 3, true, 1, "listing", "ERROR: Green water on deck (INCLUDE_GREENWATER) is not available"},
-  };
-  int n = 0;
-  for (const auto& c : cases) {
-    ++n;
-    const std::string listing = "listing" + std::to_string(n), debug = "debug" + std::to_string(n);
-    const int status = run_with_listing(listing, [&] {
-      ASSERT_EQ(open_text(123, debug), 0);
-      check_pressure_options(c.slam, c.ilin, c.greenwater, false, false);
-    });
-    EXPECT_EQ(fio::CLOSE(123), 0);
-    EXPECT_EQ(status, c.status) << n;
-    if (c.status < 0) continue;
-    const std::string text = slurp(std::string(c.where) == "debug" ? debug : listing);
-    EXPECT_NE(text.find(c.text), std::string::npos) << n << ": " << text;
-    if (std::string(c.where) == "debug") {
-      EXPECT_NE(text.find("ERROR: Error detected in PRESSURES."), std::string::npos);
-    }
-  }
-}
-
 }  // namespace
 }  // namespace kelvo::solver::test

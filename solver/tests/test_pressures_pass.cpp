@@ -1,5 +1,6 @@
 // The pressure step of a pass: a box at rest, the trace and force lines of output steps, the
-// forced-oscillation line, and the slamming options with the dump file.
+// forced-oscillation line, the refusal of slamming outside a body-exact run and the dump file of
+// the dump alone (the slamming step itself runs in the whole slamming runs).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,7 +33,7 @@ struct Pass {
   FArray<float, 1> comp[5] = {FArray<float, 1>(1), FArray<float, 1>(1), FArray<float, 1>(1), FArray<float, 1>(1),
                               FArray<float, 1>(1)};
   PressureForces f;
-  int incident_calls = 0, slamming_calls = 0;
+  int incident_calls = 0;
 
   Pass() : panels(box(1.5, 0.5, 0.2, 0.1, 0.0, 2)), n(static_cast<int>(panels.size())) {
     for (auto* a : {&point, &colloc, &dryflag, &near}) a->resize(n);
@@ -107,8 +108,7 @@ struct Pass {
 
   PressuresArgs args(Parts& p, int ilin, int mode, int step, const char* slam) {
     PressuresArgs a{2, ilin, mode, kNmot, n, step, 5, 0.5f, 0.1f, 9.81f, 1025.0f, 0.0f, slam, false, false, pslam,
-                    aslam, nullptr, nullptr, 0, nullptr, nullptr, nullptr, {}, {}, nullptr, nullptr, nullptr,
-                    nullptr, nullptr};
+                    aslam};
     a.wet = &p.wet;
     a.incident = &p.incident;
     a.terms = &p.terms;
@@ -120,11 +120,6 @@ struct Pass {
     a.dump_unit = 77;
     p.terms.FILE_SLAM = slam;
     p.accel.FILE_SLAM = slam;
-    a.slamming = [this] {
-      ++slamming_calls;
-      pslam.fill(0.0f);
-      aslam.fill(0.0f);
-    };
     return a;
   }
 };
@@ -181,14 +176,12 @@ TEST_F(PressuresPass, SlammingOptionsAndTheDumpFile) {
     int ilin, pass_flag;
     int status;        // -1: the pass completes
     bool dump;         // the dump file gets records
-    int slam_calls;
   };
   const Case cases[] = {
-      {"slam", 0, 2, 0, false, 0},
-      {"DumpNoCalc", 3, 1, -1, true, 0},
-      {"DumpNoCalc", 3, 2, -1, true, 0},
-      {"Dump", 3, 2, -1, true, 1},
-      {"slam", 3, 2, -1, false, 1},
+      {"slam", 0, 2, 0, false},
+      {"DumpNoCalc", 1, 2, 0, false},
+      {"DumpNoCalc", 3, 1, -1, true},
+      {"DumpNoCalc", 3, 2, -1, true},
   };
   int k = 0;
   for (const auto& c : cases) {
@@ -209,10 +202,12 @@ TEST_F(PressuresPass, SlammingOptionsAndTheDumpFile) {
     (void)fio::CLOSE(123);
     (void)fio::CLOSE(77);
     EXPECT_EQ(status, c.status) << c.slam;
-    EXPECT_EQ(p.slamming_calls, c.slam_calls) << c.slam;
     const std::string bytes = slurp(dump), text = slurp(log);
     if (c.status == 0) {
-      EXPECT_NE(text.find("ilin should be 3 if you want slamming."), std::string::npos);
+      EXPECT_NE(text.find("ERROR: Error detected in PRESSURES."), std::string::npos) << text;
+      EXPECT_NE(text.find("ilin should be 3 if you want slamming."), std::string::npos) << text;
+      EXPECT_NE(text.find("ilin =            " + std::to_string(c.ilin)), std::string::npos) << text;
+      EXPECT_TRUE(bytes.empty()) << "no dump before the refusal";
       continue;
     }
     EXPECT_EQ(!bytes.empty(), c.dump) << c.slam;
@@ -222,10 +217,9 @@ TEST_F(PressuresPass, SlammingOptionsAndTheDumpFile) {
       std::memcpy(&first, bytes.data(), 4);
       EXPECT_EQ(first, c.pass_flag == 1 ? 20 : 4 + 12 * p.n) << c.slam;
     }
-    EXPECT_EQ(text.find("Enter GET_SLAMMING...") != std::string::npos, c.slam_calls > 0) << c.slam;
-    if (std::string(c.slam) == "DumpNoCalc") {
-      for (float x : p.pslam) EXPECT_EQ(x, 0.0f);
-    }
+    EXPECT_EQ(text.find("Enter GET_SLAMMING..."), std::string::npos) << "the dump alone calculates nothing";
+    for (float x : p.pslam) EXPECT_EQ(x, 0.0f);
+    for (float x : p.aslam) EXPECT_EQ(x, 0.0f);
   }
 }
 
