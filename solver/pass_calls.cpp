@@ -186,44 +186,15 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   // run, turned into the body frame by the yaw); a body-exact run leaves out the dry-part panels
   // that the dry-panel geometry step has loaded and, when the green water loads them, the deck
   // panels
-  IncidentRecordArgs incident{1, npan, exact && w.model == 0, exact ? h.sdis(level, 6) : 0.0f,
-                              [&](int i, float v[3], float& rate) {
-                                const int k = g.body_point_index(i);
-                                if (k < 1) return;
-                                if (w.model != 0) {
-                                  if (k > static_cast<int>(w.vel.extent(2))) return;
-                                  for (int d = 0; d < 3; ++d) v[d] = w.vel(d + 1, k);
-                                  rate = w.dphidt(k);
-                                  return;
-                                }
-                                float p0 = 0;
-                                const FArray<float, 2>& at = exact ? centroid : g.xct;
-                                const int c = exact ? i : k;
-                                waves::iwave_lin_dphidt(0, at(1, c), at(2, c), at(3, c), t, comps, p0, rate, v[0],
-                                                        v[1], v[2]);
-                              },
-                              {}, m.panel_vel_records};
-  if (exact && (geometry || items.INCLUDE_GREENWATER))
-    incident.skip = [&](int i) {
-      if (i <= nbody) return false;
-      if (geometry && reached(i - nbody) != 0) return true;  // the geometry step loads it
-      return items.INCLUDE_GREENWATER && p.normal(3, i) < -0.9f;
-    };
+  const IncidentWaveAtPanels wave_at{w, comps, t, exact, centroid, g.xct, g.body_point_index};
+  IncidentRecordArgs incident{1, npan, exact && w.model == 0, exact ? h.sdis(level, 6) : 0.0f, wave_at,
+                              m.panel_vel_records, nbody, exact && geometry ? &reached : nullptr,
+                              exact && items.INCLUDE_GREENWATER, &p.normal};
   // the wet test: the incident elevation at the current centroid (the input components without a
   // wave model, else the wave object's elevation at the panel's collocation point)
   const panel_model::WetLists& lists = exact ? run_wet_lists() : panel_model::wet_lists;
-  WetTestArgs wet{npan, isym, items.WET_PAN, selector + 1, centroid, g.body_centroid, lists.nearest_wet,
-                  p.phist_sym, p.phist_asym,
-                  [&](int i) {
-                    if (w.model == 0) {
-                      float eta = 0;
-                      waves::iwave_lin_eta(0, centroid(1, i), centroid(2, i), t, comps, eta);
-                      return eta;
-                    }
-                    const int k = g.body_point_index(i);
-                    return k >= 1 && k <= static_cast<int>(w.eta.extent(1)) ? w.eta(k) : 0.0f;
-                  },
-                  p.dryflag, p.drydepth};
+  WetTestArgs wet{npan,     isym,         items.WET_PAN, selector + 1, centroid, g.body_centroid, lists.nearest_wet,
+                  p.phist_sym, p.phist_asym, wave_at,     p.dryflag,    p.drydepth};
   PressuresArgs a{selector,    items.ILIN,     items.MODE,        nmot,  npan,         runctl.it,
                   items.NSTEP_OUTPUT, runctl.t, items.TSTEP,      items.GRAV, items.DENSITY, items.DEPTH_GRN,
                   slam, items.GEOPRESS, items.INCLUDE_GREENWATER, p.pslam, p.aslam,

@@ -211,9 +211,34 @@ int greenwater_step(GreenWaterDeck& deck, const GreenWaterModel& model, float ts
   return accepted;
 }
 
+float incident_elevation(const IncidentWaveAtPanels& s, int i) {
+  if (s.wave.model == 0) {
+    float eta = 0;
+    waves::iwave_lin_eta(0, s.centroid(1, i), s.centroid(2, i), s.t, s.comps, eta);
+    return eta;
+  }
+  const int k = s.point_index(i);
+  return k >= 1 && k <= static_cast<int>(s.wave.eta.extent(1)) ? s.wave.eta(k) : 0.0f;
+}
+
+void incident_kinematics(const IncidentWaveAtPanels& s, int i, float v[3], float& rate) {
+  const int k = s.point_index(i);
+  if (k < 1) return;
+  if (s.wave.model != 0) {
+    if (k > static_cast<int>(s.wave.vel.extent(2))) return;
+    for (int d = 0; d < 3; ++d) v[d] = s.wave.vel(d + 1, k);
+    rate = s.wave.dphidt(k);
+    return;
+  }
+  float p0 = 0;
+  const FArray<float, 2>& at = s.exact ? s.centroid : s.xct;
+  const int c = s.exact ? i : k;
+  waves::iwave_lin_dphidt(0, at(1, c), at(2, c), at(3, c), s.t, s.comps, p0, rate, v[0], v[1], v[2]);
+}
+
 void panel_wet_test(WetTestArgs& a) {
   for (int i = 1; i <= a.npan; ++i) {
-    float eta = a.elevation(i);
+    float eta = incident_elevation(a.wave, i);
     if (a.WET_PAN == 1) {
       const int k = a.nearest_wet(i);
       if (a.isym == 0)
@@ -234,12 +259,20 @@ void panel_wet_test(WetTestArgs& a) {
   }
 }
 
+namespace {
+bool left_out(const IncidentRecordArgs& a, int i) {
+  if (i <= a.nbody) return false;
+  if (a.reached != nullptr && (*a.reached)(i - a.nbody) != 0) return true;  // the geometry step loads it
+  return a.skip_deck && (*a.normal)(3, i) < -0.9f;
+}
+}  // namespace
+
 void incident_wave_records(IncidentRecordArgs& a) {
   const float c = std::cos(a.psi), s = std::sin(a.psi);
   for (int i = a.first; i <= a.last; ++i) {
-    if (a.skip && a.skip(i)) continue;
+    if (left_out(a, i)) continue;
     float v[3] = {0, 0, 0}, rate = 0;
-    a.kinematics(i, v, rate);
+    incident_kinematics(a.wave, i, v, rate);
     if (a.rotate) {
       const float u = v[0];
       v[0] = u * c + v[1] * s;

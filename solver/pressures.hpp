@@ -15,6 +15,8 @@
 #include "solver/pressure_terms.hpp"
 #include "solver/run_control.hpp"
 #include "solver/slam_dump.hpp"
+#include "waves/iwave.hpp"
+#include "waves/lin_kernels.hpp"
 
 namespace kelvo::solver {
 
@@ -90,6 +92,24 @@ struct GreenWaterModel {
 int greenwater_step(GreenWaterDeck& deck, const GreenWaterModel& model, float tstep, float depth_grn,
                     bool output_step, bool first_pass = true);
 
+// The incident wave at the panels of the pressure step: the wave object's sampling at the panel's
+// collocation point, or without a wave model (model 0) the sum of the input components, in a
+// body-exact run at the current centroid of the panel, else at its collocation point.
+struct IncidentWaveAtPanels {
+  const waves::IWave& wave;
+  const waves::lin_components& comps;
+  float t = 0;
+  bool exact = false;
+  const FArray<float, 2>& centroid;     // (3, npan) current position (body-exact run)
+  const FArray<float, 2>& xct;          // (3, collocation points)
+  const FArray<int, 1>& point_index;    // (npan) collocation point of panel i
+};
+// The incident elevation at panel i (0 where the wave object samples no point of the panel).
+[[nodiscard]] float incident_elevation(const IncidentWaveAtPanels& s, int i);
+// The particle velocity and the potential rate at panel i (left as given where the wave object
+// samples no point of the panel).
+void incident_kinematics(const IncidentWaveAtPanels& s, int i, float v[3], float& rate);
+
 // Wet test of the panels (nonlinear runs): panel i is wet when the z of its current centroid is
 // below the local elevation, which is the incident elevation of the panel plus, with WET_PAN = 1,
 // the memory-flow pressure of the nearest wet panel's collocation point (on a half model the
@@ -101,22 +121,27 @@ struct WetTestArgs {
   const FArray<int, 1>& nearest_wet;       // (npan) collocation point of the nearest wet panel
   const FArray<float, 2>& phist_sym;       // (3, colloc)
   const FArray<float, 2>& phist_asym;
-  std::function<float(int i)> elevation;   // incident elevation at panel i
+  const IncidentWaveAtPanels& wave;
   FArray<int, 1>& dryflag;                 // (npan) out: 0 wet, 1 dry
   FArray<float, 1>& drydepth;              // (npan) out: depth below the elevation, or the elevation
 };
 void panel_wet_test(WetTestArgs& a);
 
-// The incident-wave record (term 6) of the panels: the particle velocity and the potential
-// rate at panel i from the seam; with the calm-water component sums in a nonlinear run the
-// horizontal velocity is turned into the body frame by the yaw psi. skip(i) leaves a panel out.
+// The incident-wave record (term 6) of the panels first..last: the particle velocity and the
+// potential rate at the panel; with the calm-water component sums in a nonlinear run the
+// horizontal velocity is turned into the body frame by the yaw psi. Dry-part panels (beyond
+// nbody) are left out when the dry-panel geometry step has reached them (reached, indexed by the
+// dry panel) and, with skip_deck, when they face down (deck panels, loaded by the green water).
 struct IncidentRecordArgs {
   int first = 1, last = 0;
   bool rotate = false;
   float psi = 0;
-  std::function<void(int i, float v[3], float& rate)> kinematics;
-  std::function<bool(int i)> skip;         // may be empty
+  const IncidentWaveAtPanels& wave;
   FArray<float, 3>& pterm;
+  int nbody = 0;
+  const FArray<int, 1>* reached = nullptr;  // (dry panels); nullptr: no geometry step
+  bool skip_deck = false;
+  const FArray<float, 2>* normal = nullptr;  // (3, npan) with skip_deck
 };
 void incident_wave_records(IncidentRecordArgs& a);
 
