@@ -3,7 +3,6 @@
 // writes, its four corners, its collocation point, its normal into the body and its area, in
 // full-scale units (<FILEPR>_geo); and, with the slender-element model, that model beside it
 // (<FILEPR>_geoMorison).
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>

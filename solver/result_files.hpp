@@ -3,7 +3,6 @@
 // of the set-up program, the series, point and pressure files, the prescribed-motion files),
 // writes the header of every new file, continues the continued files on a restart and keeps
 // every unit in RESULT_UNITS, where the writers of the output steps find it (0: not written).
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>

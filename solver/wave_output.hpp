@@ -9,7 +9,6 @@
 //   panel_pressure_step  the panel-pressure file (FILEPR) of the step;
 //   open_animation_output  the viewer file with its geometry, or the text animation files and
 //                        the rigid-motion transformation file (FILEWP already ends in ".vtf").
-#include <functional>
 #include <string>
 #include <string_view>
 
