@@ -188,7 +188,7 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   // panels
   const IncidentWaveAtPanels wave_at{w, comps, t, exact, centroid, g.xct, g.body_point_index};
   IncidentRecordArgs incident{1, npan, exact && w.model == 0, exact ? h.sdis(level, 6) : 0.0f, wave_at,
-                              m.panel_vel_records, nbody, exact && geometry ? &reached : nullptr,
+                              m.panel_vel_records, nbody, geometry ? &reached : nullptr,
                               exact && items.INCLUDE_GREENWATER, &p.normal};
   // the wet test: the incident elevation at the current centroid (the input components without a
   // wave model, else the wave object's elevation at the panel's collocation point)
