@@ -12,7 +12,6 @@
 
 namespace kelvo::solver {
 
-GeometryFilesModule geometry_files;
 
 int written_wet_panels(const panel_model::Grid& g) { return g.isym == 1 ? g.nbody / 2 : g.nbody; }
 
@@ -75,10 +74,7 @@ void OUTGEO(const OutgeoArgs& a) {
     const std::string mor = checked_name(base, "_geoMorison", "Name of _geoMorison file is too long");
     const int u = GET_FREE_UNIT();
     open_formatted_or_stop(u, mor, "REPLACE");
-    if (geometry_files.mor_outgeo)
-      geometry_files.mor_outgeo(u, L);
-    else
-      Mor_outgeo(morison_model, u, L);
+    Mor_outgeo(morison_model, u, L);
     if (fio::CLOSE(u) != 0) stop_after_file_write_failure();
   }
   trace_line("Exit OUTGEO...");

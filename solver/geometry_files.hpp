@@ -3,7 +3,6 @@
 // writes, its four corners, its collocation point, its normal into the body and its area, in
 // full-scale units (<FILEPR>_geo); and, with the slender-element model, that model beside it
 // (<FILEPR>_geoMorison).
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,14 +27,6 @@ struct WrittenPanels {
 [[nodiscard]] WrittenPanels written_panels(const panel_model::Grid& g, int ndry);
 // The wet hull panels written: nbody, or nbody / 2 on a mirrored model.
 [[nodiscard]] int written_wet_panels(const panel_model::Grid& g);
-
-// Writes the slender-element model into the open _geoMorison file, lengths times L.
-using MorOutgeoHook = std::function<void(int unit, float L)>;
-
-struct GeometryFilesModule {
-  MorOutgeoHook mor_outgeo;  // a test's stand-in; empty: Mor_outgeo on morison_model
-};
-extern GeometryFilesModule geometry_files;  // a test starts with geometry_files = {}
 
 struct OutgeoArgs {
   int nmot = 6;

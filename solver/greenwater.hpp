@@ -188,6 +188,9 @@ void GREENWATER_PRESSURE(GreenWaterModule& m, int panel_offset, float X_GRN, con
 // PRELIM's deck set-up on the run's panel model and items (X_GRN, DX_GRN and the pressure points
 // are overwritten); the offsets of the random choice start at +1.
 void set_greenwater_panel_main_call(input::KelvoInp& items, RunControl& runctl);
+// The pressure and water height of the deck cell of deck pressure point k; a run without the
+// green-water model has no water on deck: both 0.
+void greenwater_deck_point(int k, float& pressure, float& height);
 
 // What the deck flow of one pass reads of the run, gathered at the pass's time level, and the
 // steps of the pressure step bound to the module: the edge condition (returning hmax_grn), the
@@ -215,10 +218,10 @@ struct GreenwaterPassInputs {
   const FArray<float, 2>& panel_normal;  // (>= 3, panels)
   const FArray<float, 2>& xcte;          // (3, panels)
   FArray<float, 1>& pgrn_pan;            // (panels)
-  // WET_PAN other than 0: the mode factors of the local-flow fields, the mode velocities and
-  // displacements as the panel model follows them (nmot each)
-  const FArray<float, 1>* mode_vel = nullptr;
-  const FArray<float, 1>* mode_dis = nullptr;
+  // the mode factors of the local-flow fields (read with WET_PAN other than 0): the mode
+  // velocities and displacements as the panel model follows them (nmot each)
+  const FArray<float, 1>& mode_vel;
+  const FArray<float, 1>& mode_dis;
 };
 // The base-flow velocity (x, y) of every point as one (2, points) table.
 [[nodiscard]] FArray<float, 2> greenwater_base_flow(const FArray<float, 1>& bvx, const FArray<float, 1>& bvy);

@@ -7,8 +7,6 @@
 #include "solver/arrays.hpp"
 #include "solver/greenwater.hpp"
 #include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
-#include "solver/wave_output.hpp"
 
 namespace kelvo::solver {
 
@@ -30,13 +28,21 @@ void set_greenwater_panel_main_call(input::KelvoInp& items, RunControl&) {
                         .rotate_first = t.rotate_first};
   SET_GREENWATER_PANEL(a, greenwater_state);
   greenwater_state.deck.offset_sign = 1;
-  // the deck-pressure file shows the cell each point was snapped to
-  wave_output.deck_cell = [](int k, float& pressure, float& height) {
-    GreenWaterModule& d = greenwater_state;
-    const int ix = d.ipress_grn(k, 1), iy = d.ipress_grn(k, 2);
-    pressure = d.p_grn()(ix, iy);
-    height = d.h_grn()(ix, iy);
+}
+
+void greenwater_deck_point(int k, float& pressure, float& height) {
+  GreenWaterModule& d = greenwater_state;
+  pressure = height = 0.0f;
+  if (k < 1 || k > d.ipress_grn.ubound(1)) return;
+  // the cell the set-up snapped the point to; none without the deck set-up
+  const int ix = d.ipress_grn(k, 1), iy = d.ipress_grn(k, 2);
+  const FArray<float, 2>& p = d.p_grn();
+  const FArray<float, 2>& h = d.h_grn();
+  auto inside = [ix, iy](const FArray<float, 2>& f) {
+    return !f.empty() && ix >= f.lbound(1) && ix <= f.ubound(1) && iy >= f.lbound(2) && iy <= f.ubound(2);
   };
+  if (inside(p)) pressure = p(ix, iy);
+  if (inside(h)) height = h(ix, iy);
 }
 
 FArray<float, 2> greenwater_base_flow(const FArray<float, 1>& bvx, const FArray<float, 1>& bvy) {
@@ -72,10 +78,8 @@ void bind_greenwater_pass(const input::KelvoInp& items, const GreenwaterPassInpu
         for (int r = 0; r < 3; ++r) d[r] = q >= 1 ? panel_model::kinematics.dxct(r + 1, k, q) : 0.0f;
       }});
   if (items.WET_PAN != 0) {
-    if (in.mode_vel == nullptr || in.mode_dis == nullptr)
-      stop_missing_stage("The mode factors of the deck-edge disturbance (WET_PAN other than 0)");
-    const FArray<float, 1>* mv = in.mode_vel;
-    const FArray<float, 1>* md = in.mode_dis;
+    const FArray<float, 1>* mv = &in.mode_vel;
+    const FArray<float, 1>* md = &in.mode_dis;
     // zs, za: elevation; vs, va: velocity of the symmetric and antisymmetric problem at level E;
     // w: the steady frame velocity; s, an: the local-flow velocities of the symmetric and of the
     // antisymmetric modes times their velocities and displacements

@@ -107,4 +107,13 @@ void dry_panels_pass(const DryPanelPassInputs& in, SolverArraysModule& m, Geopre
     for (int w = 1; w <= 4; ++w) m.panel_vel_records(w, in.offset + i, 8) = out(w, in.offset + i);
 }
 
+void dry_panel_geometry_step(DryPanelGeometryStep& s) {
+  SolverArraysModule& m = arrays;
+  dry_panels_pass(s.in, m, geopress_state);
+  for (int n = 1; n <= s.in.npan_dry; ++n) {
+    s.reached(n) = m.dry_panel_rec(1, n) != 0.0f ? 1 : 0;
+    s.wave_height(n) = m.dry_val_hist(n, 5);
+  }
+}
+
 }  // namespace kelvo::solver

@@ -152,6 +152,16 @@ struct DryPanelPassInputs {
 // panel_vel_records.
 void dry_panels_pass(const DryPanelPassInputs& in, SolverArraysModule& m, GeopressModule& g);
 
+// The dry-panel geometry step of the pressure step: dry_panels_pass on the run's arrays and table,
+// then per dry panel the flag of the wave's reach (1 when its record carries kinematics) and the
+// wave height of the pass, which the pressure terms read.
+struct DryPanelGeometryStep {
+  const DryPanelPassInputs& in;
+  FArray<int, 1>& reached;        // (npan_dry)
+  FArray<float, 1>& wave_height;  // (npan_dry)
+};
+void dry_panel_geometry_step(DryPanelGeometryStep& s);
+
 // PRELIM's read of the table: FILE_GEOPRESS opened read-only and unformatted on a free unit that
 // stays open for the run, then get_geo with MEM_GEOPRESS and the run's dry-panel count.
 void get_geo_main_call(input::KelvoInp& items, RunControl& runctl);

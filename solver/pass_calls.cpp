@@ -151,8 +151,9 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   const float t = runctl.t;
   // the dry-panel geometry step of a body-exact run with the pressure-geometry table: per dry
   // panel the flag of the wave's reach, the wave height there, the two pressures and the per-mode
-  // row of the acceleration matrix
-  const bool geometry = exact && items.GEOPRESS && ndry > 0;
+  // row of the acceleration matrix (a model without a dry part has no dry panels to load: the
+  // step then reads the table's header and loads nothing)
+  const bool geometry = exact && items.GEOPRESS;
   FArray<int, 1> reached(std::max(ndry, 1));
   FArray<float, 1> wave_height(std::max(ndry, 1));
   reached.fill(0);
@@ -185,51 +186,21 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   // run, turned into the body frame by the yaw); a body-exact run leaves out the dry-part panels
   // that the dry-panel geometry step has loaded and, when the green water loads them, the deck
   // panels
-  IncidentRecordArgs incident{1, npan, exact && w.model == 0, exact ? h.sdis(level, 6) : 0.0f,
-                              [&](int i, float v[3], float& rate) {
-                                const int k = g.body_point_index(i);
-                                if (k < 1) return;
-                                if (w.model != 0) {
-                                  if (k > static_cast<int>(w.vel.extent(2))) return;
-                                  for (int d = 0; d < 3; ++d) v[d] = w.vel(d + 1, k);
-                                  rate = w.dphidt(k);
-                                  return;
-                                }
-                                float p0 = 0;
-                                const FArray<float, 2>& at = exact ? centroid : g.xct;
-                                const int c = exact ? i : k;
-                                waves::iwave_lin_dphidt(0, at(1, c), at(2, c), at(3, c), t, comps, p0, rate, v[0],
-                                                        v[1], v[2]);
-                              },
-                              {}, m.panel_vel_records};
-  if (exact && (geometry || items.INCLUDE_GREENWATER))
-    incident.skip = [&](int i) {
-      if (i <= nbody) return false;
-      if (geometry && reached(i - nbody) != 0) return true;  // the geometry step loads it
-      return items.INCLUDE_GREENWATER && p.normal(3, i) < -0.9f;
-    };
+  const IncidentWaveAtPanels wave_at{w, comps, t, exact, centroid, g.xct, g.body_point_index};
+  IncidentRecordArgs incident{1, npan, exact && w.model == 0, exact ? h.sdis(level, 6) : 0.0f, wave_at,
+                              m.panel_vel_records, nbody, geometry ? &reached : nullptr,
+                              exact && items.INCLUDE_GREENWATER, &p.normal};
   // the wet test: the incident elevation at the current centroid (the input components without a
   // wave model, else the wave object's elevation at the panel's collocation point)
   const panel_model::WetLists& lists = exact ? run_wet_lists() : panel_model::wet_lists;
-  WetTestArgs wet{npan, isym, items.WET_PAN, selector + 1, centroid, g.body_centroid, lists.nearest_wet,
-                  p.phist_sym, p.phist_asym,
-                  [&](int i) {
-                    if (w.model == 0) {
-                      float eta = 0;
-                      waves::iwave_lin_eta(0, centroid(1, i), centroid(2, i), t, comps, eta);
-                      return eta;
-                    }
-                    const int k = g.body_point_index(i);
-                    return k >= 1 && k <= static_cast<int>(w.eta.extent(1)) ? w.eta(k) : 0.0f;
-                  },
-                  p.dryflag, p.drydepth};
+  WetTestArgs wet{npan,     isym,         items.WET_PAN, selector + 1, centroid, g.body_centroid, lists.nearest_wet,
+                  p.phist_sym, p.phist_asym, wave_at,     p.dryflag,    p.drydepth};
   PressuresArgs a{selector,    items.ILIN,     items.MODE,        nmot,  npan,         runctl.it,
                   items.NSTEP_OUTPUT, runctl.t, items.TSTEP,      items.GRAV, items.DENSITY, items.DEPTH_GRN,
                   slam, items.GEOPRESS, items.INCLUDE_GREENWATER, p.pslam, p.aslam,
                   exact ? &wet : nullptr, &incident, 0,             nullptr, nullptr,     nullptr,
-                  [&] { get_slamming_main_call(items, runctl); },
-                  {},          &terms,            &accel, &forces,      &osc,
-                  &p.f};
+                  &items,      &runctl,           nullptr, &terms,      &accel, &forces,
+                  &osc,        &p.f};
   // the slamming dump of the pass (FILE_SLAM beginning "Dump"): the panel model with its dry
   // part, the input components, the motion histories and the body transformation
   const int nnodes = solve_main_state.node_count > 0 ? solve_main_state.node_count : g.nnode_wet;
@@ -246,34 +217,31 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
     a.dump_unit = input::inslv.slam_dump_unit;
     a.dump = &dump;
   }
+  // the dry-panel geometry step: the motions of the pass's level, the incident wave at the
+  // panels' reference points (the input components without a wave model)
+  std::vector<float> sd(nmot), sv(nmot), sa(nmot);
+  for (int k = 1; k <= nmot; ++k) sd[k - 1] = h.sdis(level, k), sv[k - 1] = h.svel(level, k), sa[k - 1] = h.sacc(level, k);
+  const DryPanelPassInputs dry_in{
+      nmot, nbody, ndry, t, items.TSTEP, items.SPEEDX,
+      DryPanelMotion{sd.data(), sv.data(), sa.data(), att.EUL.data(), att.EDOT.data()}, g.body_centroid,
+      centroid, p.normal, p.dryflag, p.drydepth,
+      [&](float x, float y, float z, float tt, float v[3], float acc[3]) {
+        if (w.model == 0) {
+          float eta = 0;
+          waves::iwave_lin_vel(x, y, z, tt, comps, eta, v[0], v[1], v[2]);
+          waves::iwave_lin_kin3(x, y, z, tt, comps, acc[0], acc[1], acc[2]);
+          return;
+        }
+        const waves::Point at = {x, y, z};
+        float eta = 0, vel[3], ac[3];
+        waves::iwave_kin(at, tt, w, eta, vel, ac);
+        for (int d = 0; d < 3; ++d) v[d] = vel[d], acc[d] = ac[d];
+      }};
+  DryPanelGeometryStep dry_step{dry_in, reached, wave_height};
   if (geometry) {
     forces.dry_p1 = &m.dry_val1;
     forces.dry_p2 = &m.dry_val2;
-    a.dry_panel_geometry = [&] {
-      std::vector<float> sd(nmot), sv(nmot), sa(nmot);
-      for (int k = 1; k <= nmot; ++k) sd[k - 1] = h.sdis(level, k), sv[k - 1] = h.svel(level, k), sa[k - 1] = h.sacc(level, k);
-      const DryPanelPassInputs in{
-          nmot, nbody, ndry, t, items.TSTEP, items.SPEEDX,
-          DryPanelMotion{sd.data(), sv.data(), sa.data(), att.EUL.data(), att.EDOT.data()}, g.body_centroid,
-          centroid, p.normal, p.dryflag, p.drydepth,
-          [&](float x, float y, float z, float tt, float v[3], float acc[3]) {
-            if (w.model == 0) {
-              float eta = 0;
-              waves::iwave_lin_vel(x, y, z, tt, comps, eta, v[0], v[1], v[2]);
-              waves::iwave_lin_kin3(x, y, z, tt, comps, acc[0], acc[1], acc[2]);
-              return;
-            }
-            const waves::Point at = {x, y, z};
-            float eta = 0, vel[3], ac[3];
-            waves::iwave_kin(at, tt, w, eta, vel, ac);
-            for (int d = 0; d < 3; ++d) v[d] = vel[d], acc[d] = ac[d];
-          }};
-      dry_panels_pass(in, m, geopress_state);
-      for (int n = 1; n <= ndry; ++n) {
-        reached(n) = m.dry_panel_rec(1, n) != 0.0f ? 1 : 0;
-        wave_height(n) = m.dry_val_hist(n, 5);
-      }
-    };
+    a.dry_geometry = &dry_step;
   }
   // The pass's bindings keep references to the base flow: it lives until the pressure step is done.
   FArray<float, 2> base_flow;
@@ -286,9 +254,7 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
         [&comps](float x, float y, float tt, float& eta, float v[3]) {
           waves::iwave_lin_vel(x, y, 0.0f, tt, comps, eta, v[0], v[1], v[2]);
         },
-        g.body_nvec, g.body_centroid, m.deck_press_work};
-    gin.mode_vel = &svel_now;
-    gin.mode_dis = &sdis_now;
+        g.body_nvec, g.body_centroid, m.deck_press_work, svel_now, sdis_now};
     bind_greenwater_pass(items, gin, greenwater_state, green);
     a.deck = &greenwater_state.deck;
     a.green = &green.model;
@@ -309,7 +275,7 @@ void PRESSURE_TERMS_RESTART(input::KelvoInp& items, RunControl&) {
   if (p.nmot != nmot || p.npan != npan || static_cast<int>(p.phist_sym.extent(2)) != std::max(ncolloc, 1))
     p.allocate(nmot, npan, ncolloc);
   const std::string slam = given(items.FILE_SLAM) ? trimmed(items.FILE_SLAM) : std::string("0");
-  const bool geometry = items.GEOPRESS && ndry > 0;
+  const bool geometry = items.GEOPRESS;
   const FArray<float, 2>& dry_row = geometry ? m.dry_mode_panel : p.dry_row;
   AccelerationMatrixArgs accel{nmot,  npan,   nbody,      ndry,      solve_main_state.isym, g.body_panel_index,
                                g.body_point_index, m.mode_is_sym, g.body_area, g.body_nvec, m.ploc_acc,

@@ -10,6 +10,7 @@
 #include "platform/stop.hpp"
 #include "solver/arrays_detail.hpp"
 #include "solver/solve_main.hpp"
+#include "solver/slam_step.hpp"
 #include "solver/solve_steps.hpp"
 
 namespace kelvo::solver {
@@ -210,9 +211,34 @@ int greenwater_step(GreenWaterDeck& deck, const GreenWaterModel& model, float ts
   return accepted;
 }
 
+float incident_elevation(const IncidentWaveAtPanels& s, int i) {
+  if (s.wave.model == 0) {
+    float eta = 0;
+    waves::iwave_lin_eta(0, s.centroid(1, i), s.centroid(2, i), s.t, s.comps, eta);
+    return eta;
+  }
+  const int k = s.point_index(i);
+  return k >= 1 && k <= static_cast<int>(s.wave.eta.extent(1)) ? s.wave.eta(k) : 0.0f;
+}
+
+void incident_kinematics(const IncidentWaveAtPanels& s, int i, float v[3], float& rate) {
+  const int k = s.point_index(i);
+  if (k < 1) return;
+  if (s.wave.model != 0) {
+    if (k > static_cast<int>(s.wave.vel.extent(2))) return;
+    for (int d = 0; d < 3; ++d) v[d] = s.wave.vel(d + 1, k);
+    rate = s.wave.dphidt(k);
+    return;
+  }
+  float p0 = 0;
+  const FArray<float, 2>& at = s.exact ? s.centroid : s.xct;
+  const int c = s.exact ? i : k;
+  waves::iwave_lin_dphidt(0, at(1, c), at(2, c), at(3, c), s.t, s.comps, p0, rate, v[0], v[1], v[2]);
+}
+
 void panel_wet_test(WetTestArgs& a) {
   for (int i = 1; i <= a.npan; ++i) {
-    float eta = a.elevation(i);
+    float eta = incident_elevation(a.wave, i);
     if (a.WET_PAN == 1) {
       const int k = a.nearest_wet(i);
       if (a.isym == 0)
@@ -233,12 +259,20 @@ void panel_wet_test(WetTestArgs& a) {
   }
 }
 
+namespace {
+bool left_out(const IncidentRecordArgs& a, int i) {
+  if (i <= a.nbody) return false;
+  if (a.reached != nullptr && (*a.reached)(i - a.nbody) != 0) return true;  // the geometry step loads it
+  return a.skip_deck && (*a.normal)(3, i) < -0.9f;
+}
+}  // namespace
+
 void incident_wave_records(IncidentRecordArgs& a) {
   const float c = std::cos(a.psi), s = std::sin(a.psi);
   for (int i = a.first; i <= a.last; ++i) {
-    if (a.skip && a.skip(i)) continue;
+    if (left_out(a, i)) continue;
     float v[3] = {0, 0, 0}, rate = 0;
-    a.kinematics(i, v, rate);
+    incident_kinematics(a.wave, i, v, rate);
     if (a.rotate) {
       const float u = v[0];
       v[0] = u * c + v[1] * s;
@@ -275,29 +309,21 @@ void PRESSURES(PressuresArgs& a) {
     clear_slamming(a);
   } else {
     if (a.ILIN != 3) refuse_slamming(a.ILIN);
-    if (slam.rfind("Dump", 0) == 0) {
-      if (a.dump == nullptr || a.dump_unit == 0) stop_missing_stage("The slamming dump file torv2slam");
-      write_slam_dump(a.dump_unit, *a.dump);
-    }
+    // the input step opens the dump file torv2slam for every FILE_SLAM beginning "Dump"
+    if (slam.rfind("Dump", 0) == 0) write_slam_dump(a.dump_unit, *a.dump);
     if (slam == "DumpNoCalc") {
       clear_slamming(a);
     } else {
-      if (!a.slamming) stop_missing_stage("The slamming pressures (FILE_SLAM other than 0 and DumpNoCalc)");
       if (out) trace_line("Enter GET_SLAMMING...");
-      a.slamming();
+      get_slamming_main_call(*a.items, *a.runctl);
       if (out) trace_line("Exit GET_SLAMMING...");
     }
   }
 
-  if (a.ILIN != 0 && a.GEOPRESS) {
-    if (!a.dry_panel_geometry) stop_missing_stage("The dry-panel pressures (GEOPRESS)");
-    a.dry_panel_geometry();
-  }
+  if (a.ILIN != 0 && a.GEOPRESS) dry_panel_geometry_step(*a.dry_geometry);
   if (a.MODE < 1) incident_wave_records(*a.incident);
-  if (a.ILIN != 0 && a.INCLUDE_GREENWATER) {
-    if (a.green == nullptr) stop_missing_stage("Green water on deck (INCLUDE_GREENWATER)");
+  if (a.ILIN != 0 && a.INCLUDE_GREENWATER)
     (void)greenwater_step(*a.deck, *a.green, a.TSTEP, a.DEPTH_GRN, out, a.first_stage != 0);
-  }
 
   PRESSURE_TERMS(*a.terms);
   if (a.ILIN != 0) ACCELERATION_MATRIX(*a.accel);
@@ -308,19 +334,6 @@ void PRESSURES(PressuresArgs& a) {
   }
   if (slam == "0" || slam == "DumpNoCalc") clear_slamming(a);
   if (out) write_force_lines(*a.f, a.nmot, a.MODE, a.time, a.GRAV, a.DENSITY);
-}
-
-void check_pressure_options(const std::string& FILE_SLAM, int ILIN, bool INCLUDE_GREENWATER, bool have_slamming,
-                            bool have_greenwater) {
-  const std::string slam = trimmed(FILE_SLAM);
-  if (slam != "0") {
-    if (ILIN != 3) refuse_slamming(ILIN);
-    // the dump alone needs no slamming model
-    if (slam != "DumpNoCalc" && !have_slamming)
-      stop_missing_stage("The slamming pressures (FILE_SLAM other than 0 and DumpNoCalc)");
-  }
-  if (INCLUDE_GREENWATER && ILIN != 0 && !have_greenwater)
-    stop_missing_stage("Green water on deck (INCLUDE_GREENWATER)");
 }
 
 }  // namespace kelvo::solver

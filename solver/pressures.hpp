@@ -1,8 +1,8 @@
 #pragma once
 // Steps of the pressure assembly of a pass: the acceleration-matrix force and the integration
 // of the panel pressures into one generalised force vector per term, the force lines of
-// debug.log, the sub-cycling of the green-water flow on deck, and the stop when slamming or
-// green water is asked for without its model.
+// debug.log, the sub-cycling of the green-water flow on deck, and the refusal of slamming outside
+// a body-exact run.
 #include <functional>
 #include <string>
 
@@ -10,10 +10,13 @@
 #include "panel_model/wet_lists.hpp"
 #include "platform/farray.hpp"
 #include "solver/acceleration_matrix.hpp"
+#include "solver/greenwater_geopress.hpp"
 #include "solver/oscillation_force.hpp"
 #include "solver/pressure_terms.hpp"
 #include "solver/run_control.hpp"
 #include "solver/slam_dump.hpp"
+#include "waves/iwave.hpp"
+#include "waves/lin_kernels.hpp"
 
 namespace kelvo::solver {
 
@@ -63,12 +66,21 @@ struct GreenWaterDeck {
   FArray<float, 2> step_start[3];  // the current fields at the start of the time step
 };
 
-// The green-water model's own steps, reached through this seam.
+// The green-water model's own steps, as bind_greenwater_pass binds them to the deck of the run
+// (a test of the sub-stepping drives them with a scripted flow).
 struct GreenWaterModel {
   std::function<float()> edge_height;            // GREENWATER_BC: largest water height at the edges
   std::function<float(float dt)> flow;           // GREENWATER_FLOW: trial sub-step; largest stable length
   std::function<void()> effective_gravity;       // GREENWATER_GEFF
   std::function<void()> pressure;                // GREENWATER_PRESSURE
+  // f(name, bound) for every step of the model
+  template <class F>
+  void for_each_hook(F&& f) const {
+    f("edge_height", static_cast<bool>(edge_height));
+    f("flow", static_cast<bool>(flow));
+    f("effective_gravity", static_cast<bool>(effective_gravity));
+    f("pressure", static_cast<bool>(pressure));
+  }
 };
 
 // Advances the deck flow over tstep in sub-steps, halving the length after every rejected
@@ -79,6 +91,24 @@ struct GreenWaterModel {
 // number of accepted sub-steps.
 int greenwater_step(GreenWaterDeck& deck, const GreenWaterModel& model, float tstep, float depth_grn,
                     bool output_step, bool first_pass = true);
+
+// The incident wave at the panels of the pressure step: the wave object's sampling at the panel's
+// collocation point, or without a wave model (model 0) the sum of the input components, in a
+// body-exact run at the current centroid of the panel, else at its collocation point.
+struct IncidentWaveAtPanels {
+  const waves::IWave& wave;
+  const waves::lin_components& comps;
+  float t = 0;
+  bool exact = false;
+  const FArray<float, 2>& centroid;     // (3, npan) current position (body-exact run)
+  const FArray<float, 2>& xct;          // (3, collocation points)
+  const FArray<int, 1>& point_index;    // (npan) collocation point of panel i
+};
+// The incident elevation at panel i (0 where the wave object samples no point of the panel).
+[[nodiscard]] float incident_elevation(const IncidentWaveAtPanels& s, int i);
+// The particle velocity and the potential rate at panel i (left as given where the wave object
+// samples no point of the panel).
+void incident_kinematics(const IncidentWaveAtPanels& s, int i, float v[3], float& rate);
 
 // Wet test of the panels (nonlinear runs): panel i is wet when the z of its current centroid is
 // below the local elevation, which is the incident elevation of the panel plus, with WET_PAN = 1,
@@ -91,33 +121,34 @@ struct WetTestArgs {
   const FArray<int, 1>& nearest_wet;       // (npan) collocation point of the nearest wet panel
   const FArray<float, 2>& phist_sym;       // (3, colloc)
   const FArray<float, 2>& phist_asym;
-  std::function<float(int i)> elevation;   // incident elevation at panel i
+  const IncidentWaveAtPanels& wave;
   FArray<int, 1>& dryflag;                 // (npan) out: 0 wet, 1 dry
   FArray<float, 1>& drydepth;              // (npan) out: depth below the elevation, or the elevation
 };
 void panel_wet_test(WetTestArgs& a);
 
-// The incident-wave record (term 6) of the panels: the particle velocity and the potential
-// rate at panel i from the seam; with the calm-water component sums in a nonlinear run the
-// horizontal velocity is turned into the body frame by the yaw psi. skip(i) leaves a panel out.
+// The incident-wave record (term 6) of the panels first..last: the particle velocity and the
+// potential rate at the panel; with the calm-water component sums in a nonlinear run the
+// horizontal velocity is turned into the body frame by the yaw psi. Dry-part panels (beyond
+// nbody) are left out when the dry-panel geometry step has reached them (reached, indexed by the
+// dry panel) and, with skip_deck, when they face down (deck panels, loaded by the green water).
 struct IncidentRecordArgs {
   int first = 1, last = 0;
   bool rotate = false;
   float psi = 0;
-  std::function<void(int i, float v[3], float& rate)> kinematics;
-  std::function<bool(int i)> skip;         // may be empty
+  const IncidentWaveAtPanels& wave;
   FArray<float, 3>& pterm;
+  int nbody = 0;
+  const FArray<int, 1>* reached = nullptr;  // (dry panels); nullptr: no geometry step
+  bool skip_deck = false;
+  const FArray<float, 2>* normal = nullptr;  // (3, npan) with skip_deck
 };
 void incident_wave_records(IncidentRecordArgs& a);
 
-// Slamming (FILE_SLAM other than "0") needs ILIN = 3, and the slamming model unless only the
-// dump is asked for ("DumpNoCalc"); green water in a nonlinear run needs the green-water model. Without them the run stops with the message on debug.log or
-// the listing.
-void check_pressure_options(const std::string& FILE_SLAM, int ILIN, bool INCLUDE_GREENWATER,
-                            bool have_slamming, bool have_greenwater);
-
-// The pressure step of a pass. The steps of other models come through the seams: an empty
-// seam that the options need stops the run, naming what is missing.
+// The pressure step of a pass: the wet test, the slamming pressures of the slamming step (the
+// dump alone with "DumpNoCalc"; slamming outside ILIN = 3 stops the run with its lines on
+// debug.log), the dry-panel geometry step, the incident-wave records, the green-water deck flow,
+// the pressure terms, the acceleration matrix and the force integration.
 struct PressuresArgs {
   int pass_flag = 2, ILIN = 0, MODE = 0, nmot = 6, npan = 0, step = 0, NSTEP_OUTPUT = 1;
   float time = 0, TSTEP = 0, GRAV = 9.81f, DENSITY = 1025.0f, DEPTH_GRN = 0;
@@ -129,10 +160,11 @@ struct PressuresArgs {
   IncidentRecordArgs* incident = nullptr;   // unless MODE >= 1
   int dump_unit = 0;
   SlamDumpArgs* dump = nullptr;             // FILE_SLAM beginning "Dump"
-  GreenWaterDeck* deck = nullptr;
+  GreenWaterDeck* deck = nullptr;           // green water in a nonlinear run
   GreenWaterModel* green = nullptr;
-  std::function<void()> slamming;           // GET_SLAMMING
-  std::function<void()> dry_panel_geometry;  // DRYPAN_IWAVE, get_pgeo, DRYPAN_PRESSURE
+  input::KelvoInp* items = nullptr;         // the run's items and control: the slamming step
+  RunControl* runctl = nullptr;
+  DryPanelGeometryStep* dry_geometry = nullptr;  // GEOPRESS in a nonlinear run
   PressureTermsArgs* terms = nullptr;
   AccelerationMatrixArgs* accel = nullptr;  // nonlinear runs
   ForceIntegrationArgs* forces = nullptr;

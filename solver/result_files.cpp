@@ -233,10 +233,6 @@ void open_animation(const ResultFilesArgs& a, ResultUnits& u) {
     for (const char* ext : {"_totwave.vec", "_incwave.vec", "_radwave.vec", "_totpres.scl", "_fkrpres.scl",
                             "_radpres.scl", "_velnormal.scl"})
       result_files.animation_files.push_back(derived_name(wp, ext));
-  if (result_files.stages.animation) {
-    result_files.stages.animation(in, u);
-    return;
-  }
   open_animation_output(a.lu, in, u);
 }
 
@@ -378,7 +374,6 @@ FilesCounts files_counts_of_run(const input::KelvoInp& in) {
   c.anim_frames = &solve_main_state.anim_step_count;
   c.anim_last_step = &solve_main_state.anim_last_step;
   c.grid = &panel_model::grid;
-  c.make_waterline = [] { panel_model::MAKE_WATERLINE_Z0(LISTING_UNIT, panel_model::grid.npatch); };
   if (in.MOR_TOPSEL != 0) morison_file_counts(morison_model, c);
   return c;
 }
@@ -428,7 +423,8 @@ void FILES(const ResultFilesArgs& a) {
   open_wave_added_series(s, u.series);
   open_aux_series(s, u.series);
   open_stream_files(a, u);
-  if ((given(in.FILE_WLDAT) || given(in.FILEDRF)) && c.make_waterline) c.make_waterline();
+  // the waterline segments at z = 0 of the waterline data and the drift forces
+  if (given(in.FILE_WLDAT) || given(in.FILEDRF)) panel_model::MAKE_WATERLINE_Z0(LISTING_UNIT, panel_model::grid.npatch);
 }
 
 }  // namespace kelvo::solver

@@ -3,7 +3,6 @@
 // of the set-up program, the series, point and pressure files, the prescribed-motion files),
 // writes the header of every new file, continues the continued files on a restart and keeps
 // every unit in RESULT_UNITS, where the writers of the output steps find it (0: not written).
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,15 +58,7 @@ struct FilesCounts {
   int* anim_frames = nullptr;     // moved with the first animation step by the prescribed motions
   int* anim_last_step = nullptr;
   int mor_2d_elements = 0, mor_other_elements = 0;  // slender-element counts of the pressure header
-  std::function<void()> make_waterline;  // builds the waterline segments at z = 0
   const panel_model::Grid* grid = nullptr;  // sheets and collocation points of the detailed panel
-};
-
-// What FILES hands to the steps that other parts of the solver provide.
-struct FilesStages {
-  // The animation output of FILEWP (the viewer file with its geometry, or the text animation
-  // files): called with FILEWP already ending in ".vtf".
-  std::function<void(input::KelvoInp& in, ResultUnits& units)> animation;
 };
 
 struct ResultFilesArgs {
@@ -90,7 +81,6 @@ struct ResultFilesModule {
   std::string viewer_file;            // FILEWP + ".vtf"
   int offbody_flag = 0;               // 1: the off-body journals are open
   int detail_point = 0, detail_panel = 0;  // unknown and panel count of the detailed panel (NTIME_PDET >= 0)
-  FilesStages stages;
 };
 extern ResultFilesModule result_files;  // a test starts with result_files = {}
 

@@ -38,9 +38,8 @@ void earth_node_elevations(int l, int isym, FArray<float, 2>& out) {
   const int n = isym == 1 ? 2 * S : S;
   if (out.extent(1) != 3 || out.extent(2) != std::max(n, 1)) out = FArray<float, 2>(3, std::max(n, 1));
   out.fill(0.0f);
+  // the table of every grid node, built by the preliminaries' neighbour search
   const auto& table = A.neighbours;
-  if (table.nbr_unknown.extent(2) < S)
-    stop_missing_stage("The grid-node neighbourhood of the slamming free-surface correction (FIND_NEIGHBOUR)");
   auto at_node = [&](const FArray<float, 2>& zeta, int m) {
     if (zeta.empty() || zeta.lbound(1) > l || zeta.ubound(1) < l) return 0.0f;
     float e = 0.0f;

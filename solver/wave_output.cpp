@@ -17,6 +17,7 @@
 #include "solver/arrays_detail.hpp"
 #include "solver/autopilot.hpp"
 #include "solver/geometry_files.hpp"
+#include "solver/greenwater.hpp"
 #include "solver/morison_model.hpp"
 #include "solver/point_series.hpp"
 #include "solver/pressure_files.hpp"
@@ -44,9 +45,6 @@ WaveFieldGrid run_grid(int l, int isym) {
   const panel_model::Grid& g = panel_model::grid;
   const SolverArraysModule& m = arrays;
   WaveOutputModule& w = wave_output;
-  const int nodes = grid_node_count(g);
-  if (m.neighbours.nbr_unknown.extent(2) < nodes)
-    stop_missing_stage("The grid-node neighbourhood of the animation fields (FIND_NEIGHBOUR)");
   const int entries = g.ntot;
   w.fs_s = FArray<float, 2>(3, std::max(entries, 1));
   w.fs_a = FArray<float, 2>(3, std::max(entries, 1));
@@ -327,8 +325,6 @@ ParnPressureArgs text_animation_node_pressures() {
   ParnPressureArgs parn;
   parn.ptot = output_sources().total_pressure;
   const int n = grid.nbody + solve_main_state.npan_dry;
-  if (grid.body_area.extent(1) < n || grid.body_panel_index.extent(1) < n)
-    stop_missing_stage("The body-panel list of the text animation (ILIN = 3)");
   if (n > 0) {
     parn.area = std::span<const float>(&grid.body_area(1), static_cast<std::size_t>(n));
     parn.table = std::span<const int>(&grid.body_panel_index(1), static_cast<std::size_t>(n));
@@ -391,9 +387,8 @@ void point_series_step(OutputContext& c) {
     write_selected_pressures(a, u.press, pr);
   }
   if (in.NPRESS_GRN >= 1 && u.press_grn != 0) {
-    if (!w.deck_cell) stop_missing_stage("The deck-grid cells of the deck-pressure file (green water)");
     FArray<float, 2> deck(2, in.NPRESS_GRN);
-    for (int i = 1; i <= in.NPRESS_GRN; ++i) w.deck_cell(i, deck(1, i), deck(2, i));
+    for (int i = 1; i <= in.NPRESS_GRN; ++i) greenwater_deck_point(i, deck(1, i), deck(2, i));
     write_deck_pressures(a, u.press_grn, deck);
   }
 }

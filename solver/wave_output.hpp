@@ -9,7 +9,6 @@
 //   panel_pressure_step  the panel-pressure file (FILEPR) of the step;
 //   open_animation_output  the viewer file with its geometry, or the text animation files and
 //                        the rigid-motion transformation file (FILEWP already ends in ".vtf").
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,9 +39,6 @@ struct WaveOutputModule {
   FArray<int, 1> entry_map;
   FArray<float, 1> total_panel, hydro_panel, rudder_angle;
   FArray<float, 2> rudder_pos;
-  // Sources the run binds: the deck-cell pressure and water height of deck point i (2 values);
-  // empty: deck points cannot be written
-  std::function<void(int i, float& pressure, float& height)> deck_cell;
 };
 extern WaveOutputModule wave_output;  // a test starts with wave_output = {}
 
@@ -52,7 +48,7 @@ void accelerations_step(OutputContext& c);
 void panel_pressure_step(OutputContext& c);
 // The node-pressure frame of the text animation in a body-exact run: every body panel of the
 // panel model, wetted first, then the dry part, with its area, its corner nodes and the total
-// pressure of its panel; the grid's node count. Stops when the pressure step left no pressures.
+// pressure of its panel; the grid's node count.
 [[nodiscard]] ParnPressureArgs text_animation_node_pressures();
 
 // The title of the viewer file: TITLEVTF, or when it is "0" the panel-model file name after

@@ -1,6 +1,6 @@
 // The geometry file of the panel-pressure file on a half box read from a panel-model file: its
 // panel count, areas that sum to the wetted area of the modelled half, unit normals, corners on
-// the hull; the trace lines, a name too long for the path limit, and the slender-element hook.
+// the hull; the trace lines, a name too long for the path limit, and the slender-element file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
 #include "solver/geometry_files.hpp"
+#include "solver/morison_model.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/tests/solver_fixture.hpp"
@@ -27,7 +28,6 @@ class Outgeo : public InScratchDir {
  protected:
   void SetUp() override {
     InScratchDir::SetUp();
-    geometry_files = {};
     arrays = {};
     arrays.nmot = 6;
     fx::Model m;
@@ -43,7 +43,6 @@ class Outgeo : public InScratchDir {
   void TearDown() override {
     fio::close_all_units();
     pm::grid = {};
-    geometry_files = {};
     InScratchDir::TearDown();
   }
   // The table entry with debug.log open; the stop status or -1.
@@ -128,17 +127,18 @@ TEST_F(Outgeo, ANameTooLongForThePathLimitStopsBeforeAnyFile) {
   EXPECT_FALSE(fs::exists(name.substr(0, 200) + "_geo"));
 }
 
-// The slender-element model's file press_geoMorison, lengths times ALENGTH.
-TEST_F(Outgeo, TheSlenderElementModelComesThroughItsHook) {
+// The slender-element model's file press_geoMorison beside the panel file: here a model without
+// strips, pressure-area elements, anchors or tendons, so its count record alone.
+TEST_F(Outgeo, TheSlenderElementModelGetsItsFile) {
   items_.MOR_TOPSEL = 1;
-  float scale = 0;
-  geometry_files.mor_outgeo = [&](int unit, float L) {
-    scale = L;
-    ASSERT_EQ(fio::write_line(unit, "slender elements"), 0);
-  };
+  morison_model = {};
+  morison_model.items = &items_;
   ASSERT_EQ(run(), -1) << slurp("geo.LIS");
-  EXPECT_EQ(scale, 2.0f);
-  EXPECT_EQ(lines_of("press_geoMorison"), std::vector<std::string>{"slender elements"});
+  morison_model = {};
+  const auto lines = lines_of("press_geoMorison");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(numbers(lines[0]), (std::vector<double>{0, 0}));
+  EXPECT_TRUE(fs::exists("press_geo"));
 }
 
 }  // namespace

@@ -85,14 +85,19 @@ TEST_F(GreenwaterCalls, DeckSetUpTakesTheDryPanelsBehindBothHalves) {
   EXPECT_NEAR(items.XPRESS_GRN(1), 1.525f, 1e-6);
   EXPECT_NEAR(items.YPRESS_GRN(1), 0.375f, 1e-6);
   // the deck-pressure file reads that cell's pressure and water height
-  ASSERT_TRUE(wave_output.deck_cell);
   const int iy = m.ipress_grn(1, 2);
   greenwater_state.p_grn()(6, iy) = 2.5f;
   greenwater_state.h_grn()(6, iy) = 0.125f;
   float p = 0, h = 0;
-  wave_output.deck_cell(1, p, h);
+  greenwater_deck_point(1, p, h);
   EXPECT_FLOAT_EQ(p, 2.5f);
   EXPECT_FLOAT_EQ(h, 0.125f);
+  // a run without the deck set-up has no water on deck
+  greenwater_state = {};
+  p = h = -1.0f;
+  greenwater_deck_point(1, p, h);
+  EXPECT_EQ(p, 0.0f);
+  EXPECT_EQ(h, 0.0f);
 }
 
 // The pressure step's seams on the 2 x 3 panel deck, with a sea 0.3 above the deck edges at the
@@ -127,14 +132,34 @@ class GreenwaterPassSeams : public InScratchDir {
                                   eta = 0.8f;
                                   v[0] = v[1] = v[2] = 0.0f;
                                 },
-                                deck.normal, deck.centre, pgrn};
+                                deck.normal, deck.centre, pgrn, mode_vel, mode_dis};
   }
   DeckModel deck;
   GreenWaterModule m;
   input::KelvoInp items;
   FArray<float, 2> sdis{{1, 5}, 6}, svel{{1, 5}, 6}, sacc{{1, 5}, 6}, EUL{3, 3}, EULT{3, 3}, fs_pos, U{2, 5};
-  FArray<float, 1> x0{{1, 5}}, y0{{1, 5}}, pgrn{20};
+  FArray<float, 1> x0{{1, 5}}, y0{{1, 5}}, pgrn{20}, mode_vel{6}, mode_dis{6};
 };
+
+// The program's own binding of the pass binds every step of the model, with either source of the
+// deck-edge water.
+TEST_F(GreenwaterPassSeams, TheBindingOfThePassLeavesNoStepEmpty) {
+  for (const int wet_pan : {0, 1}) {
+    items.WET_PAN = wet_pan;
+    GreenwaterPass pass;
+    bind_greenwater_pass(items, inputs(), m, pass);
+    int steps = 0;
+    pass.model.for_each_hook([&](const char* name, bool bound) {
+      ++steps;
+      EXPECT_TRUE(bound) << name << " WET_PAN = " << wet_pan;
+    });
+    EXPECT_GT(steps, 0);
+    EXPECT_EQ(static_cast<bool>(pass.bc->disturbance), wet_pan != 0);
+    // an empty model is told apart
+    GreenWaterModel empty;
+    empty.for_each_hook([&](const char* name, bool bound) { EXPECT_FALSE(bound) << name; });
+  }
+}
 
 TEST_F(GreenwaterPassSeams, StepsReadTheLevelOfThePassAndWriteTheModule) {
   GreenwaterPass pass;
@@ -169,23 +194,6 @@ TEST_F(GreenwaterPassSeams, DeckPanelsLoseTheirPressureWhenTheDeckDriesOut) {
   for (int p = 1; p <= deck.npan_wet + deck.npan_dry; ++p) EXPECT_EQ(pgrn(p), 0.0f) << p;
   for (int j = 1; j <= m.ny_grn; ++j)
     for (int i = 1; i <= m.nx_grn; ++i) EXPECT_EQ(m.h_grn()(i, j), 0.0f);
-}
-
-TEST_F(GreenwaterPassSeams, ModelsThePassDoesNotGatherStopTheRun) {
-  struct Case {
-    int wet_pan, nmot;
-    const char* what;
-  };
-  for (const Case c : {Case{1, 6, "WET_PAN"}, Case{1, 8, "WET_PAN"}}) {
-    items.WET_PAN = c.wet_pan;
-    FArray<float, 2> s{{1, 5}, c.nmot};
-    GreenwaterPassInputs in = inputs();
-    GreenwaterPassInputs in2{in.level, in.t, s, s, s, x0, y0, EUL, EULT, fs_pos, deck.xct, U, in.wave,
-                             deck.normal, deck.centre, pgrn};
-    GreenwaterPass pass;
-    EXPECT_EQ(run_with_listing("stop.txt", [&] { bind_greenwater_pass(items, in2, m, pass); }), 1) << c.what;
-    EXPECT_NE(slurp("stop.txt").find(c.what), std::string::npos) << slurp("stop.txt");
-  }
 }
 
 }  // namespace

@@ -187,7 +187,6 @@ class MorisonLoop : public LoopRun {
     force_step_state = {};
     pressures_state = {};
     loads_state = {};
-    geometry_files = {};
     output_state = {};
     LoopRun::TearDown();
   }

@@ -9,6 +9,8 @@
 
 #include "platform/fio.hpp"
 #include "solver/pressures.hpp"
+#include "waves/iwave.hpp"
+#include "waves/lin_kernels.hpp"
 #include "solver/tests/pressures_fixture.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
@@ -321,8 +323,17 @@ TEST(PanelWetTest, ElevationWithTheDisturbanceOfTheNearestWetPanel) {
     ps(3, 1) = c.ps;
     pa(3, 1) = c.pa;
     cen(3, 1) = -10.0f;
-    WetTestArgs a{2, c.isym, c.wet_pan, 3, cen, cen_b, near, ps, pa, [&](int i) { return i == 2 ? c.eta : 0.0f; },
-                  dry, depth};
+    // the wave object's elevation at the panels' collocation points 1 and 2
+    waves::IWave w;
+    w.model = 1;
+    w.eta.resize(2);
+    w.eta(1) = 0.0f;
+    w.eta(2) = c.eta;
+    const waves::lin_components comps{};
+    FArray<int, 1> point(2);
+    point(1) = 1, point(2) = 2;
+    const IncidentWaveAtPanels wave{w, comps, 0.0f, true, cen, cen, point};
+    WetTestArgs a{2, c.isym, c.wet_pan, 3, cen, cen_b, near, ps, pa, wave, dry, depth};
     panel_wet_test(a);
     EXPECT_EQ(dry(2), c.dry) << c.name;
     EXPECT_NEAR(depth(2), c.depth, 1e-6) << c.name;
@@ -330,78 +341,56 @@ TEST(PanelWetTest, ElevationWithTheDisturbanceOfTheNearestWetPanel) {
   }
 }
 
-TEST(IncidentRecords, VelocityTurnedByTheYawOnlyWhenAsked) {
-  for (const bool rotate : {false, true}) {
-    FArray<float, 3> pterm(5, 4, 15);
-    pterm.fill(7.0f);
-    const double psi = 0.3;
-    IncidentRecordArgs a{1, 3, rotate, static_cast<float>(psi),
-                         [](int i, float v[3], float& rate) {
-                           v[0] = 1.0f * i;
-                           v[1] = -0.5f;
-                           v[2] = 0.25f;
-                           rate = 0.1f * i;
-                         },
-                         [](int i) { return i == 2; }, pterm};
-    incident_wave_records(a);
-    for (int i : {1, 3}) {
-      const double u = i, v = -0.5;
-      const double ur = rotate ? u * std::cos(psi) + v * std::sin(psi) : u;
-      const double vr = rotate ? v * std::cos(psi) - u * std::sin(psi) : v;
-      EXPECT_NEAR(pterm(1, i, 6), ur, 1e-6) << rotate;
-      EXPECT_NEAR(pterm(2, i, 6), vr, 1e-6) << rotate;
-      EXPECT_EQ(pterm(3, i, 6), 0.25f);
-      EXPECT_FLOAT_EQ(pterm(4, i, 6), 0.1f * i);
-      EXPECT_EQ(pterm(5, i, 6), 7.0f);  // the pressure is formed later
-    }
-    for (int v = 1; v <= 4; ++v) {
-      EXPECT_EQ(pterm(v, 2, 6), 7.0f) << "skipped panel";
-      EXPECT_EQ(pterm(v, 4, 6), 7.0f) << "panel past the range";
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Options without their model.
-
-struct OptionCase {
-  const char* slam;
-  int ilin;
-  bool greenwater;
-  int status;         // -1: accepted
-  const char* where;  // "debug" or "listing"
-  const char* text;
-};
-
-class PressureOptions : public InScratchDir {};
-
-TEST_F(PressureOptions, SlammingAndGreenWaterNeedTheirModels) {
-  const OptionCase cases[] = {
-      {"0", 0, false, -1, "", ""},
-      {"0   ", 3, false, -1, "", ""},
-      {"0", 0, true, -1, "", ""},  // green water is a body-exact option
-      {"slam", 0, false, 0, "debug", "ilin should be 3 if you want slamming."},
-      {"DumpNoCalc", 1, false, 0, "debug", "ilin =            1"},
-      {"DumpNoCalc", 3, false, -1, "", ""},  // the dump alone
-      {"slam", 3, false, 1, "listing", "ERROR: The slamming pressures (FILE_SLAM other than 0 and DumpNoCalc) is"},
-      {"Dump", 3, false, 1, "listing", "ERROR: The slamming pressures (FILE_SLAM other than 0 and DumpNoCalc) is"},
-      {"0", 3, true, 1, "listing", "ERROR: Green water on deck (INCLUDE_GREENWATER) is not available"},
+// Panels 1 and 2 of the hull, 3 to 5 of the dry part: 3 reached by the dry-panel geometry step,
+// 4 facing down (a deck panel), 5 neither; panel 6 lies past the range.
+TEST(IncidentRecords, VelocityTurnedByTheYawOnlyWhenAskedAndLoadedPanelsLeftOut) {
+  struct Case {
+    bool rotate, geometry, deck;
   };
-  int n = 0;
-  for (const auto& c : cases) {
-    ++n;
-    const std::string listing = "listing" + std::to_string(n), debug = "debug" + std::to_string(n);
-    const int status = run_with_listing(listing, [&] {
-      ASSERT_EQ(open_text(123, debug), 0);
-      check_pressure_options(c.slam, c.ilin, c.greenwater, false, false);
-    });
-    EXPECT_EQ(fio::CLOSE(123), 0);
-    EXPECT_EQ(status, c.status) << n;
-    if (c.status < 0) continue;
-    const std::string text = slurp(std::string(c.where) == "debug" ? debug : listing);
-    EXPECT_NE(text.find(c.text), std::string::npos) << n << ": " << text;
-    if (std::string(c.where) == "debug") {
-      EXPECT_NE(text.find("ERROR: Error detected in PRESSURES."), std::string::npos);
+  for (const Case c : {Case{false, false, false}, Case{true, false, false}, Case{false, true, false},
+                       Case{true, true, true}, Case{false, false, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.rotate << c.geometry << c.deck);
+    constexpr int n = 6;
+    FArray<float, 3> pterm(5, n, 15);
+    pterm.fill(7.0f);
+    waves::IWave w;
+    w.model = 3;
+    w.vel.resize(3, n);
+    w.dphidt.resize(n);
+    FArray<int, 1> point(n), reached(3);
+    FArray<float, 2> normal(3, n);
+    normal.fill(0.0f);
+    normal(3, 4) = -1.0f;
+    reached.fill(0);
+    reached(1) = 1;
+    for (int i = 1; i <= n; ++i) {
+      point(i) = n + 1 - i;  // the collocation points in reverse order
+      const int k = point(i);
+      w.vel(1, k) = 1.0f * i;
+      w.vel(2, k) = -0.5f;
+      w.vel(3, k) = 0.25f;
+      w.dphidt(k) = 0.1f * i;
+    }
+    const waves::lin_components comps{};
+    const IncidentWaveAtPanels wave{w, comps, 0.0f, true, normal, normal, point};
+    const double psi = 0.3;
+    IncidentRecordArgs a{1, 5, c.rotate, static_cast<float>(psi), wave, pterm, 2,
+                         c.geometry ? &reached : nullptr, c.deck, &normal};
+    incident_wave_records(a);
+    for (int i = 1; i <= n; ++i) {
+      const bool left = i == 6 || (i == 3 && c.geometry) || (i == 4 && c.deck);
+      if (left) {
+        for (int v = 1; v <= 4; ++v) EXPECT_EQ(pterm(v, i, 6), 7.0f) << "panel " << i << " left out";
+        continue;
+      }
+      const double u = i, v = -0.5;
+      const double ur = c.rotate ? u * std::cos(psi) + v * std::sin(psi) : u;
+      const double vr = c.rotate ? v * std::cos(psi) - u * std::sin(psi) : v;
+      EXPECT_NEAR(pterm(1, i, 6), ur, 1e-6) << i;
+      EXPECT_NEAR(pterm(2, i, 6), vr, 1e-6) << i;
+      EXPECT_EQ(pterm(3, i, 6), 0.25f) << i;
+      EXPECT_FLOAT_EQ(pterm(4, i, 6), 0.1f * i) << i;
+      EXPECT_EQ(pterm(5, i, 6), 7.0f) << "the pressure is formed later";
     }
   }
 }

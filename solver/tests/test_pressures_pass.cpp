@@ -1,5 +1,6 @@
 // The pressure step of a pass: a box at rest, the trace and force lines of output steps, the
-// forced-oscillation line, and the slamming options with the dump file.
+// forced-oscillation line, the refusal of slamming outside a body-exact run and the dump file of
+// the dump alone (the slamming step itself runs in the whole slamming runs).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,8 @@
 
 #include "platform/fio.hpp"
 #include "solver/pressures.hpp"
+#include "waves/iwave.hpp"
+#include "waves/lin_kernels.hpp"
 #include "solver/tests/pressures_fixture.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
@@ -32,7 +35,10 @@ struct Pass {
   FArray<float, 1> comp[5] = {FArray<float, 1>(1), FArray<float, 1>(1), FArray<float, 1>(1), FArray<float, 1>(1),
                               FArray<float, 1>(1)};
   PressureForces f;
-  int incident_calls = 0, slamming_calls = 0;
+  // the wave object's sampling at the panels: calm water unless a case raises it
+  waves::IWave wave;
+  const waves::lin_components comps{};
+  IncidentWaveAtPanels wave_at{wave, comps, 0.0f, false, centroid, xct, point};
 
   Pass() : panels(box(1.5, 0.5, 0.2, 0.1, 0.0, 2)), n(static_cast<int>(panels.size())) {
     for (auto* a : {&point, &colloc, &dryflag, &near}) a->resize(n);
@@ -68,6 +74,10 @@ struct Pass {
     for (int m = 1; m <= kNmot; ++m) is_sym(m) = m % 2 == 1;
     pslam.fill(4.0f);  // left over from an earlier pass
     aslam.fill(4.0f);
+    wave.model = 3;
+    wave.eta.resize(n);
+    wave.vel.resize(3, n);
+    wave.dphidt.resize(n);
   }
 
   struct Parts {
@@ -91,15 +101,8 @@ struct Pass {
         ForceIntegrationArgs{kNmot, n, n, 0, 0, ilin, 0, pass_flag + 3, false, point, area, pvec, ptot, vtot, phyd,
                              pfk, pterm, rla, sacc},
         OscillationForceArgs{kNmot, ilin, n, 0, n, 0, 0, ptot, area, pvec, centroid, point, pterm, f.f_osc},
-        WetTestArgs{n, 0, 0, pass_flag + 1, centroid, centroid, near, phs, pha, [](int) { return 0.0f; }, dryflag,
-                    depth},
-        IncidentRecordArgs{1, n, false, 0.0f,
-                           [this](int, float v[3], float& rate) {
-                             ++incident_calls;
-                             v[0] = v[1] = v[2] = 0.0f;
-                             rate = 0.0f;
-                           },
-                           {}, pterm},
+        WetTestArgs{n, 0, 0, pass_flag + 1, centroid, centroid, near, phs, pha, wave_at, dryflag, depth},
+        IncidentRecordArgs{1, n, false, 0.0f, wave_at, pterm},
         SlamDumpArgs{pass_flag, pass_flag + 2, n, 0, n, n, n, kNmot, nodes, point, colloc, node_lists, xct, geometry,
                      pvec, 0.0f, 0, 1, {&comp[0], &comp[1], &comp[2], &comp[3], &comp[4]}, sdis, svel, sacc, "",
                      "", "", 0.1f, 1, 1, {}, 9.81f, 1025.0f}};
@@ -107,8 +110,7 @@ struct Pass {
 
   PressuresArgs args(Parts& p, int ilin, int mode, int step, const char* slam) {
     PressuresArgs a{2, ilin, mode, kNmot, n, step, 5, 0.5f, 0.1f, 9.81f, 1025.0f, 0.0f, slam, false, false, pslam,
-                    aslam, nullptr, nullptr, 0, nullptr, nullptr, nullptr, {}, {}, nullptr, nullptr, nullptr,
-                    nullptr, nullptr};
+                    aslam};
     a.wet = &p.wet;
     a.incident = &p.incident;
     a.terms = &p.terms;
@@ -120,11 +122,6 @@ struct Pass {
     a.dump_unit = 77;
     p.terms.FILE_SLAM = slam;
     p.accel.FILE_SLAM = slam;
-    a.slamming = [this] {
-      ++slamming_calls;
-      pslam.fill(0.0f);
-      aslam.fill(0.0f);
-    };
     return a;
   }
 };
@@ -142,6 +139,9 @@ TEST_F(PressuresPass, BoxAtRestCarriesItsBuoyancyAndOutputStepsWriteTheirLines) 
     Pass p;
     auto parts = p.parts(c.ilin, 2);
     auto a = p.args(parts, c.ilin, c.mode, c.step, "0");
+    // a current along x at every sampled point: no pressure at rest without base flow, but the
+    // incident records show it (none in a forced oscillation in calm water)
+    for (int q = 1; q <= p.n; ++q) p.wave.vel(1, q) = 0.3f;
     const std::string log = "debug" + std::to_string(++k) + ".log";
     ASSERT_EQ(open_text(123, log), 0);
     PRESSURES(a);
@@ -159,7 +159,7 @@ TEST_F(PressuresPass, BoxAtRestCarriesItsBuoyancyAndOutputStepsWriteTheirLines) 
     // slamming off: the pressures left by an earlier pass are cleared
     for (float x : p.pslam) EXPECT_EQ(x, 0.0f);
     for (float x : p.aslam) EXPECT_EQ(x, 0.0f);
-    EXPECT_EQ(p.incident_calls, c.mode >= 1 ? 0 : p.n) << k;
+    for (int i = 1; i <= p.n; ++i) EXPECT_EQ(p.pterm(1, i, 6), c.mode >= 1 ? 0.0f : 0.3f) << k << " panel " << i;
     if (c.ilin != 0) {
       for (int i = 1; i <= p.n; ++i) EXPECT_EQ(p.dryflag(i), 0) << "every panel lies below the calm surface";
     }
@@ -181,14 +181,12 @@ TEST_F(PressuresPass, SlammingOptionsAndTheDumpFile) {
     int ilin, pass_flag;
     int status;        // -1: the pass completes
     bool dump;         // the dump file gets records
-    int slam_calls;
   };
   const Case cases[] = {
-      {"slam", 0, 2, 0, false, 0},
-      {"DumpNoCalc", 3, 1, -1, true, 0},
-      {"DumpNoCalc", 3, 2, -1, true, 0},
-      {"Dump", 3, 2, -1, true, 1},
-      {"slam", 3, 2, -1, false, 1},
+      {"slam", 0, 2, 0, false},
+      {"DumpNoCalc", 1, 2, 0, false},
+      {"DumpNoCalc", 3, 1, -1, true},
+      {"DumpNoCalc", 3, 2, -1, true},
   };
   int k = 0;
   for (const auto& c : cases) {
@@ -209,10 +207,12 @@ TEST_F(PressuresPass, SlammingOptionsAndTheDumpFile) {
     (void)fio::CLOSE(123);
     (void)fio::CLOSE(77);
     EXPECT_EQ(status, c.status) << c.slam;
-    EXPECT_EQ(p.slamming_calls, c.slam_calls) << c.slam;
     const std::string bytes = slurp(dump), text = slurp(log);
     if (c.status == 0) {
-      EXPECT_NE(text.find("ilin should be 3 if you want slamming."), std::string::npos);
+      EXPECT_NE(text.find("ERROR: Error detected in PRESSURES."), std::string::npos) << text;
+      EXPECT_NE(text.find("ilin should be 3 if you want slamming."), std::string::npos) << text;
+      EXPECT_NE(text.find("ilin =            " + std::to_string(c.ilin)), std::string::npos) << text;
+      EXPECT_TRUE(bytes.empty()) << "no dump before the refusal";
       continue;
     }
     EXPECT_EQ(!bytes.empty(), c.dump) << c.slam;
@@ -222,10 +222,9 @@ TEST_F(PressuresPass, SlammingOptionsAndTheDumpFile) {
       std::memcpy(&first, bytes.data(), 4);
       EXPECT_EQ(first, c.pass_flag == 1 ? 20 : 4 + 12 * p.n) << c.slam;
     }
-    EXPECT_EQ(text.find("Enter GET_SLAMMING...") != std::string::npos, c.slam_calls > 0) << c.slam;
-    if (std::string(c.slam) == "DumpNoCalc") {
-      for (float x : p.pslam) EXPECT_EQ(x, 0.0f);
-    }
+    EXPECT_EQ(text.find("Enter GET_SLAMMING..."), std::string::npos) << "the dump alone calculates nothing";
+    for (float x : p.pslam) EXPECT_EQ(x, 0.0f);
+    for (float x : p.aslam) EXPECT_EQ(x, 0.0f);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
 #include "panel_model/panel_model.hpp"
+#include "panel_model/waterline.hpp"
 #include "platform/stop.hpp"
 #include "services/vtf.hpp"
 #include "solver/arrays.hpp"
@@ -39,7 +40,6 @@ class Files : public InScratchDir {
     counts.npan_wet = 40;
     counts.npan_dry = 7;
     counts.n_point_force = 3;
-    counts.make_waterline = [this] { ++waterlines; };
   }
   void TearDown() override {
     fio::close_all_units();
@@ -62,7 +62,6 @@ class Files : public InScratchDir {
   input::KelvoInp in;
   FilesCounts counts;
   int first_step = 1;
-  int waterlines = 0;
 };
 
 // The point-series families in both forms; IFORM 2 opens none of them, only the rudder file.
@@ -228,7 +227,7 @@ TEST_F(Files, PressureStripTrackAndStreamFiles) {
   for (const int ILIN : {0, 3}) {
     SCOPED_TRACE(ILIN);
     result_files = {};
-    waterlines = 0;
+    panel_model::waterline.wline.nseg = 7;  // left by an earlier model
     in.ILIN = ILIN;
     in.FILEPR = fit("run.pr", 200);
     in.MOR_TOPSEL = 1;
@@ -250,7 +249,7 @@ TEST_F(Files, PressureStripTrackAndStreamFiles) {
     EXPECT_EQ(lines_of("track"), (Lines{"#  time    x0_tvg     y0_tvg"}));
     EXPECT_EQ(fs::file_size("pan.dat"), 0u);
     EXPECT_EQ(units().wldat != 0, ILIN == 0);
-    EXPECT_EQ(waterlines, 1);
+    EXPECT_EQ(panel_model::waterline.wline.nseg, 0) << "built anew on the (empty) panel model";
     fio::close_all_units();
   }
 }
@@ -423,9 +422,8 @@ TEST_F(Files, DetailedPanelNearestToThePoint) {
   EXPECT_EQ(units().detail_pan, 0);
 }
 
-// The animation output: FILEWP gets ".vtf" and the viewer file of that name is created; a bound
-// animation stage is called instead.
-TEST_F(Files, AnimationOutputStage) {
+// The animation output: FILEWP gets ".vtf" and the viewer file of that name is created.
+TEST_F(Files, AnimationOutput) {
   in.FILEWP = fit("anim", 200);
   in.ANIMTYPE = "vtf";
   ASSERT_EQ(files(), -1);
@@ -434,16 +432,6 @@ TEST_F(Files, AnimationOutputStage) {
   EXPECT_NE(units().anim[0], 0);
   fio::close_all_units();
   services::vtf_close();
-  in.FILEWP = fit("anim", 200);
-  std::string seen;
-  result_files = {};
-  result_files.stages.animation = [&](input::KelvoInp& i, ResultUnits& u) {
-    seen = trimmed(i.FILEWP);
-    u.anim[0] = 99;
-  };
-  ASSERT_EQ(files(), -1);
-  EXPECT_EQ(seen, "anim.vtf");
-  EXPECT_EQ(units().anim[0], 99);
 }
 
 }  // namespace

@@ -169,6 +169,19 @@ std::vector<OptionCase> option_cases() {
        "", "", {}},
       {"TextAnimation", "", "FILEWP = 'anim', ANIMTYPE = 'byu', " + kWave, "1.0",
        {"anim.vtf_totwave.vec", "anim.vtf_incwave.vec", "anim.vtf_totpres.scl", "anim.vtf_rigidmt.tra"}, "", "", {}},
+      // deck points without the green-water model: no water on deck, so zero pressure and height
+      {"DeckPressuresWithoutGreenWater", "",
+       "IFORM = 0, FILEPRESS_GRN = 'deck', NPRESS_GRN = 1, XPRESS_GRN(1) = 0.0, YPRESS_GRN(1) = 0.0, "
+       "ZPRESS_GRN(1) = 10.0, " + kWave,
+       "1.0", {"deck"}, "", "", [] {
+         const Rows d = number_rows("deck");
+         ASSERT_GE(d.size(), 10u);
+         for (const auto& r : d) {
+           ASSERT_EQ(r.size(), 6u);
+           EXPECT_EQ(r[4], 0.0) << "t = " << r[0];
+           EXPECT_EQ(r[5], 0.0) << "t = " << r[0];
+         }
+       }},
       {"PanelData", "", "FILE_PANDAT = 'pandat', " + kWave, "1.0", {"pandat"}, "", "", {}},
       {"Accelerations", "", "FILEACCEL = 'acc', NACCEL = 1, XACCEL(1) = 10.0, YACCEL(1) = 0.0, ZACCEL(1) = 5.0, " + kWave,
        "1.0", {"acc"}, "", "", {}},
