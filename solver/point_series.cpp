@@ -116,9 +116,12 @@ void write_selected_pressures(const PointSeriesArgs& a, int unit, const FArray<f
 void write_deck_pressures(const PointSeriesArgs& a, int unit, const FArray<float, 2>& deck) {
   const input::KelvoInp& in = *a.items;
   const float L = in.ALENGTH, P = in.DENSITY * in.GRAV * L;
+  // The green-water set-up replaces the points by the centres of their deck cells, in run units;
+  // without it they keep the positions of the input, in metres.
+  const float Lx = in.INCLUDE_GREENWATER ? L : 1.0f;
   if (in.IFORM == 0) {
     for (int i = 1; i <= in.NPRESS_GRN; ++i) {
-      const float r[6] = {time_of(a),         in.XPRESS_GRN(i) * L, in.YPRESS_GRN(i) * L, in.ZPRESS_GRN(i) * L,
+      const float r[6] = {time_of(a),          in.XPRESS_GRN(i) * Lx, in.YPRESS_GRN(i) * Lx, in.ZPRESS_GRN(i) * Lx,
                           deck(1, i) * P, deck(2, i) * L};
       record(a, unit, kPointLayout1, r);
     }

@@ -169,15 +169,19 @@ std::vector<OptionCase> option_cases() {
        "", "", {}},
       {"TextAnimation", "", "FILEWP = 'anim', ANIMTYPE = 'byu', " + kWave, "1.0",
        {"anim.vtf_totwave.vec", "anim.vtf_incwave.vec", "anim.vtf_totpres.scl", "anim.vtf_rigidmt.tra"}, "", "", {}},
-      // deck points without the green-water model: no water on deck, so zero pressure and height
+      // deck points without the green-water model: no water on deck, so zero pressure and height,
+      // at the points as given (metres; nothing snaps them to deck cells)
       {"DeckPressuresWithoutGreenWater", "",
-       "IFORM = 0, FILEPRESS_GRN = 'deck', NPRESS_GRN = 1, XPRESS_GRN(1) = 0.0, YPRESS_GRN(1) = 0.0, "
+       "IFORM = 0, FILEPRESS_GRN = 'deck', NPRESS_GRN = 1, XPRESS_GRN(1) = 5.0, YPRESS_GRN(1) = 2.0, "
        "ZPRESS_GRN(1) = 10.0, " + kWave,
        "1.0", {"deck"}, "", "", [] {
          const Rows d = number_rows("deck");
          ASSERT_GE(d.size(), 10u);
          for (const auto& r : d) {
            ASSERT_EQ(r.size(), 6u);
+           EXPECT_FLOAT_EQ(r[1], 5.0) << "t = " << r[0];
+           EXPECT_FLOAT_EQ(r[2], 2.0) << "t = " << r[0];
+           EXPECT_FLOAT_EQ(r[3], 10.0) << "t = " << r[0];
            EXPECT_EQ(r[4], 0.0) << "t = " << r[0];
            EXPECT_EQ(r[5], 0.0) << "t = " << r[0];
          }
