@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "panel_model/fs_filter.hpp"
+#include "panel_model/fs_points.hpp"
 #include "panel_model/kinematics.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
@@ -227,16 +228,7 @@ V3 point(int e) {
 // Walks the free-surface sheets line by line: f(q, n, border) for every coefficient.
 template <class F>
 void sweep(F&& f) {
-  int q = 0, n = 0;
-  for (int s = 1; s <= grid.npatch; ++s) {
-    const int nu = grid.NP1(s), nv = grid.NP2(s);
-    if (grid.KP(s) != kFreeSurfaceSheet) {
-      q += nu * nv;
-      continue;
-    }
-    for (int j = 1; j <= nv; ++j)
-      for (int i = 1; i <= nu; ++i) f(++q, ++n, i == 1 || i == nu || j == 1 || j == nv);
-  }
+  panel_model::for_each_fs_point(grid, [&](const panel_model::FsPoint& p) { f(p.q, p.row, p.border()); });
 }
 
 // The steady frame and body velocities by coefficient.
