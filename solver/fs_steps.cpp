@@ -100,21 +100,18 @@ struct RowCarry {
   float na = 0, ra = 0;
 };
 
-// The stencil runs of the grid, built again only when the sheet table or the stencil arrays
-// have changed since the last step.
+// The stencil runs of the grid, built again only when the sheet table or the build of the
+// grid's stencils has changed since the last step.
 const FsStepsModule::StencilPlan& stencil_plan() {
   FsStepsModule::StencilPlan& p = fs_steps.plan;
-  const int* stencil = grid.spline_stencil.empty() ? nullptr : grid.spline_stencil.data();
-  const int* indom = grid.indom.empty() ? nullptr : grid.indom.data();
-  bool same = p.ntot >= 0 && p.stencil == stencil && p.indom == indom &&
+  bool same = p.ntot >= 0 && grid.stencil_build != 0 && p.stencil_build == grid.stencil_build &&
               p.sheets.size() == 3 * static_cast<std::size_t>(std::max(grid.npatch, 0));
   for (int s = 1; same && s <= grid.npatch; ++s) {
     const auto z = static_cast<std::size_t>(3 * (s - 1));
     same = p.sheets[z] == grid.NP1(s) && p.sheets[z + 1] == grid.NP2(s) && p.sheets[z + 2] == grid.KP(s);
   }
   if (same) return p;
-  p.stencil = stencil;
-  p.indom = indom;
+  p.stencil_build = grid.stencil_build;
   p.sheets.clear();
   p.all.clear();
   p.free_surface.clear();

@@ -14,6 +14,7 @@
 // through FsStepArgs: the wave and the propellers through FsStepSources, whose default answers
 // are those of calm water without propellers.
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "input/kelvo_inp_items.hpp"
@@ -97,11 +98,11 @@ struct FsStepsModule {
   int last_handle = 0;                    // handle of the last dynamic solve
   // The stencils of the grid the steps last saw as runs: of every unknown (the collocation
   // values) and of the free-surface coefficients (the gradients). Built on the first pass and
-  // again only when the sheet table or the grid's stencil arrays change.
+  // again only when the sheet table or the build of the grid's stencils (its stencil_build)
+  // changes; stencils not built by the model reader (stencil_build 0) are walked afresh each pass.
   struct StencilPlan {
     int ntot = -1;
-    const int* stencil = nullptr;
-    const int* indom = nullptr;
+    std::uint64_t stencil_build = 0;
     std::vector<int> sheets;  // NP1, NP2 and KP of every sheet
     std::vector<panel_model::StencilRun> all, free_surface;
   };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -923,6 +924,20 @@ TEST_F(FsStepsTest, APassOnANewGridMatchesAFreshStart) {
     largest = std::max(largest, std::fabs(static_cast<double>(fresh[i])));
   }
   EXPECT_GT(largest, 1e-4);  // the pass has moved the fields
+}
+
+// The stencil runs follow the build of the grid's stencils, not where they lie: the same model
+// read again (its arrays may take the freed memory) is walked under its new build.
+TEST_F(FsStepsTest, StencilRunsFollowEachBuildOfTheStencils) {
+  FsStepArgs a = step_args(2);
+  std::uint64_t last = 0;
+  for (int k = 0; k < 2; ++k) {
+    prepare(two_sheet_model(), 2, uniform_flow(0.8f, 0.1f));
+    ASSERT_FALSE(pass([&] { KINFSC(a); }).stopped);
+    EXPECT_EQ(fs_steps.plan.stencil_build, panel_model::grid.stencil_build);
+    EXPECT_NE(fs_steps.plan.stencil_build, last);
+    last = fs_steps.plan.stencil_build;
+  }
 }
 
 // Option 6 (stream-function wave): the stream-function terms replace the convective and
