@@ -58,10 +58,37 @@ struct FsStepSources {
   }
 };
 
+struct SolverArraysModule;
+
+// The solver arrays a pass reads and writes, bound by the caller (fs_step_arrays binds those of
+// a SolverArraysModule; the counts are read as they stand at the pass).
+struct FsStepArrays {
+  // the model: unknowns (ntota those of the antisymmetric problem), free-surface rows, symmetry
+  // flag, modes and the modes of each problem by index
+  const int &ntot, &ntota, &nfstot, &isym, &nmot, &nmot_sym, &nmot_asym;
+  const FArray<int, 1>&mode_sym_index, &mode_asym_index;
+  // read: the steady frame and body velocities, the steady Bernoulli term, the beach damping,
+  // the transom geometry (ntot), the motion histories (1:5, nmot), the local-flow potentials
+  // (nmot, ntot) and velocities (3, nmot, ntot), the velocity histories (1:5, 3, ntot) and the
+  // normal-velocity histories (3:5, ntot) of both problems
+  const FArray<float, 1>&fvx, &fvy, &bvx, &bvy, &bbern, &fs_damp, &transom_wt, &transom_z;
+  const FArray<float, 2>&sdis, &potnm1, &potnm2;
+  const FArray<float, 3>&v1loc, &v2loc, &surf_vel, &surf_vel_a;
+  const FArray<float, 2>&phin_val, &phin_val_a;
+  // read and written: the histories of elevation and potential (level 5 the pass's), the
+  // averaged term of the dynamic condition, the right-hand sides and solutions (ntot) of both
+  // problems, and the free-surface filters
+  FArray<float, 2>&zeta_val, &zeta_val_a, &zeta_coef, &zeta_coef_a, &phi_val, &phi_val_a, &phi_coef, &phi_coef_a;
+  FArray<float, 2>&inc_conv, &inc_conv_a;
+  FArray<float, 1>&bvp_known, &bvp_known_a, &bvp_sol, &bvp_sol_a;
+  panel_model::FreeSurfaceFilter& fs_filter;
+};
+[[nodiscard]] FsStepArrays fs_step_arrays(SolverArraysModule& m);
+
 // Items and run state of one pass. The grid (sheet table, spline_stencil, indom,
-// panel_tangents_inv as the parameter gradients, fs_edge_links as the transom records), the
-// moved points (panel_model::kinematics.xct_pos) and the solver arrays are read from their
-// modules.
+// panel_tangents_inv as the parameter gradients, fs_edge_links as the transom records) and the
+// moved points (panel_model::kinematics.xct_pos) are read from their modules; the solver arrays
+// come through `arrays`.
 struct FsStepArgs {
   int lis = 6;
   float TSTEP = 0;
@@ -76,6 +103,7 @@ struct FsStepArgs {
   const FsStepSources* sources = nullptr;  // nullptr: calm water, no propellers
   const FArray<float, 1>* fs_mode_vel = nullptr;  // (nmot) mode velocities; nullptr: at rest
   const FArray<float, 1>* motion_dis = nullptr;   // (nmot) mode displacements; nullptr: none
+  const FsStepArrays* arrays = nullptr;           // the solver arrays of the pass (required)
 };
 
 // Workspace of the steps, sized on the first pass and kept: no allocation per pass.
