@@ -673,7 +673,9 @@ V2 DYNFSC_NONLIN(const FsStepArgs& a, int q, bool option5) {
     return w.stored_vel(e);
   };
   // the vertical velocity of mode k at q for its velocity and displacement
-  auto mode_w = [&](int k) { return a.arrays->v1loc(3, k, q) * mode_vel(a, k) + a.arrays->v2loc(3, k, q) * fs_steps.fs_mode_dis(k); };
+  auto mode_w = [&](int k) {
+    return a.arrays->v1loc(3, k, q) * mode_vel(a, k) + a.arrays->v2loc(3, k, q) * fs_steps.fs_mode_dis(k);
+  };
   if (!half) {
     V3 u = uI(q, z5);
     if (!option5) {
@@ -693,7 +695,8 @@ V2 DYNFSC_NONLIN(const FsStepArgs& a, int q, bool option5) {
     for (int m = 1; m <= a.arrays->nmot_sym; ++m) ss += mode_w(a.arrays->mode_sym_index(m));
     for (int m = 1; m <= a.arrays->nmot_asym; ++m) sa += mode_w(a.arrays->mode_asym_index(m));
     const float v1 = a.arrays->surf_vel(5, 1, q), v2 = a.arrays->surf_vel(5, 2, q), v3 = a.arrays->surf_vel(5, 3, q);
-    const float a1 = a.arrays->surf_vel_a(5, 1, q), a2 = a.arrays->surf_vel_a(5, 2, q), a3 = a.arrays->surf_vel_a(5, 3, q);
+    const float a1 = a.arrays->surf_vel_a(5, 1, q), a2 = a.arrays->surf_vel_a(5, 2, q),
+                a3 = a.arrays->surf_vel_a(5, 3, q);
     up = {up[0] + v1 + a1, up[1] + v2 + a2, up[2] + v3 + a3 + ss + sa};
     um = {um[0] + v1 - a1, um[1] + a2 - v2, um[2] + v3 - a3 + ss - sa};
   }
@@ -904,7 +907,8 @@ void KINFSC(const FsStepArgs& a) {
   } else {
     kinfsc_cmat_solve(a.lis, std::span<float>(a.arrays->bvp_known.data(), static_cast<std::size_t>(a.arrays->nfstot)));
     if (both)
-      kinfsc_cmat_solve(a.lis, std::span<float>(a.arrays->bvp_known_a.data(), static_cast<std::size_t>(a.arrays->nfstot)));
+      kinfsc_cmat_solve(a.lis,
+                        std::span<float>(a.arrays->bvp_known_a.data(), static_cast<std::size_t>(a.arrays->nfstot)));
   }
   for (const bool anti : {false, true}) {
     if (anti && !both) break;

@@ -106,14 +106,15 @@ struct FsStepArgs {
   const FsStepArrays* arrays = nullptr;           // the solver arrays of the pass (required)
 };
 
-// Workspace of the steps, sized on the first pass and kept: no allocation per pass.
+// Workspace of the steps, sized on the first pass and kept: no allocation per pass. Nothing of
+// it is in the restart file (the histories the steps step on are the solver arrays').
 struct FsStepsModule {
-  // written in every pass: the motion of the pass as the motion step prepares it for the
+  // run state of the pass, written in every pass: the motion of the pass as the motion step prepares it for the
   // free-surface steps (the main program's entries read them; empty mode vectors mean at rest)
   FArray<float, 1> fs_mode_vel, motion_dis;  // (nmot)
   FArray<float, 1> x0tvg{{1, 5}}, y0tvg{{1, 5}};  // earth-frame x and y of the reference point
   FArray<float, 2> EUL{3, 3};                     // rotation of the body; level 5 of the pass
-  // scratch
+  // scratch (the turns and the stencil plan caches kept from pass to pass)
   FArray<float, 1> fs_mode_dis;  // (nmot) written by KINFSC, read by DYNFSC of the same pass
   std::vector<float> sxs, sys, sxa, sya;  // incident slopes by global number
   struct Turn {
