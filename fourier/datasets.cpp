@@ -7,6 +7,7 @@
 #include "fourier/listing_lines.hpp"
 #include "fourier/parameters.hpp"
 #include "input/kelvo_inp_items.hpp"
+#include "panel_model/sheet_kinds.hpp"
 #include "input/program_inputs.hpp"
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
@@ -360,7 +361,7 @@ void readtvg(int n, int& status) {
     fio::Reader r(unit, "*");
     r >> nu >> nv >> ktype >> flag;
     if (r.finish() != 0) return corrupt();
-    if (ktype == 2 && flag == 1) d.wet_patch_panels(++count) = nu * nv;
+    if (ktype == panel_model::kHullSheet && flag == 1) d.wet_patch_panels(++count) = nu * nv;
     std::string skip;
     for (long k = 0; k < static_cast<long>(nu + 1) * (nv + 1); ++k)
       if (fio::read_line(unit, skip) != 0) return corrupt();

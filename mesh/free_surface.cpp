@@ -362,7 +362,7 @@ struct FsBlocks {
   // Writes block (ni, nj) as a free-surface part; X and Y take the dimensional values.
   void write_block(NodeOrder order, int ni, int nj) {
     TvgPart fs;
-    fs.ktype = 3;
+    fs.ktype = panel_model::kFreeSurfaceSheet;
     fs.flag = 0;
     fs.x.reserve(static_cast<std::size_t>(ni) * nj);
     fs.y.reserve(static_cast<std::size_t>(ni) * nj);
@@ -925,7 +925,7 @@ int mesh_fs(PlnPatches& pln, DefaultValues& d, const Placement& pl, const PatchG
     TvgPart hp;
     hp.n1 = d.NBX(p);
     hp.n2 = d.NBZ(p);
-    hp.ktype = 2;
+    hp.ktype = panel_model::kHullSheet;
     hp.flag = 1;
     hp.x = wp.px[p];
     hp.y = wp.py[p];

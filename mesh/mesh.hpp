@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "panel_model/sheet_kinds.hpp"
 #include "platform/farray.hpp"
 #include "platform/rounded_pi.hpp"
 
@@ -92,7 +93,7 @@ struct PatchGrid {
 
 // One part of a panel model: n1 x n2 panels, (n1+1)(n2+1) nodes, first index fastest.
 struct TvgPart {
-  int n1 = 0, n2 = 0, ktype = 2, flag = 1;
+  int n1 = 0, n2 = 0, ktype = panel_model::kHullSheet, flag = 1;
   std::vector<float> x, y, z;
 };
 

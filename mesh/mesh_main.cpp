@@ -168,19 +168,19 @@ int mesh_driver(MeshData& md) {
   d.ROTZ = back.ROTZ;
   d.ROTATE_FIRST = back.ROTATE_FIRST;
   if (has_dry) {
-    st = write_fem(UNIT_TVG, names.dry_tvg, UNIT_GEO, 2, 7301, back);
+    st = write_fem(UNIT_TVG, names.dry_tvg, UNIT_GEO, panel_model::kHullSheet, 7301, back);
     if (st < 0) return st;
   }
-  st = write_fem(UNIT_TVG, names.tvg, UNIT_GEO, 2, 7302, back);
+  st = write_fem(UNIT_TVG, names.tvg, UNIT_GEO, panel_model::kHullSheet, 7302, back);
   if (st < 0) return st;
-  st = write_fem(UNIT_TVG, names.tvg, UNIT_GEO, 3, 7303, back);
+  st = write_fem(UNIT_TVG, names.tvg, UNIT_GEO, panel_model::kFreeSurfaceSheet, 7303, back);
   if (st < 0) return st;
   if (int s = write_fem_hier(names.tvg, UNIT_GEO, 7310, pln.isym); s < 0) return s;
   if (int s = write_fem_hier2(names.tvg, UNIT_GEO, 7320); s < 0) return s;
   // the free surface in the placed frame, shifted back in x only
   d.TRIM = d.DY = d.DZ = d.HEEL = d.ROTZ = 0.0f;
   const Placement x_only{d.DX, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, d.ROTATE_FIRST};
-  return write_fem(UNIT_TVG, names.tvg, UNIT_GEO, 3, 7373, x_only);
+  return write_fem(UNIT_TVG, names.tvg, UNIT_GEO, panel_model::kFreeSurfaceSheet, 7373, x_only);
 }
 
 void MESH_MAIN(const MeshKeys& keys) {

@@ -87,8 +87,8 @@ int write_tvg(int unit, const std::string& name, const TvgModel& m) {
     {
       fio::Writer w(unit, "*");
       w << part.n1 << part.n2;
-      if (part.ktype == 3 && part.flag == 0) w << FS_PART_TEXT;
-      else if (part.ktype == 2 && part.flag == 1) w << HULL_PART_TEXT;
+      if (part.ktype == panel_model::kFreeSurfaceSheet && part.flag == 0) w << FS_PART_TEXT;
+      else if (part.ktype == panel_model::kHullSheet && part.flag == 1) w << HULL_PART_TEXT;
       else w << fio::fstr("(I3,I4)", part.ktype, part.flag);
       st.take(w.finish());
     }

@@ -1,6 +1,7 @@
 // Spline-sheet grid: allocation, coefficient stencils, in-domain flags, per-panel geometry
 // (frame, local corners, side lengths, area moments, tangent matrices) and panel-type lists.
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -105,6 +106,11 @@ int unknown_offset(const Grid& g, int p) {
   int off = 0;
   for (int q = 1; q < p; ++q) off += g.NP(q);
   return off;
+}
+
+std::uint64_t next_stencil_build() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
 }
 
 void BUILD_SPLINE_STENCILS(int npatch, const FArray<int, 1>& NP1, const FArray<int, 1>& NP2, int ntot,

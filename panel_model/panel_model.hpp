@@ -9,6 +9,7 @@
 // coefficients (2 <= i <= NP1 - 1, 2 <= j <= NP2 - 1) are the panels, element (i - 1, j - 1).
 // Corners of element (a, b): 1 = node (a+1, b+1), 2 = (a+1, b), 3 = (a, b), 4 = (a, b+1);
 // side e runs from corner e to corner e + 1 and is edge code e.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,10 @@ struct Grid {
   FArray<int, 2> spline_stencil;        // (9, slot)
   FArray<int, 2> fs_edge_links;         // (6, slot)
   FArray<int, 1> indom;                 // (slot)
+  // the build of spline_stencil and indom that the reader made (next_stencil_build), 0 when
+  // they were not built so: the key of what is derived from them, which a new build (even into
+  // the same memory) never shares
+  std::uint64_t stencil_build = 0;
 
   PanelTypes types;  // set by COUNT_PANEL_TYPES
 
@@ -90,6 +95,9 @@ struct Grid {
   FArray<int, 1> wl_fs_node;         // (nwl)
 };
 extern Grid grid;  // the one instance of a run
+
+// A number never handed out before in this process (1, 2, ...): Grid::stencil_build.
+[[nodiscard]] std::uint64_t next_stencil_build();
 
 // Sizes every array of g for d (contents cleared, counts reset).
 void allocate_grid(Grid& g, const GridDims& d);

@@ -355,6 +355,7 @@ void start_model(Grid& g, TvgResult& r) {
 void build_derived(Grid& g, TvgResult& r) {
   BUILD_SPLINE_STENCILS(g.npatch, g.NP1, g.NP2, g.ntot, g.spline_stencil);
   BUILD_INDOM(g.npatch, g.NP1, g.NP2, g.indom);
+  g.stencil_build = next_stencil_build();
   PanelFault fault;
   if (PANEL_GEOMETRY(g, fault) != 0 || check_hull_panel_areas(g, fault) != 0 || GRID_TANGENTS_INV(g, fault) != 0) {
     r.tvg_status = TVG_DEGENERATE;

@@ -237,7 +237,10 @@ struct SolverArraysModule {
 extern SolverArraysModule arrays;  // a test starts with arrays = {}
 
 // The off-body counts, the tables of .jouxoff and the off-body working arrays.
+// Nothing of the off-body points is in the restart file: a restarted run starts their histories
+// anew.
 struct OffBodyArraysModule {
+  // fixed once the off-body set-up has run: the journals, the counts and the series units
   bool jou_files_open = false;  // set by the file step when the off-body journals are open
   int noff_asym = 1;            // rows of the antisymmetric off-body matrices
   int noff2 = 0;                // off-body points with their mirror images; 0 without off-body data
@@ -247,10 +250,13 @@ struct OffBodyArraysModule {
   // GRAD_FROM_NEIGHBOURS reads)
   panel_model::JouxoffData file;
 
+  // fixed once sized: the names of the arrays SET_ARRAYDIMOFF allocated, and its memory limit
   std::vector<std::string> allocated;
   long long max_array_bytes = 1LL << 40;
 
-  // working arrays, all zero after SET_ARRAYDIMOFF
+  // working arrays, all zero after SET_ARRAYDIMOFF: the influence rows, the base flow and the
+  // local-flow values fixed once set up; the histories and the values of the step run state
+  // that the restart file does not keep
   FArray<float, 2> off_rows_k, off_rows_u;      // (NEV, ntot)
   FArray<float, 2> off_rows_k_a, off_rows_u_a;  // (noff_asym, ntot); (1, 1) unless mirrored
   FArray<float, 1> obphi, obvx, obvy, obvz;     // (NOFF) off-body base flow

@@ -61,15 +61,22 @@ struct RudderUpdateState {
 };
 
 struct AutopilotModule {
-  // fixed by INIT_PILOT: summed rudder derivatives (nmot, nmot) and the pilot window in steps
+  // fixed by INIT_PILOT: summed rudder derivatives (nmot, nmot), the pilot window in steps and
+  // the heading and sway at the start
   FArray<float, 2> rudder_damping, rudder_stiffness;
   int istep_pilot = 1;
-  // state a restart keeps: the angles and the pilot log (oldest sample first)
-  FArray<float, 1> delta{kRudderSlots}, delta_old{kRudderSlots}, delta_cmd{kRudderSlots}, delta_rate{kRudderSlots};
-  float dyaw = 0, dsway = 0, vyaw = 0, vsway = 0, yaw_sum = 0, dyaw0 = 0, dsway0 = 0;
+  float dyaw0 = 0, dsway0 = 0;
+  // restart state (records 29 and 30 of the restart file, autopilot_restart_state): the rudder
+  // angles delta (delta_old takes them on reading), the sample count and the pilot log (oldest
+  // sample first)
+  FArray<float, 1> delta{kRudderSlots}, delta_old{kRudderSlots};
   int log_count = 0;
   FArray<float, 1> log_yaw, log_sway, log_yaw_rate, log_sway_rate;  // (istep_pilot)
-  // kept by PILOT between its calls
+  // run state the restart file does not keep: the commands and rates of the last pilot call and
+  // the errors PILOT forms from the log in every call
+  FArray<float, 1> delta_cmd{kRudderSlots}, delta_rate{kRudderSlots};
+  float dyaw = 0, dsway = 0, vyaw = 0, vsway = 0, yaw_sum = 0;
+  // run state the restart file does not keep, kept by PILOT between its calls
   int zigzag_phase = -1;
   int pilot_file_unit = 0;  // FILE_PILOT; 0 until first used
   int update_unit = 0;      // "update_rudder.dat"; 0 until first used

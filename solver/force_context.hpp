@@ -59,22 +59,28 @@ struct ForceContext {
 };
 
 struct ForceModule {
-  // components of the pass (nmot)
+  // Only the soft-spring stiffness and damping are restart state (records 26 and 27 of the
+  // restart file); everything else is formed again by a restarted run.
+  // run state of the pass, formed again in every pass: the components (nmot)
   FArray<float, 1> pressure_force, FG, Fregs, FV, startup_damping, FINERT, FHULLB, FHULLC, FAUXTOT,
       manoeuvre_forces, fstage;
   FArray<float, 2> rudder_forces;  // (100, nmot)
   FArray<float, 2> FORCE_SETS;     // (nmot, 4)
   FArray<float, 2> prop_forces;    // (nmot, max(NPROP, 1))
   FArray<float, 2> dll_forces;     // (nmot, 10)
-  FArray<float, 2> sforce;         // (5, nmot)
+  FArray<float, 2> sforce;         // (5, nmot) the total force by level
+  // run state the restart file does not keep: the slender-element added-mass history (shifted
+  // every step), the viscous damping coefficients b1..b6 kept from pass to pass, the sample
+  // index of the auxiliary-force table (it only moves forward)
   FArray<float, 3> mor_added_mass_hist{5, 6, 6};
-  // viscous damping coefficients b1..b6, kept from pass to pass
   float damping_coef[6] = {0, 0, 0, 0, 0, 0};
-  // propeller springs: formed at the first evaluation of every run
+  int faux_index = 2;
+  // fixed once formed at the first evaluation of every run (a restarted run forms them again):
+  // the propeller springs
   bool prop_formed = false;
   float prop_stiffness = 0, prop_damping = 0;
-  int faux_index = 2;  // sample index of the auxiliary-force table
-  // soft springs
+  // soft springs: the points fixed once formed; stiffness and damping restart state; the count
+  // from the input's spring flag, set again when the points are formed
   FArray<float, 2> spring_points{4, 3}, spring_points_mesh{4, 3}, spring_stiffness{4, 3}, spring_damping{4, 3};
   int spring_count = 0;
   bool spring_points_formed = false;

@@ -8,6 +8,19 @@
 
 namespace kelvo::solver {
 
+FsStepArrays fs_step_arrays(SolverArraysModule& m) {
+  return {.ntot = m.ntot, .ntota = m.ntota, .nfstot = m.nfstot, .isym = m.isym, .nmot = m.nmot,
+          .nmot_sym = m.nmot_sym, .nmot_asym = m.nmot_asym, .mode_sym_index = m.mode_sym_index,
+          .mode_asym_index = m.mode_asym_index, .fvx = m.fvx, .fvy = m.fvy, .bvx = m.bvx, .bvy = m.bvy,
+          .bbern = m.bbern, .fs_damp = m.fs_damp, .transom_wt = m.transom_wt, .transom_z = m.transom_z,
+          .sdis = m.sdis, .potnm1 = m.potnm1, .potnm2 = m.potnm2, .v1loc = m.v1loc, .v2loc = m.v2loc,
+          .surf_vel = m.surf_vel, .surf_vel_a = m.surf_vel_a, .phin_val = m.phin_val, .phin_val_a = m.phin_val_a,
+          .zeta_val = m.zeta_val, .zeta_val_a = m.zeta_val_a, .zeta_coef = m.zeta_coef, .zeta_coef_a = m.zeta_coef_a,
+          .phi_val = m.phi_val, .phi_val_a = m.phi_val_a, .phi_coef = m.phi_coef, .phi_coef_a = m.phi_coef_a,
+          .inc_conv = m.inc_conv, .inc_conv_a = m.inc_conv_a, .bvp_known = m.bvp_known, .bvp_known_a = m.bvp_known_a,
+          .bvp_sol = m.bvp_sol, .bvp_sol_a = m.bvp_sol_a, .fs_filter = m.fs_filter};
+}
+
 namespace {
 
 // The arguments of a pass of the steps from the items, the run control and the module data;
@@ -17,6 +30,7 @@ struct PassInputs {
   waves::lin_components components;
   FsTransomInputs transom;
   IwaveFsSources sources;
+  FsStepArrays bound;
   FsStepArgs args;
 
   PassInputs(const input::KelvoInp& items, const RunControl& runctl)
@@ -24,7 +38,8 @@ struct PassInputs {
         components(waves::make_lin_components(items.NOMEGA, input::inslv.wave_omega, items.BETA, items.AMPLTD,
                                               items.PHASE, input::inslv.wave_k)),
         transom(transom_inputs(items, fs_steps.motion_dis.size() > 0 ? fs_steps.motion_dis : at_rest)),
-        sources(waves::iwave, components, transom) {
+        sources(waves::iwave, components, transom),
+        bound(fs_step_arrays(arrays)) {
     const FsStepsModule& m = fs_steps;
     FsStepArgs& a = args;
     a.lis = LISTING_UNIT;
@@ -47,6 +62,7 @@ struct PassInputs {
     a.sources = &sources;
     a.fs_mode_vel = m.fs_mode_vel.size() > 0 ? &m.fs_mode_vel : nullptr;
     a.motion_dis = m.motion_dis.size() > 0 ? &m.motion_dis : nullptr;
+    a.arrays = &bound;
   }
 
   static FsTransomInputs transom_inputs(const input::KelvoInp& items, const FArray<float, 1>& motion_dis) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "panel_model/fs_filter.hpp"
+#include "panel_model/fs_points.hpp"
 #include "panel_model/kinematics.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
@@ -56,10 +57,10 @@ V2 rotate_xy(V2 v, float psi) {
 
 const FsStepSources& src(const FsStepArgs& a) { return a.sources ? *a.sources : kCalm; }
 float mode_vel(const FsStepArgs& a, int k) { return a.fs_mode_vel ? (*a.fs_mode_vel)(k) : 0.0f; }
-bool half_model() { return arrays.isym != 0 && arrays.ntota == arrays.ntot; }
+bool half_model(const FsStepArgs& a) { return a.arrays->isym != 0 && a.arrays->ntota == a.arrays->ntot; }
 
 // Raw views of the arrays the right-hand side sweeps read per coefficient: the hot loops index
-// contiguous memory directly instead of through the bounds of the arrays. A view of an empty
+// contiguous memory directly instead of through the bounds of the a.arrays-> A view of an empty
 // array (the antisymmetric arrays of a full model) is never read.
 // Element q (from 1) of a one-dimensional array.
 template <class T>
@@ -99,21 +100,18 @@ struct RowCarry {
   float na = 0, ra = 0;
 };
 
-// The stencil runs of the grid, built again only when the sheet table or the stencil arrays
-// have changed since the last step.
+// The stencil runs of the grid, built again only when the sheet table or the build of the
+// grid's stencils has changed since the last step.
 const FsStepsModule::StencilPlan& stencil_plan() {
   FsStepsModule::StencilPlan& p = fs_steps.plan;
-  const int* stencil = grid.spline_stencil.empty() ? nullptr : grid.spline_stencil.data();
-  const int* indom = grid.indom.empty() ? nullptr : grid.indom.data();
-  bool same = p.ntot >= 0 && p.stencil == stencil && p.indom == indom &&
+  bool same = p.ntot >= 0 && grid.stencil_build != 0 && p.stencil_build == grid.stencil_build &&
               p.sheets.size() == 3 * static_cast<std::size_t>(std::max(grid.npatch, 0));
   for (int s = 1; same && s <= grid.npatch; ++s) {
     const auto z = static_cast<std::size_t>(3 * (s - 1));
     same = p.sheets[z] == grid.NP1(s) && p.sheets[z + 1] == grid.NP2(s) && p.sheets[z + 2] == grid.KP(s);
   }
   if (same) return p;
-  p.stencil = stencil;
-  p.indom = indom;
+  p.stencil_build = grid.stencil_build;
   p.sheets.clear();
   p.all.clear();
   p.free_surface.clear();
@@ -200,9 +198,9 @@ struct GradientWalk {
 };
 
 // The gradients of level 4 of coef and, on a half model, of coef_a for the rows of a sweep.
-GradientWalk gradient_walk(const FArray<float, 2>& coef, const FArray<float, 2>& coef_a) {
+GradientWalk gradient_walk(const FsStepArgs& a, const FArray<float, 2>& coef, const FArray<float, 2>& coef_a) {
   FsStepsModule& ws = fs_steps;
-  const bool half = half_model();
+  const bool half = half_model(a);
   surface_gradients(stencil_plan(), coef, coef_a, half);
   return {ws.gx.data(), ws.gy.data(), half ? ws.gx_a.data() : nullptr, half ? ws.gy_a.data() : nullptr};
 }
@@ -227,24 +225,15 @@ V3 point(int e) {
 // Walks the free-surface sheets line by line: f(q, n, border) for every coefficient.
 template <class F>
 void sweep(F&& f) {
-  int q = 0, n = 0;
-  for (int s = 1; s <= grid.npatch; ++s) {
-    const int nu = grid.NP1(s), nv = grid.NP2(s);
-    if (grid.KP(s) != kFreeSurfaceSheet) {
-      q += nu * nv;
-      continue;
-    }
-    for (int j = 1; j <= nv; ++j)
-      for (int i = 1; i <= nu; ++i) f(++q, ++n, i == 1 || i == nu || j == 1 || j == nv);
-  }
+  panel_model::for_each_fs_point(grid, [&](const panel_model::FsPoint& p) { f(p.q, p.row, p.border()); });
 }
 
 // The steady frame and body velocities by coefficient.
 struct FlowLines {
   Line<const float> fvx, fvy, bvx, bvy;
 };
-FlowLines flow_lines() {
-  return {read_line(arrays.fvx), read_line(arrays.fvy), read_line(arrays.bvx), read_line(arrays.bvy)};
+FlowLines flow_lines(const FsStepArgs& a) {
+  return {read_line(a.arrays->fvx), read_line(a.arrays->fvy), read_line(a.arrays->bvx), read_line(a.arrays->bvy)};
 }
 
 // Whether coefficient q takes the transom value: a transom edge at speed.
@@ -275,21 +264,21 @@ void sweep_rows(const FsStepArgs& a, bool half, Row&& row, const Problem& sym, c
   });
 }
 
-void size_workspace() {
+void size_workspace(const FsStepArgs& a) {
   FsStepsModule& w = fs_steps;
-  const auto nt = static_cast<std::size_t>(arrays.ntot);
+  const auto nt = static_cast<std::size_t>(a.arrays->ntot);
   for (auto* v : {&w.sxs, &w.sys, &w.sxa, &w.sya}) {
     // every entry a step reads it writes first in the same call: zeros only when sized
     if (v->size() != nt) v->assign(nt, 0.0f);
   }
-  if (w.x.size() < static_cast<std::size_t>(arrays.nfstot)) w.x.resize(static_cast<std::size_t>(arrays.nfstot));
+  if (w.x.size() < static_cast<std::size_t>(a.arrays->nfstot)) w.x.resize(static_cast<std::size_t>(a.arrays->nfstot));
 }
 
 // Solves the rows 1..nfstot of known, and of known_a when given (the other half's), with
 // handle h in place, both in one pass over the factors; a failure stops the run.
-void solve_rows(int lis, int h, FArray<float, 1>& known, FArray<float, 1>* known_a = nullptr) {
+void solve_rows(const FsStepArgs& a, int h, FArray<float, 1>& known, FArray<float, 1>* known_a = nullptr) {
   auto& x = fs_steps.x;
-  const int nfs = arrays.nfstot;
+  const int nfs = a.arrays->nfstot;
   const int nrhs = known_a != nullptr ? 2 : 1;
   x.resize(static_cast<std::size_t>(nfs) * nrhs);
   for (int c = 0; c < nrhs; ++c) {
@@ -299,11 +288,11 @@ void solve_rows(int lis, int h, FArray<float, 1>& known, FArray<float, 1>* known
   }
   if (const int code = fs_dss_solve(h, std::span<double>(x.data(), x.size()), nrhs); code != 0) {
     {
-      fio::Writer w(lis, "*");
+      fio::Writer w(a.lis, "*");
       w << std::string_view("MKL_DSS Solver returned error code ") << code;
       (void)w.finish();
     }
-    fio::Writer w(lis, "*");
+    fio::Writer w(a.lis, "*");
     w << fs_dss_solver_text(code);
     (void)w.finish();
     STOP_PROGRAM(1);
@@ -329,7 +318,7 @@ void file_and_collocate(const FsStepArgs& a, FArray<float, 1>& known, FArray<flo
     }
     for (int m = 1; m <= np; ++m) sol(q + m) = known(n + m);
     ++k;
-    if (a.filter_step_flag == 1) panel_model::filter_free_surface_sheet(a.lis, arrays.fs_filter, k, q, nu, nv, sol);
+    if (a.filter_step_flag == 1) panel_model::filter_free_surface_sheet(a.lis, a.arrays->fs_filter, k, q, nu, nv, sol);
     q += np;
     n += np;
   }
@@ -345,16 +334,16 @@ struct IncidentPair {
 IncidentPair incident_pair(const FsStepArgs& a, int q) {
   const FsStepSources& w = src(a);
   const FsStepsModule& ws = fs_steps;
-  const int nt = arrays.ntot;
+  const int nt = a.arrays->ntot;
   IncidentPair r{};
   if (!w.present) return r;  // no incident wave: every incident quantity is 0
   const auto z = static_cast<std::size_t>(q - 1);
-  const float psi = arrays.sdis(5, 6);
+  const float psi = a.arrays->sdis(5, 6);
   if (w.model == 0) {
     const V3 p = point(q);
     const V3 u = w.lin_uvw(p[0], p[1], p[2], a.t);
     r.up = rotate_xy({u[0], u[1]}, psi);
-    if (half_model()) {
+    if (half_model(a)) {
       const V3 pm = point(q + nt);
       const V3 um = w.lin_uvw(pm[0], pm[1], pm[2], a.t);
       r.um = rotate_xy({um[0], um[1]}, psi);
@@ -366,7 +355,7 @@ IncidentPair incident_pair(const FsStepArgs& a, int q) {
     const V3 u = w.stored_vel(q);
     r.up = {u[0], u[1]};
     r.sp = w.stored_slope(q);
-    if (half_model()) {
+    if (half_model(a)) {
       const V3 um = w.stored_vel(q + nt);
       r.um = {um[0], um[1]};
       r.sm = w.stored_slope(q + nt);
@@ -394,7 +383,7 @@ Level5Velocity level5_velocity(const FArray<float, 3>& v) {
 V2 KINFSC_NONLIN(const FsStepArgs& a, int q, const RowCarry& c, const Level5Velocity& vel, const Level5Velocity& vel_a) {
   const IncidentPair u = incident_pair(a, q);
   const V2 v = vel(q);
-  if (!half_model()) {
+  if (!half_model(a)) {
     const float n = -dot2(add(v, u.up), add({c.gx, c.gy}, u.sp));
     return {n, 0};
   }
@@ -412,7 +401,7 @@ V2 KINFSC_NONLIN45(const FsStepArgs& a, int q) {
   const FsStepSources& w = src(a);
   if (!w.present) return {0, 0};
   const IncidentPair u = incident_pair(a, q);
-  const bool half = half_model();
+  const bool half = half_model(a);
   if (w.model != 6 && w.model != 7 && w.model != -6 && w.model != -7) {
     if (!half) return {-dot2(u.up, u.sp), 0};
     const float tp = dot2(u.up, u.sp), tm = dot2(u.um, u.sm);
@@ -422,9 +411,9 @@ V2 KINFSC_NONLIN45(const FsStepArgs& a, int q) {
   // -U2 . S + U2z - (U1z - U1 . S), U1 the wave's velocity at the incident surface and U2 at the
   // disturbed surface of the previous pass; a half model takes the parts even and odd in y of
   // the values at P and P'.
-  const int nt = arrays.ntot;
-  const float psi = arrays.sdis(5, 6);
-  const float z5 = arrays.zeta_val(5, q), za5 = half ? arrays.zeta_val_a(5, q) : 0.0f;
+  const int nt = a.arrays->ntot;
+  const float psi = a.arrays->sdis(5, 6);
+  const float z5 = a.arrays->zeta_val(5, q), za5 = half ? a.arrays->zeta_val_a(5, q) : 0.0f;
   auto vel = [&](int e, float zz) {
     const V3 p = point(e);
     V3 v = w.vel_nonlin(p[0], p[1], zz, a.t);
@@ -451,7 +440,7 @@ V2 KINFSC_NONLIN45(const FsStepArgs& a, int q) {
 V3 stream_dvel(const FsStepArgs& a, const V3& p) {
   V3 d = src(a).dvel_stream(p[0], p[1], p[2], a.t);
   if (a.ILIN > 0) {
-    const V2 h = rotate_xy({d[0], d[1]}, arrays.sdis(5, 6));
+    const V2 h = rotate_xy({d[0], d[1]}, a.arrays->sdis(5, 6));
     d[0] = h[0];
     d[1] = h[1];
   }
@@ -469,18 +458,18 @@ float kin_tau(const FsStepArgs& a, int q, int e, float Z, V2 G) {
   const float pxx = w.phixx_stream(p[0], p[1], p[2], a.t);
   const V2 s = w.stored_slope(e);
   const V3 u = w.stored_vel(e);
-  const float uy = e > arrays.ntot ? -u[1] : u[1];
-  return Z * (pxx - (s[0] * d[0] + s[1] * d[1])) + G[0] * (arrays.fvx(q) - u[0] - arrays.bvx(q)) +
-         G[1] * (arrays.fvy(q) - uy - arrays.bvy(q));
+  const float uy = e > a.arrays->ntot ? -u[1] : u[1];
+  return Z * (pxx - (s[0] * d[0] + s[1] * d[1])) + G[0] * (a.arrays->fvx(q) - u[0] - a.arrays->bvx(q)) +
+         G[1] * (a.arrays->fvy(q) - uy - a.arrays->bvy(q));
 }
 
 // Fills the incident slope vectors of the kinematic step.
 void kinfsc_slopes(const FsStepArgs& a) {
   FsStepsModule& ws = fs_steps;
   const FsStepSources& w = src(a);
-  const int nt = arrays.ntot;
-  const bool half = half_model();
-  const float psi = arrays.sdis(5, 6);
+  const int nt = a.arrays->ntot;
+  const bool half = half_model(a);
+  const float psi = a.arrays->sdis(5, 6);
   sweep([&](int q, int, bool) {
     const auto z = static_cast<std::size_t>(q - 1);
     V2 sp, sm{0, 0};
@@ -523,17 +512,17 @@ struct KinProblem {
   int nm;
 };
 
-KinProblem kin_problem(bool anti) {
-  const bool half = half_model();
-  const auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
-  const auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
-  const auto& wn = anti ? arrays.phin_val_a : arrays.phin_val;
+KinProblem kin_problem(const FsStepArgs& a, bool anti) {
+  const bool half = half_model(a);
+  const auto& zv = anti ? a.arrays->zeta_val_a : a.arrays->zeta_val;
+  const auto& pv = anti ? a.arrays->phi_val_a : a.arrays->phi_val;
+  const auto& wn = anti ? a.arrays->phin_val_a : a.arrays->phin_val;
   return {read_columns(zv),
           read_columns(pv),
           read_columns(wn),
-          line(anti ? arrays.bvp_known_a : arrays.bvp_known),
-          anti ? arrays.mode_asym_index : arrays.mode_sym_index,
-          half ? (anti ? arrays.nmot_asym : arrays.nmot_sym) : arrays.nmot};
+          line(anti ? a.arrays->bvp_known_a : a.arrays->bvp_known),
+          anti ? a.arrays->mode_asym_index : a.arrays->mode_sym_index,
+          half ? (anti ? a.arrays->nmot_asym : a.arrays->nmot_sym) : a.arrays->nmot};
 }
 
 // Right-hand side of the kinematic step for the symmetric problem and, on a half model, the
@@ -542,16 +531,16 @@ KinProblem kin_problem(bool anti) {
 void kinfsc_rhs(const FsStepArgs& a) {
   FsStepsModule& ws = fs_steps;
   const FsStepSources& w = src(a);
-  const bool half = half_model();
-  const int nt = arrays.ntot;
+  const bool half = half_model(a);
+  const int nt = a.arrays->ntot;
   const float dt = a.TSTEP;
   const float wdt = a.ISCHEME == 1 ? dt : 2 * dt;
   const bool moving = a.fs_mode_vel != nullptr || a.motion_dis != nullptr;  // else M = 0
-  const KinProblem sym = kin_problem(false), asym = kin_problem(true);
-  const GradientWalk walk = gradient_walk(arrays.zeta_coef, arrays.zeta_coef_a);
-  const FlowLines f = flow_lines();
-  const Line<const float> fs_damp = read_line(arrays.fs_damp);
-  const Level5Velocity vel = level5_velocity(arrays.surf_vel), vel_a = level5_velocity(arrays.surf_vel_a);
+  const KinProblem sym = kin_problem(a, false), asym = kin_problem(a, true);
+  const GradientWalk walk = gradient_walk(a, a.arrays->zeta_coef, a.arrays->zeta_coef_a);
+  const FlowLines f = flow_lines(a);
+  const Line<const float> fs_damp = read_line(a.arrays->fs_damp);
+  const Level5Velocity vel = level5_velocity(a.arrays->surf_vel), vel_a = level5_velocity(a.arrays->surf_vel_a);
   // (one row for each problem and model, both known when compiled)
   auto row = [&]<bool anti, bool half>(const KinProblem& pb, int q, int n, bool transom, bool border,
                                          RowCarry& carry) {
@@ -614,7 +603,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
       if (!half) {
         T = kin_tau(a, q, q, zv(4, q), {carry.gx, carry.gy});
       } else {
-        const float z4 = arrays.zeta_val(4, q), za4 = arrays.zeta_val_a(4, q);
+        const float z4 = a.arrays->zeta_val(4, q), za4 = a.arrays->zeta_val_a(4, q);
         const float tp = kin_tau(a, q, q, z4 + za4, {carry.gx + carry.gax, carry.gy + carry.gay});
         const float tm = kin_tau(a, q, q + nt, z4 - za4, {carry.gx - carry.gax, carry.gy - carry.gay});
         T = anti ? (tp - tm) / 2 : (tp + tm) / 2;
@@ -624,7 +613,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
     float M = 0;
     for (int m = 1; m <= (moving ? pb.nm : 0); ++m) {
       const int k = half ? pb.modes(m) : m;
-      M += arrays.potnm1(k, q) * mode_vel(a, k) + arrays.potnm2(k, q) * fs_steps.fs_mode_dis(k);
+      M += a.arrays->potnm1(k, q) * mode_vel(a, k) + a.arrays->potnm2(k, q) * fs_steps.fs_mode_dis(k);
     }
     const float Wp = w.prop_count > 0 ? w.prop_w({grid.xct(1, q), grid.xct(2, q), grid.xct(3, q)}, a.t, anti) : 0.0f;
     known(n) = rhs + wdt * (M + Wp);
@@ -637,8 +626,8 @@ void kinfsc_rhs(const FsStepArgs& a) {
 // Incident velocity (u, v) of the convective term at coefficient q.
 V2 dyn_incident_velocity(const FsStepArgs& a, int q, bool anti) {
   const FsStepSources& w = src(a);
-  const bool half = half_model();
-  const int nt = arrays.ntot;
+  const bool half = half_model(a);
+  const int nt = a.arrays->ntot;
   V2 u{0, 0};
   if (!w.present) return u;
   if (w.model == 0) {
@@ -651,7 +640,7 @@ V2 dyn_incident_velocity(const FsStepArgs& a, int q, bool anti) {
     } else {
       u = {up[0], up[1]};
     }
-    if (a.ILIN == 3) u = rotate_xy(u, arrays.sdis(3, 6));
+    if (a.ILIN == 3) u = rotate_xy(u, a.arrays->sdis(3, 6));
   } else if (half) {
     const V3 up = w.stored_vel(q), um = w.stored_vel(q + nt);
     u = anti ? V2{(up[0] - um[0]) / 2, (up[1] + um[1]) / 2} : V2{(up[0] + um[0]) / 2, (up[1] - um[1]) / 2};
@@ -667,11 +656,11 @@ float sq3(const V3& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
 // DYNFSC_NONLIN (option 5: DYNFSC_NONLIN5): {symmetric, antisymmetric} nonlinear term.
 V2 DYNFSC_NONLIN(const FsStepArgs& a, int q, bool option5) {
   const FsStepSources& w = src(a);
-  const bool half = half_model();
-  const int nt = arrays.ntot;
-  const float psi = arrays.sdis(5, 6);
+  const bool half = half_model(a);
+  const int nt = a.arrays->ntot;
+  const float psi = a.arrays->sdis(5, 6);
   const bool at_surface = option5 && (w.model == 6 || w.model == 7 || w.model == -6 || w.model == -7);
-  const float z5 = arrays.zeta_val(5, q), za5 = half ? arrays.zeta_val_a(5, q) : 0.0f;
+  const float z5 = a.arrays->zeta_val(5, q), za5 = half ? a.arrays->zeta_val_a(5, q) : 0.0f;
   auto uI = [&](int e, float zs) -> V3 {
     if (!w.present) return {0, 0, 0};
     const V3 p = point(e);
@@ -684,13 +673,15 @@ V2 DYNFSC_NONLIN(const FsStepArgs& a, int q, bool option5) {
     return w.stored_vel(e);
   };
   // the vertical velocity of mode k at q for its velocity and displacement
-  auto mode_w = [&](int k) { return arrays.v1loc(3, k, q) * mode_vel(a, k) + arrays.v2loc(3, k, q) * fs_steps.fs_mode_dis(k); };
+  auto mode_w = [&](int k) {
+    return a.arrays->v1loc(3, k, q) * mode_vel(a, k) + a.arrays->v2loc(3, k, q) * fs_steps.fs_mode_dis(k);
+  };
   if (!half) {
     V3 u = uI(q, z5);
     if (!option5) {
       float S = 0;
-      for (int k = 1; k <= arrays.nmot; ++k) S += mode_w(k);
-      for (int c = 0; c < 3; ++c) u[static_cast<std::size_t>(c)] += arrays.surf_vel(5, c + 1, q);
+      for (int k = 1; k <= a.arrays->nmot; ++k) S += mode_w(k);
+      for (int c = 0; c < 3; ++c) u[static_cast<std::size_t>(c)] += a.arrays->surf_vel(5, c + 1, q);
       u[2] += S;
     }
     return {-sq3(u) / 2, 0};
@@ -701,10 +692,11 @@ V2 DYNFSC_NONLIN(const FsStepArgs& a, int q, bool option5) {
     // the antisymmetric one's x and z components are odd in y), and the modes' vertical
     // velocity, even for the symmetric modes and odd for the antisymmetric ones
     float ss = 0, sa = 0;
-    for (int m = 1; m <= arrays.nmot_sym; ++m) ss += mode_w(arrays.mode_sym_index(m));
-    for (int m = 1; m <= arrays.nmot_asym; ++m) sa += mode_w(arrays.mode_asym_index(m));
-    const float v1 = arrays.surf_vel(5, 1, q), v2 = arrays.surf_vel(5, 2, q), v3 = arrays.surf_vel(5, 3, q);
-    const float a1 = arrays.surf_vel_a(5, 1, q), a2 = arrays.surf_vel_a(5, 2, q), a3 = arrays.surf_vel_a(5, 3, q);
+    for (int m = 1; m <= a.arrays->nmot_sym; ++m) ss += mode_w(a.arrays->mode_sym_index(m));
+    for (int m = 1; m <= a.arrays->nmot_asym; ++m) sa += mode_w(a.arrays->mode_asym_index(m));
+    const float v1 = a.arrays->surf_vel(5, 1, q), v2 = a.arrays->surf_vel(5, 2, q), v3 = a.arrays->surf_vel(5, 3, q);
+    const float a1 = a.arrays->surf_vel_a(5, 1, q), a2 = a.arrays->surf_vel_a(5, 2, q),
+                a3 = a.arrays->surf_vel_a(5, 3, q);
     up = {up[0] + v1 + a1, up[1] + v2 + a2, up[2] + v3 + a3 + ss + sa};
     um = {um[0] + v1 - a1, um[1] + a2 - v2, um[2] + v3 - a3 + ss - sa};
   }
@@ -716,9 +708,9 @@ V2 DYNFSC_NONLIN(const FsStepArgs& a, int q, bool option5) {
 float DYNFSC_CONVECT(const FsStepArgs& a, int q, bool anti) {
   const float x = grid.xct(1, q), y = grid.xct(2, q);
   const float v1 = mode_vel(a, 1), v2 = mode_vel(a, 2), v6 = mode_vel(a, 6);
-  const float vs1 = arrays.surf_vel(5, 1, q), vs2 = arrays.surf_vel(5, 2, q);
-  if (!half_model()) return (v1 - y * v6) * vs1 + (v2 + x * v6) * vs2;
-  const float va1 = arrays.surf_vel_a(5, 1, q), va2 = arrays.surf_vel_a(5, 2, q);
+  const float vs1 = a.arrays->surf_vel(5, 1, q), vs2 = a.arrays->surf_vel(5, 2, q);
+  if (!half_model(a)) return (v1 - y * v6) * vs1 + (v2 + x * v6) * vs2;
+  const float va1 = a.arrays->surf_vel_a(5, 1, q), va2 = a.arrays->surf_vel_a(5, 2, q);
   const float wmx = v1 + y * v6;
   if (!anti) return ((v1 - y * v6) * (vs1 + va1) + wmx * (vs1 - va1) + 2 * (v2 + x * v6) * va2) / 2;
   return ((v1 - y * v6) * (vs1 + va1) - wmx * (vs1 - va1) + 2 * (v2 + x * v6) * vs2) / 2;
@@ -743,10 +735,10 @@ int across_edge(int q, int g) {
 float dynfsc_edge_values(const FsStepArgs& a, int q, bool anti) {
   const FsStepSources& w = src(a);
   const auto& L = grid.fs_edge_links;
-  if (!w.present) return anti ? 0.0f : arrays.transom_z(q) + arrays.bbern(across_edge(q, L(2, q)));
-  const auto& c = anti ? arrays.phi_coef_a : arrays.phi_coef;
+  if (!w.present) return anti ? 0.0f : a.arrays->transom_z(q) + a.arrays->bbern(across_edge(q, L(2, q)));
+  const auto& c = anti ? a.arrays->phi_coef_a : a.arrays->phi_coef;
   const int b = L(3, q), p = L(4, q), d = L(5, q), e = L(6, q);
-  const float E = arrays.transom_wt(q);
+  const float E = a.arrays->transom_wt(q);
   float v[2] = {0, 0};  // levels 3 and 4
   for (int lev = 3; lev <= 4; ++lev)
     for (int k = 1; k <= 9; ++k)
@@ -764,7 +756,7 @@ float dyn_tau(const FsStepArgs& a, int q, int e, float Z, float Zo, V2 G) {
   const V3 u = w.stored_vel(e);
   const float Q = u[0] * d[0] + u[1] * d[1] + u[2] * d[2] + acc[2];
   if (a.ISCHEME == 1) return -Z * Q * a.TSTEP;
-  const float Wx = arrays.fvx(q) - arrays.bvx(q), Wy = arrays.fvy(q) - arrays.bvy(q);
+  const float Wx = a.arrays->fvx(q) - a.arrays->bvx(q), Wy = a.arrays->fvy(q) - a.arrays->bvy(q);
   return a.TSTEP * (Wx * G[0] + Wy * G[1] - (Z + Zo) * Q) / 2;
 }
 
@@ -785,25 +777,25 @@ struct DynProblem {
   Line<float> known;
 };
 
-DynProblem dyn_problem(bool anti) {
-  const auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
-  const auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
-  return {read_columns(zv), read_columns(pv), columns(anti ? arrays.inc_conv_a : arrays.inc_conv),
-          line(anti ? arrays.bvp_known_a : arrays.bvp_known)};
+DynProblem dyn_problem(const FsStepArgs& a, bool anti) {
+  const auto& zv = anti ? a.arrays->zeta_val_a : a.arrays->zeta_val;
+  const auto& pv = anti ? a.arrays->phi_val_a : a.arrays->phi_val;
+  return {read_columns(zv), read_columns(pv), columns(anti ? a.arrays->inc_conv_a : a.arrays->inc_conv),
+          line(anti ? a.arrays->bvp_known_a : a.arrays->bvp_known)};
 }
 
 // Right-hand side of the dynamic step for the symmetric problem and, on a half model, the
 // antisymmetric one, in one sweep as in the kinematic step.
 void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
   const FsStepSources& w = src(a);
-  const bool half = half_model();
-  const int nt = arrays.ntot;
+  const bool half = half_model(a);
+  const int nt = a.arrays->ntot;
   const float dt = a.TSTEP;
   const int opt = dynfsc_option(a.ILIN_SURF, finite_difference);
-  const DynProblem sym = dyn_problem(false), asym = dyn_problem(true);
-  const GradientWalk walk = gradient_walk(arrays.phi_coef, arrays.phi_coef_a);
-  const FlowLines f = flow_lines();
-  const Line<const float> bbern = read_line(arrays.bbern);
+  const DynProblem sym = dyn_problem(a, false), asym = dyn_problem(a, true);
+  const GradientWalk walk = gradient_walk(a, a.arrays->phi_coef, a.arrays->phi_coef_a);
+  const FlowLines f = flow_lines(a);
+  const Line<const float> bbern = read_line(a.arrays->bbern);
   // (one row for each problem and model, both known when compiled)
   auto row = [&]<bool anti, bool half>(const DynProblem& pb, int q, int n, bool transom, bool border,
                                          RowCarry& carry) {
@@ -843,7 +835,7 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
       } else {
         const V3 p = point(q);
         float zp = p[2];
-        const float z5 = arrays.zeta_val(5, q), za5 = half ? arrays.zeta_val_a(5, q) : 0.0f;
+        const float z5 = a.arrays->zeta_val(5, q), za5 = half ? a.arrays->zeta_val_a(5, q) : 0.0f;
         if (opt == 5) zp = z5 + za5 + w.stored_elev(q);
         const float rp = w.phieta(p[0], p[1], zp, a.t);
         if (!half) {
@@ -874,8 +866,8 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
       if (!half) {
         T = dyn_tau(a, q, q, z5, z4, {gx, gy});
       } else {
-        const float s5 = arrays.zeta_val(5, q), a5 = arrays.zeta_val_a(5, q);
-        const float s4 = arrays.zeta_val(4, q), a4 = arrays.zeta_val_a(4, q);
+        const float s5 = a.arrays->zeta_val(5, q), a5 = a.arrays->zeta_val_a(5, q);
+        const float s4 = a.arrays->zeta_val(4, q), a4 = a.arrays->zeta_val_a(4, q);
         const float tp = dyn_tau(a, q, q, s5 + a5, s4 + a4, {carry.gx + carry.gax, carry.gy + carry.gay});
         const float tm = dyn_tau(a, q, q + nt, s5 - a5, s4 - a4, {carry.gx - carry.gax, carry.gy - carry.gay});
         T = anti ? (tp - tm) / 2 : (tp + tm) / 2;
@@ -893,9 +885,9 @@ int dynfsc_handle(int multistep_flag, int rk_stage) {
 }
 
 void KINFSC(const FsStepArgs& a) {
-  size_workspace();
+  size_workspace(a);
   FsStepsModule& ws = fs_steps;
-  const int nm = arrays.nmot;
+  const int nm = a.arrays->nmot;
   if (ws.fs_mode_dis.size() != static_cast<std::size_t>(nm)) ws.fs_mode_dis.resize(nm);
   for (int k = 1; k <= nm; ++k) ws.fs_mode_dis(k) = a.motion_dis ? (*a.motion_dis)(k) : 0.0f;
   if (a.ILIN > 0 && nm >= 6) ws.fs_mode_dis(6) = 0.0f;
@@ -909,24 +901,25 @@ void KINFSC(const FsStepArgs& a) {
 
   // the right-hand sides of both halves, then their solves (with splines in one pass)
   kinfsc_rhs(a);
-  const bool both = half_model();
+  const bool both = half_model(a);
   if (a.SPLINES) {
-    solve_rows(a.lis, 3, arrays.bvp_known, both ? &arrays.bvp_known_a : nullptr);
+    solve_rows(a, 3, a.arrays->bvp_known, both ? &a.arrays->bvp_known_a : nullptr);
   } else {
-    kinfsc_cmat_solve(a.lis, std::span<float>(arrays.bvp_known.data(), static_cast<std::size_t>(arrays.nfstot)));
+    kinfsc_cmat_solve(a.lis, std::span<float>(a.arrays->bvp_known.data(), static_cast<std::size_t>(a.arrays->nfstot)));
     if (both)
-      kinfsc_cmat_solve(a.lis, std::span<float>(arrays.bvp_known_a.data(), static_cast<std::size_t>(arrays.nfstot)));
+      kinfsc_cmat_solve(a.lis,
+                        std::span<float>(a.arrays->bvp_known_a.data(), static_cast<std::size_t>(a.arrays->nfstot)));
   }
   for (const bool anti : {false, true}) {
     if (anti && !both) break;
-    auto& known = anti ? arrays.bvp_known_a : arrays.bvp_known;
-    auto& sol = anti ? arrays.bvp_sol_a : arrays.bvp_sol;
-    auto& zc = anti ? arrays.zeta_coef_a : arrays.zeta_coef;
-    auto& zv = anti ? arrays.zeta_val_a : arrays.zeta_val;
+    auto& known = anti ? a.arrays->bvp_known_a : a.arrays->bvp_known;
+    auto& sol = anti ? a.arrays->bvp_sol_a : a.arrays->bvp_sol;
+    auto& zc = anti ? a.arrays->zeta_coef_a : a.arrays->zeta_coef;
+    auto& zv = anti ? a.arrays->zeta_val_a : a.arrays->zeta_val;
     file_and_collocate(a, known, sol);
     const Columns<float> zv_out = columns(zv), zc_out = columns(zc);
     const Line<const float> k_in = read_line(known), s_in = read_line(sol);
-    for (int q = 1; q <= arrays.ntot; ++q) {
+    for (int q = 1; q <= a.arrays->ntot; ++q) {
       zv_out(5, q) = k_in(q);
       zc_out(5, q) = s_in(q);
     }
@@ -940,16 +933,16 @@ namespace {
 // then filing and histories for each problem.
 template <class Solve>
 void dynfsc_pass(const FsStepArgs& a, bool finite_difference, Solve&& solve) {
-  size_workspace();
+  size_workspace(a);
   dynfsc_rhs(a, finite_difference);
-  const bool both = half_model();
-  solve(arrays.bvp_known, both ? &arrays.bvp_known_a : nullptr);
+  const bool both = half_model(a);
+  solve(a.arrays->bvp_known, both ? &a.arrays->bvp_known_a : nullptr);
   for (const bool anti : {false, true}) {
     if (anti && !both) break;
-    auto& known = anti ? arrays.bvp_known_a : arrays.bvp_known;
-    auto& sol = anti ? arrays.bvp_sol_a : arrays.bvp_sol;
-    auto& pc = anti ? arrays.phi_coef_a : arrays.phi_coef;
-    auto& pv = anti ? arrays.phi_val_a : arrays.phi_val;
+    auto& known = anti ? a.arrays->bvp_known_a : a.arrays->bvp_known;
+    auto& sol = anti ? a.arrays->bvp_sol_a : a.arrays->bvp_sol;
+    auto& pc = anti ? a.arrays->phi_coef_a : a.arrays->phi_coef;
+    auto& pv = anti ? a.arrays->phi_val_a : a.arrays->phi_val;
     file_and_collocate(a, known, sol);
     const Columns<float> pc_out = columns(pc), pv_out = columns(pv);
     const Line<const float> k_in = read_line(known), s_in = read_line(sol);
@@ -972,7 +965,7 @@ void DYNFSC(const FsStepArgs& a) {
   const int h = dynfsc_handle(a.multistep_flag, a.rk_stage);
   fs_steps.last_handle = h;
   dynfsc_pass(a, false,
-              [&](FArray<float, 1>& known, FArray<float, 1>* known_a) { solve_rows(a.lis, h, known, known_a); });
+              [&](FArray<float, 1>& known, FArray<float, 1>* known_a) { solve_rows(a, h, known, known_a); });
 }
 
 void DYNFSC_FD(const FsStepArgs& a) {
@@ -980,7 +973,7 @@ void DYNFSC_FD(const FsStepArgs& a) {
     for (FArray<float, 1>* k : {&known, known_a})
       if (k != nullptr)
         dynfsc_fd_solves(a.lis, a.SPEEDX, a.multistep_flag, a.rk_stage,
-                         std::span<float>(k->data(), static_cast<std::size_t>(arrays.nfstot)));
+                         std::span<float>(k->data(), static_cast<std::size_t>(a.arrays->nfstot)));
   });
 }
 

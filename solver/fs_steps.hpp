@@ -14,6 +14,7 @@
 // through FsStepArgs: the wave and the propellers through FsStepSources, whose default answers
 // are those of calm water without propellers.
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "input/kelvo_inp_items.hpp"
@@ -57,10 +58,37 @@ struct FsStepSources {
   }
 };
 
+struct SolverArraysModule;
+
+// The solver arrays a pass reads and writes, bound by the caller (fs_step_arrays binds those of
+// a SolverArraysModule; the counts are read as they stand at the pass).
+struct FsStepArrays {
+  // the model: unknowns (ntota those of the antisymmetric problem), free-surface rows, symmetry
+  // flag, modes and the modes of each problem by index
+  const int &ntot, &ntota, &nfstot, &isym, &nmot, &nmot_sym, &nmot_asym;
+  const FArray<int, 1>&mode_sym_index, &mode_asym_index;
+  // read: the steady frame and body velocities, the steady Bernoulli term, the beach damping,
+  // the transom geometry (ntot), the motion histories (1:5, nmot), the local-flow potentials
+  // (nmot, ntot) and velocities (3, nmot, ntot), the velocity histories (1:5, 3, ntot) and the
+  // normal-velocity histories (3:5, ntot) of both problems
+  const FArray<float, 1>&fvx, &fvy, &bvx, &bvy, &bbern, &fs_damp, &transom_wt, &transom_z;
+  const FArray<float, 2>&sdis, &potnm1, &potnm2;
+  const FArray<float, 3>&v1loc, &v2loc, &surf_vel, &surf_vel_a;
+  const FArray<float, 2>&phin_val, &phin_val_a;
+  // read and written: the histories of elevation and potential (level 5 the pass's), the
+  // averaged term of the dynamic condition, the right-hand sides and solutions (ntot) of both
+  // problems, and the free-surface filters
+  FArray<float, 2>&zeta_val, &zeta_val_a, &zeta_coef, &zeta_coef_a, &phi_val, &phi_val_a, &phi_coef, &phi_coef_a;
+  FArray<float, 2>&inc_conv, &inc_conv_a;
+  FArray<float, 1>&bvp_known, &bvp_known_a, &bvp_sol, &bvp_sol_a;
+  panel_model::FreeSurfaceFilter& fs_filter;
+};
+[[nodiscard]] FsStepArrays fs_step_arrays(SolverArraysModule& m);
+
 // Items and run state of one pass. The grid (sheet table, spline_stencil, indom,
-// panel_tangents_inv as the parameter gradients, fs_edge_links as the transom records), the
-// moved points (panel_model::kinematics.xct_pos) and the solver arrays are read from their
-// modules.
+// panel_tangents_inv as the parameter gradients, fs_edge_links as the transom records) and the
+// moved points (panel_model::kinematics.xct_pos) are read from their modules; the solver arrays
+// come through `arrays`.
 struct FsStepArgs {
   int lis = 6;
   float TSTEP = 0;
@@ -75,16 +103,18 @@ struct FsStepArgs {
   const FsStepSources* sources = nullptr;  // nullptr: calm water, no propellers
   const FArray<float, 1>* fs_mode_vel = nullptr;  // (nmot) mode velocities; nullptr: at rest
   const FArray<float, 1>* motion_dis = nullptr;   // (nmot) mode displacements; nullptr: none
+  const FsStepArrays* arrays = nullptr;           // the solver arrays of the pass (required)
 };
 
-// Workspace of the steps, sized on the first pass and kept: no allocation per pass.
+// Workspace of the steps, sized on the first pass and kept: no allocation per pass. Nothing of
+// it is in the restart file (the histories the steps step on are the solver arrays').
 struct FsStepsModule {
-  // written in every pass: the motion of the pass as the motion step prepares it for the
+  // run state of the pass, written in every pass: the motion of the pass as the motion step prepares it for the
   // free-surface steps (the main program's entries read them; empty mode vectors mean at rest)
   FArray<float, 1> fs_mode_vel, motion_dis;  // (nmot)
   FArray<float, 1> x0tvg{{1, 5}}, y0tvg{{1, 5}};  // earth-frame x and y of the reference point
   FArray<float, 2> EUL{3, 3};                     // rotation of the body; level 5 of the pass
-  // scratch
+  // scratch (the turns and the stencil plan caches kept from pass to pass)
   FArray<float, 1> fs_mode_dis;  // (nmot) written by KINFSC, read by DYNFSC of the same pass
   std::vector<float> sxs, sys, sxa, sya;  // incident slopes by global number
   struct Turn {
@@ -97,11 +127,11 @@ struct FsStepsModule {
   int last_handle = 0;                    // handle of the last dynamic solve
   // The stencils of the grid the steps last saw as runs: of every unknown (the collocation
   // values) and of the free-surface coefficients (the gradients). Built on the first pass and
-  // again only when the sheet table or the grid's stencil arrays change.
+  // again only when the sheet table or the build of the grid's stencils (its stencil_build)
+  // changes; stencils not built by the model reader (stencil_build 0) are walked afresh each pass.
   struct StencilPlan {
     int ntot = -1;
-    const int* stencil = nullptr;
-    const int* indom = nullptr;
+    std::uint64_t stencil_build = 0;
     std::vector<int> sheets;  // NP1, NP2 and KP of every sheet
     std::vector<panel_model::StencilRun> all, free_surface;
   };

@@ -145,16 +145,18 @@ struct LoadsSources {
 };
 
 struct LoadsModule {
+  // fixed for the run: where the pressures and the rotation are read (a test binds its own)
   LoadsSources sources;
 
-  // state a run keeps between calls: the time index into the auxiliary-force table (it only
-  // moves forward) and the last interpolation weight
+  // run state between calls that the restart file does not keep: the time index into the
+  // auxiliary-force table (it only moves forward) and the last interpolation weight
   int faux_index = 2;
   float faux_weight = 0;
-  // the slender-element loads: a test's stand-in; empty: Mor_loads on morison_model
+  // fixed for the run: the slender-element loads, a test's stand-in; empty: Mor_loads on
+  // morison_model
   MorLoadsHook mor_loads;
-  // regulator force points of the pass and their six-component forces, filled from the
-  // regulators of the pass
+  // run state of the pass: regulator force points and their six-component forces, filled from
+  // the regulators of the pass
   int n_regulators = 0;
   FArray<float, 2> regulator_points, regulator_forces;
   // scratch of one call

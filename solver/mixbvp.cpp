@@ -70,10 +70,10 @@ OffProduct off_product(const SheetLayout& sheets, const OffBodyProblem& p) {
   o.u.assign(static_cast<std::size_t>(p.ntot), 0.0f);
   o.b.assign(static_cast<std::size_t>(p.ntot), 0.0f);
   for_each_unknown(sheets, [&](int k, int type) {
-    if (type == 2) {
+    if (type == pm::kHullSheet) {
       o.u[k - 1] = (*p.phi_coef)(5, k);
       o.b[k - 1] = (*p.phin_val)(5, k);
-    } else if (type == 3) {
+    } else if (type == pm::kFreeSurfaceSheet) {
       o.u[k - 1] = (*p.phin_coef)(5, k);
       o.b[k - 1] = (*p.phi_val)(5, k);
     }
@@ -163,10 +163,10 @@ void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, c
     FArray<float, 1>& known = *p.bvp_known;
     pm::SPLINE_AT_COLLOCATION(sheets.nsheet, *sheets.nu, *sheets.nv, spline_stencil, indom, sol, known);
     for_each_unknown(sheets, [&](int k, int type) {
-      if (type == 2) {
+      if (type == pm::kHullSheet) {
         (*p.phi_coef)(lev, k) = sol(k);
         (*p.phi_val)(lev, k) = known(k);
-      } else if (type == 1 || type == 3) {
+      } else if (type == pm::kKnownPotentialSheet || type == pm::kFreeSurfaceSheet) {
         (*p.phin_coef)(lev, k) = sol(k);
         (*p.phin_val)(lev, k) = known(k);
       }
@@ -211,10 +211,10 @@ void mixbvp_off_single(const SheetLayout& sheets, int ntot, const FArray<float, 
   q[0].u.assign(static_cast<std::size_t>(ntot), 0.0f);
   q[0].b.assign(static_cast<std::size_t>(ntot), 0.0f);
   for_each_unknown(sheets, [&](int k, int type) {
-    if (type == 2) {
+    if (type == pm::kHullSheet) {
       q[0].u[k - 1] = hull_coef(k);
       q[0].b[k - 1] = hull_known(k);
-    } else if (type == 3) {
+    } else if (type == pm::kFreeSurfaceSheet) {
       q[0].u[k - 1] = fs_coef(k);
       q[0].b[k - 1] = fs_known(k);
     }

@@ -57,8 +57,9 @@ using MorFeReader = std::function<int(const std::string& path, int topsel, int u
 [[nodiscard]] int read_morison_fe_model(int lis, const std::string& path, int topsel, int unit, MorFeModel& fe);
 [[nodiscard]] MorFeReader morison_fe_reader(int lis);
 
+// Nothing of the slender-element model is in the restart file: a restarted run builds it again.
 struct MorisonModel {
-  // the input items, converted in place by the construction
+  // fixed for the run: the input items, converted in place by the construction
   input::KelvoInp* items = nullptr;
   // how the finite-element model is read (the toolkit's geometry access)
   MorFeReader reader;
@@ -97,7 +98,7 @@ struct MorisonModel {
   FArray<int, 1> tlp_node;                                   // (tendons)
   FArray<float, 2> tlp_top_xyz, tlp_bottom_xyz, tlp_force0;  // (3, tendons)
 
-  // state of the latest stage
+  // run state of the latest stage (formed again at every stage)
   FArray<float, 2> mor_strip_mid0;  // (3, strips) earth-frame centre of the wet part
   FArray<float, 2> mor_strip_fluid_vel, mor_strip_fluid_acc, mor_strip_stru_vel, mor_strip_stru_acc;  // (3, strips)
   // (6, strips): body-frame force and moment about the body origin of each term

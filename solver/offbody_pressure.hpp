@@ -121,6 +121,7 @@ void OFFBODY_TOTALS(const OffbodyTotalsArgs& a);
 // main loop's motion histories (x0tvg, y0tvg); the mode accelerations (1:5, nmot) and the displacements and velocities of the pass (nmot)
 // default to arrays.sacc, arrays.mode_vec_a and arrays.mode_vec_b.
 struct OffbodyPressureModule {
+  // fixed once bound: where the state is (the state itself is the main loop's and the arrays')
   const FArray<float, 1>* x0_hist = nullptr;
   const FArray<float, 1>* y0_hist = nullptr;
   const FArray<float, 2>* sacc = nullptr;

@@ -26,7 +26,11 @@ inline constexpr int IV_SLOTS = 60;
 
 // Module data of the regulators, fixed by REGSIN and LOCATE_FIN except the foil states (P23 to
 // P40 of the model-711 members) and the names of the intermediate variables.
+// Nothing of the regulators is in the restart file: their parameters are read again and their
+// values formed again in every pass.
 struct RegulatorsModule {
+  // fixed once read (and located by LOCATE_FIN): the title, the regulators and their
+  // parameters, the table of intermediate variables and the systems of its entries
   std::string title = std::string(80, ' ');
   int NRS = 0, IPRINT = 0, NIVS = 0;
   FArray<int, 1> MODEL{5}, MEMBER{5}, NRP{5};
@@ -35,9 +39,11 @@ struct RegulatorsModule {
   // (model, member, variable number); ivsys: the system of each entry
   FArray<int, 2> IVTAB{3, 110};
   FArray<int, 1> ivsys{110};
+  // run state: the units and whether the fins are located
   int lis = 6, echo_unit = 0, iv_unit = 0;  // echo_unit and iv_unit: 0 while not open
   bool located = false;                     // LOCATE_FIN has run
-  // intermediate variables: values and names of the slots, and the selected ones
+  // run state of the pass: intermediate variables, values and names of the slots, and the
+  // selected ones
   FArray<float, 1> ivval{IV_SLOTS};
   FArray<std::string, 1> ivname{IV_SLOTS};
   FArray<float, 1> selected{110};

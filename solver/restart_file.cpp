@@ -20,14 +20,29 @@ namespace kelvo::solver {
 
 namespace {
 
-// One record of the file: its name for messages, the bytes it holds in this run, how to fill
-// it for writing and how to take it back after reading.
+// One record of the file: its number (as the file's layout counts them, absent records
+// included), its name for messages, the bytes it holds in this run, whether this run writes it,
+// whether a file may lack it, how to fill it for writing and how to take it back after reading
+// (the file's name for the messages of a record that checks what it reads).
 struct Record {
+  int number = 0;
   std::string name;
   std::size_t bytes = 0;
+  bool written = true;    // this run writes it
+  bool optional = false;  // read when the next record has its length; a file without it is read
   std::function<void(std::vector<unsigned char>&)> pack;
-  std::function<void(const std::vector<unsigned char>&)> unpack;
+  std::function<void(const std::vector<unsigned char>&, const std::string& file)> unpack;
 };
+
+Record record(int number, std::string name, std::size_t bytes, bool written = true, bool optional = false) {
+  Record r;
+  r.number = number;
+  r.name = std::move(name);
+  r.bytes = bytes;
+  r.written = written;
+  r.optional = optional;
+  return r;
+}
 
 template <class T>
 void put(std::vector<unsigned char>& buf, T v) {
@@ -44,14 +59,14 @@ T get(const std::vector<unsigned char>& buf, std::size_t& at) {
 
 // A history with levels in the first index: every level but the newest, column by column; on
 // reading the newest level takes the last stored one.
-Record history(std::string name, FArray<float, 2>* a, int columns) {
+Record history(int number, std::string name, FArray<float, 2>* a, int columns) {
   const long lo = a->lbound(1), hi = a->ubound(1);
-  Record r{std::move(name), static_cast<std::size_t>((hi - lo) * columns) * 4, {}, {}};
+  Record r = record(number, std::move(name), static_cast<std::size_t>((hi - lo) * columns) * 4);
   r.pack = [a, lo, hi, columns](std::vector<unsigned char>& buf) {
     for (int c = 1; c <= columns; ++c)
       for (long l = lo; l < hi; ++l) put(buf, (*a)(l, c));
   };
-  r.unpack = [a, lo, hi, columns](const std::vector<unsigned char>& buf) {
+  r.unpack = [a, lo, hi, columns](const std::vector<unsigned char>& buf, const std::string&) {
     std::size_t at = 0;
     for (int c = 1; c <= columns; ++c) {
       for (long l = lo; l < hi; ++l) (*a)(l, c) = get<float>(buf, at);
@@ -61,12 +76,13 @@ Record history(std::string name, FArray<float, 2>* a, int columns) {
   return r;
 }
 
-Record track(std::string name, FArray<float, 1>* a) {
-  Record r{std::move(name), 16, {}, {}};
+// A history of one value, levels 1 to 5: levels 1 to 4 kept.
+Record track(int number, std::string name, FArray<float, 1>* a) {
+  Record r = record(number, std::move(name), 16);
   r.pack = [a](std::vector<unsigned char>& buf) {
     for (int l = 1; l <= 4; ++l) put(buf, (*a)(l));
   };
-  r.unpack = [a](const std::vector<unsigned char>& buf) {
+  r.unpack = [a](const std::vector<unsigned char>& buf, const std::string&) {
     std::size_t at = 0;
     for (int l = 1; l <= 4; ++l) (*a)(l) = get<float>(buf, at);
     (*a)(5) = (*a)(4);
@@ -74,77 +90,83 @@ Record track(std::string name, FArray<float, 1>* a) {
   return r;
 }
 
-Record plain(std::string name, float* p, std::size_t n) {
-  Record r{std::move(name), n * 4, {}, {}};
+// n reals as they lie in memory.
+Record plain(int number, std::string name, float* p, std::size_t n) {
+  Record r = record(number, std::move(name), n * 4);
   r.pack = [p, n](std::vector<unsigned char>& buf) {
     for (std::size_t i = 0; i < n; ++i) put(buf, p[i]);
   };
-  r.unpack = [p, n](const std::vector<unsigned char>& buf) { std::memcpy(p, buf.data(), n * 4); };
+  r.unpack = [p, n](const std::vector<unsigned char>& buf, const std::string&) { std::memcpy(p, buf.data(), n * 4); };
   return r;
 }
 
-void add_problem(std::vector<Record>& recs, const ProblemHistories& p, int ntot, const std::string& tag) {
-  recs.push_back(history("potential" + tag, p.phi, ntot));
-  recs.push_back(history("potential coefficients" + tag, p.phi_coef, ntot));
-  recs.push_back(history("normal velocity" + tag, p.phin, ntot));
-  recs.push_back(history("normal velocity coefficients" + tag, p.phin_coef, ntot));
-  recs.push_back(history("free-surface elevation" + tag, p.zeta, ntot));
-  recs.push_back(history("free-surface elevation coefficients" + tag, p.zeta_coef, ntot));
-  recs.push_back(history("free-surface condition term" + tag, p.dyn_term, ntot));
+// The seven histories of one problem from record `first` on.
+void add_problem(std::vector<Record>& recs, int first, const ProblemHistories& p, int ntot, const std::string& tag) {
+  const std::pair<const char*, FArray<float, 2>*> h[] = {{"potential", p.phi},
+                                                         {"potential coefficients", p.phi_coef},
+                                                         {"normal velocity", p.phin},
+                                                         {"normal velocity coefficients", p.phin_coef},
+                                                         {"free-surface elevation", p.zeta},
+                                                         {"free-surface elevation coefficients", p.zeta_coef},
+                                                         {"free-surface condition term", p.dyn_term}};
+  for (const auto& [name, a] : h) recs.push_back(history(first++, name + tag, a, ntot));
 }
 
-// Records 2 to 30 as they apply to the state.
-std::vector<Record> records_of(const RestartState& s) {
-  std::vector<Record> recs;
-  add_problem(recs, s.sym, s.ntot, "");
-  if (s.isym == 1) add_problem(recs, s.asym, s.ntot, " (antisymmetric)");
-  MotionHistories& h = *s.motion;
-  const std::pair<const char*, FArray<float, 2>*> motion[] = {{"sdis", &h.sdis},       {"svel", &h.svel},
-                                                              {"sdisint", &h.sdisint}, {"sforce", &h.sforce},
-                                                              {"sdisdot", &h.sdisdot}, {"sacc", &h.sacc},
-                                                              {"sdisddot", &h.sdisddot}};
-  for (const auto& [n, a] : motion) recs.push_back(history(n, a, s.nmot));
-  recs.push_back(track("x0tvg", &h.x0tvg));
-  recs.push_back(track("y0tvg", &h.y0tvg));
-  recs.push_back(track("surge_integral", &h.surge_integral));
-  recs.push_back(plain("spring stiffness", s.spring_stiffness->data(), 12));
-  recs.push_back(plain("spring damping", s.spring_damping->data(), 12));
-  recs.push_back(plain("total pressure", s.total_pressure->data(), static_cast<std::size_t>(s.n_points)));
-  if (s.IRUD >= 1) {
-    AutopilotState* ap = s.autopilot;
-    ap->rudder_angle.resize(static_cast<std::size_t>(s.IRUD));
-    for (auto& w : ap->window) w.resize(static_cast<std::size_t>(s.N_window));
-    Record r{"auto-pilot rudder angles", 4 + 4 * static_cast<std::size_t>(s.IRUD), {}, {}};
-    r.pack = [ap](std::vector<unsigned char>& buf) {
-      put(buf, ap->samples);
-      for (float v : ap->rudder_angle) put(buf, v);
-    };
-    r.unpack = [ap](const std::vector<unsigned char>& buf) {
-      std::size_t at = 0;
-      ap->samples = get<int>(buf, at);
-      for (float& v : ap->rudder_angle) v = get<float>(buf, at);
-    };
-    recs.push_back(std::move(r));
-    Record w{"auto-pilot sample window", 16 * static_cast<std::size_t>(s.N_window), {}, {}};
-    w.pack = [ap](std::vector<unsigned char>& buf) {
-      for (const auto& a : ap->window)
-        for (float v : a) put(buf, v);
-    };
-    w.unpack = [ap](const std::vector<unsigned char>& buf) {
-      std::size_t at = 0;
-      for (auto& a : ap->window)
-        for (float& v : a) v = get<float>(buf, at);
-    };
-    recs.push_back(std::move(w));
-  }
-  return recs;
+// The auto-pilot's sample count and rudder angles (record 29) and its sample windows (record 30).
+void add_autopilot(std::vector<Record>& recs, const RestartState& s) {
+  AutopilotState* ap = s.autopilot;
+  ap->rudder_angle.resize(static_cast<std::size_t>(s.IRUD));
+  for (auto& w : ap->window) w.resize(static_cast<std::size_t>(s.N_window));
+  Record r = record(29, "auto-pilot rudder angles", 4 + 4 * static_cast<std::size_t>(s.IRUD));
+  r.pack = [ap](std::vector<unsigned char>& buf) {
+    put(buf, ap->samples);
+    for (float v : ap->rudder_angle) put(buf, v);
+  };
+  r.unpack = [ap](const std::vector<unsigned char>& buf, const std::string&) {
+    std::size_t at = 0;
+    ap->samples = get<int>(buf, at);
+    for (float& v : ap->rudder_angle) v = get<float>(buf, at);
+  };
+  recs.push_back(std::move(r));
+  Record w = record(30, "auto-pilot sample window", 16 * static_cast<std::size_t>(s.N_window));
+  w.pack = [ap](std::vector<unsigned char>& buf) {
+    for (const auto& a : ap->window)
+      for (float v : a) put(buf, v);
+  };
+  w.unpack = [ap](const std::vector<unsigned char>& buf, const std::string&) {
+    std::size_t at = 0;
+    for (auto& a : ap->window)
+      for (float& v : a) v = get<float>(buf, at);
+  };
+  recs.push_back(std::move(w));
 }
 
-// Record 32: the memory-flow step count, the seven sums and levels 1 to 4 of the velocity history.
+// Record 31: the panel model's checksum (8 bytes), written when the run knows it; a run that
+// knows its own refuses a file of another model.
+Record checksum_record(const RestartState& s) {
+  Record r = record(31, "panel model checksum", sizeof(std::uint64_t), s.model_checksum != 0, true);
+  const std::uint64_t own = s.model_checksum;
+  const std::string model = s.model_file;
+  r.pack = [own](std::vector<unsigned char>& buf) { put(buf, own); };
+  r.unpack = [own, model](const std::vector<unsigned char>& buf, const std::string& file) {
+    std::size_t at = 0;
+    const auto kept = get<std::uint64_t>(buf, at);
+    if (own != 0 && kept != own)
+      stop_with_message({"ERROR: The restart file " + file + " was written for another panel model than " + model +
+                             " of this run:",
+                         "       the checksum of the model's nodes and sheets differs.",
+                         "       It was written for another model or run."});
+  };
+  return r;
+}
+
+// Record 32: the memory-flow step count, the seven sums and levels 1 to 4 of the velocity
+// history; written by a building run, taken by a building run and passed over by another.
 Record memflow_record(const RestartState& s) {
   const MemflowSums& m = s.memflow;
   const std::size_t n = static_cast<std::size_t>(s.ntot);
-  Record r{"constant memory flow sums", 4 + (9 + 12) * n * 4, {}, {}};
+  const bool building = s.memflow_building;
+  Record r = record(32, "constant memory flow sums", 4 + (9 + 12) * n * 4, building, true);
   r.pack = [m, n](std::vector<unsigned char>& buf) {
     put(buf, *m.nmemflow);
     for (const FArray<float, 1>* a : {m.memphi, m.memvn, m.memcoef, m.memcoefn, m.memrec5, m.memrec6})
@@ -154,7 +176,8 @@ Record memflow_record(const RestartState& s) {
       for (int k = 1; k <= 3; ++k)
         for (int l = 1; l <= 4; ++l) put(buf, (*m.surf_vel)(l, k, j));
   };
-  r.unpack = [m, n](const std::vector<unsigned char>& buf) {
+  r.unpack = [m, n, building](const std::vector<unsigned char>& buf, const std::string&) {
+    if (!building) return;
     std::size_t at = 0;
     *m.nmemflow = get<int>(buf, at);
     for (FArray<float, 1>* a : {m.memphi, m.memvn, m.memcoef, m.memcoefn, m.memrec5, m.memrec6})
@@ -167,10 +190,30 @@ Record memflow_record(const RestartState& s) {
   return r;
 }
 
-// The record number in the file of entry i of records_of (records 9-15 absent unless mirrored).
-int record_number(const RestartState& s, std::size_t i) {
-  const int n = static_cast<int>(i) + 2;
-  return s.isym == 1 || n < 9 ? n : n + 7;
+// Records 2 to 32 in file order, as they apply to the state: the one list that WRITE_SAVE
+// writes and READ_RESTART reads (record 1, the step and its time, is read before the state is
+// set up: read_restart_step).
+std::vector<Record> restart_records(const RestartState& s) {
+  std::vector<Record> recs;
+  add_problem(recs, 2, s.sym, s.ntot, "");
+  if (s.isym == 1) add_problem(recs, 9, s.asym, s.ntot, " (antisymmetric)");
+  MotionHistories& h = *s.motion;
+  const std::pair<const char*, FArray<float, 2>*> motion[] = {{"sdis", &h.sdis},       {"svel", &h.svel},
+                                                              {"sdisint", &h.sdisint}, {"sforce", &h.sforce},
+                                                              {"sdisdot", &h.sdisdot}, {"sacc", &h.sacc},
+                                                              {"sdisddot", &h.sdisddot}};
+  int number = 16;
+  for (const auto& [n, a] : motion) recs.push_back(history(number++, n, a, s.nmot));
+  recs.push_back(track(23, "x0tvg", &h.x0tvg));
+  recs.push_back(track(24, "y0tvg", &h.y0tvg));
+  recs.push_back(track(25, "surge_integral", &h.surge_integral));
+  recs.push_back(plain(26, "spring stiffness", s.spring_stiffness->data(), 12));
+  recs.push_back(plain(27, "spring damping", s.spring_damping->data(), 12));
+  recs.push_back(plain(28, "total pressure", s.total_pressure->data(), static_cast<std::size_t>(s.n_points)));
+  if (s.IRUD >= 1) add_autopilot(recs, s);
+  recs.push_back(checksum_record(s));
+  recs.push_back(memflow_record(s));
+  return recs;
 }
 
 }  // namespace
@@ -201,21 +244,8 @@ void WRITE_SAVE(int step, float t, const RestartState& s, int unit, const std::s
     w << step << t;
     if (w.finish() != 0) fail();
   }
-  for (const Record& r : records_of(s)) {
-    std::vector<unsigned char> buf;
-    buf.reserve(r.bytes);
-    r.pack(buf);
-    fio::UWriter w(unit);
-    w.bytes(buf.data(), buf.size());
-    if (w.finish() != 0) fail();
-  }
-  if (s.model_checksum != 0) {
-    fio::UWriter w(unit);
-    w.bytes(&s.model_checksum, sizeof s.model_checksum);
-    if (w.finish() != 0) fail();
-  }
-  if (s.memflow_building) {
-    const Record r = memflow_record(s);
+  for (const Record& r : restart_records(s)) {
+    if (!r.written) continue;
     std::vector<unsigned char> buf;
     buf.reserve(r.bytes);
     r.pack(buf);
@@ -258,59 +288,36 @@ void READ_RESTART(RestartState& s, int unit, const RestartStep& first, float TST
                          "       it holds " + a.str() + ",", "       " + b.str() + "."});
     }
   }
-  const std::vector<Record> recs = records_of(s);
-  for (std::size_t i = 0; i < recs.size(); ++i) {
-    const Record& r = recs[i];
-    const std::string which = "record " + std::to_string(record_number(s, i)) + " (" + r.name + ")";
-    std::vector<unsigned char> buf(r.bytes);
-    fio::UReader rd(unit);
-    const long long len = rd.remaining();
-    if (len < 0) {
-      (void)rd.finish();
-      stop_with_message({"ERROR: The restart file " + file + " ends before " + which + ".",
-                         "       It was written for another model or run."});
-    }
-    if (static_cast<std::size_t>(len) != r.bytes) {
-      (void)rd.finish();
-      stop_with_message({"ERROR: The restart file " + file + " does not fit this run: " + which + " holds " +
-                             std::to_string(len) + " bytes, this run needs " + std::to_string(r.bytes) + ".",
-                         "       It was written for another model or run."});
-    }
-    rd.bytes(buf.data(), buf.size());
-    if (rd.finish() != 0)
-      stop_with_message({"ERROR: Cannot read " + which + " of the restart file " + file + ": " + fio::last_iomsg()});
-    r.unpack(buf);
-  }
-  const int last = record_number(s, recs.size() - 1);
-  std::optional<fio::UReader> rd(std::in_place, unit);
-  long long len = rd->remaining();
+  // The records in the order of the list: one that this run needs must come next with its
+  // length; an optional one is read when the next record has its length and passed by otherwise.
+  std::optional<fio::UReader> rd;
+  long long len = 0;
   auto next = [&] {
     rd.emplace(unit);
     len = rd->remaining();
   };
-  if (len == static_cast<long long>(sizeof(std::uint64_t))) {
-    // the model's checksum: compared when this run knows its own
-    std::uint64_t kept = 0;
-    rd->bytes(&kept, sizeof kept);
-    if (rd->finish() != 0)
-      stop_with_message({"ERROR: Cannot read record " + std::to_string(last + 1) +
-                         " (panel model checksum) of the restart file " + file + ": " + fio::last_iomsg()});
-    if (s.model_checksum != 0 && kept != s.model_checksum)
-      stop_with_message({"ERROR: The restart file " + file + " was written for another panel model than " +
-                             s.model_file + " of this run:",
-                         "       the checksum of the model's nodes and sheets differs.",
+  next();
+  int last = 1;  // the last record this run needs
+  for (const Record& r : restart_records(s)) {
+    const std::string which = "record " + std::to_string(r.number) + " (" + r.name + ")";
+    if (r.optional) {
+      if (len != static_cast<long long>(r.bytes)) continue;
+    } else if (len < 0) {
+      (void)rd->finish();
+      stop_with_message({"ERROR: The restart file " + file + " ends before " + which + ".",
                          "       It was written for another model or run."});
-    next();
-  }
-  const Record mem = memflow_record(s);
-  if (len == static_cast<long long>(mem.bytes)) {
-    // the memory-flow sums: taken by a run that builds that solution, passed over by another
-    std::vector<unsigned char> buf(mem.bytes);
+    } else if (static_cast<std::size_t>(len) != r.bytes) {
+      (void)rd->finish();
+      stop_with_message({"ERROR: The restart file " + file + " does not fit this run: " + which + " holds " +
+                             std::to_string(len) + " bytes, this run needs " + std::to_string(r.bytes) + ".",
+                         "       It was written for another model or run."});
+    }
+    std::vector<unsigned char> buf(r.bytes);
     rd->bytes(buf.data(), buf.size());
     if (rd->finish() != 0)
-      stop_with_message({"ERROR: Cannot read record " + std::to_string(last + 2) + " (" + mem.name +
-                         ") of the restart file " + file + ": " + fio::last_iomsg()});
-    if (s.memflow_building) mem.unpack(buf);
+      stop_with_message({"ERROR: Cannot read " + which + " of the restart file " + file + ": " + fio::last_iomsg()});
+    r.unpack(buf, file);
+    if (!r.optional) last = r.number;
     next();
   }
   const bool more = len >= 0;

@@ -8,7 +8,9 @@
 // x0tvg, y0tvg, surge_integral; 26-27 the soft-spring stiffness and damping; 28 the total
 // pressure; 29-30 the auto-pilot (IRUD >= 1); 31 a checksum of the panel model (see RestartState);
 // 32 the constant-memory flow sums of a run that is building that solution (see MemflowSums).
-// Every history is stored without its newest level.
+// Every history is stored without its newest level. Records 2 to 32 are one list in
+// restart_file.cpp (number, contents, the member of RestartState) that the writer and the
+// reader both walk; RestartState names the module member each entry binds.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,15 +51,20 @@ struct MemflowSums {
 };
 
 // Everything the file holds, with the counts it is checked against.
+// The run binds (run_restart_state): sym to arrays.phi_val, phi_coef, phin_val, phin_coef,
+// zeta_val, zeta_coef, inc_conv and asym to their "_a" twins; motion to main_loop_state.motion;
+// the springs to force_module.spring_stiffness and spring_damping; total_pressure to
+// arrays.elem_out_a; autopilot to a copy of the auto-pilot module's state; memflow to
+// arrays.memphi .. surf_vel and the run control's nmemflow.
 struct RestartState {
   int ntot = 0, isym = 0, nmot = 0, n_points = 0, IRUD = 0, N_window = 0;
-  ProblemHistories sym, asym;          // asym only when isym = 1
-  MotionHistories* motion = nullptr;
-  FArray<float, 2>* spring_stiffness = nullptr;  // (4, 3)
-  FArray<float, 2>* spring_damping = nullptr;    // (4, 3)
-  FArray<float, 1>* total_pressure = nullptr;    // (n_points)
-  AutopilotState* autopilot = nullptr;           // IRUD >= 1
-  // The panel model's checksum, kept in a last record 31 (8 bytes) when not 0; a file with the
+  ProblemHistories sym, asym;          // records 2-8 and 9-15 (asym only when isym = 1)
+  MotionHistories* motion = nullptr;   // records 16-25
+  FArray<float, 2>* spring_stiffness = nullptr;  // record 26 (4, 3)
+  FArray<float, 2>* spring_damping = nullptr;    // record 27 (4, 3)
+  FArray<float, 1>* total_pressure = nullptr;    // record 28 (n_points)
+  AutopilotState* autopilot = nullptr;           // records 29-30, IRUD >= 1
+  // The panel model's checksum, kept in record 31 (8 bytes) when not 0; a file with the
   // record is read only by a run of the same model. model_file names the model in messages.
   std::uint64_t model_checksum = 0;
   std::string model_file;

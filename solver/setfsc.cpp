@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "panel_model/fs_points.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -267,41 +268,30 @@ int assemble_fs_matrices(const SetfscArgs& a, long long max_array_bytes, FsMatri
   const bool transoms = a.SPEEDX > 0.1f && a.ITRANSOM == 1;
   Assembly asm_rows(a, message);
   RowBuffer row;
-  int q = 0, n = 0;
-  for (int s = 1; s <= grid.npatch; ++s) {
-    const int nu = grid.NP1(s), nv = grid.NP2(s);
-    if (grid.KP(s) != kFreeSurfaceSheet) {
-      q += nu * nv;
-      continue;
+  const bool assembled = panel_model::for_each_fs_point(grid, [&](const panel_model::FsPoint& f) {
+    const int q = f.q, n = f.row;
+    const SheetPlace p{f.sheet, f.i, f.j, f.nu, f.nv, f.q0};
+    int o[9];
+    for (int k = 1; k <= 9; ++k) o[k - 1] = grid.spline_stencil(k, q) - q;
+    row.clear();
+    if (transoms && grid.fs_edge_links(1, q) != 0) {
+      if (!asm_rows.fsc_panel_edges(q, n, p, o, row)) return false;
+    } else if (f.i == 1) {
+      asm_rows.edge_row(q, n, n + 1, row);
+    } else if (f.i == f.nu) {
+      asm_rows.edge_row(q, n, n - 1, row);
+    } else if (f.j == 1) {
+      asm_rows.edge_row(q, n, n + f.nu, row);
+    } else if (f.j == f.nv) {
+      asm_rows.edge_row(q, n, n - f.nu, row);
+    } else {
+      asm_rows.interior_row(q, n, o, row);
     }
-    SheetPlace p{s, 0, 0, nu, nv, q};
-    for (int j = 1; j <= nv; ++j) {
-      for (int i = 1; i <= nu; ++i) {
-        ++q;
-        ++n;
-        p.i = i;
-        p.j = j;
-        int o[9];
-        for (int k = 1; k <= 9; ++k) o[k - 1] = grid.spline_stencil(k, q) - q;
-        row.clear();
-        if (transoms && grid.fs_edge_links(1, q) != 0) {
-          if (!asm_rows.fsc_panel_edges(q, n, p, o, row)) return kFsModelFault;
-        } else if (i == 1) {
-          asm_rows.edge_row(q, n, n + 1, row);
-        } else if (i == nu) {
-          asm_rows.edge_row(q, n, n - 1, row);
-        } else if (j == 1) {
-          asm_rows.edge_row(q, n, n + nu, row);
-        } else if (j == nv) {
-          asm_rows.edge_row(q, n, n - nu, row);
-        } else {
-          asm_rows.interior_row(q, n, o, row);
-        }
-        ia.push_back(static_cast<int>(ja.size()) + 1);
-        row.flush(ja, val);
-      }
-    }
-  }
+    ia.push_back(static_cast<int>(ja.size()) + 1);
+    row.flush(ja, val);
+    return true;
+  });
+  if (!assembled) return kFsModelFault;
   ia.push_back(static_cast<int>(ja.size()) + 1);
 
   const int nnz = static_cast<int>(ja.size());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "panel_model/fs_points.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
@@ -24,7 +25,6 @@ namespace {
 using panel_model::grid;
 
 constexpr int kDebugUnit = 123;
-using panel_model::kFreeSurfaceSheet;
 
 // One list-directed line on debug.log; a failed write stops the run.
 template <class... T>
@@ -42,16 +42,8 @@ bool transom_point(const SetfscFdArgs& a, int q) { return transom_rows(a) && gri
 // constant j outside, with the global number q and the free-surface row P.
 template <class F>
 void walk_fs_points(F&& f) {
-  int q = 0, P = 0;
-  for (int s = 1; s <= grid.npatch; ++s) {
-    const int nu = grid.NP1(s), nv = grid.NP2(s);
-    if (grid.KP(s) != kFreeSurfaceSheet) {
-      q += nu * nv;
-      continue;
-    }
-    for (int j = 1; j <= nv; ++j)
-      for (int i = 1; i <= nu; ++i) f(++q, ++P, i, j, nu, nv, s);
-  }
+  panel_model::for_each_fs_point(
+      grid, [&](const panel_model::FsPoint& p) { f(p.q, p.row, p.i, p.j, p.nu, p.nv, p.sheet); });
 }
 
 // Entry (r, c) of a band matrix of kb sub- and super-diagonals.

@@ -28,6 +28,8 @@ struct SlamVtfState {
   bool finished = false;
   FArray<float, 1> pval;  // (npan_tot) set-up values
 };
+// Run state that the restart file does not keep: the units of the files opened so far and the
+// viewer writer's counters (a restarted run opens its files anew).
 struct SlamFilesModule {
   int report = 0;                       // "slam2torv.res"
   std::vector<SlamSeriesUnits> series;  // per section

@@ -75,22 +75,29 @@ struct SlamSection {
 };
 
 // Module state of the slamming step (one instance for the run).
+// Nothing of the slamming model is in the restart file: a restarted run sets the sections up
+// again and starts their histories anew. Fixed for the run once the set-up has run: the
+// sections (their geometry; the histories within them are run state), the wave of a calm run,
+// the panel count, the box centres and nearest nodes, the viewer file and its units, the length
+// of the coefficient tables and the last viewed step (calm, npan_tot, ngam and nlast_view formed
+// again by every call from the run's constants). Run state: the times of the steps, the body's
+// motion of the step and the sum of the three-dimensional force.
 struct SlamModule {
   int nsec = -1;                          // -1 until the set-up has run
   FArray<SlamSection, 1> slamsec;         // (nsec)
-  double t_last = 0, t_prev = 0;          // times of the last two completed steps
-  double t_now = 0, dt_now = 0;
+  double t_last = 0, t_prev = 0;          // run state: times of the last two completed steps
+  double t_now = 0, dt_now = 0;           // run state
   bool calm = false;
   SlamWaves swave;
   int npan_tot = 0;
-  SlamBody body;
+  SlamBody body;                          // run state: the motion of the step
   FArray<float, 1> xsec, ysec, zsec;      // (nsec) box centres, body frame
   FArray<int, 1> isec_near;               // (nsec) nearest sheet node
   std::string vtf_name = "slamming.vtf";
   int vtf_unit = 0, vtf_scratch = 0;
   int ngam = 3;
   int nlast_view = 0;
-  double force3d_sum = 0;
+  double force3d_sum = 0;                 // run state
 };
 extern SlamModule slam;  // a test starts with slam = {}
 

@@ -79,6 +79,7 @@ struct RunControl;
 // The body-panel maps of the run's entry: per body panel its element in the corner table and its
 // column in the panel tables (scratch, rebuilt at every call).
 struct SlamStepMaps {
+  // scratch of one call (filled again by every call)
   FArray<int, 1> element_index, panel_index;
   FArray<float, 2> earth_nodes;  // (3, nodes) earth-frame node coordinates, REL_V_MODEL = 1
 };

@@ -119,7 +119,9 @@ void fs_banded(benchmark::State& st) {
       m.zeta_val(4, q) = m.phi_val(4, q) = 0.02f * w;
       for (int c = 1; c <= 2; ++c) m.surf_vel(5, c, q) = 0.01f * w;
     }
+    static const kelvo::solver::FsStepArrays bound = kelvo::solver::fs_step_arrays(m);
     kelvo::solver::FsStepArgs step;
+    step.arrays = &bound;
     step.lis = a.lis;
     step.TSTEP = a.TSTEP;
     step.SPEEDX = a.SPEEDX;

@@ -81,7 +81,9 @@ void fs_steps(benchmark::State& st) {
   const int coefficients = static_cast<int>(st.range(0));
   const int ilin_surf = static_cast<int>(st.range(1));
   prepare(coefficients);
+  static const kelvo::solver::FsStepArrays bound = kelvo::solver::fs_step_arrays(arrays);
   kelvo::solver::FsStepArgs a;
+  a.arrays = &bound;
   a.TSTEP = 0.05f;
   a.SPEEDX = 1.0f;
   a.ILIN_SURF = ilin_surf;

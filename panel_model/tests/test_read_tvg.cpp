@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "panel_model/panel_model.hpp"
 #include "panel_model/tests/tvg_fixture.hpp"
@@ -156,6 +158,23 @@ TEST(ReadTvg, HalfBoxGridNumberingAndWaterline) {
   ASSERT_EQ(r.tvg_status, 0);
   EXPECT_EQ(g.waterline_xmax, -1e15f);
   EXPECT_EQ(g.waterline_xmin, 1e15f);
+}
+
+// What is derived from the stencils is keyed on their build: every read of a model, also of the
+// same model into the same grid, builds them under a number no earlier build had.
+TEST(ReadTvg, EveryReadBuildsTheStencilsUnderANewNumber) {
+  pm::Grid g;
+  EXPECT_EQ(g.stencil_build, 0u);
+  pm::TvgResult r;
+  std::vector<std::uint64_t> builds;
+  for (int k = 0; k < 3; ++k) {
+    if (k == 2) g = {};
+    ASSERT_EQ(fx::read_model(g, box_model(), "box.tvg", 1.0f, r), 0);
+    ASSERT_EQ(r.tvg_status, 0);
+    EXPECT_NE(g.stencil_build, 0u);
+    for (std::uint64_t b : builds) EXPECT_NE(g.stencil_build, b);
+    builds.push_back(g.stencil_build);
+  }
 }
 
 TEST(ReadTvg, StoredFilesInBothLayouts) {

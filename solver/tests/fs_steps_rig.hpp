@@ -50,7 +50,9 @@ class FsStepsTest : public SetfscTest {
   }
 
   static FsStepArgs step_args(int ischeme) {
+    static const FsStepArrays bound = fs_step_arrays(arrays);
     FsStepArgs a;
+    a.arrays = &bound;
     a.TSTEP = kDt;
     a.ISCHEME = ischeme;
     return a;

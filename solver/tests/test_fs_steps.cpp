@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -923,6 +924,66 @@ TEST_F(FsStepsTest, APassOnANewGridMatchesAFreshStart) {
     largest = std::max(largest, std::fabs(static_cast<double>(fresh[i])));
   }
   EXPECT_GT(largest, 1e-4);  // the pass has moved the fields
+}
+
+// The steps read and write the solver arrays they are handed, not the solver's module: a pass
+// on a copy of the arrays, with the module cleared, files in the copy bit for bit what the same
+// pass files in the module.
+TEST_F(FsStepsTest, APassWorksOnTheArraysItIsHanded) {
+  prepare(two_sheet_model(), 2, uniform_flow(0.8f, 0.1f));
+  for (int q = 1; q <= arrays.ntot; ++q) {
+    const float s = std::sin(0.41f * static_cast<float>(q)), c = std::cos(0.19f * static_cast<float>(q));
+    arrays.phin_val(4, q) = 0.1f * s;
+    arrays.zeta_coef(4, q) = 0.02f * c;
+    arrays.phi_coef(4, q) = 0.03f * s * c;
+    arrays.zeta_val(4, q) = arrays.zeta_val(3, q) = 0.01f * c;
+    arrays.phi_val(4, q) = 0.02f * s;
+  }
+  const auto new_levels = [](const SolverArraysModule& m) {
+    std::vector<float> out;
+    for (int q = 1; q <= m.ntot; ++q)
+      out.insert(out.end(), {m.zeta_val(5, q), m.zeta_coef(5, q), m.phi_val(5, q), m.phi_coef(5, q)});
+    return out;
+  };
+  SolverArraysModule copy = arrays;
+  FsStepArgs a = step_args(2);
+  ASSERT_FALSE(pass([&] {
+                 KINFSC(a);
+                 DYNFSC(a);
+               }).stopped);
+  const std::vector<float> want = new_levels(arrays);
+  const SolverArraysModule kept = arrays;
+  arrays = {};
+  fs_steps = {};
+  const FsStepArrays bound = fs_step_arrays(copy);
+  a.arrays = &bound;
+  ASSERT_FALSE(pass([&] {
+                 KINFSC(a);
+                 DYNFSC(a);
+               }).stopped);
+  arrays = kept;
+  const std::vector<float> got = new_levels(copy);
+  ASSERT_EQ(got.size(), want.size());
+  double largest = 0;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i], want[i]) << "entry " << i;
+    largest = std::max(largest, std::fabs(static_cast<double>(want[i])));
+  }
+  EXPECT_GT(largest, 1e-4);  // the pass has moved the fields
+}
+
+// The stencil runs follow the build of the grid's stencils, not where they lie: the same model
+// read again (its arrays may take the freed memory) is walked under its new build.
+TEST_F(FsStepsTest, StencilRunsFollowEachBuildOfTheStencils) {
+  FsStepArgs a = step_args(2);
+  std::uint64_t last = 0;
+  for (int k = 0; k < 2; ++k) {
+    prepare(two_sheet_model(), 2, uniform_flow(0.8f, 0.1f));
+    ASSERT_FALSE(pass([&] { KINFSC(a); }).stopped);
+    EXPECT_EQ(fs_steps.plan.stencil_build, panel_model::grid.stencil_build);
+    EXPECT_NE(fs_steps.plan.stencil_build, last);
+    last = fs_steps.plan.stencil_build;
+  }
 }
 
 // Option 6 (stream-function wave): the stream-function terms replace the convective and

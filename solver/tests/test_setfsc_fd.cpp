@@ -628,7 +628,9 @@ TEST_F(SetfscFdTest, APassWithoutSplinesMatchesADoublePrecisionReference) {
       arrays.fs_damp(q) = x > 0.6 ? 0.3f : 0.0f;
       arrays.bbern(q) = static_cast<float>(0.04 - 0.01 * x);
     }
+    static const FsStepArrays bound = fs_step_arrays(arrays);
     FsStepArgs a;
+    a.arrays = &bound;
     a.TSTEP = dt;
     a.ISCHEME = c.ischeme;
     a.MSTEADY = 1;
