@@ -249,12 +249,13 @@ void write_model_summary_main_call(KelvoInp& in, RunControl&) {
 
 namespace {
 
-// A stage routine of the table run at the start level (INIT's steps run before the loop).
-void at_start_level(const MainCall& routine, std::string_view name, KelvoInp& in, RunControl& runctl) {
+// A stage routine run at the start level (INIT's steps run before the loop).
+template <class Routine>
+void at_start_level(Routine&& routine) {
   int& selector = main_loop_state.values.level_selector;
   const int keep = selector;
   selector = 1;
-  call_main(routine, name, in, runctl);
+  routine();
   selector = keep;
 }
 
@@ -294,14 +295,13 @@ void init_main_call(KelvoInp& in, RunControl& runctl) {
   a.IYAW_TVG = in.IYAW_TVG;
   a.calm = waves::iwave_calm(waves::iwave);
   a.motion = &mi;
-  MainCalls& c = ml.calls;
   InitStages st;
-  st.displace_body = [&](int) { at_start_level(c.BODY_DISPLACEMENTS, "BODY_DISPLACEMENTS", in, runctl); };
+  st.displace_body = [&](int) { at_start_level([&] { move_body_to_level(in); }); };
   st.ramp_waves = [&](float t) { waves::iwave_ramp(in.ISMOOTH, t, ml.values.ramp_length, waves::iwave); };
-  st.sample_waves = [&](float) { at_start_level(c.IWAVE_AT_PANS, "IWAVE_AT_PANS", in, runctl); };
+  st.sample_waves = [&](float) { at_start_level([&] { incident_wave_at_panels(in, runctl); }); };
   st.solve_first_problem = [&] {
-    at_start_level(c.BODYBC, "BODYBC", in, runctl);
-    at_start_level(c.MIXBVP, "MIXBVP", in, runctl);
+    at_start_level([&] { body_condition_of_stage(in, runctl); });
+    at_start_level([&] { solve_boundary_values_at_level(in); });
   };
   if (mi.FILEPMOT != "0" || mi.FILEPMOT_TAVI != "0" || mi.FILEPMOT_VANTOR != "0")
     st.check_prescribed = [&in](MotionHistories& h) { check_prescribed_at_start(in, h); };
@@ -357,7 +357,5 @@ RestartState run_restart_state(const KelvoInp& in, AutopilotState& pilot) {
   }
   return s;
 }
-
-void bind_setup_calls(MainCalls& c) { c.SETUP_AND_START = SETUP_AND_START; }
 
 }  // namespace kelvo::solver

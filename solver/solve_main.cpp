@@ -30,15 +30,18 @@
 #include "solver/arrays.hpp"
 #include "solver/drag_input.hpp"
 #include "solver/load_files.hpp"
+#include "solver/loop_calls.hpp"
 #include "solver/morison_model.hpp"
 #include "solver/regulators.hpp"
 #include "solver/result_files.hpp"
+#include "solver/run_end.hpp"
 #include "solver/run_control.hpp"
 #include "solver/setup_sequence.hpp"
 #include "solver/solve_steps.hpp"
 #include "waves/hosm_wave.hpp"
 #include "waves/swd_wave.hpp"
 #include "waves/wave_stream.hpp"
+#include "solver/time_loop.hpp"
 #include "solver/timeinfo.hpp"
 #include "solver/wvpr.hpp"
 
@@ -382,20 +385,16 @@ void SOLVE_MAIN() {
   dump_matrix("rcij from *****    ", st.rcij);
 
   // The set-up sequence, the restart entry or the start-time evaluation, the time loop and the
-  // end of run (a test replaces entries of the table).
+  // end of run.
   MainLoopModule& ml = main_loop_state;
   ml.runctl = RunControl{};
   ml.values = MainProgramValues{};
   ml.values.motion_solver_on = input::inslv.motion_solved;
   setup_sequence_state = SetupSequenceModule{};
-  MainCalls& calls = ml.calls;
-  calls = MainCalls{};
-  bind_setup_calls(calls);
-  bind_loop_calls(calls);
-  if (ml.replace_calls) ml.replace_calls(calls);
-  call_main(calls.SETUP_AND_START, "SETUP_AND_START", in, ml.runctl);
-  call_main(calls.TIME_LOOP, "TIME_LOOP", in, ml.runctl);
-  call_main(calls.END_OF_RUN, "END_OF_RUN", in, ml.runctl);
+  bind_pass_sources();
+  SETUP_AND_START(in, ml.runctl);
+  TIME_LOOP(in, ml.runctl);
+  END_OF_RUN(in, ml.runctl);
 }
 
 }  // namespace kelvo::solver

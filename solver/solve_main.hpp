@@ -5,7 +5,7 @@
 // geometry in the global frame with its symmetry check, the dry-part geometry, the output point
 // lists, the regulators, the animation window, the result files and the load files; then the
 // set-up sequence, the restart entry or the start-time evaluation, the time loop and the end of
-// run through the table of calls (run_control.hpp, setup_sequence.hpp).
+// run (setup_sequence.hpp, time_loop.hpp, run_end.hpp).
 //
 // The stages that other subsystems of the solver provide (the slender-element model, the
 // regulator reader and its nearest-panel table) are called through SolveStages; a stage that the input asks

@@ -87,25 +87,6 @@ class SequenceRun : public InScratchDir {
     for (std::size_t s = 0; s < types.size(); ++s) g.KP(static_cast<int>(s) + 1) = types[s];
     solve_main_state.nsheets = static_cast<int>(types.size());
   }
-  // Every entry of the table records its name (an extra action runs after the record).
-  void record_all(const std::vector<std::pair<std::string, MainCall>>& actions = {}) {
-    MainCalls& c = main_loop_state.calls;
-    auto rec = [this, actions](const char* name) {
-      return [this, name, actions](input::KelvoInp& items, RunControl& runctl) {
-        calls.push_back(name);
-        for (const auto& [n, f] : actions)
-          if (n == name) f(items, runctl);
-      };
-    };
-#define KELVO_RECORD(x) c.x = rec(#x)
-    KELVO_RECORD(SETEUL);
-    KELVO_RECORD(WVPR);
-    KELVO_RECORD(WVPR_FD);
-    KELVO_RECORD(PRESSURES);
-    KELVO_RECORD(FORCE);
-    KELVO_RECORD(OUTPUT);
-#undef KELVO_RECORD
-  }
   // Runs body with the listing on run.LIS and debug.log on unit 123; the stop status, or -1
   // when body returned.
   int run(const std::function<void()>& body) {
@@ -124,7 +105,6 @@ class SequenceRun : public InScratchDir {
   }
   std::unique_ptr<input::KelvoInp> in;
   RunControl runctl;
-  std::vector<std::string> calls;
 };
 
 // The label of a dump as its record starts: right-justified in 20 characters.

@@ -12,8 +12,8 @@
 namespace kelvo::solver::test {
 namespace {
 
-// The last listing line of a run whose input phase is complete (the fixture's set-up sequence
-// ends the run there).
+// The listing line of a run whose input phase is complete (the set-up sequence that follows
+// stops at the fixture's empty journals).
 const std::string kLastLine(kInputPhaseEnd);
 
 // Makes the working directory a new folder whose path has exactly n characters.
@@ -216,7 +216,7 @@ TEST_F(SolvePhase, HalfModelThroughToTheLoadFiles) {
   const auto lis = lines_to_last_text("run.LIS");
   ASSERT_GT(lis.size(), 20u);
   EXPECT_EQ(lis[17], std::string(24, ' ') + "*   K E L V O _ S O L V E      *");
-  EXPECT_EQ(lis.back(), kLastLine);
+  EXPECT_EQ(input_phase_end(lis), kLastLine);
   // The namelist log names the input file (the reader's echo of the group is its "2" twin);
   // debug.log has replaced it on unit 123.
   EXPECT_EQ(lines_of("run.log_nml").at(0), "Reading namelist data from: run.inp");
@@ -291,7 +291,7 @@ TEST_F(SolvePhase, FullModelHasNoSymmetryCheck) {
   write_input("run", "FILE_FS = '0'");
   const RunOutcome o = run({"/INPUT=run"});
   EXPECT_EQ(o.status, 1) << o.err;
-  EXPECT_EQ(lines_to_last_text("run.LIS").back(), kLastLine);
+  EXPECT_EQ(input_phase_end(lines_to_last_text("run.LIS")), kLastLine);
   EXPECT_EQ(slurp("debug.log").find("veldif"), std::string::npos);
   EXPECT_EQ(solve_main_state.n_boundary_panel_asym, 1);
   EXPECT_EQ(solve_main_state.total_panel_count, counts_of(model).nkp2pan);
@@ -308,7 +308,7 @@ TEST_F(SolvePhase, NumberOfStepsFromTheInput) {
   for (const auto& c : cases) {
     write_input("run", std::string("TMAX = ") + c.tmax);
     const RunOutcome o = run({"/INPUT=run"});
-    ASSERT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err;
+    ASSERT_EQ(input_phase_end(lines_to_last_text("run.LIS")), kLastLine) << o.err;
     EXPECT_EQ(solve_main_state.nstep, c.nstep) << c.tmax;
   }
 }
@@ -328,7 +328,7 @@ TEST_F(SolvePhase, AnimationFormatFromTheKey) {
   for (const auto& c : cases) {
     write_input("run", c.item);
     const RunOutcome o = run(c.args);
-    ASSERT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err;
+    ASSERT_EQ(input_phase_end(lines_to_last_text("run.LIS")), kLastLine) << o.err;
     EXPECT_EQ(solve_main_state.items->ANIMTYPE, c.animtype) << c.args.back();
   }
 }
@@ -339,14 +339,14 @@ TEST_F(SolvePhase, PrefixAndInputFile) {
   panel_fixture::write("hull.tvg", half_model());
   write_input("solve", "");
   RunOutcome o = run({});
-  EXPECT_EQ(lines_to_last_text("solve.LIS").back(), kLastLine) << o.err;
+  EXPECT_EQ(input_phase_end(lines_to_last_text("solve.LIS")), kLastLine) << o.err;
   EXPECT_TRUE(fs::exists("solve.log_nml"));
 
   write_input("run", "TMAX = 1.39");
   fs::rename("run.inp", "run");
   spit("run.inp", "not a namelist\n");
   o = run({"/INPUT=run"});
-  EXPECT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err;
+  EXPECT_EQ(input_phase_end(lines_to_last_text("run.LIS")), kLastLine) << o.err;
   EXPECT_EQ(solve_main_state.nstep, 14);
 }
 
@@ -356,7 +356,7 @@ TEST_F(SolvePhase, DragBoxesEchoedAfterTheInput) {
   spit("drag.nml", "&DRAG_INP NDRAGBOX = 1, DB(1)%CDX = 1.25 /\n");
   write_input("run", "FILE_DRAG = 'drag.nml'");
   const RunOutcome o = run({"/INPUT=run"});
-  EXPECT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err;
+  EXPECT_EQ(input_phase_end(lines_to_last_text("run.LIS")), kLastLine) << o.err;
   const std::string echo = slurp("run.log_nml");
   const auto input = echo.find("Reading namelist data from: run.inp"), drag = echo.find(" Reading namelist data from: drag.nml");
   ASSERT_NE(drag, std::string::npos);
@@ -381,7 +381,7 @@ TEST_F(SolvePhase, DryGeometryCounts) {
   spit("dry.geo", dry);
   write_input("run", "FILE_DRYGEO = 'dry.geo'");
   const RunOutcome o = run({"/INPUT=run"});
-  ASSERT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err << slurp("run.LIS");
+  ASSERT_EQ(input_phase_end(lines_to_last_text("run.LIS")), kLastLine) << o.err << slurp("run.LIS");
   EXPECT_EQ(solve_main_state.dry_node_count_output, 8);
   EXPECT_EQ(arrays.nnodes, arrays.nnodes_tvg + 8);
   EXPECT_EQ(solve_main_state.sheet_count_output, 2 * 5);
@@ -434,7 +434,7 @@ TEST_P(Regulators, FilesAndUnits) {
     EXPECT_EQ(lis[lis.size() - 2], std::string(" ERROR: Unable to open file: ") + c.output);
     EXPECT_NE(lis.back().find(c.output), std::string::npos) << lis.back();
   } else {
-    EXPECT_EQ(lis.back(), kLastLine) << o.err;
+    EXPECT_EQ(input_phase_end(lis), kLastLine) << o.err;
   }
   const SolveMainModule& st = solve_main_state;
   const bool none = c.file_reg[0] == '0';
@@ -485,7 +485,7 @@ TEST_F(SolveRun, LoadFilesOfTheCuts) {
   write_input("run", "IFORM = 0, NLOAD1 = 1, XLOAD1 = 5, 0, 0, FILLD = 'run', FILEWP = 'anim', FILESTATUS = 'UNKNOWN'");
   const RunOutcome o = run({"/INPUT=run"});
   EXPECT_EQ(o.status, 1);
-  ASSERT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err << slurp("run.LIS");
+  ASSERT_EQ(input_phase_end(lines_to_last_text("run.LIS")), kLastLine) << o.err << slurp("run.LIS");
   const auto total = lines_of("run_x_total.ld");
   ASSERT_EQ(total.size(), 3u);
   EXPECT_EQ(total[0], "TITLE= \"run_x_total.ld\"");
@@ -511,7 +511,7 @@ TEST_F(SolveRun, SmallFreeSurfaceSheetIsAWarning) {
   const RunOutcome o = run({"/INPUT=run"});
   const auto lis = lines_to_last_text("run.LIS");
   ASSERT_FALSE(lis.empty());
-  EXPECT_EQ(lis.back(), kLastLine) << o.err;
+  EXPECT_EQ(input_phase_end(lis), kLastLine) << o.err;
   const auto w = std::find(lis.begin(), lis.end(), "WARNING: Too few elements on some free surface patches.");
   ASSERT_NE(w, lis.end());
   ASSERT_LT(w + 2, lis.end());

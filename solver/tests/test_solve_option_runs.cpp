@@ -48,7 +48,7 @@ class OptionRun : public WigleyRun {
     fresh();
     regulators = {};
     offbody_output = {};
-    return run({"/INPUT=" + name}, {}, [](MainCalls&) {});
+    return run({"/INPUT=" + name});
   }
   // The run to its end: exit 0 and the listing's last line.
   static void run_to_end(const std::string& name, const std::string& text) {
