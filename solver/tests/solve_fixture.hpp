@@ -14,6 +14,7 @@
 #include "input/mass_inp.hpp"
 #include "panel_model/drygeo.hpp"
 #include "panel_model/kinematics.hpp"
+#include "panel_model/neighbourhood.hpp"
 #include "panel_model/panel_model.hpp"
 #include "panel_model/tests/tvg_fixture.hpp"
 #include "platform/file_helpers.hpp"
@@ -103,6 +104,7 @@ class SolveRun : public InScratchDir {
     panel_model::grid = {};
     panel_model::kinematics = {};
     panel_model::dry_part = {};
+    panel_model::neighbour = {};  // its unit of a former run is no longer its own
     panel_model::FREE_CONNECTIVITY();
     input::inslv = {};
     input::namelist_module = {};

@@ -351,8 +351,11 @@ TEST_F(MorisonLoop, StepsOfTheLoopBindGeometryOutputAndCleanUp) {
   // the end of run releases the model and ends as a success
   ASSERT_TRUE(morison_model.built);
   solve_main_state.nstep = 20;
+  input::inslv.restart_name = "run.restar";  // the end of run writes the restart file of the last step
+  input::inslv.restart_unit = 70;
   reopen();
   ASSERT_TRUE(returns([&] { END_OF_RUN(*items_, main_loop_state.runctl); })) << slurp("run.LIS");
+  EXPECT_TRUE(fs::exists("run.restar"));
   EXPECT_NE(slurp("run.LIS").find("FINISHED: SUCCESS"), std::string::npos);
   EXPECT_FALSE(morison_model.built);
   EXPECT_EQ(morison_model.nmor_node, 0);

@@ -171,17 +171,17 @@ std::vector<double> values_of(const std::string& line) {
 }
 
 // Run A, a forced oscillation in a regular head wave, writes its motion series; run B, a free
-// body in calm water whose motions inside the window come from A's series as its own motion
-// files, writes them again. From step 6 on (where the files take over) B's records give A's
-// times and values again, to within what the conversion of the step time to seconds and back
-// moves them; before, the free body in calm water stays at rest.
+// body in calm water started at A's first record, whose motions inside the window come from A's
+// series as its own motion files, writes them again. From step 6 on (where the files take over)
+// B's records give A's times and values again, to within what the conversion of the step time to
+// seconds and back moves them; before, the free body moves on its own.
 TEST_F(PrescribedFilesRun, OwnMotionFilesOfOneRunDriveTheNext) {
   prepare_coarse_hull();
   if (HasFatalFailure()) return;
   const int nstep = 20;
   RunOutcome a = run_case("runA", "2.0", "MODE = 3, AMPLTD(1) = 0.5, FILEMOT = 'runA.mot'");
   ASSERT_EQ(a.status, 0) << slurp("runA.LIS");
-  RunOutcome b = run_case("runB", "2.0", kWindow.substr(0, kWindow.find("1.5")) + "3.0, FILEPMOT = 'runA', FILEMOT = 'runB.mot'");
+  RunOutcome b = run_case("runB", "2.0", kWindow.substr(0, kWindow.find("1.5")) + "3.0, FILEPMOT = 'runA', SDIS0(3) = 0.5, FILEMOT = 'runB.mot'");
   ASSERT_EQ(b.status, 0) << slurp("runB.LIS");
   for (const char* suffix : {"", "_vel", "_acc"}) {
     SCOPED_TRACE(suffix);
@@ -205,9 +205,8 @@ TEST_F(PrescribedFilesRun, OwnMotionFilesOfOneRunDriveTheNext) {
         moving += va[k] != 0.0 ? 1 : 0;
       }
     }
-    EXPECT_GT(moving, 20);
-    const std::vector<double> rest = values_of(rb[head + 2]);
-    for (std::size_t k = 1; k < rest.size(); ++k) EXPECT_EQ(rest[k], 0.0) << "column " << k;
+    EXPECT_GE(moving, nstep - 5);  // the heave of every record from step 6 on
+    EXPECT_NE(rb[head + 2], ra[head + 2]);  // before step 6 the free body moves on its own
   }
 }
 

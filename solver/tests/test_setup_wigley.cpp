@@ -1,8 +1,8 @@
 // The set-up sequence on a real model: the shipped Wigley hull (port half, coarse mesh, with its
 // free surface) meshed by kelvo_mesh and set up by kelvo_setup, then kelvo_solve with one regular
-// head wave and a TMAX short of the first step: the run sets up, evaluates the start time, runs
-// no step and ends; the state it leaves is the one the loop starts with. A restart of such a run
-// reads the state of the first run's restart file back.
+// head wave and a TMAX of one step: the run sets up, evaluates the start time, runs its step and
+// ends; what the step leaves alone is what the loop started with. A restart of a run reads the
+// state of the first run's restart file back.
 #include <cmath>
 #include <iostream>
 #include <regex>
@@ -28,7 +28,7 @@ class WigleySetup : public SolveRun {
  protected:
   // The coarse Wigley hull meshed and set up in the working directory, and the solver's input:
   // the set-up's items with one regular head wave, at rest, free motions, and `extra`.
-  static void prepare(const std::string& extra = "", const std::string& tmax = "0.05") {
+  static void prepare(const std::string& extra = "", const std::string& tmax = "0.1") {
     const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
     if (!fs::exists("wigley.jou2")) {
       fs::copy_file(ex / "wigley.pln", "wigley.pln");
@@ -57,21 +57,21 @@ class WigleySetup : public SolveRun {
   }
 };
 
-TEST_F(WigleySetup, RunWithoutStepsLeavesTheStateOfTheLoopHead) {
+TEST_F(WigleySetup, RunOfOneStepAfterTheSetUp) {
   prepare();
   if (HasFatalFailure()) return;
   const RunOutcome o = run({"/INPUT=solve"});
   expect_complete_run(o, "solve.LIS");
   const MainLoopModule& ml = main_loop_state;
   const input::KelvoInp& in = *solve_main_state.items;
-  // a new run from step 1 with no step to run, the memory-flow sums empty
-  EXPECT_EQ(solve_main_state.nstep, 0);
+  // a new run from step 1 of one step, the memory-flow sums empty
+  EXPECT_EQ(solve_main_state.nstep, 1);
   EXPECT_EQ(ml.values.istep0, 0);
   EXPECT_EQ(ml.runctl.nmemflow, 0);
   EXPECT_EQ(ml.values.level_selector, 2);
-  // the body at rest on every level of its histories
+  // the body started at rest: the levels below the step's hold the start state
   for (int k = 1; k <= arrays.nmot; ++k)
-    for (int l = 1; l <= 5; ++l) {
+    for (int l = 1; l <= 3; ++l) {
       EXPECT_EQ(ml.motion.sdis(l, k), 0.0f) << l << " " << k;
       EXPECT_EQ(ml.motion.svel(l, k), 0.0f) << l << " " << k;
     }

@@ -249,10 +249,12 @@ TEST_F(SolvePhase, HalfModelThroughToTheLoadFiles) {
   EXPECT_TRUE(arrays.veldif.empty());
 
   // The result files' trace line, then two dumps of rcij: the label right-justified in 20
-  // characters and its 36 values in fields of 14; the input phase ends there.
+  // characters and its 36 values in fields of 14; the input phase ends there, the set-up
+  // sequence's trace follows.
   auto files = std::find(dbg.begin(), dbg.end(), " Enter FILES...");
   ASSERT_NE(files, dbg.end());
-  ASSERT_EQ(dbg.end() - files, 3);
+  ASSERT_GT(dbg.end() - files, 3);
+  EXPECT_EQ(files[3].rfind(" Enter ", 0), 0u) << files[3];
   for (int k = 1; k <= 2; ++k) {
     const std::string& d = files[k];
     EXPECT_EQ(d.substr(0, 20), " rcij from *****    ");

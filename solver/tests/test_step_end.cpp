@@ -295,5 +295,23 @@ TEST_F(StepEnd, NanStopsOnlyInTheRigidBodyMotion) {
   }
 }
 
+// The restart file at every hundredth absolute step only (a restarted run counts on from its
+// restart step): steps 100, 200 and 300 write it, 99 and 150 do not.
+TEST_F(StepEnd, RestartFileOnEveryHundredthStep) {
+  for (const int it : {99, 100, 150, 200, 300}) {
+    SCOPED_TRACE(it);
+    fio::close_all_units();
+    fs::remove("ship.restar");
+    restart_file_arrays();
+    force_module.allocate(6, 0);
+    reopen();
+    RunControl rc;
+    rc.it = it;
+    ASSERT_EQ(run_until_stop([&] { end_of_step(*items_, rc, 300, 0); }), 0) << slurp("run.LIS");
+    EXPECT_EQ(fs::exists("ship.restar"), it % 100 == 0);
+    EXPECT_EQ(rc.it, it + 1);
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::solver::test
