@@ -1,6 +1,7 @@
 #pragma once
-// The start-time evaluation with every routine of the table replaced by a recorder: the listing and debug.log open in a scratch folder, a model of a few sheets, and
-// the names of the routines in the order they were called.
+// The routines of the set-up sequence and the start-time evaluation that need no panel model:
+// the listing and debug.log open in a scratch folder, the modes, the attitude and a model of a
+// few sheets.
 #include <gtest/gtest.h>
 
 #include <memory>

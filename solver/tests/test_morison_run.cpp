@@ -1,7 +1,7 @@
 // The slender-element model inside the running solver: the main program zeroes its input arrays
 // and builds it during the set-up, the result-file header counts its records, the force step
 // adds its loads (positions turned only when ITRANSFORM is not 0, the forward speed turned into
-// the body frame), and the table of calls hands its geometry file and clean-up to the run.
+// the body frame), and the steps of the loop hand its geometry file and clean-up to the run.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -151,7 +151,7 @@ TEST_F(MorisonSolveRun, ModelThatCannotBeReadStopsTheRunAtSetUp) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The force step and the table of calls of the time loop, on a rigid body at rest.
+// The force step and the steps of the time loop, on a rigid body at rest.
 
 class MorisonLoop : public LoopRun {
  protected:

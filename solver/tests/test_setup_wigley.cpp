@@ -18,13 +18,13 @@
 #include "solver/setfsc_fd.hpp"
 #include "solver/tests/program_runner.hpp"
 #include "solver/solve_main.hpp"
-#include "solver/tests/solve_fixture.hpp"
+#include "solver/tests/wigley_run_fixture.hpp"
 #include "waves/iwave.hpp"
 
 namespace kelvo::solver::test {
 namespace {
 
-class WigleySetup : public SolveRun {
+class WigleySetup : public WigleyRun {
  protected:
   // The coarse Wigley hull meshed and set up in the working directory, and the solver's input:
   // the set-up's items with one regular head wave, at rest, free motions, and `extra`.
@@ -82,16 +82,13 @@ TEST_F(WigleySetup, RunOfOneStepAfterTheSetUp) {
   EXPECT_NEAR(ml.values.amplitude_saved(1), 0.01f, 1e-7f);
   EXPECT_EQ(ml.values.amplitude_saved(2), 0.0f);
   EXPECT_NEAR(ml.values.ramp_length, 50.0 * std::sqrt(9.81 / 100.0), 1e-4);
-  // the journals taken over: pivots in range
-  const int ntot = arrays.ntot;
-  ASSERT_GT(ntot, 0);
-  for (int i = 1; i <= ntot; ++i) {
-    ASSERT_GE(arrays.ipvta(i), 1);
-    ASSERT_LE(arrays.ipvta(i), ntot);
-  }
-  // the free-surface matrices on one pattern
-  EXPECT_EQ(fs_matrices.m.nfstot, arrays.nfstot);
-  EXPECT_GT(fs_matrices.m.fs_nnz, arrays.nfstot);
+  // the journals taken over and solved with in the step: the wave moved the body; the end of
+  // run released the factors and their pivots
+  ASSERT_GT(arrays.ntot, 0);
+  EXPECT_NE(ml.motion.sdis(5, 3), 0.0f);
+  EXPECT_TRUE(arrays.bvp_fact.empty());
+  EXPECT_TRUE(arrays.bvp_fact_a.empty());
+  EXPECT_TRUE(arrays.ipvta.empty());
   // hydrostatics of the coarse half hull: about L B T 4/9 for the whole hull
   const double volume = setup_sequence_state.hydro.volume * std::pow(in.ALENGTH, 3);
   EXPECT_NEAR(volume, 100.0 * 10.0 * 6.25 * 4.0 / 9.0, 0.1 * 2778.0);
@@ -112,12 +109,14 @@ TEST_F(WigleySetup, RunOfOneStepAfterTheSetUp) {
   ASSERT_NE(local, std::string::npos) << ship;
   EXPECT_NE(lis.find(ship.substr(0, ship.rfind('\n', local) + 1)), std::string::npos)
       << "the ship-parameter file holds the listing's summary";
-  // time.info: the start lines and the lap line of the loop head, then the end of run's lines
+  // time.info: the start lines and the lap lines of the loop head, the step and the end of run,
+  // then the end of run's lines
   const auto ti = lines_of("time.info");
   const auto stop = std::find_if(ti.begin(), ti.end(), [](const std::string& l) { return l.rfind(" STOP :", 0) == 0; });
   ASSERT_NE(stop, ti.end()) << slurp("time.info");
-  ASSERT_EQ(stop - ti.begin(), 10) << slurp("time.info");
+  ASSERT_EQ(stop - ti.begin(), 12) << slurp("time.info");
   EXPECT_EQ(ti[8].rfind("L=      1,", 0), 0u) << ti[8];
+  EXPECT_EQ(ti[10].rfind("L=      3,", 0), 0u) << ti[10];
 }
 
 // A restart: the first run of three steps writes the restart file of its last step; the second
@@ -135,6 +134,7 @@ TEST_F(WigleySetup, RestartEntryReadsTheStateBack) {
   EXPECT_TRUE(moved) << "the wave moves the free body in three steps";
 
   prepare(", ISTART = 1", "0.35");
+  fresh();
   const RunOutcome o = run({"/INPUT=solve"});
   expect_complete_run(o, "solve.LIS");
   const MotionHistories& h = main_loop_state.motion;
@@ -160,6 +160,7 @@ TEST_F(WigleySetup, BandedFreeSurfaceMatrices) {
   expect_complete_run(run({"/INPUT=solve"}), "solve.LIS");
   const int n = arrays.nfstot;
   ASSERT_GT(n, 0);
+  ASSERT_EQ(static_cast<int>(arrays.ipvt_cmat.size()), n);
   for (int i = 1; i <= n; ++i) {
     ASSERT_GE(arrays.ipvt_cmat(i), 1) << i;
     ASSERT_LE(arrays.ipvt_cmat(i), n) << i;
