@@ -249,13 +249,7 @@ void SOLVE_MAIN() {
   waves::register_stream_wave();  // the stream-function wave among the wave models of the run
   waves::register_swd_wave();     // the wave field of an SWD file (models 9 and -9)
   waves::register_hosm_wave();    // the wave field of an HOSM coefficient file (model 8)
-  SolveStages stages = std::move(solve_main_state.stages);
   solve_main_state = SolveMainModule{};
-  // the stages of this build where the caller gives none
-  if (!stages.regsin) stages.regsin = regsin_stage;
-  if (!stages.write_nearest_panels) stages.write_nearest_panels = write_nearest_panels;
-  if (!stages.init_morison) stages.init_morison = init_morison_stage;
-  solve_main_state.stages = std::move(stages);
   SolveMainModule& st = solve_main_state;
 
   // 1-2: floating-point halting, the progress file.
@@ -335,7 +329,7 @@ void SOLVE_MAIN() {
 
   // 20-22: slender-element model, input processing, number of steps.
   if (in.MOR_TOPSEL != 0)
-    st.stages.init_morison(LISTING_UNIT, REG_OUTPUT_UNIT, g.mesh_transform, in.GRAV, in.DENSITY, in.ALENGTH);
+    init_morison_stage(LISTING_UNIT, REG_OUTPUT_UNIT, g.mesh_transform, in.GRAV, in.DENSITY, in.ALENGTH);
   process_input(in, nmot, st.gyration);
   check_step_count(in.TMAX, in.TSTEP);
   st.nstep = step_count(in.TMAX, in.TSTEP);

@@ -112,13 +112,12 @@ class SolveRun : public InScratchDir {
     file_helpers_detail::reset_unit_counter();
   }
   // A run through the program entry with the command-line arguments; stdout and stderr kept.
-  static RunOutcome run(const std::vector<std::string>& args, const SolveStages& stages = {}) {
+  static RunOutcome run(const std::vector<std::string>& args) {
     std::vector<std::string> store{"kelvo_solve"};
     store.insert(store.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : store) argv.push_back(a.data());
     reset();
-    solve_main_state.stages = stages;
     RunOutcome o;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "solver/regulators.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/tests/solve_fixture.hpp"
 
@@ -395,72 +396,87 @@ TEST_F(SolvePhase, DryGeometryCounts) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Regulators, with a regulator reader of the test's own.
+// Regulators: the regulator file read by the run's reader, the output file it names opened on
+// unit 18 when the file has intermediate variables, with the title on its first line.
+
+// A global foil (model 441) without intermediate variables and a hull fin (model 452, member 1)
+// with `vars` of them.
+std::string regulator_file(const std::string& output, int vars) {
+  std::string text = "Fin regulators of the test\n2 0\n" + output +
+                     "\n441 1 8\n1 1 1 1 90 45 3 180\n0\n452 1 13\n0 0 0 1 0 0 1 1 0 180 90 5 -90\n" +
+                     std::to_string(vars) + "\n";
+  for (int k = 0; k < vars; ++k) text += k == 0 ? "57" : " 59";
+  return text + "\n";
+}
 
 struct RegulatorCase {
   const char* name;
   const char* file_reg;
-  int nivs;
+  std::string text;   // of reg.dat
+  int nrs;            // regulation systems read
   const char* output;
-  const char* last_line;  // nullptr: the run goes on to its end; else it stops at the output file
+  bool stops;         // the run stops at the output file
   bool unit18;
 };
 
 void PrintTo(const RegulatorCase& c, std::ostream* os) { *os << c.name; }
 
-class Regulators : public SolveRun, public ::testing::WithParamInterface<RegulatorCase> {};
+class Regulators : public SolveRun, public ::testing::WithParamInterface<RegulatorCase> {
+ protected:
+  void SetUp() override {
+    SolveRun::SetUp();
+    regulators = {};
+  }
+  void TearDown() override {
+    regulators = {};
+    SolveRun::TearDown();
+  }
+};
 
 TEST_P(Regulators, FilesAndUnits) {
   const RegulatorCase& c = GetParam();
   panel_fixture::write("hull.tvg", half_model());
-  spit("reg.dat", "regulator input\n");
+  spit("reg.dat", c.text);
   write_input("run", std::string("FILE_REG = '") + c.file_reg + "'");
-  int read_calls = 0, table_unit = 0;
-  SolveStages stages;
-  stages.regsin = [&](const RegsinArgs& a, RegsinResult& r) {
-    ++read_calls;
-    EXPECT_EQ(a.unit, 17);
-    EXPECT_TRUE(fio::unit_is_open(17));
-    r.nivs = c.nivs;
-    r.fin_count = 3;
-    r.output_file = fit(c.output, 200);
-    r.title = fit("Fin regulators of the test", 80);
-  };
-  stages.write_nearest_panels = [&](int unit) { table_unit = unit; };
-  const RunOutcome o = run({"/INPUT=run"}, stages);
+  const RunOutcome o = run({"/INPUT=run"});
   EXPECT_EQ(o.status, 1);
   const auto lis = lines_to_last_text("run.LIS");
-  if (c.last_line) {
+  if (c.stops) {
     // The message, then the reason naming the file.
     ASSERT_GE(lis.size(), 2u);
     EXPECT_EQ(lis[lis.size() - 2], std::string(" ERROR: Unable to open file: ") + c.output);
     EXPECT_NE(lis.back().find(c.output), std::string::npos) << lis.back();
   } else {
-    EXPECT_EQ(input_phase_end(lis), kLastLine) << o.err;
+    EXPECT_EQ(input_phase_end(lis), kLastLine) << o.err << slurp("run.LIS");
   }
   const SolveMainModule& st = solve_main_state;
   const bool none = c.file_reg[0] == '0';
-  EXPECT_EQ(read_calls, none ? 0 : 1);
+  EXPECT_EQ(regulators.NRS, c.nrs);
   EXPECT_EQ(st.reg_input_unit, none ? 0 : 17);
   EXPECT_EQ(st.reg_unit2, 0);
   EXPECT_EQ(st.reg_output_unit, c.unit18 ? 18 : 0);
-  EXPECT_EQ(table_unit, c.unit18 ? 18 : 0);
+  EXPECT_EQ(regulators.iv_unit, c.unit18 ? 18 : 0);  // the unit of the nearest-panel table
   if (none) return;
   EXPECT_NE(std::find(lis.begin(), lis.end(), std::string(" Regulation Systems Input:  ") + c.file_reg), lis.end());
   if (c.unit18) {
     EXPECT_EQ(lines_of(c.output).at(0), std::string(" ").append(fit("Fin regulators of the test", 80)));
-    EXPECT_EQ(st.device_count, 3 + input::inslv.ndof_aux + input::inslv.spring_flag);  // the fins
+    EXPECT_EQ(st.fin_count, 1);
+    EXPECT_EQ(st.device_count, 1 + input::inslv.ndof_aux + input::inslv.spring_flag);  // the hull fin
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Regulators,
-    ::testing::Values(RegulatorCase{"FileNamedZero", "0", 1, "reg.out", nullptr, false},
-                      RegulatorCase{"FileBeginningWithZero", "0abc", 1, "reg.out", nullptr, false},
-                      RegulatorCase{"NoModels", "reg.dat", 0, "reg.out", nullptr, false},
-                      RegulatorCase{"OutputFile", "reg.dat", 2, "reg.out", nullptr, true},
-                      RegulatorCase{"OutputFileCannotBeOpened", "reg.dat", 1, "no-such-dir/reg.out",
-                                    "...no-such-dir/reg.out...", false}),
+    ::testing::Values(RegulatorCase{"FileNamedZero", "0", regulator_file("reg.out", 1), 0, "reg.out", false, false},
+                      RegulatorCase{"FileBeginningWithZero", "0abc", regulator_file("reg.out", 1), 0, "reg.out", false,
+                                    false},
+                      RegulatorCase{"NoModels", "reg.dat", "Fin regulators of the test\n0 0\nreg.out\n", 0, "reg.out",
+                                    false, false},
+                      RegulatorCase{"NoIntermediateVariables", "reg.dat", regulator_file("reg.out", 0), 2, "reg.out",
+                                    false, false},
+                      RegulatorCase{"OutputFile", "reg.dat", regulator_file("reg.out", 2), 2, "reg.out", false, true},
+                      RegulatorCase{"OutputFileCannotBeOpened", "reg.dat", regulator_file("no-such-dir/reg.out", 1), 2,
+                                    "no-such-dir/reg.out", true, false}),
     [](const ::testing::TestParamInfo<RegulatorCase>& i) { return std::string(i.param.name); });
 
 // A regulator file that the reader of this build cannot read stops the run naming the file.
