@@ -16,6 +16,7 @@
 #include "solver/run_end.hpp"
 #include "solver/setfsc.hpp"
 #include "solver/setfsc_fd.hpp"
+#include "solver/setup_sequence.hpp"
 #include "solver/tests/program_runner.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/tests/wigley_run_fixture.hpp"
@@ -117,6 +118,29 @@ TEST_F(WigleySetup, RunOfOneStepAfterTheSetUp) {
   ASSERT_EQ(stop - ti.begin(), 12) << slurp("time.info");
   EXPECT_EQ(ti[8].rfind("L=      1,", 0), 0u) << ti[8];
   EXPECT_EQ(ti[10].rfind("L=      3,", 0), 0u) << ti[10];
+}
+
+// The steps that the run hands the start-up of the boundary-value problem and the initial
+// conditions, for the input of a run that went through them: every one is bound (an empty one
+// would be left out without a word).
+TEST_F(WigleySetup, TheRunBindsEveryStepOfTheStartUpAndTheInitialConditions) {
+  prepare();
+  if (HasFatalFailure()) return;
+  expect_complete_run(run({"/INPUT=solve"}), "solve.LIS");
+  input::KelvoInp& in = *solve_main_state.items;
+  RunControl runctl;
+  int steps = 0;
+  prelim_steps(in, runctl, 0).for_each([&](std::string_view name, bool bound) {
+    ++steps;
+    EXPECT_TRUE(bound) << "PRELIM's step " << name << " is not bound";
+  });
+  init_stages(in, runctl).for_each([&](std::string_view name, bool bound) {
+    ++steps;
+    EXPECT_TRUE(bound) << "INIT's stage " << name << " is not bound";
+  });
+#define KELVO_COUNT_STEP(type, name) +1
+  EXPECT_EQ(steps, 0 KELVO_PRELIM_STEPS(KELVO_COUNT_STEP) KELVO_INIT_STAGES(KELVO_COUNT_STEP));
+#undef KELVO_COUNT_STEP
 }
 
 // A restart: the first run of three steps writes the restart file of its last step; the second
