@@ -162,6 +162,24 @@ TEST_F(PrescribedFilesRun, WorkbenchFileFixesEveryRigidMode) {
   }
 }
 
+// A window that starts at 1 s: the run starts at step 10 (the step after istep0 = 9), writes no
+// record of time 0, and from its first step the hull heaves as the workbench file says.
+TEST_F(PrescribedFilesRun, LateWindowStartsTheRunAtItsStep) {
+  prepare_coarse_hull();
+  if (HasFatalFailure()) return;
+  const Heave heave{0.0, 0.2, kPi / 4};
+  write_workbench_file("late.txt", 31, 0.1, heave);
+  const RunOutcome o =
+      run_case("late", "2.0", "TPRESCRIBE_START = 1.0, TPRESCRIBE = 1.5, FILEPMOT_TAVI = 'late.txt'");
+  ASSERT_EQ(o.status, 0) << o.out << slurp("late.LIS");
+  ASSERT_EQ(lines_to_last_text("late.LIS").back(), " FINISHED: SUCCESS");
+  EXPECT_EQ(main_loop_state.values.istep0, 9);
+  const auto rows = series_rows("late_mot");
+  ASSERT_EQ(rows.size(), 11u) << "the steps 10 to 20";
+  EXPECT_NEAR(rows.front()[0], 1.0, 1e-6);
+  EXPECT_NEAR(rows.back()[0], 2.0, 1e-6);
+  expect_heave("late", heave.dis(), 1.0, 1.5);
+}
 
 std::vector<double> values_of(const std::string& line) {
   std::istringstream in(line);
