@@ -1,8 +1,8 @@
 // The time loop of whole runs of the shipped Wigley hull (coarse mesh, meshed and set up here):
 // the schedule a run leaves in its files. The progress lines on the listing, a lap line in
 // time.info per step, the series records at time 0 and on every NSTEP_OUTPUT-th step, the wave
-// amplitude ramped over RAMP_LENGTH (ISMOOTH 1) in the wave column of the series, and a restart
-// run that takes up the motion where the restart file left it.
+// amplitude ramped over RAMP_LENGTH (ISMOOTH 1) in the wave column of the series, and the filter
+// steps of KFILTER in the force series.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -99,6 +99,22 @@ TEST_F(TimeLoopRun, WaveAmplitudeRamp) {
       EXPECT_EQ(ramped, ramp ? 19 : 0);
     }
   }
+}
+
+// KFILTER 5: the steps 5 and 10 are filter steps. The force series of the run equals that of a
+// run without the filter up to step 4 and leaves it at step 5.
+TEST_F(TimeLoopRun, FilterStepsOfKFilter) {
+  prepare_coarse_hull();
+  if (HasFatalFailure()) return;
+  run_to_end("plain", "1.0", "KFILTER = 0, FILEFRC = 'plain_frc'");
+  if (HasFatalFailure()) return;
+  run_to_end("filter", "1.0", "KFILTER = 5, FILEFRC = 'filter_frc'");
+  if (HasFatalFailure()) return;
+  const auto plain = series_rows("plain_frc"), filtered = series_rows("filter_frc");
+  ASSERT_EQ(plain.size(), 11u);
+  ASSERT_EQ(filtered.size(), plain.size());
+  for (std::size_t r = 0; r <= 4; ++r) EXPECT_EQ(filtered[r], plain[r]) << "t = " << plain[r][0];
+  EXPECT_NE(filtered[5], plain[5]) << "step 5 is a filter step";
 }
 
 }  // namespace
