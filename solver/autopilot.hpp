@@ -116,7 +116,7 @@ struct InitPilotContext {
 // window means, and for MODE_PILOT 3 the one active rudder and the logs (init_poslog).
 void INIT_PILOT(InitPilotContext& c, AutopilotModule& a);
 
-// The entry of the main program's table: the module matrices and counts of the run.
+// INIT_PILOT as the set-up sequence calls it: the module matrices and counts of the run.
 void init_pilot_main_call(input::KelvoInp& items, RunControl& runctl);
 
 // The auto-pilot state of the restart file: the angles of the IRUD rudders and the pilot log

@@ -30,7 +30,7 @@ struct ForceStepModule {
 };
 extern ForceStepModule force_step_state;  // a test starts with force_step_state = {}
 
-// The entry of the main program's table: the force step of the pass on the motion histories and
+// FORCE as the main program calls it: the force step of the pass on the motion histories and
 // the attitude of the run; the total goes to main_loop_state.motion.fstage and the level of the
 // pass of motion.sforce.
 void force_main_call(input::KelvoInp& items, RunControl& runctl);

@@ -1,4 +1,4 @@
-// The free-surface steps as entries of the main program's table of calls.
+// The free-surface steps as the time loop calls them: KINFSC, DYNFSC and DYNFSC_FD on the run's modules.
 #include "input/inslv.hpp"
 #include "solver/arrays.hpp"
 #include "solver/fs_sources.hpp"

@@ -150,7 +150,7 @@ void DYNFSC(const FsStepArgs& a);
 // (dynfsc_fd_solves); filing and histories as in DYNFSC.
 void DYNFSC_FD(const FsStepArgs& a);
 
-// The entries of the main program's table of calls. Each hands the steps the items ISCHEME,
+// KINFSC, DYNFSC and DYNFSC_FD as the time loop calls them. Each hands the steps the items ISCHEME,
 // IFSCOND, ILIN, ILIN_SURF, CONVECT_TVG, MODE, MSTEADY, SPEEDX, ITRANSOM and SPLINES, the stage's
 // time step runctl.dt as the step, runctl.t and runctl.ifilter_step (the dynamic steps also
 // runctl.irk as rk_stage and runctl.imultistep as multistep_flag), input::inslv.motion_solved

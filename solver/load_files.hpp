@@ -66,7 +66,7 @@ struct WriteLoadsArgs {
 // able to write into file." on the listing and the stop (status 0).
 void WRITE_LOADS(const WriteLoadsArgs& a);
 
-// The table entry of WRITE_LOADS: the step's time, the animation window of the run and the cut
+// WRITE_LOADS as the time loop calls it: the step's time, the animation window of the run and the cut
 // loads of the working arrays.
 void write_loads_main_call(input::KelvoInp& items, RunControl& runctl);
 

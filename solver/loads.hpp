@@ -133,7 +133,7 @@ struct LoadCutFamily {
   FArray<float, 3>* kinds = nullptr;   // (6, ncut, 40) out, kinds in the order of the force-kind table
 };
 
-// Arrays of other steps that the table entries read and whose home the run chooses: the
+// Arrays of other steps that loads_main_call reads and whose home the run chooses: the
 // pressures of the pressure step and the rotation matrix of the motion step. A null entry is
 // taken from the solver's working arrays (the pressures) or is the identity (the rotation).
 struct LoadsSources {
@@ -174,7 +174,7 @@ extern LoadsModule loads_state;  // a test starts with loads_state = {}
 // "ERROR: Not able to write into debug.log.".
 void LOADS(const LoadsContext& c, LoadCutFamily& f);
 
-// The table entry of LOADS: every family with cuts, in the order x, y, z, with its section
+// LOADS as the time loop calls it: every family with cuts, in the order x, y, z, with its section
 // offset (0, NLOAD1, NLOAD1 + NLOAD2), from the modules of the run.
 void loads_main_call(input::KelvoInp& items, RunControl& runctl);
 // The context of the run as loads_main_call gathers it (tests look at it).

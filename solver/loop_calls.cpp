@@ -1,5 +1,5 @@
-// The default entries of the time loop, the stages of a step and the end of run: each gathers
-// what its routine needs from the modules and the fields of runctl, then calls the routine.
+// The routines of the time loop's stages and the end of step: each gathers what its routine
+// needs from the modules and the fields of runctl, then calls the routine.
 #include "solver/loop_calls.hpp"
 
 #include <vector>
@@ -135,7 +135,7 @@ void check_prescribed_at_start(const input::KelvoInp& items, MotionHistories& h)
   check_initial_prescribed_motion(a, h);
 }
 
-void motion_main_call(input::KelvoInp& items, RunControl& runctl) {
+void motion_of_stage(input::KelvoInp& items, RunControl& runctl) {
   MotionRunControl rc;
   rc.it = runctl.it;
   rc.t = runctl.t;
@@ -169,18 +169,18 @@ void motion_for_free_surface(const MotionHistories& h, const BodyAttitude& att, 
 }
 
 // The attitude of the level the selector names (the newest in the loop).
-void seteul_main_call(input::KelvoInp& items, RunControl&) {
+void attitude_at_level(const input::KelvoInp& items) {
   const int j = selected_level(main_loop_state.values.level_selector) - 1;
   SETEUL(arrays.nmot, items.ILIN, j, main_loop_state.motion, main_loop_state.attitude, items.SPEEDX, items.IYAW_TVG);
 }
 
-void rotation_matrices_main_call(input::KelvoInp& items, RunControl&) {
+void prescribed_attitude_at_level(const input::KelvoInp& items) {
   const int j = selected_level(main_loop_state.values.level_selector) - 1;
   ROTATION_MATRICES(arrays.nmot, items.ILIN, j, main_loop_state.motion, main_loop_state.attitude, items.SPEEDX,
                     items.IYAW_TVG, items.ITRANSFORM);
 }
 
-void body_displacements_main_call(input::KelvoInp& items, RunControl&) {
+void move_body_to_level(const input::KelvoInp& items) {
   const panel_model::Grid& g = panel_model::grid;
   const MotionHistories& h = main_loop_state.motion;
   const int level = selected_level(main_loop_state.values.level_selector);
@@ -192,7 +192,7 @@ void body_displacements_main_call(input::KelvoInp& items, RunControl&) {
 // The symmetric problem and, on a half model, the antisymmetric one, solved together, then the
 // potential of both at the off-body evaluation points; the histories take the level the
 // selector names.
-void mixbvp_main_call(input::KelvoInp& items, RunControl&) {
+void solve_boundary_values_at_level(const input::KelvoInp& items) {
   const panel_model::Grid& g = panel_model::grid;
   SolverArraysModule& m = arrays;
   OffBodyArraysModule& o = offbody_arrays;
@@ -214,7 +214,7 @@ void mixbvp_main_call(input::KelvoInp& items, RunControl&) {
 
 // The incident wave at every panel entry at the stage time, from the points of the selected
 // motion level; a body-exact run samples the hull and dry-part panels of the run's wet list.
-void iwave_at_pans_main_call(input::KelvoInp& items, RunControl& runctl) {
+void incident_wave_at_panels(const input::KelvoInp& items, const RunControl& runctl) {
   const panel_model::Grid& g = panel_model::grid;
   const panel_model::WetLists& lists = items.ILIN > 0 ? run_wet_lists() : panel_model::wet_lists;
   const waves::PanelSampling s{.npts = waves::iwave.npts,
@@ -243,7 +243,7 @@ void iwave_at_pans_main_call(input::KelvoInp& items, RunControl& runctl) {
 // The body boundary condition of both problems at the stage time: the steady term, the incident
 // wave (the wave object's velocities, or the input components without a wave model) and the
 // propeller sources, on the moved collocation points.
-void bodybc_main_call(input::KelvoInp& items, RunControl& runctl) {
+void body_condition_of_stage(const input::KelvoInp& items, const RunControl& runctl) {
   const panel_model::Grid& g = panel_model::grid;
   SolverArraysModule& m = arrays;
   BodyConditionInputs in;
@@ -274,7 +274,8 @@ void bodybc_main_call(input::KelvoInp& items, RunControl& runctl) {
 // The panel velocities and potential rates of both problems at the level the selector names,
 // with the tangential derivatives from the spline map (built from the grid on the first call) or
 // from the finite-difference map of the grid.
-void run_wvpr(input::KelvoInp&, RunControl& runctl, bool splines) {
+void panel_velocities_at_level(const input::KelvoInp& items, const RunControl& runctl) {
+  const bool splines = items.SPLINES;
   const panel_model::Grid& g = panel_model::grid;
   SolverArraysModule& m = arrays;
   FArray<float, 2>& map = time_loop_state.wvpr_grad_map;
@@ -301,42 +302,15 @@ void run_wvpr(input::KelvoInp&, RunControl& runctl, bool splines) {
   if (splines) WVPR(a);
   else WVPR_FD(a);
 }
-void wvpr_main_call(input::KelvoInp& items, RunControl& runctl) { run_wvpr(items, runctl, true); }
-void wvpr_fd_main_call(input::KelvoInp& items, RunControl& runctl) { run_wvpr(items, runctl, false); }
 
 // The restart file of step runctl.it (time it * TSTEP) with the histories of both problems, the
 // motion state, the spring constants, the per-element values and the auto-pilot state.
-void write_save_main_call(input::KelvoInp& items, RunControl& runctl) {
+void write_restart_of_step(const input::KelvoInp& items, RunControl& runctl) {
   AutopilotState pilot;
   RestartState s = run_restart_state(items, pilot);
   s.memflow.nmemflow = &runctl.nmemflow;
   WRITE_SAVE(runctl.it, static_cast<float>(runctl.it) * items.TSTEP, s, input::inslv.restart_unit,
              trimmed(input::inslv.restart_name));
-}
-
-void bind_loop_calls(MainCalls& calls) {
-  calls.TIME_LOOP = TIME_LOOP;
-  calls.END_OF_RUN = END_OF_RUN;
-  calls.MOTION = motion_main_call;
-  calls.SETEUL = seteul_main_call;
-  calls.ROTATION_MATRICES = rotation_matrices_main_call;
-  calls.BODY_DISPLACEMENTS = body_displacements_main_call;
-  calls.WRITE_SAVE = write_save_main_call;
-  calls.MIXBVP = mixbvp_main_call;
-  calls.BODYBC = bodybc_main_call;
-  calls.WVPR = wvpr_main_call;
-  calls.WVPR_FD = wvpr_fd_main_call;
-  calls.IWAVE_AT_PANS = iwave_at_pans_main_call;
-  calls.KINFSC = kinfsc_main_call;
-  calls.DYNFSC = dynfsc_main_call;
-  calls.DYNFSC_FD = dynfsc_fd_main_call;
-  calls.LOADS = loads_main_call;
-  calls.WRITE_LOADS = write_loads_main_call;
-  calls.OUTPUT = output_main_call;
-  calls.REGS_UPDATE = regs_update_main_call;
-  calls.PRESSURES = pressures_main_call;
-  calls.FORCE = force_main_call;
-  bind_pass_sources();
 }
 
 }  // namespace kelvo::solver

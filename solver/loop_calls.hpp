@@ -1,7 +1,6 @@
 #pragma once
-// The entries of the table of calls for the routines of the time loop's stages, the end of step
-// and the end of run. Each reads the module data of its routine and the fields of runctl it
-// needs; bind_loop_calls (run_control.hpp) puts them into the table.
+// The routines of the time loop's stages and the end of step as the loop calls them: each
+// gathers what its routine needs from the module data and the fields of runctl, then calls it.
 #include "input/kelvo_inp_items.hpp"
 #include "solver/fs_steps.hpp"
 #include "solver/motion.hpp"
@@ -25,22 +24,30 @@ extern PrescribedSourceFiles prescribed_source_files;  // a test starts with pre
 [[nodiscard]] PrescribedMotionContext prescribed_context(const input::KelvoInp& items, const RunControl& runctl);
 
 // The initial state against the first record of the prescribed-motion files, as INIT runs it
-// (InitStages::check_prescribed).
+// (before the attitude of the initial state).
 void check_prescribed_at_start(const input::KelvoInp& items, MotionHistories& h);
 
-void motion_main_call(input::KelvoInp& items, RunControl& runctl);
-// The motion of the pass for the free-surface steps, as the motion step's entry leaves it: the
-// mode velocities and displacements of the newest level, the reference-point track, the attitude.
+// MOTION at the stage of runctl (its time, step and Runge-Kutta index updated), then the motion
+// for the free-surface steps.
+void motion_of_stage(input::KelvoInp& items, RunControl& runctl);
+// The motion of the pass for the free-surface steps, as the motion step leaves it: the mode
+// velocities and displacements of the newest level, the reference-point track, the attitude.
 void motion_for_free_surface(const MotionHistories& h, const BodyAttitude& att, FsStepsModule& fs);
-void seteul_main_call(input::KelvoInp& items, RunControl& runctl);
-void rotation_matrices_main_call(input::KelvoInp& items, RunControl& runctl);
-void body_displacements_main_call(input::KelvoInp& items, RunControl& runctl);
-void write_save_main_call(input::KelvoInp& items, RunControl& runctl);
-void bodybc_main_call(input::KelvoInp& items, RunControl& runctl);
-void wvpr_main_call(input::KelvoInp& items, RunControl& runctl);
-void wvpr_fd_main_call(input::KelvoInp& items, RunControl& runctl);
-void mixbvp_main_call(input::KelvoInp& items, RunControl& runctl);
-void iwave_at_pans_main_call(input::KelvoInp& items, RunControl& runctl);
+// SETEUL, ROTATION_MATRICES (a turned prescribed motion) and BODY_DISPLACEMENTS at the history
+// level that main_loop_state.values.level_selector names.
+void attitude_at_level(const input::KelvoInp& items);
+void prescribed_attitude_at_level(const input::KelvoInp& items);
+void move_body_to_level(const input::KelvoInp& items);
+// WRITE_SAVE of step runctl.it.
+void write_restart_of_step(const input::KelvoInp& items, RunControl& runctl);
+// BODYBC at the stage time.
+void body_condition_of_stage(const input::KelvoInp& items, const RunControl& runctl);
+// WVPR (SPLINES) or WVPR_FD at the selected level.
+void panel_velocities_at_level(const input::KelvoInp& items, const RunControl& runctl);
+// MIXBVP of both problems at the selected level, then the off-body potential.
+void solve_boundary_values_at_level(const input::KelvoInp& items);
+// IWAVE_AT_PANS at the stage time.
+void incident_wave_at_panels(const input::KelvoInp& items, const RunControl& runctl);
 void iwave_at_offbody_main_call(input::KelvoInp& items, RunControl& runctl);
 
 // Points the off-body steps (reference-point track, accelerations), the sectional loads

@@ -47,7 +47,7 @@ void OFFBODY_DRIFT_FORCE(int lis, float U, float V);
 // SPEEDX, for the wave-added drift forces of the output step.
 void CONTROL_SURFACE_DRIFT(int lis, float SPEEDX, float SPEEDY, float (&f)[6]);
 
-// Entry of the main program's table: the step record on the off-body file, after the start
+// The off-body output as the main program calls it: the step record on the off-body file, after the start
 // record when the file is new.
 void output_offbody_kinematics_main_call(input::KelvoInp& items, RunControl& runctl);
 

@@ -124,7 +124,7 @@ void OUTPUT(OutputContext& c);
 // Points the context at the pressure step's forces: fpress, FM_OSC, FM and the local-flow parts.
 void bind_pressure_forces(OutputContext& c, const PressureForces& p);
 
-// The entry of the main program's table: gathers the context from the modules (level 4 in
+// OUTPUT as the main program calls it: gathers the context from the modules (level 4 in
 // the start-time evaluation, it = 0, else level 5) and calls OUTPUT.
 void output_main_call(input::KelvoInp& items, RunControl& runctl);
 

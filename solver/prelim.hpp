@@ -3,6 +3,7 @@
 // the dense state of the solve, and the start-up maps of the collocation points.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/farray.hpp"
@@ -75,17 +76,34 @@ void PANEL_FS_MAP(int npan, int npan_wet, int ntot, int isym, int ILIN, const FA
 
 namespace kelvo::solver {
 
-// The operations of other parts of the solver that the start-up calls, in its order; an empty
-// one is left out (each is called only where its options ask for it).
+// The operations of other parts of the solver that the start-up calls, in its order (each only
+// where its options ask for it): the off-body base flow scaled with its Bernoulli term (noff > 0),
+// the Bernoulli terms within the memory-flow step (IBERNOULLI = 3), the base flow scaled with the
+// m-terms and the steady Bernoulli term, the dense m-term problem (IFSBC = 2), the free-surface
+// damping, the pressure-geometry file (GEOPRESS), the neighbour search and the green-water panels
+// (INCLUDE_GREENWATER). The run binds every one (prelim_steps, setup_sequence.hpp); a test of the
+// start-up alone binds those it watches, and an empty one is left out.
+#define KELVO_PRELIM_STEPS(X)                                                                              \
+  X(std::function<void()>, BFSPEEDOFF)                                                                     \
+  X(BernoulliTermsStep, BASEFLOW_BERNOULLI_TERMS)                                                          \
+  X(std::function<void()>, BFSPEED)                                                                        \
+  X(std::function<void()>, mterms)                                                                         \
+  X(std::function<void()>, free_surface_damping)                                                           \
+  X(std::function<void()>, pressure_geometry)                                                              \
+  X(std::function<void()>, FIND_NEIGHBOUR)                                                                 \
+  X(std::function<void()>, SET_GREENWATER_PANEL)
+
 struct PrelimSteps {
-  std::function<void()> BFSPEEDOFF;          // off-body base flow scaled, its Bernoulli term (noff > 0)
-  BernoulliTermsStep BASEFLOW_BERNOULLI_TERMS;  // within the memory-flow step (IBERNOULLI = 3)
-  std::function<void()> BFSPEED;             // base flow scaled, m-terms, steady Bernoulli term
-  std::function<void()> mterms;              // the dense m-term problem (IFSBC = 2)
-  std::function<void()> free_surface_damping;  // fs_damp
-  std::function<void()> pressure_geometry;   // opens and reads the pressure-geometry file (GEOPRESS)
-  std::function<void()> FIND_NEIGHBOUR;
-  std::function<void()> SET_GREENWATER_PANEL;  // INCLUDE_GREENWATER
+#define KELVO_PRELIM_STEP_MEMBER(type, name) type name;
+  KELVO_PRELIM_STEPS(KELVO_PRELIM_STEP_MEMBER)
+#undef KELVO_PRELIM_STEP_MEMBER
+  // f(name, bound) for every step, in the order above
+  template <class F>
+  void for_each(F&& f) const {
+#define KELVO_PRELIM_STEP_VISIT(type, name) f(std::string_view(#name), static_cast<bool>(name));
+    KELVO_PRELIM_STEPS(KELVO_PRELIM_STEP_VISIT)
+#undef KELVO_PRELIM_STEP_VISIT
+  }
 };
 
 // The inputs and scalar results of the start-up.

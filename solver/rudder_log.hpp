@@ -30,7 +30,7 @@ int open_rudder_log(input::KelvoInp& items, int lis, int restart, int nstep);
 void WRITE_RUDDER_LOG(int unit, float t, const FArray<float, 2>& sdis, int IRUD, float DENSITY, float GRAV,
                       const FArray<float, 1>& delta, const FArray<float, 2>& rudder_force);
 
-// The entry of the main program's table: after the passes of a step, when the log is open and
+// The rudder log as the time loop calls it: after the passes of a step, when the log is open and
 // not all entries are jets, the record of the step from the auto-pilot's angles, the force
 // step's rudder forces and the motion histories bound with the auto-pilot.
 void write_rudder_log_main_call(input::KelvoInp& items, RunControl& runctl);

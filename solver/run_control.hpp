@@ -1,15 +1,9 @@
 #pragma once
-// The run-control record of kelvo_solve's main routine, the values the main program keeps between
-// the set-up sequence and the time loop, and the table of the routines that the set-up sequence,
-// the start-time evaluation and the time loop call.
-//
-// Every routine of the table is called as routine(items, runctl): it reads the counts, arrays and
-// module data it needs from their modules and the fields of runctl that it reads or updates. A
-// test replaces entries by recorders; an entry left empty stops the run with a message naming it
-// when the run reaches it.
-#include <functional>
-#include <string_view>
-
+// The run-control record of kelvo_solve's main routine and the values the main program keeps
+// between the set-up sequence and the time loop. The routines of the set-up sequence, the
+// start-time evaluation and the time loop are called by name as routine(items, runctl): each
+// reads the counts, arrays and module data it needs from their modules and the fields of runctl
+// that it reads or updates.
 #include "input/kelvo_inp_items.hpp"
 #include "platform/farray.hpp"
 #include "solver/motion_state.hpp"
@@ -47,53 +41,13 @@ struct MainProgramValues {
 // The history level that a selector names: 5 for 2 (the newest), 4 for 1.
 [[nodiscard]] inline int selected_level(int selector) { return selector + 3; }
 
-// A routine the main program calls.
-using MainCall = std::function<void(input::KelvoInp& items, RunControl& runctl)>;
-
-// The routines of the main program that a test replaces: the set-up sequence with its restart
-// entry or start-time evaluation as a whole (SETUP_AND_START; a test of the input phase ends the
-// run there), the stages of a step (MOTION .. WRITE_LOADS), the output after the stages of a
-// step (OUTPUT), the time loop and the end of run, and at the end of a step and of the run the
-// regulators and the restart file of step runctl.it. The set-up sequence, the off-body steps,
-// the base-flow update of the start time and the rudder log are called by name.
-#define KELVO_MAIN_CALLS(X)                                                                                         \
-  X(SETUP_AND_START)                                                                                                \
-  X(MOTION) X(SETEUL) X(ROTATION_MATRICES) X(BODY_DISPLACEMENTS) X(IWAVE_AT_PANS) X(KINFSC) X(DYNFSC)             \
-  X(DYNFSC_FD) X(BODYBC) X(MIXBVP) X(WVPR) X(WVPR_FD) X(PRESSURES) X(FORCE) X(LOADS) X(WRITE_LOADS) X(OUTPUT)       \
-  X(TIME_LOOP) X(END_OF_RUN)                                                                                        \
-  X(REGS_UPDATE) X(WRITE_SAVE)
-
-struct MainCalls {
-#define KELVO_MAIN_CALL_MEMBER(name) MainCall name;
-  KELVO_MAIN_CALLS(KELVO_MAIN_CALL_MEMBER)
-#undef KELVO_MAIN_CALL_MEMBER
-  // f(name, entry) for every entry, in the order above
-  template <class F>
-  void for_each(F&& f) const {
-#define KELVO_MAIN_CALL_VISIT(name) f(std::string_view(#name), name);
-    KELVO_MAIN_CALLS(KELVO_MAIN_CALL_VISIT)
-#undef KELVO_MAIN_CALL_VISIT
-  }
-};
-
-// The program's entries: the set-up sequence with the start-time evaluation, and the time loop
-// with the end of step and the end of run.
-void bind_setup_calls(MainCalls& calls);
-void bind_loop_calls(MainCalls& calls);
-
 struct MainLoopModule {
   RunControl runctl;
   MainProgramValues values;
-  MainCalls calls;
   // state a restart keeps: the motion histories of the body and the attitude of its level
   MotionHistories motion;
   BodyAttitude attitude;
-  // Called by SOLVE_MAIN after the default entries are bound (a test replaces entries here).
-  std::function<void(MainCalls&)> replace_calls;
 };
 extern MainLoopModule main_loop_state;  // a test resets it with main_loop_state = {}
-
-// Calls the named routine of the table; an empty entry stops the run with a message naming it.
-void call_main(const MainCall& routine, std::string_view name, input::KelvoInp& items, RunControl& runctl);
 
 }  // namespace kelvo::solver

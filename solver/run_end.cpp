@@ -13,6 +13,7 @@
 #include "solver/arrays.hpp"
 #include "solver/convert_animation.hpp"
 #include "solver/global_loads_plot.hpp"
+#include "solver/loop_calls.hpp"
 #include "solver/morison_forces.hpp"
 #include "solver/result_files.hpp"
 #include "solver/setfsc.hpp"
@@ -153,7 +154,7 @@ void END_OF_RUN(input::KelvoInp& items, RunControl& runctl) {
 
   // The restart file holds the state after the run's last step.
   runctl.it = solve_main_state.nstep;
-  call_main(main_loop_state.calls.WRITE_SAVE, "WRITE_SAVE", items, runctl);
+  write_restart_of_step(items, runctl);
   {
     fio::Writer w(LISTING_UNIT, "(//,9X,'Successful Completion.',/)");
     if (w.finish() != 0) stop_after_file_write_failure();

@@ -21,7 +21,7 @@ void write_memflow_solution(int nmemflow, int unit, const std::string& name);
 // connected to a named file loses its file, every other keeps it.
 void close_run_units(const input::KelvoInp& items);
 
-// The END_OF_RUN entry.
+// END_OF_RUN: the end of a complete run.
 void END_OF_RUN(input::KelvoInp& items, RunControl& runctl);
 
 }  // namespace kelvo::solver

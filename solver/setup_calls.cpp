@@ -80,9 +80,6 @@ void restor_main_call(KelvoInp& in, RunControl&) {
   RESTOR(r, arrays.restor_a, arrays.restor_b);
 }
 
-namespace {
-
-// The steps of the other subsystems that PRELIM calls, on the run's items.
 PrelimSteps prelim_steps(KelvoInp& in, RunControl& runctl, int jou4) {
   const pm::Grid& g = pm::grid;
   const int isym = solve_main_state.isym, nsheets = solve_main_state.nsheets;
@@ -117,8 +114,6 @@ PrelimSteps prelim_steps(KelvoInp& in, RunControl& runctl, int jou4) {
   s.SET_GREENWATER_PANEL = [&in, &runctl] { set_greenwater_panel_main_call(in, runctl); };
   return s;
 }
-
-}  // namespace
 
 void prelim_main_call(KelvoInp& in, RunControl& runctl) {
   const SolveMainModule& st = solve_main_state;
@@ -249,16 +244,35 @@ void write_model_summary_main_call(KelvoInp& in, RunControl&) {
 
 namespace {
 
-// A stage routine of the table run at the start level (INIT's steps run before the loop).
-void at_start_level(const MainCall& routine, std::string_view name, KelvoInp& in, RunControl& runctl) {
+// A stage routine run at the start level (INIT's steps run before the loop).
+template <class Routine>
+void at_start_level(Routine&& routine) {
   int& selector = main_loop_state.values.level_selector;
   const int keep = selector;
   selector = 1;
-  call_main(routine, name, in, runctl);
+  routine();
   selector = keep;
 }
 
 }  // namespace
+
+InitStages init_stages(KelvoInp& in, RunControl& runctl) {
+  InitStages st;
+  st.displace_body = [&in](int) { at_start_level([&] { move_body_to_level(in); }); };
+  st.ramp_waves = [&in](float t) {
+    waves::iwave_ramp(in.ISMOOTH, t, main_loop_state.values.ramp_length, waves::iwave);
+  };
+  st.sample_waves = [&in, &runctl](float) { at_start_level([&] { incident_wave_at_panels(in, runctl); }); };
+  st.solve_first_problem = [&in, &runctl] {
+    at_start_level([&] { body_condition_of_stage(in, runctl); });
+    at_start_level([&] { solve_boundary_values_at_level(in); });
+  };
+  // the initial state against the first record of the motion files, when there are any
+  st.check_prescribed = [&in](MotionHistories& h) {
+    if (given(in.FILEPMOT) || given(in.FILEPMOT_TAVI) || given(in.FILEPMOT_VANTOR)) check_prescribed_at_start(in, h);
+  };
+  return st;
+}
 
 void init_main_call(KelvoInp& in, RunControl& runctl) {
   MainLoopModule& ml = main_loop_state;
@@ -294,18 +308,7 @@ void init_main_call(KelvoInp& in, RunControl& runctl) {
   a.IYAW_TVG = in.IYAW_TVG;
   a.calm = waves::iwave_calm(waves::iwave);
   a.motion = &mi;
-  MainCalls& c = ml.calls;
-  InitStages st;
-  st.displace_body = [&](int) { at_start_level(c.BODY_DISPLACEMENTS, "BODY_DISPLACEMENTS", in, runctl); };
-  st.ramp_waves = [&](float t) { waves::iwave_ramp(in.ISMOOTH, t, ml.values.ramp_length, waves::iwave); };
-  st.sample_waves = [&](float) { at_start_level(c.IWAVE_AT_PANS, "IWAVE_AT_PANS", in, runctl); };
-  st.solve_first_problem = [&] {
-    at_start_level(c.BODYBC, "BODYBC", in, runctl);
-    at_start_level(c.MIXBVP, "MIXBVP", in, runctl);
-  };
-  if (mi.FILEPMOT != "0" || mi.FILEPMOT_TAVI != "0" || mi.FILEPMOT_VANTOR != "0")
-    st.check_prescribed = [&in](MotionHistories& h) { check_prescribed_at_start(in, h); };
-  INIT(m, a, ml.motion, ml.attitude, st);
+  INIT(m, a, ml.motion, ml.attitude, init_stages(in, runctl));
 }
 
 void read_restart_main_call(KelvoInp& in, RunControl& runctl) {
@@ -357,7 +360,5 @@ RestartState run_restart_state(const KelvoInp& in, AutopilotState& pilot) {
   }
   return s;
 }
-
-void bind_setup_calls(MainCalls& c) { c.SETUP_AND_START = SETUP_AND_START; }
 
 }  // namespace kelvo::solver

@@ -10,6 +10,8 @@
 #include "input/kelvo_inp_items.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/farray.hpp"
+#include "solver/init_conditions.hpp"
+#include "solver/prelim.hpp"
 #include "solver/restart_file.hpp"
 #include "solver/run_control.hpp"
 
@@ -72,5 +74,11 @@ void seteul_restart_main_call(input::KelvoInp& items, RunControl& runctl);
 // The set-up sequence with its restart entry or the start-time evaluation of a new run, then
 // the head of the time loop (a lap line of time.info).
 void SETUP_AND_START(input::KelvoInp& items, RunControl& runctl);
+
+// The run's steps of the start-up of the boundary-value problem (PRELIM) and of the initial
+// conditions (INIT), on the items and runctl (kept by reference) and the run's modules; every
+// step bound.
+[[nodiscard]] PrelimSteps prelim_steps(input::KelvoInp& items, RunControl& runctl, int jou4);
+[[nodiscard]] InitStages init_stages(input::KelvoInp& items, RunControl& runctl);
 
 }  // namespace kelvo::solver

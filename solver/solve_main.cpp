@@ -30,15 +30,18 @@
 #include "solver/arrays.hpp"
 #include "solver/drag_input.hpp"
 #include "solver/load_files.hpp"
+#include "solver/loop_calls.hpp"
 #include "solver/morison_model.hpp"
 #include "solver/regulators.hpp"
 #include "solver/result_files.hpp"
+#include "solver/run_end.hpp"
 #include "solver/run_control.hpp"
 #include "solver/setup_sequence.hpp"
 #include "solver/solve_steps.hpp"
 #include "waves/hosm_wave.hpp"
 #include "waves/swd_wave.hpp"
 #include "waves/wave_stream.hpp"
+#include "solver/time_loop.hpp"
 #include "solver/timeinfo.hpp"
 #include "solver/wvpr.hpp"
 
@@ -246,13 +249,7 @@ void SOLVE_MAIN() {
   waves::register_stream_wave();  // the stream-function wave among the wave models of the run
   waves::register_swd_wave();     // the wave field of an SWD file (models 9 and -9)
   waves::register_hosm_wave();    // the wave field of an HOSM coefficient file (model 8)
-  SolveStages stages = std::move(solve_main_state.stages);
   solve_main_state = SolveMainModule{};
-  // the stages of this build where the caller gives none
-  if (!stages.regsin) stages.regsin = regsin_stage;
-  if (!stages.write_nearest_panels) stages.write_nearest_panels = write_nearest_panels;
-  if (!stages.init_morison) stages.init_morison = init_morison_stage;
-  solve_main_state.stages = std::move(stages);
   SolveMainModule& st = solve_main_state;
 
   // 1-2: floating-point halting, the progress file.
@@ -332,7 +329,7 @@ void SOLVE_MAIN() {
 
   // 20-22: slender-element model, input processing, number of steps.
   if (in.MOR_TOPSEL != 0)
-    st.stages.init_morison(LISTING_UNIT, REG_OUTPUT_UNIT, g.mesh_transform, in.GRAV, in.DENSITY, in.ALENGTH);
+    init_morison_stage(LISTING_UNIT, REG_OUTPUT_UNIT, g.mesh_transform, in.GRAV, in.DENSITY, in.ALENGTH);
   process_input(in, nmot, st.gyration);
   check_step_count(in.TMAX, in.TSTEP);
   st.nstep = step_count(in.TMAX, in.TSTEP);
@@ -382,20 +379,16 @@ void SOLVE_MAIN() {
   dump_matrix("rcij from *****    ", st.rcij);
 
   // The set-up sequence, the restart entry or the start-time evaluation, the time loop and the
-  // end of run (a test replaces entries of the table).
+  // end of run.
   MainLoopModule& ml = main_loop_state;
   ml.runctl = RunControl{};
   ml.values = MainProgramValues{};
   ml.values.motion_solver_on = input::inslv.motion_solved;
   setup_sequence_state = SetupSequenceModule{};
-  MainCalls& calls = ml.calls;
-  calls = MainCalls{};
-  bind_setup_calls(calls);
-  bind_loop_calls(calls);
-  if (ml.replace_calls) ml.replace_calls(calls);
-  call_main(calls.SETUP_AND_START, "SETUP_AND_START", in, ml.runctl);
-  call_main(calls.TIME_LOOP, "TIME_LOOP", in, ml.runctl);
-  call_main(calls.END_OF_RUN, "END_OF_RUN", in, ml.runctl);
+  bind_pass_sources();
+  SETUP_AND_START(in, ml.runctl);
+  TIME_LOOP(in, ml.runctl);
+  END_OF_RUN(in, ml.runctl);
 }
 
 }  // namespace kelvo::solver

@@ -5,13 +5,8 @@
 // geometry in the global frame with its symmetry check, the dry-part geometry, the output point
 // lists, the regulators, the animation window, the result files and the load files; then the
 // set-up sequence, the restart entry or the start-time evaluation, the time loop and the end of
-// run through the table of calls (run_control.hpp, setup_sequence.hpp).
-//
-// The stages that other subsystems of the solver provide (the slender-element model, the
-// regulator reader and its nearest-panel table) are called through SolveStages; a stage that the input asks
-// for and this build does not provide stops the run with a message naming it.
+// run (setup_sequence.hpp, time_loop.hpp, run_end.hpp).
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,18 +42,6 @@ struct RegsinArgs {
   float angle_y = 0, x0 = 0, z0 = 0;          // placement of the panel model
 };
 
-// The stages a test may replace; SOLVE_MAIN binds the run's own routine to every entry left empty.
-struct SolveStages {
-  // Builds the slender-element model (MOR_TOPSEL not 0).
-  std::function<void(int lis, int unit, const panel_model::MeshTransform& placement, float grav, float density,
-                     float alength)>
-      init_morison;
-  // Reads the regulator models from the open unit.
-  std::function<void(const RegsinArgs& a, RegsinResult& r)> regsin;
-  // Writes the nearest-panel table of the regulator models on the unit.
-  std::function<void(int unit)> write_nearest_panels;
-};
-
 // Module data of the run.
 struct SolveMainModule {
   // fixed once the input phase has run
@@ -84,8 +67,6 @@ struct SolveMainModule {
   // nearest grid node of each relative-motion and wave-elevation point, nearest body panel of
   // each pressure point
   FArray<int, 1> nearest_rel{100}, nearest_wel{100}, nearest_press{1000};
-  // the stages of the run
-  SolveStages stages;
 };
 extern SolveMainModule solve_main_state;  // a test resets it with solve_main_state = {}
 

@@ -9,6 +9,7 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
+#include "solver/regulators.hpp"
 #include "solver/solve_main.hpp"
 
 namespace kelvo::solver {
@@ -195,7 +196,7 @@ void open_regulators(const input::KelvoInp& in) {
   a.x0 = t.x0;
   a.z0 = t.z0;
   RegsinResult& r = st.regulators;
-  st.stages.regsin(a, r);
+  regsin_stage(a, r);
   st.fin_count = r.fin_count;
   if (r.nivs < 1) return;
   const std::string out = trimmed(r.output_file);
@@ -211,7 +212,7 @@ void open_regulators(const input::KelvoInp& in) {
     w << r.title;
     (void)w.finish();
   }
-  st.stages.write_nearest_panels(REG_OUTPUT_UNIT);
+  write_nearest_panels(REG_OUTPUT_UNIT);
 }
 
 }  // namespace kelvo::solver

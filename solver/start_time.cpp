@@ -7,8 +7,12 @@
 #include "solver/arrays.hpp"
 #include "solver/arrays_detail.hpp"
 #include "solver/bfvel_update.hpp"
+#include "solver/force.hpp"
+#include "solver/loop_calls.hpp"
 #include "solver/offbody_output.hpp"
 #include "solver/offbody_pressure.hpp"
+#include "solver/output_step.hpp"
+#include "solver/pressures.hpp"
 #include "solver/setup_sequence.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
@@ -71,6 +75,10 @@ void memflow_start() {
   every_level(o.phi_off, o.phioff_mem, o.file.NEV);
 }
 
+bool starts_from_memflow(const input::KelvoInp& in) {
+  return in.MSTEADY != 0 && arrays.memflow_file_existed == 1 && in.IFSBC == 1;
+}
+
 void load_imbalance(int L) {
   SolverArraysModule& a = arrays;
   const int nmot = a.nmot;
@@ -91,7 +99,6 @@ void load_imbalance(int L) {
 }
 
 void START_TIME(input::KelvoInp& in, RunControl& runctl) {
-  MainCalls& c = main_loop_state.calls;
   MainProgramValues& v = main_loop_state.values;
   const int noff = offbody_arrays.file.NOFF;
 
@@ -109,24 +116,21 @@ void START_TIME(input::KelvoInp& in, RunControl& runctl) {
   // 3-4: velocities on the body, the free surface and the off-body points.
   trace_line("Enter WVPR...");
   dump_rcij(kStars);
-  if (in.SPLINES)
-    call_main(c.WVPR, "WVPR", in, runctl);
-  else
-    call_main(c.WVPR_FD, "WVPR_FD", in, runctl);
+  panel_velocities_at_level(in, runctl);
   if (noff >= 1) {
     trace_line("Enter WVPROFF...");
     wvproff_main_call(in, runctl);
   }
   // 5: the stored constant-memory flow as the start state.
-  if (in.MSTEADY != 0 && arrays.memflow_file_existed == 1 && in.IFSBC == 1) memflow_start();
+  if (starts_from_memflow(in)) memflow_start();
   // 6-7: attitude of the start level, base-flow velocities at its displacements.
-  call_main(c.SETEUL, "SETEUL", in, runctl);
+  attitude_at_level(in);
   dump_eul("EUL from SETEUL    ");
   if (in.IFSBC == 3) bfvel_update_main_call(in, runctl);
   // 8-9: pressures, off-body totals.
   trace_line("Enter PRESURES...");
   dump_rcij(kStars);
-  call_main(c.PRESSURES, "PRESSURES", in, runctl);
+  pressures_main_call(in, runctl);
   dump_eul("EUL from **PRESSURES   ");
   if (noff >= 1) {
     offbody_iwave_main_call(in, runctl);
@@ -136,14 +140,14 @@ void START_TIME(input::KelvoInp& in, RunControl& runctl) {
   trace_line("Enter FORCE...");
   dump_rcij(kStars);
   if (in.LOUTGLO) solve_main_state.rcij.fill(0.0f);
-  call_main(c.FORCE, "FORCE", in, runctl);
+  force_main_call(in, runctl);
   dump_rcij("rcij from FORCE    ");
   dump_eul("EUL from FORCE    ");
   load_imbalance(selected_level(v.level_selector));
   // 12: the output of time 0 when the run starts at step 0.
   trace_line("Enter OUTPUT...");
   if (v.istep0 == 0) {
-    call_main(c.OUTPUT, "OUTPUT", in, runctl);
+    output_main_call(in, runctl);
     if (in.NOFFUDF >= 1) output_offbody_kinematics_main_call(in, runctl);
   }
   v.level_selector = 2;

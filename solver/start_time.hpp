@@ -4,9 +4,8 @@
 // run starts at step 0, the output of time 0), and the flow histories started from a stored
 // constant-memory flow solution.
 //
-// The step routines are those of a stage of the time loop (the table main_loop_state.calls; the
-// off-body steps and BFVEL_UPDATE by name) with the time-level selector 1: they work on level 4,
-// the level below the newest, which holds the start state.
+// The step routines are those of a stage of the time loop, with the time-level selector 1: they
+// work on level 4, the level below the newest, which holds the start state.
 #include "input/kelvo_inp_items.hpp"
 #include "solver/run_control.hpp"
 
@@ -23,6 +22,9 @@ namespace kelvo::solver {
 // velocity at every unknown; with off-body points their Bernoulli sums, velocities, potentials
 // and those of their evaluation points.
 void memflow_start();
+// The start-time evaluation starts the flow histories from the stored constant-memory flow:
+// a steady flow (MSTEADY not 0), a solution file that existed at the start and IFSBC = 1.
+[[nodiscard]] bool starts_from_memflow(const input::KelvoInp& items);
 
 // The load imbalance of history level L: loads_mode_vector(i) = sum over k of
 // (mass(i, k) + local added mass(i, k)) sacc(L, k) - force_total(i), and the towing force

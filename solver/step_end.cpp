@@ -9,6 +9,7 @@
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
 #include "solver/force_context.hpp"
+#include "solver/loop_calls.hpp"
 #include "solver/motion_state.hpp"
 #include "solver/regulators.hpp"
 #include "solver/setup_sequence.hpp"
@@ -126,15 +127,15 @@ bool rigid_body_nan() {
   return false;
 }
 
-void end_of_step(input::KelvoInp& items, RunControl& runctl, MainCalls& calls, int nstep, int istep0) {
+void end_of_step(input::KelvoInp& items, RunControl& runctl, int nstep, int istep0) {
   shift_histories(step_end_inputs(items), runctl);
   if (rigid_body_nan()) {
     (void)fio::write_line(LISTING_UNIT, "");
     list_line(LISTING_UNIT, "ERROR: NaN encountered, execution stopped");
     STOP_PROGRAM(0);
   }
-  if (regulators.NRS > 0) call_main(calls.REGS_UPDATE, "REGS_UPDATE", items, runctl);
-  if (runctl.it % 100 == 0) call_main(calls.WRITE_SAVE, "WRITE_SAVE", items, runctl);
+  if (regulators.NRS > 0) regs_update_main_call(items, runctl);
+  if (runctl.it % 100 == 0) write_restart_of_step(items, runctl);
   TIMEINFO_LAP(nstep - istep0);
   ++runctl.it;
 }

@@ -75,6 +75,6 @@ void shift_histories(const StepEndInputs& in, RunControl& runctl);
 // The whole end of step: the moves, the NaN stop ("ERROR: NaN encountered, execution stopped"),
 // REGS_UPDATE with regulators, WRITE_SAVE on every hundredth step, the lap line with the step
 // count nstep - istep0 and the step advance.
-void end_of_step(input::KelvoInp& items, RunControl& runctl, MainCalls& calls, int nstep, int istep0);
+void end_of_step(input::KelvoInp& items, RunControl& runctl, int nstep, int istep0);
 
 }  // namespace kelvo::solver

@@ -12,11 +12,17 @@
 #include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
+#include "solver/force.hpp"
+#include "solver/fs_steps.hpp"
+#include "solver/load_files.hpp"
+#include "solver/loads.hpp"
 #include "solver/loop_calls.hpp"
 #include "solver/motion_state.hpp"
 #include "solver/offbody_output.hpp"
 #include "solver/offbody_pressure.hpp"
+#include "solver/output_step.hpp"
 #include "solver/prescribed_motion.hpp"
+#include "solver/pressures.hpp"
 #include "solver/rudder_log.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
@@ -106,8 +112,7 @@ void progress(int it) {
 }
 
 // One stage: the routines in their order, from the motion to the sectional loads.
-void run_stage(const TimeLoopInputs& in, input::KelvoInp& items, RunControl& rc, MainCalls& calls, bool out) {
-  auto call = [&](const MainCall& routine, std::string_view name) { call_main(routine, name, items, rc); };
+void run_stage(const TimeLoopInputs& in, input::KelvoInp& items, RunControl& rc, bool out) {
   auto trace = [&](std::string_view text) {
     if (out) trace_line(text);
   };
@@ -116,46 +121,45 @@ void run_stage(const TimeLoopInputs& in, input::KelvoInp& items, RunControl& rc,
   clear_stage_arrays(in.noff);
 
   trace("Enter MOTION...");
-  call(calls.MOTION, "MOTION");
+  motion_of_stage(items, rc);
   motion_dumps(items, rc.t);
   const bool turned = given(items.FILEPMOT_TAVI) || given(items.FILEPMOT_VANTOR);
-  if (in_prescribed_window(items, rc.t) && rc.it > 5 && turned) call(calls.ROTATION_MATRICES, "ROTATION_MATRICES");
-  else call(calls.SETEUL, "SETEUL");
-  call(calls.BODY_DISPLACEMENTS, "BODY_DISPLACEMENTS");
+  if (in_prescribed_window(items, rc.t) && rc.it > 5 && turned) prescribed_attitude_at_level(items);
+  else attitude_at_level(items);
+  move_body_to_level(items);
 
   if (!in.calm) {
     trace("Enter IWAVE_AT_PANS...");
     waves::iwave_ramp(items.ISMOOTH, rc.t, in.ramp_length, waves::iwave);
-    call(calls.IWAVE_AT_PANS, "IWAVE_AT_PANS");
+    incident_wave_at_panels(items, rc);
     if (in.noff >= 1) iwave_at_offbody_main_call(items, rc);
   }
   if (in.free_surface) {
     trace("Enter KINFSC...");
-    call(calls.KINFSC, "KINFSC");
+    kinfsc_main_call(items, rc);
     trace("Enter DYNFSC...");
-    if (items.SPLINES) call(calls.DYNFSC, "DYNFSC");
-    else call(calls.DYNFSC_FD, "DYNFSC_FD");
+    if (items.SPLINES) dynfsc_main_call(items, rc);
+    else dynfsc_fd_main_call(items, rc);
   }
   trace("Enter BODYBC...");
-  call(calls.BODYBC, "BODYBC");
+  body_condition_of_stage(items, rc);
   trace("Enter MIXBVP...");
-  call(calls.MIXBVP, "MIXBVP");
+  solve_boundary_values_at_level(items);
   trace("Enter WVPR...");
-  if (items.SPLINES) call(calls.WVPR, "WVPR");
-  else call(calls.WVPR_FD, "WVPR_FD");
+  panel_velocities_at_level(items, rc);
   if (in.noff >= 1) {
     trace_line("Enter WVPROFF...");
     wvproff_main_call(items, rc);
   }
   trace("Enter PRESSURES...");
-  call(calls.PRESSURES, "PRESSURES");
+  pressures_main_call(items, rc);
   if (in.noff >= 1) {
     offbody_iwave_main_call(items, rc);
     offbody_totals_main_call(items, rc);
   }
   trace("Enter FORCE...");
   if (items.LOUTGLO) solve_main_state.rcij.fill(0.0f);
-  call(calls.FORCE, "FORCE");
+  force_main_call(items, rc);
   load_imbalance();
 
   if (std::max({items.NLOAD1, items.NLOAD2, items.NLOAD3}) >= 1 && rc.istage == rc.mstep) {
@@ -167,12 +171,12 @@ void run_stage(const TimeLoopInputs& in, input::KelvoInp& items, RunControl& rc,
       if (counts[d - 1] >= 1) {
         tl.load_direction = d;
         tl.load_section_offset = offset;
-        call(calls.LOADS, "LOADS");
+        loads_main_call(items, rc);
       }
       offset += counts[d - 1];
     }
     tl.load_animation = in.anim_first_step <= rc.it && rc.it <= in.anim_last_step;
-    if (out) call(calls.WRITE_LOADS, "WRITE_LOADS");
+    if (out) write_loads_main_call(items, rc);
   }
 }
 
@@ -225,7 +229,7 @@ void load_imbalance() {
     }
 }
 
-void run_time_loop(const TimeLoopInputs& in, input::KelvoInp& items, RunControl& rc, MainCalls& calls) {
+void run_time_loop(const TimeLoopInputs& in, input::KelvoInp& items, RunControl& rc) {
   TIMEINFO_LAP();
   {
     fio::Writer w(LISTING_UNIT, "(/,9X,'Simulation timestep:',/)");
@@ -246,22 +250,22 @@ void run_time_loop(const TimeLoopInputs& in, input::KelvoInp& items, RunControl&
     rc.istage = 1;
     rc.ifirst_stage = 1;
     for (;;) {
-      run_stage(in, items, rc, calls, out);
+      run_stage(in, items, rc, out);
       if (++rc.istage > rc.mstep) break;
       rc.ifirst_stage = 0;
     }
     if (out) {
       trace_line("Enter OUTPUT...");
-      call_main(calls.OUTPUT, "OUTPUT", items, rc);
+      output_main_call(items, rc);
       if (items.NOFFUDF >= 1) output_offbody_kinematics_main_call(items, rc);
     }
     if (items.IJET != items.IRUD && rudder_log_unit() != 0) write_rudder_log_main_call(items, rc);
-    end_of_step(items, rc, calls, in.nstep, in.istep0);
+    end_of_step(items, rc, in.nstep, in.istep0);
   }
 }
 
 void TIME_LOOP(input::KelvoInp& items, RunControl& runctl) {
-  run_time_loop(time_loop_inputs(), items, runctl, main_loop_state.calls);
+  run_time_loop(time_loop_inputs(), items, runctl);
 }
 
 }  // namespace kelvo::solver

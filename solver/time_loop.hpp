@@ -2,8 +2,7 @@
 // The time loop of kelvo_solve: the steps from the step after istep0 to nstep, each made of
 // mstep stages (four in the first four steps, the Runge-Kutta start of the motions; two from
 // step 5 on, predictor and corrector; one with a forced oscillation or, with IMSTEP 0, inside
-// the prescribed-motion window). Every stage runs its routines in their order (those a test
-// replaces through the table of calls, the off-body steps and the rudder log by name); the loop
+// the prescribed-motion window). Every stage calls its routines in their order; the loop
 // keeps runctl, clears the stage work arrays, ramps the wave amplitudes, writes
 // the progress and trace lines and the motion dumps, and forms the load imbalance and the towing
 // force. The end of every step follows (step_end.hpp).
@@ -52,9 +51,9 @@ struct TimeLoopInputs {
 void load_imbalance();
 
 // The loop over the steps with their stages and their ends.
-void run_time_loop(const TimeLoopInputs& in, input::KelvoInp& items, RunControl& runctl, MainCalls& calls);
+void run_time_loop(const TimeLoopInputs& in, input::KelvoInp& items, RunControl& runctl);
 
-// The TIME_LOOP entry: the loop over the run's table of calls and modules.
+// TIME_LOOP: the loop over the run's modules.
 void TIME_LOOP(input::KelvoInp& items, RunControl& runctl);
 
 }  // namespace kelvo::solver

@@ -1,8 +1,7 @@
 #pragma once
-// The time loop, the end of step and the end of run on a rigid body of six modes without a
-// panel model: the listing, debug.log and time.info open in a scratch folder, a fake processor
-// clock, and every routine of the table of calls replaced by a recorder of the run-control
-// fields it sees.
+// The routines of the time loop, the end of step and the end of run on a rigid body of six modes
+// without a panel model: the listing, debug.log and time.info open in a scratch folder and a fake
+// processor clock.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -35,13 +34,6 @@
 
 namespace kelvo::solver::test {
 
-// What a routine saw when it was called.
-struct Seen {
-  std::string name;
-  int it = 0, istage = 0, mstep = 0, irk = 0, ifirst_stage = 0, imultistep = 0, ifilter_step = 0;
-  float t = 0, dt = 0;
-};
-
 class LoopRun : public InScratchDir {
  protected:
   void SetUp() override {
@@ -65,7 +57,6 @@ class LoopRun : public InScratchDir {
     timeinfo.cpu_clock = [] { return 0.0f; };
     timeinfo.wall_clock = [] { return WallClock{"20261231", "235959.125"}; };
     reopen();
-    record_every_routine();
   }
   // The listing, debug.log and time.info made anew (a run closes every unit at its end).
   static void reopen() {
@@ -130,51 +121,7 @@ class LoopRun : public InScratchDir {
     input::inslv.restart_name = "ship.restar";
     input::inslv.restart_unit = 70;
   }
-  // Every routine of the table and the end of step records what it saw, by name.
-  void record_every_routine() {
-    MainCalls& c = main_loop_state.calls;
-    const std::pair<MainCall*, const char*> all[] = {
-        {&c.MOTION, "MOTION"}, {&c.SETEUL, "SETEUL"}, {&c.ROTATION_MATRICES, "ROTATION_MATRICES"},
-        {&c.BODY_DISPLACEMENTS, "BODY_DISPLACEMENTS"}, {&c.IWAVE_AT_PANS, "IWAVE_AT_PANS"},
-        {&c.KINFSC, "KINFSC"}, {&c.DYNFSC, "DYNFSC"},
-        {&c.DYNFSC_FD, "DYNFSC_FD"}, {&c.BODYBC, "BODYBC"}, {&c.MIXBVP, "MIXBVP"}, {&c.WVPR, "WVPR"},
-        {&c.WVPR_FD, "WVPR_FD"}, {&c.PRESSURES, "PRESSURES"},
-        {&c.FORCE, "FORCE"},
-        {&c.LOADS, "LOADS"}, {&c.WRITE_LOADS, "WRITE_LOADS"}, {&c.OUTPUT, "OUTPUT"},
-        {&c.REGS_UPDATE, "REGS_UPDATE"}, {&c.WRITE_SAVE, "WRITE_SAVE"}};
-    for (const auto& [entry, name] : all) *entry = recorder(name);
-  }
-  MainCall recorder(const std::string& name) {
-    return [this, name](input::KelvoInp&, RunControl& r) {
-      seen_.push_back({name, r.it, r.istage, r.mstep, r.irk, r.ifirst_stage, r.imultistep, r.ifilter_step, r.t, r.dt});
-    };
-  }
-  // The loop from step istep0 + 1 to nstep; the stop status, or -1 when it returned.
-  int loop(int istep0, int nstep) {
-    main_loop_state.values.istep0 = istep0;
-    solve_main_state.nstep = nstep;
-    bool returned = false;
-    const int s = run_until_stop([&] {
-      TIME_LOOP(*items_, main_loop_state.runctl);
-      returned = true;
-    });
-    return returned ? -1 : s;
-  }
-  // The routines of that name in call order.
-  std::vector<Seen> calls_of(const std::string& name) const {
-    std::vector<Seen> v;
-    for (const Seen& s : seen_)
-      if (s.name == name) v.push_back(s);
-    return v;
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> v;
-    for (const Seen& s : seen_) v.push_back(s.name);
-    return v;
-  }
-
   std::unique_ptr<input::KelvoInp> items_;
-  std::vector<Seen> seen_;
 };
 
 }  // namespace kelvo::solver::test

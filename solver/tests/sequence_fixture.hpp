@@ -1,6 +1,7 @@
 #pragma once
-// The start-time evaluation with every routine of the table replaced by a recorder: the listing and debug.log open in a scratch folder, a model of a few sheets, and
-// the names of the routines in the order they were called.
+// The routines of the set-up sequence and the start-time evaluation that need no panel model:
+// the listing and debug.log open in a scratch folder, the modes, the attitude and a model of a
+// few sheets.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -87,25 +88,6 @@ class SequenceRun : public InScratchDir {
     for (std::size_t s = 0; s < types.size(); ++s) g.KP(static_cast<int>(s) + 1) = types[s];
     solve_main_state.nsheets = static_cast<int>(types.size());
   }
-  // Every entry of the table records its name (an extra action runs after the record).
-  void record_all(const std::vector<std::pair<std::string, MainCall>>& actions = {}) {
-    MainCalls& c = main_loop_state.calls;
-    auto rec = [this, actions](const char* name) {
-      return [this, name, actions](input::KelvoInp& items, RunControl& runctl) {
-        calls.push_back(name);
-        for (const auto& [n, f] : actions)
-          if (n == name) f(items, runctl);
-      };
-    };
-#define KELVO_RECORD(x) c.x = rec(#x)
-    KELVO_RECORD(SETEUL);
-    KELVO_RECORD(WVPR);
-    KELVO_RECORD(WVPR_FD);
-    KELVO_RECORD(PRESSURES);
-    KELVO_RECORD(FORCE);
-    KELVO_RECORD(OUTPUT);
-#undef KELVO_RECORD
-  }
   // Runs body with the listing on run.LIS and debug.log on unit 123; the stop status, or -1
   // when body returned.
   int run(const std::function<void()>& body) {
@@ -124,7 +106,6 @@ class SequenceRun : public InScratchDir {
   }
   std::unique_ptr<input::KelvoInp> in;
   RunControl runctl;
-  std::vector<std::string> calls;
 };
 
 // The label of a dump as its record starts: right-justified in 20 characters.

@@ -14,6 +14,7 @@
 #include "input/mass_inp.hpp"
 #include "panel_model/drygeo.hpp"
 #include "panel_model/kinematics.hpp"
+#include "panel_model/neighbourhood.hpp"
 #include "panel_model/panel_model.hpp"
 #include "panel_model/tests/tvg_fixture.hpp"
 #include "platform/file_helpers.hpp"
@@ -70,8 +71,9 @@ struct RunOutcome {
   std::string out, err;
 };
 
-// The listing's last line of a run that the fixture ends after its input phase.
-inline constexpr std::string_view kInputPhaseEnd = " The test ends the run after its input phase.";
+// The listing line of a run whose input phase is complete: the fixture's journals are empty, so
+// the set-up sequence that follows stops the run (status 1) at the first journal it reads.
+inline constexpr std::string_view kInputPhaseEnd = " ERROR: Error detected in PRELIM";
 
 class SolveRun : public InScratchDir {
  protected:
@@ -102,33 +104,20 @@ class SolveRun : public InScratchDir {
     panel_model::grid = {};
     panel_model::kinematics = {};
     panel_model::dry_part = {};
+    panel_model::neighbour = {};  // its unit of a former run is no longer its own
     panel_model::FREE_CONNECTIVITY();
     input::inslv = {};
     input::namelist_module = {};
     input::mass_module = {};
     file_helpers_detail::reset_unit_counter();
   }
-  // The table of a run that ends after its input phase: the set-up sequence is a stand-in that
-  // writes kInputPhaseEnd on the listing and stops the run with status 1.
-  static void input_phase_only(MainCalls& c) {
-    c = MainCalls{};
-    c.SETUP_AND_START = [](input::KelvoInp&, RunControl&) {
-      (void)fio::write_line(LISTING_UNIT, std::string(kInputPhaseEnd));
-      STOP_PROGRAM(1);
-    };
-  }
-
   // A run through the program entry with the command-line arguments; stdout and stderr kept.
-  // `calls` replaces entries of the table after the defaults are bound.
-  static RunOutcome run(const std::vector<std::string>& args, const SolveStages& stages = {},
-                        const std::function<void(MainCalls&)>& calls = input_phase_only) {
+  static RunOutcome run(const std::vector<std::string>& args) {
     std::vector<std::string> store{"kelvo_solve"};
     store.insert(store.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : store) argv.push_back(a.data());
     reset();
-    solve_main_state.stages = stages;
-    main_loop_state.replace_calls = calls;
     RunOutcome o;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
@@ -146,6 +135,15 @@ inline std::vector<std::string> lines_to_last_text(const fs::path& p) {
   auto v = lines_of(p);
   while (!v.empty() && v.back().find_first_not_of(' ') == std::string::npos) v.pop_back();
   return v;
+}
+
+// kInputPhaseEnd when a line of the listing's end (the message and its reasons) is it, else
+// the listing's last line.
+inline std::string input_phase_end(const std::vector<std::string>& lis) {
+  const std::size_t from = lis.size() > 6 ? lis.size() - 6 : 0;
+  for (std::size_t i = from; i < lis.size(); ++i)
+    if (lis[i] == kInputPhaseEnd) return lis[i];
+  return lis.empty() ? std::string() : lis.back();
 }
 
 }  // namespace kelvo::solver::test

@@ -1,5 +1,5 @@
 // The start of the auto-pilot: inflow speeds, rudder derivatives, stability check, pilot window,
-// initial angles, the adaptive-trim check and the entry of the main program's table.
+// initial angles, the adaptive-trim check and the start as the set-up sequence calls it.
 #include <gtest/gtest.h>
 
 #include <cmath>

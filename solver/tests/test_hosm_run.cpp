@@ -54,7 +54,7 @@ TEST_F(HosmRun, FileShorterThanTheRunStopsWhereItsDataEnd) {
   solve = replaced(solve, "SHIPPAR", "IWAVE_MODEL = 8, IWAVE_FILE = 'sea.hosm',\n SHIPPAR");
   spit("hosm.inp", solve);
   fresh();
-  const RunOutcome o = run({"/INPUT=hosm"}, {}, [](MainCalls&) {});
+  const RunOutcome o = run({"/INPUT=hosm"});
   const std::string lis = slurp("hosm.LIS");
   EXPECT_NE(lis.find("INFO: HOSM wave metadata:"), std::string::npos) << lis;
   EXPECT_EQ(lis.find("ERROR: Kelvo requires too long time"), std::string::npos) << lis;

@@ -344,7 +344,7 @@ TEST_F(WriteLoads, PlotRecordsOfTheXAndYCuts) {
   }
 }
 
-// The table entry writes the cut loads of the working arrays at the stage time, with the plot
+// WRITE_LOADS as the loop calls it writes the cut loads of the working arrays at the stage time, with the plot
 // records only inside the animation window of the run.
 TEST_F(WriteLoads, TheTableEntryWritesTheWorkingArrays) {
   in_->NLOAD1 = 1;

@@ -447,7 +447,7 @@ TEST(TrimPointAndBox, RotatesThePointAndShiftsOnlyTheGivenBounds) {
 namespace kelvo::solver::test {
 namespace {
 
-// The table entry gathers the run's modules: panels of the grid with their pressure entries, the
+// LOADS as the loop calls it gathers the run's modules: panels of the grid with their pressure entries, the
 // motions and cut arrays of the working arrays, the body matrices or the sectional mass
 // records, and calls LOADS for every family with cuts, with its section offset.
 class LoadsMainCall : public InScratchDir {

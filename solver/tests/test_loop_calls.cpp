@@ -1,6 +1,7 @@
-// The entries of the table of calls hand the run's module data to their routines: the
-// attitude of the level the selector names, the restart file of the step with the run's
-// histories, the motion model of the items, and the default table of the loop.
+// The routines of the loop's stages as the loop calls them hand the run's module data to the
+// step routines: the attitude of the level the selector names, the restart file of the step with
+// the run's histories, the motion model of the items, the boundary-value solves, the body
+// condition, the body displacements, the incident wave and the panel velocities.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,7 +27,7 @@ TEST_F(LoopCalls, AttitudeOfTheSelectedLevel) {
     rigid_body(6);
     main_loop_state.motion.sdis(selector + 3, 6) = yaw;
     main_loop_state.values.level_selector = selector;
-    seteul_main_call(*items_, main_loop_state.runctl);
+    attitude_at_level(*items_);
     const FArray<float, 2>& E = main_loop_state.attitude.EUL;
     EXPECT_NEAR(E(2, 1), 1.0f, 1e-6) << selector;
     EXPECT_NEAR(E(1, 2), -1.0f, 1e-6) << selector;
@@ -40,7 +41,7 @@ TEST_F(LoopCalls, RestartFileOfTheStep) {
   restart_file_arrays();
   main_loop_state.motion.sdis(4, 3) = 0.25f;
   main_loop_state.runctl.it = 300;
-  ASSERT_EQ(run_until_stop([&] { write_save_main_call(*items_, main_loop_state.runctl); }), 0);
+  ASSERT_EQ(run_until_stop([&] { write_restart_of_step(*items_, main_loop_state.runctl); }), 0);
   fio::OpenSpec spec;
   spec.file = "ship.restar";
   spec.status = "OLD";
@@ -66,22 +67,6 @@ TEST_F(LoopCalls, RestartFileOfTheStep) {
   EXPECT_EQ(h.sdis(4, 3), 0.25f);
 }
 
-// The table the program binds (as SOLVE_MAIN binds it) has no empty entry: every routine an
-// input can ask for is there.
-TEST_F(LoopCalls, TheProgramBindsEveryEntry) {
-  MainCalls c;
-  bind_setup_calls(c);
-  bind_loop_calls(c);
-  int entries = 0;
-  c.for_each([&](std::string_view name, const MainCall& e) {
-    ++entries;
-    EXPECT_TRUE(static_cast<bool>(e)) << name << " is not bound";
-  });
-#define KELVO_COUNT_ENTRY(name) +1
-  EXPECT_EQ(entries, 0 KELVO_MAIN_CALLS(KELVO_COUNT_ENTRY));
-#undef KELVO_COUNT_ENTRY
-}
-
 // The motion model takes the mass matrix and the local-flow added mass of the run; a forced
 // oscillation keeps one stage with irk 1 and imultistep 1.
 TEST_F(LoopCalls, MotionOfAForcedOscillation) {
@@ -90,13 +75,17 @@ TEST_F(LoopCalls, MotionOfAForcedOscillation) {
   EXPECT_EQ(mm.VM, &arrays.RLA);
   main_loop_state.values.motion_solver_on = 0;
   items_->MODE = 3;
-  main_loop_state.calls.MOTION = motion_main_call;
-  ASSERT_EQ(loop(0, 3), -1);
-  for (const Seen& s : calls_of("BODYBC")) {
-    EXPECT_EQ(s.mstep, 1);
-    EXPECT_EQ(s.irk, 1);
-    EXPECT_EQ(s.imultistep, 1);
-    EXPECT_EQ(s.t, static_cast<float>(s.it) * 0.1f);
+  RunControl rc;
+  rc.dt = 0.1f;
+  for (rc.it = 1; rc.it <= 3; ++rc.it) {
+    rc.t = rc.t_step = static_cast<float>(rc.it) * rc.dt;
+    rc.dt_step = rc.dt;
+    rc.istage = rc.mstep = rc.irk = rc.ifirst_stage = 1;
+    ASSERT_EQ(run_until_stop([&] { motion_of_stage(*items_, rc); }), 0);
+    EXPECT_EQ(rc.irk, 1) << rc.it;
+    EXPECT_EQ(rc.imultistep, 1) << rc.it;
+    EXPECT_EQ(rc.t, static_cast<float>(rc.it) * 0.1f);
+    EXPECT_EQ(rc.dt, 0.1f);
   }
 }
 
@@ -127,7 +116,7 @@ TEST_F(LoopCalls, BoundaryValueSolveOfBothProblems) {
         h->fill(-7.0f);
       }
       main_loop_state.values.level_selector = selector;
-      ASSERT_EQ(run_until_stop([&] { mixbvp_main_call(*items_, main_loop_state.runctl); }), 0);
+      ASSERT_EQ(run_until_stop([&] { solve_boundary_values_at_level(*items_); }), 0);
       const int L = selector + 3;
       const std::vector<int> types = unknown_types();
       for (int k = 1; k <= n; ++k) {
@@ -174,7 +163,7 @@ TEST_F(LoopCalls, BodyConditionOfTheWaveObject) {
   items_->IFSBC = 1;
   items_->MSTEADY = 1;
   main_loop_state.values.motion_solver_on = 1;
-  bodybc_main_call(*items_, main_loop_state.runctl);
+  body_condition_of_stage(*items_, main_loop_state.runctl);
   const std::vector<int> types = unknown_types();
   int wet = 0;
   for (int k = 1; k <= n; ++k) {
@@ -202,7 +191,7 @@ TEST_F(LoopCalls, BodyDisplacementsOfTheSelectedLevel) {
   main_loop_state.motion.x0tvg(5) = 2.5f;
   for (int selector : {2, 1}) {
     main_loop_state.values.level_selector = selector;
-    body_displacements_main_call(*items_, main_loop_state.runctl);
+    move_body_to_level(*items_);
     const float shift = selector == 2 ? 2.5f : 1.0f;
     for (int k = 1; k <= n; ++k) {
       if (g.indom(k) == 0) continue;
@@ -248,7 +237,7 @@ TEST_F(LoopCalls, IncidentWaveAtTheMovedPoints) {
   waves::IWave& w = airy_wave_object(n);
   main_loop_state.runctl.t = 1.3f;
   waves::iwave_ramp(0, 1.3f, 1.0f, w);
-  iwave_at_pans_main_call(*items_, main_loop_state.runctl);
+  incident_wave_at_panels(*items_, main_loop_state.runctl);
   waves::iwave_update_airy(1.3f);
   int checked = 0;
   for (int k = 1; k <= n; ++k) {
@@ -294,7 +283,7 @@ TEST_F(LoopCalls, BodyExactSamplingOfTheWetList) {
   items_->ILIN = 3;
   main_loop_state.runctl.t = 1.3f;
   waves::iwave_ramp(0, 1.3f, 1.0f, w);
-  iwave_at_pans_main_call(*items_, main_loop_state.runctl);
+  incident_wave_at_panels(*items_, main_loop_state.runctl);
   waves::iwave_update_airy(1.3f);
   for (int b = 1; b <= 4; ++b) {
     const int e = hull[b - 1];
@@ -349,8 +338,8 @@ TEST_F(LoopCalls, PanelVelocitiesOfBothProblems) {
     m.panel_vel_records.resize(5, 12, 15);
     m.panel_vel_records.fill(-9.0f);
     main_loop_state.runctl.dt = dt;
-    if (splines) wvpr_main_call(*items_, main_loop_state.runctl);
-    else wvpr_fd_main_call(*items_, main_loop_state.runctl);
+    items_->SPLINES = splines;
+    panel_velocities_at_level(*items_, main_loop_state.runctl);
     for (int p = 1; p <= 6; ++p) {
       EXPECT_NEAR(m.panel_vel_records(4, p, 4), cs, 1e-4) << p;
       EXPECT_NEAR(m.panel_vel_records(4, p + 6, 4), cs, 1e-4) << p;

@@ -1,7 +1,7 @@
 // The slender-element model inside the running solver: the main program zeroes its input arrays
 // and builds it during the set-up, the result-file header counts its records, the force step
 // adds its loads (positions turned only when ITRANSFORM is not 0, the forward speed turned into
-// the body frame), and the table of calls hands its geometry file and clean-up to the run.
+// the body frame), and the steps of the loop hand its geometry file and clean-up to the run.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -107,7 +107,7 @@ TEST_F(MorisonSolveRun, MooringModelBuiltAtSetUpAndCountedInTheResultHeader) {
   EXPECT_EQ(o.status, 1) << o.err;
   const std::string lis = slurp("run.LIS");
   EXPECT_NE(lis.find("The initial displacement from Morison model is"), std::string::npos) << lis;
-  EXPECT_EQ(lines_to_last_text("run.LIS").back(), kInputPhaseEnd);
+  EXPECT_EQ(input_phase_end(lines_to_last_text("run.LIS")), kInputPhaseEnd);
 
   const MorisonModel& m = morison_model;
   ASSERT_TRUE(m.built);
@@ -151,7 +151,7 @@ TEST_F(MorisonSolveRun, ModelThatCannotBeReadStopsTheRunAtSetUp) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The force step and the table of calls of the time loop, on a rigid body at rest.
+// The force step and the steps of the time loop, on a rigid body at rest.
 
 class MorisonLoop : public LoopRun {
  protected:
@@ -276,10 +276,8 @@ TEST_F(MorisonLoop, ForceStepEvaluatesTheModel) {
 // The model in the sectional loads, the geometry file, the per-step result output and the end of
 // run: the geometry file is written from the model, a step record goes to the result file, and
 // the clean-up releases the model.
-TEST_F(MorisonLoop, TableOfCallsBindsGeometryOutputAndCleanUp) {
+TEST_F(MorisonLoop, StepsOfTheLoopBindGeometryOutputAndCleanUp) {
   ASSERT_TRUE(build()) << slurp("run.LIS");
-  MainCalls calls;
-  bind_loop_calls(calls);
 
   // the sectional loads of a box around everything: the moorings' restoring row is the negative
   // of the model's restoring sum
@@ -349,11 +347,14 @@ TEST_F(MorisonLoop, TableOfCallsBindsGeometryOutputAndCleanUp) {
   ASSERT_EQ(tendon.size(), 6u);
   EXPECT_NEAR(tendon[2], -Moorings{}.t_pretension, 1e-4 * Moorings{}.t_pretension);
 
-  // the end of run of the table releases the model and ends as a success
+  // the end of run releases the model and ends as a success
   ASSERT_TRUE(morison_model.built);
   solve_main_state.nstep = 20;
+  input::inslv.restart_name = "run.restar";  // the end of run writes the restart file of the last step
+  input::inslv.restart_unit = 70;
   reopen();
-  ASSERT_TRUE(returns([&] { calls.END_OF_RUN(*items_, main_loop_state.runctl); })) << slurp("run.LIS");
+  ASSERT_TRUE(returns([&] { END_OF_RUN(*items_, main_loop_state.runctl); })) << slurp("run.LIS");
+  EXPECT_TRUE(fs::exists("run.restar"));
   EXPECT_NE(slurp("run.LIS").find("FINISHED: SUCCESS"), std::string::npos);
   EXPECT_FALSE(morison_model.built);
   EXPECT_EQ(morison_model.nmor_node, 0);

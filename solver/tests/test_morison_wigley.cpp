@@ -64,7 +64,7 @@ TEST_F(MorisonWigley, CalmWaterRunCarriesTheBuoyancyOfTheBeam) {
       " DETFRC = 'wig', IFOUT(33) = 1, IFOUT(37) = 1,\n"
       " FILEWP = 'anim', ANIMTYPE = 'vtf', TIMWP1 = 0.2, WPSTEP = 0.3");
   if (HasFatalFailure()) return;
-  const RunOutcome o = run({"/INPUT=solve"}, {}, [](MainCalls&) {});
+  const RunOutcome o = run({"/INPUT=solve"});
   ASSERT_EQ(o.status, 0) << o.err << slurp("solve.LIS");
   EXPECT_EQ(lines_to_last_text("solve.LIS").back(), " FINISHED: SUCCESS");
 

@@ -1,6 +1,8 @@
 // The result files on a real model: the shipped Wigley hull (coarse mesh) meshed by kelvo_mesh
-// and set up by kelvo_setup, the solver's input phase with its default items, then the records
-// of time 0 through the entry of the output step.
+// and set up by kelvo_setup, the solver's run with its default items (the series with their
+// headers and a record at time 0 and after every step), then the records of time 0 through the
+// entry of the output step.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -38,14 +40,22 @@ TEST_F(SolveRun, WigleyResultFilesFromTimeZero) {
        " NOMEGA = 1, PERIOD = 8.0, AMPLTD = 1.0, BETA = 180.0, PHASE = 0.0,\n"
        " FILEFRC = 'wigley.frc', FILEMOT = 'wigley.mot', SHIPPAR = 'wigley.par'\n/\n");
 
-  // the input phase opens the journals of the set-up run and makes the series with their headers
+  // the input phase opens the journals of the set-up run and makes the series with their headers;
+  // the run writes a record at time 0 and one after every step
   const RunOutcome o = run({"/INPUT=solve"});
   const std::string lis = read_text("solve.LIS");
+  EXPECT_EQ(o.status, 0) << lis;
   EXPECT_EQ(lis.find("does not exist"), std::string::npos) << lis;
-  EXPECT_EQ(lines_of("wigley.frc"),
+  auto header = [](const std::string& file) {
+    std::vector<std::string> l = lines_of(file);
+    EXPECT_EQ(l.size(), 3u + 201u) << file;
+    l.resize(std::min<std::size_t>(l.size(), 3));
+    return l;
+  };
+  EXPECT_EQ(header("wigley.frc"),
             (std::vector<std::string>{"title=\"wave force and moment\"", variables_line('f', 6), "zone"}));
   for (const char* m : {"wigley.mot", "wigley.mot_vel", "wigley.mot_acc"})
-    EXPECT_EQ(lines_of(m), (std::vector<std::string>{"title=\"response\"", variables_line('d', 6), "zone"})) << m;
+    EXPECT_EQ(header(m), (std::vector<std::string>{"title=\"response\"", variables_line('d', 6), "zone"})) << m;
   EXPECT_TRUE(fs::exists("wigley.par"));
   ASSERT_EQ(solve_main_state.nstep, 200);
 

@@ -245,7 +245,7 @@ TEST_F(PassCalls, RestartFileKeepsTheAutoPilot) {
   autopilot.log_yaw(2) = 0.5f, autopilot.log_sway_rate(3) = -0.75f;
   autopilot.log_count = 2;
   main_loop_state.runctl.it = 100;
-  ASSERT_EQ(run_until_stop([&] { write_save_main_call(*items_, main_loop_state.runctl); }), 0);
+  ASSERT_EQ(run_until_stop([&] { write_restart_of_step(*items_, main_loop_state.runctl); }), 0);
   const AutopilotModule written = autopilot;
   autopilot.delta.fill(0.0f);
   for (auto* l : {&autopilot.log_yaw, &autopilot.log_sway, &autopilot.log_yaw_rate, &autopilot.log_sway_rate})

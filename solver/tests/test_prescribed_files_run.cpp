@@ -2,7 +2,8 @@
 // the prescribed-motion window come from motion files of the other programs written here in
 // their own layouts: the wind-turbine program's binary position, velocity and acceleration files
 // with their text headers, and the marine-operations workbench's text file. The motion series of
-// the run gives the files' values at every step of the window, to the digits it prints.
+// the run gives the files' values at every step of the window, to the digits it prints. The
+// program's own motion files drive a second run through the motions the first run wrote.
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -95,7 +96,7 @@ class PrescribedFilesRun : public WigleyRun {
     spit(name + ".inp", solve);
     fresh();
     forget();
-    RunOutcome o = run({"/INPUT=" + name}, {}, [](MainCalls&) {});
+    RunOutcome o = run({"/INPUT=" + name});
     if (fs::exists("wigley_mot")) fs::copy_file("wigley_mot", name + "_mot", fs::copy_options::overwrite_existing);
     return o;
   }
@@ -158,6 +159,72 @@ TEST_F(PrescribedFilesRun, WorkbenchFileFixesEveryRigidMode) {
   for (const auto& r : series_rows("workbench_mot")) {
     if (r[0] < 0.6 - 1e-6) continue;
     for (int c : {1, 2, 4, 5, 6}) EXPECT_EQ(r[c], 0.0) << "t = " << r[0] << " mode " << c;
+  }
+}
+
+// A window that starts at 1 s: the run starts at step 10 (the step after istep0 = 9), writes no
+// record of time 0, and from its first step the hull heaves as the workbench file says.
+TEST_F(PrescribedFilesRun, LateWindowStartsTheRunAtItsStep) {
+  prepare_coarse_hull();
+  if (HasFatalFailure()) return;
+  const Heave heave{0.0, 0.2, kPi / 4};
+  write_workbench_file("late.txt", 31, 0.1, heave);
+  const RunOutcome o =
+      run_case("late", "2.0", "TPRESCRIBE_START = 1.0, TPRESCRIBE = 1.5, FILEPMOT_TAVI = 'late.txt'");
+  ASSERT_EQ(o.status, 0) << o.out << slurp("late.LIS");
+  ASSERT_EQ(lines_to_last_text("late.LIS").back(), " FINISHED: SUCCESS");
+  EXPECT_EQ(main_loop_state.values.istep0, 9);
+  const auto rows = series_rows("late_mot");
+  ASSERT_EQ(rows.size(), 11u) << "the steps 10 to 20";
+  EXPECT_NEAR(rows.front()[0], 1.0, 1e-6);
+  EXPECT_NEAR(rows.back()[0], 2.0, 1e-6);
+  expect_heave("late", heave.dis(), 1.0, 1.5);
+}
+
+std::vector<double> values_of(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> v;
+  for (double x; in >> x;) v.push_back(x);
+  return v;
+}
+
+// Run A, a forced oscillation in a regular head wave, writes its motion series; run B, a free
+// body in calm water started at A's first record, whose motions inside the window come from A's
+// series as its own motion files, writes them again. From step 6 on (where the files take over)
+// B's records give A's times and values again, to within what the conversion of the step time to
+// seconds and back moves them; before, the free body moves on its own.
+TEST_F(PrescribedFilesRun, OwnMotionFilesOfOneRunDriveTheNext) {
+  prepare_coarse_hull();
+  if (HasFatalFailure()) return;
+  const int nstep = 20;
+  RunOutcome a = run_case("runA", "2.0", "MODE = 3, AMPLTD(1) = 0.5, FILEMOT = 'runA.mot'");
+  ASSERT_EQ(a.status, 0) << slurp("runA.LIS");
+  RunOutcome b = run_case("runB", "2.0", kWindow.substr(0, kWindow.find("1.5")) + "3.0, FILEPMOT = 'runA', SDIS0(3) = 0.5, FILEMOT = 'runB.mot'");
+  ASSERT_EQ(b.status, 0) << slurp("runB.LIS");
+  for (const char* suffix : {"", "_vel", "_acc"}) {
+    SCOPED_TRACE(suffix);
+    const std::vector<std::string> ra = lines_of(std::string("runA.mot") + suffix);
+    const std::vector<std::string> rb = lines_of(std::string("runB.mot") + suffix);
+    ASSERT_EQ(rb.size(), ra.size());
+    ASSERT_GT(ra.size(), static_cast<std::size_t>(nstep));
+    const std::size_t head = ra.size() - static_cast<std::size_t>(nstep) - 1;  // header lines
+    double top = 0;
+    for (std::size_t i = head; i < ra.size(); ++i)
+      for (double v : values_of(ra[i])) top = std::max(top, std::fabs(v));
+    ASSERT_GT(top, 1e-3);
+    int moving = 0;
+    for (std::size_t i = head + 6; i < ra.size(); ++i) {
+      const std::vector<double> va = values_of(ra[i]), vb = values_of(rb[i]);
+      ASSERT_EQ(va.size(), vb.size());
+      ASSERT_FALSE(va.empty());
+      EXPECT_NEAR(vb[0], va[0], 1e-6 * va[0]) << "record " << i - head;
+      for (std::size_t k = 1; k < va.size(); ++k) {
+        EXPECT_NEAR(vb[k], va[k], 1e-5 * top) << "record " << i - head << " column " << k;
+        moving += va[k] != 0.0 ? 1 : 0;
+      }
+    }
+    EXPECT_GE(moving, nstep - 5);  // the heave of every record from step 6 on
+    EXPECT_NE(rb[head + 2], ra[head + 2]);  // before step 6 the free body moves on its own
   }
 }
 

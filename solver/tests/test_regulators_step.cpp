@@ -26,16 +26,15 @@ TEST_F(RegsStepEnd, ARunWithAGlobalFinPassesItsFirstStepsAndCommitsTheFoil) {
   m.rp(2, 1, 24) = 0.5f;  // current demand angle of the step
   m.rp(2, 1, 35) = 0.25f;  // newest response
   solve_main_state.regulators.nivs = 1;
-  main_loop_state.calls.REGS_UPDATE = regs_update_main_call;
   reopen();
   RunControl rc;
   rc.it = 1;
   bool returned = false;
   const int status = run_until_stop([&] {
-    end_of_step(*items_, rc, main_loop_state.calls, 10, 0);
+    end_of_step(*items_, rc, 10, 0);
     EXPECT_EQ(m.rp(2, 1, 23), 0.5f);
     EXPECT_EQ(m.rp(2, 1, 34), 0.25f);
-    end_of_step(*items_, rc, main_loop_state.calls, 10, 0);
+    end_of_step(*items_, rc, 10, 0);
     returned = true;
   });
   EXPECT_TRUE(returned);

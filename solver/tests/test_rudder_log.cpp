@@ -1,5 +1,5 @@
 // The rudder log: its opening with the header of a new file, its records for one, two and many
-// rudders, and the entry of the main program's table.
+// rudders, and the log as the time loop calls it.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "solver/restart_file.hpp"
 #include "solver/tests/loop_fixture.hpp"
 
 namespace kelvo::solver::test {
@@ -13,6 +14,10 @@ namespace {
 
 class RunEnd : public LoopRun {
  protected:
+  void SetUp() override {
+    LoopRun::SetUp();
+    restart_file_arrays();  // the end of run writes the restart file of the last step
+  }
   // END_OF_RUN after a loop to step nstep; the stop status, or -1 when it returned.
   int end(int nstep = 20) {
     solve_main_state.nstep = nstep;
@@ -48,9 +53,13 @@ TEST_F(RunEnd, CompleteRunClosingLines) {
   EXPECT_EQ(std::vector<std::string>(lis.begin() + 1, lis.end()),
             (std::vector<std::string>{"", "", "         Successful Completion.", "", " FINISHED: SUCCESS"}));
   EXPECT_EQ(main_loop_state.runctl.cpu_end, 4.0f);
-  const std::vector<Seen> saves = calls_of("WRITE_SAVE");
-  ASSERT_EQ(saves.size(), 1u);
-  EXPECT_EQ(saves[0].it, 20);  // the run's last step
+  fio::OpenSpec spec;
+  spec.file = "ship.restar";
+  spec.status = "OLD";
+  spec.form = "UNFORMATTED";
+  ASSERT_EQ(fio::OPEN(70, spec), 0);
+  EXPECT_EQ(read_restart_step(70).step, 20);  // the run's last step
+  (void)fio::CLOSE(70);
   EXPECT_FALSE(std::filesystem::exists("debug.log"));
   const std::vector<std::string> ti = lines_of("time.info");
   ASSERT_FALSE(ti.empty());

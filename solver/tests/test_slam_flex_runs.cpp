@@ -197,7 +197,7 @@ class FlexibleRun : public SlamFlexRun {
     solve = replaced(solve, "SHIPPAR", "FILE_MTX = 'ship.mtx', FILE_SHAPE(1) = 'flex1.shp', " + items + ",\n SHIPPAR");
     spit(name + ".inp", solve);
     fresh();
-    return run({"/INPUT=" + name}, {}, [](MainCalls&) {});
+    return run({"/INPUT=" + name});
   }
 };
 
@@ -291,7 +291,7 @@ TEST_F(SlamFlexRun, SlammingSurfaceTakesTheDisturbanceElevationWithRelVModel) {
     slam = {};  // the slamming step sets itself up on its first call of a run
     slam_files = {};
     slam_step_maps = {};
-    const RunOutcome o = run({std::string("/INPUT=") + name}, {}, [](MainCalls&) {});
+    const RunOutcome o = run({std::string("/INPUT=") + name});
     ASSERT_EQ(o.status, 0) << o.out << slurp(std::string(name) + ".LIS");
     fs::copy_file("slampos001.res", std::string(name) + "_pos", fs::copy_options::overwrite_existing);
   }

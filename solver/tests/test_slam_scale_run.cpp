@@ -107,7 +107,7 @@ class SlamScaleRun : public WigleyRun {
     spit(name + ".inp", solve);
     fresh();
     forget();
-    const RunOutcome o = run({"/INPUT=" + name}, {}, [](MainCalls&) {});
+    const RunOutcome o = run({"/INPUT=" + name});
     const std::string lis = slurp(name + ".LIS");
     fs::current_path(old);
     ASSERT_EQ(o.status, 0) << o.out << lis;

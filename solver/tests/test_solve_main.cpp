@@ -6,14 +6,15 @@
 #include <algorithm>
 #include <functional>
 
+#include "solver/regulators.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/tests/solve_fixture.hpp"
 
 namespace kelvo::solver::test {
 namespace {
 
-// The last listing line of a run whose input phase is complete (the fixture's set-up sequence
-// ends the run there).
+// The listing line of a run whose input phase is complete (the set-up sequence that follows
+// stops at the fixture's empty journals).
 const std::string kLastLine(kInputPhaseEnd);
 
 // Makes the working directory a new folder whose path has exactly n characters.
@@ -216,7 +217,7 @@ TEST_F(SolvePhase, HalfModelThroughToTheLoadFiles) {
   const auto lis = lines_to_last_text("run.LIS");
   ASSERT_GT(lis.size(), 20u);
   EXPECT_EQ(lis[17], std::string(24, ' ') + "*   K E L V O _ S O L V E      *");
-  EXPECT_EQ(lis.back(), kLastLine);
+  EXPECT_EQ(input_phase_end(lis), kLastLine);
   // The namelist log names the input file (the reader's echo of the group is its "2" twin);
   // debug.log has replaced it on unit 123.
   EXPECT_EQ(lines_of("run.log_nml").at(0), "Reading namelist data from: run.inp");
@@ -249,10 +250,12 @@ TEST_F(SolvePhase, HalfModelThroughToTheLoadFiles) {
   EXPECT_TRUE(arrays.veldif.empty());
 
   // The result files' trace line, then two dumps of rcij: the label right-justified in 20
-  // characters and its 36 values in fields of 14; the input phase ends there.
+  // characters and its 36 values in fields of 14; the input phase ends there, the set-up
+  // sequence's trace follows.
   auto files = std::find(dbg.begin(), dbg.end(), " Enter FILES...");
   ASSERT_NE(files, dbg.end());
-  ASSERT_EQ(dbg.end() - files, 3);
+  ASSERT_GT(dbg.end() - files, 3);
+  EXPECT_EQ(files[3].rfind(" Enter ", 0), 0u) << files[3];
   for (int k = 1; k <= 2; ++k) {
     const std::string& d = files[k];
     EXPECT_EQ(d.substr(0, 20), " rcij from *****    ");
@@ -291,7 +294,7 @@ TEST_F(SolvePhase, FullModelHasNoSymmetryCheck) {
   write_input("run", "FILE_FS = '0'");
   const RunOutcome o = run({"/INPUT=run"});
   EXPECT_EQ(o.status, 1) << o.err;
-  EXPECT_EQ(lines_to_last_text("run.LIS").back(), kLastLine);
+  EXPECT_EQ(input_phase_end(lines_to_last_text("run.LIS")), kLastLine);
   EXPECT_EQ(slurp("debug.log").find("veldif"), std::string::npos);
   EXPECT_EQ(solve_main_state.n_boundary_panel_asym, 1);
   EXPECT_EQ(solve_main_state.total_panel_count, counts_of(model).nkp2pan);
@@ -308,7 +311,7 @@ TEST_F(SolvePhase, NumberOfStepsFromTheInput) {
   for (const auto& c : cases) {
     write_input("run", std::string("TMAX = ") + c.tmax);
     const RunOutcome o = run({"/INPUT=run"});
-    ASSERT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err;
+    ASSERT_EQ(input_phase_end(lines_to_last_text("run.LIS")), kLastLine) << o.err;
     EXPECT_EQ(solve_main_state.nstep, c.nstep) << c.tmax;
   }
 }
@@ -328,7 +331,7 @@ TEST_F(SolvePhase, AnimationFormatFromTheKey) {
   for (const auto& c : cases) {
     write_input("run", c.item);
     const RunOutcome o = run(c.args);
-    ASSERT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err;
+    ASSERT_EQ(input_phase_end(lines_to_last_text("run.LIS")), kLastLine) << o.err;
     EXPECT_EQ(solve_main_state.items->ANIMTYPE, c.animtype) << c.args.back();
   }
 }
@@ -339,14 +342,14 @@ TEST_F(SolvePhase, PrefixAndInputFile) {
   panel_fixture::write("hull.tvg", half_model());
   write_input("solve", "");
   RunOutcome o = run({});
-  EXPECT_EQ(lines_to_last_text("solve.LIS").back(), kLastLine) << o.err;
+  EXPECT_EQ(input_phase_end(lines_to_last_text("solve.LIS")), kLastLine) << o.err;
   EXPECT_TRUE(fs::exists("solve.log_nml"));
 
   write_input("run", "TMAX = 1.39");
   fs::rename("run.inp", "run");
   spit("run.inp", "not a namelist\n");
   o = run({"/INPUT=run"});
-  EXPECT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err;
+  EXPECT_EQ(input_phase_end(lines_to_last_text("run.LIS")), kLastLine) << o.err;
   EXPECT_EQ(solve_main_state.nstep, 14);
 }
 
@@ -356,7 +359,7 @@ TEST_F(SolvePhase, DragBoxesEchoedAfterTheInput) {
   spit("drag.nml", "&DRAG_INP NDRAGBOX = 1, DB(1)%CDX = 1.25 /\n");
   write_input("run", "FILE_DRAG = 'drag.nml'");
   const RunOutcome o = run({"/INPUT=run"});
-  EXPECT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err;
+  EXPECT_EQ(input_phase_end(lines_to_last_text("run.LIS")), kLastLine) << o.err;
   const std::string echo = slurp("run.log_nml");
   const auto input = echo.find("Reading namelist data from: run.inp"), drag = echo.find(" Reading namelist data from: drag.nml");
   ASSERT_NE(drag, std::string::npos);
@@ -381,7 +384,7 @@ TEST_F(SolvePhase, DryGeometryCounts) {
   spit("dry.geo", dry);
   write_input("run", "FILE_DRYGEO = 'dry.geo'");
   const RunOutcome o = run({"/INPUT=run"});
-  ASSERT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err << slurp("run.LIS");
+  ASSERT_EQ(input_phase_end(lines_to_last_text("run.LIS")), kLastLine) << o.err << slurp("run.LIS");
   EXPECT_EQ(solve_main_state.dry_node_count_output, 8);
   EXPECT_EQ(arrays.nnodes, arrays.nnodes_tvg + 8);
   EXPECT_EQ(solve_main_state.sheet_count_output, 2 * 5);
@@ -393,72 +396,87 @@ TEST_F(SolvePhase, DryGeometryCounts) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Regulators, with a regulator reader of the test's own.
+// Regulators: the regulator file read by the run's reader, the output file it names opened on
+// unit 18 when the file has intermediate variables, with the title on its first line.
+
+// A global foil (model 441) without intermediate variables and a hull fin (model 452, member 1)
+// with `vars` of them.
+std::string regulator_file(const std::string& output, int vars) {
+  std::string text = "Fin regulators of the test\n2 0\n" + output +
+                     "\n441 1 8\n1 1 1 1 90 45 3 180\n0\n452 1 13\n0 0 0 1 0 0 1 1 0 180 90 5 -90\n" +
+                     std::to_string(vars) + "\n";
+  for (int k = 0; k < vars; ++k) text += k == 0 ? "57" : " 59";
+  return text + "\n";
+}
 
 struct RegulatorCase {
   const char* name;
   const char* file_reg;
-  int nivs;
+  std::string text;   // of reg.dat
+  int nrs;            // regulation systems read
   const char* output;
-  const char* last_line;  // nullptr: the run goes on to its end; else it stops at the output file
+  bool stops;         // the run stops at the output file
   bool unit18;
 };
 
 void PrintTo(const RegulatorCase& c, std::ostream* os) { *os << c.name; }
 
-class Regulators : public SolveRun, public ::testing::WithParamInterface<RegulatorCase> {};
+class Regulators : public SolveRun, public ::testing::WithParamInterface<RegulatorCase> {
+ protected:
+  void SetUp() override {
+    SolveRun::SetUp();
+    regulators = {};
+  }
+  void TearDown() override {
+    regulators = {};
+    SolveRun::TearDown();
+  }
+};
 
 TEST_P(Regulators, FilesAndUnits) {
   const RegulatorCase& c = GetParam();
   panel_fixture::write("hull.tvg", half_model());
-  spit("reg.dat", "regulator input\n");
+  spit("reg.dat", c.text);
   write_input("run", std::string("FILE_REG = '") + c.file_reg + "'");
-  int read_calls = 0, table_unit = 0;
-  SolveStages stages;
-  stages.regsin = [&](const RegsinArgs& a, RegsinResult& r) {
-    ++read_calls;
-    EXPECT_EQ(a.unit, 17);
-    EXPECT_TRUE(fio::unit_is_open(17));
-    r.nivs = c.nivs;
-    r.fin_count = 3;
-    r.output_file = fit(c.output, 200);
-    r.title = fit("Fin regulators of the test", 80);
-  };
-  stages.write_nearest_panels = [&](int unit) { table_unit = unit; };
-  const RunOutcome o = run({"/INPUT=run"}, stages);
+  const RunOutcome o = run({"/INPUT=run"});
   EXPECT_EQ(o.status, 1);
   const auto lis = lines_to_last_text("run.LIS");
-  if (c.last_line) {
+  if (c.stops) {
     // The message, then the reason naming the file.
     ASSERT_GE(lis.size(), 2u);
     EXPECT_EQ(lis[lis.size() - 2], std::string(" ERROR: Unable to open file: ") + c.output);
     EXPECT_NE(lis.back().find(c.output), std::string::npos) << lis.back();
   } else {
-    EXPECT_EQ(lis.back(), kLastLine) << o.err;
+    EXPECT_EQ(input_phase_end(lis), kLastLine) << o.err << slurp("run.LIS");
   }
   const SolveMainModule& st = solve_main_state;
   const bool none = c.file_reg[0] == '0';
-  EXPECT_EQ(read_calls, none ? 0 : 1);
+  EXPECT_EQ(regulators.NRS, c.nrs);
   EXPECT_EQ(st.reg_input_unit, none ? 0 : 17);
   EXPECT_EQ(st.reg_unit2, 0);
   EXPECT_EQ(st.reg_output_unit, c.unit18 ? 18 : 0);
-  EXPECT_EQ(table_unit, c.unit18 ? 18 : 0);
+  EXPECT_EQ(regulators.iv_unit, c.unit18 ? 18 : 0);  // the unit of the nearest-panel table
   if (none) return;
   EXPECT_NE(std::find(lis.begin(), lis.end(), std::string(" Regulation Systems Input:  ") + c.file_reg), lis.end());
   if (c.unit18) {
     EXPECT_EQ(lines_of(c.output).at(0), std::string(" ").append(fit("Fin regulators of the test", 80)));
-    EXPECT_EQ(st.device_count, 3 + input::inslv.ndof_aux + input::inslv.spring_flag);  // the fins
+    EXPECT_EQ(st.fin_count, 1);
+    EXPECT_EQ(st.device_count, 1 + input::inslv.ndof_aux + input::inslv.spring_flag);  // the hull fin
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Regulators,
-    ::testing::Values(RegulatorCase{"FileNamedZero", "0", 1, "reg.out", nullptr, false},
-                      RegulatorCase{"FileBeginningWithZero", "0abc", 1, "reg.out", nullptr, false},
-                      RegulatorCase{"NoModels", "reg.dat", 0, "reg.out", nullptr, false},
-                      RegulatorCase{"OutputFile", "reg.dat", 2, "reg.out", nullptr, true},
-                      RegulatorCase{"OutputFileCannotBeOpened", "reg.dat", 1, "no-such-dir/reg.out",
-                                    "...no-such-dir/reg.out...", false}),
+    ::testing::Values(RegulatorCase{"FileNamedZero", "0", regulator_file("reg.out", 1), 0, "reg.out", false, false},
+                      RegulatorCase{"FileBeginningWithZero", "0abc", regulator_file("reg.out", 1), 0, "reg.out", false,
+                                    false},
+                      RegulatorCase{"NoModels", "reg.dat", "Fin regulators of the test\n0 0\nreg.out\n", 0, "reg.out",
+                                    false, false},
+                      RegulatorCase{"NoIntermediateVariables", "reg.dat", regulator_file("reg.out", 0), 2, "reg.out",
+                                    false, false},
+                      RegulatorCase{"OutputFile", "reg.dat", regulator_file("reg.out", 2), 2, "reg.out", false, true},
+                      RegulatorCase{"OutputFileCannotBeOpened", "reg.dat", regulator_file("no-such-dir/reg.out", 1), 2,
+                                    "no-such-dir/reg.out", true, false}),
     [](const ::testing::TestParamInfo<RegulatorCase>& i) { return std::string(i.param.name); });
 
 // A regulator file that the reader of this build cannot read stops the run naming the file.
@@ -485,7 +503,7 @@ TEST_F(SolveRun, LoadFilesOfTheCuts) {
   write_input("run", "IFORM = 0, NLOAD1 = 1, XLOAD1 = 5, 0, 0, FILLD = 'run', FILEWP = 'anim', FILESTATUS = 'UNKNOWN'");
   const RunOutcome o = run({"/INPUT=run"});
   EXPECT_EQ(o.status, 1);
-  ASSERT_EQ(lines_to_last_text("run.LIS").back(), kLastLine) << o.err << slurp("run.LIS");
+  ASSERT_EQ(input_phase_end(lines_to_last_text("run.LIS")), kLastLine) << o.err << slurp("run.LIS");
   const auto total = lines_of("run_x_total.ld");
   ASSERT_EQ(total.size(), 3u);
   EXPECT_EQ(total[0], "TITLE= \"run_x_total.ld\"");
@@ -511,7 +529,7 @@ TEST_F(SolveRun, SmallFreeSurfaceSheetIsAWarning) {
   const RunOutcome o = run({"/INPUT=run"});
   const auto lis = lines_to_last_text("run.LIS");
   ASSERT_FALSE(lis.empty());
-  EXPECT_EQ(lis.back(), kLastLine) << o.err;
+  EXPECT_EQ(input_phase_end(lis), kLastLine) << o.err;
   const auto w = std::find(lis.begin(), lis.end(), "WARNING: Too few elements on some free surface patches.");
   ASSERT_NE(w, lis.end());
   ASSERT_LT(w + 2, lis.end());

@@ -48,7 +48,7 @@ class OptionRun : public WigleyRun {
     fresh();
     regulators = {};
     offbody_output = {};
-    return run({"/INPUT=" + name}, {}, [](MainCalls&) {});
+    return run({"/INPUT=" + name});
   }
   // The run to its end: exit 0 and the listing's last line.
   static void run_to_end(const std::string& name, const std::string& text) {
@@ -283,6 +283,19 @@ TEST_F(OptionRun, WaveAddedResistanceOfTheControlSurface) {
   for (std::size_t k = 1; k < off.size(); ++k) {
     ASSERT_EQ(off[k].size(), 13u) << "t and vx, vy, vz, p of each user point";
     for (double v : off[k]) EXPECT_TRUE(std::isfinite(v));
+  }
+  // the off-body totals start afresh in every stage: the velocity in the plane of the head wave
+  // (vx, vz) and the pressure at every user point repeat from the second period of the wave
+  // (8 s) to the last one, to a twentieth of their swing (vy, across the wave, is the small
+  // disturbance of the hull alone and drifts)
+  for (std::size_t col = 1; col <= 12; ++col) {
+    if (col % 4 == 2) continue;
+    SCOPED_TRACE("column " + std::to_string(col));
+    double lo = 1e300, hi = -1e300;
+    for (std::size_t k = 81; k < off.size(); ++k) lo = std::min(lo, off[k][col]), hi = std::max(hi, off[k][col]);
+    ASSERT_GT(hi - lo, 0.0);
+    for (std::size_t k = 81; k + 240 < off.size(); ++k)
+      EXPECT_NEAR(off[k + 240][col], off[k][col], 0.05 * (hi - lo)) << "t = " << off[k][0];
   }
   const auto wadd = number_rows("wigley_frc_wadd"), drift = number_rows("drf");
   ASSERT_EQ(wadd.size(), 401u);

@@ -51,7 +51,7 @@ class SpeedCouplingRun : public WigleyRun {
     const fs::path speed = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "speed";
     spit("heave.inp", replaced(slurp(speed / "heave.inp"), "TMAX = 64.0", "TMAX = 0.3"));
     fresh();
-    const RunOutcome o = run({"/INPUT=heave"}, {}, [](MainCalls&) {});
+    const RunOutcome o = run({"/INPUT=heave"});
     EXPECT_EQ(o.status, 0) << o.out << slurp("heave.LIS");
     const auto rla = printed("heave.par", "RLA:"), rlb = printed("heave.par", "RLB:");
     EXPECT_EQ(rla.size(), 6u);

@@ -1,7 +1,7 @@
-// The start-time evaluation of a new run with recorders in the table of calls: the start step,
-// the order of the routines and of the trace on debug.log, their conditions, the selector and
-// the stage fields they see, rcij cleared before FORCE, the load imbalance and the start of the
-// flow histories from a stored constant-memory flow.
+// The parts of the start-time evaluation of a new run that need no panel model: the start step,
+// the load imbalance of the start level and the start of the flow histories from a stored
+// constant-memory flow. The evaluation as a whole runs in the whole-run tests (the output of
+// time 0 in their series).
 #include <cmath>
 
 #include "solver/start_time.hpp"
@@ -9,10 +9,6 @@
 
 namespace kelvo::solver::test {
 namespace {
-
-using Names = std::vector<std::string>;
-
-const std::string kStars = dump_label("rcij from *****    ");
 
 // istep0 from TPRESCRIBE_START / TSTEP, rounded half away from zero, minus one; 0 without a
 // prescribed-motion file.
@@ -39,106 +35,6 @@ TEST(StartStep, FromThePrescribedMotionWindow) {
   }
 }
 
-// A new run without off-body points: the trace in its order, the routines, the selector 1 and
-// the stage fields 0 in every routine, nmemflow 0 and the selector 2 afterwards.
-TEST_F(SequenceRun, TraceAndSelectorOfANewRun) {
-  runctl.nmemflow = 7;
-  runctl.mstep = runctl.istage = 4;
-  std::vector<int> selectors;
-  MainCall seen = [&](input::KelvoInp&, RunControl& r) {
-    selectors.push_back(main_loop_state.values.level_selector);
-    EXPECT_EQ(r.it, 0);
-    EXPECT_EQ(r.mstep, 0);
-    EXPECT_EQ(r.istage, 0);
-    EXPECT_EQ(r.ifilter_step, 0);
-    EXPECT_EQ(r.nmemflow, 0);
-  };
-  record_all({{"WVPR", seen}, {"SETEUL", seen}, {"PRESSURES", seen}, {"FORCE", seen}, {"OUTPUT", seen}});
-  ASSERT_EQ(run([&] { START_TIME(*in, runctl); }), -1);
-  EXPECT_EQ(calls, (Names{"WVPR", "SETEUL", "PRESSURES", "FORCE", "OUTPUT"}));
-  EXPECT_EQ(selectors, std::vector<int>(5, 1));
-  EXPECT_EQ(main_loop_state.values.level_selector, 2);
-  EXPECT_EQ(runctl.nmemflow, 0);
-  const Names expected = {" Enter WVPR...",
-                          kStars,
-                          dump_label("EUL from SETEUL    "),
-                          " Enter PRESURES...",
-                          kStars,
-                          "EUL from **PRESSURES",
-                          " Enter FORCE...",
-                          kStars,
-                          dump_label("rcij from FORCE    "),
-                          dump_label("EUL from FORCE    "),
-                          " Enter OUTPUT..."};
-  EXPECT_EQ(trace(), expected);
-}
-
-struct StartCase {
-  const char* name;
-  std::function<void(input::KelvoInp&)> items;
-  int noff;
-  Names calls;
-  bool output_trace = true;
-};
-void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
-
-class StartConditions : public SequenceRun, public ::testing::WithParamInterface<StartCase> {};
-
-TEST_P(StartConditions, Routines) {
-  const StartCase& c = GetParam();
-  c.items(*in);
-  offbody_arrays.file.NOFF = c.noff;
-  record_all();
-  ASSERT_EQ(run([&] { START_TIME(*in, runctl); }), -1);
-  EXPECT_EQ(calls, c.calls);
-  const Names t = trace();
-  EXPECT_EQ(t.back(), " Enter OUTPUT...");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, StartConditions,
-    ::testing::Values(
-        StartCase{"BandedFreeSurface", [](input::KelvoInp& i) { i.SPLINES = false; }, 0,
-                  {"WVPR_FD", "SETEUL", "PRESSURES", "FORCE", "OUTPUT"}},
-        StartCase{"LateStartHasNoOutputOfTimeZero",
-                  [](input::KelvoInp& i) {
-                    i.FILEPMOT_TAVI = "m.tavi";
-                    i.TPRESCRIBE_START = 10.0f;
-                  },
-                  0, {"WVPR", "SETEUL", "PRESSURES", "FORCE"}}),
-    [](const ::testing::TestParamInfo<StartCase>& i) { return std::string(i.param.name); });
-
-TEST_F(SequenceRun, LateStartSetsTheStartStep) {
-  in->FILEPMOT_TAVI = "m.tavi";
-  in->TPRESCRIBE_START = 10.0f;
-  record_all();
-  ASSERT_EQ(run([&] { START_TIME(*in, runctl); }), -1);
-  EXPECT_EQ(main_loop_state.values.istep0, 99);
-}
-
-// LOUTGLO: the dump before FORCE shows rcij as it was, FORCE starts from zeros.
-TEST_F(SequenceRun, RcijClearedBeforeForce) {
-  for (const bool loutglo : {true, false}) {
-    calls.clear();
-    set_modes(6);
-    in->LOUTGLO = loutglo;
-    float seen = -1.0f;
-    record_all({{"FORCE", [&](input::KelvoInp&, RunControl&) {
-                   seen = 0.0f;
-                   for (float v : solve_main_state.rcij) seen += std::fabs(v);
-                   solve_main_state.rcij(2, 3) = 42.0f;
-                 }}});
-    ASSERT_EQ(run([&] { START_TIME(*in, runctl); }), -1);
-    EXPECT_EQ(seen == 0.0f, loutglo);
-    const auto dbg = lines_of("debug.log");
-    auto force = std::find(dbg.begin(), dbg.end(), " Enter FORCE...");
-    ASSERT_NE(force, dbg.end());
-    EXPECT_EQ(std::stof(force[1].substr(20, 14)), 101.0f);  // rcij(1, 1) before the clearing
-    ASSERT_EQ(force[2].substr(0, 20), dump_label("rcij from FORCE    "));
-    EXPECT_EQ(std::stof(force[2].substr(20 + 14 * (1 + 6 * 2), 14)), 42.0f);  // FORCE's rcij(2, 3)
-  }
-}
-
 // The load imbalance of the start level against a double-precision reference, and the towing
 // force: EUL times the force and moment parts.
 TEST_F(SequenceRun, LoadImbalanceOfTheStartLevel) {
@@ -154,8 +50,7 @@ TEST_F(SequenceRun, LoadImbalanceOfTheStartLevel) {
   }
   arrays.force_ftowing.resize(8);
   arrays.force_ftowing.fill(-5.0f);
-  record_all();
-  ASSERT_EQ(run([&] { START_TIME(*in, runctl); }), -1);
+  ASSERT_EQ(run([&] { load_imbalance(4); }), -1);
   double lmv[7];
   for (int i = 1; i <= n; ++i) {
     double s = 0;
@@ -175,14 +70,13 @@ TEST_F(SequenceRun, LoadImbalanceOfTheStartLevel) {
 }
 
 // The stored constant-memory flow starts every level of the flow histories, only with a
-// steady flow, a file that existed and IFSBC = 1 (the start-time evaluation without off-body
-// points); with off-body points their histories start too (memflow_start on its own, since the
-// start-time evaluation would run the off-body steps on this hand-made model).
+// steady flow, a file that existed and IFSBC = 1; with off-body points their histories start too.
 TEST_F(SequenceRun, MemoryFlowStart) {
   const struct {
     int MSTEADY, existed, IFSBC;
     bool started, offbody;
-  } cases[] = {{1, 1, 1, true, false}, {0, 1, 1, false, false}, {1, 0, 1, false, false}, {1, 1, 1, true, true}};
+  } cases[] = {{1, 1, 1, true, false}, {0, 1, 1, false, false}, {1, 0, 1, false, false}, {1, 1, 3, false, false},
+               {1, 1, 1, true, true}};
   const int ntot = 3, noff = 2, nev = 2;
   for (const auto& c : cases) {
     SolverArraysModule& a = arrays;
@@ -219,14 +113,12 @@ TEST_F(SequenceRun, MemoryFlowStart) {
     o.off_hist3.fill(-1.0f), o.offvel_hist.fill(-1.0f), o.offbern_hist.fill(-1.0f), o.phi_off.fill(-1.0f);
     in->MSTEADY = c.MSTEADY;
     in->IFSBC = c.IFSBC;
-    record_all();
-    if (c.offbody) {
+    if (!c.offbody) o.file.NOFF = 0;
+    EXPECT_EQ(starts_from_memflow(*in), c.started);
+    if (starts_from_memflow(*in)) {
       ASSERT_EQ(run([&] { memflow_start(); }), -1);
-    } else {
-      o.file.NOFF = 0;
-      ASSERT_EQ(run([&] { START_TIME(*in, runctl); }), -1);
-      o.file.NOFF = noff;
     }
+    o.file.NOFF = noff;
     auto want = [&](float v) { return c.started ? v : -1.0f; };
     for (int j = 1; j <= ntot; ++j) {
       for (int l = 1; l <= 5; ++l) {

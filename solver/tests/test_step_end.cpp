@@ -250,7 +250,8 @@ TEST_F(StepEnd, ConstantMemoryFlowSums) {
 }
 
 // A NaN in a displacement or the total force of modes 1 to 6 at the newest level stops the
-// run; a flexible mode, an older level or an infinite value does not.
+// run before the restart file of the step; a flexible mode, an older level or an infinite value
+// does not, and step 100 then writes its restart file.
 TEST_F(StepEnd, NanStopsOnlyInTheRigidBodyMotion) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   const struct {
@@ -265,9 +266,11 @@ TEST_F(StepEnd, NanStopsOnlyInTheRigidBodyMotion) {
                {"sdis(4, 6) -infinite", false, 5, 6, -inf, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    seen_.clear();
+    fio::close_all_units();
+    fs::remove("ship.restar");
     rigid_body(7);
-    regulators.NRS = 1;
+    restart_file_arrays();
+    force_module.allocate(7, 0);
     reopen();
     FArray<float, 2>& a = c.force ? main_loop_state.motion.sforce : main_loop_state.motion.sdis;
     a(c.level, c.mode) = c.value;
@@ -275,7 +278,7 @@ TEST_F(StepEnd, NanStopsOnlyInTheRigidBodyMotion) {
     rc.it = 100;
     bool returned = false;
     const int status = run_until_stop([&] {
-      end_of_step(*items_, rc, main_loop_state.calls, 200, 0);
+      end_of_step(*items_, rc, 200, 0);
       returned = true;
     });
     EXPECT_EQ(returned, !c.stops);
@@ -283,29 +286,31 @@ TEST_F(StepEnd, NanStopsOnlyInTheRigidBodyMotion) {
     if (c.stops) {
       EXPECT_EQ(status, 0);
       EXPECT_EQ(lis, (std::vector<std::string>{"", " ERROR: NaN encountered, execution stopped"}));
-      EXPECT_TRUE(seen_.empty());  // no regulators, no restart file
+      EXPECT_FALSE(fs::exists("ship.restar"));
       EXPECT_EQ(rc.it, 100);
     } else {
-      EXPECT_EQ(names(), (std::vector<std::string>{"REGS_UPDATE", "WRITE_SAVE"}));
+      EXPECT_TRUE(fs::exists("ship.restar"));
       EXPECT_EQ(rc.it, 101);
     }
   }
 }
 
-// The restart file at every hundredth absolute step: a run restarted at step 150 writes at 200
-// and 300; the regulators every step when there are any.
-TEST_F(StepEnd, RestartFileEveryHundredSteps) {
-  ASSERT_EQ(loop(150, 300), -1);
-  std::vector<int> saves;
-  for (const Seen& s : calls_of("WRITE_SAVE")) saves.push_back(s.it);
-  EXPECT_EQ(saves, (std::vector<int>{200, 300}));
-  EXPECT_TRUE(calls_of("REGS_UPDATE").empty());
-  seen_.clear();
-  regulators.NRS = 2;
-  reopen();
-  ASSERT_EQ(loop(0, 99), -1);
-  EXPECT_TRUE(calls_of("WRITE_SAVE").empty());
-  EXPECT_EQ(calls_of("REGS_UPDATE").size(), 99u);
+// The restart file at every hundredth absolute step only (a restarted run counts on from its
+// restart step): steps 100, 200 and 300 write it, 99 and 150 do not.
+TEST_F(StepEnd, RestartFileOnEveryHundredthStep) {
+  for (const int it : {99, 100, 150, 200, 300}) {
+    SCOPED_TRACE(it);
+    fio::close_all_units();
+    fs::remove("ship.restar");
+    restart_file_arrays();
+    force_module.allocate(6, 0);
+    reopen();
+    RunControl rc;
+    rc.it = it;
+    ASSERT_EQ(run_until_stop([&] { end_of_step(*items_, rc, 300, 0); }), 0) << slurp("run.LIS");
+    EXPECT_EQ(fs::exists("ship.restar"), it % 100 == 0);
+    EXPECT_EQ(rc.it, it + 1);
+  }
 }
 
 }  // namespace

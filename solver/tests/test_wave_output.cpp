@@ -64,18 +64,16 @@ class WigleyAnimation : public WigleyRun {
   };
   // Runs the chain; every call of the block is recorded after it ran, with `inside` called too.
   RunOutcome run_recorded(const std::function<void(OutputContext&)>& inside = {}) {
-    auto calls = [this, inside](MainCalls&) {
-      output_state.stages.relmot_block = [this, inside](OutputContext& c) {
-        if (inside) {
-          inside(c);
-        } else {
-          relmot_block(c);
-        }
-        const int node = c.items->NREL > 0 ? solve_main_state.nearest_rel(1) : 0;
-        steps.push_back({c.it, output_state.frame_flag, node >= 1 ? wave_output.fields.disp_local(3, node) : 0.0f});
-      };
+    output_state.stages.relmot_block = [this, inside](OutputContext& c) {
+      if (inside) {
+        inside(c);
+      } else {
+        relmot_block(c);
+      }
+      const int node = c.items->NREL > 0 ? solve_main_state.nearest_rel(1) : 0;
+      steps.push_back({c.it, output_state.frame_flag, node >= 1 ? wave_output.fields.disp_local(3, node) : 0.0f});
     };
-    return run({"/INPUT=solve"}, {}, calls);
+    return run({"/INPUT=solve"});
   }
   std::vector<Step> steps;
 };

@@ -71,7 +71,7 @@ class WaveSystemsRun : public WigleyRun {
                      "NWEL = 3, XWEL = 30.0, -20.0, 75.0, YWEL = 0.0, 25.0, -40.0, FILEWEL = 'wigley_wel', IFORM = 0,\n"
                      " SHIPPAR");
     spit(name + ".inp", solve);
-    const RunOutcome o = run({"/INPUT=" + name}, {}, [](MainCalls&) {});
+    const RunOutcome o = run({"/INPUT=" + name});
     EXPECT_EQ(o.status, 0) << o.out << slurp(name + ".LIS");
     EXPECT_EQ(lines_to_last_text(name + ".LIS").back(), " FINISHED: SUCCESS");
     return records("wigley_wel");

@@ -75,7 +75,7 @@ class WigleyRun : public SolveRun {
     solve = replaced(solve, "SHIPPAR", extra + ",\n SHIPPAR");
     spit(name + ".inp", solve);
     fresh();
-    return run({"/INPUT=" + name}, {}, [](MainCalls&) {});
+    return run({"/INPUT=" + name});
   }
 };
 
