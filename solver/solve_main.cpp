@@ -38,9 +38,6 @@
 #include "solver/run_control.hpp"
 #include "solver/setup_sequence.hpp"
 #include "solver/solve_steps.hpp"
-#include "waves/hosm_wave.hpp"
-#include "waves/swd_wave.hpp"
-#include "waves/wave_stream.hpp"
 #include "solver/time_loop.hpp"
 #include "solver/timeinfo.hpp"
 #include "solver/wvpr.hpp"
@@ -246,9 +243,6 @@ void animation_window(int nstep, int first, int interval, int& count, int& last)
 }
 
 void SOLVE_MAIN() {
-  waves::register_stream_wave();  // the stream-function wave among the wave models of the run
-  waves::register_swd_wave();     // the wave field of an SWD file (models 9 and -9)
-  waves::register_hosm_wave();    // the wave field of an HOSM coefficient file (model 8)
   solve_main_state = SolveMainModule{};
   SolveMainModule& st = solve_main_state;
 

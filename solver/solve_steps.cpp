@@ -55,13 +55,6 @@ void stop_after_write_failure(std::string_view what) {
   STOP_PROGRAM(0);
 }
 
-void stop_missing_stage(std::string_view what) {
-  (void)fio::write_line(LISTING_UNIT, "");
-  list_line(LISTING_UNIT, "ERROR: " + std::string(what) + " is not available in this build of kelvo_solve.");
-  (void)fio::write_line(LISTING_UNIT, "");
-  STOP_PROGRAM(1);
-}
-
 int open_formatted(int unit, std::string_view file, std::string_view status, std::string_view action) {
   fio::OpenSpec spec;
   spec.file = std::string(file);

@@ -23,8 +23,6 @@ void list_line(int unit, std::string_view a, std::string_view b = {});
 // The same after a failed write: the line `what`, then the reason of the last failed
 // operation of the I/O runtime, which names the file.
 [[noreturn]] void stop_after_write_failure(std::string_view what);
-// A stage the input asks for that this build does not have: the listing names it, status 1.
-[[noreturn]] void stop_missing_stage(std::string_view what);
 
 // Opens a formatted sequential file on the unit; returns the open status.
 [[nodiscard]] int open_formatted(int unit, std::string_view file, std::string_view status,

@@ -4,14 +4,17 @@
 #include <string>
 
 #include "platform/stop.hpp"
+#include "waves/hosm_wave.hpp"
 #include "waves/iwave_messages.hpp"
 #include "waves/kin_series.hpp"
+#include "waves/swd_wave.hpp"
 #include "waves/wave_airy_setup.hpp"
 #include "waves/wave_dir.hpp"
 #include "waves/wave_files.hpp"
 #include "waves/wave_lin.hpp"
 #include "waves/wave_stokes3.hpp"
 #include "waves/wave_stokes5.hpp"
+#include "waves/wave_stream.hpp"
 #include "waves/wave_xtr.hpp"
 
 namespace kelvo::waves {
@@ -24,34 +27,15 @@ using detail::list_line;
 using detail::wave_file_given;
 
 // Set-ups of 4 .. 9 at index m, of the series -5, -7, -9 at 11, 12, 13.
-WaveSetup setups[14] = {nullptr, nullptr, nullptr, nullptr, get_waves_stokes3_setup, get_waves_stokes5_setup,
-                         get_waves_xtr_setup, nullptr, nullptr, nullptr, nullptr, write_waves_stokes5_setup};
+WaveSetup setups[14] = {nullptr,          nullptr,         nullptr,         nullptr,
+                         get_waves_stokes3_setup, get_waves_stokes5_setup, get_waves_xtr_setup, stream_wave_setup,
+                         hosm_wave_setup,  swd_wave_setup,  nullptr,         write_waves_stokes5_setup,
+                         stream_wave_setup, swd_wave_setup};
 
 int setup_slot(int m) { return m > 0 ? m : 11 + (-m - 5) / 2; }
 
-const char* model_title(int m) {
-  switch (m < 0 ? -m : m) {
-    case 4: return "the third-order Stokes wave";
-    case 5: return "the fifth-order Stokes wave";
-    case 6: return "the extreme wave from FFT coefficients";
-    case 7: return "the stream-function wave";
-    case 8: return "the wave field of an HOSM coefficient file";
-    case 9: return "the wave field of an SWD file";
-    default: return "";
-  }
-}
-
-// The registered set-up of model m, or the end of the run naming the model.
-int run_setup(const GetWavesArgs& a, int m) {
-  const WaveSetup s = setups[setup_slot(m)];
-  if (s == nullptr) {
-    list_line(a.listing, "ERROR: Error detected in GET_WAVES:");
-    list_line(a.listing, "The wave model of iwave_model=", m, "is not available in this build:");
-    list_line(a.listing, model_title(m));
-    STOP_PROGRAM(0);
-  }
-  return s(a);
-}
+// The set-up of model m (4 to 9, -5, -7, -9).
+int run_setup(const GetWavesArgs& a, int m) { return setups[setup_slot(m)](a); }
 
 bool refused_number(int m) { return m < -9 || m > 9 || m == -8 || m == -6 || m == -4 || m == -2 || m == -1; }
 
@@ -114,8 +98,12 @@ GetWavesAiryArgs airy_args(const GetWavesArgs& a) {
 
 }  // namespace
 
-void register_wave_setup(int model, WaveSetup setup) {
-  if ((model >= 4 && model <= 9) || model == -5 || model == -7 || model == -9) setups[setup_slot(model)] = setup;
+WaveSetup register_wave_setup(int model, WaveSetup setup) {
+  if (!((model >= 4 && model <= 9) || model == -5 || model == -7 || model == -9)) return nullptr;
+  WaveSetup& slot = setups[setup_slot(model)];
+  const WaveSetup before = slot;
+  slot = setup;
+  return before;
 }
 
 bool waves_requested(const WaveInputs& in) {

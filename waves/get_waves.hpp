@@ -3,8 +3,7 @@
 // the model cannot take, calls the model's set-up and builds the incident-wave object.
 //
 //   0 calm water (the object keeps no arrays); 1 to 3 the linear models of this library;
-//   4 to 9 the nonlinear and file wave models, whose libraries register their set-ups with
-//   register_wave_setup; -3, -5, -7, -9 the kinematics series of models 3, 5, 7, 9, which end
+//   4 to 9 the nonlinear and file wave models; -3, -5, -7, -9 the kinematics series of models 3, 5, 7, 9, which end
 //   the run. Any other number is refused. A refusal writes its lines to the listing and ends
 //   the run (status 0).
 #include "platform/farray.hpp"
@@ -36,7 +35,9 @@ struct GetWavesArgs {
 // The set-up of one of the models 4 to 9 and of the series -5, -7 and -9. It returns the order
 // of the expansion for model 9 (the SWD file) and 0 otherwise; a series never returns.
 using WaveSetup = int (*)(const GetWavesArgs& a);
-void register_wave_setup(int model, WaveSetup setup);
+// Puts another set-up in the place of a model's own (a test's stand-in) and returns the one it
+// replaces, so that the caller can put it back; nullptr for a number without a set-up.
+WaveSetup register_wave_setup(int model, WaveSetup setup);
 
 // Whether the main routine sets up a wave at all: NOMEGA > 0 or a wave file named.
 [[nodiscard]] bool waves_requested(const WaveInputs& inp);

@@ -137,7 +137,7 @@ float iwave_phieta_hosm(const Point& p, float) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Set-up and registration
+// Set-up
 
 int hosm_wave_setup(const GetWavesArgs& ga) {
   const WaveInputs& in = ga.inp;
@@ -151,11 +151,6 @@ int hosm_wave_setup(const GetWavesArgs& ga) {
   a.impl = in.IMPL_HOSM;
   get_waves_hosm(a);
   return 0;
-}
-
-void register_hosm_wave() {
-  register_wave_model(8, wave_model_routines(8));
-  register_wave_setup(8, hosm_wave_setup);
 }
 
 }  // namespace kelvo::waves

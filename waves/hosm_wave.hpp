@@ -47,9 +47,8 @@ extern HosmWaveModule hosm_wave;
 // file. A refusal writes its lines and stops the run.
 void get_waves_hosm(const HosmWaveArgs& a);
 
-// The set-up of model 8 for GET_WAVES, and the registration of its operations.
+// The set-up of model 8 for GET_WAVES.
 int hosm_wave_setup(const GetWavesArgs& a);
-void register_hosm_wave();
 
 bool iwave_present_hosm();
 void iwave_ramp_hosm(int flag, float t, float t_ramp);

@@ -131,7 +131,7 @@ const WaveModelOps (&model_routines())[10] {
   return t;
 }
 
-// The dispatch table: models 1 to 6 from the start; 7 to 9 stay empty until registered.
+// The dispatch table: every model's own routines, unless a test put a stand-in in their place.
 WaveModelOps (&table())[10] {
   static WaveModelOps t[10] = {{},
                                model_routines()[1],
@@ -139,7 +139,10 @@ WaveModelOps (&table())[10] {
                                model_routines()[3],
                                model_routines()[4],
                                model_routines()[5],
-                               model_routines()[6]};
+                               model_routines()[6],
+                               model_routines()[7],
+                               model_routines()[8],
+                               model_routines()[9]};
   return t;
 }
 

@@ -3,11 +3,10 @@
 // the incident wave through. Each operation branches on the object's model number:
 //   0 calm water (no arrays), 1 linear components in finite depth, 2 deep-water directional
 //   systems, 3 Airy components, 4 to 9 the nonlinear and file wave models. The routines of all
-//   nine are listed in one table (wave_model_routines); 1 to 6 are in the dispatch table from the
-//   start, 7 to 9 when the program registers them (register_wave_model).
-// A number without a routine behaves as calm water: elevations and the potential terms are
-// 0.0, velocity and acceleration (0, 0, 0), and the other operations leave their outputs as
-// the caller set them.
+//   nine are listed in one table (wave_model_routines), which the operations dispatch through.
+// A number without a routine (0, or a stand-in of a test that leaves one out) behaves as calm
+// water: elevations and the potential terms are 0.0, velocity and acceleration (0, 0, 0), and the
+// other operations leave their outputs as the caller set them.
 //
 // Points are (x, y, z) in the earth-fixed frame in solver units (z up from the mean level);
 // the operations that need only (x, y) read the first two values.
@@ -50,12 +49,12 @@ struct WaveModelOps {
   float (*phi)(const Point& p, float t) = nullptr;
 };
 
-// Puts the routines of model 4 to 9 into the dispatch table (models 1 to 3 cannot be replaced).
+// Puts a test's stand-in routines in the place of model 4 to 9's own (models 1 to 3 cannot be
+// replaced); wave_model_routines(model) puts the model's own back.
 void register_wave_model(int model, const WaveModelOps& ops);
 // The routines the operations use for a model number; nullptr for 0 and numbers outside 1 to 9.
 [[nodiscard]] const WaveModelOps* wave_model_ops(int model);
-// The routines of model 1 to 9 as the library has them (what register_wave_model puts in for 7
-// to 9); empty for other numbers.
+// The routines of model 1 to 9 as the library has them; empty for other numbers.
 [[nodiscard]] WaveModelOps wave_model_routines(int model);
 
 [[nodiscard]] bool iwave_calm(const IWave& w);

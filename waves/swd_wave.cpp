@@ -245,7 +245,7 @@ void iwave_kinsurf_swd(float x, float y, float (&acc)[3], float& phit, float& et
 }
 
 // ---------------------------------------------------------------------------------------------
-// Set-up and registration
+// Set-up
 
 int swd_wave_setup(const GetWavesArgs& ga) {
   const WaveInputs& in = ga.inp;
@@ -264,12 +264,6 @@ int swd_wave_setup(const GetWavesArgs& ga) {
   w.nstep = ga.nstep, w.tstep = in.TSTEP, w.speed = in.SPEEDX, w.motion_unit = ga.motion_unit;
   for (int k = 0; k < 3; ++k) w.mtn[k] = in.mtn_input[k];
   write_waves_swd(w);
-}
-
-void register_swd_wave() {
-  register_wave_model(9, wave_model_routines(9));
-  register_wave_setup(9, swd_wave_setup);
-  register_wave_setup(-9, swd_wave_setup);
 }
 
 }  // namespace kelvo::waves

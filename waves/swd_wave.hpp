@@ -59,9 +59,8 @@ int get_waves_swd(const SwdWaveArgs& a);
 // point lies below it) into kelvoSWD.dat; ends the run.
 [[noreturn]] void write_waves_swd(const WriteSwdArgs& a);
 
-// The set-ups of 9 and -9 for GET_WAVES, and the registration of model 9's operations.
+// The set-ups of 9 and -9 for GET_WAVES.
 int swd_wave_setup(const GetWavesArgs& a);
-void register_swd_wave();
 
 bool iwave_present_swd();
 void iwave_ramp_swd(int flag, float t, float t_ramp);

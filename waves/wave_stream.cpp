@@ -307,10 +307,4 @@ int stream_wave_setup(const GetWavesArgs& g) {
 
 float iwave_phi_stream(const Point&, float) { return 1.0e30f; }  // model 7 has no potential
 
-void register_stream_wave() {
-  register_wave_model(7, wave_model_routines(7));
-  register_wave_setup(7, stream_wave_setup);
-  register_wave_setup(-7, stream_wave_setup);
-}
-
 }  // namespace kelvo::waves

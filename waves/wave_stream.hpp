@@ -50,8 +50,6 @@ void stream_series(float x, float y, float z, float& eta, float (&acc)[3], float
 
 // The set-ups of models 7 and -7 for GET_WAVES.
 int stream_wave_setup(const GetWavesArgs& a);
-// Puts model 7's operations and the set-ups of 7 and -7 into the dispatch tables.
-void register_stream_wave();
 
 // The operations of model 7.
 bool iwave_present_stream();

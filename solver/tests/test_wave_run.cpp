@@ -122,7 +122,6 @@ TEST(WaveRun, AiryComponentsFromTheInputLists) {
 // time offset kept in metres and seconds, also for a run longer than the file's data (which
 // stops later, when its time passes the file's); an unnamed file fails the run.
 TEST(WaveRun, HosmFileFromTheInput) {
-  w::register_hosm_wave();
   hosm_test::HosmFile f;
   f.nsteps = f.steps_written = 21;  // 10 s of file at dt = 0.5
   const std::string file = hosm_test::path_of("run_hosm.hosm");

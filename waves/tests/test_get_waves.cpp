@@ -75,16 +75,6 @@ TEST(GetWaves, RefusedInputsWriteTheirLinesAndStop) {
        {{"ERROR: Only airy wave, iwave_model=3, is allowed"},
         {"       if user specified Vantor wave components."},
         {"       The current wave option is: iwave_model=", num(7)}}},
-      // the set-ups of models 7 to 9 come with their own libraries; the HOSM wave is not built yet
-      {"hosm_not_built", 8, -1, 1, "0", "0", "0", "0",
-       {{"ERROR: Error detected in GET_WAVES:"},
-        {"The wave model of iwave_model=", num(8) + " is not available in this build:"},
-        {"the wave field of an HOSM coefficient file"}}},
-      // refused before the named coefficient file (which does not exist) is opened
-      {"hosm_with_a_file_not_built", 8, -1, 0, "coef.hosm", "0", "0", "0",
-       {{"ERROR: Error detected in GET_WAVES:"},
-        {"The wave model of iwave_model=", num(8) + " is not available in this build:"},
-        {"the wave field of an HOSM coefficient file"}}},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,7 +195,8 @@ TEST(GetWaves, RegisteredSetUpsRunWithTheirChecksAround) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    w::register_wave_setup(c.model, fake::setup);
+    const w::WaveSetup own = w::register_wave_setup(c.model, fake::setup);
+    ASSERT_NE(own, nullptr);
     fake::calls = 0;
     fake::order = c.order;
     wave_run::Run run;
@@ -221,7 +212,7 @@ TEST(GetWaves, RegisteredSetUpsRunWithTheirChecksAround) {
     wave_run::expect_lines(r.listing, c.lines);
     EXPECT_EQ(obj.model, c.status == -1 ? c.model : 0);
     EXPECT_EQ(obj.eta.size(), c.status == -1 ? 4u : 0u);
-    w::register_wave_setup(c.model, nullptr);
+    w::register_wave_setup(c.model, own);
   }
 }
 

@@ -28,7 +28,6 @@ namespace {
 // The run of the tests: L = 50 m, the file named, the duration as read.
 struct HosmRun : wave_run::Run {
   HosmRun(const std::string& file, float tmax_s) : tmax(tmax_s) {
-    w::register_hosm_wave();
     in->IWAVE_MODEL = 8;
     in->ALENGTH = 50.0f;
     in->IWAVE_FILE = file;

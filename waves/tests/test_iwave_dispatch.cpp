@@ -52,7 +52,8 @@ TEST(WaveDispatch, CalmWaterAndNumbersWithoutARoutineLeaveOrClearTheOutputs) {
   airy_ref::set_sea(-1.0f, true);
   set_up_lin();
   const w::Point p = {0.3f, -0.2f, -0.1f};
-  for (const int model : {0, 10, -3, -10, 8, 9}) {
+  w::register_wave_model(8, {});  // a stand-in with no routines
+  for (const int model : {0, 10, -3, -10, 8}) {
     SCOPED_TRACE(model);
     const w::IWave obj = object(model);
     EXPECT_EQ(w::iwave_calm(obj), model == 0);
@@ -78,6 +79,7 @@ TEST(WaveDispatch, CalmWaterAndNumbersWithoutARoutineLeaveOrClearTheOutputs) {
     w::iwave_update(0.5f, obj);
     EXPECT_EQ(std::vector<float>(w::lin_wave_state.amp.begin(), w::lin_wave_state.amp.end()), before);
   }
+  w::register_wave_model(8, w::wave_model_routines(8));
 }
 
 TEST(WaveDispatch, ModelOneAnswersThroughItsOwnRoutinesExceptPanelElevationAndSurface) {
@@ -204,9 +206,39 @@ TEST(WaveDispatch, RegisteredModelsAnswerThroughTheTable) {
   // numbers 1 to 3 belong to this library: a registration there changes nothing
   w::register_wave_model(3, ops);
   EXPECT_NE(w::wave_model_ops(3)->elev, ops.elev);
-  w::register_wave_model(4, {});
+  // a model with no routines answers as calm water
   w::register_wave_model(8, {});
   EXPECT_FALSE(w::iwave_present(eight));
+  EXPECT_EQ(w::iwave_elev(p, 1.0f, eight), 0.0f);
+  w::register_wave_model(4, w::wave_model_routines(4));
+  w::register_wave_model(8, w::wave_model_routines(8));
+}
+
+// The operations of every model answer through the model's own routines from the start: no
+// model is left to a registration that a program could forget (its runs would be calm water).
+TEST(WaveDispatch, EveryModelDispatchesToItsOwnRoutines) {
+  for (int m = 1; m <= 9; ++m) {
+    SCOPED_TRACE(m);
+    const w::WaveModelOps* o = w::wave_model_ops(m);
+    const w::WaveModelOps own = w::wave_model_routines(m);
+    ASSERT_NE(o, nullptr);
+    EXPECT_NE(o->present, nullptr);
+    EXPECT_NE(o->elev, nullptr);
+    EXPECT_NE(o->vel, nullptr);
+    EXPECT_NE(o->acc, nullptr);
+    EXPECT_EQ(o->present, own.present);
+    EXPECT_EQ(o->update, own.update);
+    EXPECT_EQ(o->ramp, own.ramp);
+    EXPECT_EQ(o->prelim, own.prelim);
+    EXPECT_EQ(o->elev, own.elev);
+    EXPECT_EQ(o->elev_pan, own.elev_pan);
+    EXPECT_EQ(o->surf, own.surf);
+    EXPECT_EQ(o->dphidt, own.dphidt);
+    EXPECT_EQ(o->vel, own.vel);
+    EXPECT_EQ(o->acc, own.acc);
+    EXPECT_EQ(o->phieta, own.phieta);
+    EXPECT_EQ(o->phi, own.phi);
+  }
 }
 
 }  // namespace

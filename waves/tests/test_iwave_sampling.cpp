@@ -319,7 +319,7 @@ TEST(PanelSampling, BodyExactWetTestAndYawTurn) {
       EXPECT_EQ(f.obj.grad_eta(2, i), -1.0f);
     }
   }
-  w::register_wave_model(6, {});
+  w::register_wave_model(6, w::wave_model_routines(6));
 }
 
 TEST(OffbodySampling, PointsInTheEarthFrameWithTheirMirrors) {
@@ -366,7 +366,7 @@ TEST(OffbodySampling, PointsInTheEarthFrameWithTheirMirrors) {
     }
     for (int i = 1; i <= f.npts; ++i) EXPECT_FALSE(written(f, i));
   }
-  w::register_wave_model(6, {});
+  w::register_wave_model(6, w::wave_model_routines(6));
 }
 
 }  // namespace

@@ -47,7 +47,6 @@ void write_file(const swd_test::File& f, const std::string& name) {
 // The run of the tests: L = 50 m, a file named, the duration as read.
 struct SwdRun : wave_run::Run {
   SwdRun(int model, const std::string& file, float tmax_s) {
-    w::register_swd_wave();
     in->IWAVE_MODEL = model;
     in->ALENGTH = 50.0f;
     in->IWAVE_FILE = file;

@@ -222,7 +222,6 @@ TEST(StreamWaveOperations, HeadingZeroIgnoresYAndPhiIsNotAvailable) {
     EXPECT_EQ(sl[1], 0.0f);
     EXPECT_EQ(w::iwave_elev_stream(p, t), w::iwave_elev_stream(q, t));
   }
-  w::register_stream_wave();
   w::IWave iw;
   iw.model = 7;
   const w::Point p = {0.1f, 0.2f, -0.3f};
@@ -407,10 +406,9 @@ TEST(StreamWaveFiles, FailedSolutionsAndUnwritableFilesFailTheRun) {
 
 namespace {
 
-// GET_WAVES with the stream-function wave registered: -7 writes both files and ends the run
+// GET_WAVES with the stream-function wave: -7 writes both files and ends the run
 // normally; 7 builds the wave object whose operations answer through the dispatcher.
 TEST(StreamWaveGetWaves, SeriesRunAndModelSeven) {
-  w::register_stream_wave();
   for (int model : {-7, 7}) {
     SCOPED_TRACE(model);
     wave_run::Run run;
