@@ -1,5 +1,6 @@
 // The steady base flow at forward speed: BFSPEED at the spline coefficients, BFSPEEDOFF and
 // BASEFLOW_BERNOULLI_TERMS at the off-body points.
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <string>
@@ -56,7 +57,7 @@ void no_base_flow(int nmot, int ntot) {
 bool exceeds(float m, float r, float limit) { return r != 0.0f && std::abs(m / r) > limit; }
 
 struct ScaledFlowArgs {
-  int nmot = 6, IFSBC = 1, ntot = 0, nsheet = 0, lis = 6, npoint = 0, maxsh = 0;
+  int nmot = 6, IFSBC = 1, ntot = 0, nsheet = 0, lis = 6, npoint = 0, maxsh = 0, isym = 0;
   float SPEEDX = 0, FMTERMS = 0;
   std::array<int, 3> IKAPPA{1, 1, 1};
 };
@@ -76,7 +77,13 @@ struct ScaledFlowArgs {
 // from its mirror image by more than 23 degrees (|n_y| >= 0.2); a hull that crosses the
 // centreplane smoothly (a flat or round bottom) has no line term there, and with drift its
 // flow does cross the centreplane.
-void centreplane_line_term(FArray<float, 2>& kappa, int nsheet) {
+// The line term of mode j is n_j (W . nu) along the edge, from both sides of it. For a mode
+// that is even in y (surge, heave, pitch) the two sides add; for an odd one (sway, roll, yaw)
+// n_j changes sign across the centreplane while W . nu does not, so the two sides cancel on
+// the edge and the mode has no line term. On a half model the line term is kept apart in
+// `line` and added to the symmetric modes only; an antisymmetric mode that took it would see
+// a source and its opposite image half a panel apart, which the panels do not resolve.
+void centreplane_line_term(FArray<float, 2>& line, int nsheet) {
   const auto& g = pm::grid;
   const auto& A = arrays;
   constexpr float kOnPlane = 1.0e-6f, kCrease = 0.2f;
@@ -104,7 +111,7 @@ void centreplane_line_term(FArray<float, 2>& kappa, int nsheet) {
           if (out < 0.0f)
             for (float& v : nu) v = -v;
           const float flux = (w[0] * nu[0] + w[1] * nu[1] + w[2] * nu[2]) * len / area;
-          for (int r = 1; r <= 3; ++r) kappa(r, i) += n[r - 1] * flux;
+          for (int r = 1; r <= 3; ++r) line(r, i) += n[r - 1] * flux;
         }
       }
     off += g.NP(sh);
@@ -118,9 +125,10 @@ void scaled_base_flow(const ScaledFlowArgs& a) {
   const auto& dnvec = pm::kinematics.dnvec;
   const auto& modevec = pm::kinematics.dxct;
   const int nmot = a.nmot;
-  FArray<float, 2> kappa;
+  FArray<float, 2> kappa, line;
   try {
     kappa.resize(3, a.ntot);
+    line.resize(3, a.ntot);
   } catch (const std::bad_alloc&) {
     steady_line(a.lis, "ERROR: Insufficient memory for allocation of arrays in BFSPEED");
     STOP_PROGRAM(0);
@@ -158,10 +166,18 @@ void scaled_base_flow(const ScaledFlowArgs& a) {
                       a.npoint, a.maxsh);
   steady_trace(a.lis, "Enter KAPPA_EDGE:");
   KAPPA_EDGE(kappa, a.nsheet, g.KP, g.NP1, g.NP2);
-  centreplane_line_term(kappa, a.nsheet);
+  line.fill(0.0f);
+  centreplane_line_term(line, a.nsheet);
+  // a full model: every mode takes the line term
+  if (a.isym == 0)
+    for (int i = 1; i <= a.ntot; ++i)
+      for (int c = 1; c <= 3; ++c) {
+        kappa(c, i) += line(c, i);
+        line(c, i) = 0.0f;
+      }
   for (int c = 1; c <= 3; ++c)
     if (a.IKAPPA[c - 1] == 0)
-      for (int i = 1; i <= a.ntot; ++i) kappa(c, i) = 0.0f;
+      for (int i = 1; i <= a.ntot; ++i) kappa(c, i) = line(c, i) = 0.0f;
   // second pass: the curvature terms with their moment arms, and the limiter
   for (int i = 1; i <= a.ntot; ++i) {
     if (g.indom(i) == 0) continue;
@@ -175,6 +191,15 @@ void scaled_base_flow(const ScaledFlowArgs& a) {
     A.mterm(6, i) += x * k2 - y * k1;
     for (int j = 7; j <= nmot; ++j)
       A.mterm(j, i) += modevec(1, j, i) * k1 + modevec(2, j, i) * k2 + modevec(3, j, i) * k3;
+    // a half model: the line term of the symmetric modes
+    const float l1 = line(1, i), l2 = line(2, i), l3 = line(3, i);
+    if (l1 != 0.0f || l2 != 0.0f || l3 != 0.0f) {
+      const float l[3] = {l1, l2, l3}, rl[3] = {y * l3 - z * l2, z * l1 - x * l3, x * l2 - y * l1};
+      for (int j = 1; j <= std::min(nmot, 6); ++j)
+        if (A.mode_is_sym(j)) A.mterm(j, i) += j <= 3 ? l[j - 1] : rl[j - 4];
+      for (int j = 7; j <= nmot; ++j)
+        if (A.mode_is_sym(j)) A.mterm(j, i) += modevec(1, j, i) * l1 + modevec(2, j, i) * l2 + modevec(3, j, i) * l3;
+    }
     if (a.FMTERMS >= 1.0f) {
       const float r5 = A.fvx(i) * nvec(3, i);
       const float r6 = nvec(1, i) * A.fvy(i) - nvec(2, i) * A.fvx(i);
@@ -262,6 +287,7 @@ void BFSPEED(int nmot, int IFSBC, int ntot, float SPEEDX, int nsheet, int isym, 
     a.IFSBC = IFSBC;
     a.ntot = ntot;
     a.nsheet = nsheet;
+    a.isym = isym;
     a.lis = lis;
     a.npoint = npoint;
     a.maxsh = maxsh;
