@@ -1,6 +1,5 @@
 // The steady base flow at forward speed: BFSPEED at the spline coefficients, BFSPEEDOFF and
 // BASEFLOW_BERNOULLI_TERMS at the off-body points.
-#include <algorithm>
 #include <cmath>
 #include <new>
 #include <string>
@@ -57,7 +56,7 @@ void no_base_flow(int nmot, int ntot) {
 bool exceeds(float m, float r, float limit) { return r != 0.0f && std::abs(m / r) > limit; }
 
 struct ScaledFlowArgs {
-  int nmot = 6, IFSBC = 1, ntot = 0, nsheet = 0, lis = 6, npoint = 0, maxsh = 0, isym = 0;
+  int nmot = 6, IFSBC = 1, ntot = 0, nsheet = 0, lis = 6, npoint = 0, maxsh = 0;
   float SPEEDX = 0, FMTERMS = 0;
   std::array<int, 3> IKAPPA{1, 1, 1};
 };
@@ -78,11 +77,12 @@ struct ScaledFlowArgs {
 // centreplane smoothly (a flat or round bottom) has no line term there, and with drift its
 // flow does cross the centreplane.
 // The line term of mode j is n_j (W . nu) along the edge, from both sides of it. For a mode
-// that is even in y (surge, heave, pitch) the two sides add; for an odd one (sway, roll, yaw)
-// n_j changes sign across the centreplane while W . nu does not, so the two sides cancel on
-// the edge and the mode has no line term. On a half model the line term is kept apart in
-// `line` and added to the symmetric modes only; an antisymmetric mode that took it would see
-// a source and its opposite image half a panel apart, which the panels do not resolve.
+// that is even in y (surge, heave, pitch, the symmetric flexible modes) the two sides add; for
+// an odd one (sway, roll, yaw) n_j changes sign across the centreplane while W . nu does not,
+// so the two sides cancel on the edge and the mode has no line term. The line term is kept
+// apart in `line` and added to the even modes only, on a half model and on a full one alike;
+// an odd mode that took it would see a source and its opposite image half a panel apart, which
+// the panels do not resolve.
 void centreplane_line_term(FArray<float, 2>& line, int nsheet) {
   const auto& g = pm::grid;
   const auto& A = arrays;
@@ -168,13 +168,6 @@ void scaled_base_flow(const ScaledFlowArgs& a) {
   KAPPA_EDGE(kappa, a.nsheet, g.KP, g.NP1, g.NP2);
   line.fill(0.0f);
   centreplane_line_term(line, a.nsheet);
-  // a full model: every mode takes the line term
-  if (a.isym == 0)
-    for (int i = 1; i <= a.ntot; ++i)
-      for (int c = 1; c <= 3; ++c) {
-        kappa(c, i) += line(c, i);
-        line(c, i) = 0.0f;
-      }
   for (int c = 1; c <= 3; ++c)
     if (a.IKAPPA[c - 1] == 0)
       for (int i = 1; i <= a.ntot; ++i) kappa(c, i) = line(c, i) = 0.0f;
@@ -191,12 +184,12 @@ void scaled_base_flow(const ScaledFlowArgs& a) {
     A.mterm(6, i) += x * k2 - y * k1;
     for (int j = 7; j <= nmot; ++j)
       A.mterm(j, i) += modevec(1, j, i) * k1 + modevec(2, j, i) * k2 + modevec(3, j, i) * k3;
-    // a half model: the line term of the symmetric modes
+    // the line term of the modes even in y: surge, heave, pitch and the symmetric flexible modes
     const float l1 = line(1, i), l2 = line(2, i), l3 = line(3, i);
     if (l1 != 0.0f || l2 != 0.0f || l3 != 0.0f) {
-      const float l[3] = {l1, l2, l3}, rl[3] = {y * l3 - z * l2, z * l1 - x * l3, x * l2 - y * l1};
-      for (int j = 1; j <= std::min(nmot, 6); ++j)
-        if (A.mode_is_sym(j)) A.mterm(j, i) += j <= 3 ? l[j - 1] : rl[j - 4];
+      A.mterm(1, i) += l1;
+      A.mterm(3, i) += l3;
+      A.mterm(5, i) += z * l1 - x * l3;
       for (int j = 7; j <= nmot; ++j)
         if (A.mode_is_sym(j)) A.mterm(j, i) += modevec(1, j, i) * l1 + modevec(2, j, i) * l2 + modevec(3, j, i) * l3;
     }
@@ -287,7 +280,6 @@ void BFSPEED(int nmot, int IFSBC, int ntot, float SPEEDX, int nsheet, int isym, 
     a.IFSBC = IFSBC;
     a.ntot = ntot;
     a.nsheet = nsheet;
-    a.isym = isym;
     a.lis = lis;
     a.npoint = npoint;
     a.maxsh = maxsh;
