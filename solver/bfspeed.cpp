@@ -76,7 +76,14 @@ struct ScaledFlowArgs {
 // from its mirror image by more than 23 degrees (|n_y| >= 0.2); a hull that crosses the
 // centreplane smoothly (a flat or round bottom) has no line term there, and with drift its
 // flow does cross the centreplane.
-void centreplane_line_term(FArray<float, 2>& kappa, int nsheet) {
+// The line term of mode j is n_j (W . nu) along the edge, from both sides of it. For a mode
+// that is even in y (surge, heave, pitch, the symmetric flexible modes) the two sides add; for
+// an odd one (sway, roll, yaw) n_j changes sign across the centreplane while W . nu does not,
+// so the two sides cancel on the edge and the mode has no line term. The line term is kept
+// apart in `line` and added to the even modes only, on a half model and on a full one alike;
+// an odd mode that took it would see a source and its opposite image half a panel apart, which
+// the panels do not resolve.
+void centreplane_line_term(FArray<float, 2>& line, int nsheet) {
   const auto& g = pm::grid;
   const auto& A = arrays;
   constexpr float kOnPlane = 1.0e-6f, kCrease = 0.2f;
@@ -104,7 +111,7 @@ void centreplane_line_term(FArray<float, 2>& kappa, int nsheet) {
           if (out < 0.0f)
             for (float& v : nu) v = -v;
           const float flux = (w[0] * nu[0] + w[1] * nu[1] + w[2] * nu[2]) * len / area;
-          for (int r = 1; r <= 3; ++r) kappa(r, i) += n[r - 1] * flux;
+          for (int r = 1; r <= 3; ++r) line(r, i) += n[r - 1] * flux;
         }
       }
     off += g.NP(sh);
@@ -118,9 +125,10 @@ void scaled_base_flow(const ScaledFlowArgs& a) {
   const auto& dnvec = pm::kinematics.dnvec;
   const auto& modevec = pm::kinematics.dxct;
   const int nmot = a.nmot;
-  FArray<float, 2> kappa;
+  FArray<float, 2> kappa, line;
   try {
     kappa.resize(3, a.ntot);
+    line.resize(3, a.ntot);
   } catch (const std::bad_alloc&) {
     steady_line(a.lis, "ERROR: Insufficient memory for allocation of arrays in BFSPEED");
     STOP_PROGRAM(0);
@@ -158,10 +166,11 @@ void scaled_base_flow(const ScaledFlowArgs& a) {
                       a.npoint, a.maxsh);
   steady_trace(a.lis, "Enter KAPPA_EDGE:");
   KAPPA_EDGE(kappa, a.nsheet, g.KP, g.NP1, g.NP2);
-  centreplane_line_term(kappa, a.nsheet);
+  line.fill(0.0f);
+  centreplane_line_term(line, a.nsheet);
   for (int c = 1; c <= 3; ++c)
     if (a.IKAPPA[c - 1] == 0)
-      for (int i = 1; i <= a.ntot; ++i) kappa(c, i) = 0.0f;
+      for (int i = 1; i <= a.ntot; ++i) kappa(c, i) = line(c, i) = 0.0f;
   // second pass: the curvature terms with their moment arms, and the limiter
   for (int i = 1; i <= a.ntot; ++i) {
     if (g.indom(i) == 0) continue;
@@ -175,6 +184,15 @@ void scaled_base_flow(const ScaledFlowArgs& a) {
     A.mterm(6, i) += x * k2 - y * k1;
     for (int j = 7; j <= nmot; ++j)
       A.mterm(j, i) += modevec(1, j, i) * k1 + modevec(2, j, i) * k2 + modevec(3, j, i) * k3;
+    // the line term of the modes even in y: surge, heave, pitch and the symmetric flexible modes
+    const float l1 = line(1, i), l2 = line(2, i), l3 = line(3, i);
+    if (l1 != 0.0f || l2 != 0.0f || l3 != 0.0f) {
+      A.mterm(1, i) += l1;
+      A.mterm(3, i) += l3;
+      A.mterm(5, i) += z * l1 - x * l3;
+      for (int j = 7; j <= nmot; ++j)
+        if (A.mode_is_sym(j)) A.mterm(j, i) += modevec(1, j, i) * l1 + modevec(2, j, i) * l2 + modevec(3, j, i) * l3;
+    }
     if (a.FMTERMS >= 1.0f) {
       const float r5 = A.fvx(i) * nvec(3, i);
       const float r6 = nvec(1, i) * A.fvy(i) - nvec(2, i) * A.fvx(i);

@@ -12,7 +12,7 @@ FsStepArrays fs_step_arrays(SolverArraysModule& m) {
   return {.ntot = m.ntot, .ntota = m.ntota, .nfstot = m.nfstot, .isym = m.isym, .nmot = m.nmot,
           .nmot_sym = m.nmot_sym, .nmot_asym = m.nmot_asym, .mode_sym_index = m.mode_sym_index,
           .mode_asym_index = m.mode_asym_index, .fvx = m.fvx, .fvy = m.fvy, .bvx = m.bvx, .bvy = m.bvy,
-          .bbern = m.bbern, .fs_damp = m.fs_damp, .transom_wt = m.transom_wt, .transom_z = m.transom_z,
+          .bbern = m.bbern, .fs_damp = m.fs_damp, .bitem5 = m.bitem5, .bitem6 = m.bitem6, .transom_wt = m.transom_wt, .transom_z = m.transom_z,
           .sdis = m.sdis, .potnm1 = m.potnm1, .potnm2 = m.potnm2, .v1loc = m.v1loc, .v2loc = m.v2loc,
           .surf_vel = m.surf_vel, .surf_vel_a = m.surf_vel_a, .phin_val = m.phin_val, .phin_val_a = m.phin_val_a,
           .zeta_val = m.zeta_val, .zeta_val_a = m.zeta_val_a, .zeta_coef = m.zeta_coef, .zeta_coef_a = m.zeta_coef_a,

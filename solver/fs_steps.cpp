@@ -540,6 +540,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
   const GradientWalk walk = gradient_walk(a, a.arrays->zeta_coef, a.arrays->zeta_coef_a);
   const FlowLines f = flow_lines(a);
   const Line<const float> fs_damp = read_line(a.arrays->fs_damp);
+  const Line<const float> dvxdx = read_line(a.arrays->bitem5), dvydy = read_line(a.arrays->bitem6);
   const Level5Velocity vel = level5_velocity(a.arrays->surf_vel), vel_a = level5_velocity(a.arrays->surf_vel_a);
   // (one row for each problem and model, both known when compiled)
   auto row = [&]<bool anti, bool half>(const KinProblem& pb, int q, int n, bool transom, bool border,
@@ -594,10 +595,13 @@ void kinfsc_rhs(const FsStepArgs& a) {
     const float Wx = f.fvx(q) - f.bvx(q), Wy = f.fvy(q) - f.bvy(q);
     const float nu = fs_damp(q);
     const float damp = -nu * (zv(4, q) - 0.25f * nu * pv(4, q));
+    // the vertical stretching of the steady flow, d2(Phi)/dz2 zeta = (div W) zeta, from the
+    // horizontal divergence of the base flow per unit speed (dvx/dx + dvy/dy of the set-up)
+    const float stretch = a.SPEEDX != 0.0f ? -a.SPEEDX * (dvxdx(q) + dvydy(q)) * zv(4, q) : 0.0f;
     const float base = a.ISCHEME == 1 ? zv(4, q) : zv(3, q);
     float rhs;
     if (a.ILIN_SURF != 6) {
-      rhs = base + wdt * (Wx * gx + Wy * gy + wn(4, q) + damp + aI + K + N);
+      rhs = base + wdt * (Wx * gx + Wy * gy + stretch + wn(4, q) + damp + aI + K + N);
     } else {
       float T;
       if (!half) {
@@ -608,7 +612,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
         const float tm = kin_tau(a, q, q + nt, z4 - za4, {carry.gx - carry.gax, carry.gy - carry.gay});
         T = anti ? (tp - tm) / 2 : (tp + tm) / 2;
       }
-      rhs = base + wdt * (wn(4, q) + damp + aI) + wdt * T;
+      rhs = base + wdt * (stretch + wn(4, q) + damp + aI) + wdt * T;
     }
     float M = 0;
     for (int m = 1; m <= (moving ? pb.nm : 0); ++m) {

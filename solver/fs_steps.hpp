@@ -68,10 +68,10 @@ struct FsStepArrays {
   const int &ntot, &ntota, &nfstot, &isym, &nmot, &nmot_sym, &nmot_asym;
   const FArray<int, 1>&mode_sym_index, &mode_asym_index;
   // read: the steady frame and body velocities, the steady Bernoulli term, the beach damping,
-  // the transom geometry (ntot), the motion histories (1:5, nmot), the local-flow potentials
+  // the base flow's derivatives d(vx)/dx and d(vy)/dy on the free surface, the transom geometry (ntot), the motion histories (1:5, nmot), the local-flow potentials
   // (nmot, ntot) and velocities (3, nmot, ntot), the velocity histories (1:5, 3, ntot) and the
   // normal-velocity histories (3:5, ntot) of both problems
-  const FArray<float, 1>&fvx, &fvy, &bvx, &bvy, &bbern, &fs_damp, &transom_wt, &transom_z;
+  const FArray<float, 1>&fvx, &fvy, &bvx, &bvy, &bbern, &fs_damp, &bitem5, &bitem6, &transom_wt, &transom_z;
   const FArray<float, 2>&sdis, &potnm1, &potnm2;
   const FArray<float, 3>&v1loc, &v2loc, &surf_vel, &surf_vel_a;
   const FArray<float, 2>&phin_val, &phin_val_a;

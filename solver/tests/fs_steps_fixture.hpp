@@ -40,6 +40,8 @@ inline void size_fs_step_arrays(int nfstot) {
   arrays.v2loc.resize(3, 6, nt);
   arrays.fs_damp.resize(nt);
   arrays.bbern.resize(nt);
+  arrays.bitem5.resize(nt);
+  arrays.bitem6.resize(nt);
   arrays.sdis.resize({1, 5}, 6);
   auto& pos = panel_model::kinematics.xct_pos;
   pos.resize(3, 2 * nt);

@@ -290,21 +290,31 @@ auto linear_flow() {
 }
 
 // Wave model 1 takes the stored slope and velocity as they are; model 0 (the input components)
-// turns the component velocity by the yaw angle, and the slopes too when ILIN is 3.
+// turns the component velocity by the yaw angle, and the slopes too when ILIN is 3. At speed the
+// elevation is stretched by the divergence of the relative flow, -SPEEDX (dvx/dx + dvy/dy) zeta4,
+// the set-up's derivatives of the base flow per unit speed.
 TEST_F(FsStepsLinearTest, KinematicRightHandSideFollowsEveryOption) {
+  for (const double speed : {0.0, 0.25})
   for (const int model : {1, 0})
   for (const Options& o : kOptionTable) {
-    SCOPED_TRACE(name(o) + " model " + std::to_string(model));
+    SCOPED_TRACE(name(o) + " model " + std::to_string(model) + " SPEEDX " + std::to_string(speed));
     prepare(one_sheet(), o.ischeme, linear_flow());
     fill_fields();
+    for (int q = 1; q <= grid.ntot; ++q) {
+      arrays.bitem5(q) = static_cast<float>(0.3 + 0.01 * q);
+      arrays.bitem6(q) = static_cast<float>(-0.1 + 0.02 * q);
+    }
     sources.model = model;
-    ASSERT_FALSE(pass([&] { KINFSC(args_of(o)); }).stopped);
+    FsStepArgs a = args_of(o);
+    a.SPEEDX = static_cast<float>(speed);
+    ASSERT_FALSE(pass([&] { KINFSC(a); }).stopped);
     const auto S = model == 0 && o.ilin == 3 ? turned(0.03, -0.02, kYaw5) : std::array<double, 2>{0.03, -0.02};
     const auto U = model == 0 ? turned(0.4, 0.25, kYaw5) : std::array<double, 2>{0.4, 0.25};
     const bool slopes = o.ifscond == 1 || o.ilin_surf > 1;
     for (const int q : interior()) {
       const double x = grid.xct(1, q), y = grid.xct(2, q);
       double rate = kWx * kSx + kWy * kSy + arrays.phin_val(4, q);
+      rate -= speed * (0.3 + 0.01 * q - 0.1 + 0.02 * q) * arrays.zeta_val(4, q);
       if (slopes && o.ifscond == 1 && (o.imotion == 1 || o.mode < 0)) rate -= kBx * S[0] + kBy * S[1];
       if (o.ilin > 0 && o.convect == 1) rate += kSx * (kV[0] - y * kV[5]) + kSy * (kV[1] + x * kV[5]);
       if (o.ilin_surf == 2 || o.ilin_surf == 3)

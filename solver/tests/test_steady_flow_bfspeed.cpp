@@ -200,6 +200,83 @@ TEST_F(Bfspeed, UnwritableDebugLogStopsTheRun) {
   EXPECT_EQ(out.text, " ERROR: Not able to write into debug.log.\n");
 }
 
+// A sharp stem on the centreplane: a hull sheet of two vertical faces meeting at x = 0, y = 0
+// with the entrance half-angle alpha, m panels a side (full model) or the port face alone (half
+// model). Coefficient (l, j) of the full sheet sits at the distance s = (l - m - 1.5) h from the
+// stem along the face, so that the sides of panels m + 1 and m + 2 lie on y = 0; the half sheet's
+// coefficient l is the full sheet's l + m. Every panel's corners, area and the normal of its face
+// are set here.
+class BfspeedStem : public SteadyFlowTest {
+ protected:
+  static constexpr int kM = 4, kNv = 6;
+  static constexpr double kH = 0.1, kHz = 0.08, kAlpha = 0.35;
+  static D3 at(double s, double z) {
+    return {-std::abs(s) * std::cos(kAlpha), s * std::sin(kAlpha), z};
+  }
+  void stem(bool half) {
+    const int nu = half ? kM + 2 : 2 * kM + 2, shift = half ? kM : 0;
+    Sheet sh;
+    sh.nu = nu;
+    sh.nv = kNv;
+    sh.type = 2;
+    sh.pos = [=](int l, int j) { return at((l + shift - kM - 1.5) * kH, -0.6 + (j - 1) * kHz); };
+    build({sh}, 6, half ? 1 : 0);
+    auto& g = pm::grid;
+    for (int j = 1; j <= kNv; ++j)
+      for (int l = 1; l <= nu; ++l) {
+        const int i = (j - 1) * nu + l;
+        const double s0 = (l + shift - kM - 2) * kH, s1 = s0 + kH;
+        const double z0 = -0.6 + (j - 1.5) * kHz, z1 = z0 + kHz;
+        const D3 c[4] = {at(s0, z0), at(s1, z0), at(s1, z1), at(s0, z1)};
+        for (int k = 0; k < 4; ++k)
+          for (int r = 0; r < 3; ++r) g.panel_corners(4 * r + k + 1, i) = static_cast<float>(c[k][r]);
+        g.panel_moments(1, i) = static_cast<float>(kH * kHz);
+        const double side = s0 + kH / 2 > 0 ? 1.0 : -1.0;
+        const D3 n = unit(cross(D3{-side * std::cos(kAlpha), std::sin(kAlpha), 0}, D3{0, 0, 1}));
+        for (int r = 0; r < 3; ++r) g.nvec(r + 1, i) = static_cast<float>(n[r]);
+      }
+    arrays.mode_is_sym.resize(6);
+    for (int k = 1; k <= 6; ++k) arrays.mode_is_sym(k) = k % 2 == 1;
+    frame_velocity(1.0f, 0.0f, 0.0f);
+    const auto out = listing_capture::run([&](int lis) {
+      BFSPEED(nmot_, 1, ntot_, 1.0f, 1, half ? 1 : 0, lis, 0.0f, {1, 1, 1}, g.nslot, g.maxsh, 14);
+    });
+    ASSERT_FALSE(out.stopped) << out.text;
+  }
+};
+
+// The stream meets the stem: the panels beside it take the line term n (W . nu) l / A in the
+// modes even in y (surge, pitch), while the odd ones (sway, roll, yaw) keep the m-terms of the
+// stream alone, n x W, since their line terms cancel across the centreplane. The full model
+// and the half model give the same m-terms on the port face.
+TEST_F(BfspeedStem, OddModesTakeNoLineTermOnAFullOrAHalfModel) {
+  stem(false);
+  const FArray<float, 2> full = arrays.mterm;
+  stem(true);
+  const FArray<float, 2>& half = arrays.mterm;
+  const int nu_full = 2 * kM + 2, nu_half = kM + 2;
+  int beside = 0;
+  for (int j = 2; j <= kNv - 1; ++j)
+    for (int l = 2; l <= nu_half - 1; ++l) {
+      const int ih = (j - 1) * nu_half + l, ifull = (j - 1) * nu_full + l + kM;
+      const D3 n{pm::grid.nvec(1, ih), pm::grid.nvec(2, ih), pm::grid.nvec(3, ih)};
+      const D3 x{pm::grid.xct(1, ih), pm::grid.xct(2, ih), pm::grid.xct(3, ih)};
+      // the uniform stream W = (1, 0, 0); beside the stem the flux through the side on y = 0
+      double flux = 0;
+      if (l == 2) {
+        ++beside;
+        flux = std::cos(kAlpha) * kHz / (kH * kHz);
+      }
+      const double want[6] = {n[0] * flux, n[1] * 0.0, n[2] * flux, 0.0, n[2] + x[2] * n[0] * flux - x[0] * n[2] * flux,
+                              -n[1]};
+      for (int k = 1; k <= 6; ++k) {
+        EXPECT_NEAR(half(k, ih), want[k - 1], 1e-4 * (1 + std::abs(want[k - 1]))) << "half, mode " << k << ", l " << l;
+        EXPECT_NEAR(full(k, ifull), half(k, ih), 1e-5 * (1 + std::abs(want[k - 1]))) << "full, mode " << k << ", l " << l;
+      }
+    }
+  EXPECT_EQ(beside, kNv - 2);
+}
+
 class BfspeedPerMode : public Bfspeed {
  protected:
   void records(int count, int short_record = 0) {
