@@ -1,7 +1,7 @@
 // kelvo_solve restarted from its restart file (ISTART = 1) on the coarse Wigley hull in an oblique
-// wave, against the uninterrupted run of the same input: the off-body series holds every output
-// step once, in time order, after a restart that follows a complete run and after one that
-// follows a run killed between two saves; the off-body pressures, the wave-added drift forces
+// wave, against the uninterrupted run of the same input: the off-body and panel-pressure series
+// hold every output step once, in time order, after a restart that follows a complete run and
+// after one that follows a run killed between two saves; the off-body pressures, the wave-added drift forces
 // and the motions of a run with the nonlinear free-surface conditions continue as the
 // uninterrupted run has them.
 #include <cmath>
@@ -63,12 +63,14 @@ std::vector<std::vector<double>> rows_of(const std::string& file) {
 
 class RestartContinuity : public InScratchDir {
  protected:
-  // The coarse hull (10 x 5 elements a side) meshed and set up here, with the off-body points
-  // and the control surface of the wave-added drift force when `off_body`.
-  void prepare(bool off_body) {
+  // The coarse hull (10 x 5 elements a side; with `shipped_mesh` the example's 40 x 12, whose
+  // panel-pressure records take five lines a step) meshed and set up here, with the off-body
+  // points and the control surface of the wave-added drift force when `off_body`.
+  void prepare(bool off_body, bool shipped_mesh = false) {
     const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
     fs::copy_file(ex / "wigley.pln", "wigley.pln");
-    spit("defaults.inp", replaced(replaced(slurp(ex / "defaults.inp"), "NBX = 40", "NBX = 10"), "NBZ = 12", "NBZ = 5"));
+    const std::string defaults = slurp(ex / "defaults.inp");
+    spit("defaults.inp", shipped_mesh ? defaults : replaced(replaced(defaults, "NBX = 40", "NBX = 10"), "NBZ = 12", "NBZ = 5"));
     off_ = "INFWADD = 1, " + off_points();
     std::string setup = slurp(ex / "setup.inp");
     if (off_body) setup = replaced(setup, "SPEEDX = 0.0", "SPEEDX = 0.0, " + off_ + ",\n CSDIMFACTOR = 1.5, 1.8, 1.5, 1.2");
@@ -120,9 +122,9 @@ void expect_every_step_once(const std::vector<double>& t, int steps) {
 
 // A restart after a complete run to step 100, and a restart from the save of step 100 of a run
 // that went on to step 150 (as one killed there): the off-body file holds the records of steps
-// 0 to the end once each, as the motion file does.
-TEST_F(RestartContinuity, DISABLED_OffBodyFileHoldsEveryStepOnceAfterARestart) {
-  prepare(true);
+// 0 to the end once each, and the motion and panel-pressure files equal the uninterrupted run's.
+TEST_F(RestartContinuity, DISABLED_OffBodyAndPanelPressureFilesHoldEveryStepOnceAfterARestart) {
+  prepare(true, true);
   if (HasFatalFailure()) return;
   {
     SCOPED_TRACE("restart after a complete run");
@@ -135,10 +137,14 @@ TEST_F(RestartContinuity, DISABLED_OffBodyFileHoldsEveryStepOnceAfterARestart) {
   {
     SCOPED_TRACE("restart after a run that went on beyond the save");
     ASSERT_EQ(solve("long", off_items(), "15.0"), 0);
+    const auto mot_whole = lines_of("wigley_mot"), pr_whole = lines_of("wigley_pr");
     fs::copy_file("step100.restar", kRestart, fs::copy_options::overwrite_existing);
     ASSERT_EQ(solve("after_kill", off_items(), "15.0", true), 0);
     expect_every_step_once(off_record_times(2), 150);
-    EXPECT_EQ(rows_of("wigley_mot").size(), 151u);
+    expect_lines_as("wigley_mot", mot_whole);
+    // the panel pressures: five lines a step
+    ASSERT_EQ(pr_whole.size(), 1u + 150u * 5u);
+    expect_lines_as("wigley_pr", pr_whole);
   }
 }
 
