@@ -1,9 +1,9 @@
-// kelvo_solve restarted from its restart file (ISTART = 1) on the coarse Wigley hull in an oblique
-// wave, against the uninterrupted run of the same input: the off-body and panel-pressure series
-// hold every output step once, in time order, after a restart that follows a complete run and
-// after one that follows a run killed between two saves; the off-body pressures, the wave-added drift forces
-// and the motions of a run with the nonlinear free-surface conditions continue as the
-// uninterrupted run has them.
+// kelvo_solve restarted from its restart file (ISTART = 1) on the Wigley hull in an oblique wave,
+// against the uninterrupted run of the same input: the off-body, panel-pressure and
+// relative-motion series hold every output step once, in time order, after a restart that
+// follows a complete run and after one that follows a run killed between two saves; the
+// off-body pressures, the wave-added drift forces and the motions of a run with the nonlinear
+// free-surface conditions continue as the uninterrupted run has them.
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -91,7 +91,11 @@ class RestartContinuity : public InScratchDir {
     EXPECT_EQ(st, 0) << ended << slurp(name + ".LIS");
     return st;
   }
-  std::string off_items() const { return off_ + ", MSTEADY = 0, IFORM = 0, IWAVE_MODEL = 3, AMPLTD(1) = 0.5"; }
+  // with two relative-motion points (two lines a step)
+  std::string off_items() const {
+    return off_ + ", MSTEADY = 0, IFORM = 0, IWAVE_MODEL = 3, AMPLTD(1) = 0.5,\n FILEREL = 'rel', NREL = 2, " +
+           "XREL(1) = 40.0, YREL(1) = 6.0, XREL(2) = -40.0, YREL(2) = 6.0";
+  }
 
   std::string off_, solve_;
 };
@@ -121,9 +125,10 @@ void expect_every_step_once(const std::vector<double>& t, int steps) {
 }
 
 // A restart after a complete run to step 100, and a restart from the save of step 100 of a run
-// that went on to step 150 (as one killed there): the off-body file holds the records of steps
-// 0 to the end once each, and the motion and panel-pressure files equal the uninterrupted run's.
-TEST_F(RestartContinuity, DISABLED_OffBodyAndPanelPressureFilesHoldEveryStepOnceAfterARestart) {
+// that went on to step 160 (as one killed there): the off-body file holds the records of steps
+// 0 to the end once each, and the motion, panel-pressure and relative-motion files equal the
+// uninterrupted run's.
+TEST_F(RestartContinuity, DISABLED_SeriesOfSeveralLinesAStepHoldEveryStepOnceAfterARestart) {
   prepare(true, true);
   if (HasFatalFailure()) return;
   {
@@ -136,15 +141,18 @@ TEST_F(RestartContinuity, DISABLED_OffBodyAndPanelPressureFilesHoldEveryStepOnce
   }
   {
     SCOPED_TRACE("restart after a run that went on beyond the save");
-    ASSERT_EQ(solve("long", off_items(), "15.0"), 0);
-    const auto mot_whole = lines_of("wigley_mot"), pr_whole = lines_of("wigley_pr");
+    ASSERT_EQ(solve("long", off_items(), "16.0"), 0);
+    const auto mot_whole = lines_of("wigley_mot"), pr_whole = lines_of("wigley_pr"), rel_whole = lines_of("rel");
     fs::copy_file("step100.restar", kRestart, fs::copy_options::overwrite_existing);
-    ASSERT_EQ(solve("after_kill", off_items(), "15.0", true), 0);
-    expect_every_step_once(off_record_times(2), 150);
+    ASSERT_EQ(solve("after_kill", off_items(), "16.0", true), 0);
+    expect_every_step_once(off_record_times(2), 160);
     expect_lines_as("wigley_mot", mot_whole);
     // the panel pressures: five lines a step
-    ASSERT_EQ(pr_whole.size(), 1u + 150u * 5u);
+    ASSERT_EQ(pr_whole.size(), 1u + 160u * 5u);
     expect_lines_as("wigley_pr", pr_whole);
+    // the relative motions: a line a point and step, from step 0
+    ASSERT_EQ(rel_whole.size(), 3u + 161u * 2u);
+    expect_lines_as("rel", rel_whole);
   }
 }
 
