@@ -70,10 +70,12 @@ class RestartContinuity : public InScratchDir {
     const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
     fs::copy_file(ex / "wigley.pln", "wigley.pln");
     const std::string defaults = slurp(ex / "defaults.inp");
-    spit("defaults.inp", shipped_mesh ? defaults : replaced(replaced(defaults, "NBX = 40", "NBX = 10"), "NBZ = 12", "NBZ = 5"));
+    spit("defaults.inp",
+         shipped_mesh ? defaults : replaced(replaced(defaults, "NBX = 40", "NBX = 10"), "NBZ = 12", "NBZ = 5"));
     off_ = "INFWADD = 1, " + off_points();
     std::string setup = slurp(ex / "setup.inp");
-    if (off_body) setup = replaced(setup, "SPEEDX = 0.0", "SPEEDX = 0.0, " + off_ + ",\n CSDIMFACTOR = 1.5, 1.8, 1.5, 1.2");
+    if (off_body)
+      setup = replaced(setup, "SPEEDX = 0.0", "SPEEDX = 0.0, " + off_ + ",\n CSDIMFACTOR = 1.5, 1.8, 1.5, 1.2");
     spit("setup.inp", setup);
     const ChainStatus s = mesh_and_set_up(".", KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
     ASSERT_EQ(s.mesh, 0) << s.mesh_ended;
