@@ -130,7 +130,7 @@ void expect_every_step_once(const std::vector<double>& t, int steps) {
 // that went on to step 160 (as one killed there): the off-body file holds the records of steps
 // 0 to the end once each, and the motion, panel-pressure and relative-motion files equal the
 // uninterrupted run's.
-TEST_F(RestartContinuity, DISABLED_SeriesOfSeveralLinesAStepHoldEveryStepOnceAfterARestart) {
+TEST_F(RestartContinuity, SeriesOfSeveralLinesAStepHoldEveryStepOnceAfterARestart) {
   prepare(true, true);
   if (HasFatalFailure()) return;
   {
