@@ -190,7 +190,35 @@ Record memflow_record(const RestartState& s) {
   return r;
 }
 
-// Records 2 to 32 in file order, as they apply to the state: the one list that WRITE_SAVE
+// Records 33 and 34: level histories one after the other, each column by column; written when
+// the run has them, taken when the file holds them.
+Record level_histories_record(int number, std::string name, const std::vector<LevelHistory>& h) {
+  std::size_t values = 0;
+  for (const LevelHistory& a : h) values += (a.newest_kept ? a.levels : a.levels - 1) * a.blocks;
+  // (level_history gives an empty array no levels and no columns)
+  Record r = record(number, std::move(name), values * 4, !h.empty(), true);
+  r.pack = [h](std::vector<unsigned char>& buf) {
+    for (const LevelHistory& a : h) {
+      const std::size_t kept = a.newest_kept ? a.levels : a.levels - 1;
+      for (std::size_t b = 0; b < a.blocks; ++b)
+        for (std::size_t l = 0; l < kept; ++l) put(buf, a.data[b * a.levels + l]);
+    }
+  };
+  r.unpack = [h](const std::vector<unsigned char>& buf, const std::string&) {
+    std::size_t at = 0;
+    for (const LevelHistory& a : h) {
+      const std::size_t kept = a.newest_kept ? a.levels : a.levels - 1;
+      for (std::size_t b = 0; b < a.blocks; ++b) {
+        float* p = a.data + b * a.levels;
+        for (std::size_t l = 0; l < kept; ++l) p[l] = get<float>(buf, at);
+        if (kept >= 1 && kept < a.levels) p[a.levels - 1] = p[kept - 1];
+      }
+    }
+  };
+  return r;
+}
+
+// Records 2 to 34 in file order, as they apply to the state: the one list that WRITE_SAVE
 // writes and READ_RESTART reads (record 1, the step and its time, is read before the state is
 // set up: read_restart_step).
 std::vector<Record> restart_records(const RestartState& s) {
@@ -213,6 +241,8 @@ std::vector<Record> restart_records(const RestartState& s) {
   if (s.IRUD >= 1) add_autopilot(recs, s);
   recs.push_back(checksum_record(s));
   recs.push_back(memflow_record(s));
+  recs.push_back(level_histories_record(33, "off-body histories", s.offbody));
+  recs.push_back(level_histories_record(34, "free-surface velocity", s.surface_velocity));
   return recs;
 }
 

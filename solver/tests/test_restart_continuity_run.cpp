@@ -161,7 +161,7 @@ TEST_F(RestartContinuity, SeriesOfSeveralLinesAStepHoldEveryStepOnceAfterARestar
 // The off-body pressures and the wave-added drift force of the steps after a restart equal the
 // uninterrupted run's (they take the time derivative of the potential at the points from the
 // levels of the steps before).
-TEST_F(RestartContinuity, DISABLED_OffBodyPressuresAndWaveAddedDriftContinueAfterARestart) {
+TEST_F(RestartContinuity, OffBodyPressuresAndWaveAddedDriftContinueAfterARestart) {
   prepare(true);
   if (HasFatalFailure()) return;
   ASSERT_EQ(solve("whole", off_items(), "12.0"), 0);
@@ -196,7 +196,7 @@ TEST_F(RestartContinuity, DISABLED_OffBodyPressuresAndWaveAddedDriftContinueAfte
 // Body-exact runs with the nonlinear free-surface conditions 1 to 3 (which take the disturbance
 // velocity of the free surface of the pass before): a restart from step 100 gives the
 // uninterrupted run's motions and forces, record for record.
-TEST_F(RestartContinuity, DISABLED_NonlinearFreeSurfaceRunContinuesAfterARestart) {
+TEST_F(RestartContinuity, NonlinearFreeSurfaceRunContinuesAfterARestart) {
   prepare(false);
   if (HasFatalFailure()) return;
   for (const char* option : {"1", "2", "3"}) {
