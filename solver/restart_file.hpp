@@ -10,7 +10,7 @@
 // 32 the constant-memory flow sums of a run that is building that solution (see MemflowSums);
 // 33 the off-body histories of a run with off-body points; 34 the disturbance velocity of the
 // free surface of a run whose free-surface conditions take it from the pass before (see
-// LevelHistory). Every history is stored without its newest level, but for those that the end
+// LevelHistory); each of these two begins with its number negated, a 4-byte integer. Every history is stored without its newest level, but for those that the end
 // of a step does not copy onto their newest level (kept whole). Records 2 to 34 are one list in
 // restart_file.cpp (number, contents, the member of RestartState) that the writer and the
 // reader both walk; RestartState names the module member each entry binds.
