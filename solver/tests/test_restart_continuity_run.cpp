@@ -5,6 +5,8 @@
 // off-body pressures, the wave-added drift forces and the motions of a run with the nonlinear
 // free-surface conditions continue as the uninterrupted run has them.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -191,6 +193,36 @@ TEST_F(RestartContinuity, OffBodyPressuresAndWaveAddedDriftContinueAfterARestart
       }
     EXPECT_TRUE(found) << "t = " << t << " s";
   }
+}
+
+// A restart file of an earlier build, which ends with record 32 or before (here: this run's file
+// less its off-body record), still restarts the run: the off-body file holds every step once
+// and the motions (which the off-body histories do not enter) are the uninterrupted run's.
+TEST_F(RestartContinuity, RestartFileWithoutTheOffBodyRecordStillRestarts) {
+  prepare(true);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(solve("whole", off_items(), "12.0"), 0);
+  const auto mot_whole = lines_of("wigley_mot");
+  ASSERT_EQ(solve("first", off_items(), "10.0"), 0);
+  // the records of the sequential file, by their length markers; the last one is the
+  // off-body record, known by its first value (its number negated)
+  std::string bytes = slurp(kRestart);
+  std::size_t at = 0, last = 0;
+  while (at + 4 <= bytes.size()) {
+    std::int32_t n = 0;
+    std::memcpy(&n, bytes.data() + at, 4);
+    last = at;
+    at += 8 + static_cast<std::size_t>(n);
+  }
+  ASSERT_EQ(at, bytes.size());
+  std::int32_t tag = 0;
+  std::memcpy(&tag, bytes.data() + last + 4, 4);
+  ASSERT_EQ(tag, -33);
+  spit(kRestart, bytes.substr(0, last));
+  ASSERT_EQ(solve("again", off_items(), "12.0", true), 0);
+  EXPECT_NE(slurp("again.LIS").find("Restart after time step no."), std::string::npos);
+  expect_every_step_once(off_record_times(2), 120);
+  expect_lines_as("wigley_mot", mot_whole);
 }
 
 // Body-exact runs with the nonlinear free-surface conditions 1 to 3 (which take the disturbance
