@@ -160,6 +160,45 @@ TEST_F(RestartContinuity, SeriesOfSeveralLinesAStepHoldEveryStepOnceAfterARestar
   }
 }
 
+// The point families, the panel pressures and the off-body file after a restart from the save
+// of step 100 of a run that went on to step 160 (as one killed there), with output every step or every second step,
+// in both forms (selected pressures of nine points take two records a step in the second form),
+// with a rudder whose log takes a line every step: every file equals the uninterrupted run's.
+TEST_F(RestartContinuity, PointFamiliesHoldEveryOutputStepOnceAfterARestart) {
+  prepare(true);
+  if (HasFatalFailure()) return;
+  struct Case {
+    int nstep_output, iform;
+  };
+  const std::vector<std::string> files = {"wigley_mot", "wigley_pr", "rel", "press", "wel", "accel", kOffFile, "rud"};
+  for (const Case c : {Case{1, 0}, Case{2, 0}, Case{2, 1}}) {
+    SCOPED_TRACE("NSTEP_OUTPUT = " + std::to_string(c.nstep_output) + ", IFORM = " + std::to_string(c.iform));
+    std::string items = replaced(off_items(), "IFORM = 0", "IFORM = " + std::to_string(c.iform));
+    std::ostringstream x;
+    for (int i = 0; i < 9; ++i) x << (i ? ", " : "") << -40 + 10 * i << ".0";
+    items += ",\n NSTEP_OUTPUT = " + std::to_string(c.nstep_output) + ", FILEPRESS = 'press', NPRESS = 9, XPRESS = " +
+             x.str() + ",\n YPRESS = 9*3.0, ZPRESS = 9*-1.0, FILEWEL = 'wel', NWEL = 2, XWEL = 0.0, 10.0, YWEL = 2*20.0" +
+             ",\n FILEACCEL = 'accel', NACCEL = 2, XACCEL = 40.0, -40.0, YACCEL = 2*0.0, ZACCEL = 2*0.0" +
+             ",\n IRUD = 1, FILERUD = 'rud', RUD_CL(1) = 0.5, RUD_AR(1) = 4.0, RUD_XR(1) = -40.0, RUD_ZR(1) = -2.0," +
+             " RUD_K1(1) = 1.0, RUD_DRMAX(1) = 30.0, RUD_RATEMAX(1) = 5.0";
+    for (const std::string& f : files) fs::remove(f);
+    ASSERT_EQ(solve("long", items, "16.0"), 0);
+    std::vector<std::vector<std::string>> whole;
+    for (const std::string& f : files) {
+      whole.push_back(lines_of(f));
+      EXPECT_GT(whole.back().size(), 3u) << f;
+    }
+    // the families write a line a point and output step in the first form, a record a step in the second
+    const std::size_t steps = 160 / static_cast<std::size_t>(c.nstep_output) + 1;
+    EXPECT_EQ(whole[3].size(), c.iform == 0 ? 3 + 9 * steps : 1 + 2 * steps);
+    EXPECT_EQ(whole[5].size(), c.iform == 0 ? 3 + steps : 1 + steps);
+    EXPECT_EQ(whole[7].size(), 3u + 160u);  // the rudder log: a line every step after step 0
+    // the restart file holds step 100, the last save; the files go on to step 160
+    ASSERT_EQ(solve("after_kill", items, "16.0", true), 0);
+    for (std::size_t k = 0; k < files.size(); ++k) expect_lines_as(files[k], whole[k]);
+  }
+}
+
 // The off-body pressures and the wave-added drift force of the steps after a restart equal the
 // uninterrupted run's (they take the time derivative of the potential at the points from the
 // levels of the steps before).
