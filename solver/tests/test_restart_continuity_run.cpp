@@ -182,6 +182,9 @@ TEST_F(RestartContinuity, PointFamiliesHoldEveryOutputStepOnceAfterARestart) {
              ",\n IRUD = 1, FILERUD = 'rud', RUD_CL(1) = 0.5, RUD_AR(1) = 4.0, RUD_XR(1) = -40.0, RUD_ZR(1) = -2.0," +
              " RUD_K1(1) = 1.0, RUD_DRMAX(1) = 30.0, RUD_RATEMAX(1) = 5.0";
     for (const std::string& f : files) fs::remove(f);
+    // the save of step 100, then the run on to step 160 (its end saves step 160)
+    ASSERT_EQ(solve("first", items, "10.0"), 0);
+    fs::copy_file(kRestart, "step100.restar", fs::copy_options::overwrite_existing);
     ASSERT_EQ(solve("long", items, "16.0"), 0);
     std::vector<std::vector<std::string>> whole;
     for (const std::string& f : files) {
@@ -193,7 +196,8 @@ TEST_F(RestartContinuity, PointFamiliesHoldEveryOutputStepOnceAfterARestart) {
     EXPECT_EQ(whole[3].size(), c.iform == 0 ? 3 + 9 * steps : 1 + 2 * steps);
     EXPECT_EQ(whole[5].size(), c.iform == 0 ? 3 + steps : 1 + steps);
     EXPECT_EQ(whole[7].size(), 3u + 160u);  // the rudder log: a line every step after step 0
-    // the restart file holds step 100, the last save; the files go on to step 160
+    // back to the save of step 100, the files going on to step 160
+    fs::copy_file("step100.restar", kRestart, fs::copy_options::overwrite_existing);
     ASSERT_EQ(solve("after_kill", items, "16.0", true), 0);
     for (std::size_t k = 0; k < files.size(); ++k) expect_lines_as(files[k], whole[k]);
   }
