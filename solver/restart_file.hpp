@@ -10,10 +10,11 @@
 // 32 the constant-memory flow sums of a run that is building that solution (see MemflowSums);
 // 33 the off-body histories of a run with off-body points; 34 the disturbance velocity of the
 // free surface of a run whose free-surface conditions take it from the pass before (see
-// LevelHistory); each of these two begins with its number negated, a 4-byte integer. Every history is stored without its newest level, but for those that the end
-// of a step does not copy onto their newest level (kept whole). Records 2 to 34 are one list in
-// restart_file.cpp (number, contents, the member of RestartState) that the writer and the
-// reader both walk; RestartState names the module member each entry binds.
+// LevelHistory); each of these two begins with its number negated, a 4-byte integer. Every
+// history is stored without its newest level, but those that the end of a step does not copy
+// onto their newest level (kept whole). Records 2 to 34 are one list in restart_file.cpp
+// (number, contents, the member of RestartState) that the writer and the reader both walk;
+// RestartState names the module member each entry binds.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,7 +73,9 @@ LevelHistory level_history(FArray<float, R>& a, bool newest_kept = false) {
 // zeta_val, zeta_coef, inc_conv and asym to their "_a" twins; motion to main_loop_state.motion;
 // the springs to force_module.spring_stiffness and spring_damping; total_pressure to
 // arrays.elem_out_a; autopilot to a copy of the auto-pilot module's state; memflow to
-// arrays.memphi .. surf_vel and the run control's nmemflow.
+// arrays.memphi .. surf_vel and the run control's nmemflow; offbody to off_phi, off_vdist,
+// phi_off and off_hist3 of offbody_arrays (and their twins on a half model) when the run has
+// off-body points; surface_velocity to surf_vel (and surf_vel_a) when ILIN_SURF is 1 to 3.
 struct RestartState {
   int ntot = 0, isym = 0, nmot = 0, n_points = 0, IRUD = 0, N_window = 0;
   ProblemHistories sym, asym;          // records 2-8 and 9-15 (asym only when isym = 1)

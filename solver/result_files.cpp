@@ -90,8 +90,9 @@ void open_point_family(const ResultFilesArgs& a, const FilesCounts& c, int unit,
   }
 }
 
-// The lines of one output step of a point family of n points: in IFORM 0 a line a point; in IFORM 1 the time and the first `first` values of the
-// `per_point1` values a point, the rest in the continuation layout `more`.
+// The lines of one output step of a point family of n points: in IFORM 0 a line a point; in
+// IFORM 1 the time and the first `first` of the `per_point1` values a point, the rest in the
+// continuation layout `more`.
 std::array<int, 2> point_lines(int n, std::size_t first, std::string_view more, std::size_t per_point1 = 1) {
   const std::size_t values = per_point1 * static_cast<std::size_t>(std::max(n, 0));
   const int form1 = written_lines(kPointLayout1, 1 + std::min(first, values)) +

@@ -177,7 +177,8 @@ TEST_F(RestartContinuity, PointFamiliesHoldEveryOutputStepOnceAfterARestart) {
     std::ostringstream x;
     for (int i = 0; i < 9; ++i) x << (i ? ", " : "") << -40 + 10 * i << ".0";
     items += ",\n NSTEP_OUTPUT = " + std::to_string(c.nstep_output) + ", FILEPRESS = 'press', NPRESS = 9, XPRESS = " +
-             x.str() + ",\n YPRESS = 9*3.0, ZPRESS = 9*-1.0, FILEWEL = 'wel', NWEL = 2, XWEL = 0.0, 10.0, YWEL = 2*20.0" +
+             x.str() + ",\n YPRESS = 9*3.0, ZPRESS = 9*-1.0," +
+             " FILEWEL = 'wel', NWEL = 2, XWEL = 0.0, 10.0, YWEL = 2*20.0" +
              ",\n FILEACCEL = 'accel', NACCEL = 2, XACCEL = 40.0, -40.0, YACCEL = 2*0.0, ZACCEL = 2*0.0" +
              ",\n IRUD = 1, FILERUD = 'rud', RUD_CL(1) = 0.5, RUD_AR(1) = 4.0, RUD_XR(1) = -40.0, RUD_ZR(1) = -2.0," +
              " RUD_K1(1) = 1.0, RUD_DRMAX(1) = 30.0, RUD_RATEMAX(1) = 5.0";
