@@ -32,6 +32,8 @@ struct Record {
   bool optional = false;  // read when the next record has its length; a file without it is read
   std::function<void(std::vector<unsigned char>&)> pack;
   std::function<void(const std::vector<unsigned char>&, const std::string& file)> unpack;
+  // an optional record of its length is taken only when this holds of its bytes (none: always)
+  std::function<bool(const std::vector<unsigned char>&)> accepts;
 };
 
 Record record(int number, std::string name, std::size_t bytes, bool written = true, bool optional = false) {
@@ -167,6 +169,10 @@ Record memflow_record(const RestartState& s) {
   const std::size_t n = static_cast<std::size_t>(s.ntot);
   const bool building = s.memflow_building;
   Record r = record(32, "constant memory flow sums", 4 + (9 + 12) * n * 4, building, true);
+  r.accepts = [](const std::vector<unsigned char>& buf) {
+    std::size_t at = 0;
+    return get<int>(buf, at) >= 0;
+  };
   r.pack = [m, n](std::vector<unsigned char>& buf) {
     put(buf, *m.nmemflow);
     for (const FArray<float, 1>* a : {m.memphi, m.memvn, m.memcoef, m.memcoefn, m.memrec5, m.memrec6})
@@ -190,7 +196,42 @@ Record memflow_record(const RestartState& s) {
   return r;
 }
 
-// Records 2 to 32 in file order, as they apply to the state: the one list that WRITE_SAVE
+// Records 33 and 34: the record's number negated (a 4-byte integer, which no record 32 begins
+// with: its step count), then the level histories one after the other, each column by column;
+// written when the run has them, taken when the file holds them.
+Record level_histories_record(int number, std::string name, const std::vector<LevelHistory>& h) {
+  std::size_t values = 0;
+  for (const LevelHistory& a : h) values += (a.newest_kept ? a.levels : a.levels - 1) * a.blocks;
+  // (level_history gives an empty array no levels and no columns)
+  Record r = record(number, std::move(name), 4 + values * 4, !h.empty(), true);
+  const int tag = -number;
+  r.accepts = [tag](const std::vector<unsigned char>& buf) {
+    std::size_t at = 0;
+    return get<int>(buf, at) == tag;
+  };
+  r.pack = [h, tag](std::vector<unsigned char>& buf) {
+    put(buf, tag);
+    for (const LevelHistory& a : h) {
+      const std::size_t kept = a.newest_kept ? a.levels : a.levels - 1;
+      for (std::size_t b = 0; b < a.blocks; ++b)
+        for (std::size_t l = 0; l < kept; ++l) put(buf, a.data[b * a.levels + l]);
+    }
+  };
+  r.unpack = [h](const std::vector<unsigned char>& buf, const std::string&) {
+    std::size_t at = 4;
+    for (const LevelHistory& a : h) {
+      const std::size_t kept = a.newest_kept ? a.levels : a.levels - 1;
+      for (std::size_t b = 0; b < a.blocks; ++b) {
+        float* p = a.data + b * a.levels;
+        for (std::size_t l = 0; l < kept; ++l) p[l] = get<float>(buf, at);
+        if (kept >= 1 && kept < a.levels) p[a.levels - 1] = p[kept - 1];
+      }
+    }
+  };
+  return r;
+}
+
+// Records 2 to 34 in file order, as they apply to the state: the one list that WRITE_SAVE
 // writes and READ_RESTART reads (record 1, the step and its time, is read before the state is
 // set up: read_restart_step).
 std::vector<Record> restart_records(const RestartState& s) {
@@ -213,6 +254,8 @@ std::vector<Record> restart_records(const RestartState& s) {
   if (s.IRUD >= 1) add_autopilot(recs, s);
   recs.push_back(checksum_record(s));
   recs.push_back(memflow_record(s));
+  recs.push_back(level_histories_record(33, "off-body histories", s.offbody));
+  recs.push_back(level_histories_record(34, "free-surface velocity", s.surface_velocity));
   return recs;
 }
 
@@ -290,11 +333,23 @@ void READ_RESTART(RestartState& s, int unit, const RestartStep& first, float TST
   }
   // The records in the order of the list: one that this run needs must come next with its
   // length; an optional one is read when the next record has its length and passed by otherwise.
+  // The record at hand is read whole once a list entry of its length wants to look at it.
   std::optional<fio::UReader> rd;
   long long len = 0;
+  std::vector<unsigned char> buf;
+  bool loaded = false;
   auto next = [&] {
     rd.emplace(unit);
     len = rd->remaining();
+    loaded = false;
+  };
+  auto load = [&](const std::string& which) {
+    if (loaded) return;
+    buf.assign(static_cast<std::size_t>(len), 0);
+    rd->bytes(buf.data(), buf.size());
+    if (rd->finish() != 0)
+      stop_with_message({"ERROR: Cannot read " + which + " of the restart file " + file + ": " + fio::last_iomsg()});
+    loaded = true;
   };
   next();
   int last = 1;  // the last record this run needs
@@ -302,26 +357,25 @@ void READ_RESTART(RestartState& s, int unit, const RestartStep& first, float TST
     const std::string which = "record " + std::to_string(r.number) + " (" + r.name + ")";
     if (r.optional) {
       if (len != static_cast<long long>(r.bytes)) continue;
+      load(which);
+      if (r.accepts && !r.accepts(buf)) continue;
     } else if (len < 0) {
       (void)rd->finish();
       stop_with_message({"ERROR: The restart file " + file + " ends before " + which + ".",
                          "       It was written for another model or run."});
     } else if (static_cast<std::size_t>(len) != r.bytes) {
-      (void)rd->finish();
+      if (!loaded) (void)rd->finish();
       stop_with_message({"ERROR: The restart file " + file + " does not fit this run: " + which + " holds " +
                              std::to_string(len) + " bytes, this run needs " + std::to_string(r.bytes) + ".",
                          "       It was written for another model or run."});
     }
-    std::vector<unsigned char> buf(r.bytes);
-    rd->bytes(buf.data(), buf.size());
-    if (rd->finish() != 0)
-      stop_with_message({"ERROR: Cannot read " + which + " of the restart file " + file + ": " + fio::last_iomsg()});
+    load(which);
     r.unpack(buf, file);
     if (!r.optional) last = r.number;
     next();
   }
   const bool more = len >= 0;
-  (void)rd->finish();
+  if (!loaded) (void)rd->finish();
   if (more)
     stop_with_message({"ERROR: The restart file " + file + " holds more records than this run needs (after record " +
                            std::to_string(last) + ").",

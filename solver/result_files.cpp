@@ -2,9 +2,13 @@
 #include "solver/result_files.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "input/faux.hpp"
 #include "input/inslv.hpp"
@@ -15,11 +19,13 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
+#include "solver/autopilot.hpp"
 #include "solver/force_records.hpp"
 #include "solver/geometry_files.hpp"
 #include "solver/loop_calls.hpp"
 #include "solver/morison_model.hpp"
 #include "solver/offbody_output.hpp"
+#include "solver/point_series.hpp"
 #include "solver/prescribed_motion_files.hpp"
 #include "solver/solve_main.hpp"
 #include "solver/solve_steps.hpp"
@@ -32,6 +38,20 @@ ResultFilesModule result_files;
 namespace {
 
 constexpr std::size_t kNameLength = 200;
+
+// The layouts of the panel-pressure and rudder records (WRITE_GRIF, WRITE_RUDDER_LOG).
+constexpr std::string_view kPanelPressureLayout = "(F11.3,1P,100E13.5:/(11X,1P,100E13.5))";
+constexpr std::string_view kRudderLayout = "(F11.3,1P,15E11.3,:/(11X,15E11.3))";
+
+// The lines one formatted write of n values takes in the layout (its reversions start new lines).
+int written_lines(std::string_view layout, std::size_t n) {
+  if (n == 0) return 0;
+  std::string text;
+  fio::Writer w(text, layout);
+  w << std::span<const float>(std::vector<float>(n, 0.0f));
+  (void)w.finish();
+  return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // A header line in free format (a leading blank, the items separated as the listing writes them).
 template <class... Items>
@@ -47,14 +67,15 @@ struct PointFamily {
 
 // A point-series family in IFORM 0 (three header lines, the step-0 record counted in the group)
 // or IFORM 1 (a one-line caption); other forms open nothing. lines: the lines of one output
-// step in each form (the point-force file writes no step-0 record).
+// step in each form (the point-force file writes no step-0 record); a continued file keeps its
+// header and the lines of the output steps up to the restart step.
 void open_point_family(const ResultFilesArgs& a, const FilesCounts& c, int unit, const std::string& name,
                        const PointFamily& f, int npoints, int& slot, bool step0_in_group = true,
-                       const int (&lines)[2] = {1, 1}) {
+                       std::array<int, 2> lines = {1, 1}) {
   const input::KelvoInp& in = *a.items;
   const int steps = output_steps_to(c.restart_step, c.nstep_output) + (step0_in_group ? 1 : 0);
   if (in.IFORM == 0 || in.IFORM == 1) {
-    const int s = steps * lines[in.IFORM];
+    const int s = steps * lines[static_cast<std::size_t>(in.IFORM)];
     slot = unit;
     if (in.IFORM == 1) {
       if (open_continued_file(a.lu, unit, name, in.ISTART, 1, s, in.FILESTATUS))
@@ -67,6 +88,16 @@ void open_point_family(const ResultFilesArgs& a, const FilesCounts& c, int unit,
       free_header(unit, "zone i=", npoints, " j=", c.nsteps);
     }
   }
+}
+
+// The lines of one output step of a point family of n points: in IFORM 0 a line a point; in
+// IFORM 1 the time and the first `first` of the `per_point1` values a point, the rest in the
+// continuation layout `more`.
+std::array<int, 2> point_lines(int n, std::size_t first, std::string_view more, std::size_t per_point1 = 1) {
+  const std::size_t values = per_point1 * static_cast<std::size_t>(std::max(n, 0));
+  const int form1 = written_lines(kPointLayout1, 1 + std::min(first, values)) +
+                    (values > first ? written_lines(more, values - first) : 0);
+  return {std::max(n, 0), form1};
 }
 
 void open_replaced(int unit, const std::string& name, bool stream = false) {
@@ -149,7 +180,7 @@ void open_point_series(const ResultFilesArgs& a, const FilesCounts& c, ResultUni
   if (given(in.FILEREL)) {
     open_point_family(a, c, RELMOT_UNIT, trimmed(in.FILEREL),
                       {"relative motions", "t,x,y,zrel,zeta,zeta0,zdisp,zvel,zacc", "relative motions"}, in.NREL,
-                      u.relmot);
+                      u.relmot, true, point_lines(in.NREL, 7, kPointLayout2));
     if (in.ILIN != 0)
       open_point_family(a, c, GREENWATER_UNIT, greenwater_file_name(in.FILEREL),
                         {"water heights on deck", "t,x,y,h2", "water heights on deck"}, in.NREL, u.greenwater);
@@ -160,7 +191,8 @@ void open_point_series(const ResultFilesArgs& a, const FilesCounts& c, ResultUni
   // selected pressures, and the detailed ones of the window TDPRS1..TDPRS2
   if (given(in.FILEPRESS)) {
     open_point_family(a, c, PRESS_UNIT, trimmed(in.FILEPRESS),
-                      {"selected pressures", "t,x,y,z,pressure", "selected pressures"}, in.NPRESS, u.press);
+                      {"selected pressures", "t,x,y,z,pressure", "selected pressures"}, in.NPRESS, u.press, true,
+                      point_lines(in.NPRESS, 7, kPointLayout2));
     if (in.TDPRS2 > 0 && in.TDPRS2 > in.TDPRS1)
       open_point_family(a, c, PRESS2_UNIT, derived_name(in.FILEPRESS, "2"),
                         {"detailed selected pressures", "t,x,y,z,p1,p2,...,p15", "detailed selected pressures"},
@@ -168,28 +200,32 @@ void open_point_series(const ResultFilesArgs& a, const FilesCounts& c, ResultUni
   } else {
     in.NPRESS = 0;
   }
-  // deck pressures, accelerations and wave elevations: named, or no points
+  // deck pressures, accelerations and wave elevations: named, or no points; the accelerations
+  // take one record a step in both forms
+  const int deck_lines = written_lines(kPointLayout1, 1 + 2 * static_cast<std::size_t>(std::max(in.NPRESS_GRN, 0)));
+  const int accel_lines = written_lines(kPointLayout1, 1 + 3 * static_cast<std::size_t>(std::max(in.NACCEL, 0)));
   struct Family {
     const std::string& name;
     int unit;
     PointFamily f;
     int& count;
     int& slot;
+    std::array<int, 2> lines;
   };
   const Family families[] = {
       {in.FILEPRESS_GRN, PRESS_GRN_UNIT,
        {"selected pressures on deck", "t,x,y,z,pressure,water height", "selected pressures on deck"}, in.NPRESS_GRN,
-       u.press_grn},
+       u.press_grn, {std::max(in.NPRESS_GRN, 0), deck_lines}},
       {in.FILEACCEL, ACCEL_UNIT, {"selected accelerations", "t,x,y,z,accelerations", "selected accelerations"},
-       in.NACCEL, u.accel},
+       in.NACCEL, u.accel, {accel_lines, accel_lines}},
       {in.FILEWEL, WEL_UNIT,
        {"selected FS wave elevations", "t,x,y,z,elevations",
         "Time,incoming and total wave elevations at each wave elevation point defined"},
-       in.NWEL, u.wel},
+       in.NWEL, u.wel, point_lines(in.NWEL, 16, kPointLayout3, 2)},
   };
   for (const Family& fam : families) {
     if (given(fam.name))
-      open_point_family(a, c, fam.unit, trimmed(fam.name), fam.f, fam.count, fam.slot);
+      open_point_family(a, c, fam.unit, trimmed(fam.name), fam.f, fam.count, fam.slot, true, fam.lines);
     else
       fam.count = 0;
   }
@@ -240,17 +276,23 @@ void open_pressure_files(const ResultFilesArgs& a, const FilesCounts& c, ResultU
   input::KelvoInp& in = *a.items;
   u.panel_pressure = u.morison_pressure = 0;
   if (!given(in.FILEPR)) return;
+  // the records of the output steps 1 to the restart step (none at step 0)
   const int r = output_steps_to(c.restart_step, c.nstep_output);
+  const int panels = c.npan_wet + (in.ILIN != 0 ? c.npan_dry : 0);
+  const int pressure_lines = written_lines(kPanelPressureLayout, 1 + static_cast<std::size_t>(std::max(panels, 0)));
   u.panel_pressure = PANEL_PRESSURE_UNIT;
-  if (open_continued_file(a.lu, PANEL_PRESSURE_UNIT, trimmed(in.FILEPR), in.ISTART, 1, r, in.FILESTATUS)) {
+  if (open_continued_file(a.lu, PANEL_PRESSURE_UNIT, trimmed(in.FILEPR), in.ISTART, 1, r * pressure_lines,
+                          in.FILESTATUS)) {
     fio::Writer w(PANEL_PRESSURE_UNIT, "(A,I6,I7)");
     w << "Panels and steps:" << c.npan_wet + (in.ILIN == 3 ? c.npan_dry : 0) << c.nsteps;
     if (w.finish() != 0) stop_after_write_failure("ERROR: Not able to write into file.");
   }
   if (in.MOR_TOPSEL == 0) return;
   u.morison_pressure = MORISON_PRESSURE_UNIT;
-  if (open_continued_file(a.lu, MORISON_PRESSURE_UNIT, derived_name(in.FILEPR, "Morison"), in.ISTART, 1, r,
-                          in.FILESTATUS)) {
+  // a record: the time line, a line a 2D element and a line a pressure-area or anchor record
+  const int morison_lines = 1 + c.mor_2d_elements + c.mor_other_elements;
+  if (open_continued_file(a.lu, MORISON_PRESSURE_UNIT, derived_name(in.FILEPR, "Morison"), in.ISTART, 1,
+                          r * morison_lines, in.FILESTATUS)) {
     fio::Writer w(MORISON_PRESSURE_UNIT, "(A,2I6,I7)");
     w << "2D Morison Elements, Pressure Area Elements and steps:" << c.mor_2d_elements << c.mor_other_elements
       << c.nsteps;
@@ -270,8 +312,11 @@ void open_point_force_and_rudder(const ResultFilesArgs& a, const FilesCounts& c,
   if (in.IRUD == 0) in.FILERUD = fit("0", kNameLength);
   if (!given(in.FILERUD)) return;
   u.rudder = RUDDER_UNIT;
-  if (open_continued_file(a.lu, RUDDER_UNIT, trimmed(in.FILERUD), in.ISTART, 3,
-                          output_steps_to(c.restart_step, c.nstep_output), in.FILESTATUS)) {
+  // a record every step after step 0: the time and four values, and two more a further rudder
+  const std::size_t rudder_values = 4 + 2 * static_cast<std::size_t>(std::clamp(in.IRUD, 1, kRudderSlots) - 1);
+  const int rudder_lines = in.IJET != in.IRUD ? written_lines(kRudderLayout, 1 + rudder_values) : 0;
+  if (open_continued_file(a.lu, RUDDER_UNIT, trimmed(in.FILERUD), in.ISTART, 3, c.restart_step * rudder_lines,
+                          in.FILESTATUS)) {
     free_header(RUDDER_UNIT, "title=\"rudder_angle\"");
     free_header(RUDDER_UNIT, "variables=t,angle1,d2,d6,force1");
     free_header(RUDDER_UNIT, "zone i=", in.IRUD, " j=", c.nsteps);
@@ -293,8 +338,15 @@ void open_offbody_series(const ResultFilesArgs& a, const FilesCounts& c, ResultU
   u.offbody = GET_FREE_UNIT();
   offbody_output.unit = u.offbody;
   offbody_output.start_record_due = false;
+  // after the header and the start record, a record of every output step from step 0 on (IFORM 0)
+  const int np = in.NOFFUDF;
+  const std::size_t first = 4 * static_cast<std::size_t>(std::min(np, OFFBODY_POINTS_PER_WRITE));
+  const int record_lines =
+      in.IFORM != 0 ? 0
+                    : written_lines(OFFBODY_STEP_FORMAT, 1 + first) +
+                          written_lines(OFFBODY_MORE_FORMAT, 4 * static_cast<std::size_t>(np) - first);
   if (open_continued_file(a.lu, u.offbody, offbody_file_name(in.FILEFRC), in.ISTART, 4,
-                          output_steps_to(c.restart_step, c.nstep_output), in.FILESTATUS)) {
+                          (output_steps_to(c.restart_step, c.nstep_output) + 1) * record_lines, in.FILESTATUS)) {
     write_header_lines(u.offbody, {"title=\"Offbody kinematics\"", "varables=t,vxi,vyi,vzi,pi,..,(i=1,n)", "zone"});
     offbody_output.start_record_due = true;
   }

@@ -353,6 +353,24 @@ RestartState run_restart_state(const KelvoInp& in, AutopilotState& pilot) {
   s.memflow.memrec6 = &a.memrec6;
   s.memflow.memvel = &a.memvel;
   s.memflow.surf_vel = &a.surf_vel;
+  // The end of a step copies the newest level of a shifted history onto the level below, so
+  // those are kept without it; the antisymmetric twins are shifted only when both problems have
+  // the same boundary panels, and the off-body pressure term keeps all its levels.
+  const bool twins = s.isym != 0 && solve_main_state.n_boundary_panel_asym == solve_main_state.n_boundary_panel;
+  const bool mirrored = s.isym == 1;
+  OffBodyArraysModule& o = offbody_arrays;
+  if (o.file.NOFF >= 1) {
+    s.offbody = {level_history(o.off_phi), level_history(o.off_vdist), level_history(o.phi_off),
+                 level_history(o.off_hist3, true)};
+    if (mirrored)
+      s.offbody.insert(s.offbody.end(), {level_history(o.off_phi_a, !twins), level_history(o.off_vdist_a, !twins),
+                                         level_history(o.phi_off_a, !twins), level_history(o.off_hist3_a, true)});
+  }
+  // the nonlinear free-surface conditions 1 to 3 take the velocity of the pass before
+  if (in.ILIN_SURF >= 1 && in.ILIN_SURF <= 3) {
+    s.surface_velocity = {level_history(a.surf_vel)};
+    if (mirrored) s.surface_velocity.push_back(level_history(a.surf_vel_a, !twins));
+  }
   if (in.IRUD >= 1) {
     pilot = autopilot_restart_state(autopilot, in.IRUD);
     s.autopilot = &pilot;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "motion_fixture.hpp"
@@ -320,6 +321,83 @@ TEST_F(RestartFile, MemoryFlowSumsOfABuildingRunAreKept) {
     EXPECT_EQ(got.vel(3, counts.ntot), taken ? mf.vel(3, counts.ntot) : 0.0f);
     for (int l = 1; l <= 4; ++l) EXPECT_EQ(got.surf_vel(l, 2, 4), taken ? mf.surf_vel(l, 2, 4) : 0.0f);
     EXPECT_EQ(got.surf_vel(5, 2, 4), 0.0f);  // the newest level is the step's own
+    EXPECT_EQ(into.mh.sdis(2, 3), from.mh.sdis(2, 3));
+  }
+}
+
+// Level histories as the off-body and free-surface records hold them: one shifted at the end of
+// a step (its newest level left out), one kept whole (three levels), each over several columns.
+struct Levels {
+  FArray<float, 3> shifted;
+  FArray<float, 2> whole;
+  Levels() : shifted({1, 5}, 3, 4), whole({3, 5}, 6) {
+    shifted.fill(-1.0f);
+    whole.fill(-1.0f);
+  }
+  void fill(float seed) {
+    float v = seed;
+    for (float& x : shifted) x = v += 0.25f;
+    for (float& x : whole) x = v += 0.25f;
+  }
+  std::vector<LevelHistory> list() { return {level_history(shifted), level_history(whole, true)}; }
+};
+
+// Records 33 (off-body histories) and 34 (free-surface velocity) follow record 32 in the files of
+// the runs that have them; a run that has them takes them back (the newest level of a shifted
+// history from the level below), and a file without them (an earlier build) is read as before,
+// the histories left as they were. The two records here have the same length: each is known by
+// its tag, and neither is taken for the memory-flow record.
+TEST_F(RestartFile, OffBodyAndFreeSurfaceHistoriesAreKept) {
+  struct Case {
+    bool offbody_written, surface_written, building;
+  };
+  for (const Case c : {Case{true, true, false}, Case{true, false, false}, Case{false, true, true},
+                       Case{false, false, false}, Case{true, true, true}}) {
+    SCOPED_TRACE(std::to_string(c.offbody_written) + " " + std::to_string(c.surface_written) + " " +
+                 std::to_string(c.building));
+    const Counts counts;
+    Saved from(counts), into(counts);
+    from.fill(2.0f);
+    Memflow mf(counts.ntot), got_mf(counts.ntot);
+    mf.fill(1.0f);
+    Levels off, surf, got_off, got_surf;
+    off.fill(100.0f);
+    surf.fill(200.0f);
+    const int st = test::run_with_listing("listing", [&] {
+      RestartState w = from.state();
+      mf.bind(w, c.building);
+      if (c.offbody_written) w.offbody = off.list();
+      if (c.surface_written) w.surface_velocity = surf.list();
+      WRITE_SAVE(300, 30.0f, w, kUnit, "ship.restar");
+      std::vector<std::int32_t> len = record_lengths(test::slurp("ship.restar"));
+      // the record's tag, 4 of 5 levels of 12 columns, 3 levels of 6
+      const std::int32_t bytes = 4 + 4 * (4 * 12 + 3 * 6);
+      for (const bool written : {c.surface_written, c.offbody_written})
+        if (written) {
+          EXPECT_EQ(len.back(), bytes);
+          len.pop_back();
+        }
+      EXPECT_EQ(len.back(), c.building ? 4 + 21 * 4 * counts.ntot : 4 * counts.n_points);
+      ASSERT_EQ(open_restart("ship.restar"), 0);
+      const RestartStep s = read_restart_step(kUnit);
+      RestartState r = into.state();
+      got_mf.bind(r, c.building);
+      r.offbody = got_off.list();
+      r.surface_velocity = got_surf.list();
+      READ_RESTART(r, kUnit, s, 0.1f);
+    });
+    EXPECT_EQ(st, -1) << test::slurp("listing");
+    for (const auto& [written, saved, got] :
+         {std::tuple{c.offbody_written, &off, &got_off}, std::tuple{c.surface_written, &surf, &got_surf}}) {
+      for (int j = 1; j <= 4; ++j)
+        for (int k = 1; k <= 3; ++k) {
+          for (int l = 1; l <= 4; ++l) EXPECT_EQ(got->shifted(l, k, j), written ? saved->shifted(l, k, j) : -1.0f);
+          EXPECT_EQ(got->shifted(5, k, j), written ? saved->shifted(4, k, j) : -1.0f);
+        }
+      for (int j = 1; j <= 6; ++j)
+        for (int l = 3; l <= 5; ++l) EXPECT_EQ(got->whole(l, j), written ? saved->whole(l, j) : -1.0f);
+    }
+    EXPECT_EQ(got_mf.nmemflow, c.building ? 17 : 0);
     EXPECT_EQ(into.mh.sdis(2, 3), from.mh.sdis(2, 3));
   }
 }

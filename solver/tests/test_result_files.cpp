@@ -364,6 +364,57 @@ TEST_F(Files, RestartWithOutputEveryThirdStep) {
   EXPECT_EQ(avd.back(), "new");
 }
 
+// Records of several lines after a restart at step 100 with output every second step: the
+// relative motions (a line a point and output step from step 0), the panel pressures of 250
+// panels (three lines a record), the slender-element pressures (the time line, a line a strip
+// and a line a point record) and the rudder log of eight rudders (two lines a record, every
+// step): each keeps its header and every line of the records up to step 100.
+TEST_F(Files, RestartKeepsEveryLineOfTheRecordsUpToTheRestartStep) {
+  struct Case {
+    const char* name;
+    int header, lines, first_step, every;
+    int ResultUnits::*unit;
+  };
+  const Case cases[] = {{"rel", 3, 3, 0, 2, &ResultUnits::relmot},
+                        {"run.pr", 1, 3, 2, 2, &ResultUnits::panel_pressure},
+                        {"run.prMorison", 1, 1 + 2 + 3, 2, 2, &ResultUnits::morison_pressure},
+                        {"rud", 3, 2, 1, 1, &ResultUnits::rudder}};
+  in.IFORM = 0;
+  in.FILEREL = fit("rel", 200);
+  in.NREL = 3;
+  in.FILEPR = fit("run.pr", 200);
+  counts.npan_wet = 250;
+  in.MOR_TOPSEL = 1;
+  counts.mor_2d_elements = 2;
+  counts.mor_other_elements = 3;
+  in.FILERUD = fit("rud", 200);
+  in.IRUD = 8;
+  for (const Case& c : cases) {
+    std::string text;
+    for (int h = 1; h <= c.header; ++h) text += "header " + std::to_string(h) + "\n";
+    for (int step = c.first_step; step <= 150; step += c.every)
+      for (int l = 1; l <= c.lines; ++l) text += "step " + std::to_string(step) + " line " + std::to_string(l) + "\n";
+    spit(c.name, text);
+  }
+  in.ISTART = 1;
+  counts.restart_step = 100;
+  counts.nstep_output = 2;
+  ASSERT_EQ(files([&] {
+              for (const Case& c : cases) ASSERT_EQ(fio::write_line(units().*c.unit, "new"), 0) << c.name;
+            }),
+            -1)
+      << slurp("listing");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Lines l = lines_of(c.name);
+    const int records = (100 - c.first_step) / c.every + 1;
+    ASSERT_EQ(l.size(), static_cast<std::size_t>(c.header + records * c.lines + 1));
+    EXPECT_EQ(l[static_cast<std::size_t>(c.header - 1)], "header " + std::to_string(c.header));
+    EXPECT_EQ(l[l.size() - 2], "step 100 line " + std::to_string(c.lines));
+    EXPECT_EQ(l.back(), "new");
+  }
+}
+
 // The detailed panel: a free-surface sheet first (its panels counted, its points not tested),
 // then a hull sheet of 2 x 2 panels with two points at the same smallest distance: the first
 // in point order is reported, with its panel count, coordinates, normal and mirror point.
