@@ -8,7 +8,7 @@
 #include "platform/fio.hpp"
 #include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 
 extern "C" {
 // Least squares with equality constraints, and least squares of a full-rank system (LAPACK).

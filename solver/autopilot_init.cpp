@@ -12,7 +12,7 @@
 #include "solver/autopilot_detail.hpp"
 #include "solver/restart_file.hpp"
 #include "solver/run_control.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 
 namespace kelvo::solver {
 

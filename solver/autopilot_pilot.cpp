@@ -10,7 +10,7 @@
 #include "solver/force_context.hpp"
 #include "solver/motion_state.hpp"
 #include "solver/run_control.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 #include "waves/iwave.hpp"
 
 namespace kelvo::solver {

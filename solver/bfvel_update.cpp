@@ -3,7 +3,7 @@
 
 #include "panel_model/panel_model.hpp"
 #include "solver/arrays.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 
 namespace kelvo::solver {
 

@@ -6,7 +6,7 @@
 
 #include "platform/file_helpers.hpp"
 #include "platform/stop.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

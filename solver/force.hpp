@@ -30,9 +30,8 @@ struct ForceStepModule {
 };
 extern ForceStepModule force_step_state;  // a test starts with force_step_state = {}
 
-// FORCE as the main program calls it: the force step of the pass on the motion histories and
-// the attitude of the run; the total goes to main_loop_state.motion.fstage and the level of the
-// pass of motion.sforce.
-void force_main_call(input::KelvoInp& items, RunControl& runctl);
+// Writes one debug line "tag, t, values" to debug.log when the step is an output step is the
+// caller's test; a failed write ends the run.
+void force_debug_line(const ForceContext& c, std::string_view tag, const float* values, int n);
 
 }  // namespace kelvo::solver

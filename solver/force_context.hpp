@@ -91,8 +91,4 @@ struct ForceModule {
 };
 extern ForceModule force_module;
 
-// Writes one debug line "tag, t, values" to debug.log when the step is an output step is the
-// caller's test; a failed write ends the run.
-void force_debug_line(const ForceContext& c, std::string_view tag, const float* values, int n);
-
 }  // namespace kelvo::solver

@@ -9,7 +9,7 @@
 #include "solver/force_records.hpp"
 #include "solver/morison_model.hpp"
 #include "solver/result_files.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

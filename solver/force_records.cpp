@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/fio.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

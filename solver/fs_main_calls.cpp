@@ -3,7 +3,7 @@
 #include "solver/arrays.hpp"
 #include "solver/fs_sources.hpp"
 #include "solver/fs_steps.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 #include "waves/iwave.hpp"
 
 namespace kelvo::solver {

@@ -6,8 +6,8 @@
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
 #include "solver/arrays_detail.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 #include "solver/morison_forces.hpp"
 
 namespace kelvo::solver {

@@ -6,8 +6,8 @@
 #include "platform/fio.hpp"
 #include "services/vtf.hpp"
 #include "solver/load_files.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

@@ -12,17 +12,15 @@
 #include "input/kelvo_inp_items.hpp"
 #include "platform/farray.hpp"
 #include "platform/fio.hpp"
+#include "solver/greenwater_geopress.hpp"
+#include "solver/messages.hpp"
 #include "solver/pressures.hpp"
 #include "solver/run_control.hpp"
 
 namespace kelvo::solver {
 
-inline constexpr float GRN_HUGE = 3.4028235e38f;  // the largest single-precision value
 inline constexpr float GRN_DRY = 1e-4f;           // depths below this are a dry bed
 
-// One list-directed record on debug.log, its items put by put; a failed write stops the run with
-// "ERROR: Not able to write into debug.log." on the listing.
-void greenwater_trace(const std::function<void(fio::Writer&)>& put);
 
 // ---------------------------------------------------------------------------------------------
 // Exact Riemann solver.

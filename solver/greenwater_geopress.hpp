@@ -13,6 +13,8 @@
 
 namespace kelvo::solver {
 
+inline constexpr float GRN_HUGE = 3.4028235e38f;  // the largest single-precision value
+
 struct GeopressModule {
   // fixed after get_geo
   int lis = 6, unit = 0, nlev = 0, npan = 0, maxpts = 0;

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/fio.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

@@ -9,8 +9,8 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/greenwater.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 
@@ -209,15 +209,6 @@ void snap_pressure_points(GreenwaterPanelArgs& a, GreenWaterModule& m) {
 }
 
 }  // namespace
-
-void greenwater_trace(const std::function<void(fio::Writer&)>& put) {
-  fio::Writer w(DEBUG_UNIT, "*");
-  put(w);
-  if (w.finish() != 0) {
-    list_line(LISTING_UNIT, "ERROR: Not able to write into debug.log.");
-    STOP_PROGRAM(0);
-  }
-}
 
 float WINDING_SUM(float px, float py, int nseg, const FArray<float, 2>& seg) {
   float sum = 0;

@@ -2,7 +2,7 @@
 #include "solver/init_conditions.hpp"
 
 #include "solver/attitude.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

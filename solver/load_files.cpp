@@ -10,8 +10,8 @@
 #include "platform/stop.hpp"
 #include "solver/arrays.hpp"
 #include "solver/force_kinds.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

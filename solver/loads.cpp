@@ -11,8 +11,8 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/force_kinds.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 #include "solver/morison_forces.hpp"
 
 namespace kelvo::solver {
@@ -287,15 +287,6 @@ void sum_into(float out[6], const float* a) {
 }
 
 }  // namespace
-
-bool BOX_CONTAINS(float x, float y, float z, const float box[6]) {
-  return box[0] < x && x <= box[1] && box[2] < y && y <= box[3] && box[4] < z && z <= box[5];
-}
-
-bool POINT_IN_BOX(float x, float y, float z, const float box[6], const panel_model::MeshTransform& f) {
-  panel_model::TRANSFORM_POINT_INV(x, y, z, f.x0, f.y0, f.z0, f.angle_x, f.angle_y, f.angle_z, f.rotate_first);
-  return BOX_CONTAINS(x, y, z, box);
-}
 
 std::array<float, 3> CROSS_VECTOR(const float a[3], const float b[3]) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};

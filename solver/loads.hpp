@@ -22,14 +22,11 @@
 #include "panel_model/panel_model.hpp"
 #include "panel_model/waterline.hpp"
 #include "platform/farray.hpp"
+#include "solver/box_test.hpp"
 #include "solver/run_control.hpp"
 
 namespace kelvo::solver {
 
-// The point moved by TRANSFORM_POINT_INV with the frame, then the half-open box test.
-[[nodiscard]] bool POINT_IN_BOX(float x, float y, float z, const float box[6], const panel_model::MeshTransform& frame);
-// The half-open box test of the point as it is: xmin < x <= xmax, ymin < y <= ymax, zmin < z <= zmax.
-[[nodiscard]] bool BOX_CONTAINS(float x, float y, float z, const float box[6]);
 // a x b.
 [[nodiscard]] std::array<float, 3> CROSS_VECTOR(const float a[3], const float b[3]);
 

@@ -22,8 +22,8 @@
 #include "solver/arrays_detail.hpp"
 #include "solver/result_files.hpp"
 #include "solver/setfsc.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

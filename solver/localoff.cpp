@@ -9,7 +9,7 @@
 #include "services/threads.hpp"
 #include "solver/arrays.hpp"
 #include "solver/local_flow.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

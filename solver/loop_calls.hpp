@@ -2,6 +2,7 @@
 // The routines of the time loop's stages and the end of step as the loop calls them: each
 // gathers what its routine needs from the module data and the fields of runctl, then calls it.
 #include "input/kelvo_inp_items.hpp"
+#include "panel_model/wet_lists.hpp"
 #include "solver/fs_steps.hpp"
 #include "solver/motion.hpp"
 #include "solver/prescribed_motion.hpp"
@@ -53,5 +54,22 @@ void iwave_at_offbody_main_call(input::KelvoInp& items, RunControl& runctl);
 // Points the off-body steps (reference-point track, accelerations), the sectional loads
 // (attitude) and the output step (histories, attitude, pressures of the pass) at the run's state.
 void bind_pass_sources();
+
+// The entry of the main program's table: the pressure step of the pass on the body panels at the
+// level the time-level selector names (in a body-exact run the hull panels tested wet or dry, then
+// the dry-part panels); the pressure force goes to force_module.pressure_force and the force
+// vectors to the solver's force arrays.
+void pressures_main_call(input::KelvoInp& items, RunControl& runctl);
+// The acceleration matrix of a restarted run with ILIN other than 0 (before its first step).
+void PRESSURE_TERMS_RESTART(input::KelvoInp& items, RunControl& runctl);
+
+// The wet-test lists of the run (panel_model::wet_lists), built from the grid when the start-up
+// has not built them for its body-panel counts.
+const panel_model::WetLists& run_wet_lists();
+
+// FORCE as the main program calls it: the force step of the pass on the motion histories and
+// the attitude of the run; the total goes to main_loop_state.motion.fstage and the level of the
+// pass of motion.sforce.
+void force_main_call(input::KelvoInp& items, RunControl& runctl);
 
 }  // namespace kelvo::solver

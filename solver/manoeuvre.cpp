@@ -11,7 +11,7 @@
 #include "solver/arrays.hpp"
 #include "solver/autopilot_detail.hpp"
 #include "solver/force_context.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 
 namespace kelvo::solver {
 

@@ -10,10 +10,7 @@
 #include "panel_model/panel_model.hpp"
 #include "platform/farray.hpp"
 #include "solver/force_context.hpp"
-#include "solver/geometry_files.hpp"
-#include "solver/loads.hpp"
 #include "solver/morison_model.hpp"
-#include "solver/output_step.hpp"
 #include "waves/iwave.hpp"
 
 namespace kelvo::solver {
@@ -72,10 +69,5 @@ void morison_force_kinds(const MorisonModel& m, FArray<float, 2>& stored);
 
 // Releases the model.
 void Mor_cleanup();
-
-// The hook of the force step on morison_model; the slender-element results of an output step
-// (Mor_output) on its unit.
-void bind_morison_force_step(ForceContext& c);
-void morison_output_step(OutputContext& c);
 
 }  // namespace kelvo::solver

@@ -8,8 +8,8 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/prescribed_motion.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 #include "platform/lapack.hpp"
 
 namespace kelvo::solver {

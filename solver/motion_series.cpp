@@ -9,7 +9,7 @@
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
 #include "platform/rounded_pi.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

@@ -4,7 +4,7 @@
 #include "input/inslv.hpp"
 #include "panel_model/neighbourhood.hpp"
 #include "solver/arrays.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

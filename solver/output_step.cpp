@@ -15,10 +15,11 @@
 #include "solver/force_records.hpp"
 #include "solver/force_series.hpp"
 #include "solver/morison_forces.hpp"
-#include "solver/setup_sequence.hpp"
+#include "solver/morison_model.hpp"
+#include "solver/run_control.hpp"
 #include "solver/offbody_output.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 #include "solver/waterline_output.hpp"
 #include "solver/wave_output.hpp"
 
@@ -440,6 +441,10 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   c.anim_interval = solve_main_state.anim_interval;
   c.stages = &o.stages;
   OUTPUT(c);
+}
+
+void morison_output_step(OutputContext& c) {
+  Mor_output(morison_model, c.items->DENSITY, c.items->GRAV, c.items->ALENGTH, c.units->morison_pressure, c.t);
 }
 
 }  // namespace kelvo::solver

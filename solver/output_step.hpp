@@ -131,4 +131,7 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl);
 // The (nmot, 40) table of the stored kind vectors from the force and pressure steps.
 void fill_stored_kinds(const ForceModule& f, const PressureForces* p, int nmot, FArray<float, 2>& stored);
 
+// The slender-element results of an output step (Mor_output) on their unit.
+void morison_output_step(OutputContext& c);
+
 }  // namespace kelvo::solver

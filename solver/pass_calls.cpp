@@ -16,8 +16,10 @@
 #include "solver/greenwater.hpp"
 #include "solver/greenwater_geopress.hpp"
 #include "solver/loads.hpp"
+#include "solver/loop_calls.hpp"
 #include "solver/manoeuvre.hpp"
 #include "solver/morison_forces.hpp"
+#include "solver/morison_hooks.hpp"
 #include "solver/offbody_pressure.hpp"
 #include "solver/output_step.hpp"
 #include "solver/pressures.hpp"
@@ -26,40 +28,13 @@
 #include "solver/run_control.hpp"
 #include "solver/setup_sequence.hpp"
 #include "solver/slam_step.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 #include "waves/iwave.hpp"
 #include "waves/iwave_sampling.hpp"
 #include "waves/lin_kernels.hpp"
 
 namespace kelvo::solver {
-
-PressuresModule pressures_state;
-ForceStepModule force_step_state;
-
-void PressuresModule::allocate(int nmot, int npan, int ncolloc) {
-  for (auto* a : {&pslam, &drydepth}) {
-    a->resize(std::max(npan, 1));
-    a->fill(0.0f);
-  }
-  dryflag.resize(std::max(npan, 1));
-  dryflag.fill(0);
-  aslam.resize(nmot, std::max(npan, 1));
-  aslam.fill(0.0f);
-  for (auto* a : {&phist_sym, &phist_asym}) {
-    a->resize(3, std::max(ncolloc, 1));
-    a->fill(0.0f);
-  }
-  for (auto* a : {&body_part, &slam_part, &dry_part}) {
-    a->resize(nmot, nmot);
-    a->fill(0.0f);
-  }
-  dry_row.resize(nmot, 1);
-  dry_row.fill(0.0f);
-  f.resize(nmot);
-  this->nmot = nmot;
-  this->npan = npan;
-}
 
 namespace {
 

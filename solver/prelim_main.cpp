@@ -12,8 +12,8 @@
 #include "solver/arrays.hpp"
 #include "solver/prelim.hpp"
 #include "solver/prelim_memflow.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

@@ -5,8 +5,8 @@
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

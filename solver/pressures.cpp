@@ -9,11 +9,37 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/arrays_detail.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 #include "solver/slam_step.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
+
+PressuresModule pressures_state;
+
+void PressuresModule::allocate(int nmot, int npan, int ncolloc) {
+  for (auto* a : {&pslam, &drydepth}) {
+    a->resize(std::max(npan, 1));
+    a->fill(0.0f);
+  }
+  dryflag.resize(std::max(npan, 1));
+  dryflag.fill(0);
+  aslam.resize(nmot, std::max(npan, 1));
+  aslam.fill(0.0f);
+  for (auto* a : {&phist_sym, &phist_asym}) {
+    a->resize(3, std::max(ncolloc, 1));
+    a->fill(0.0f);
+  }
+  for (auto* a : {&body_part, &slam_part, &dry_part}) {
+    a->resize(nmot, nmot);
+    a->fill(0.0f);
+  }
+  dry_row.resize(nmot, 1);
+  dry_row.fill(0.0f);
+  f.resize(nmot);
+  this->nmot = nmot;
+  this->npan = npan;
+}
 
 void PressureForces::resize(int nmot) {
   for (auto* v : {&f_press, &f_hs, &f_fk, &f_loc1, &f_loc2, &f_loc3, &f_mem, &f_mem_s, &f_mem_a, &f_base,

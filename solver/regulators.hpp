@@ -13,9 +13,18 @@
 #include "input/kelvo_inp_items.hpp"
 #include "platform/farray.hpp"
 #include "solver/run_control.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 
 namespace kelvo::solver {
+
+// What the regulator reader reads with.
+struct RegsinArgs {
+  int lis = LISTING_UNIT;
+  int unit = REG_INPUT_UNIT;                  // the open regulator input file
+  float grav = 0, density = 0;
+  std::string_view regout, filestatus;
+  float angle_y = 0, x0 = 0, z0 = 0;          // placement of the panel model
+};
 
 struct ForceContext;
 struct ForceModule;

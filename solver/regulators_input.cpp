@@ -10,7 +10,7 @@
 #include "platform/stop.hpp"
 #include "solver/regulators.hpp"
 #include "solver/regulators_detail.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

@@ -13,8 +13,8 @@
 #include "platform/stop.hpp"
 #include "services/files.hpp"
 #include "services/signals.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

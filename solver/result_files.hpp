@@ -1,8 +1,7 @@
 #pragma once
-// The result files of a solver run: FILES opens every file the input names (the journal files
-// of the set-up program, the series, point and pressure files, the prescribed-motion files),
-// writes the header of every new file, continues the continued files on a restart and keeps
-// every unit in RESULT_UNITS, where the writers of the output steps find it (0: not written).
+// The units of the result files of a solver run, kept in RESULT_UNITS, where the writers of the
+// output steps find them (0: not written); FILES (open_result_files.hpp) opens the files and fills
+// them in.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,15 +60,6 @@ struct FilesCounts {
   const panel_model::Grid* grid = nullptr;  // sheets and collocation points of the detailed panel
 };
 
-struct ResultFilesArgs {
-  input::KelvoInp* items = nullptr;   // the file-name items; IBERNOULLI, ILOUT(3), FILERUD, FILEWP, the
-                                      // prescribed-motion window and NREL, NPRESS, ... may change
-  std::string prefix;
-  int* anim_first_step = nullptr;
-  const FilesCounts* counts = nullptr;  // nullptr: taken from the run's modules
-  int lu = 6;                           // listing
-};
-
 struct ResultFilesModule {
   // fixed once the files are open
   ResultUnits RESULT_UNITS;
@@ -83,13 +73,6 @@ struct ResultFilesModule {
   int detail_point = 0, detail_panel = 0;  // unknown and panel count of the detailed panel (NTIME_PDET >= 0)
 };
 extern ResultFilesModule result_files;  // a test starts with result_files = {}
-
-// Opens the files in the order of the run; a file that cannot be opened, or a header that
-// cannot be written, stops the run with its message on the listing.
-void FILES(const ResultFilesArgs& a);
-
-// The counts of the run as the input phase leaves them in the modules.
-[[nodiscard]] FilesCounts files_counts_of_run(const input::KelvoInp& in);
 
 // The detailed panel: among the interior points of the wet sheets that are not free surface,
 // in sheet and point order, the one nearest to p (the first of equal ones). k is its unknown

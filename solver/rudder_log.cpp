@@ -14,8 +14,8 @@
 #include "solver/motion_state.hpp"
 #include "solver/result_files.hpp"
 #include "solver/run_control.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

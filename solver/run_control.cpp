@@ -3,5 +3,6 @@
 namespace kelvo::solver {
 
 MainLoopModule main_loop_state;
+SetupSequenceModule setup_sequence_state;
 
 }  // namespace kelvo::solver

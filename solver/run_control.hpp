@@ -5,6 +5,7 @@
 // reads the counts, arrays and module data it needs from their modules and the fields of runctl
 // that it reads or updates.
 #include "input/kelvo_inp_items.hpp"
+#include "panel_model/panel_model.hpp"
 #include "platform/farray.hpp"
 #include "solver/motion_state.hpp"
 
@@ -49,5 +50,16 @@ struct MainLoopModule {
   BodyAttitude attitude;
 };
 extern MainLoopModule main_loop_state;  // a test resets it with main_loop_state = {}
+
+// What the set-up sequence finds and the steps after it read.
+struct SetupSequenceModule {
+  // fixed once STATIC has run: extents, displaced volume, wetted area and centre of buoyancy
+  panel_model::HydroSummary hydro;
+  // fixed once PRELIM has run
+  int sym_select = -99;        // 0: both halves of the boundary-value problem are solved
+  float pfac = 0.0f;           // factor of the panel-pressure step
+  int memflow_start_step = 0;  // the step after which the memory-flow sums are added
+};
+extern SetupSequenceModule setup_sequence_state;  // a test starts with setup_sequence_state = {}
 
 }  // namespace kelvo::solver

@@ -18,8 +18,8 @@
 #include "solver/result_files.hpp"
 #include "solver/setfsc.hpp"
 #include "solver/side_wave_profile.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 #include "solver/time_loop.hpp"
 #include "solver/timeinfo.hpp"
 

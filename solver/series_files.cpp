@@ -11,7 +11,7 @@
 #include "platform/fio.hpp"
 #include "solver/arrays_detail.hpp"
 #include "solver/force_records.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

@@ -1,4 +1,5 @@
 // The set-up sequence of kelvo_solve and the restart entry.
+#include "solver/loop_calls.hpp"
 #include "solver/setup_sequence.hpp"
 
 #include <cmath>
@@ -14,7 +15,7 @@
 #include "solver/manoeuvre.hpp"
 #include "solver/pressures.hpp"
 #include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 #include "solver/start_time.hpp"
 #include "solver/timeinfo.hpp"
 #include "solver/wave_inputs.hpp"
@@ -22,7 +23,6 @@
 
 namespace kelvo::solver {
 
-SetupSequenceModule setup_sequence_state;
 
 namespace {
 

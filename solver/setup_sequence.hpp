@@ -18,16 +18,6 @@
 namespace kelvo::solver {
 
 // Values the set-up sequence passes from one of its routines to another.
-struct SetupSequenceModule {
-  // fixed once STATIC has run: extents, displaced volume, wetted area and centre of buoyancy
-  panel_model::HydroSummary hydro;
-  // fixed once PRELIM has run
-  int sym_select = -99;        // 0: both halves of the boundary-value problem are solved
-  float pfac = 0.0f;           // factor of the panel-pressure step
-  int memflow_start_step = 0;  // the step after which the memory-flow sums are added
-};
-extern SetupSequenceModule setup_sequence_state;  // a test starts with setup_sequence_state = {}
-
 // RAMP_LENGTH (seconds) in nondimensional time: sqrt(GRAV / ALENGTH) * RAMP_LENGTH.
 [[nodiscard]] float nondimensional_ramp_length(float RAMP_LENGTH, float GRAV, float ALENGTH);
 

@@ -2,7 +2,7 @@
 #include "solver/slam_dump.hpp"
 
 #include "platform/fio.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

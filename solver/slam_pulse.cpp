@@ -8,7 +8,7 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/slam_pressure.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 
 extern "C" void dgglse_(const int* m, const int* n, const int* p, double* a, const int* lda, double* b,
                         const int* ldb, double* c, double* d, double* x, double* work, const int* lwork, int* info);

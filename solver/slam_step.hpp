@@ -75,21 +75,4 @@ void GET_SLAMMING(GetSlammingArgs& a);
 // sections, at least SLAM_GAMMA_COUNT().
 [[nodiscard]] int slam_coefficient_length(const SlamModule& m);
 
-struct RunControl;
-// The body-panel maps of the run's entry: per body panel its element in the corner table and its
-// column in the panel tables (scratch, rebuilt at every call).
-struct SlamStepMaps {
-  // scratch of one call (filled again by every call)
-  FArray<int, 1> element_index, panel_index;
-  FArray<float, 2> earth_nodes;  // (3, nodes) earth-frame node coordinates, REL_V_MODEL = 1
-};
-extern SlamStepMaps slam_step_maps;
-// The step of the current stage on the run's modules: the panel model's body panels (the wet body
-// panels, then the dry panels the slamming arrays have room for), the motion histories at the
-// level the time-level selector names, the attitude matrices, the input items, the run's wave and
-// the unit of "slam_earth_pos1.dat"; the two slamming arrays of the pressure step receive the
-// result. With the free-surface correction (REL_V_MODEL = 1) the step reads at every section's
-// nearest sheet node the disturbance elevation of the free surface of the pass.
-void get_slamming_main_call(input::KelvoInp& items, RunControl& runctl);
-
 }  // namespace kelvo::solver

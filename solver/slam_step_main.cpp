@@ -8,8 +8,8 @@
 #include "solver/pressures.hpp"
 #include "solver/run_control.hpp"
 #include "solver/slam_step.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 #include "waves/iwave.hpp"
 
 namespace kelvo::solver {

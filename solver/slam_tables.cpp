@@ -10,7 +10,7 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/slam_sections.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

@@ -33,6 +33,7 @@
 #include "solver/loop_calls.hpp"
 #include "solver/morison_model.hpp"
 #include "solver/regulators.hpp"
+#include "solver/open_result_files.hpp"
 #include "solver/result_files.hpp"
 #include "solver/run_end.hpp"
 #include "solver/run_control.hpp"
@@ -44,15 +45,12 @@
 
 namespace kelvo::solver {
 
-SolveMainModule solve_main_state;
-
 namespace {
 
 namespace fs = std::filesystem;
 namespace pm = kelvo::panel_model;
 
 constexpr int kPathLimit = 259;
-constexpr double kMaxSteps = 2.0e9;  // below the largest int, with room for the step after the last
 
 // The path check of the working directory plus a separator and n characters; on failure one
 // line on stderr (the listing is not open yet) naming the path and the limit, and the stop.
@@ -226,21 +224,6 @@ void total_panel_count() {
 }
 
 }  // namespace
-
-void check_step_count(float tmax, float tstep) {
-  // in double precision: the quotient of two floats cannot overflow there
-  if (tstep > 0.0f && static_cast<double>(tmax) / tstep < kMaxSteps) return;
-  std::ostringstream s;
-  s << "       TMAX = " << tmax << ", TSTEP = " << tstep << " (in solver units).";
-  stop_with_message({"ERROR: TMAX / TSTEP gives more time steps than a run can count (at most 2e9).", s.str()});
-}
-
-int step_count(float tmax, float tstep) { return static_cast<int>((tmax + 0.1f * tstep) / tstep); }
-
-void animation_window(int nstep, int first, int interval, int& count, int& last) {
-  count = first > nstep ? 0 : (nstep - first) / interval + 1;
-  last = first + interval * (count - 1);
-}
 
 void SOLVE_MAIN() {
   solve_main_state = SolveMainModule{};

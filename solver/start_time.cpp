@@ -14,8 +14,8 @@
 #include "solver/output_step.hpp"
 #include "solver/pressures.hpp"
 #include "solver/setup_sequence.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

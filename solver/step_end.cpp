@@ -13,8 +13,8 @@
 #include "solver/motion_state.hpp"
 #include "solver/regulators.hpp"
 #include "solver/setup_sequence.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 #include "solver/time_loop.hpp"
 #include "solver/timeinfo.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

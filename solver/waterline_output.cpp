@@ -11,7 +11,7 @@
 #include "panel_model/waterline.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

@@ -7,7 +7,7 @@
 
 #include "platform/fio.hpp"
 #include "solver/arrays_detail.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 #include "waves/wave_points.hpp"
 
 namespace kelvo::solver {

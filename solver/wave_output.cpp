@@ -22,8 +22,8 @@
 #include "solver/point_series.hpp"
 #include "solver/pressure_files.hpp"
 #include "solver/pressures.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 #include "waves/wave_points.hpp"
 
 namespace kelvo::solver {

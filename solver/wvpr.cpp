@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "panel_model/sheet_kinds.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 
 namespace kelvo::solver {
 

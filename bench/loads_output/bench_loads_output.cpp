@@ -18,7 +18,7 @@
 #include "platform/fio.hpp"
 #include "solver/loads.hpp"
 #include "solver/pressure_files.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 #include "solver/tests/loads_rig.hpp"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "solver/run_end.hpp"
 #include "solver/setfsc.hpp"
 #include "solver/setup_sequence.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 #include "solver/tests/solver_fixture.hpp"
 #include "solver/time_loop.hpp"
 #include "solver/timeinfo.hpp"

@@ -16,7 +16,7 @@
 #include "solver/arrays.hpp"
 #include "solver/run_control.hpp"
 #include "solver/setup_sequence.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 #include "solver/timeinfo.hpp"
 #include "solver/tests/solver_fixture.hpp"
 

@@ -31,7 +31,7 @@
 #include "solver/setfsc.hpp"
 #include "solver/setup_sequence.hpp"
 #include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 #include "solver/tests/solver_fixture.hpp"
 #include "solver/timeinfo.hpp"
 #include "waves/iwave.hpp"

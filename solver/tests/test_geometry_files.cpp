@@ -14,8 +14,8 @@
 #include "solver/arrays.hpp"
 #include "solver/geometry_files.hpp"
 #include "solver/morison_model.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
 namespace kelvo::solver::test {

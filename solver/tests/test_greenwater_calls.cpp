@@ -9,7 +9,7 @@
 #include "platform/fio.hpp"
 #include "solver/arrays.hpp"
 #include "solver/greenwater.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 #include "solver/tests/greenwater_fixture.hpp"
 #include "solver/tests/solver_fixture.hpp"
 #include "solver/wave_output.hpp"

@@ -12,7 +12,7 @@
 #include "input/kelvo_inp_items.hpp"
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 #include "solver/greenwater_geopress.hpp"
 #include "solver/tests/solver_fixture.hpp"
 

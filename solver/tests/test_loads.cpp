@@ -16,7 +16,7 @@
 #include "panel_model/rigid_body.hpp"
 #include "solver/arrays.hpp"
 #include "solver/force_context.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 #include "solver/loads.hpp"
 #include "panel_model/tests/tvg_fixture.hpp"
 #include "solver/tests/loads_rig.hpp"

@@ -11,7 +11,7 @@
 
 #include "platform/fio.hpp"
 #include "solver/result_files.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 #include "solver/tests/bvp_fixture.hpp"
 #include "solver/tests/local_flow_fixture.hpp"
 

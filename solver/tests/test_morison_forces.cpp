@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "input/get_namelist.hpp"
+#include "solver/output_step.hpp"
 #include "solver/morison_forces.hpp"
+#include "solver/morison_hooks.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
 namespace kelvo::solver {

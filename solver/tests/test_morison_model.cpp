@@ -10,7 +10,7 @@
 #include "input/get_namelist.hpp"
 #include "solver/force_kind_records.hpp"
 #include "solver/morison_model.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
 namespace kelvo::solver {

@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "solver/open_result_files.hpp"
 #include "solver/force_records.hpp"
 #include "solver/output_step.hpp"
 #include "solver/tests/program_runner.hpp"

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "solver/loop_calls.hpp"
 #include "solver/autopilot.hpp"
 #include "solver/force.hpp"
 #include "solver/fs_steps.hpp"

@@ -8,8 +8,8 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/pressure_files.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
 namespace kelvo::solver::test {

@@ -15,8 +15,9 @@
 #include "services/vtf.hpp"
 #include "solver/arrays.hpp"
 #include "solver/force_records.hpp"
+#include "solver/open_result_files.hpp"
 #include "solver/result_files.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
 namespace kelvo::solver::test {

@@ -14,7 +14,7 @@
 #include "solver/force_kind_records.hpp"
 #include "solver/force_records.hpp"
 #include "solver/series_files.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 #include "solver/tests/solver_fixture.hpp"
 
 namespace kelvo::solver::test {

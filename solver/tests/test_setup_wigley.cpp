@@ -18,7 +18,7 @@
 #include "solver/setfsc_fd.hpp"
 #include "solver/setup_sequence.hpp"
 #include "solver/tests/program_runner.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 #include "solver/tests/wigley_run_fixture.hpp"
 #include "waves/iwave.hpp"
 

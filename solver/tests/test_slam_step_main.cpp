@@ -13,7 +13,7 @@
 #include "solver/arrays.hpp"
 #include "solver/pressures.hpp"
 #include "solver/run_control.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 
 namespace kelvo::solver {
 namespace {

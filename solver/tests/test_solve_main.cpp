@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "solver/regulators.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/messages.hpp"
 #include "solver/tests/solve_fixture.hpp"
 
 namespace kelvo::solver::test {

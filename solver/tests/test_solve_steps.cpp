@@ -10,6 +10,7 @@
 #include "platform/stop.hpp"
 #include "services/vtf.hpp"
 
+#include "solver/open_result_files.hpp"
 #include "solver/solve_steps.hpp"
 #include "solver/tests/solve_fixture.hpp"
 

@@ -16,8 +16,8 @@
 #include "services/vtf.hpp"
 #include "solver/global_loads_plot.hpp"
 #include "solver/load_files.hpp"
-#include "solver/solve_main.hpp"
-#include "solver/solve_steps.hpp"
+#include "solver/run_units.hpp"
+#include "solver/messages.hpp"
 #include "solver/tests/solver_fixture.hpp"
 #include "solver/vtf_output.hpp"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/fio.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/run_units.hpp"
 #include "solver/tests/rotation_reference.hpp"
 #include "solver/tests/solver_fixture.hpp"
 #include "solver/wave_fields.hpp"
