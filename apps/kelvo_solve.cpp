@@ -1,6 +1,6 @@
 #include "services/startup.hpp"
 #include "services/threads.hpp"
-#include "solver/solve_main.hpp"
+#include "solver/driver/solve_main.hpp"
 
 int main(int argc, char** argv) {
   kelvo::services::use_passive_parallel_waits(argv);

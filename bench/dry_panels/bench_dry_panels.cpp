@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/timing.hpp"
-#include "solver/greenwater_geopress.hpp"
+#include "solver/pressure/greenwater_geopress.hpp"
 
 namespace {
 

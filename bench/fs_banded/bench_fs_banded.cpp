@@ -23,12 +23,12 @@
 #include "panel_model/panel_model.hpp"
 #include "panel_model/tests/tvg_fixture.hpp"
 #include "platform/fio.hpp"
-#include "solver/arrays.hpp"
-#include "solver/fs_steps.hpp"
-#include "solver/setfsc_fd.hpp"
-#include "solver/tests/fs_steps_fixture.hpp"
-#include "solver/tests/setfsc_fd_sizes.hpp"
-#include "solver/tests/test_setfsc_models.hpp"
+#include "solver/core/arrays.hpp"
+#include "solver/flow/fs_steps.hpp"
+#include "solver/flow/setfsc_fd.hpp"
+#include "solver/flow/tests/fs_steps_fixture.hpp"
+#include "solver/flow/tests/setfsc_fd_sizes.hpp"
+#include "solver/flow/tests/test_setfsc_models.hpp"
 #include "platform/lapack.hpp"
 
 extern "C" {

@@ -45,9 +45,9 @@
 #include "panel_model/tests/tvg_fixture.hpp"
 #include "platform/fio.hpp"
 #include "platform/sparse.hpp"
-#include "solver/arrays.hpp"
-#include "solver/setfsc.hpp"
-#include "solver/tests/test_setfsc_models.hpp"
+#include "solver/core/arrays.hpp"
+#include "solver/flow/setfsc.hpp"
+#include "solver/flow/tests/test_setfsc_models.hpp"
 #include "platform/lapack.hpp"
 
 namespace {

@@ -16,11 +16,11 @@
 #include "panel_model/panel_model.hpp"
 #include "panel_model/tests/tvg_fixture.hpp"
 #include "platform/fio.hpp"
-#include "solver/arrays.hpp"
-#include "solver/fs_steps.hpp"
-#include "solver/setfsc.hpp"
-#include "solver/tests/fs_steps_fixture.hpp"
-#include "solver/tests/test_setfsc_models.hpp"
+#include "solver/core/arrays.hpp"
+#include "solver/flow/fs_steps.hpp"
+#include "solver/flow/setfsc.hpp"
+#include "solver/flow/tests/fs_steps_fixture.hpp"
+#include "solver/flow/tests/test_setfsc_models.hpp"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bench/timing.hpp"
-#include "solver/greenwater.hpp"
-#include "solver/pressures.hpp"
-#include "solver/tests/greenwater_fixture.hpp"
+#include "solver/greenwater/greenwater.hpp"
+#include "solver/pressure/pressures.hpp"
+#include "solver/greenwater/tests/greenwater_fixture.hpp"
 
 namespace {
 

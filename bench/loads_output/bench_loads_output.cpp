@@ -16,10 +16,10 @@
 
 #include "bench/timing.hpp"
 #include "platform/fio.hpp"
-#include "solver/loads.hpp"
-#include "solver/pressure_files.hpp"
-#include "solver/run_units.hpp"
-#include "solver/tests/loads_rig.hpp"
+#include "solver/forces/loads.hpp"
+#include "solver/files/pressure_files.hpp"
+#include "solver/core/run_units.hpp"
+#include "solver/forces/tests/loads_rig.hpp"
 
 namespace {
 

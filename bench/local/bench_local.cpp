@@ -13,9 +13,9 @@
 #include "bench/timing.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
-#include "solver/arrays.hpp"
-#include "solver/local_flow.hpp"
-#include "solver/tests/bvp_fixture.hpp"
+#include "solver/core/arrays.hpp"
+#include "solver/setup/local_flow.hpp"
+#include "solver/flow/tests/bvp_fixture.hpp"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "bench/timing.hpp"
 #include "panel_model/journals.hpp"
 #include "platform/fio.hpp"
-#include "solver/arrays.hpp"
-#include "solver/mixbvp.hpp"
-#include "solver/prelim.hpp"
-#include "solver/tests/bvp_fixture.hpp"
+#include "solver/core/arrays.hpp"
+#include "solver/flow/mixbvp.hpp"
+#include "solver/setup/prelim.hpp"
+#include "solver/flow/tests/bvp_fixture.hpp"
 
 namespace {
 

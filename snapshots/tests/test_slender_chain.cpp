@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "snapshots/tests/snap_fixture.hpp"
-#include "solver/tests/program_runner.hpp"
-#include "solver/tests/toolkit_state.hpp"
+#include "solver/core/tests/program_runner.hpp"
+#include "solver/core/tests/toolkit_state.hpp"
 
 namespace kelvo::snapshots::test {
 namespace {

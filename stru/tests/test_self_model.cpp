@@ -17,7 +17,7 @@
 #include "database/tests/test_support.hpp"
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
-#include "solver/tests/program_runner.hpp"
+#include "solver/core/tests/program_runner.hpp"
 #include "stru/loaded_faces.hpp"
 #include "stru/pressure_loads.hpp"
 #include "stru/tests/load_file_support.hpp"

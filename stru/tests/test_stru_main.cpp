@@ -18,7 +18,7 @@
 
 #include "database/tests/test_support.hpp"
 #include "platform/fio.hpp"
-#include "solver/tests/program_runner.hpp"
+#include "solver/core/tests/program_runner.hpp"
 #include "stru/tests/fourier_load_file.hpp"
 #include "stru/tests/load_file_support.hpp"
 #include "stru/tests/result_db_fixture.hpp"

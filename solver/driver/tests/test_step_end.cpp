@@ -1,0 +1,317 @@
+// The end of step: the move of every history by its kind (plain, filtered, filtered into its
+// lowest level only, antisymmetric twins, off-body points and their mirrors, panel
+// displacements, relative-motion points), the constant-memory flow sums, the NaN test of the
+// rigid-body motion, the regulators and the restart file of every hundredth step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "solver/driver/step_end.hpp"
+#include "solver/driver/tests/loop_fixture.hpp"
+
+namespace kelvo::solver::test {
+namespace {
+
+// Distinct values in every element: 1000 base + 10 * position + level number order.
+template <int R>
+void fill_distinct(FArray<float, R>& a, float base) {
+  float v = base;
+  for (float& x : a) x = (v += 1.0f);
+}
+
+// After the move: every lower level of a block holds the old level above it.
+template <int R>
+bool moved(const FArray<float, R>& now, const FArray<float, R>& old, std::size_t blocks_moved = ~std::size_t{0}) {
+  const auto nl = static_cast<std::size_t>(now.extent(1));
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    const std::size_t b = i / nl, l = i % nl;
+    const float expect = b < blocks_moved && l + 1 < nl ? old.data()[i + 1] : old.data()[i];
+    if (now.data()[i] != expect) return false;
+  }
+  return true;
+}
+
+template <int R>
+bool same(const FArray<float, R>& a, const FArray<float, R>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+template <int R>
+bool filtered(const FArray<float, R>& now, const FArray<float, R>& old, float c, bool middle) {
+  for (std::size_t i = 0; i < now.size(); i += 3) {
+    const float* o = old.data() + i;
+    const float* n = now.data() + i;
+    if (n[0] != o[1] + c * (o[0] - 2.0f * o[1] + o[2])) return false;
+    if (n[1] != (middle ? o[2] : o[1]) || n[2] != o[2]) return false;
+  }
+  return true;
+}
+
+class StepEnd : public LoopRun {
+ protected:
+  // Two unknowns, both problems, one off-body point with its mirror and three evaluation points.
+  void histories() {
+    SolverArraysModule& m = arrays;
+    m.ntot = 2;
+    for (auto* a : {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.zeta_val, &m.fs_hist_b, &m.zeta_coef, &m.phi_coef_a,
+                    &m.phin_val_a, &m.phin_coef_a, &m.zeta_val_a, &m.fs_hist_b_a, &m.zeta_coef_a})
+      a->resize(Bounds(3, 5), 2);
+    for (auto* a : {&m.inc_conv, &m.inc_conv_a}) a->resize(Bounds(4, 5), 2);
+    for (auto* a : {&m.phi_val, &m.phi_val_a}) a->resize(5, 2);
+    for (auto* a : {&m.surf_vel, &m.surf_vel_a}) a->resize(5, 3, 2);
+    OffBodyArraysModule& o = offbody_arrays;
+    o.noff2 = 2;
+    o.offvel_hist.resize(5, 3, 2);
+    o.offbern_hist.resize(5, 2);
+    o.phi_off.resize(5, 3);
+    o.phi_off_a.resize(5, 3);
+    o.off_phi.resize(5, 1);
+    o.off_phi_a.resize(5, 1);
+    o.off_vdist.resize(5, 3, 1);
+    o.off_vdist_a.resize(5, 3, 1);
+    o.off_hist3.resize(Bounds(3, 5), 1);
+    o.off_hist3_a.resize(Bounds(3, 5), 1);
+    float base = 0;
+    for (auto* a : {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.inc_conv, &m.phi_val, &m.zeta_val, &m.fs_hist_b,
+                    &m.zeta_coef, &m.phi_coef_a, &m.phin_val_a, &m.phin_coef_a, &m.inc_conv_a, &m.phi_val_a,
+                    &m.zeta_val_a, &m.fs_hist_b_a, &m.zeta_coef_a})
+      fill_distinct(*a, base += 100);
+    for (auto* a : {&m.surf_vel, &m.surf_vel_a, &o.offvel_hist, &o.off_vdist, &o.off_vdist_a})
+      fill_distinct(*a, base += 100);
+    for (auto* a : {&o.offbern_hist, &o.phi_off, &o.phi_off_a, &o.off_hist3, &o.off_hist3_a, &o.off_phi, &o.off_phi_a})
+      fill_distinct(*a, base += 100);
+    fill_distinct(main_loop_state.motion.sdis, base += 100);
+    fill_distinct(main_loop_state.motion.x0tvg, base += 100);
+    force_module.mor_added_mass_hist.resize(5, 6, 6);
+    fill_distinct(force_module.mor_added_mass_hist, base += 100);
+  }
+  static std::vector<const FArray<float, 2>*> plain_of(const SolverArraysModule& m, bool twins) {
+    if (twins) return {&m.phi_coef_a, &m.phin_val_a, &m.phin_coef_a, &m.inc_conv_a, &m.phi_val_a};
+    return {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.inc_conv, &m.phi_val};
+  }
+  static std::vector<const FArray<float, 2>*> filtered_of(const SolverArraysModule& m, bool twins) {
+    if (twins) return {&m.zeta_val_a, &m.fs_hist_b_a, &m.zeta_coef_a};
+    return {&m.zeta_val, &m.fs_hist_b, &m.zeta_coef};
+  }
+};
+
+// Which histories move on a half model, a half model whose antisymmetric panel count differs,
+// a full model, and without off-body points.
+TEST_F(StepEnd, MovesOfEveryHistory) {
+  struct Case {
+    const char* what;
+    int isym, nbp_asym, noff;
+    bool twins;
+  } cases[] = {{"half model", 1, 8, 1, true},
+               {"half model, other antisymmetric count", 1, 5, 1, false},
+               {"full model", 0, 8, 1, false},
+               {"no off-body points", 1, 8, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    histories();
+    const SolverArraysModule m0 = arrays;
+    const OffBodyArraysModule o0 = offbody_arrays;
+    const MotionHistories h0 = main_loop_state.motion;
+    const FArray<float, 3> mor0 = force_module.mor_added_mass_hist;
+    StepEndInputs in;
+    in.time_filter_coef = 0.2f;
+    in.isym = c.isym;
+    in.n_boundary_panel = 8;
+    in.n_boundary_panel_asym = c.nbp_asym;
+    in.noff = c.noff;
+    RunControl rc;
+    rc.it = 7;
+    shift_histories(in, rc);
+    const SolverArraysModule& m = arrays;
+    const OffBodyArraysModule& o = offbody_arrays;
+    for (bool twins : {false, true}) {
+      const bool move = !twins || c.twins;
+      const auto p = plain_of(m, twins), po = plain_of(m0, twins);
+      const auto f = filtered_of(m, twins), fo = filtered_of(m0, twins);
+      for (std::size_t i = 0; i < p.size(); ++i)
+        EXPECT_EQ(move ? moved(*p[i], *po[i]) : same(*p[i], *po[i]), true) << twins << " plain " << i;
+      for (std::size_t i = 0; i < f.size(); ++i)
+        EXPECT_EQ(move ? filtered(*f[i], *fo[i], 0.2f, true) : same(*f[i], *fo[i]), true) << twins << " filtered " << i;
+      const FArray<float, 3>& sv = twins ? m.surf_vel_a : m.surf_vel;
+      const FArray<float, 3>& sv0 = twins ? m0.surf_vel_a : m0.surf_vel;
+      EXPECT_EQ(move ? moved(sv, sv0) : same(sv, sv0), true) << twins;
+    }
+    // off-body points: the disturbance histories move with points, their twins on a half model;
+    // the steady slots of the velocity and Bernoulli histories never move
+    const bool off = c.noff >= 1;
+    EXPECT_TRUE(same(o.offvel_hist, o0.offvel_hist));
+    EXPECT_TRUE(same(o.offbern_hist, o0.offbern_hist));
+    for (auto [a, a0] : {std::pair{&o.off_phi, &o0.off_phi}, std::pair{&o.phi_off, &o0.phi_off}})
+      EXPECT_TRUE(off ? moved(*a, *a0) : same(*a, *a0));
+    EXPECT_TRUE(off ? moved(o.off_vdist, o0.off_vdist) : same(o.off_vdist, o0.off_vdist));
+    EXPECT_TRUE(off && c.twins ? moved(o.off_vdist_a, o0.off_vdist_a) : same(o.off_vdist_a, o0.off_vdist_a));
+    EXPECT_TRUE(off && c.twins ? moved(o.off_phi_a, o0.off_phi_a) : same(o.off_phi_a, o0.off_phi_a));
+    EXPECT_TRUE(off ? filtered(o.off_hist3, o0.off_hist3, 0.2f, false) : same(o.off_hist3, o0.off_hist3));
+    EXPECT_TRUE(off && c.twins ? moved(o.phi_off_a, o0.phi_off_a) : same(o.phi_off_a, o0.phi_off_a));
+    EXPECT_TRUE(off && c.twins ? filtered(o.off_hist3_a, o0.off_hist3_a, 0.2f, false)
+                               : same(o.off_hist3_a, o0.off_hist3_a));
+    // motion histories and the slender-element added mass, always
+    EXPECT_TRUE(moved(main_loop_state.motion.sdis, h0.sdis));
+    EXPECT_TRUE(moved(main_loop_state.motion.x0tvg, h0.x0tvg));
+    EXPECT_TRUE(moved(force_module.mor_added_mass_hist, mor0));
+  }
+}
+
+// The filter on given levels: equal levels stay, (0, 1, 0) gives 0.6 with the coefficient 0.2.
+TEST(StepEndFilter, ValuesOfTheFilter) {
+  const struct {
+    float l0, l1, l2, expect;
+  } cases[] = {{2.5f, 2.5f, 2.5f, 2.5f}, {0.0f, 1.0f, 0.0f, 0.6f}, {1.0f, 0.0f, 3.0f, 0.8f}};
+  for (const auto& c : cases) {
+    FArray<float, 2> a(Bounds(3, 5), 1);
+    a(3, 1) = c.l0, a(4, 1) = c.l1, a(5, 1) = c.l2;
+    filter_levels_down(a, 0.2f);
+    EXPECT_FLOAT_EQ(a(3, 1), c.expect);
+    EXPECT_EQ(a(4, 1), c.l2);
+    EXPECT_EQ(a(5, 1), c.l2);
+  }
+}
+
+// GEOPRESS: the panel displacements of the stage become the previous ones (in their shape), and
+// the dry-panel histories take their newest level; without it all three are kept.
+TEST_F(StepEnd, PanelDisplacementsAndRelativePoints) {
+  for (bool geopress : {true, false}) {
+    SolverArraysModule& m = arrays;
+    m.pan_disp_prev.resize(3, 2);
+    m.pan_disp_prev.fill(-1.0f);
+    panel_model::kinematics.body_pos.resize(3, 4);
+    fill_distinct(panel_model::kinematics.body_pos, 0);
+    m.dry_vec_hist.resize(3, 2, Bounds(4, 5));
+    fill_distinct(m.dry_vec_hist, 100);
+    m.dry_val_hist.resize(2, Bounds(4, 5));
+    fill_distinct(m.dry_val_hist, 200);
+    const FArray<float, 3> dv0 = m.dry_vec_hist;
+    const FArray<float, 2> dw0 = m.dry_val_hist;
+    time_loop_state.relpt_prev.fill(0.0f);
+    fill_distinct(time_loop_state.relpt_curr, 300);
+    StepEndInputs in;
+    in.GEOPRESS = geopress;
+    in.NREL = 2;
+    RunControl rc;
+    shift_histories(in, rc);
+    if (geopress) {
+      EXPECT_TRUE(same(m.pan_disp_prev, panel_model::kinematics.body_pos));
+      EXPECT_EQ(m.pan_disp_prev.extent(2), 4);
+      for (int p = 1; p <= 2; ++p) {
+        for (int d = 1; d <= 3; ++d) EXPECT_EQ(m.dry_vec_hist(d, p, 4), dv0(d, p, 5));
+        EXPECT_EQ(m.dry_val_hist(p, 4), dw0(p, 5));
+        EXPECT_EQ(m.dry_val_hist(p, 5), dw0(p, 5));
+      }
+    } else {
+      EXPECT_EQ(m.pan_disp_prev.extent(2), 2);
+      EXPECT_EQ(m.pan_disp_prev(1, 1), -1.0f);
+      EXPECT_TRUE(same(m.dry_vec_hist, dv0));
+      EXPECT_TRUE(same(m.dry_val_hist, dw0));
+    }
+    EXPECT_EQ(time_loop_state.relpt_prev(1), 301.0f);
+    EXPECT_EQ(time_loop_state.relpt_prev(2), 302.0f);
+    EXPECT_EQ(time_loop_state.relpt_prev(3), 0.0f);
+  }
+}
+
+// The sums take the steps after the start step of a run that makes the file, from the moved
+// levels (the potential at level 1, the filtered elevation at its middle level).
+TEST_F(StepEnd, ConstantMemoryFlowSums) {
+  const struct {
+    const char* file;
+    int existed;
+    int expect_count;
+  } cases[] = {{"flow.cmf", 0, 2}, {"flow.cmf", 1, 0}, {"0", 0, 0}};
+  for (const auto& c : cases) {
+    histories();
+    SolverArraysModule& m = arrays;
+    for (auto* a : {&m.memphi, &m.memvn, &m.memcoef, &m.memcoefn, &m.memrec5, &m.memrec6}) {
+      a->resize(2);
+      a->fill(0.0f);
+    }
+    m.memvel.resize(3, 2);
+    m.memvel.fill(0.0f);
+    items_->FILE_CSTMF = c.file;
+    m.memflow_file_existed = c.existed;
+    setup_sequence_state.memflow_start_step = 2;
+    RunControl rc;
+    double phi = 0, zeta = 0, vel = 0;
+    for (rc.it = 1; rc.it <= 4; ++rc.it) {
+      shift_histories(step_end_inputs(*items_), rc);
+      if (rc.it > 2) phi += m.phi_val(1, 2), zeta += m.zeta_val(4, 2), vel += m.surf_vel(1, 3, 2);
+    }
+    EXPECT_EQ(rc.nmemflow, c.expect_count) << c.file << c.existed;
+    EXPECT_FLOAT_EQ(m.memphi(2), c.expect_count ? static_cast<float>(phi) : 0.0f);
+    EXPECT_FLOAT_EQ(m.memrec5(2), c.expect_count ? static_cast<float>(zeta) : 0.0f);
+    EXPECT_FLOAT_EQ(m.memvel(3, 2), c.expect_count ? static_cast<float>(vel) : 0.0f);
+  }
+}
+
+// A NaN in a displacement or the total force of modes 1 to 6 at the newest level stops the
+// run before the restart file of the step; a flexible mode, an older level or an infinite value
+// does not, and step 100 then writes its restart file.
+TEST_F(StepEnd, NanStopsOnlyInTheRigidBodyMotion) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* what;
+    bool force;
+    int level, mode;
+    float value;
+    bool stops;
+  } cases[] = {{"sdis(4, 3)", false, 5, 3, nan, true},   {"sdis(4, 7)", false, 5, 7, nan, false},
+               {"force(4, 2)", true, 5, 2, nan, true},   {"force(4, 7)", true, 5, 7, nan, false},
+               {"sdis(3, 1)", false, 4, 1, nan, false},  {"sdis(4, 6) infinite", false, 5, 6, inf, false},
+               {"sdis(4, 6) -infinite", false, 5, 6, -inf, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fio::close_all_units();
+    fs::remove("ship.restar");
+    rigid_body(7);
+    restart_file_arrays();
+    force_module.allocate(7, 0);
+    reopen();
+    FArray<float, 2>& a = c.force ? main_loop_state.motion.sforce : main_loop_state.motion.sdis;
+    a(c.level, c.mode) = c.value;
+    RunControl rc;
+    rc.it = 100;
+    bool returned = false;
+    const int status = run_until_stop([&] {
+      end_of_step(*items_, rc, 200, 0);
+      returned = true;
+    });
+    EXPECT_EQ(returned, !c.stops);
+    const std::vector<std::string> lis = lines_of("run.LIS");
+    if (c.stops) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(lis, (std::vector<std::string>{"", " ERROR: NaN encountered, execution stopped"}));
+      EXPECT_FALSE(fs::exists("ship.restar"));
+      EXPECT_EQ(rc.it, 100);
+    } else {
+      EXPECT_TRUE(fs::exists("ship.restar"));
+      EXPECT_EQ(rc.it, 101);
+    }
+  }
+}
+
+// The restart file at every hundredth absolute step only (a restarted run counts on from its
+// restart step): steps 100, 200 and 300 write it, 99 and 150 do not.
+TEST_F(StepEnd, RestartFileOnEveryHundredthStep) {
+  for (const int it : {99, 100, 150, 200, 300}) {
+    SCOPED_TRACE(it);
+    fio::close_all_units();
+    fs::remove("ship.restar");
+    restart_file_arrays();
+    force_module.allocate(6, 0);
+    reopen();
+    RunControl rc;
+    rc.it = it;
+    ASSERT_EQ(run_until_stop([&] { end_of_step(*items_, rc, 300, 0); }), 0) << slurp("run.LIS");
+    EXPECT_EQ(fs::exists("ship.restar"), it % 100 == 0);
+    EXPECT_EQ(rc.it, it + 1);
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::solver::test

@@ -1,0 +1,174 @@
+// Panel velocities and potential rates of a pass, spline and finite-difference variants.
+#include "solver/flow/wvpr.hpp"
+
+#include <string>
+#include <vector>
+
+#include "panel_model/sheet_kinds.hpp"
+#include "solver/core/messages.hpp"
+
+namespace kelvo::solver {
+
+namespace {
+
+constexpr int kTermSym = 4, kTermAsym = 5;
+
+float g_at(const FArray<float, 2>& G, int r, int c, int e) { return G(panel_model::m33(r, c), e); }
+
+// dphi/dt at entry e from the collocation-point potentials.
+float potential_rate(const WvprArgs& a, const FArray<float, 2>& phi, int e) {
+  if (a.L == 1) return phi(4, e) / a.dt;
+  if (a.ifilter == 1) return (phi(4, e) - phi(3, e)) / a.dt;
+  return (3.0f * phi(5, e) - 4.0f * phi(4, e) + phi(3, e)) / (2.0f * a.dt);
+}
+
+// Values 1-4 of the body panel n and of its mirror.
+void write_records(WvprArgs& a, bool antisym, int n, const float v[3], float dr) {
+  const int term = antisym ? kTermAsym : kTermSym;
+  a.pterm(1, n, term) = v[0];
+  a.pterm(2, n, term) = v[1];
+  a.pterm(3, n, term) = v[2];
+  a.pterm(4, n, term) = dr;
+  if (a.isym != 1 && !antisym) return;
+  // the mirror image of the field: y negated for the symmetric part; the antisymmetric part
+  // changes sign as a whole, which leaves its y component and negates the rest
+  const int m = n + a.nb;
+  const float s = antisym ? -1.0f : 1.0f;
+  a.pterm(1, m, term) = s * v[0];
+  a.pterm(2, m, term) = -s * v[1];
+  a.pterm(3, m, term) = s * v[2];
+  a.pterm(4, m, term) = s * dr;
+}
+
+void panel_record(WvprArgs& a, const WvprProblem& p, bool antisym, int e, int& n) {
+  const float v[3] = {p.surf_vel(a.L + 3, 1, e), p.surf_vel(a.L + 3, 2, e), p.surf_vel(a.L + 3, 3, e)};
+  const float dr = potential_rate(a, p.phi_val, e) - a.fvx(e) * v[0] - a.fvy(e) * v[1];
+  write_records(a, antisym, ++n, v, dr);
+}
+
+void spline_problem(WvprArgs& a, const WvprProblem& p, bool antisym) {
+  const SheetTables& s = a.sheets;
+  int e0 = 0, n = 0;
+  for (int sh = 1; sh <= s.nsheet; ++sh) {
+    const int nent = s.nc1(sh) * s.nc2(sh);
+    const int type = s.type(sh);
+    const bool body = type == panel_model::kHullSheet && s.wet(sh) != 0;
+    if (body || type == panel_model::kFreeSurfaceSheet) {
+      // pass level L + 1 on body sheets, level 2 on the free surface (levels 3:5 hold 1:3)
+      const int lev = (body ? a.L + 1 : 2) + 2;
+      for (int e = e0 + 1; e <= e0 + nent; ++e) {
+        if (s.entry_flag(e) == 0) continue;
+        auto q = [&](int i, int j) { return p.phi_coef(lev, a.stencil(i + 3 * (j - 1), e)); };
+        const float du = -4.0f * q(1, 1) + 4.0f * q(3, 1) - 24.0f * q(1, 2) + 24.0f * q(3, 2) -
+                         4.0f * q(1, 3) + 4.0f * q(3, 3);
+        const float dv = -4.0f * q(1, 1) - 24.0f * q(2, 1) - 4.0f * q(3, 1) + 4.0f * q(1, 3) +
+                         24.0f * q(2, 3) + 4.0f * q(3, 3);
+        const float vn = p.phin_val(lev, e);
+        const auto& G = a.grad_map;
+        if (body) {
+          for (int r = 1; r <= 3; ++r)
+            p.surf_vel(a.L + 3, r, e) = g_at(G, r, 1, e) * du + g_at(G, r, 2, e) * dv + g_at(G, r, 3, e) * vn;
+          panel_record(a, p, antisym, e, n);
+        } else {
+          for (int r = 1; r <= 2; ++r) p.surf_vel(a.L + 3, r, e) = g_at(G, r, 1, e) * du + g_at(G, r, 2, e) * dv;
+          p.surf_vel(a.L + 3, 3, e) = vn;
+        }
+      }
+    }
+    e0 += nent;
+  }
+}
+
+void fd_problem(WvprArgs& a, const WvprProblem& p, bool antisym) {
+  const SheetTables& s = a.sheets;
+  // the potentials of the level and the normal velocities of the pass level, body sheets only
+  std::vector<float> f(static_cast<std::size_t>(a.ntot) + 1), vn(static_cast<std::size_t>(a.ntot) + 1);
+  int e0 = 0;
+  for (int sh = 1; sh <= s.nsheet; ++sh) {
+    const int nent = s.nc1(sh) * s.nc2(sh);
+    if (s.type(sh) == panel_model::kHullSheet) {
+      for (int e = e0 + 1; e <= e0 + nent; ++e) {
+        f[e] = p.phi_val(a.L + 3, e);
+        vn[e] = p.phin_val(a.L + 3, e);
+      }
+    }
+    e0 += nent;
+  }
+  e0 = 0;
+  for (int sh = 1; sh <= s.nsheet; ++sh) {
+    const int nc1 = s.nc1(sh), nc2 = s.nc2(sh), nent = nc1 * nc2;
+    if (s.type(sh) == panel_model::kHullSheet) {
+      auto fv = [&](int r, int c) { return f[e0 + c + (r - 1) * nc1]; };
+      for (int r = 2; r <= nc2 - 1; ++r) {
+        for (int c = 2; c <= nc1 - 1; ++c) {
+          const int e = e0 + c + (r - 1) * nc1;
+          float gs, gr;
+          if (c == 2)
+            gs = (-3.0f * fv(r, 2) + 4.0f * fv(r, 3) - fv(r, 4)) / 2.0f;
+          else if (c == nc1 - 1)
+            gs = (fv(r, c - 2) - 4.0f * fv(r, c - 1) + 3.0f * fv(r, c)) / 2.0f;
+          else
+            gs = (fv(r, c + 1) - fv(r, c - 1)) / 2.0f;
+          if (r == 2)
+            gr = (-3.0f * fv(2, c) + 4.0f * fv(3, c) - fv(4, c)) / 2.0f;
+          else if (r == nc2 - 1)
+            gr = (3.0f * fv(r, c) - 4.0f * fv(r - 1, c) + fv(r - 2, c)) / 2.0f;
+          else
+            gr = (fv(r + 1, c) - fv(r - 1, c)) / 2.0f;
+          const auto& G = a.grad_map;
+          for (int d = 1; d <= 3; ++d)
+            p.surf_vel(a.L + 3, d, e) = g_at(G, d, 1, e) * gs + g_at(G, d, 2, e) * gr + g_at(G, d, 3, e) * vn[e];
+        }
+      }
+    }
+    e0 += nent;
+  }
+  e0 = 0;
+  int n = 0;
+  for (int sh = 1; sh <= s.nsheet; ++sh) {
+    const int nent = s.nc1(sh) * s.nc2(sh);
+    if (s.type(sh) == panel_model::kHullSheet && s.wet(sh) != 0)
+      for (int e = e0 + 1; e <= e0 + nent; ++e)
+        if (s.entry_flag(e) != 0) panel_record(a, p, antisym, e, n);
+    e0 += nent;
+  }
+}
+
+}  // namespace
+
+SheetTables sheet_tables(const panel_model::Grid& g) {
+  return SheetTables{g.npatch, g.KP, g.NP1, g.NP2, g.MP, g.indom};
+}
+
+void WVPR(WvprArgs& a) {
+  spline_problem(a, a.sym, false);
+  if (a.isym != 0) spline_problem(a, a.asym, true);
+}
+
+void WVPR_FD(WvprArgs& a) {
+  fd_problem(a, a.sym, false);
+  if (a.isym != 0) fd_problem(a, a.asym, true);
+}
+
+void build_grad_map(const panel_model::Grid& g, FArray<float, 2>& grad_map) {
+  for (long k = g.panel_tangents_inv.lbound(2); k <= g.panel_tangents_inv.ubound(2); ++k)
+    for (int c = 1; c <= 3; ++c)
+      for (int r = 1; r <= 3; ++r) {
+        const float t = g.panel_tangents_inv(panel_model::m33(r, c), k);
+        grad_map(panel_model::m33(r, c), k) = c < 3 ? t / 64.0f : t;
+      }
+}
+
+void check_fd_sheets(const SheetTables& s) {
+  for (int sh = 1; sh <= s.nsheet; ++sh) {
+    if (s.type(sh) != panel_model::kHullSheet) continue;
+    const int n1 = s.nc1(sh) - 2, n2 = s.nc2(sh) - 2;
+    if (n1 >= 3 && n2 >= 3) continue;
+    const std::string line = "Body sheet " + std::to_string(sh) + " has " + std::to_string(n1) + " x " +
+                             std::to_string(n2) + " panels; the finite-difference velocities (SPLINES = F)";
+    stop_with_message({"ERROR: Panel model not suited to the finite-difference velocities.", line,
+                       "need at least 3 panels in each direction of every body sheet."});
+  }
+}
+
+}  // namespace kelvo::solver

@@ -1,8 +1,0 @@
-#include "solver/run_control.hpp"
-
-namespace kelvo::solver {
-
-MainLoopModule main_loop_state;
-SetupSequenceModule setup_sequence_state;
-
-}  // namespace kelvo::solver
