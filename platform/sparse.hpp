@@ -35,9 +35,10 @@ inline constexpr Library kDefaultLibrary = Library::klu;
   return "";
 }
 
-// The band LU is chosen for patterns of fewer unknowns than this (bench/fs_sparse: below it the
-// band factorisations and solves are the faster; above it the band's storage grows past the
-// sparse factors' by more than it gains)...
+// The band LU is chosen for patterns of fewer unknowns than this (bench/fs_sparse: on the free
+// surfaces it measures, up to 40 000 coefficients, the band factorisations and solves take less
+// time than KLU's, but from 20 000 on the band factors take twice KLU's memory and more, a share
+// that grows with the width of the band)...
 inline constexpr int kBandMaxUnknowns = 20000;
 // ... whose band storage (2 kl + ku + 1 values a column, kl and ku the widths of the band below
 // and above the diagonal) is at most this many values a row.
