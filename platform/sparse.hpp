@@ -53,7 +53,7 @@ struct BandWidths {
 
 // The solver of a pattern whose caller leaves the choice to this layer: the band LU for fewer
 // than kBandMaxUnknowns unknowns of a band of at most kBandMaxWidth values a row, kDefaultLibrary
-// otherwise (and for a pattern analyse would refuse).
+// otherwise (analyse refuses an inconsistent pattern whichever it is given).
 [[nodiscard]] Library library_for(int n, std::span<const int> ia, std::span<const int> ja, int base);
 
 inline constexpr int kOk = 0;
