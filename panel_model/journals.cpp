@@ -71,8 +71,15 @@ bool all_finite(std::span<const float> values) {
     }
     return bad == 0;
   };
+  // Most records are short (a velocity record holds three or six values): they never enter the
+  // OpenMP runtime.
+  if (n < (std::size_t{1} << 22)) {
+    for (std::size_t c = 0; c < chunks; ++c)
+      if (!chunk_finite(c)) return false;
+    return true;
+  }
   bool finite = true;
-#pragma omp parallel for schedule(static) reduction(&& : finite) if (n >= (std::size_t{1} << 22))
+#pragma omp parallel for schedule(static) reduction(&& : finite)
   for (std::size_t c = 0; c < chunks; ++c) finite = finite && chunk_finite(c);
   return finite;
 }
