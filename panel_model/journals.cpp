@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "platform/fio.hpp"
@@ -49,10 +52,36 @@ std::string filter_file_name(std::string_view prefix, int j) {
   return journal_name(prefix, ".jou") + fio::fstr("(I2.2)", number);
 }
 
+// A float is NaN or infinite when all its exponent bits are set. The test runs over chunks
+// without an early exit inside a chunk (so that it vectorises), and over the chunks of a long
+// record (a system of the set-up) on the OpenMP threads.
 bool all_finite(std::span<const float> values) {
-  for (float v : values)
-    if (!std::isfinite(v)) return false;
-  return true;
+  constexpr std::size_t kChunk = 4096;
+  constexpr std::uint32_t kExponent = 0x7f800000u;
+  const std::size_t n = values.size();
+  const std::size_t chunks = (n + kChunk - 1) / kChunk;
+  auto chunk_finite = [&](std::size_t c) {
+    const float* p = values.data() + c * kChunk;
+    const std::size_t m = std::min(kChunk, n - c * kChunk);
+    std::uint32_t bad = 0;
+    for (std::size_t k = 0; k < m; ++k) {
+      std::uint32_t bits;
+      std::memcpy(&bits, p + k, sizeof bits);
+      bad |= static_cast<std::uint32_t>((bits & kExponent) == kExponent);
+    }
+    return bad == 0;
+  };
+  // Most records are short (a velocity record holds three or six values): they never enter the
+  // OpenMP runtime.
+  if (n < (std::size_t{1} << 22)) {
+    for (std::size_t c = 0; c < chunks; ++c)
+      if (!chunk_finite(c)) return false;
+    return true;
+  }
+  bool finite = true;
+#pragma omp parallel for schedule(static) reduction(&& : finite)
+  for (std::size_t c = 0; c < chunks; ++c) finite = finite && chunk_finite(c);
+  return finite;
 }
 
 int write_real_record(int unit, std::span<const float> values) {

@@ -1,4 +1,5 @@
-// The sparse direct solver layer: KLU and UMFPACK behind one analysis and one handle type.
+// The sparse direct solver layer: KLU, UMFPACK and the band LU behind one analysis and one
+// handle type.
 #include "platform/sparse.hpp"
 
 #include <suitesparse/klu.h>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <utility>
 #include <vector>
+
+#include "platform/lapack.hpp"
 
 namespace kelvo::sparse {
 
@@ -117,6 +120,26 @@ double fill_of_order(int n, const std::vector<int>& starts, const std::vector<in
 
 }  // namespace
 
+BandWidths band_widths(int n, std::span<const int> ia, std::span<const int> ja, int base) {
+  BandWidths w;
+  if (n < 1 || ia.size() != static_cast<std::size_t>(n) + 1) return w;
+  for (int r = 0; r < n; ++r)
+    for (int e = ia[r] - base; e < ia[r + 1] - base; ++e) {
+      if (e < 0 || static_cast<std::size_t>(e) >= ja.size()) return w;
+      const int c = ja[static_cast<std::size_t>(e)] - base;
+      w.kl = std::max(w.kl, r - c);
+      w.ku = std::max(w.ku, c - r);
+    }
+  return w;
+}
+
+Library library_for(int n, std::span<const int> ia, std::span<const int> ja, int base) {
+  if (n < 1 || n >= kBandMaxUnknowns) return kDefaultLibrary;
+  const BandWidths w = band_widths(n, ia, ja, base);
+  const long width = 2L * w.kl + w.ku + 1;
+  return width <= kBandMaxWidth ? Library::band : kDefaultLibrary;
+}
+
 int RowPattern::analyse(Library lib, int n, std::span<const int> ia, std::span<const int> ja, int base,
                         std::shared_ptr<RowPattern>& out, std::span<const int> order) {
   out.reset();
@@ -141,6 +164,12 @@ int RowPattern::analyse(Library lib, int n, std::span<const int> ia, std::span<c
     }
   }
 
+  if (lib == Library::band) {
+    // the band of the rows as numbered; a column beyond the band of its row cannot occur
+    p->band_ = band_widths(n, p->starts_, p->cols_, 0);
+    out = std::move(p);
+    return kOk;
+  }
   // The libraries take the permutation without const; they only read it.
   int* perm = given ? const_cast<int*>(order.data()) : nullptr;
   if (lib == Library::klu) {
@@ -178,8 +207,56 @@ struct SparseLu::Impl {
   std::vector<int> wi;     // UMFPACK solve workspace
   std::vector<double> w;   // UMFPACK solve workspace
   std::vector<double> rhs; // UMFPACK takes the right-hand side apart from the solution
+  // The band LU's factors as its solves read them: the columns of L (below the diagonal, from
+  // the diagonal's neighbour to the last row that can hold a nonzero value), first to last, in
+  // l; the columns of U (the diagonal, then the rows from the first that can hold a nonzero
+  // value down to the diagonal's neighbour), last to first, in u; the row swaps of dgbtrf and
+  // per column the last row of L and the first of U.
+  std::vector<double> l, u;
+  std::vector<int> ipiv, u_first, l_last;
+  bool band = false;
   Impl() { klu_defaults(&common); }
 };
+
+namespace {
+
+// Forward and back substitution with the band factors of dgbtrf, as dgbtrs ('N') computes
+// them, column by column: L (unit diagonal) with the row swaps, then U. Each column of x gets
+// the same operations whatever nrhs; the places of the band that hold no value are skipped.
+struct BandFactors {
+  const std::vector<double>&l, &u;
+  const std::vector<int>&ipiv, &u_first, &l_last;
+};
+
+void band_solve(const BandFactors& m, int n, double* x, int nrhs) {
+  const auto un = static_cast<std::size_t>(n);
+  const double* l = m.l.data();
+  for (int j = 0; j < n; ++j) {
+    const int p = m.ipiv[static_cast<std::size_t>(j)] - 1, len = m.l_last[static_cast<std::size_t>(j)] - j;
+    for (int c = 0; c < nrhs; ++c) {
+      double* __restrict xc = x + static_cast<std::size_t>(c) * un;
+      if (p != j) std::swap(xc[p], xc[j]);
+      const double xj = xc[j];
+      double* __restrict below = xc + j + 1;
+      for (int i = 0; i < len; ++i) below[i] -= l[i] * xj;
+    }
+    l += len;
+  }
+  const double* u = m.u.data();
+  for (int j = n - 1; j >= 0; --j) {
+    const int first = m.u_first[static_cast<std::size_t>(j)], len = j - first;
+    for (int c = 0; c < nrhs; ++c) {
+      double* __restrict xc = x + static_cast<std::size_t>(c) * un;
+      xc[j] /= u[0];
+      const double xj = xc[j];
+      double* __restrict above = xc + first;
+      for (int i = 0; i < len; ++i) above[i] -= u[1 + i] * xj;
+    }
+    u += 1 + len;
+  }
+}
+
+}  // namespace
 
 SparseLu::SparseLu() : impl_(std::make_unique<Impl>()) {}
 SparseLu::~SparseLu() {
@@ -195,7 +272,7 @@ SparseLu& SparseLu::operator=(SparseLu&& o) noexcept {
   return *this;
 }
 
-bool SparseLu::factored() const { return impl_ && (impl_->numeric || impl_->umf_numeric); }
+bool SparseLu::factored() const { return impl_ && (impl_->numeric || impl_->umf_numeric || !impl_->u.empty()); }
 
 std::size_t SparseLu::workspace_bytes() const {
   if (!impl_) return 0;
@@ -212,7 +289,55 @@ int SparseLu::factor(std::shared_ptr<const RowPattern> pattern, std::span<const 
   int* ap = const_cast<int*>(p.starts_.data());
   int* ai = const_cast<int*>(p.cols_.data());
   double* ax = const_cast<double*>(values.data());
-  if (p.lib_ == Library::klu) {
+  if (p.lib_ == Library::band) {
+    const int n = p.n_, kl = p.band_.kl, ku = p.band_.ku, ldab = 2 * kl + ku + 1, kd = kl + ku;
+    const auto un = static_cast<std::size_t>(n), uld = static_cast<std::size_t>(ldab);
+    // LAPACK's band storage: A(r, c) at ab(kd + r - c, c), the rows above for the fill of the
+    // row swaps
+    std::vector<double> ab(un * uld, 0.0);
+    m.ipiv.assign(un, 0);
+    for (int r = 0; r < n; ++r)
+      for (int e = p.starts_[r]; e < p.starts_[r + 1]; ++e) {
+        const int c = p.cols_[e];
+        ab[static_cast<std::size_t>(c) * uld + static_cast<std::size_t>(kd + r - c)] = values[e];
+      }
+    int info = 0;
+    dgbtrf_(&n, &n, &kl, &ku, ab.data(), &ldab, m.ipiv.data(), &info);
+    if (info != 0) {
+      m.ipiv = {};
+      return info > 0 ? kSingular : kInvalid;
+    }
+    m.u_first.assign(un, 0);
+    m.l_last.assign(un, 0);
+    std::size_t nl = 0, nu = 0;
+    for (int j = 0; j < n; ++j) {
+      const double* col = ab.data() + static_cast<std::size_t>(j) * uld + kd - j;  // col[i]: (i, j)
+      int first = std::max(0, j - kd);
+      while (first < j && col[first] == 0.0) ++first;
+      int last = std::min(n - 1, j + kl);
+      while (last > j && col[last] == 0.0) --last;
+      m.u_first[static_cast<std::size_t>(j)] = first;
+      m.l_last[static_cast<std::size_t>(j)] = last;
+      nl += static_cast<std::size_t>(last - j);
+      nu += static_cast<std::size_t>(j - first + 1);
+    }
+    m.l.resize(nl);
+    m.u.resize(nu);
+    double* l = m.l.data();
+    for (int j = 0; j < n; ++j) {
+      const double* col = ab.data() + static_cast<std::size_t>(j) * uld + kd - j;
+      for (int i = j + 1; i <= m.l_last[static_cast<std::size_t>(j)]; ++i) *l++ = col[i];
+    }
+    double* u = m.u.data();
+    for (int j = n - 1; j >= 0; --j) {
+      const double* col = ab.data() + static_cast<std::size_t>(j) * uld + kd - j;
+      *u++ = col[j];
+      for (int i = m.u_first[static_cast<std::size_t>(j)]; i < j; ++i) *u++ = col[i];
+    }
+    stats_.factor_bytes = (m.l.capacity() + m.u.capacity()) * sizeof(double) +
+                          (m.ipiv.capacity() + m.u_first.capacity() + m.l_last.capacity()) * sizeof(int);
+    stats_.peak_bytes = stats_.factor_bytes + ab.capacity() * sizeof(double);
+  } else if (p.lib_ == Library::klu) {
     klu_defaults(&m.common);
     if (p.klu_initmem_ > 0) m.common.initmem = p.klu_initmem_;
     m.numeric = klu_factor(ap, ai, ax, p.klu_->symbolic, &m.common);
@@ -259,6 +384,10 @@ int SparseLu::solve(std::span<double> x) {
   Impl& m = *impl_;
   const RowPattern& p = *m.pattern;
   if (x.size() != static_cast<std::size_t>(p.n_)) return kInvalid;
+  if (p.lib_ == Library::band) {
+    band_solve({m.l, m.u, m.ipiv, m.u_first, m.l_last}, p.n_, x.data(), 1);
+    return kOk;
+  }
   if (p.lib_ == Library::klu) {
     (void)klu_tsolve(p.klu_->symbolic, m.numeric, p.n_, 1, x.data(), &m.common);
     return m.common.status;
@@ -273,6 +402,13 @@ int SparseLu::solve(std::span<double> x, int nrhs) {
   if (!factored() || nrhs < 1) return kInvalid;
   const auto n = static_cast<std::size_t>(impl_->pattern->n_);
   if (x.size() != n * static_cast<std::size_t>(nrhs)) return kInvalid;
+  if (impl_->pattern->lib_ == Library::band) {
+    // the factors are read once for all the columns
+    const RowPattern& p = *impl_->pattern;
+    const Impl& m = *impl_;
+    band_solve({m.l, m.u, m.ipiv, m.u_first, m.l_last}, p.n_, x.data(), nrhs);
+    return kOk;
+  }
   if (impl_->pattern->lib_ == Library::klu) {
     // KLU's solve takes up to four columns a pass, each with the operations of one alone
     Impl& m = *impl_;
@@ -289,6 +425,11 @@ int SparseLu::release() {
   Impl& m = *impl_;
   if (m.numeric) klu_free_numeric(&m.numeric, &m.common);
   if (m.umf_numeric) umfpack_di_free_numeric(&m.umf_numeric);
+  m.l = {};
+  m.u = {};
+  m.ipiv = {};
+  m.u_first = {};
+  m.l_last = {};
   m.pattern.reset();
   m.wi = {};
   m.w = {};

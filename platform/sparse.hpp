@@ -1,12 +1,15 @@
 #pragma once
 // Direct solution of general real sparse systems in double precision, over SuiteSparse (KLU or
-// UMFPACK): a pattern given in compressed rows is analysed once (fill-reducing ordering), each
-// matrix on it is factorised once under its own handle, and every handle then solves
-// A x = b with one right-hand side as often as needed.
+// UMFPACK) or, for a pattern of narrow band, LAPACK's band LU (dgbtrf with partial pivoting; the
+// solves are this layer's own): a pattern given in compressed rows is analysed once
+// (fill-reducing ordering, or the band of the rows as numbered), each matrix on it is factorised
+// once under its own handle, and every handle then solves A x = b with one right-hand side as
+// often as needed.
 //
 // The compressed rows of A are the compressed columns of its transpose, so the libraries
 // factorise A^T from the row arrays as they are and solve with the transpose of their factors
-// (klu_tsolve, umfpack_di_wsolve with UMFPACK_At); no copy of the matrix is transposed.
+// (klu_tsolve, umfpack_di_wsolve with UMFPACK_At); no copy of the matrix is transposed. The band
+// LU copies the rows into LAPACK's band storage of A.
 //
 // Every call returns the library's status: 0 success, 1 a singular matrix, negative an error
 // (-2 or -1 out of memory, -3 an invalid object or call, -8 an invalid pattern for UMFPACK).
@@ -17,15 +20,41 @@
 
 namespace kelvo::sparse {
 
-enum class Library { klu, umfpack };
+enum class Library { klu, umfpack, band };
 
-// The library the programs use (chosen by bench/fs_sparse).
+// The sparse library the programs use (chosen by bench/fs_sparse).
 inline constexpr Library kDefaultLibrary = Library::klu;
 
 // The library's name as the listings give it.
 [[nodiscard]] constexpr const char* library_name(Library lib) {
-  return lib == Library::klu ? "SuiteSparse KLU" : "SuiteSparse UMFPACK";
+  switch (lib) {
+    case Library::klu: return "SuiteSparse KLU";
+    case Library::umfpack: return "SuiteSparse UMFPACK";
+    case Library::band: return "LAPACK band LU";
+  }
+  return "";
 }
+
+// The band LU is chosen for patterns of fewer unknowns than this (bench/fs_sparse: on the free
+// surfaces it measures, up to 40 000 coefficients, the band factorisations and solves take less
+// time than KLU's, but from 20 000 on the band factors take twice KLU's memory and more, a share
+// that grows with the width of the band)...
+inline constexpr int kBandMaxUnknowns = 20000;
+// ... whose band storage (2 kl + ku + 1 values a column, kl and ku the widths of the band below
+// and above the diagonal) is at most this many values a row.
+inline constexpr int kBandMaxWidth = 320;
+
+// The band widths of an n x n pattern of compressed rows counted from base (as analyse takes
+// it): kl, the largest r - c, and ku, the largest c - r, over its entries (0 without any).
+struct BandWidths {
+  int kl = 0, ku = 0;
+};
+[[nodiscard]] BandWidths band_widths(int n, std::span<const int> ia, std::span<const int> ja, int base);
+
+// The solver of a pattern whose caller leaves the choice to this layer: the band LU for fewer
+// than kBandMaxUnknowns unknowns of a band of at most kBandMaxWidth values a row, kDefaultLibrary
+// otherwise (analyse refuses an inconsistent pattern whichever it is given).
+[[nodiscard]] Library library_for(int n, std::span<const int> ia, std::span<const int> ja, int base);
 
 inline constexpr int kOk = 0;
 inline constexpr int kSingular = 1;
@@ -43,7 +72,7 @@ class RowPattern {
   // eliminated, a permutation of 0 .. n - 1 applied to rows and columns alike, which the caller
   // knows to be good (a nested dissection of a grid); anything else gives kInvalid. Without it
   // the library orders the pattern itself (AMD on A + A^T, after a block triangular form for
-  // KLU).
+  // KLU). The band LU eliminates in the numbering of the rows (a valid order is not used).
   [[nodiscard]] static int analyse(Library lib, int n, std::span<const int> ia, std::span<const int> ja, int base,
                                    std::shared_ptr<RowPattern>& out, std::span<const int> order = {});
   ~RowPattern();
@@ -68,6 +97,7 @@ class RowPattern {
   double klu_initmem_ = 0;    // KLU's first storage of L and U for a given order, in entries of A
   void* umf_symbolic_ = nullptr;
   std::size_t umf_symbolic_bytes_ = 0;
+  BandWidths band_;  // the band LU's widths
 };
 
 // What a factorisation costs, as the library reports it.

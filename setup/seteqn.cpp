@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <new>
 #include <span>
 #include <string_view>
@@ -75,12 +76,6 @@ struct RowBlock {
     std::fill(r, r + n, 0.0f);
     return r;
   }
-  // Zeroed storage for the `rows_in_block` equations from x on (the block must be empty).
-  void start(int x, int rows_in_block) {
-    first = x;
-    count = rows_in_block;
-    std::fill(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(rows_in_block) * n, 0.0f);
-  }
   void flush(FArray<float, 2>& a) {
     const int rows_in_block = count;
 #pragma omp parallel for schedule(static) if (n * rows_in_block >= 65536)
@@ -91,6 +86,18 @@ struct RowBlock {
     }
     count = 0;
   }
+};
+
+// An N x N column-major system, in an FArray or in storage of its own.
+struct SystemView {
+  float* data = nullptr;
+  long n = 0;
+  SystemView() = default;
+  SystemView(float* d, long columns) : data(d), n(columns) {}
+  explicit SystemView(FArray<float, 2>& a) : data(a.data()), n(a.empty() ? 0 : a.extent(1)) {}
+  // Element (row, col), counted from 1.
+  float* at(long row, long col) const { return data + (col - 1) * n + (row - 1); }
+  [[nodiscard]] std::size_t size() const { return static_cast<std::size_t>(n) * static_cast<std::size_t>(n); }
 };
 
 void influence_at(const SeteqnArgs& a, int x_eqn, float x, float y, float z, InfluenceRows& r) {
@@ -221,33 +228,73 @@ void write_velocity_records(const SeteqnArgs& a, const std::vector<float>& vel) 
   }
 }
 
+// The records of one block of equations, in equation order: the velocity records of each to
+// .jou4, then (unless the known-value rows are kept in memory) its known-value rows to .jou1
+// and .jou1a. A failed write stops the run.
+void write_block_records(const SeteqnArgs& a, RowBlock& known, RowBlock& known_a,
+                         const std::vector<std::vector<float>>& vel, bool keep_known) {
+  const std::size_t n = static_cast<std::size_t>(a.ntot);
+  for (int r = 0; r < known.count; ++r) {
+    write_velocity_records(a, vel[static_cast<std::size_t>(r)]);
+    if (keep_known) continue;
+    if (const int ios = write_real_record(a.jou1, std::span<const float>(known.row(r), n)); ios != 0)
+      stop_after_journal_write(a.lis, "SETEQN", a.jou1, ios);
+    if (a.isym != 0) {
+      if (const int ios = write_real_record(a.jou1a, std::span<const float>(known_a.row(r), n)); ios != 0)
+        stop_after_journal_write(a.lis, "SETEQN", a.jou1a, ios);
+    }
+  }
+}
+
+// Moves the rows of a block into its columns of a; each thread of the enclosing parallel region
+// takes a share of the columns.
+void flush_block_in_team(const RowBlock& b, const SystemView& a) {
+  const long n = b.n;
+#pragma omp for schedule(static)
+  for (long col = 1; col <= n; ++col) {
+    float* dst = a.at(b.first, col);
+    const float* src = b.rows.data() + (col - 1);
+    for (int r = 0; r < b.count; ++r) dst[r] = src[static_cast<std::size_t>(r) * static_cast<std::size_t>(n)];
+  }
+}
+
 // Assembles every equation; rows go to amat (amata). Without rhs the rows are scaled and the
 // known-value rows written to .jou1 (.jou1a); with rhs (rhsa) the known-value rows go there
 // and nothing is scaled or written.
 //
-// The equations of a block are computed in parallel, each thread with its own influence rows;
-// the block's records are then written in equation order, so the journals are the same for
-// any number of threads. An exception cannot leave a parallel region (the process would end
-// without a word): a stop or any other exception inside the loop (std::bad_alloc,
-// std::length_error) is kept per equation and raised again after the loop, the one of the
-// first failing equation of the block, so that the run ends through the program's entry
-// like any stop, with the journals removed.
-void assemble(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& amat, FArray<float, 2>& amata,
-              FArray<float, 2>* rhs = nullptr, FArray<float, 2>* rhsa = nullptr) {
+// The equations of a block are computed in parallel, each thread with its own influence rows,
+// and the block's rows are moved into the matrices by the same threads. Meanwhile the first
+// thread (the one that owns the I/O units) writes the records of the block before, in equation
+// order, from a second set of buffers, so that the journals are the same for any number of
+// threads and the writing costs the assembly no time of its own. An exception cannot leave a
+// parallel region (the process would end without a word): a stop or any other exception inside
+// the loop (std::bad_alloc, std::length_error) is kept per equation and raised again after the
+// loop, the one of the first failing equation of the block; a failed write of the block before
+// comes first, as it would in a run on one thread. The run then ends through the program's
+// entry like any stop, with the journals removed.
+void assemble(const SeteqnArgs& a, InfluenceRows& inf, const SystemView& amat, const SystemView& amata,
+              const SystemView* rhs = nullptr, const SystemView* rhsa = nullptr) {
   const bool anti = a.isym != 0;
   const std::size_t n = static_cast<std::size_t>(a.ntot);
   const std::vector<EquationPlace> places = equation_places(a);
   const int threads = worker_threads();
   const std::size_t vel_len = velocity_records_per_equation(a) * (a.isym == 1 ? 6 : 3);
-  RowBlock block, block_a, block_k, block_ka;
+  const bool keep_known = rhs != nullptr;
+  // Rows of the unknowns, and two sets of known-value rows and velocity records: the block
+  // being computed and the block being written.
+  RowBlock block, block_a;
+  RowBlock known[2], known_a[2];
+  std::vector<std::vector<float>> vel[2];
   std::vector<InfluenceRows> own_rows;
-  std::vector<std::vector<float>> vel(kRowBlock);
   if (!allocated([&] {
         block.allocate(a.ntot);
         if (anti) block_a.allocate(a.ntot);
-        block_k.allocate(a.ntot);
-        if (anti) block_ka.allocate(a.ntot);
-        for (auto& v : vel) v.reserve(vel_len);
+        for (int k = 0; k < 2; ++k) {
+          known[k].allocate(a.ntot);
+          if (anti) known_a[k].allocate(a.ntot);
+          vel[k].resize(kRowBlock);
+          for (auto& v : vel[k]) v.reserve(vel_len);
+        }
         own_rows.resize(static_cast<std::size_t>(threads - 1));
         for (auto& r : own_rows)
           for (auto* m : {&r.elem_s, &r.coef_s, &r.elem_a, &r.coef_a}) m->resize(a.ntot, 12);
@@ -257,57 +304,78 @@ void assemble(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& amat, F
   }
   auto rows_of = [&](int t) -> InfluenceRows& { return t == 0 ? inf : own_rows[static_cast<std::size_t>(t - 1)]; };
   std::vector<std::exception_ptr> failure(kRowBlock);
+  int cur = 0;                // the buffers of the block being computed
+  bool pending = false;       // the other buffers hold a block whose records are not yet written
   for (std::size_t first = 0; first < places.size(); first += kRowBlock) {
     const int count = static_cast<int>(std::min<std::size_t>(kRowBlock, places.size() - first));
     const int X0 = places[first].X;
-    block.start(X0, count);
-    if (anti) block_a.start(X0, count);
-    block_k.start(X0, count);
-    if (anti) block_ka.start(X0, count);
+    for (RowBlock* b : {&block, &block_a, &known[cur], &known_a[cur]}) {
+      b->first = X0;
+      b->count = count;
+    }
+    RowBlock& k_cur = known[cur];
+    RowBlock& ka_cur = known_a[cur];
+    std::vector<std::vector<float>>& vel_cur = vel[cur];
+    const int prev = 1 - cur;
+    const bool write_prev = pending;
+    std::exception_ptr write_failure;
     std::atomic<bool> failed{false};
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int r = 0; r < count; ++r) {
-      failure[static_cast<std::size_t>(r)] = nullptr;
-      vel[static_cast<std::size_t>(r)].clear();
-      if (failed.load(std::memory_order_relaxed)) continue;
-      try {
-        EquationRows e;
-        e.row = block.row(r);
-        e.known = block_k.row(r);
-        if (anti) {
-          e.row_a = block_a.row(r);
-          e.known_a = block_ka.row(r);
+#pragma omp parallel num_threads(threads)
+    {
+      if (write_prev && this_worker() == 0) {
+        try {
+          fio::with_unit_lock([&] { write_block_records(a, known[prev], known_a[prev], vel[prev], keep_known); });
+        } catch (...) {  // carried out of the parallel region, raised again after it
+          write_failure = std::current_exception();
+          failed.store(true, std::memory_order_relaxed);
         }
-        const EquationPlace& q = places[first + static_cast<std::size_t>(r)];
-        if (assembly_probe.before_equation != nullptr) assembly_probe.before_equation(q.X);
-        build_equation(a, q, rows_of(this_worker()), e, vel[static_cast<std::size_t>(r)]);
-        if (rhs == nullptr) {
-          scale_row(e.row, e.known, n);
-          if (anti) scale_row(e.row_a, e.known_a, n);
+      }
+#pragma omp for schedule(dynamic, 1)
+      for (int r = 0; r < count; ++r) {
+        failure[static_cast<std::size_t>(r)] = nullptr;
+        vel_cur[static_cast<std::size_t>(r)].clear();
+        if (failed.load(std::memory_order_relaxed)) continue;
+        try {
+          EquationRows e;
+          e.row = block.row(r);
+          e.known = k_cur.row(r);
+          if (anti) {
+            e.row_a = block_a.row(r);
+            e.known_a = ka_cur.row(r);
+          }
+          for (float* row : {e.row, e.known, e.row_a, e.known_a})
+            if (row != nullptr) std::fill(row, row + n, 0.0f);
+          const EquationPlace& q = places[first + static_cast<std::size_t>(r)];
+          if (assembly_probe.before_equation != nullptr) assembly_probe.before_equation(q.X);
+          build_equation(a, q, rows_of(this_worker()), e, vel_cur[static_cast<std::size_t>(r)]);
+          if (rhs == nullptr) {
+            scale_row(e.row, e.known, n);
+            if (anti) scale_row(e.row_a, e.known_a, n);
+          }
+        } catch (...) {  // carried out of the parallel region, raised again after it
+          failure[static_cast<std::size_t>(r)] = std::current_exception();
+          failed.store(true, std::memory_order_relaxed);
         }
-      } catch (...) {  // carried out of the parallel region, raised again after it
-        failure[static_cast<std::size_t>(r)] = std::current_exception();
-        failed.store(true, std::memory_order_relaxed);
+      }
+      if (!failed.load(std::memory_order_relaxed)) {
+        flush_block_in_team(block, amat);
+        if (anti) flush_block_in_team(block_a, amata);
+        if (rhs != nullptr) flush_block_in_team(k_cur, *rhs);
+        if (rhsa != nullptr) flush_block_in_team(ka_cur, *rhsa);
       }
     }
+    if (write_failure) std::rethrow_exception(write_failure);
     for (int r = 0; r < count; ++r)
       if (failure[static_cast<std::size_t>(r)]) std::rethrow_exception(failure[static_cast<std::size_t>(r)]);
-    for (int r = 0; r < count; ++r) {
-      write_velocity_records(a, vel[static_cast<std::size_t>(r)]);
-      if (rhs != nullptr) continue;
-      if (const int ios = write_real_record(a.jou1, std::span<const float>(block_k.row(r), n)); ios != 0)
-        stop_after_journal_write(a.lis, "SETEQN", a.jou1, ios);
-      if (anti) {
-        if (const int ios = write_real_record(a.jou1a, std::span<const float>(block_ka.row(r), n)); ios != 0)
-          stop_after_journal_write(a.lis, "SETEQN", a.jou1a, ios);
-      }
-    }
-    block.flush(amat);
-    if (anti) block_a.flush(amata);
-    if (rhs != nullptr) block_k.flush(*rhs);
-    if (rhsa != nullptr) block_ka.flush(*rhsa);
-    block_k.count = 0;
-    block_ka.count = 0;
+    pending = true;
+    cur = prev;
+  }
+  if (pending) write_block_records(a, known[1 - cur], known_a[1 - cur], vel[1 - cur], keep_known);
+  // Rows without an equation (none when the sheets hold all N unknowns) are zero.
+  for (const SystemView* m : {&amat, anti ? &amata : nullptr, rhs, rhsa}) {
+    if (m == nullptr || m->data == nullptr) continue;
+    for (long col = 1; col <= m->n; ++col)
+      for (long row = static_cast<long>(places.size()) + 1; row <= m->n; ++row) *m->at(row, col) = 0.0f;
   }
 }
 
@@ -333,7 +401,7 @@ void read_known_rows(const SeteqnArgs& a, int unit, FArray<float, 2>& sd) {
 
 // Factorises m and writes the form INFINVS asks for to .jou2. known_unit: the journal of the
 // known-value rows of this system (read back for INFINVS < 0).
-void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<int>& ipvt, FArray<float, 2>& sd,
+void factorise_and_write(const SeteqnArgs& a, const SystemView& m, std::vector<int>& ipvt, FArray<float, 2>& sd,
                          int known_unit, bool anti, bool element_form) {
   auto write = [&](int ios) {
     if (ios != 0) stop_after_journal_write(a.lis, element_form ? "SETEQN1" : "SETEQN", a.jou2, ios);
@@ -349,7 +417,7 @@ void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<i
   };
   const int n = a.ntot;
   int info = 0;
-  info = lu_factorise(n, m.data(), ipvt.data());
+  info = lu_factorise(n, m.data, ipvt.data());
   if (info != 0) {
     if (element_form && anti)
       msg(a.lis, "ERROR: Error decomposing amata in seteqn1.", info);
@@ -362,7 +430,7 @@ void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<i
     STOP_PROGRAM(1);
   }
   if (a.infinvs > 0) {
-    write(write_matrix_record(a.jou2, m));
+    write(write_real_record(a.jou2, std::span<const float>(m.data, m.size())));
     write(write_int_record(a.jou2, ipvt));
     return;
   }
@@ -370,16 +438,16 @@ void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<i
     // Inverse from the factors, with the work space LAPACK asks for (at least N).
     int lwork = -1;
     float query = 0.0f;
-    sgetri_(&n, m.data(), &n, ipvt.data(), &query, &lwork, &info);
+    sgetri_(&n, m.data, &n, ipvt.data(), &query, &lwork, &info);
     lwork = std::max(n, static_cast<int>(query));
     std::vector<float> work;
     if (!allocated([&] { work.assign(static_cast<std::size_t>(lwork), 0.0f); })) {
       lwork = n;
       work.assign(static_cast<std::size_t>(lwork), 0.0f);
     }
-    sgetri_(&n, m.data(), &n, ipvt.data(), work.data(), &lwork, &info);
+    sgetri_(&n, m.data, &n, ipvt.data(), work.data(), &lwork, &info);
     if (info != 0) not_inverted();
-    write(write_matrix_record(a.jou2, m));
+    write(write_real_record(a.jou2, std::span<const float>(m.data, m.size())));
     return;
   }
   // INFINVS < 0: inverse times the matrix of known-value rows, A^-1 S, solved from the factors
@@ -389,8 +457,24 @@ void factorise_and_write(const SeteqnArgs& a, FArray<float, 2>& m, std::vector<i
     STOP_PROGRAM(1);
   }
   read_known_rows(a, known_unit, sd);
-  dense::lu_solve('N', n, n, m.data(), n, ipvt.data(), sd.data(), n, lu_threads(n));
+  dense::lu_solve('N', n, n, m.data, n, ipvt.data(), sd.data(), n, lu_threads(n));
   write(write_matrix_record(a.jou2, sd));
+}
+
+// Factorises the scaled systems and writes the form INFINVS asks for to .jou2, the symmetric
+// system first; release_first frees the symmetric system once its form is written, so that its
+// memory is free for the antisymmetric one.
+template <class Release>
+void factorise_both(const SeteqnArgs& a, const SystemView& amat, const SystemView& amata, FArray<float, 2>& sd,
+                    bool element_form, Release&& release_first) {
+  std::vector<int> ipvt;
+  if (!allocated([&] { ipvt.assign(static_cast<std::size_t>(a.ntot), 0); })) {
+    msg(a.lis, "ERROR: Insufficient memory for pivot arrays.");
+    STOP_PROGRAM(1);
+  }
+  factorise_and_write(a, amat, ipvt, sd, a.jou1, false, element_form);
+  release_first();
+  if (a.isym > 0) factorise_and_write(a, amata, ipvt, sd, a.jou1a, true, element_form);
 }
 
 }  // namespace
@@ -456,19 +540,15 @@ void add_influence(const SeteqnArgs& a, const InfluenceRows& r, EquationRows& e,
 
 void assemble_rows(const SeteqnArgs& a, InfluenceRows& inf, FArray<float, 2>& amat, FArray<float, 2>& amata,
                    FArray<float, 2>* rhs, FArray<float, 2>* rhsa) {
-  assemble(a, inf, amat, amata, rhs, rhsa);
+  const SystemView known = rhs != nullptr ? SystemView(*rhs) : SystemView();
+  const SystemView known_a = rhsa != nullptr ? SystemView(*rhsa) : SystemView();
+  assemble(a, inf, SystemView(amat), SystemView(amata), rhs != nullptr ? &known : nullptr,
+           rhsa != nullptr ? &known_a : nullptr);
 }
 
 void factorise_systems(const SeteqnArgs& a, FArray<float, 2>& amat, FArray<float, 2>& amata, FArray<float, 2>& sd,
                        bool element_form) {
-  std::vector<int> ipvt;
-  if (!allocated([&] { ipvt.assign(static_cast<std::size_t>(a.ntot), 0); })) {
-    msg(a.lis, "ERROR: Insufficient memory for pivot arrays.");
-    STOP_PROGRAM(1);
-  }
-  factorise_and_write(a, amat, ipvt, sd, a.jou1, false, element_form);
-  amat = FArray<float, 2>();
-  if (a.isym > 0) factorise_and_write(a, amata, ipvt, sd, a.jou1a, true, element_form);
+  factorise_both(a, SystemView(amat), SystemView(amata), sd, element_form, [&] { amat = FArray<float, 2>(); });
 }
 
 }  // namespace seteqn_rows
@@ -486,10 +566,13 @@ int lu_factorise(int n, float* a, int* ipiv) { return dense::lu_factor(n, a, n, 
 void SETEQN(const SeteqnArgs& a) {
   const int n = a.ntot;
   const bool anti = a.isym != 0;
-  FArray<float, 2> amat, amata;
+  // The systems are left uninitialised: the assembly writes every element, on the threads that
+  // compute the rows, which so take the first touch of their pages too.
+  const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  std::unique_ptr<float[]> amat, amata;
   InfluenceRows inf;
   if (!allocated([&] {
-        amat.resize(n, n);
+        amat.reset(new float[nn]);
         inf.elem_s.resize(n, 12);
         inf.coef_s.resize(n, 12);
         inf.elem_a.resize(n, 12);
@@ -498,18 +581,19 @@ void SETEQN(const SeteqnArgs& a) {
     msg(a.lis, "ERROR: Insufficient memory for arrays in", " seteqn.");
     STOP_PROGRAM(1);
   }
-  if (anti && !allocated([&] { amata.resize(n, n); })) {
+  if (anti && !allocated([&] { amata.reset(new float[nn]); })) {
     msg(a.lis, "ERROR: Insufficient memory for antisymm.", " data.");
     STOP_PROGRAM(1);
   }
+  const SystemView sym(amat.get(), n), antisym(amata.get(), anti ? n : 0);
   const float t0 = cpu_seconds();
-  assemble(a, inf, amat, amata);
+  assemble(a, inf, sym, antisym);
   const float t1 = cpu_seconds();
   inf = InfluenceRows{};  // their memory is free for sd
   const float t2 = cpu_seconds();
 
   FArray<float, 2> sd;
-  seteqn_rows::factorise_systems(a, amat, amata, sd);
+  factorise_both(a, sym, antisym, sd, false, [&] { amat.reset(); });
   const float t3 = cpu_seconds();
   msg(a.lis, "Time spent on matrix setup:         ", t1 - t0);
   msg(a.lis, "Time spent on matrix factorization: ", t3 - t2);

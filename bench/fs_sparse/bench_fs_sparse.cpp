@@ -1,7 +1,7 @@
 // The free-surface condition matrices of SETFSC for free surfaces of 2 000 to 40 000
 // coefficients (one to three sheets, the first with transom rows), factorised and solved by
-// KLU and by UMFPACK in the same run, with LAPACK's band LU (dgbtrf, dgbtrs) of the same full-step
-// matrix as the reference:
+// KLU, by UMFPACK and by the layer's band LU (dgbtrf and its own solves) in the same run, with
+// LAPACK's band LU (dgbtrf, dgbtrs) of the same full-step matrix as the reference:
 //   set-up   compressed rows, analysis of the pattern in SETFSC's order of elimination, three
 //            factorisations (pattern_ms: the assembly of the rows alone; <lib>_analyse_ms (with
 //            the order) and <lib>_factor3_ms: the library's two parts)
@@ -10,9 +10,12 @@
 //            pass, where the rest of the step runs between the solves)
 //   memory   the peak of the library's heap (and the layer's own arrays) during set-up and
 //            solve against the factor storage the library reports for the three handles
-// Ratios of the library the programs use: solve_ratio = solve / dgbtrs (limit 1),
+// Ratios of the library the programs use for the pattern (sparse::library_for: the band LU for
+// small free surfaces, KLU for the others; chosen_band is 1 for the band LU):
+// solve_ratio = solve / dgbtrs (limit 1),
 // setup_ratio = set-up / (3 dgbtrf) (limit 1), mem_ratio = peak / factor storage (limit 2).
 // run_s is the set-up plus 16 000 solves (a 2 000-step half-model run) of each library.
+// bandlu_* are the figures of the band LU through the layer.
 // The three factorisations run side by side on up to three threads (factor_threads), as SETFSC
 // runs them, whose threads sleep between parallel loops, as the programs' do; everything else
 // runs on one thread, as the solver's free-surface steps do (KLU has no threads of its own;
@@ -201,6 +204,9 @@ void set_up_library(Library lib, const kelvo::solver::FsMatrices& m, LibraryRun&
   for (const auto& h : r.H) {
     own += h.workspace_bytes();
     factors += h.stats().factor_bytes;
+    // the band LU's storage is the layer's own, not SuiteSparse's: its peak while it factorised
+    // (the three side by side)
+    if (lib == Library::band) own += h.stats().peak_bytes;
   }
   r.peak = static_cast<double>(peak + own);
   r.factors = static_cast<double>(factors);
@@ -213,7 +219,7 @@ void fs_sparse(benchmark::State& st) {
   kelvo::solver::FsMatrices m;
   std::vector<std::string> message;
   const int solves = 41;
-  LibraryRun klu, umf;
+  LibraryRun klu, umf, band;
   double t_pattern = 0, t_pattern_first = 0, t_order = 0, t_trf = 1e300, t_trs = 0;
   int kl = 0, ldab = 0, info = 0;
   for (auto _ : st) {
@@ -235,7 +241,8 @@ void fs_sparse(benchmark::State& st) {
     for (int i = 0; i < n; ++i) x[i] = std::sin(0.01 * i) + 1.0;
     set_up_library(Library::klu, m, klu);
     set_up_library(Library::umfpack, m, umf);
-    if (klu.status != 0 || umf.status != 0) {
+    set_up_library(Library::band, m, band);
+    if (klu.status != 0 || umf.status != 0 || band.status != 0) {
       st.SkipWithError("a sparse factorisation failed");
       return;
     }
@@ -264,12 +271,12 @@ void fs_sparse(benchmark::State& st) {
       for (int e = m.fs_ia(i); e < m.fs_ia(i + 1); ++e) b[i - 1] += m.fs_val1(e) * x[m.fs_ja(e) - 1];
     // The solves of the three take turns, so that the other work of a shared machine falls on
     // all of them alike.
-    std::vector<double> t, t_klu, t_umf;
+    std::vector<double> t, t_klu, t_umf, t_band;
     const int one = 1;
     for (int k = 0; k < solves; ++k) {
-      for (LibraryRun* r : {&klu, &umf}) {
+      for (LibraryRun* r : {&klu, &umf, &band}) {
         std::copy(b.begin(), b.end(), work.begin());
-        (r == &klu ? t_klu : t_umf).push_back(seconds([&] { r->status = r->H[0].solve(work); }));
+        (r == &klu ? t_klu : r == &umf ? t_umf : t_band).push_back(seconds([&] { r->status = r->H[0].solve(work); }));
         if (r->status != 0) {
           st.SkipWithError("a sparse solve failed");
           return;
@@ -283,6 +290,7 @@ void fs_sparse(benchmark::State& st) {
     t_trs = median(t);
     klu.solve = median(t_klu);
     umf.solve = median(t_umf);
+    band.solve = median(t_band);
   }
   const double run_solves = 16000;
   auto report = [&](const char* name, const LibraryRun& r) {
@@ -299,6 +307,7 @@ void fs_sparse(benchmark::State& st) {
   };
   report("klu", klu);
   report("umf", umf);
+  report("bandlu", band);
   st.counters["coefficients"] = m.nfstot;
   st.counters["entries"] = m.fs_nnz;
   st.counters["band"] = kl;
@@ -309,7 +318,11 @@ void fs_sparse(benchmark::State& st) {
   st.counters["dgbtrf_ms"] = t_trf * 1e3;
   st.counters["dgbtrs_us"] = t_trs * 1e6;
   st.counters["band_MB"] = static_cast<double>(ldab) * m.nfstot * 8 / 1048576.0;
-  const LibraryRun& chosen = kelvo::sparse::kDefaultLibrary == Library::klu ? klu : umf;
+  const Library choice =
+      kelvo::sparse::library_for(m.nfstot, {m.fs_ia.data(), static_cast<std::size_t>(m.nfstot) + 1},
+                                 {m.fs_ja.data(), static_cast<std::size_t>(m.fs_nnz)}, 1);
+  const LibraryRun& chosen = choice == Library::band ? band : choice == Library::klu ? klu : umf;
+  st.counters["chosen_band"] = choice == Library::band ? 1 : 0;
   st.counters["solve_ratio"] = chosen.solve / t_trs;
   st.counters["setup_ratio"] = (t_pattern + chosen.setup) / (3 * t_trf);
   st.counters["setup_floor"] = (t_pattern + chosen.analyse + chosen.factor1) / (3 * t_trf);
@@ -338,7 +351,7 @@ void warm_up() {
   kelvo::solver::FsMatrices m;
   std::vector<std::string> message;
   if (kelvo::solver::assemble_fs_matrices(fs_args(), 1LL << 40, m, message) != 0 || m.nfstot == 0) return;
-  for (const Library lib : {Library::klu, Library::umfpack}) {
+  for (const Library lib : {Library::klu, Library::umfpack, Library::band}) {
     LibraryRun r;
     set_up_library(lib, m, r);
   }

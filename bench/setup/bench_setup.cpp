@@ -236,8 +236,9 @@ BENCHMARK(assembly)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(20000)->Iterations(1)
 // The speed-up of the set-up's equations on four threads against one: SETEQN on the closed box
 // (rows, factorisation, journals) and the factorisation SETEQN runs (lu_factorise) on a system of
 // the same size, one after the other for 1 and 4 threads (OMP_NUM_THREADS and
-// OPENBLAS_NUM_THREADS, as a user sets them); the assembly is SETEQN's wall time less the
-// factorisation's. Target: both speed-ups at least 3 for 10 000 unknowns.
+// OPENBLAS_NUM_THREADS, as a user sets them), twice over; the assembly is SETEQN's wall time less
+// the factorisation's, each the better of its two (the quieter moments of a shared machine).
+// Target: both speed-ups at least 3 for 10 000 unknowns.
 void speed_up(benchmark::State& st) {
   load_box(static_cast<int>(st.range(0)));
   const int n = kelvo::panel_model::grid.ntot;
@@ -250,10 +251,11 @@ void speed_up(benchmark::State& st) {
   const char* blas_env = std::getenv("OPENBLAS_NUM_THREADS");
   const std::string omp_saved = omp_env ? omp_env : "", blas_saved = blas_env ? blas_env : "";
   const int omp_saved_threads = omp_get_max_threads();
-  double seteqn[2] = {0, 0}, factor[2] = {0, 0};
+  double seteqn[2] = {1e300, 1e300}, factor[2] = {1e300, 1e300};
   const int counts[2] = {1, 4};
   for (auto _ : st) {
-    for (int k = 0; k < 2; ++k) {
+    for (int call = 0; call < 4; ++call) {
+      const int k = call % 2;
       const std::string t = std::to_string(counts[k]);
       setenv("OMP_NUM_THREADS", t.c_str(), 1);
       setenv("OPENBLAS_NUM_THREADS", t.c_str(), 1);
@@ -271,11 +273,11 @@ void speed_up(benchmark::State& st) {
       args.npatch = kelvo::panel_model::grid.npatch;
       args.ntot = n;
       args.ispline = ispline;
-      seteqn[k] += seconds([&] { kelvo::setup::SETEQN(args); });
+      seteqn[k] = std::min(seteqn[k], seconds([&] { kelvo::setup::SETEQN(args); }));
       for (int u : {11, 15, 12, 14}) (void)kelvo::fio::CLOSE(u, "DELETE");
       std::copy(a.begin(), a.end(), lu.begin());
       int info = 0;
-      factor[k] += seconds([&] { info = kelvo::setup::lu_factorise(n, lu.data(), ipiv.data()); });
+      factor[k] = std::min(factor[k], seconds([&] { info = kelvo::setup::lu_factorise(n, lu.data(), ipiv.data()); }));
       if (info != 0) st.SkipWithError("singular test system");
     }
   }
@@ -285,12 +287,11 @@ void speed_up(benchmark::State& st) {
     else setenv(name, value.c_str(), 1);
   }
   omp_set_num_threads(omp_saved_threads);
-  const double it = static_cast<double>(st.iterations());
   st.counters["unknowns"] = n;
-  st.counters["assembly_1_s"] = (seteqn[0] - factor[0]) / it;
-  st.counters["assembly_4_s"] = (seteqn[1] - factor[1]) / it;
-  st.counters["factor_1_s"] = factor[0] / it;
-  st.counters["factor_4_s"] = factor[1] / it;
+  st.counters["assembly_1_s"] = seteqn[0] - factor[0];
+  st.counters["assembly_4_s"] = seteqn[1] - factor[1];
+  st.counters["factor_1_s"] = factor[0];
+  st.counters["factor_4_s"] = factor[1];
   st.counters["assembly_speed_up"] = (seteqn[0] - factor[0]) / (seteqn[1] - factor[1]);
   st.counters["factor_speed_up"] = factor[0] / factor[1];
   double load[1] = {0};

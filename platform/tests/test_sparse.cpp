@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/lapack.hpp"
 #include "platform/sparse.hpp"
 
 namespace {
@@ -94,7 +95,14 @@ std::vector<int> shifted(const std::vector<int>& v, int base) {
   return w;
 }
 
-const char* name(Library lib) { return lib == Library::klu ? "KLU" : "UMFPACK"; }
+const char* name(Library lib) {
+  switch (lib) {
+    case Library::klu: return "KLU";
+    case Library::umfpack: return "UMFPACK";
+    case Library::band: return "band";
+  }
+  return "";
+}
 
 class SparseTest : public ::testing::TestWithParam<Library> {};
 
@@ -355,7 +363,88 @@ TEST_P(SparseTest, GivenOrdersOfEliminationSolveAndOthersAreRefused) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, SparseTest, ::testing::Values(Library::klu, Library::umfpack),
+// The band LU against KLU and against LAPACK's own band solve on one system whose weak
+// diagonals make dgbtrf exchange rows (so that U reaches past the band of A): the solutions
+// agree to rounding, one right-hand side or two.
+TEST(BandLu, SolvesAsTheSparseLibraryAndLapacksBandSolveDo) {
+  for (const int nx : {5, 12, 30}) {
+    SCOPED_TRACE("grid of " + std::to_string(nx) + " x 7");
+    Csr m = grid_operator(nx, 7, 31u);
+    for (int r = 0; r < m.n; ++r)
+      for (int e = m.ia[r]; e < m.ia[r + 1]; ++e)
+        if (m.ja[e] == r && r % 3 == 1) m.val[e] = 0.05;
+    std::shared_ptr<RowPattern> pb, pk;
+    ASSERT_EQ(RowPattern::analyse(Library::band, m.n, m.ia, m.ja, 0, pb), 0);
+    ASSERT_EQ(RowPattern::analyse(Library::klu, m.n, m.ia, m.ja, 0, pk), 0);
+    SparseLu band, klu;
+    ASSERT_EQ(band.factor(pb, m.val), 0);
+    ASSERT_EQ(klu.factor(pk, m.val), 0);
+    // LAPACK alone: the band storage of A, dgbtrf, dgbtrs
+    const kelvo::sparse::BandWidths w = kelvo::sparse::band_widths(m.n, m.ia, m.ja, 0);
+    EXPECT_EQ(w.kl, nx + 1);
+    EXPECT_EQ(w.ku, nx + 1);
+    const int n = m.n, ldab = 2 * w.kl + w.ku + 1, one = 1;
+    std::vector<double> ab(static_cast<std::size_t>(ldab) * n, 0.0);
+    for (int r = 0; r < n; ++r)
+      for (int e = m.ia[r]; e < m.ia[r + 1]; ++e)
+        ab[static_cast<std::size_t>(m.ja[e]) * ldab + (w.kl + w.ku + r - m.ja[e])] = m.val[e];
+    std::vector<int> ipiv(n);
+    int info = 0;
+    dgbtrf_(&n, &n, &w.kl, &w.ku, ab.data(), &ldab, ipiv.data(), &info);
+    ASSERT_EQ(info, 0);
+    bool exchanged = false;
+    for (int i = 0; i < n; ++i) exchanged = exchanged || ipiv[i] != i + 1;
+    EXPECT_TRUE(exchanged) << "the system must make the factorisation exchange rows";
+
+    const std::vector<double> x = known_solution(n);
+    const std::vector<double> b = times(m, x);
+    std::vector<double> xb = b, xk = b, xl = b, two(2 * static_cast<std::size_t>(n));
+    ASSERT_EQ(band.solve(xb), 0);
+    ASSERT_EQ(klu.solve(xk), 0);
+    dgbtrs_("N", &n, &w.kl, &w.ku, &one, ab.data(), &ldab, ipiv.data(), xl.data(), &n, &info, 1);
+    ASSERT_EQ(info, 0);
+    EXPECT_LT(max_error(xb, x), 1e-11);
+    EXPECT_LT(max_error(xb, xk), 1e-11);
+    EXPECT_LT(max_error(xb, xl), 1e-13);
+    // two columns at once: each the bits of its solve alone
+    std::copy(b.begin(), b.end(), two.begin());
+    std::copy(b.begin(), b.end(), two.begin() + n);
+    ASSERT_EQ(band.solve(two, 2), 0);
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < n; ++i) ASSERT_EQ(two[static_cast<std::size_t>(c) * n + i], xb[i]) << c << " " << i;
+  }
+}
+
+// The layer's own choice: the band LU for a narrow band of a pattern below the size limit, the
+// default sparse library for a wide band, a large pattern or one it cannot read.
+TEST(BandLu, ChosenForNarrowBandsOfSmallPatternsOnly) {
+  using kelvo::sparse::kBandMaxUnknowns;
+  using kelvo::sparse::kDefaultLibrary;
+  using kelvo::sparse::library_for;
+  const Csr narrow = grid_operator(20, 10, 3u);
+  EXPECT_EQ(library_for(narrow.n, narrow.ia, narrow.ja, 0), Library::band);
+  EXPECT_EQ(library_for(narrow.n, shifted(narrow.ia, 1), shifted(narrow.ja, 1), 1), Library::band);
+  // one entry far below the diagonal (first column of the last row) widens the band past the
+  // limit
+  Csr wide = narrow;
+  wide.ja.insert(wide.ja.begin() + wide.ia[wide.n - 1], 0);
+  wide.val.insert(wide.val.begin() + wide.ia[wide.n - 1], 0.1);
+  ++wide.ia[wide.n];
+  ASSERT_GT(2 * (wide.n - 1) + 1, kelvo::sparse::kBandMaxWidth);
+  EXPECT_EQ(library_for(wide.n, wide.ia, wide.ja, 0), kDefaultLibrary);
+  // a tridiagonal pattern of kBandMaxUnknowns unknowns, and one less
+  for (const int n : {kBandMaxUnknowns, kBandMaxUnknowns - 1}) {
+    std::vector<int> ia{0}, ja;
+    for (int r = 0; r < n; ++r) {
+      for (int c = std::max(0, r - 1); c <= std::min(n - 1, r + 1); ++c) ja.push_back(c);
+      ia.push_back(static_cast<int>(ja.size()));
+    }
+    EXPECT_EQ(library_for(n, ia, ja, 0), n < kBandMaxUnknowns ? Library::band : kDefaultLibrary) << n;
+  }
+  EXPECT_EQ(library_for(0, std::vector<int>{0}, std::vector<int>{}, 0), kDefaultLibrary);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, SparseTest, ::testing::Values(Library::klu, Library::umfpack, Library::band),
                          [](const auto& info) { return std::string(name(info.param)); });
 
 }  // namespace

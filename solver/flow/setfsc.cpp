@@ -335,13 +335,16 @@ void SETFSC(const SetfscArgs& a) {
   const std::span<const int> ia(fm.m.fs_ia.data(), static_cast<std::size_t>(fm.m.nfstot) + 1);
   const std::span<const int> ja(fm.m.fs_ja.data(), static_cast<std::size_t>(fm.m.fs_nnz));
   const std::vector<int> order = fs_elimination_order();
-  if (const int code = sparse::RowPattern::analyse(a.library, fm.m.nfstot, ia, ja, 1, hd.pattern, order); code != 0)
-    fs_dss_error(a.lis, code, a.library);
+  // The default leaves the choice to the solver layer: the band LU for a small free surface.
+  const sparse::Library lib =
+      a.library == sparse::kDefaultLibrary ? sparse::library_for(fm.m.nfstot, ia, ja, 1) : a.library;
+  if (const int code = sparse::RowPattern::analyse(lib, fm.m.nfstot, ia, ja, 1, hd.pattern, order); code != 0)
+    fs_dss_error(a.lis, code, lib);
   const auto nnz = static_cast<std::size_t>(fm.m.fs_nnz);
   const std::span<const double> values[3] = {{fm.m.fs_val1.data(), nnz}, {fm.m.fs_val2.data(), nnz},
                                              {fm.m.fs_val3.data(), nnz}};
   if (const int code = sparse::SparseLu::factor_each(hd.pattern, hd.H, values); code != 0)
-    fs_dss_error(a.lis, code, a.library);
+    fs_dss_error(a.lis, code, lib);
 }
 
 int fs_dss_solve(int h, std::span<double> x) {

@@ -406,9 +406,10 @@ TEST_F(SetfscTest, SingularMatrixStopsWithTheSolversCode) {
     const auto out = run(a);
     EXPECT_TRUE(out.stopped);
     EXPECT_EQ(out.status, 0);
-    // the code, then the solver whose status it is
+    // the code, then the solver whose status it is: with the default library this small free
+    // surface goes to the band LU
     EXPECT_EQ(out.text, std::string(" MKL_DSS Solver returned error code            1\n Error code 1 is that of ") +
-                            (lib == sparse::Library::klu ? "SuiteSparse KLU" : "SuiteSparse UMFPACK") +
+                            (lib == sparse::Library::klu ? "LAPACK band LU" : "SuiteSparse UMFPACK") +
                             ", the sparse solver of this build\n");
     EXPECT_FALSE(fs_matrices.FS_DSS_HANDLES.H[0].factored());
     EXPECT_FALSE(fs_matrices.FS_DSS_HANDLES.H[2].factored());
