@@ -4,14 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <atomic>
-#include <cstdint>
-#include <mutex>
 #include <span>
 #include <thread>
-#include <utility>
 #include <vector>
-
-#include <sys/mman.h>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -62,36 +57,6 @@ void for_tiles(long tiles, double work, int threads, Body body) {
   }
 #pragma omp parallel for schedule(dynamic, 1) num_threads(t)
   for (long i = 0; i < tiles; ++i) body(i);
-}
-
-// Large pages for the matrices that the column-streaming routines read again and again (the
-// stored rows and factors of the time loop). With small pages every column of a large matrix
-// lies on pages of its own: the address translations miss at the start of each short run, and
-// the hardware's prefetch stops at every page boundary. The 2 MB pages inside the matrix are
-// asked for once per matrix (the kernel then copies it into large pages); where the system
-// declines, nothing changes. The values are not touched.
-constexpr std::size_t kLargePage = std::size_t(1) << 21;
-// Matrices below this size keep their pages (the request costs more than it gains).
-constexpr std::size_t kLargePageMatrixBytes = 8 * kLargePage;
-// Linux's request to make large pages of a range now (madvise MADV_COLLAPSE, Linux 6.1).
-constexpr int kCollapseNow = 25;
-
-void use_large_pages(const float* a, int lda, int rows, int cols) {
-  if (rows <= 0 || cols <= 0) return;
-  const std::size_t bytes = (static_cast<std::size_t>(lda) * (cols - 1) + rows) * sizeof(float);
-  if (bytes < kLargePageMatrixBytes) return;
-  static std::mutex lock;
-  static std::vector<std::pair<const float*, std::size_t>> asked;  // the matrices asked for
-  const std::lock_guard<std::mutex> guard(lock);
-  for (const auto& m : asked)
-    if (m.first == a && m.second == bytes) return;
-  if (asked.size() >= 64) asked.clear();
-  asked.emplace_back(a, bytes);
-  const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(a), e = b + bytes;
-  const std::uintptr_t b2 = (b + kLargePage - 1) / kLargePage * kLargePage, e2 = e / kLargePage * kLargePage;
-  if (e2 <= b2) return;
-  void* start = reinterpret_cast<void*>(b2);
-  if (madvise(start, e2 - b2, MADV_HUGEPAGE) == 0) (void)madvise(start, e2 - b2, kCollapseNow);
 }
 
 long tile_count(int n, int tile) { return n <= 0 ? 0 : (static_cast<long>(n) + tile - 1) / tile; }
@@ -265,7 +230,6 @@ class ProductPlan {
       l.cols = q.k > 0 ? product_chunk_cols(q.m, q.nrhs, q.k) : kChunkCols;
       l.chunks = q.alpha != 0.0f ? static_cast<int>(tile_count(q.k, l.cols)) : 0;  // alpha 0: A is not read
       l.set = static_cast<std::size_t>(q.m) * q.nrhs;
-      if (l.chunks > 0) use_large_pages(q.a, q.lda, q.m, q.k);
       size += l.set * static_cast<std::size_t>(l.chunks);
       bytes += 4.0 * q.m * static_cast<double>(q.k);
       most_tiles += 2L * l.chunks * tile_count(q.m, kMinStreamRows);
@@ -820,7 +784,6 @@ struct PanelPlan {
     for (const PanelSystem& q : systems) {
       if (q.n <= 0 || q.nrhs <= 0) continue;
       live.push_back(q);
-      use_large_pages(q.a, q.lda, q.n, q.n);
       const std::size_t set = static_cast<std::size_t>(q.n) * q.nrhs;
       float* y = work;
       work += (1 + 2 * kSweepSets) * set;

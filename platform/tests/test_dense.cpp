@@ -161,12 +161,11 @@ TEST(DenseLu, SolvesAndInverseAgainstTheMatrix) {
 // thread count, and the same bits again when each call sits inside a parallel loop (the
 // work-sharing of the call must not bind to the loop's team). The sizes span one block, a block
 // boundary and several blocks and tiles. The programs run the BLAS on one thread, as here.
-// Sizes on both sides of a diagonal block, a last block of a few rows (1029: 4 x 256 + 5), and a
-// matrix large enough for the routines to ask for large pages of it (2050); on one thread a step
-// streams its rows whole, on several the next block's rows go first.
+// Sizes on both sides of a diagonal block and a last block of a few rows (1029: 4 x 256 + 5); on
+// one thread a step streams its rows whole, on several the next block's rows go first.
 TEST(DenseLu, PanelSolveOfFewColumnsAgainstTheMatrixForAnyThreadCount) {
   dense::use_one_blas_thread();
-  for (int n : {1, 5, 255, 256, 257, 700, 1029, 1100, 2050})
+  for (int n : {1, 5, 255, 256, 257, 700, 1029, 1100})
     for (int nrhs : {1, 3}) {
       const int ld = n + 2;
       const std::vector<float> a0 = random_matrix(n, n, ld, 5u + static_cast<std::uint32_t>(n));
@@ -330,9 +329,8 @@ TEST(DenseProduct, ColumnProductAgainstDoubleAndTheSameForAnyThreadCount) {
   struct Shape {
     int m, n;
   };
-  // the last: a matrix of 18 MB, of which the routine asks for large pages
   for (const Shape shape : {Shape{1, 1}, Shape{5, 3}, Shape{600, 127}, Shape{600, 129}, Shape{2100, 700},
-                            Shape{3000, 256}, Shape{3001, 1501}}) {
+                            Shape{3000, 256}}) {
     const int m = shape.m, n = shape.n, lda = m + 3;
     const float alpha = -0.625f;
     const std::vector<float> a = random_matrix(m, n, lda, 31u + static_cast<std::uint32_t>(n));
