@@ -161,10 +161,6 @@ __attribute__((target_clones("avx2", "default"))) void chunk_group(int columns, 
   }
 }
 
-// acc(i0 .. i1 - 1) += a(i0 .. i1 - 1, j0 .. j1 - 1) x(j0 .. j1 - 1).
-void chunk_kernel(const float* a, std::ptrdiff_t lda, const float* x, float* acc, int i0, int i1, int j0, int j1) {
-  chunk_group(1, a, lda, x, 0, acc, 0, i0, i1, j0, j1, j1);
-}
 
 // Rows of a tile of a column-streaming kernel over m rows and `chunks` chunks: about two tiles
 // per thread, never fewer than kMinStreamRows, a multiple of 16 rows.
@@ -186,11 +182,12 @@ std::vector<float>& stream_workspace(std::size_t size) { return thread_workspace
 std::vector<float>& operand_workspace(std::size_t size) { return thread_workspace<1>(size); }
 
 // acc_r(i0 .. i1 - 1) += a(i0 .. i1 - 1, j0 .. j1 - 1) x_r(j0 .. j1 - 1) for the nrhs columns
-// x_r = x + r ldx, acc_r = acc + r ldacc: each column exactly as chunk_kernel takes it alone.
+// x_r = x + r ldx, acc_r = acc + r ldacc: each column exactly as it is taken alone. The
+// columns from j1 to jp are fetched into the cache meanwhile, four ahead.
 void chunk_kernel_columns(const float* a, std::ptrdiff_t lda, const float* x, int ldx, float* acc, int ldacc,
-                          int nrhs, int i0, int i1, int j0, int j1) {
+                          int nrhs, int i0, int i1, int j0, int j1, int jp) {
   if (nrhs == 1) {
-    chunk_kernel(a, lda, x, acc, i0, i1, j0, j1);
+    chunk_group(1, a, lda, x, 0, acc, 0, i0, i1, j0, j1, jp);
     return;
   }
   // four columns of a at a time for every right-hand side (they stay in the cache meanwhile):
@@ -200,8 +197,13 @@ void chunk_kernel_columns(const float* a, std::ptrdiff_t lda, const float* x, in
     // the first pass over the four columns fetches the next four
     for (int r = 0; r < nrhs; r += kGroupColumns)
       chunk_group(std::min(kGroupColumns, nrhs - r), a, lda, x + static_cast<std::ptrdiff_t>(r) * ldx, ldx,
-                  acc + static_cast<std::ptrdiff_t>(r) * ldacc, ldacc, i0, i1, j, je, r == 0 ? j1 : je);
+                  acc + static_cast<std::ptrdiff_t>(r) * ldacc, ldacc, i0, i1, j, je, r == 0 ? jp : je);
   }
+}
+
+void chunk_kernel_columns(const float* a, std::ptrdiff_t lda, const float* x, int ldx, float* acc, int ldacc,
+                          int nrhs, int i0, int i1, int j0, int j1) {
+  chunk_kernel_columns(a, lda, x, ldx, acc, ldacc, nrhs, i0, i1, j0, j1, j1);
 }
 
 // Chunks of the product of an m-row matrix with nrhs columns over k terms: chunks of
@@ -590,11 +592,31 @@ bool block_rows_complete(int step, const SweepSteps& steps, const SweepSteps* rh
 // Asks the memory for the triangle of the step's diagonal block that the solve reads, column
 // after column: the triangular solve takes it from the cache instead of waiting at the start of
 // every short column.
-void fetch_diagonal_block(const Sweep& s, const StepTiles& t) {
-  for (int j = 0; j < t.w; ++j) {
+void fetch_diagonal_columns(const Sweep& s, const StepTiles& t, int j0, int j1) {
+  for (int j = j0; j < j1; ++j) {
     const float* col = at(s.a, s.lda, t.r0, t.r0 + j);
     const int i0 = s.forward ? j : 0, i1 = s.forward ? t.w : j + 1;
     for (int i = i0 / kLineFloats * kLineFloats; i < i1; i += kLineFloats) __builtin_prefetch(col + i);
+  }
+}
+void fetch_diagonal_block(const Sweep& s, const StepTiles& t) { fetch_diagonal_columns(s, t, 0, t.w); }
+
+// Columns of a piece of sweep_tile_fetching.
+constexpr int kFetchPieceCols = 16;
+
+// sweep_tile, with the triangle of the next step's diagonal block fetched into the cache along
+// the way, a share before every piece of kFetchPieceCols columns: on one thread the same thread
+// solves that block next, which then waits for no memory. The pieces take the columns in the
+// order sweep_tile takes them (the same bits).
+void sweep_tile_fetching(const Sweep& s, const StepTiles& t, const StepTiles& next, const float* x, float* acc,
+                         int c, int i0, int i1) {
+  const int j0 = c * kSweepChunkCols, j1 = j0 + std::min(kSweepChunkCols, t.w - j0);
+  const int pieces = (j1 - j0 + kFetchPieceCols - 1) / kFetchPieceCols;
+  for (int p = 0; p < pieces; ++p) {
+    fetch_diagonal_columns(s, next, next.w * p / pieces, next.w * (p + 1) / pieces);
+    const int pj = j0 + p * kFetchPieceCols;
+    chunk_kernel_columns(at(s.a, s.lda, 0, t.r0), s.lda, x, t.w, acc, s.n, s.nrhs, i0, i1, pj,
+                         std::min(j1, pj + kFetchPieceCols), j1);
   }
 }
 
@@ -730,7 +752,11 @@ StepProgress try_step(PanelSolve& q, ThreadStep& me) {
     steps.head_done[u].fetch_add(1, std::memory_order_acq_rel);
   } else {
     const int c = (g - head) / t.row_tiles, i0 = t.q0 + ((g - head) % t.row_tiles) * t.tile;
-    sweep_tile(s, t, me.x.data(), sets + c * set, c, i0, std::min(t.q1, i0 + t.tile));
+    // a step of one tile a chunk (one thread): its last tile fetches the next diagonal block
+    if (head == 0 && g == tiles - 1 && u + 1 < steps.tiles.size())
+      sweep_tile_fetching(s, t, steps.tiles[u + 1], me.x.data(), sets + c * set, c, i0, std::min(t.q1, i0 + t.tile));
+    else
+      sweep_tile(s, t, me.x.data(), sets + c * set, c, i0, std::min(t.q1, i0 + t.tile));
   }
   steps.done[u].fetch_add(1, std::memory_order_acq_rel);
   return StepProgress::moved;
