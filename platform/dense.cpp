@@ -115,7 +115,7 @@ template <int R>
     // the next four runs, in memory order: float f of them is row i0 + f % len of column f / len
     const int next = std::min(4, jp - (j + 4));
     const std::ptrdiff_t ahead = next > 0 ? next * len : 0;
-    const float* runs = c0 + 4 * lda + i0;
+    const float* runs = next > 0 ? c0 + 4 * lda + i0 : c0;
     std::ptrdiff_t fetched = 0;
     for (int p = i0; p < i1; p += kPrefetchRows) {
       const int pe = std::min(i1, p + kPrefetchRows);
@@ -160,7 +160,6 @@ __attribute__((target_clones("avx2", "default"))) void chunk_group(int columns, 
     default: chunk_rows<6>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp); break;
   }
 }
-
 
 // Rows of a tile of a column-streaming kernel over m rows and `chunks` chunks: about two tiles
 // per thread, never fewer than kMinStreamRows, a multiple of 16 rows.
