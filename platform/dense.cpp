@@ -86,12 +86,23 @@ inline void cpu_relax() {
 #endif
 }
 
+// Rows of a piece of a run of four columns; before each piece the kernel asks the memory for
+// the next four columns' runs, as far ahead again.
+constexpr int kPrefetchRows = 64;
+// Floats of a cache line.
+constexpr int kLineFloats = 16;
+
 // acc_r(i0 .. i1 - 1) += a(i0 .. i1 - 1, j0 .. j1 - 1) x_r(j0 .. j1 - 1) for R columns x_r = x + r ldx,
 // acc_r = acc + r ldacc: four columns of a at a time, in column order, each element of a loaded
 // once for all R. Every acc_r element takes the same operations in the same order for any R.
+// While it works on four columns it fetches the runs of the next four (those before column jp)
+// into the cache, the four runs one after the other in memory order: the hardware's own
+// prefetch follows one rising stream better than four interleaved ones.
 template <int R>
 [[gnu::always_inline]] inline void chunk_rows(const float* a, std::ptrdiff_t lda, const float* x, std::ptrdiff_t ldx,
-                                              float* acc, std::ptrdiff_t ldacc, int i0, int i1, int j0, int j1) {
+                                              float* acc, std::ptrdiff_t ldacc, int i0, int i1, int j0, int j1,
+                                              int jp) {
+  const std::ptrdiff_t len = i1 - i0;
   int j = j0;
   for (; j + 4 <= j1; j += 4) {
     float xs[R][4];
@@ -101,11 +112,24 @@ template <int R>
     const float* c1 = c0 + lda;
     const float* c2 = c1 + lda;
     const float* c3 = c2 + lda;
+    // the next four runs, in memory order: float f of them is row i0 + f % len of column f / len
+    const int next = std::min(4, jp - (j + 4));
+    const std::ptrdiff_t ahead = next > 0 ? next * len : 0;
+    const float* runs = next > 0 ? c0 + 4 * lda + i0 : c0;
+    std::ptrdiff_t fetched = 0;
+    for (int p = i0; p < i1; p += kPrefetchRows) {
+      const int pe = std::min(i1, p + kPrefetchRows);
+      for (const std::ptrdiff_t fe = std::min(ahead, fetched + 4 * kPrefetchRows); fetched < fe;
+           fetched += kLineFloats) {
+        const std::ptrdiff_t col = fetched / len;
+        __builtin_prefetch(runs + col * lda + (fetched - col * len));
+      }
 #pragma GCC ivdep
-    for (int i = i0; i < i1; ++i) {
-      const float a0 = c0[i], a1 = c1[i], a2 = c2[i], a3 = c3[i];
-      for (int r = 0; r < R; ++r)
-        acc[r * ldacc + i] += (xs[r][0] * a0 + xs[r][1] * a1) + (xs[r][2] * a2 + xs[r][3] * a3);
+      for (int i = p; i < pe; ++i) {
+        const float a0 = c0[i], a1 = c1[i], a2 = c2[i], a3 = c3[i];
+        for (int r = 0; r < R; ++r)
+          acc[r * ldacc + i] += (xs[r][0] * a0 + xs[r][1] * a1) + (xs[r][2] * a2 + xs[r][3] * a3);
+      }
     }
   }
   for (; j < j1; ++j) {
@@ -126,20 +150,15 @@ constexpr int kGroupColumns = 6;
 __attribute__((target_clones("avx2", "default"))) void chunk_group(int columns, const float* a, std::ptrdiff_t lda,
                                                                       const float* x, std::ptrdiff_t ldx, float* acc,
                                                                       std::ptrdiff_t ldacc, int i0, int i1, int j0,
-                                                                      int j1) {
+                                                                      int j1, int jp) {
   switch (columns) {
-    case 1: chunk_rows<1>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1); break;
-    case 2: chunk_rows<2>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1); break;
-    case 3: chunk_rows<3>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1); break;
-    case 4: chunk_rows<4>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1); break;
-    case 5: chunk_rows<5>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1); break;
-    default: chunk_rows<6>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1); break;
+    case 1: chunk_rows<1>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp); break;
+    case 2: chunk_rows<2>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp); break;
+    case 3: chunk_rows<3>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp); break;
+    case 4: chunk_rows<4>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp); break;
+    case 5: chunk_rows<5>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp); break;
+    default: chunk_rows<6>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp); break;
   }
-}
-
-// acc(i0 .. i1 - 1) += a(i0 .. i1 - 1, j0 .. j1 - 1) x(j0 .. j1 - 1).
-void chunk_kernel(const float* a, std::ptrdiff_t lda, const float* x, float* acc, int i0, int i1, int j0, int j1) {
-  chunk_group(1, a, lda, x, 0, acc, 0, i0, i1, j0, j1);
 }
 
 // Rows of a tile of a column-streaming kernel over m rows and `chunks` chunks: about two tiles
@@ -162,21 +181,28 @@ std::vector<float>& stream_workspace(std::size_t size) { return thread_workspace
 std::vector<float>& operand_workspace(std::size_t size) { return thread_workspace<1>(size); }
 
 // acc_r(i0 .. i1 - 1) += a(i0 .. i1 - 1, j0 .. j1 - 1) x_r(j0 .. j1 - 1) for the nrhs columns
-// x_r = x + r ldx, acc_r = acc + r ldacc: each column exactly as chunk_kernel takes it alone.
+// x_r = x + r ldx, acc_r = acc + r ldacc: each column exactly as it is taken alone. The
+// columns from j1 to jp are fetched into the cache meanwhile, four ahead.
 void chunk_kernel_columns(const float* a, std::ptrdiff_t lda, const float* x, int ldx, float* acc, int ldacc,
-                          int nrhs, int i0, int i1, int j0, int j1) {
+                          int nrhs, int i0, int i1, int j0, int j1, int jp) {
   if (nrhs == 1) {
-    chunk_kernel(a, lda, x, acc, i0, i1, j0, j1);
+    chunk_group(1, a, lda, x, 0, acc, 0, i0, i1, j0, j1, jp);
     return;
   }
   // four columns of a at a time for every right-hand side (they stay in the cache meanwhile):
   // each column of a streams its whole run of rows
   for (int j = j0; j < j1; j += 4) {
     const int je = std::min(j1, j + 4);
+    // the first pass over the four columns fetches the next four
     for (int r = 0; r < nrhs; r += kGroupColumns)
       chunk_group(std::min(kGroupColumns, nrhs - r), a, lda, x + static_cast<std::ptrdiff_t>(r) * ldx, ldx,
-                  acc + static_cast<std::ptrdiff_t>(r) * ldacc, ldacc, i0, i1, j, je);
+                  acc + static_cast<std::ptrdiff_t>(r) * ldacc, ldacc, i0, i1, j, je, r == 0 ? jp : je);
   }
+}
+
+void chunk_kernel_columns(const float* a, std::ptrdiff_t lda, const float* x, int ldx, float* acc, int ldacc,
+                          int nrhs, int i0, int i1, int j0, int j1) {
+  chunk_kernel_columns(a, lda, x, ldx, acc, ldacc, nrhs, i0, i1, j0, j1, j1);
 }
 
 // Chunks of the product of an m-row matrix with nrhs columns over k terms: chunks of
@@ -472,7 +498,9 @@ constexpr int kHeadRows = 128;
 // The tiles of one step: first the next block's rows [h0, h1) in tiles of kHeadRows rows for
 // every chunk, then the rest [q0, q1) in one tile for every chunk. Whole runs of a column stream
 // at several times the rate of short ones, and the steps after a step need only its first tiles:
-// the long tiles of two steps of both sweeps' systems stream side by side.
+// the long tiles of two steps of both sweeps' systems stream side by side. On one thread nothing
+// streams beside the next block: a step is one tile for every chunk, all rows still to come.
+// Rows never meet in a sum, so either way every result has the same bits.
 struct StepTiles {
   int k = 0, r0 = 0, w = 0, chunks = 0;
   int h0 = 0, h1 = 0, q0 = 0, q1 = 0, tile = 1, row_tiles = 0;
@@ -481,7 +509,7 @@ struct StepTiles {
   int count() const { return head() + row_tiles * chunks; }
 };
 
-StepTiles step_tiles(const Sweep& s, int step) {
+StepTiles step_tiles(const Sweep& s, int step, bool whole) {
   const int nb = (s.n + kPanelBlock - 1) / kPanelBlock;
   StepTiles t;
   t.k = s.forward ? step : nb - 1 - step;
@@ -490,11 +518,11 @@ StepTiles step_tiles(const Sweep& s, int step) {
   t.chunks = (t.w + kSweepChunkCols - 1) / kSweepChunkCols;
   if (s.forward) {
     t.h0 = t.r0 + t.w;
-    t.h1 = std::min(s.n, t.h0 + kPanelBlock);
+    t.h1 = whole ? t.h0 : std::min(s.n, t.h0 + kPanelBlock);
     t.q0 = t.h1;
     t.q1 = s.n;
   } else {
-    t.h0 = std::max(0, t.r0 - kPanelBlock);
+    t.h0 = whole ? t.r0 : std::max(0, t.r0 - kPanelBlock);
     t.h1 = t.r0;
     t.q0 = 0;
     t.q1 = t.h0;
@@ -547,18 +575,110 @@ struct ThreadStep {
 enum class StepProgress { blocked, moved, finished };
 
 // Whether the partial sums of step `step`'s block rows are complete: the first tiles of the step
-// before, every tile of the one before that, and the right-hand sides of the block filed.
+// before (all of them when it has no first tiles), every tile of the one before that, and the
+// right-hand sides of the block filed.
 bool block_rows_complete(int step, const SweepSteps& steps, const SweepSteps* rhs_ready, int k) {
   const auto u = static_cast<std::size_t>(step);
-  if (step >= 1 && steps.head_done[u - 1].load(std::memory_order_acquire) != steps.tiles[u - 1].head()) return false;
+  if (step >= 1) {
+    const StepTiles& before = steps.tiles[u - 1];
+    if (steps.head_done[u - 1].load(std::memory_order_acquire) != before.head()) return false;
+    if (before.head() == 0 && steps.done[u - 1].load(std::memory_order_acquire) != before.count()) return false;
+  }
   if (step >= 2 && steps.done[u - 2].load(std::memory_order_acquire) != steps.tiles[u - 2].count()) return false;
   return rhs_ready == nullptr || rhs_ready->ready[static_cast<std::size_t>(k)].load(std::memory_order_acquire) != 0;
+}
+
+// Asks the memory for the triangle of the step's diagonal block that the solve reads, column
+// after column: the triangular solve takes it from the cache instead of waiting at the start of
+// every short column.
+void fetch_diagonal_columns(const Sweep& s, const StepTiles& t, int j0, int j1) {
+  for (int j = j0; j < j1; ++j) {
+    const float* col = at(s.a, s.lda, t.r0, t.r0 + j);
+    const int i0 = s.forward ? j : 0, i1 = s.forward ? t.w : j + 1;
+    for (int i = i0 / kLineFloats * kLineFloats; i < i1; i += kLineFloats) __builtin_prefetch(col + i);
+  }
+}
+void fetch_diagonal_block(const Sweep& s, const StepTiles& t) { fetch_diagonal_columns(s, t, 0, t.w); }
+
+// Columns of a piece of sweep_tile_fetching.
+constexpr int kFetchPieceCols = 16;
+
+// sweep_tile, with the triangle of the next step's diagonal block fetched into the cache along
+// the way, a share before every piece of kFetchPieceCols columns: on one thread the same thread
+// solves that block next, which then waits for no memory. The pieces take the columns in the
+// order sweep_tile takes them (the same bits).
+void sweep_tile_fetching(const Sweep& s, const StepTiles& t, const StepTiles& next, const float* x, float* acc,
+                         int c, int i0, int i1) {
+  const int j0 = c * kSweepChunkCols, j1 = j0 + std::min(kSweepChunkCols, t.w - j0);
+  const int pieces = (j1 - j0 + kFetchPieceCols - 1) / kFetchPieceCols;
+  for (int p = 0; p < pieces; ++p) {
+    fetch_diagonal_columns(s, next, next.w * p / pieces, next.w * (p + 1) / pieces);
+    const int pj = j0 + p * kFetchPieceCols;
+    chunk_kernel_columns(at(s.a, s.lda, 0, t.r0), s.lda, x, t.w, acc, s.n, s.nrhs, i0, i1, pj,
+                         std::min(j1, pj + kFetchPieceCols), j1);
+  }
+}
+
+// x = L^-1 x with the unit lower triangle of the w x w block d (forward), or x = U^-1 x with its
+// upper triangle: column after column, every element of x still to come takes the product of
+// the column with its solved element. Four columns at a time: each element then takes its four
+// products in column order, the same operations as one column at a time.
+__attribute__((target_clones("avx2", "default"))) void triangle_solve(bool forward, int w, const float* d,
+                                                                         std::ptrdiff_t ldd, float* x) {
+  if (forward) {
+    int j = 0;
+    for (; j + 4 <= w; j += 4) {
+      const float* c0 = d + j * ldd;
+      const float* c1 = c0 + ldd;
+      const float* c2 = c1 + ldd;
+      const float* c3 = c2 + ldd;
+      const float x0 = x[j];
+      const float x1 = x[j + 1] - x0 * c0[j + 1];
+      const float x2 = (x[j + 2] - x0 * c0[j + 2]) - x1 * c1[j + 2];
+      const float x3 = ((x[j + 3] - x0 * c0[j + 3]) - x1 * c1[j + 3]) - x2 * c2[j + 3];
+      x[j + 1] = x1;
+      x[j + 2] = x2;
+      x[j + 3] = x3;
+#pragma GCC ivdep
+      for (int i = j + 4; i < w; ++i) x[i] = (((x[i] - x0 * c0[i]) - x1 * c1[i]) - x2 * c2[i]) - x3 * c3[i];
+    }
+    for (; j < w; ++j) {
+      const float xj = x[j];
+      const float* col = d + j * ldd;
+      for (int i = j + 1; i < w; ++i) x[i] -= xj * col[i];
+    }
+  } else {
+    int j = w - 1;
+    for (; j >= 3; j -= 4) {
+      const float* c3 = d + j * ldd;
+      const float* c2 = c3 - ldd;
+      const float* c1 = c2 - ldd;
+      const float* c0 = c1 - ldd;
+      const float x3 = x[j] / c3[j];
+      const float x2 = (x[j - 1] - x3 * c3[j - 1]) / c2[j - 1];
+      const float x1 = ((x[j - 2] - x3 * c3[j - 2]) - x2 * c2[j - 2]) / c1[j - 2];
+      const float x0 = (((x[j - 3] - x3 * c3[j - 3]) - x2 * c2[j - 3]) - x1 * c1[j - 3]) / c0[j - 3];
+      x[j] = x3;
+      x[j - 1] = x2;
+      x[j - 2] = x1;
+      x[j - 3] = x0;
+#pragma GCC ivdep
+      for (int i = 0; i < j - 3; ++i) x[i] = (((x[i] - x3 * c3[i]) - x2 * c2[i]) - x1 * c1[i]) - x0 * c0[i];
+    }
+    for (; j >= 0; --j) {
+      const float* col = d + j * ldd;
+      x[j] /= col[j];
+      const float xj = x[j];
+      for (int i = 0; i < j; ++i) x[i] -= xj * col[i];
+    }
+  }
 }
 
 // The block's rows minus their partial sums, solved with the diagonal block, into x.
 void solve_diagonal_block(const Sweep& s, const StepTiles& t, std::vector<float>& x) {
   const std::ptrdiff_t set = static_cast<std::ptrdiff_t>(s.n) * s.nrhs;
   const int r0 = t.r0, w = t.w;
+  fetch_diagonal_block(s, t);
   x.resize(static_cast<std::size_t>(w) * s.nrhs);
   for (int j = 0; j < s.nrhs; ++j) {
     const float* b = at(s.rhs, s.ldr, r0, j);
@@ -569,15 +689,8 @@ void solve_diagonal_block(const Sweep& s, const StepTiles& t, std::vector<float>
       xj[i] = v;
     }
   }
-  if (s.nrhs == 1) {
-    const int inc = 1;
-    strsv_(s.forward ? "L" : "U", "N", s.forward ? "U" : "N", &w, at(s.a, s.lda, r0, r0), &s.lda, x.data(), &inc, 1,
-           1, 1);
-  } else {
-    const float one = 1.0f;
-    strsm_("L", s.forward ? "L" : "U", "N", s.forward ? "U" : "N", &w, &s.nrhs, &one, at(s.a, s.lda, r0, r0), &s.lda,
-           x.data(), &w, 1, 1, 1, 1);
-  }
+  for (int j = 0; j < s.nrhs; ++j)
+    triangle_solve(s.forward, w, at(s.a, s.lda, r0, r0), s.lda, x.data() + static_cast<std::size_t>(j) * w);
 }
 
 // One move of the calling thread in one system, never waiting: it takes the step's diagonal
@@ -611,12 +724,7 @@ StepProgress try_step(PanelSolve& q, ThreadStep& me) {
     } else {
       if (!block_rows_complete(step, steps, rhs_ready, t.k)) {
         // the diagonal block on its way into the cache meanwhile
-        if (!me.fetched)
-          for (int j = 0; j < t.w; ++j) {
-            const float* col = at(s.a, s.lda, t.r0, t.r0 + j);
-            const int i0 = s.forward ? j : 0, i1 = s.forward ? t.w : j + 1;
-            for (int i = i0 / 16 * 16; i < i1; i += 16) __builtin_prefetch(col + i);
-          }
+        if (!me.fetched) fetch_diagonal_block(s, t);
         me.fetched = true;
         return StepProgress::blocked;
       }
@@ -643,7 +751,11 @@ StepProgress try_step(PanelSolve& q, ThreadStep& me) {
     steps.head_done[u].fetch_add(1, std::memory_order_acq_rel);
   } else {
     const int c = (g - head) / t.row_tiles, i0 = t.q0 + ((g - head) % t.row_tiles) * t.tile;
-    sweep_tile(s, t, me.x.data(), sets + c * set, c, i0, std::min(t.q1, i0 + t.tile));
+    // a step of one tile a chunk (one thread): its last tile fetches the next diagonal block
+    if (head == 0 && g == tiles - 1 && u + 1 < steps.tiles.size())
+      sweep_tile_fetching(s, t, steps.tiles[u + 1], me.x.data(), sets + c * set, c, i0, std::min(t.q1, i0 + t.tile));
+    else
+      sweep_tile(s, t, me.x.data(), sets + c * set, c, i0, std::min(t.q1, i0 + t.tile));
   }
   steps.done[u].fetch_add(1, std::memory_order_acq_rel);
   return StepProgress::moved;
@@ -707,11 +819,13 @@ struct PanelPlan {
       bytes += 4.0 * q.n * static_cast<double>(q.n);
       tiles += tile_count(q.n, kMinStreamRows) * kChunksPerBlock;
     }
-    // the tiles of every step
+  }
+  // The tiles of every step, for a team of t threads.
+  void place(int t) {
     for (PanelSolve& q : solves)
       for (int step = 0; step < q.nb; ++step) {
-        q.down_steps.tiles.push_back(step_tiles(q.down, step));
-        q.up_steps.tiles.push_back(step_tiles(q.up, step));
+        q.down_steps.tiles.push_back(step_tiles(q.down, step, t <= 1));
+        q.up_steps.tiles.push_back(step_tiles(q.up, step, t <= 1));
       }
   }
   std::vector<PanelSystem> live;  // the systems with unknowns and right-hand sides
@@ -728,6 +842,7 @@ void lu_solve_panels(std::span<const PanelSystem> systems, int threads) {
   if (plan.solves.empty()) return;
   for (const PanelSystem& q : plan.live) interchange_rows(q);
   const int t = usable_threads(threads, plan.bytes / kStreamBytesPerThread, plan.tiles);
+  plan.place(t);
   if (t <= 1) {
     run_panel_solves(plan.solves);
     return;
@@ -744,6 +859,7 @@ void products_then_panel_solves(std::span<const ColumnProduct> products, std::sp
   PanelPlan sp(systems);
   const int t = usable_threads(threads, (pp.bytes + sp.bytes) / kStreamBytesPerThread, pp.most_tiles + sp.tiles);
   pp.place(work, t);
+  sp.place(t);
   const int nsys = static_cast<int>(sp.live.size());
   if (t <= 1) {
     for (int g = 0; g < pp.tiles; ++g) pp.chunk_tile(g);

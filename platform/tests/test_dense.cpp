@@ -161,9 +161,11 @@ TEST(DenseLu, SolvesAndInverseAgainstTheMatrix) {
 // thread count, and the same bits again when each call sits inside a parallel loop (the
 // work-sharing of the call must not bind to the loop's team). The sizes span one block, a block
 // boundary and several blocks and tiles. The programs run the BLAS on one thread, as here.
+// Sizes on both sides of a diagonal block and a last block of a few rows (1029: 4 x 256 + 5); on
+// one thread a step streams its rows whole, on several the next block's rows go first.
 TEST(DenseLu, PanelSolveOfFewColumnsAgainstTheMatrixForAnyThreadCount) {
   dense::use_one_blas_thread();
-  for (int n : {1, 5, 255, 256, 257, 700, 1100})
+  for (int n : {1, 5, 255, 256, 257, 700, 1029, 1100})
     for (int nrhs : {1, 3}) {
       const int ld = n + 2;
       const std::vector<float> a0 = random_matrix(n, n, ld, 5u + static_cast<std::uint32_t>(n));
@@ -172,7 +174,7 @@ TEST(DenseLu, PanelSolveOfFewColumnsAgainstTheMatrixForAnyThreadCount) {
       ASSERT_EQ(dense::lu_factor(n, f.data(), ld, ipiv.data(), 4), 0) << n;
       const std::vector<float> b0 = random_matrix(n, nrhs, ld, 17u);
       std::vector<float> first;
-      for (int threads : {1, 3, 8}) {
+      for (int threads : {1, 3, 4, 8}) {
         std::vector<float> x = b0;
         dense::lu_solve_panels(n, nrhs, f.data(), ld, ipiv.data(), x.data(), ld, threads);
         if (threads > 1) {
