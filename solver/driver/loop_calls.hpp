@@ -55,7 +55,7 @@ void iwave_at_offbody_main_call(input::KelvoInp& items, RunControl& runctl);
 // (attitude) and the output step (histories, attitude, pressures of the pass) at the run's state.
 void bind_pass_sources();
 
-// The entry of the main program's table: the pressure step of the pass on the body panels at the
+// The pressure step of the pass on the body panels at the
 // level the time-level selector names (in a body-exact run the hull panels tested wet or dry, then
 // the dry-part panels); the pressure force goes to force_module.pressure_force and the force
 // vectors to the solver's force arrays.

@@ -130,7 +130,7 @@ struct OffbodyPressureModule {
 };
 extern OffbodyPressureModule offbody_pressure;  // a test starts with offbody_pressure = {}
 
-// Entries of the main program's table: they gather the module data and call the routine.
+// The calls of the off-body steps from the pass: they gather the module data and call the routine.
 void wvproff_main_call(input::KelvoInp& items, RunControl& runctl);
 void offbody_iwave_main_call(input::KelvoInp& items, RunControl& runctl);
 void offbody_totals_main_call(input::KelvoInp& items, RunControl& runctl);
