@@ -154,8 +154,7 @@ void build_grad_map(const panel_model::Grid& g, FArray<float, 2>& grad_map) {
   for (long k = g.panel_tangents_inv.lbound(2); k <= g.panel_tangents_inv.ubound(2); ++k)
     for (int c = 1; c <= 3; ++c)
       for (int r = 1; r <= 3; ++r) {
-        const float t = g.panel_tangents_inv(panel_model::m33(r, c), k);
-        grad_map(panel_model::m33(r, c), k) = c < 3 ? t / 64.0f : t;
+        grad_map(panel_model::m33(r, c), k) = g.panel_tangents_inv(panel_model::m33(r, c), k);
       }
 }
 

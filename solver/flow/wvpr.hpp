@@ -59,9 +59,11 @@ void WVPR(WvprArgs& a);
 void WVPR_FD(WvprArgs& a);
 
 // The spline variant's map: the inverse panel tangent frame (rows: tangent along the first
-// direction and along the second direction per unit element parameter, normal) with its first
-// two columns divided by 64, since the stencil weights give 64 times the parametric
-// derivatives. grad_map is (9, slots) like the frame.
+// direction and along the second direction per unit element parameter, normal). The basis
+// carries the factor 64 (a value is the 1, 6, 1 / 6, 36, 6 / 1, 6, 1 sum of the coefficients),
+// so the derivative weights -4, 0, 4 / -24, 0, 24 / -4, 0, 4 give the parametric derivatives
+// themselves, as in the local flow's velocities and the free-surface gradients. grad_map is
+// (9, slots) like the frame.
 void build_grad_map(const panel_model::Grid& g, FArray<float, 2>& grad_map);
 
 // The finite-difference variant takes one-sided differences over three interior entries: a

@@ -310,8 +310,10 @@ TEST_F(OptionRun, WaveAddedResistanceOfTheControlSurface) {
     return sum / n;
   };
   const double by_flux = mean_fx(wadd), by_pressure = mean_fx(drift);
+  std::printf("mean surge drift force after 24 s: %.6g N by the control surface, %.6g N by the pressure\n", by_flux,
+              by_pressure);
   EXPECT_LT(by_pressure, 0.0) << "a head wave pushes the hull back";
-  EXPECT_LT(by_flux, 0.0) << "the momentum flux through the control surface too: " << by_flux;
+  EXPECT_LT(by_flux, 0.0) << "the momentum flux through the control surface too: " << by_flux << " (pressure: " << by_pressure << ")";
 }
 
 // A body-exact run in a steep stream-function wave (model 7, 50 m of water) with the free-surface

@@ -96,7 +96,7 @@ class SpeedCouplingRun : public WigleyRun {
   // Fn 0.2, and the two sums of the local flow's coefficients; after_set_up is called after the
   // run, on the m-terms and the local flow it left in its modules.
   static Sums sums(const std::string& nbx, const std::string& nbz,
-                   const std::function<void()>& after_set_up = [] {}) {
+                   const std::function<void()>& after_set_up = [] {}, const std::string& tmax = "0.3") {
     const fs::path ex = example_input();
     for (const char* f : {"wigley.pln", "setup.inp"}) fs::copy_file(ex / f, f, fs::copy_options::overwrite_existing);
     spit("defaults.inp", replaced(replaced(slurp(ex / "defaults.inp"), "NBX = 40", "NBX = " + nbx), "NBZ = 12",
@@ -105,7 +105,7 @@ class SpeedCouplingRun : public WigleyRun {
     EXPECT_EQ(s.mesh, 0);
     EXPECT_EQ(s.setup, 0) << slurp("setup.LIS");
     const fs::path speed = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "speed";
-    spit("heave.inp", replaced(slurp(speed / "heave.inp"), "TMAX = 64.0", "TMAX = 0.3"));
+    spit("heave.inp", replaced(slurp(speed / "heave.inp"), "TMAX = 64.0", "TMAX = " + tmax));
     fresh();
     const RunOutcome o = run({"/INPUT=heave"});
     // the m-terms, the local flow and the panel model stay in their modules after the run
@@ -168,6 +168,49 @@ TEST_F(SpeedCouplingRun, LocalFlowCouplesHeavePitchAndSwayYawAntisymmetrically) 
   // the odd flow round the sharp stem and stern: slow, but towards 0
   EXPECT_LT(std::abs(fine.sway_yaw), 0.85 * std::abs(coarse.sway_yaw));
   EXPECT_LT(std::abs(fine.sway_yaw), 0.7);
+}
+
+
+// The velocities of the disturbance potential on the hull, which its convective pressure
+// W . grad phi takes, against central differences of the potential along the hull grid after 6 s
+// of the forced heave (the potential the solver's own spline coefficients carry): their part
+// along the grid step must match the difference to the order of the step. The spline
+// coefficients carry the basis factor 64, so their derivative weights give the parametric
+// derivatives themselves; a map that divided them by 64 again left the velocities 1/64 of their
+// value (ratio 61, 63 and 63.4 on the three meshes) and the speed coupling of that pressure out.
+TEST_F(SpeedCouplingRun, HullVelocitiesOfTheDisturbancePotentialMatchItsDifferences) {
+  for (const auto& [nbx, nbz] : std::vector<std::pair<std::string, std::string>>{{"20", "6"}, {"40", "12"}})
+    sums(
+        nbx, nbz,
+        [&nbx] {
+          const auto& g = panel_model::grid;
+          const auto& A = arrays;
+          double dphi = 0, dvel = 0, diff = 0;
+          int n = 0, o = 0;
+          for (int sh = 1; sh <= g.npatch; ++sh) {
+            const int n1 = g.NP1(sh), n2 = g.NP2(sh);
+            if (g.KP(sh) == panel_model::kHullSheet && g.MP(sh) == 1)
+              for (int j = 3; j <= n2 - 2; ++j)
+                for (int i = 3; i <= n1 - 2; ++i) {
+                  const int e = o + i + (j - 1) * n1;
+                  double along = 0;
+                  for (int r = 1; r <= 3; ++r) along += A.surf_vel(5, r, e) * (g.xct(r, e + 1) - g.xct(r, e - 1));
+                  const double d = A.phi_val(5, e + 1) - A.phi_val(5, e - 1);
+                  dphi += std::abs(d);
+                  dvel += std::abs(along);
+                  diff += std::abs(d - along);
+                  ++n;
+                }
+            o += g.NP(sh);
+          }
+          ASSERT_GT(n, 0);
+          std::printf("%s x: mean |difference| %.4e, mean |velocity . step| %.4e, mean |their difference| %.4e\n",
+                      nbx.c_str(), dphi / n, dvel / n, diff / n);
+          EXPECT_GT(dphi, 0.0);
+          EXPECT_LT(diff, 0.1 * dphi) << nbx;
+          EXPECT_NEAR(dvel / dphi, 1.0, 0.1) << nbx;
+        },
+        "6.0");
 }
 
 }  // namespace

@@ -26,8 +26,10 @@ struct Sheet {
 
 double dot(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// Centre of element (a, b) of a flat sheet; also the point whose value is the B-spline
-// coefficient (i, j) = (a + 1, b + 1) of a linear field.
+// Centre of element (a, b) of a flat sheet; also the point that gives the B-spline coefficient
+// (i, j) = (a + 1, b + 1) of a linear field: the basis carries the factor 64 (a value at a
+// panel centre is the 1, 6, 1 / 6, 36, 6 / 1, 6, 1 sum of its nine coefficients), so the
+// coefficient is 1/64 of the field there.
 V3 centre(const Sheet& s, double a, double b) {
   V3 x;
   for (int d = 0; d < 3; ++d) x[d] = s.O[d] + (a - 0.5) * s.A[d] + (b - 0.5) * s.B[d];
@@ -129,7 +131,7 @@ struct Fixture {
           const V3 x = centre(s, i - 1, j - 1);
           const V3 n = {g.nvec(1, k), g.nvec(2, k), g.nvec(3, k)};
           for (int l = 3; l <= 5; ++l) {
-            p.phi_coef(l, k) = static_cast<float>(dot(grad, x));
+            p.phi_coef(l, k) = static_cast<float>(dot(grad, x) / 64.0);
             p.phin_val(l, k) = static_cast<float>(dot(grad, n));
           }
           const V3 xc = {g.xct(1, k), g.xct(2, k), g.xct(3, k)};
