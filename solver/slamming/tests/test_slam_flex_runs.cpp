@@ -314,7 +314,8 @@ TEST_F(SlamFlexRun, SlammingSurfaceTakesTheDisturbanceElevationWithRelVModel) {
   for (std::size_t k = 0; k < plain.size(); ++k) {
     const double t = plain[k][0];
     EXPECT_NEAR(plain[k][5], plain[k][4], 1e-5) << "t = " << t;
-    EXPECT_EQ(relative[k][4], plain[k][4]) << "the same incident elevation at t = " << t;
+    // written with six decimals: a last-bit difference of the float may move the last digit
+    EXPECT_NEAR(relative[k][4], plain[k][4], 1.5e-6) << "the same incident elevation at t = " << t;
     const double lift = relative[k][5] - relative[k][4];
     if (t < 0.15) {
       EXPECT_NEAR(lift, 0.0, 1e-5) << "no correction in the first step, t = " << t;
