@@ -21,6 +21,7 @@
 #include "solver/core/run_units.hpp"
 #include "solver/core/messages.hpp"
 #include "solver/output/waterline_output.hpp"
+#include "solver/regulators/autopilot.hpp"
 #include "solver/output/wave_output.hpp"
 
 namespace kelvo::solver {
@@ -263,7 +264,7 @@ void OUTPUT(OutputContext& c) {
 
   // 5. animation frame
   const int n0 = c.anim_first_step, nd = c.anim_interval > 0 ? c.anim_interval : 1;
-  o.frame_flag = c.it >= n0 && (c.it - n0) % nd == 0 ? 1 : 0;
+  o.frame_flag = c.frame_flag = c.it >= n0 && (c.it - n0) % nd == 0 ? 1 : 0;
   o.frame_step = c.it;
 
   // 6. relative-motion and animation block
@@ -439,6 +440,12 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   c.transform = {{tr.x0, tr.y0, tr.z0}, {tr.angle_x, tr.angle_y, tr.angle_z}, tr.rotate_first};
   c.anim_first_step = solve_main_state.anim_first_step;
   c.anim_interval = solve_main_state.anim_interval;
+  c.npan_dry = solve_main_state.npan_dry;
+  c.dry_sheets = solve_main_state.dry_sheets;
+  c.nearest_rel = &solve_main_state.nearest_rel;
+  c.nearest_wel = &solve_main_state.nearest_wel;
+  c.nearest_press = &solve_main_state.nearest_press;
+  c.rudder_angle = &autopilot.delta;
   c.stages = &o.stages;
   OUTPUT(c);
 }

@@ -83,6 +83,14 @@ struct OutputContext {
   PanelDataSource panel_data;
   ModelTransform transform;                   // the panel model's transformation (FILEAVD)
   int anim_first_step = 1, anim_interval = 1;  // n0 and nd of the animation frames
+  int frame_flag = 0;                         // 1 where the step writes an animation frame (OUTPUT sets it)
+  // the run's dry part: its panels (after the wetted ones) and its sheets
+  int npan_dry = 0, dry_sheets = 0;
+  // the nearest panel of each relative-motion point, wave probe and selected pressure point
+  const FArray<int, 1>* nearest_rel = nullptr;
+  const FArray<int, 1>* nearest_wel = nullptr;
+  const FArray<int, 1>* nearest_press = nullptr;
+  const FArray<float, 1>* rudder_angle = nullptr;  // (IRUD) the auto-pilot's rudder angles, radians
   const OutputStages* stages = nullptr;
 };
 

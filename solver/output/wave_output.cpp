@@ -90,7 +90,7 @@ WaveFieldFrame run_frame(const OutputContext& c) {
   return fr;
 }
 
-WaveFieldPressures run_pressures(const input::KelvoInp& in, int isym) {
+WaveFieldPressures run_pressures(const input::KelvoInp& in, int isym, int npan_dry) {
   const panel_model::Grid& g = panel_model::grid;
   WaveFieldPressures p;
   p.pterm = &arrays.panel_vel_records;
@@ -98,7 +98,7 @@ WaveFieldPressures run_pressures(const input::KelvoInp& in, int isym) {
   p.phyd = &arrays.pan_press_a;
   // the wetted hull points, then in a body-exact run the dry-part points
   p.nwet = g.nbody;
-  p.npan = g.nbody + (in.ILIN != 0 ? solve_main_state.npan_dry : 0);
+  p.npan = g.nbody + (in.ILIN != 0 ? npan_dry : 0);
   p.nhalf = isym == 1 ? g.nbody / 2 : 0;
   p.FILE_SLAM = given(in.FILE_SLAM) ? trimmed(in.FILE_SLAM) : std::string("0");
   return p;
@@ -222,7 +222,7 @@ void relative_motions(OutputContext& c) {
   WaveOutputModule& w = wave_output;
   for (auto* a : {&w.rel_tot, &w.rel_inc, &w.rel_dz, &w.rel_vz, &w.rel_az}) size_points(*a, in.NREL);
   const waves::RelativeMotionArgs r{c.nmot,    c.l,        in.MODE,    in.NREL,    in.XREL,
-                                    in.YREL,   in.ZREL,    solve_main_state.nearest_rel, c.h->sdis,
+                                    in.YREL,   in.ZREL,    *c.nearest_rel, c.h->sdis,
                                     c.h->x0tvg, c.h->y0tvg, *c.iwave,   c.components, c.t,
                                     w.fields.disp_local,   w.rel_tot,  w.ncopy,    w.copy_panel,
                                     w.copy_elev, *c.sdis_bc, c.h->svel, c.h->sacc,  w.rel_dz,
@@ -263,7 +263,8 @@ void text_animation(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPre
   }
   // the rudder angles of the step, as the auto-pilot keeps them (radians)
   w.rudder_angle = FArray<float, 1>(std::max(in.IRUD, 1));
-  for (int r = 1; r <= in.IRUD && r <= autopilot.delta.ubound(1); ++r) w.rudder_angle(r) = autopilot.delta(r);
+  if (c.rudder_angle != nullptr)
+    for (int r = 1; r <= in.IRUD && r <= c.rudder_angle->ubound(1); ++r) w.rudder_angle(r) = (*c.rudder_angle)(r);
   w.rudder_pos = FArray<float, 2>(3, std::max(in.IRUD, 1));
   for (int r = 1; r <= in.IRUD; ++r) {
     w.rudder_pos(1, r) = in.RUD_XR(r);
@@ -272,10 +273,10 @@ void text_animation(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPre
   }
   ByuAnimationArgs a;
   a.nmot = c.nmot;
-  a.output_flag = output_state.frame_flag;
+  a.output_flag = c.frame_flag;
   a.transform_unit = u.anim_transform;
   for (int k = 0; k < 7; ++k) a.units[k] = u.anim[k];
-  a.hull_parts = solve_main_state.dry_sheets;
+  a.hull_parts = c.dry_sheets;
   a.NSHEET_DRYVIEW = in.NSHEET_DRYVIEW;
   a.IRUD = in.IRUD;
   a.IRUD_GLVIEW = &in.IRUD_GLVIEW;
@@ -340,10 +341,10 @@ void relmot_block(OutputContext& c) {
   const std::string anim = anim_kind(in);
   const int nodes = grid_node_count(panel_model::grid);
   w.fields.ensure(nodes);
-  const bool frame = output_state.frame_flag == 1 && c.units->anim[0] != 0;
+  const bool frame = c.frame_flag == 1 && c.units->anim[0] != 0;
   if (anim == "vtf" || anim == "byu") {
     const WaveFieldGrid g = run_grid(c.l, c.isym);
-    const WaveFieldPressures p = run_pressures(in, c.isym);
+    const WaveFieldPressures p = run_pressures(in, c.isym, c.npan_dry);
     if (anim == "vtf") {
       euler_matrix(c.l, in.ILIN, c.h->sdis, *c.EUL);
       const WaveFieldFrame fr = run_frame(c);
@@ -370,7 +371,7 @@ void point_series_step(OutputContext& c) {
     w.fields.ensure(grid_node_count(panel_model::grid));
     w.wel_pair = FArray<float, 2>(2, in.NWEL);
     const waves::WaveElevationArgs e{c.l,       in.MODE,    in.NWEL,   in.XWEL,      in.YWEL,
-                                     solve_main_state.nearest_wel, c.h->sdis, c.h->x0tvg,   c.h->y0tvg,
+                                     *c.nearest_wel, c.h->sdis, c.h->x0tvg,   c.h->y0tvg,
                                      *c.iwave,  c.components, c.t,     w.fields.disp_local, w.wel_pair,
                                      in.ILIN};
     waves::wave_elevation_points(e);
@@ -381,7 +382,7 @@ void point_series_step(OutputContext& c) {
     FArray<float, 1> pr(in.NPRESS);
     for (int i = 1; i <= in.NPRESS; ++i) {
       // the panel number of the nearest hull panel, the numbering of the total pressures
-      const int k = solve_main_state.nearest_press(i);
+      const int k = (*c.nearest_press)(i);
       pr(i) = k >= 1 && k <= ptot->ubound(1) ? (*ptot)(k) : 0.0f;
     }
     write_selected_pressures(a, u.press, pr);
@@ -403,7 +404,7 @@ void accelerations_step(OutputContext& c) {
 void panel_pressure_step(OutputContext& c) {
   const input::KelvoInp& in = *c.items;
   const FArray<float, 1>* ptot = output_sources().total_pressure;
-  const WrittenPanels w = written_panels(panel_model::grid, solve_main_state.npan_dry);
+  const WrittenPanels w = written_panels(panel_model::grid, c.npan_dry);
   WriteGrifArgs a;
   a.ILIN = in.ILIN;
   a.DENSITY = in.DENSITY;
