@@ -76,15 +76,14 @@ void write_panel_data(const OutputContext& c, OutputModule& o) {
 // body's motion and attitude; a linear run adds the pressure correction.
 void waterline_elevation(const OutputContext& c) {
   WaveOutputModule& w = wave_output;
-  const SolverArraysModule& m = arrays;
   const panel_model::Grid& g = panel_model::grid;
   int nodes = 0;
   for (int j = 1; j <= g.npatch; ++j) nodes += (g.NP1(j) - 1) * (g.NP2(j) - 1);
   w.fields.ensure(nodes);
   const bool linear = c.items->ILIN == 0;
   WATERLINE_ELEVATION({c.lu, c.l, c.items->ILIN, c.nmot, c.h->sdis, w.fields.disp_local, w.fields.disp_inc, *c.EUL,
-                       linear ? &m.elem_out_a : nullptr, linear ? &m.wl_pan_a : nullptr,
-                       linear ? &m.wl_pan_b : nullptr});
+                       linear ? c.elem_out_a : nullptr, linear ? c.wl_pan_a : nullptr,
+                       linear ? c.wl_pan_b : nullptr});
 }
 
 // The waterline term of kind 39 and of the drift forces: formed in linear runs, 0 otherwise.
@@ -446,6 +445,15 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   c.nearest_wel = &solve_main_state.nearest_wel;
   c.nearest_press = &solve_main_state.nearest_press;
   c.rudder_angle = &autopilot.delta;
+  c.elem_out_a = &arrays.elem_out_a;
+  c.wl_pan_a = &arrays.wl_pan_a;
+  c.wl_pan_b = &arrays.wl_pan_b;
+  c.bvx = &arrays.bvx;
+  c.bvy = &arrays.bvy;
+  c.bvz = &arrays.bvz;
+  c.mode_is_sym = &arrays.mode_is_sym;
+  c.mterm = &arrays.mterm;
+  c.nbr_panel = &arrays.neighbours.nbr_panel;
   c.stages = &o.stages;
   OUTPUT(c);
 }

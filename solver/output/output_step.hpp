@@ -91,6 +91,19 @@ struct OutputContext {
   const FArray<int, 1>* nearest_wel = nullptr;
   const FArray<int, 1>* nearest_press = nullptr;
   const FArray<float, 1>* rudder_angle = nullptr;  // (IRUD) the auto-pilot's rudder angles, radians
+  // the waterline correction of a linear run: the total pressure per point and the two terms per
+  // panel subtracted from it (nullptr: no correction)
+  const FArray<float, 1>* elem_out_a = nullptr;
+  const FArray<float, 1>* wl_pan_a = nullptr;
+  const FArray<float, 1>* wl_pan_b = nullptr;
+  // what a text-animation frame shows of the flow: the base-flow velocity (ntot), the modes'
+  // symmetry (nmot), the m-terms (nmot, ntot) and the base-flow points of each node (4, nodes)
+  const FArray<float, 1>* bvx = nullptr;
+  const FArray<float, 1>* bvy = nullptr;
+  const FArray<float, 1>* bvz = nullptr;
+  const FArray<bool, 1>* mode_is_sym = nullptr;
+  const FArray<float, 2>* mterm = nullptr;
+  const FArray<int, 2>* nbr_panel = nullptr;
   const OutputStages* stages = nullptr;
 };
 

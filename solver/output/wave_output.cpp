@@ -230,13 +230,13 @@ void relative_motions(OutputContext& c) {
   waves::relative_motion_points(r);
 }
 
-// The text animation of the step from the run's modules.
+// The text animation of the step: the flow arrays from the context, the grid from the panel model.
 void text_animation(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPressures& p) {
   const input::KelvoInp& in = *c.items;
   const ResultUnits& u = *c.units;
   const panel_model::Grid& grid = panel_model::grid;
-  const SolverArraysModule& m = arrays;
   WaveOutputModule& w = wave_output;
+  const FArray<float, 1>&bvx = *c.bvx, &bvy = *c.bvy, &bvz = *c.bvz;
   // the base-flow velocity per panel of the sheets (interior entries in order), mirror half after
   int ni = 0;
   for (int j = 1; j <= grid.npatch; ++j) ni += (grid.NP1(j) - 2) * (grid.NP2(j) - 2);
@@ -248,11 +248,11 @@ void text_animation(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPre
       for (int a = 2; a <= grid.NP1(j) - 1; ++a) {
         ++pan;
         const int q = off + a + (b - 1) * grid.NP1(j);
-        if (q > m.bvx.ubound(1)) continue;
-        w.bf_vel(1, pan) = w.bf_vel(1, pan + ni) = m.bvx(q);
-        w.bf_vel(2, pan) = m.bvy(q);
-        w.bf_vel(2, pan + ni) = -m.bvy(q);
-        w.bf_vel(3, pan) = w.bf_vel(3, pan + ni) = m.bvz(q);
+        if (q > bvx.ubound(1)) continue;
+        w.bf_vel(1, pan) = w.bf_vel(1, pan + ni) = bvx(q);
+        w.bf_vel(2, pan) = bvy(q);
+        w.bf_vel(2, pan + ni) = -bvy(q);
+        w.bf_vel(3, pan) = w.bf_vel(3, pan + ni) = bvz(q);
       }
   }
   // the pressure-term and pfk points of each entry: the body panel of a wet hull entry, else 0
@@ -284,12 +284,12 @@ void text_animation(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPre
   a.rudder_pos = &w.rudder_pos;
   a.svel = &c.h->svel;
   a.sdis_now = c.sdis_bc;
-  a.mode_is_sym = &m.mode_is_sym;
+  a.mode_is_sym = c.mode_is_sym;
   a.mode_vec = &panel_model::kinematics.dxct;
   a.nvec = &grid.nvec;
-  a.mterm = &m.mterm;
+  a.mterm = c.mterm;
   a.bf_vel = &w.bf_vel;
-  a.bf_point = &m.neighbours.nbr_panel;
+  a.bf_point = c.nbr_panel;
   a.bf_mirror = ni;
   a.map_pterm = &w.entry_map;
   a.map_pfk = &w.entry_map;
