@@ -454,6 +454,13 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   c.mode_is_sym = &arrays.mode_is_sym;
   c.mterm = &arrays.mterm;
   c.nbr_panel = &arrays.neighbours.nbr_panel;
+  c.zeta_val = &arrays.zeta_val;
+  c.zeta_val_a = &arrays.zeta_val_a;
+  c.nbr_unknown = &arrays.neighbours.nbr_unknown;
+  c.nbr_weight = &arrays.neighbours.nbr_weight;
+  c.panel_vel_records = &arrays.panel_vel_records;
+  c.pan_press_b = &arrays.pan_press_b;
+  c.pan_press_a = &arrays.pan_press_a;
   c.stages = &o.stages;
   OUTPUT(c);
 }

@@ -104,6 +104,16 @@ struct OutputContext {
   const FArray<bool, 1>* mode_is_sym = nullptr;
   const FArray<float, 2>* mterm = nullptr;
   const FArray<int, 2>* nbr_panel = nullptr;
+  // the wave fields: the free-surface elevations (3:5, ntot) of both problems, the grid entries
+  // around each node and their weights (4, nodes), the body panels' pressure-term records
+  // (5, npan, 15) and their incident-wave and hydrostatic pressures (npan)
+  const FArray<float, 2>* zeta_val = nullptr;
+  const FArray<float, 2>* zeta_val_a = nullptr;
+  const FArray<int, 2>* nbr_unknown = nullptr;
+  const FArray<float, 2>* nbr_weight = nullptr;
+  const FArray<float, 3>* panel_vel_records = nullptr;
+  const FArray<float, 1>* pan_press_b = nullptr;
+  const FArray<float, 1>* pan_press_a = nullptr;
   const OutputStages* stages = nullptr;
 };
 

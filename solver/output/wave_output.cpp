@@ -15,7 +15,6 @@
 #include "services/vtf.hpp"
 #include "solver/core/arrays.hpp"
 #include "solver/core/arrays_detail.hpp"
-#include "solver/regulators/autopilot.hpp"
 #include "solver/output/geometry_files.hpp"
 #include "solver/greenwater/greenwater.hpp"
 #include "solver/morison/morison_model.hpp"
@@ -40,10 +39,10 @@ int grid_node_count(const panel_model::Grid& g) {
   return n;
 }
 
-// The grid of the run as the field routines read it; the free-surface vectors of level l.
-WaveFieldGrid run_grid(int l, int isym) {
+// The grid of the run as the field routines read it; the free-surface vectors of the call's level.
+WaveFieldGrid run_grid(const OutputContext& c) {
   const panel_model::Grid& g = panel_model::grid;
-  const SolverArraysModule& m = arrays;
+  const int l = c.l, isym = c.isym;
   WaveOutputModule& w = wave_output;
   const int entries = g.ntot;
   w.fs_s = FArray<float, 2>(3, std::max(entries, 1));
@@ -52,8 +51,8 @@ WaveFieldGrid run_grid(int l, int isym) {
     if (zeta.empty() || zeta.lbound(1) > l || zeta.ubound(1) < l) return;
     for (int q = 1; q <= entries && q <= zeta.ubound(2); ++q) out(3, q) = zeta(l, q);
   };
-  fill(m.zeta_val, w.fs_s);
-  if (isym == 1) fill(m.zeta_val_a, w.fs_a);
+  fill(*c.zeta_val, w.fs_s);
+  if (isym == 1) fill(*c.zeta_val_a, w.fs_a);
   WaveFieldGrid f;
   f.nsheet = g.npatch;
   f.kind = &g.KP;
@@ -61,8 +60,8 @@ WaveFieldGrid run_grid(int l, int isym) {
   f.nv = &g.NP2;
   f.body_point_flag = &g.MP;
   f.P = &g.grid_nodes;
-  f.corner = &m.neighbours.nbr_unknown;
-  f.weight = &m.neighbours.nbr_weight;
+  f.corner = c.nbr_unknown;
+  f.weight = c.nbr_weight;
   f.Q = &g.xct;
   f.entry_active = &g.indom;
   f.fs_s = &w.fs_s;
@@ -90,12 +89,14 @@ WaveFieldFrame run_frame(const OutputContext& c) {
   return fr;
 }
 
-WaveFieldPressures run_pressures(const input::KelvoInp& in, int isym, int npan_dry) {
+WaveFieldPressures run_pressures(const OutputContext& c) {
+  const input::KelvoInp& in = *c.items;
   const panel_model::Grid& g = panel_model::grid;
+  const int isym = c.isym, npan_dry = c.npan_dry;
   WaveFieldPressures p;
-  p.pterm = &arrays.panel_vel_records;
-  p.pfk = &arrays.pan_press_b;
-  p.phyd = &arrays.pan_press_a;
+  p.pterm = c.panel_vel_records;
+  p.pfk = c.pan_press_b;
+  p.phyd = c.pan_press_a;
   // the wetted hull points, then in a body-exact run the dry-part points
   p.nwet = g.nbody;
   p.npan = g.nbody + (in.ILIN != 0 ? npan_dry : 0);
@@ -146,10 +147,10 @@ VtfMotion run_motion(const OutputContext& c, const WaveFields& f) {
 
 // The per-panel pressure arrays of the viewer: the total pressure of every active entry and the
 // hydrostatic pressure of the hull panels, first half then mirror half.
-void viewer_panel_pressures(const WaveFieldGrid& g, const WaveFieldPressures& p, int isym, int dry_panels) {
+void viewer_panel_pressures(const WaveFieldGrid& g, const WaveFieldPressures& p, const FArray<float, 1>& ptot, int isym,
+                            int dry_panels) {
   const panel_model::Grid& grid = panel_model::grid;
   WaveOutputModule& w = wave_output;
-  const FArray<float, 1>& ptot = arrays.elem_out_a;
   int nact = 0, entries = 0;
   for (int j = 1; j <= g.nsheet; ++j) entries += (*g.nu)(j) * (*g.nv)(j);
   for (int m = 1; m <= entries; ++m)
@@ -198,7 +199,7 @@ void viewer_frame(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPress
   va.motion = mo;
   va.F = &input::inslv.VTF_TRANSFORM(1, 1);
   vtf_vector(c.lu, va);
-  viewer_panel_pressures(g, p, c.isym, w.dry_panels);
+  viewer_panel_pressures(g, p, *c.elem_out_a, c.isym, w.dry_panels);
   VtfPressures vp{&f.node_fk, &f.node_rad, &w.total_panel, &w.hydro_panel, &f.node_slam};
   int offset = 0;
   vtf_pressure_linear(c.lu, c.it, vp, model, offset, p.FILE_SLAM);
@@ -343,8 +344,8 @@ void relmot_block(OutputContext& c) {
   w.fields.ensure(nodes);
   const bool frame = c.frame_flag == 1 && c.units->anim[0] != 0;
   if (anim == "vtf" || anim == "byu") {
-    const WaveFieldGrid g = run_grid(c.l, c.isym);
-    const WaveFieldPressures p = run_pressures(in, c.isym, c.npan_dry);
+    const WaveFieldGrid g = run_grid(c);
+    const WaveFieldPressures p = run_pressures(c);
     if (anim == "vtf") {
       euler_matrix(c.l, in.ILIN, c.h->sdis, *c.EUL);
       const WaveFieldFrame fr = run_frame(c);
