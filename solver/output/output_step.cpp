@@ -461,12 +461,13 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   c.panel_vel_records = &arrays.panel_vel_records;
   c.pan_press_b = &arrays.pan_press_b;
   c.pan_press_a = &arrays.pan_press_a;
+  c.morison = &morison_model;
   c.stages = &o.stages;
   OUTPUT(c);
 }
 
 void morison_output_step(OutputContext& c) {
-  Mor_output(morison_model, c.items->DENSITY, c.items->GRAV, c.items->ALENGTH, c.units->morison_pressure, c.t);
+  Mor_output(*c.morison, c.items->DENSITY, c.items->GRAV, c.items->ALENGTH, c.units->morison_pressure, c.t);
 }
 
 }  // namespace kelvo::solver

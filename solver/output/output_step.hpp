@@ -31,6 +31,7 @@
 namespace kelvo::solver {
 
 struct OutputContext;
+struct MorisonModel;
 
 // The part of an output step that a test watches call by call: the relative-motion and
 // animation block, the free-surface arrays and the frame of the step (it may turn EUL in a
@@ -114,6 +115,7 @@ struct OutputContext {
   const FArray<float, 3>* panel_vel_records = nullptr;
   const FArray<float, 1>* pan_press_b = nullptr;
   const FArray<float, 1>* pan_press_a = nullptr;
+  const MorisonModel* morison = nullptr;  // the slender-element model (MOR_TOPSEL > 0)
   const OutputStages* stages = nullptr;
 };
 
