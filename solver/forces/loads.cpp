@@ -405,7 +405,7 @@ void LOADS(const LoadsContext& c, LoadCutFamily& f) {
       if (s.mor_loads)
         s.mor_loads(&(*f.point)(1, m), cut.zs, cut.box, frame, mor);
       else
-        Mor_loads(morison_model, &(*f.point)(1, m), cut.zs, cut.box, frame, mor);
+        Mor_loads(*c.morison, &(*f.point)(1, m), cut.zs, cut.box, frame, mor);
       for (int j = 0; j < 6; ++j) std::copy(mor + 6 * j, mor + 6 * j + 6, kind(kinds, m, 33 + j));
     }
     // 17

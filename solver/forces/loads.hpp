@@ -49,6 +49,8 @@ void WATERLINE_SECTION_LOADS(const float point[3], float zshear, const float box
 using MorLoadsHook = std::function<void(const float point[3], float zshear, const float box[6],
                                         const panel_model::MeshTransform& frame, float out[36])>;
 
+struct MorisonModel;
+
 // What LOADS reads of the run (shared by the three families of a step).
 struct LoadsContext {
   // options
@@ -58,6 +60,7 @@ struct LoadsContext {
   int NPOSDLL = 0;
   bool waterline_loads = false;  // ILIN = 0 with a calm-water waterline file
   bool slender_elements = false; // the slender-element model exists
+  const MorisonModel* morison = nullptr;  // that model, where no hook stands in for it
   int IRUD = 0, NPROP = 0;
   int it = 0, NSTEP_OUTPUT = 1;  // the trace line comes on multiples of NSTEP_OUTPUT
   float t = 0;                   // step time it * dt

@@ -8,6 +8,7 @@
 #include "solver/core/arrays_detail.hpp"
 #include "solver/core/force_context.hpp"
 #include "solver/forces/loads.hpp"
+#include "solver/morison/morison_model.hpp"
 
 namespace kelvo::solver {
 
@@ -39,6 +40,7 @@ LoadsContext loads_context(input::KelvoInp& in, const RunControl& runctl) {
   c.NPOSDLL = std::min(in.NPOSDLL, static_cast<int>(force_module.dll_forces.extent(2)));
   c.waterline_loads = in.ILIN == 0 && given(in.FILE_WLDAT0);
   c.slender_elements = in.MOR_TOPSEL > 0;
+  c.morison = &morison_model;
   c.IRUD = in.IRUD;
   c.NPROP = in.NPROP;
   c.it = runctl.it;

@@ -74,7 +74,7 @@ void OUTGEO(const OutgeoArgs& a) {
     const std::string mor = checked_name(base, "_geoMorison", "Name of _geoMorison file is too long");
     const int u = GET_FREE_UNIT();
     open_formatted_or_stop(u, mor, "REPLACE");
-    Mor_outgeo(morison_model, u, L);
+    Mor_outgeo(*a.morison, u, L);
     if (fio::CLOSE(u) != 0) stop_after_file_write_failure();
   }
   trace_line("Exit OUTGEO...");
@@ -96,6 +96,7 @@ void outgeo_main_call(input::KelvoInp& items, RunControl&) {
   a.colloc = w.colloc;
   a.L = items.ALENGTH;
   a.MOR_TOPSEL = items.MOR_TOPSEL;
+  a.morison = &morison_model;
   OUTGEO(a);
 }
 

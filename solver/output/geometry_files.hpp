@@ -14,6 +14,8 @@
 
 namespace kelvo::solver {
 
+struct MorisonModel;
+
 // The panels of the pressure and geometry files in the solver's order: the wet hull panels of
 // the modelled half, then the dry-part panels; for each its panel-table index (corner nodes
 // and entry of the total pressure), its collocation point and its area.
@@ -40,6 +42,7 @@ struct OutgeoArgs {
   std::span<const int> colloc;              // collocation index per written panel
   float L = 1;
   int MOR_TOPSEL = 0;
+  const MorisonModel* morison = nullptr;  // the slender-element model (MOR_TOPSEL != 0)
 };
 
 // Writes <FILEPR>_geo: the panel count, then per panel four corner records, the collocation

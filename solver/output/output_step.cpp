@@ -21,6 +21,7 @@
 #include "solver/core/run_units.hpp"
 #include "solver/core/messages.hpp"
 #include "solver/output/waterline_output.hpp"
+#include "solver/regulators/autopilot.hpp"
 #include "solver/output/wave_output.hpp"
 
 namespace kelvo::solver {
@@ -75,15 +76,14 @@ void write_panel_data(const OutputContext& c, OutputModule& o) {
 // body's motion and attitude; a linear run adds the pressure correction.
 void waterline_elevation(const OutputContext& c) {
   WaveOutputModule& w = wave_output;
-  const SolverArraysModule& m = arrays;
   const panel_model::Grid& g = panel_model::grid;
   int nodes = 0;
   for (int j = 1; j <= g.npatch; ++j) nodes += (g.NP1(j) - 1) * (g.NP2(j) - 1);
   w.fields.ensure(nodes);
   const bool linear = c.items->ILIN == 0;
   WATERLINE_ELEVATION({c.lu, c.l, c.items->ILIN, c.nmot, c.h->sdis, w.fields.disp_local, w.fields.disp_inc, *c.EUL,
-                       linear ? &m.elem_out_a : nullptr, linear ? &m.wl_pan_a : nullptr,
-                       linear ? &m.wl_pan_b : nullptr});
+                       linear ? c.elem_out_a : nullptr, linear ? c.wl_pan_a : nullptr,
+                       linear ? c.wl_pan_b : nullptr});
 }
 
 // The waterline term of kind 39 and of the drift forces: formed in linear runs, 0 otherwise.
@@ -263,7 +263,7 @@ void OUTPUT(OutputContext& c) {
 
   // 5. animation frame
   const int n0 = c.anim_first_step, nd = c.anim_interval > 0 ? c.anim_interval : 1;
-  o.frame_flag = c.it >= n0 && (c.it - n0) % nd == 0 ? 1 : 0;
+  o.frame_flag = c.frame_flag = c.it >= n0 && (c.it - n0) % nd == 0 ? 1 : 0;
   o.frame_step = c.it;
 
   // 6. relative-motion and animation block
@@ -439,12 +439,35 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   c.transform = {{tr.x0, tr.y0, tr.z0}, {tr.angle_x, tr.angle_y, tr.angle_z}, tr.rotate_first};
   c.anim_first_step = solve_main_state.anim_first_step;
   c.anim_interval = solve_main_state.anim_interval;
+  c.npan_dry = solve_main_state.npan_dry;
+  c.dry_sheets = solve_main_state.dry_sheets;
+  c.nearest_rel = &solve_main_state.nearest_rel;
+  c.nearest_wel = &solve_main_state.nearest_wel;
+  c.nearest_press = &solve_main_state.nearest_press;
+  c.rudder_angle = &autopilot.delta;
+  c.elem_out_a = &arrays.elem_out_a;
+  c.wl_pan_a = &arrays.wl_pan_a;
+  c.wl_pan_b = &arrays.wl_pan_b;
+  c.bvx = &arrays.bvx;
+  c.bvy = &arrays.bvy;
+  c.bvz = &arrays.bvz;
+  c.mode_is_sym = &arrays.mode_is_sym;
+  c.mterm = &arrays.mterm;
+  c.nbr_panel = &arrays.neighbours.nbr_panel;
+  c.zeta_val = &arrays.zeta_val;
+  c.zeta_val_a = &arrays.zeta_val_a;
+  c.nbr_unknown = &arrays.neighbours.nbr_unknown;
+  c.nbr_weight = &arrays.neighbours.nbr_weight;
+  c.panel_vel_records = &arrays.panel_vel_records;
+  c.pan_press_b = &arrays.pan_press_b;
+  c.pan_press_a = &arrays.pan_press_a;
+  c.morison = &morison_model;
   c.stages = &o.stages;
   OUTPUT(c);
 }
 
 void morison_output_step(OutputContext& c) {
-  Mor_output(morison_model, c.items->DENSITY, c.items->GRAV, c.items->ALENGTH, c.units->morison_pressure, c.t);
+  Mor_output(*c.morison, c.items->DENSITY, c.items->GRAV, c.items->ALENGTH, c.units->morison_pressure, c.t);
 }
 
 }  // namespace kelvo::solver

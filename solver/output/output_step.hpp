@@ -31,6 +31,7 @@
 namespace kelvo::solver {
 
 struct OutputContext;
+struct MorisonModel;
 
 // The part of an output step that a test watches call by call: the relative-motion and
 // animation block, the free-surface arrays and the frame of the step (it may turn EUL in a
@@ -83,6 +84,38 @@ struct OutputContext {
   PanelDataSource panel_data;
   ModelTransform transform;                   // the panel model's transformation (FILEAVD)
   int anim_first_step = 1, anim_interval = 1;  // n0 and nd of the animation frames
+  int frame_flag = 0;                         // 1 where the step writes an animation frame (OUTPUT sets it)
+  // the run's dry part: its panels (after the wetted ones) and its sheets
+  int npan_dry = 0, dry_sheets = 0;
+  // the nearest panel of each relative-motion point, wave probe and selected pressure point
+  const FArray<int, 1>* nearest_rel = nullptr;
+  const FArray<int, 1>* nearest_wel = nullptr;
+  const FArray<int, 1>* nearest_press = nullptr;
+  const FArray<float, 1>* rudder_angle = nullptr;  // (IRUD) the auto-pilot's rudder angles, radians
+  // the waterline correction of a linear run: the total pressure per point and the two terms per
+  // panel subtracted from it (nullptr: no correction)
+  const FArray<float, 1>* elem_out_a = nullptr;
+  const FArray<float, 1>* wl_pan_a = nullptr;
+  const FArray<float, 1>* wl_pan_b = nullptr;
+  // what a text-animation frame shows of the flow: the base-flow velocity (ntot), the modes'
+  // symmetry (nmot), the m-terms (nmot, ntot) and the base-flow points of each node (4, nodes)
+  const FArray<float, 1>* bvx = nullptr;
+  const FArray<float, 1>* bvy = nullptr;
+  const FArray<float, 1>* bvz = nullptr;
+  const FArray<bool, 1>* mode_is_sym = nullptr;
+  const FArray<float, 2>* mterm = nullptr;
+  const FArray<int, 2>* nbr_panel = nullptr;
+  // the wave fields: the free-surface elevations (3:5, ntot) of both problems, the grid entries
+  // around each node and their weights (4, nodes), the body panels' pressure-term records
+  // (5, npan, 15) and their incident-wave and hydrostatic pressures (npan)
+  const FArray<float, 2>* zeta_val = nullptr;
+  const FArray<float, 2>* zeta_val_a = nullptr;
+  const FArray<int, 2>* nbr_unknown = nullptr;
+  const FArray<float, 2>* nbr_weight = nullptr;
+  const FArray<float, 3>* panel_vel_records = nullptr;
+  const FArray<float, 1>* pan_press_b = nullptr;
+  const FArray<float, 1>* pan_press_a = nullptr;
+  const MorisonModel* morison = nullptr;  // the slender-element model (MOR_TOPSEL > 0)
   const OutputStages* stages = nullptr;
 };
 

@@ -15,7 +15,6 @@
 #include "services/vtf.hpp"
 #include "solver/core/arrays.hpp"
 #include "solver/core/arrays_detail.hpp"
-#include "solver/regulators/autopilot.hpp"
 #include "solver/output/geometry_files.hpp"
 #include "solver/greenwater/greenwater.hpp"
 #include "solver/morison/morison_model.hpp"
@@ -40,10 +39,10 @@ int grid_node_count(const panel_model::Grid& g) {
   return n;
 }
 
-// The grid of the run as the field routines read it; the free-surface vectors of level l.
-WaveFieldGrid run_grid(int l, int isym) {
+// The grid of the run as the field routines read it; the free-surface vectors of the call's level.
+WaveFieldGrid run_grid(const OutputContext& c) {
   const panel_model::Grid& g = panel_model::grid;
-  const SolverArraysModule& m = arrays;
+  const int l = c.l, isym = c.isym;
   WaveOutputModule& w = wave_output;
   const int entries = g.ntot;
   w.fs_s = FArray<float, 2>(3, std::max(entries, 1));
@@ -52,8 +51,8 @@ WaveFieldGrid run_grid(int l, int isym) {
     if (zeta.empty() || zeta.lbound(1) > l || zeta.ubound(1) < l) return;
     for (int q = 1; q <= entries && q <= zeta.ubound(2); ++q) out(3, q) = zeta(l, q);
   };
-  fill(m.zeta_val, w.fs_s);
-  if (isym == 1) fill(m.zeta_val_a, w.fs_a);
+  fill(*c.zeta_val, w.fs_s);
+  if (isym == 1) fill(*c.zeta_val_a, w.fs_a);
   WaveFieldGrid f;
   f.nsheet = g.npatch;
   f.kind = &g.KP;
@@ -61,8 +60,8 @@ WaveFieldGrid run_grid(int l, int isym) {
   f.nv = &g.NP2;
   f.body_point_flag = &g.MP;
   f.P = &g.grid_nodes;
-  f.corner = &m.neighbours.nbr_unknown;
-  f.weight = &m.neighbours.nbr_weight;
+  f.corner = c.nbr_unknown;
+  f.weight = c.nbr_weight;
   f.Q = &g.xct;
   f.entry_active = &g.indom;
   f.fs_s = &w.fs_s;
@@ -90,15 +89,17 @@ WaveFieldFrame run_frame(const OutputContext& c) {
   return fr;
 }
 
-WaveFieldPressures run_pressures(const input::KelvoInp& in, int isym) {
+WaveFieldPressures run_pressures(const OutputContext& c) {
+  const input::KelvoInp& in = *c.items;
   const panel_model::Grid& g = panel_model::grid;
+  const int isym = c.isym, npan_dry = c.npan_dry;
   WaveFieldPressures p;
-  p.pterm = &arrays.panel_vel_records;
-  p.pfk = &arrays.pan_press_b;
-  p.phyd = &arrays.pan_press_a;
+  p.pterm = c.panel_vel_records;
+  p.pfk = c.pan_press_b;
+  p.phyd = c.pan_press_a;
   // the wetted hull points, then in a body-exact run the dry-part points
   p.nwet = g.nbody;
-  p.npan = g.nbody + (in.ILIN != 0 ? solve_main_state.npan_dry : 0);
+  p.npan = g.nbody + (in.ILIN != 0 ? npan_dry : 0);
   p.nhalf = isym == 1 ? g.nbody / 2 : 0;
   p.FILE_SLAM = given(in.FILE_SLAM) ? trimmed(in.FILE_SLAM) : std::string("0");
   return p;
@@ -146,10 +147,10 @@ VtfMotion run_motion(const OutputContext& c, const WaveFields& f) {
 
 // The per-panel pressure arrays of the viewer: the total pressure of every active entry and the
 // hydrostatic pressure of the hull panels, first half then mirror half.
-void viewer_panel_pressures(const WaveFieldGrid& g, const WaveFieldPressures& p, int isym, int dry_panels) {
+void viewer_panel_pressures(const WaveFieldGrid& g, const WaveFieldPressures& p, const FArray<float, 1>& ptot, int isym,
+                            int dry_panels) {
   const panel_model::Grid& grid = panel_model::grid;
   WaveOutputModule& w = wave_output;
-  const FArray<float, 1>& ptot = arrays.elem_out_a;
   int nact = 0, entries = 0;
   for (int j = 1; j <= g.nsheet; ++j) entries += (*g.nu)(j) * (*g.nv)(j);
   for (int m = 1; m <= entries; ++m)
@@ -198,7 +199,7 @@ void viewer_frame(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPress
   va.motion = mo;
   va.F = &input::inslv.VTF_TRANSFORM(1, 1);
   vtf_vector(c.lu, va);
-  viewer_panel_pressures(g, p, c.isym, w.dry_panels);
+  viewer_panel_pressures(g, p, *c.elem_out_a, c.isym, w.dry_panels);
   VtfPressures vp{&f.node_fk, &f.node_rad, &w.total_panel, &w.hydro_panel, &f.node_slam};
   int offset = 0;
   vtf_pressure_linear(c.lu, c.it, vp, model, offset, p.FILE_SLAM);
@@ -222,7 +223,7 @@ void relative_motions(OutputContext& c) {
   WaveOutputModule& w = wave_output;
   for (auto* a : {&w.rel_tot, &w.rel_inc, &w.rel_dz, &w.rel_vz, &w.rel_az}) size_points(*a, in.NREL);
   const waves::RelativeMotionArgs r{c.nmot,    c.l,        in.MODE,    in.NREL,    in.XREL,
-                                    in.YREL,   in.ZREL,    solve_main_state.nearest_rel, c.h->sdis,
+                                    in.YREL,   in.ZREL,    *c.nearest_rel, c.h->sdis,
                                     c.h->x0tvg, c.h->y0tvg, *c.iwave,   c.components, c.t,
                                     w.fields.disp_local,   w.rel_tot,  w.ncopy,    w.copy_panel,
                                     w.copy_elev, *c.sdis_bc, c.h->svel, c.h->sacc,  w.rel_dz,
@@ -230,13 +231,13 @@ void relative_motions(OutputContext& c) {
   waves::relative_motion_points(r);
 }
 
-// The text animation of the step from the run's modules.
+// The text animation of the step: the flow arrays from the context, the grid from the panel model.
 void text_animation(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPressures& p) {
   const input::KelvoInp& in = *c.items;
   const ResultUnits& u = *c.units;
   const panel_model::Grid& grid = panel_model::grid;
-  const SolverArraysModule& m = arrays;
   WaveOutputModule& w = wave_output;
+  const FArray<float, 1>&bvx = *c.bvx, &bvy = *c.bvy, &bvz = *c.bvz;
   // the base-flow velocity per panel of the sheets (interior entries in order), mirror half after
   int ni = 0;
   for (int j = 1; j <= grid.npatch; ++j) ni += (grid.NP1(j) - 2) * (grid.NP2(j) - 2);
@@ -248,11 +249,11 @@ void text_animation(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPre
       for (int a = 2; a <= grid.NP1(j) - 1; ++a) {
         ++pan;
         const int q = off + a + (b - 1) * grid.NP1(j);
-        if (q > m.bvx.ubound(1)) continue;
-        w.bf_vel(1, pan) = w.bf_vel(1, pan + ni) = m.bvx(q);
-        w.bf_vel(2, pan) = m.bvy(q);
-        w.bf_vel(2, pan + ni) = -m.bvy(q);
-        w.bf_vel(3, pan) = w.bf_vel(3, pan + ni) = m.bvz(q);
+        if (q > bvx.ubound(1)) continue;
+        w.bf_vel(1, pan) = w.bf_vel(1, pan + ni) = bvx(q);
+        w.bf_vel(2, pan) = bvy(q);
+        w.bf_vel(2, pan + ni) = -bvy(q);
+        w.bf_vel(3, pan) = w.bf_vel(3, pan + ni) = bvz(q);
       }
   }
   // the pressure-term and pfk points of each entry: the body panel of a wet hull entry, else 0
@@ -263,7 +264,8 @@ void text_animation(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPre
   }
   // the rudder angles of the step, as the auto-pilot keeps them (radians)
   w.rudder_angle = FArray<float, 1>(std::max(in.IRUD, 1));
-  for (int r = 1; r <= in.IRUD && r <= autopilot.delta.ubound(1); ++r) w.rudder_angle(r) = autopilot.delta(r);
+  if (c.rudder_angle != nullptr)
+    for (int r = 1; r <= in.IRUD && r <= c.rudder_angle->ubound(1); ++r) w.rudder_angle(r) = (*c.rudder_angle)(r);
   w.rudder_pos = FArray<float, 2>(3, std::max(in.IRUD, 1));
   for (int r = 1; r <= in.IRUD; ++r) {
     w.rudder_pos(1, r) = in.RUD_XR(r);
@@ -272,10 +274,10 @@ void text_animation(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPre
   }
   ByuAnimationArgs a;
   a.nmot = c.nmot;
-  a.output_flag = output_state.frame_flag;
+  a.output_flag = c.frame_flag;
   a.transform_unit = u.anim_transform;
   for (int k = 0; k < 7; ++k) a.units[k] = u.anim[k];
-  a.hull_parts = solve_main_state.dry_sheets;
+  a.hull_parts = c.dry_sheets;
   a.NSHEET_DRYVIEW = in.NSHEET_DRYVIEW;
   a.IRUD = in.IRUD;
   a.IRUD_GLVIEW = &in.IRUD_GLVIEW;
@@ -283,12 +285,12 @@ void text_animation(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPre
   a.rudder_pos = &w.rudder_pos;
   a.svel = &c.h->svel;
   a.sdis_now = c.sdis_bc;
-  a.mode_is_sym = &m.mode_is_sym;
+  a.mode_is_sym = c.mode_is_sym;
   a.mode_vec = &panel_model::kinematics.dxct;
   a.nvec = &grid.nvec;
-  a.mterm = &m.mterm;
+  a.mterm = c.mterm;
   a.bf_vel = &w.bf_vel;
-  a.bf_point = &m.neighbours.nbr_panel;
+  a.bf_point = c.nbr_panel;
   a.bf_mirror = ni;
   a.map_pterm = &w.entry_map;
   a.map_pfk = &w.entry_map;
@@ -340,10 +342,10 @@ void relmot_block(OutputContext& c) {
   const std::string anim = anim_kind(in);
   const int nodes = grid_node_count(panel_model::grid);
   w.fields.ensure(nodes);
-  const bool frame = output_state.frame_flag == 1 && c.units->anim[0] != 0;
+  const bool frame = c.frame_flag == 1 && c.units->anim[0] != 0;
   if (anim == "vtf" || anim == "byu") {
-    const WaveFieldGrid g = run_grid(c.l, c.isym);
-    const WaveFieldPressures p = run_pressures(in, c.isym);
+    const WaveFieldGrid g = run_grid(c);
+    const WaveFieldPressures p = run_pressures(c);
     if (anim == "vtf") {
       euler_matrix(c.l, in.ILIN, c.h->sdis, *c.EUL);
       const WaveFieldFrame fr = run_frame(c);
@@ -370,7 +372,7 @@ void point_series_step(OutputContext& c) {
     w.fields.ensure(grid_node_count(panel_model::grid));
     w.wel_pair = FArray<float, 2>(2, in.NWEL);
     const waves::WaveElevationArgs e{c.l,       in.MODE,    in.NWEL,   in.XWEL,      in.YWEL,
-                                     solve_main_state.nearest_wel, c.h->sdis, c.h->x0tvg,   c.h->y0tvg,
+                                     *c.nearest_wel, c.h->sdis, c.h->x0tvg,   c.h->y0tvg,
                                      *c.iwave,  c.components, c.t,     w.fields.disp_local, w.wel_pair,
                                      in.ILIN};
     waves::wave_elevation_points(e);
@@ -381,7 +383,7 @@ void point_series_step(OutputContext& c) {
     FArray<float, 1> pr(in.NPRESS);
     for (int i = 1; i <= in.NPRESS; ++i) {
       // the panel number of the nearest hull panel, the numbering of the total pressures
-      const int k = solve_main_state.nearest_press(i);
+      const int k = (*c.nearest_press)(i);
       pr(i) = k >= 1 && k <= ptot->ubound(1) ? (*ptot)(k) : 0.0f;
     }
     write_selected_pressures(a, u.press, pr);
@@ -403,7 +405,7 @@ void accelerations_step(OutputContext& c) {
 void panel_pressure_step(OutputContext& c) {
   const input::KelvoInp& in = *c.items;
   const FArray<float, 1>* ptot = output_sources().total_pressure;
-  const WrittenPanels w = written_panels(panel_model::grid, solve_main_state.npan_dry);
+  const WrittenPanels w = written_panels(panel_model::grid, c.npan_dry);
   WriteGrifArgs a;
   a.ILIN = in.ILIN;
   a.DENSITY = in.DENSITY;

@@ -337,6 +337,7 @@ TEST_F(MorisonLoop, StepsOfTheLoopBindGeometryOutputAndCleanUp) {
   oc.items = items_.get();
   oc.units = &units;
   oc.t = 0.5f;
+  oc.morison = &morison_model;
   ASSERT_TRUE(returns([&] { morison_output_step(oc); }));
   ASSERT_EQ(fio::CLOSE(61), 0);
   const auto res = lines_of("runMorison");

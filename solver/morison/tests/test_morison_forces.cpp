@@ -677,6 +677,7 @@ TEST_F(MorisonForces, HooksHandTheModelOver) {
   oc.items = &in;
   oc.units = &units;
   oc.t = 1.0f;
+  oc.morison = &morison_model;
   ASSERT_EQ(test::open_text(63, "out.txt"), 0);
   morison_output_step(oc);
   ASSERT_EQ(fio::CLOSE(63), 0);

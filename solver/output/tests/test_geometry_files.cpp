@@ -141,5 +141,36 @@ TEST_F(Outgeo, TheSlenderElementModelGetsItsFile) {
   EXPECT_TRUE(fs::exists("press_geo"));
 }
 
+// The slender-element file holds the model OUTGEO is handed, not the module's: two pressure-area
+// element nodes here while the module's model is empty.
+TEST_F(Outgeo, TheSlenderElementFileIsOfTheModelItIsHanded) {
+  MorisonModel model;
+  model.items = &items_;
+  model.npae = 2;
+  model.pae_node = FArray<int, 1>(2);
+  model.pae_node(1) = 7;
+  model.pae_node(2) = 9;
+  morison_model = {};
+  morison_model.items = &items_;
+  OutgeoArgs a;
+  a.FILEPR = items_.FILEPR;
+  a.L = items_.ALENGTH;
+  a.MOR_TOPSEL = 1;
+  a.morison = &model;
+  EXPECT_EQ(run_with_listing("geo.LIS",
+                             [&] {
+                               ASSERT_EQ(open_text(DEBUG_UNIT, "debug.log"), 0);
+                               OUTGEO(a);
+                             }),
+            -1)
+      << slurp("geo.LIS");
+  morison_model = {};
+  const auto lines = lines_of("press_geoMorison");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(numbers(lines[0]), (std::vector<double>{0, 2}));
+  EXPECT_EQ(numbers(lines[1]), (std::vector<double>{7}));
+  EXPECT_EQ(numbers(lines[2]), (std::vector<double>{9}));
+}
+
 }  // namespace
 }  // namespace kelvo::solver::test

@@ -190,7 +190,7 @@ TEST_F(WigleyAnimation, ViewerFrameOfARolledBody) {
 namespace kelvo::solver::test {
 namespace {
 
-// The point-series step on the run's modules: a probe carried with the track, its incident
+// The point-series step on the nearest-panel maps it is handed (not the module's): a probe carried with the track, its incident
 // elevation against the closed form a cos(k (X cos b + Y sin b) - w t + e) and its total with the
 // disturbance elevation of its node; a selected pressure from its panel's point.
 class PointSeriesStep : public InScratchDir {
@@ -200,6 +200,7 @@ class PointSeriesStep : public InScratchDir {
   MotionHistories h;
   FArray<float, 2> EUL{{1, 3}, {1, 3}};
   FArray<float, 1> sdis_now{6}, ptot{5};
+  FArray<int, 1> nearest_wel{100}, nearest_press{1000};  // the step's own maps
   waves::IWave calm;
   float amp = 0.01f, k = 0.5f, w = 0.7f, beta = 0.4f, eps = 0.2f;
   OutputContext c;
@@ -224,6 +225,8 @@ class PointSeriesStep : public InScratchDir {
     c.h = &h;
     c.EUL = &EUL;
     c.sdis_bc = &sdis_now;
+    c.nearest_wel = &nearest_wel;
+    c.nearest_press = &nearest_press;
     c.iwave = &calm;
     c.components = {1, &w, &beta, &amp, &eps, &k};
     c.t = 2.5f;
@@ -253,7 +256,8 @@ TEST_F(PointSeriesStep, ProbeAndSelectedPressure) {
     in.NWEL = 1;
     in.XWEL(1) = 0.4f;
     in.YWEL(1) = 0.1f;
-    solve_main_state.nearest_wel(1) = 2;
+    nearest_wel(1) = 2;
+    solve_main_state.nearest_wel(1) = 1;  // the module's map is not the one the step is handed
     units.wel = 62;
     ASSERT_EQ(open_text(62, "probe"), 0);
     point_series_step(c);
@@ -273,7 +277,8 @@ TEST_F(PointSeriesStep, ProbeAndSelectedPressure) {
   in.NPRESS = 1;
   panel_model::grid.body_point_index = FArray<int, 1>(3);
   panel_model::grid.body_point_index(2) = 4;
-  solve_main_state.nearest_press(1) = 2;
+  nearest_press(1) = 2;
+  solve_main_state.nearest_press(1) = 4;  // nor here
   ptot(2) = 0.02f;
   ptot(4) = 0.5f;
   output_state.sources.total_pressure = &ptot;
