@@ -82,7 +82,7 @@ void waterline_elevation(const OutputContext& c) {
   w.fields.ensure(nodes);
   const bool linear = c.items->ILIN == 0;
   WATERLINE_ELEVATION({c.lu, c.l, c.items->ILIN, c.nmot, c.h->sdis, w.fields.disp_local, w.fields.disp_inc, *c.EUL,
-                       linear ? c.elem_out_a : nullptr, linear ? c.wl_pan_a : nullptr,
+                       linear ? c.point_press_total : nullptr, linear ? c.wl_pan_a : nullptr,
                        linear ? c.wl_pan_b : nullptr});
 }
 
@@ -359,8 +359,8 @@ OutputModule::Sources output_sources() {
   if (s.motion == nullptr) s.motion = &ml.motion;
   if (s.attitude == nullptr) s.attitude = &ml.attitude;
   if (s.pressure_forces == nullptr) s.pressure_forces = &pressures_state.f;
-  if (s.total_pressure == nullptr) s.total_pressure = &arrays.elem_out_a;
-  if (s.panel_velocity == nullptr) s.panel_velocity = &arrays.elem_vec_out;
+  if (s.total_pressure == nullptr) s.total_pressure = &arrays.point_press_total;
+  if (s.panel_velocity == nullptr) s.panel_velocity = &arrays.point_vel_total;
   if (s.hydro == nullptr) s.hydro = &setup_sequence_state.hydro;
   return s;
 }
@@ -392,9 +392,9 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   c.svel_bc = &s.attitude->svel_bc;
   c.forces = &force_module;
   c.mass = &input::inslv.body.mass;
-  c.VM = &arrays.RLA;
-  c.B_loc = &arrays.RLB;
-  c.C_loc = &arrays.RLC;
+  c.VM = &arrays.local_added_mass;
+  c.B_loc = &arrays.local_damping;
+  c.C_loc = &arrays.local_stiffness;
   c.stored = &stored;
   bind_pressure_forces(c, *s.pressure_forces);
   c.components = waves::make_lin_components(items.NOMEGA, input::inslv.wave_omega, items.BETA, items.AMPLTD,
@@ -445,22 +445,22 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   c.nearest_wel = &solve_main_state.nearest_wel;
   c.nearest_press = &solve_main_state.nearest_press;
   c.rudder_angle = &autopilot.delta;
-  c.elem_out_a = &arrays.elem_out_a;
+  c.point_press_total = &arrays.point_press_total;
   c.wl_pan_a = &arrays.wl_pan_a;
   c.wl_pan_b = &arrays.wl_pan_b;
-  c.bvx = &arrays.bvx;
-  c.bvy = &arrays.bvy;
-  c.bvz = &arrays.bvz;
+  c.bf_vx = &arrays.bf_vx;
+  c.bf_vy = &arrays.bf_vy;
+  c.bf_vz = &arrays.bf_vz;
   c.mode_is_sym = &arrays.mode_is_sym;
   c.mterm = &arrays.mterm;
   c.nbr_panel = &arrays.neighbours.nbr_panel;
-  c.zeta_val = &arrays.zeta_val;
-  c.zeta_val_a = &arrays.zeta_val_a;
+  c.fs_hist_a = &arrays.fs_hist_a;
+  c.fs_hist_a_asym = &arrays.fs_hist_a_asym;
   c.nbr_unknown = &arrays.neighbours.nbr_unknown;
   c.nbr_weight = &arrays.neighbours.nbr_weight;
   c.panel_vel_records = &arrays.panel_vel_records;
-  c.pan_press_b = &arrays.pan_press_b;
-  c.pan_press_a = &arrays.pan_press_a;
+  c.pan_press_fk = &arrays.pan_press_fk;
+  c.pan_press_hstat = &arrays.pan_press_hstat;
   c.morison = &morison_model;
   c.stages = &o.stages;
   OUTPUT(c);

@@ -94,27 +94,27 @@ struct OutputContext {
   const FArray<float, 1>* rudder_angle = nullptr;  // (IRUD) the auto-pilot's rudder angles, radians
   // the waterline correction of a linear run: the total pressure per point and the two terms per
   // panel subtracted from it (nullptr: no correction)
-  const FArray<float, 1>* elem_out_a = nullptr;
+  const FArray<float, 1>* point_press_total = nullptr;
   const FArray<float, 1>* wl_pan_a = nullptr;
   const FArray<float, 1>* wl_pan_b = nullptr;
   // what a text-animation frame shows of the flow: the base-flow velocity (ntot), the modes'
   // symmetry (nmot), the m-terms (nmot, ntot) and the base-flow points of each node (4, nodes)
-  const FArray<float, 1>* bvx = nullptr;
-  const FArray<float, 1>* bvy = nullptr;
-  const FArray<float, 1>* bvz = nullptr;
+  const FArray<float, 1>* bf_vx = nullptr;
+  const FArray<float, 1>* bf_vy = nullptr;
+  const FArray<float, 1>* bf_vz = nullptr;
   const FArray<bool, 1>* mode_is_sym = nullptr;
   const FArray<float, 2>* mterm = nullptr;
   const FArray<int, 2>* nbr_panel = nullptr;
   // the wave fields: the free-surface elevations (3:5, ntot) of both problems, the grid entries
   // around each node and their weights (4, nodes), the body panels' pressure-term records
   // (5, npan, 15) and their incident-wave and hydrostatic pressures (npan)
-  const FArray<float, 2>* zeta_val = nullptr;
-  const FArray<float, 2>* zeta_val_a = nullptr;
+  const FArray<float, 2>* fs_hist_a = nullptr;
+  const FArray<float, 2>* fs_hist_a_asym = nullptr;
   const FArray<int, 2>* nbr_unknown = nullptr;
   const FArray<float, 2>* nbr_weight = nullptr;
   const FArray<float, 3>* panel_vel_records = nullptr;
-  const FArray<float, 1>* pan_press_b = nullptr;
-  const FArray<float, 1>* pan_press_a = nullptr;
+  const FArray<float, 1>* pan_press_fk = nullptr;
+  const FArray<float, 1>* pan_press_hstat = nullptr;
   const MorisonModel* morison = nullptr;  // the slender-element model (MOR_TOPSEL > 0)
   const OutputStages* stages = nullptr;
 };

@@ -51,8 +51,8 @@ WaveFieldGrid run_grid(const OutputContext& c) {
     if (zeta.empty() || zeta.lbound(1) > l || zeta.ubound(1) < l) return;
     for (int q = 1; q <= entries && q <= zeta.ubound(2); ++q) out(3, q) = zeta(l, q);
   };
-  fill(*c.zeta_val, w.fs_s);
-  if (isym == 1) fill(*c.zeta_val_a, w.fs_a);
+  fill(*c.fs_hist_a, w.fs_s);
+  if (isym == 1) fill(*c.fs_hist_a_asym, w.fs_a);
   WaveFieldGrid f;
   f.nsheet = g.npatch;
   f.kind = &g.KP;
@@ -95,8 +95,8 @@ WaveFieldPressures run_pressures(const OutputContext& c) {
   const int isym = c.isym, npan_dry = c.npan_dry;
   WaveFieldPressures p;
   p.pterm = c.panel_vel_records;
-  p.pfk = c.pan_press_b;
-  p.phyd = c.pan_press_a;
+  p.pfk = c.pan_press_fk;
+  p.phyd = c.pan_press_hstat;
   // the wetted hull points, then in a body-exact run the dry-part points
   p.nwet = g.nbody;
   p.npan = g.nbody + (in.ILIN != 0 ? npan_dry : 0);
@@ -199,7 +199,7 @@ void viewer_frame(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPress
   va.motion = mo;
   va.F = &input::inslv.VTF_TRANSFORM(1, 1);
   vtf_vector(c.lu, va);
-  viewer_panel_pressures(g, p, *c.elem_out_a, c.isym, w.dry_panels);
+  viewer_panel_pressures(g, p, *c.point_press_total, c.isym, w.dry_panels);
   VtfPressures vp{&f.node_fk, &f.node_rad, &w.total_panel, &w.hydro_panel, &f.node_slam};
   int offset = 0;
   vtf_pressure_linear(c.lu, c.it, vp, model, offset, p.FILE_SLAM);
@@ -237,7 +237,7 @@ void text_animation(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPre
   const ResultUnits& u = *c.units;
   const panel_model::Grid& grid = panel_model::grid;
   WaveOutputModule& w = wave_output;
-  const FArray<float, 1>&bvx = *c.bvx, &bvy = *c.bvy, &bvz = *c.bvz;
+  const FArray<float, 1>&bf_vx = *c.bf_vx, &bf_vy = *c.bf_vy, &bf_vz = *c.bf_vz;
   // the base-flow velocity per panel of the sheets (interior entries in order), mirror half after
   int ni = 0;
   for (int j = 1; j <= grid.npatch; ++j) ni += (grid.NP1(j) - 2) * (grid.NP2(j) - 2);
@@ -249,11 +249,11 @@ void text_animation(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPre
       for (int a = 2; a <= grid.NP1(j) - 1; ++a) {
         ++pan;
         const int q = off + a + (b - 1) * grid.NP1(j);
-        if (q > bvx.ubound(1)) continue;
-        w.bf_vel(1, pan) = w.bf_vel(1, pan + ni) = bvx(q);
-        w.bf_vel(2, pan) = bvy(q);
-        w.bf_vel(2, pan + ni) = -bvy(q);
-        w.bf_vel(3, pan) = w.bf_vel(3, pan + ni) = bvz(q);
+        if (q > bf_vx.ubound(1)) continue;
+        w.bf_vel(1, pan) = w.bf_vel(1, pan + ni) = bf_vx(q);
+        w.bf_vel(2, pan) = bf_vy(q);
+        w.bf_vel(2, pan + ni) = -bf_vy(q);
+        w.bf_vel(3, pan) = w.bf_vel(3, pan + ni) = bf_vz(q);
       }
   }
   // the pressure-term and pfk points of each entry: the body panel of a wet hull entry, else 0
