@@ -65,8 +65,8 @@ void load_sheet(int nu, int nv) {
   kelvo::panel_model::READ_TVG(grid, 10, 1.0f, r);
   (void)kelvo::fio::CLOSE(10);
   auto& m = arrays;
-  for (auto* v : {&m.fvx, &m.fvy, &m.bvx, &m.bvy}) v->resize(grid.ntot);
-  for (int q = 1; q <= grid.ntot; ++q) kelvo::solver::test::wake_flow(q, m.fvx(q), m.fvy(q), m.bvx(q), m.bvy(q));
+  for (auto* v : {&m.fvx, &m.fvy, &m.bf_vx, &m.bf_vy}) v->resize(grid.ntot);
+  for (int q = 1; q <= grid.ntot; ++q) kelvo::solver::test::wake_flow(q, m.fvx(q), m.fvy(q), m.bf_vx(q), m.bf_vy(q));
   kelvo::solver::test::size_fd_arrays();
 }
 
@@ -115,9 +115,9 @@ void fs_banded(benchmark::State& st) {
     kelvo::solver::test::size_fs_step_arrays(n);
     for (int q = 1; q <= grid.ntot; ++q) {
       const float w = std::sin(0.01f * static_cast<float>(q));
-      m.phin_val(4, q) = 0.01f * w;
-      m.zeta_val(4, q) = m.phi_val(4, q) = 0.02f * w;
-      for (int c = 1; c <= 2; ++c) m.surf_vel(5, c, q) = 0.01f * w;
+      m.bvp_hist_b(4, q) = 0.01f * w;
+      m.fs_hist_a(4, q) = m.phi_val(4, q) = 0.02f * w;
+      for (int c = 1; c <= 2; ++c) m.POT_HISTORY(5, c, q) = 0.01f * w;
     }
     static const kelvo::solver::FsStepArrays bound = kelvo::solver::fs_step_arrays(m);
     kelvo::solver::FsStepArgs step;

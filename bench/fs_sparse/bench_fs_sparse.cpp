@@ -144,10 +144,10 @@ void load_free_surface(int coefficients, int sheets) {
   kelvo::panel_model::READ_TVG(grid, 10, 1.0f, r);
   (void)kelvo::fio::CLOSE(10);
   const int nt = grid.ntot;
-  for (auto* v : {&arrays.fvx, &arrays.fvy, &arrays.bvx, &arrays.bvy, &arrays.transom_wt, &arrays.transom_x,
+  for (auto* v : {&arrays.fvx, &arrays.fvy, &arrays.bf_vx, &arrays.bf_vy, &arrays.transom_wt, &arrays.transom_x,
                   &arrays.transom_y, &arrays.transom_z, &arrays.transom_dzdx, &arrays.transom_dzdy})
     v->resize(nt);
-  for (int q = 1; q <= nt; ++q) kelvo::solver::test::wake_flow(q, arrays.fvx(q), arrays.fvy(q), arrays.bvx(q), arrays.bvy(q));
+  for (int q = 1; q <= nt; ++q) kelvo::solver::test::wake_flow(q, arrays.fvx(q), arrays.fvy(q), arrays.bf_vx(q), arrays.bf_vy(q));
 }
 
 kelvo::solver::SetfscArgs fs_args() {

@@ -54,11 +54,11 @@ void prepare(int coefficients) {
   kelvo::panel_model::READ_TVG(grid, 10, 1.0f, r);
   (void)kelvo::fio::CLOSE(10);
   const int nt = grid.ntot;
-  for (auto* v : {&arrays.fvx, &arrays.fvy, &arrays.bvx, &arrays.bvy, &arrays.transom_wt, &arrays.transom_x,
+  for (auto* v : {&arrays.fvx, &arrays.fvy, &arrays.bf_vx, &arrays.bf_vy, &arrays.transom_wt, &arrays.transom_x,
                   &arrays.transom_y, &arrays.transom_z, &arrays.transom_dzdx, &arrays.transom_dzdy})
     v->resize(nt);
   for (int q = 1; q <= nt; ++q)
-    kelvo::solver::test::wake_flow(q, arrays.fvx(q), arrays.fvy(q), arrays.bvx(q), arrays.bvy(q));
+    kelvo::solver::test::wake_flow(q, arrays.fvx(q), arrays.fvy(q), arrays.bf_vx(q), arrays.bf_vy(q));
   kelvo::fio::OpenSpec log;
   log.file = (dir / "debug.log").string();
   log.status = "REPLACE";
@@ -71,9 +71,9 @@ void prepare(int coefficients) {
   kelvo::solver::test::size_fs_step_arrays(kelvo::solver::fs_matrices.m.nfstot);
   for (int q = 1; q <= nt; ++q) {
     const float s = std::sin(0.01f * static_cast<float>(q));
-    arrays.phin_val(4, q) = 0.01f * s;
-    arrays.phin_val_a(4, q) = 0.005f * s;
-    for (int c = 1; c <= 2; ++c) arrays.surf_vel(5, c, q) = arrays.surf_vel_a(5, c, q) = 0.01f * s;
+    arrays.bvp_hist_b(4, q) = 0.01f * s;
+    arrays.bvp_hist_b_asym(4, q) = 0.005f * s;
+    for (int c = 1; c <= 2; ++c) arrays.POT_HISTORY(5, c, q) = arrays.POT_HISTORY_ASYM(5, c, q) = 0.01f * s;
   }
 }
 

@@ -50,7 +50,7 @@ int make_model(int ntot) {
   a.ntot = a.ntota = n;
   a.mode_is_sym.resize(6);
   for (int m = 1; m <= 6; ++m) a.mode_is_sym(m) = m % 2 == 1;
-  for (auto* v : {&a.fvx, &a.fvy, &a.bvx, &a.bvy, &a.bvz}) {
+  for (auto* v : {&a.fvx, &a.fvy, &a.bf_vx, &a.bf_vy, &a.bf_vz}) {
     v->resize(n);
     v->fill(0.0f);
   }
@@ -60,13 +60,13 @@ int make_model(int ntot) {
     for (int m = 1; m <= 6; ++m) a.mterm(m, p) = float(r.next());
   a.v1loc.resize(3, 6, n);
   a.v2loc.resize(3, 6, n);
-  for (auto* v : {&a.RLA, &a.RLB, &a.RLC}) v->resize(6, 6);
-  for (auto* f : {&a.bvp_rows, &a.bvp_fact, &a.bvp_rows_a, &a.bvp_fact_a}) {
+  for (auto* v : {&a.local_added_mass, &a.local_damping, &a.local_stiffness}) v->resize(6, 6);
+  for (auto* f : {&a.bvp_rows, &a.bvp_lu, &a.bvp_rows_asym, &a.bvp_lu_asym}) {
     f->resize(n, n);
     for (float& v : *f) v = float(r.next()) / float(n);
     for (int i = 1; i <= n; ++i) (*f)(i, i) = 1.0f;
   }
-  for (auto* p : {&a.ipvta, &a.ipvtaa}) {
+  for (auto* p : {&a.bvp_ipiv, &a.bvp_ipiv_asym}) {
     p->resize(n);
     for (int i = 1; i <= n; ++i) (*p)(i) = i;
   }
@@ -90,7 +90,7 @@ void local_flow(benchmark::State& st) {
   std::vector<double> t;
   for (auto _ : st) {
     t.push_back(kelvo::bench::seconds([&] { sv::LOCAL(a); }));
-    benchmark::DoNotOptimize(sv::arrays.RLA.data());
+    benchmark::DoNotOptimize(sv::arrays.local_added_mass.data());
   }
   (void)kelvo::fio::CLOSE(123);
   std::filesystem::remove(log);

@@ -64,17 +64,17 @@ struct SetArraydimArgs {
 // What each member is over the run:
 //   fixed after set-up   the counts, allocated, max_array_bytes, the mode lists, outno, outno_hull,
 //                        ipan_fs, pan_dry, pan_depth, the neighbours, the base flow (bphi .. fvy;
-//                        with IFSBC = 3 the start time corrects bvx .. bvz0 once), mterm,
-//                        mterm_rhs, the local flow (potnm1 .. ploc_dis, v1loc, v2loc, RLA, RLB,
-//                        RLC), the band matrices and their pivots, bvp_fact, bvp_rows, ipvta and
+//                        with IFSBC = 3 the start time corrects bf_vx .. bf_vz0 once), mterm,
+//                        mterm_rhs, the local flow (potnm1 .. ploc_dis, v1loc, v2loc, local_added_mass, local_damping,
+//                        local_stiffness), the band matrices and their pivots, bvp_lu, bvp_rows, bvp_ipiv and
 //                        their _a twins, the transom geometry, fs_damp, the fd_ stencils and
 //                        metric, dbvel, bvel0, restor_a, restor_b, filter_unit and fs_filter
-//   restart state        phi_val, phi_coef, phin_val, phin_coef, zeta_val, zeta_coef, inc_conv,
-//                        their _a twins, and elem_out_a (the total pressure at the points): the
+//   restart state        phi_val, bvp_hist_a, bvp_hist_b, bvp_hist_c, fs_hist_a, fs_hist_c, bvp_hist2,
+//                        their _a twins, and point_press_total (the total pressure at the points): the
 //                        restart file's writer and reader take them from run_restart_state
 //   run state that the restart file does not keep
-//                        the memory-flow sums (memphi .. memrec6, memvel), summed every step, and
-//                        the histories fs_hist_b, surf_vel and their _a twins, shifted every step
+//                        the memory-flow sums (memflow_sum1 .. memflow_sum6, memflow_vec), summed every step, and
+//                        the histories fs_hist_b, POT_HISTORY and their _a twins, shifted every step
 //   scratch              the rest: the pressures, forces, output and work arrays that a pass, an
 //                        output step or the start-up forms before it reads them
 struct SolverArraysModule {
@@ -109,12 +109,12 @@ struct SolverArraysModule {
   FArray<int, 1> outno;            // (ntot) output numbering of the flagged hull points
   FArray<float, 2> veldif;         // (3, ntot) mirror check of the normals; freed after it
   FArray<int, 1> ipan_fs;          // (npan) nearest free-surface point of every panel
-  FArray<float, 1> pan_press_a, pan_press_b;  // (npan)
+  FArray<float, 1> pan_press_hstat, pan_press_fk;  // (npan)
 
   // ---- base flow
-  FArray<float, 1> bphi, bitem5, bitem6, bitem7;  // (ntot) items 1, 5, 6, 7 of the base-flow record
-  FArray<float, 1> bvx, bvy, bvz;                 // (ntot) base-flow velocity
-  FArray<float, 1> bvx0, bvy0, bvz0;              // (ntot) copies of the scaled base-flow velocity
+  FArray<float, 1> bphi, fs_dvx_dx, fs_dvy_dy, base_wflux;  // (ntot) items 1, 5, 6, 7 of the base-flow record
+  FArray<float, 1> bf_vx, bf_vy, bf_vz;                 // (ntot) base-flow velocity
+  FArray<float, 1> bf_vx0, bf_vy0, bf_vz0;              // (ntot) copies of the scaled base-flow velocity
   FArray<float, 1> bbern;                         // (ntot) steady Bernoulli term
   FArray<float, 1> fvx, fvy;                      // (ntot) steady frame velocity
   panel_model::NeighbourTable neighbours;         // nbr_unknown, nbr_panel, nbr_weight (4, ntot)
@@ -130,23 +130,23 @@ struct SolverArraysModule {
 
   // ---- histories of the boundary-value problem (state a restart keeps)
   FArray<float, 2> phi_val;    // (1:5, ntot) potential
-  FArray<float, 2> zeta_val;   // (3:5, ntot) free-surface elevation, time-filtered
-  FArray<float, 2> phin_val;   // (3:5, ntot)
-  FArray<float, 2> phi_coef;   // (3:5, ntot)
-  FArray<float, 2> zeta_coef;  // (3:5, ntot) time-filtered
+  FArray<float, 2> fs_hist_a;   // (3:5, ntot) free-surface elevation, time-filtered
+  FArray<float, 2> bvp_hist_b;   // (3:5, ntot)
+  FArray<float, 2> bvp_hist_a;   // (3:5, ntot)
+  FArray<float, 2> fs_hist_c;  // (3:5, ntot) time-filtered
   // constant-memory flow sums
-  FArray<float, 1> memphi, memvn;  // (ntot)
-  FArray<float, 2> memvel;         // (3, ntot)
-  FArray<float, 1> memcoef, memcoefn, memrec5, memrec6;  // (ntot)
-  FArray<float, 2> phin_coef;  // (3:5, ntot)
+  FArray<float, 1> memflow_sum1, memflow_sum2;  // (ntot)
+  FArray<float, 2> memflow_vec;         // (3, ntot)
+  FArray<float, 1> memflow_sum3, memflow_sum4, memflow_sum5, memflow_sum6;  // (ntot)
+  FArray<float, 2> bvp_hist_c;  // (3:5, ntot)
 
   // ---- band matrices of the finite-difference free surface
-  FArray<int, 1> ipvt_bmat, ipvt_bmat2, ipvt_cmat;  // (nfstot)
+  FArray<int, 1> ipiv_bmat, ipiv_bmat2, ipiv_cmat;  // (nfstot)
   FArray<float, 2> BMAT, BMAT2;                     // (ld_bmat, nfstot)
   FArray<float, 2> CMAT;                            // (ld_cmat, nfstot)
 
   // ---- dense matrices of the boundary-value problem and point work arrays
-  FArray<float, 2> bvp_fact;   // (ntot, ntot) LU factors, inverse, or inverse times the known-value rows
+  FArray<float, 2> bvp_lu;   // (ntot, ntot) LU factors, inverse, or inverse times the known-value rows
   FArray<float, 1> bvp_known;  // (ntot)
   FArray<float, 1> bvp_sol;    // (ntot)
   FArray<float, 1> transom_wt, transom_x, transom_y, transom_z, transom_dzdx, transom_dzdy;  // (ntot)
@@ -155,12 +155,12 @@ struct SolverArraysModule {
 
   // ---- output, waterline and local-flow work arrays
   FArray<float, 1> wl_pan_a;       // (npan)
-  FArray<float, 1> elem_out_a;     // (ntot_all)
+  FArray<float, 1> point_press_total;     // (ntot_all)
   FArray<float, 1> elem_out_b;     // (ntot_all)
-  FArray<float, 2> elem_vec_out;   // (3, ntot_all)
-  FArray<float, 1> deck_press_work;  // (npan)
+  FArray<float, 2> point_vel_total;   // (3, ntot_all)
+  FArray<float, 1> pan_press_greenwater;  // (npan)
   FArray<float, 1> wl_pan_b;       // (npan)
-  FArray<float, 1> elem_out_c;     // (ntot_all)
+  FArray<float, 1> point_press_static;     // (ntot_all)
   FArray<float, 1> fs_damp;        // (ntot)
   FArray<int, 2> fd_along_idx;     // (3, ntot)
   FArray<float, 2> fd_along_w;     // (3, ntot)
@@ -168,26 +168,26 @@ struct SolverArraysModule {
   FArray<float, 2> fd_across_w;    // (3, ntot)
   FArray<float, 3> fd_metric;      // (2, 2, ntot)
   FArray<float, 2> fs_hist_b;      // (3:5, ntot) time-filtered; not in the restart file
-  FArray<float, 3> surf_vel;       // (1:5, 3, ntot) velocity
+  FArray<float, 3> POT_HISTORY;       // (1:5, 3, ntot) velocity
   FArray<float, 3> v1loc, v2loc;   // (3, nmot, ntot)
 
   // ---- arrays that depend on the journal options
-  FArray<int, 1> ipvta;        // (ntot), INFINVS > 0
+  FArray<int, 1> bvp_ipiv;        // (ntot), INFINVS > 0
   FArray<float, 2> bvp_rows;   // (ntot, ntot), unless INFINVS < 0 and IFSBC != 2
   FArray<float, 3> dbvel;      // (3, ntot, nmot), IFSBC = 3
   FArray<float, 2> bvel0;      // (3, ntot), IFSBC = 3
 
   // ---- load and motion arrays
-  FArray<float, 2> inc_conv;      // (4:5, ntot)
+  FArray<float, 2> bvp_hist2;      // (4:5, ntot)
   FArray<float, 2> restor_a, restor_b;  // (nmot, nmot)
   FArray<float, 1> force_hstat, force_fpres_a;  // (nmot)
   FArray<float, 2> svel, sdis, sacc;  // (1:5, nmot)
-  FArray<float, 1> mode_vec_a, mode_vec_b;  // (nmot)
+  FArray<float, 1> mode_dis_now, mode_vel_now;  // (nmot)
   FArray<float, 1> force_total;    // (nmot)
 
   // ---- forces and local-flow matrices, always allocated
   FArray<float, 1> force_memory_flow, force_froudek;  // (nmot)
-  FArray<float, 2> RLA, RLB, RLC;  // (nmot, nmot) local-flow added mass, damping, stiffness
+  FArray<float, 2> local_added_mass, local_damping, local_stiffness;  // (nmot, nmot) local-flow added mass, damping, stiffness
   FArray<float, 1> force_fm_osc, force_viscous, force_ftowing, loads_mode_vector, force_slam;
   FArray<float, 1> force_bsflow;
   FArray<float, 1> force_memory_flow_sym, force_memory_flow_asym;
@@ -206,28 +206,28 @@ struct SolverArraysModule {
   panel_model::FreeSurfaceFilter fs_filter;  // filter_files and filters: the names and objects
 
   // ---- antisymmetric problem
-  FArray<float, 2> bvp_fact_a;               // (ntota, ntota)
-  FArray<float, 1> bvp_known_a, bvp_sol_a;   // (ntota)
+  FArray<float, 2> bvp_lu_asym;               // (ntota, ntota)
+  FArray<float, 1> bvp_known_asym, bvp_sol_asym;   // (ntota)
   FArray<float, 2> phi_val_a;                // (1:5, ntota)
-  FArray<float, 2> zeta_val_a, phin_val_a, phi_coef_a, zeta_coef_a, phin_coef_a, fs_hist_b_a;  // (3:5, ntota)
-  FArray<float, 3> surf_vel_a;               // (1:5, 3, ntota)
-  FArray<float, 2> inc_conv_a;               // (4:5, ntota)
-  FArray<int, 1> ipvtaa;                     // (ntota)
-  FArray<float, 2> bvp_rows_a;               // (ntota, ntota)
+  FArray<float, 2> fs_hist_a_asym, bvp_hist_b_asym, bvp_hist_a_asym, fs_hist_c_asym, bvp_hist_c_asym, fs_hist_b_asym;  // (3:5, ntota)
+  FArray<float, 3> POT_HISTORY_ASYM;               // (1:5, 3, ntota)
+  FArray<float, 2> bvp_hist2_asym;               // (4:5, ntota)
+  FArray<int, 1> bvp_ipiv_asym;                     // (ntota)
+  FArray<float, 2> bvp_rows_asym;               // (ntota, ntota)
 
   // ---- pressures on the dry panels (GEOPRESS)
-  FArray<float, 2> dry_rec5;          // (5, npan_dry)
-  FArray<float, 3> dry_vec_hist;      // (3, npan_dry, 4:5)
-  FArray<float, 2> dry_vec3_1, dry_vec3_2, dry_vec3_3, dry_vec3_4;  // (3, npan_dry)
+  FArray<float, 2> dry_tcoef;          // (5, npan_dry)
+  FArray<float, 3> dry_a_hist;      // (3, npan_dry, 4:5)
+  FArray<float, 2> dry_dadt, dry_b, dry_c, dry_d;  // (3, npan_dry)
   FArray<float, 2> dry_panel_rec;     // (7, npan_dry): one record of seven values per panel
-  FArray<float, 2> dry_val_hist;      // (npan_dry, 4:5)
-  FArray<float, 2> dry_mode_panel;    // (nmot, npan_dry)
-  FArray<float, 1> dry_val1;          // (npan_dry)
+  FArray<float, 2> dry_wave_height;      // (npan_dry, 4:5)
+  FArray<float, 2> dry_agen;    // (nmot, npan_dry)
+  FArray<float, 1> dry_qgeo;          // (npan_dry)
   FArray<float, 2> pan_disp_prev;     // (3, npan)
   FArray<float, 1> dry_val2;          // (npan_dry)
 
   // ---- manoeuvring stations (MANOEUVRE)
-  FArray<float, 1> man_station1, man_station2, man_station3, man_station4;  // (NSTATION_MAN)
+  FArray<float, 1> station_area, station_breadth, station_draft, station_girth;  // (NSTATION_MAN)
 
   // The mode flags as TVG2GEO takes them (entry m - 1 for mode m).
   [[nodiscard]] std::vector<bool> mode_sym_flags() const;
@@ -270,8 +270,8 @@ struct OffBodyArraysModule {
   FArray<float, 1> phioff_mem;  // (NEV)
   FArray<float, 2> offbern_hist;  // (1:5, noff2)
   FArray<float, 3> offvel_hist;   // (1:5, 3, noff2)
-  FArray<float, 2> off_hist3;     // (3:5, NOFF)
-  FArray<float, 2> off_hist3_a;   // (3:5, NOFF); (3:5, 1) unless mirrored
+  FArray<float, 2> off_dist_press;     // (3:5, NOFF)
+  FArray<float, 2> off_dist_press_a;   // (3:5, NOFF); (3:5, 1) unless mirrored
   // disturbance potential and velocity at the off-body points, five levels
   FArray<float, 2> off_phi;       // (1:5, NOFF)
   FArray<float, 2> off_phi_a;     // (1:5, NOFF); (1:5, 1) unless mirrored
@@ -280,11 +280,11 @@ struct OffBodyArraysModule {
   FArray<float, 1> offbern_sum;   // (NOFF)
   FArray<float, 1> off_memflow_point;  // (NOFF)
   FArray<float, 2> offvel_mem;    // (3, NOFF)
-  FArray<float, 1> off_iwave_1, off_iwave_2;      // (NOFF)
-  FArray<float, 1> off_iwave_1_a, off_iwave_2_a;  // (NOFF); (1) unless mirrored
-  FArray<float, 1> off_total_1;     // (noff2)
+  FArray<float, 1> off_inc_press, off_depth;      // (NOFF)
+  FArray<float, 1> off_inc_press_a, off_depth_a;  // (NOFF); (1) unless mirrored
+  FArray<float, 1> off_phit_total;     // (noff2)
   FArray<float, 2> off_vel_total;   // (3, noff2)
-  FArray<float, 2> off_total_5a, off_total_5b;  // (5, noff2)
+  FArray<float, 2> off_phit_parts, off_total_5b;  // (5, noff2)
   FArray<float, 3> off_total_5v;    // (5, 3, noff2)
   FArray<float, 1> off_pres_total;  // (noff2)
 

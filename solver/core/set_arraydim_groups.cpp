@@ -89,19 +89,19 @@ void allocate_first_group(const SetArraydimArgs& a, SolverArraysModule& m, Array
   alloc.sized_elsewhere("kinematics", {3, nm, std::max(na, m.nnodes)}, [&] {
     panel_model::allocate_kinematics(panel_model::kinematics, nm, na, np, m.nnodes);
   });
-  alloc("pan_press_a", m.pan_press_a, np);
-  alloc("pan_press_b", m.pan_press_b, np);
+  alloc("pan_press_hstat", m.pan_press_hstat, np);
+  alloc("pan_press_fk", m.pan_press_fk, np);
   // base flow
   alloc("bphi", m.bphi, nt);
-  alloc("bitem5", m.bitem5, nt);
-  alloc("bitem6", m.bitem6, nt);
-  alloc("bitem7", m.bitem7, nt);
-  alloc("bvx", m.bvx, nt);
-  alloc("bvy", m.bvy, nt);
-  alloc("bvz", m.bvz, nt);
-  alloc("bvx0", m.bvx0, nt);
-  alloc("bvy0", m.bvy0, nt);
-  alloc("bvz0", m.bvz0, nt);
+  alloc("fs_dvx_dx", m.fs_dvx_dx, nt);
+  alloc("fs_dvy_dy", m.fs_dvy_dy, nt);
+  alloc("base_wflux", m.base_wflux, nt);
+  alloc("bf_vx", m.bf_vx, nt);
+  alloc("bf_vy", m.bf_vy, nt);
+  alloc("bf_vz", m.bf_vz, nt);
+  alloc("bf_vx0", m.bf_vx0, nt);
+  alloc("bf_vy0", m.bf_vy0, nt);
+  alloc("bf_vz0", m.bf_vz0, nt);
   alloc("bbern", m.bbern, nt);
   alloc("fvx", m.fvx, nt);
   alloc("fvy", m.fvy, nt);
@@ -131,27 +131,27 @@ void allocate_first_group(const SetArraydimArgs& a, SolverArraysModule& m, Array
   alloc("ploc_dis", m.ploc_dis, nm, nt);
   // histories of the boundary-value problem
   alloc("phi_val", m.phi_val, Bounds(1, 5), nt);
-  alloc("zeta_val", m.zeta_val, Bounds(3, 5), nt);
-  alloc("phin_val", m.phin_val, Bounds(3, 5), nt);
-  alloc("phi_coef", m.phi_coef, Bounds(3, 5), nt);
-  alloc("zeta_coef", m.zeta_coef, Bounds(3, 5), nt);
-  alloc("memphi", m.memphi, nt);
-  alloc("memvn", m.memvn, nt);
-  alloc("memvel", m.memvel, 3, nt);
-  alloc("memcoef", m.memcoef, nt);
-  alloc("memcoefn", m.memcoefn, nt);
-  alloc("memrec5", m.memrec5, nt);
-  alloc("memrec6", m.memrec6, nt);
-  alloc("phin_coef", m.phin_coef, Bounds(3, 5), nt);
+  alloc("fs_hist_a", m.fs_hist_a, Bounds(3, 5), nt);
+  alloc("bvp_hist_b", m.bvp_hist_b, Bounds(3, 5), nt);
+  alloc("bvp_hist_a", m.bvp_hist_a, Bounds(3, 5), nt);
+  alloc("fs_hist_c", m.fs_hist_c, Bounds(3, 5), nt);
+  alloc("memflow_sum1", m.memflow_sum1, nt);
+  alloc("memflow_sum2", m.memflow_sum2, nt);
+  alloc("memflow_vec", m.memflow_vec, 3, nt);
+  alloc("memflow_sum3", m.memflow_sum3, nt);
+  alloc("memflow_sum4", m.memflow_sum4, nt);
+  alloc("memflow_sum5", m.memflow_sum5, nt);
+  alloc("memflow_sum6", m.memflow_sum6, nt);
+  alloc("bvp_hist_c", m.bvp_hist_c, Bounds(3, 5), nt);
   // band matrices of the finite-difference free surface
-  alloc("ipvt_bmat", m.ipvt_bmat, m.nfstot);
-  alloc("ipvt_bmat2", m.ipvt_bmat2, m.nfstot);
-  alloc("ipvt_cmat", m.ipvt_cmat, m.nfstot);
+  alloc("ipiv_bmat", m.ipiv_bmat, m.nfstot);
+  alloc("ipiv_bmat2", m.ipiv_bmat2, m.nfstot);
+  alloc("ipiv_cmat", m.ipiv_cmat, m.nfstot);
   alloc("BMAT", m.BMAT, m.ld_bmat, m.nfstot);
   alloc("BMAT2", m.BMAT2, m.ld_bmat, m.nfstot);
   alloc("CMAT", m.CMAT, m.ld_cmat, m.nfstot);
   // dense matrices of the boundary-value problem and point work arrays
-  alloc("bvp_fact", m.bvp_fact, nt, nt);
+  alloc("bvp_lu", m.bvp_lu, nt, nt);
   alloc("bvp_known", m.bvp_known, nt);
   alloc("bvp_sol", m.bvp_sol, nt);
   alloc("transom_wt", m.transom_wt, nt);
@@ -165,12 +165,12 @@ void allocate_first_group(const SetArraydimArgs& a, SolverArraysModule& m, Array
   alloc("side_prof_b", m.side_prof_b, nside);
   // output, waterline and local-flow work arrays (the sheet tables are the grid's)
   alloc("wl_pan_a", m.wl_pan_a, np);
-  alloc("elem_out_a", m.elem_out_a, na);
+  alloc("point_press_total", m.point_press_total, na);
   alloc("elem_out_b", m.elem_out_b, na);
-  alloc("elem_vec_out", m.elem_vec_out, 3, na);
-  alloc("deck_press_work", m.deck_press_work, np);
+  alloc("point_vel_total", m.point_vel_total, 3, na);
+  alloc("pan_press_greenwater", m.pan_press_greenwater, np);
   alloc("wl_pan_b", m.wl_pan_b, np);
-  alloc("elem_out_c", m.elem_out_c, na);
+  alloc("point_press_static", m.point_press_static, na);
   alloc("fs_damp", m.fs_damp, nt);
   alloc("fd_along_idx", m.fd_along_idx, 3, nt);
   alloc("fd_along_w", m.fd_along_w, 3, nt);
@@ -178,13 +178,13 @@ void allocate_first_group(const SetArraydimArgs& a, SolverArraysModule& m, Array
   alloc("fd_across_w", m.fd_across_w, 3, nt);
   alloc("fd_metric", m.fd_metric, 2, 2, nt);
   alloc("fs_hist_b", m.fs_hist_b, Bounds(3, 5), nt);
-  alloc("surf_vel", m.surf_vel, Bounds(1, 5), 3, nt);
+  alloc("POT_HISTORY", m.POT_HISTORY, Bounds(1, 5), 3, nt);
   alloc("v1loc", m.v1loc, 3, nm, nt);
   alloc("v2loc", m.v2loc, 3, nm, nt);
   alloc("nbr_weight", m.neighbours.nbr_weight, 4, nt);
-  m.deck_press_work.fill(0.0f);
+  m.pan_press_greenwater.fill(0.0f);
   // arrays that depend on the journal options
-  if (a.INFINVS > 0) alloc("ipvta", m.ipvta, nt);
+  if (a.INFINVS > 0) alloc("bvp_ipiv", m.bvp_ipiv, nt);
   const bool rows = a.INFINVS >= 0 || a.IFSBC == 2;
   if (rows) alloc("bvp_rows", m.bvp_rows, nt, nt);
   if (a.IFSBC == 3) {
@@ -192,7 +192,7 @@ void allocate_first_group(const SetArraydimArgs& a, SolverArraysModule& m, Array
     alloc("bvel0", m.bvel0, 3, nt);
   }
   // load and motion arrays (the mass matrix is inslv.body.mass)
-  alloc("inc_conv", m.inc_conv, Bounds(4, 5), nt);
+  alloc("bvp_hist2", m.bvp_hist2, Bounds(4, 5), nt);
   alloc("restor_a", m.restor_a, nm, nm);
   alloc("restor_b", m.restor_b, nm, nm);
   alloc("force_hstat", m.force_hstat, nm);
@@ -201,8 +201,8 @@ void allocate_first_group(const SetArraydimArgs& a, SolverArraysModule& m, Array
   alloc("svel", m.svel, lv5, nm);
   alloc("sdis", m.sdis, lv5, nm);
   alloc("sacc", m.sacc, lv5, nm);
-  alloc("mode_vec_a", m.mode_vec_a, nm);
-  alloc("mode_vec_b", m.mode_vec_b, nm);
+  alloc("mode_dis_now", m.mode_dis_now, nm);
+  alloc("mode_vel_now", m.mode_vel_now, nm);
   alloc("force_total", m.force_total, nm);
 }
 
@@ -212,9 +212,9 @@ void allocate_second_group(const SetArraydimArgs& a, SolverArraysModule& m, Arra
   // group 1, always
   alloc("force_memory_flow", m.force_memory_flow, nm);
   alloc("force_froudek", m.force_froudek, nm);
-  alloc("RLA", m.RLA, nm, nm);
-  alloc("RLB", m.RLB, nm, nm);
-  alloc("RLC", m.RLC, nm, nm);
+  alloc("local_added_mass", m.local_added_mass, nm, nm);
+  alloc("local_damping", m.local_damping, nm, nm);
+  alloc("local_stiffness", m.local_stiffness, nm, nm);
   alloc("force_fm_osc", m.force_fm_osc, nm);
   alloc("force_viscous", m.force_viscous, nm);
   alloc("force_ftowing", m.force_ftowing, nm);
@@ -260,57 +260,57 @@ void allocate_second_group(const SetArraydimArgs& a, SolverArraysModule& m, Arra
   // group 4, the antisymmetric problem: full size on a mirrored half model, else placeholders
   const bool mirrored = m.isym == 1;
   const int na_ = m.ntota;
-  alloc("bvp_fact_a", m.bvp_fact_a, na_, na_);
-  alloc("bvp_known_a", m.bvp_known_a, na_);
-  alloc("bvp_sol_a", m.bvp_sol_a, na_);
+  alloc("bvp_lu_asym", m.bvp_lu_asym, na_, na_);
+  alloc("bvp_known_asym", m.bvp_known_asym, na_);
+  alloc("bvp_sol_asym", m.bvp_sol_asym, na_);
   alloc("phi_val_a", m.phi_val_a, lv5, na_);
-  alloc("zeta_val_a", m.zeta_val_a, lv3, na_);
-  alloc("phin_val_a", m.phin_val_a, lv3, na_);
-  alloc("phi_coef_a", m.phi_coef_a, lv3, na_);
-  alloc("zeta_coef_a", m.zeta_coef_a, lv3, na_);
-  alloc("phin_coef_a", m.phin_coef_a, lv3, na_);
-  alloc("fs_hist_b_a", m.fs_hist_b_a, lv3, na_);
-  alloc("surf_vel_a", m.surf_vel_a, lv5, 3, na_);
-  alloc("inc_conv_a", m.inc_conv_a, lv2, na_);
-  if (!mirrored || a.INFINVS > 0) alloc("ipvtaa", m.ipvtaa, na_);
-  if (!mirrored || a.INFINVS >= 0 || a.IFSBC == 2) alloc("bvp_rows_a", m.bvp_rows_a, na_, na_);
+  alloc("fs_hist_a_asym", m.fs_hist_a_asym, lv3, na_);
+  alloc("bvp_hist_b_asym", m.bvp_hist_b_asym, lv3, na_);
+  alloc("bvp_hist_a_asym", m.bvp_hist_a_asym, lv3, na_);
+  alloc("fs_hist_c_asym", m.fs_hist_c_asym, lv3, na_);
+  alloc("bvp_hist_c_asym", m.bvp_hist_c_asym, lv3, na_);
+  alloc("fs_hist_b_asym", m.fs_hist_b_asym, lv3, na_);
+  alloc("POT_HISTORY_ASYM", m.POT_HISTORY_ASYM, lv5, 3, na_);
+  alloc("bvp_hist2_asym", m.bvp_hist2_asym, lv2, na_);
+  if (!mirrored || a.INFINVS > 0) alloc("bvp_ipiv_asym", m.bvp_ipiv_asym, na_);
+  if (!mirrored || a.INFINVS >= 0 || a.IFSBC == 2) alloc("bvp_rows_asym", m.bvp_rows_asym, na_, na_);
   // group 5, pressures on the dry panels
   if (a.GEOPRESS) {
-    alloc("dry_rec5", m.dry_rec5, 5, nd);
-    alloc("dry_vec_hist", m.dry_vec_hist, 3, nd, lv2);
-    alloc("dry_vec3_1", m.dry_vec3_1, 3, nd);
-    alloc("dry_vec3_2", m.dry_vec3_2, 3, nd);
-    alloc("dry_vec3_3", m.dry_vec3_3, 3, nd);
-    alloc("dry_vec3_4", m.dry_vec3_4, 3, nd);
+    alloc("dry_tcoef", m.dry_tcoef, 5, nd);
+    alloc("dry_a_hist", m.dry_a_hist, 3, nd, lv2);
+    alloc("dry_dadt", m.dry_dadt, 3, nd);
+    alloc("dry_b", m.dry_b, 3, nd);
+    alloc("dry_c", m.dry_c, 3, nd);
+    alloc("dry_d", m.dry_d, 3, nd);
     alloc("dry_panel_rec", m.dry_panel_rec, 7, nd);
-    alloc("dry_val_hist", m.dry_val_hist, nd, lv2);
-    alloc("dry_mode_panel", m.dry_mode_panel, nm, nd);
-    alloc("dry_val1", m.dry_val1, nd);
+    alloc("dry_wave_height", m.dry_wave_height, nd, lv2);
+    alloc("dry_agen", m.dry_agen, nm, nd);
+    alloc("dry_qgeo", m.dry_qgeo, nd);
     alloc("pan_disp_prev", m.pan_disp_prev, 3, np);
     alloc("dry_val2", m.dry_val2, nd);
   }
   // group 6, manoeuvring stations
   if (a.MANOEUVRE) {
-    alloc("man_station1", m.man_station1, a.NSTATION_MAN);
-    alloc("man_station2", m.man_station2, a.NSTATION_MAN);
-    alloc("man_station3", m.man_station3, a.NSTATION_MAN);
-    alloc("man_station4", m.man_station4, a.NSTATION_MAN);
+    alloc("station_area", m.station_area, a.NSTATION_MAN);
+    alloc("station_breadth", m.station_breadth, a.NSTATION_MAN);
+    alloc("station_draft", m.station_draft, a.NSTATION_MAN);
+    alloc("station_girth", m.station_girth, a.NSTATION_MAN);
   }
 }
 
 void zero_working_arrays(SolverArraysModule& m) {
   auto zero = [](auto&... arr) { (arr.fill(0), ...); };
-  zero(m.bvp_known_a, m.bvp_sol_a, m.panel_vel_records, m.phi_val_a, m.zeta_val_a, m.phin_val_a,
-       m.phi_coef_a, m.zeta_coef_a, m.phin_coef_a, m.fs_hist_b_a, m.surf_vel_a, m.dry_vec_hist,
-       m.dry_val_hist);
+  zero(m.bvp_known_asym, m.bvp_sol_asym, m.panel_vel_records, m.phi_val_a, m.fs_hist_a_asym, m.bvp_hist_b_asym,
+       m.bvp_hist_a_asym, m.fs_hist_c_asym, m.bvp_hist_c_asym, m.fs_hist_b_asym, m.POT_HISTORY_ASYM, m.dry_a_hist,
+       m.dry_wave_height);
   input::BodyMatrices& b = input::inslv.body;
   zero(b.x_mass, b.x_damping, b.x_stiffness, b.y_mass, b.y_damping, b.y_stiffness, b.z_mass, b.z_damping,
        b.z_stiffness, b.damping, b.stiffness);
-  zero(panel_model::grid.nvec, m.sdis, m.svel, m.bvp_known, m.bvp_sol, m.phi_val, m.phi_coef,
-       m.phin_val, m.phin_coef, m.zeta_val, m.fs_hist_b, m.zeta_coef, m.surf_vel, m.mterm,
-       m.elem_out_b, m.elem_vec_out, m.v1loc, m.v2loc, m.side_prof_a, m.side_prof_b,
-       m.fs_damp, m.wl_pan_a, m.wl_pan_b, m.mode_vec_a, m.mode_vec_b);
-  zero(m.memphi, m.memvn, m.memcoef, m.memcoefn, m.memrec5, m.memrec6, m.memvel);
+  zero(panel_model::grid.nvec, m.sdis, m.svel, m.bvp_known, m.bvp_sol, m.phi_val, m.bvp_hist_a,
+       m.bvp_hist_b, m.bvp_hist_c, m.fs_hist_a, m.fs_hist_b, m.fs_hist_c, m.POT_HISTORY, m.mterm,
+       m.elem_out_b, m.point_vel_total, m.v1loc, m.v2loc, m.side_prof_a, m.side_prof_b,
+       m.fs_damp, m.wl_pan_a, m.wl_pan_b, m.mode_dis_now, m.mode_vel_now);
+  zero(m.memflow_sum1, m.memflow_sum2, m.memflow_sum3, m.memflow_sum4, m.memflow_sum5, m.memflow_sum6, m.memflow_vec);
 }
 
 }  // namespace kelvo::solver

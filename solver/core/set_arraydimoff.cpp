@@ -68,8 +68,8 @@ void SET_ARRAYDIMOFF(int lis, int unit, int ntot, int infwadd, int noffudf) {
   alloc("phioff_mem", o.phioff_mem, nev);
   alloc("offbern_hist", o.offbern_hist, lv5, n2);
   alloc("offvel_hist", o.offvel_hist, lv5, 3, n2);
-  alloc("off_hist3", o.off_hist3, lv3, noff);
-  alloc("off_hist3_a", o.off_hist3_a, lv3, pa);
+  alloc("off_dist_press", o.off_dist_press, lv3, noff);
+  alloc("off_dist_press_a", o.off_dist_press_a, lv3, pa);
   alloc("off_phi", o.off_phi, lv5, noff);
   alloc("off_phi_a", o.off_phi_a, lv5, pa);
   alloc("off_vdist", o.off_vdist, lv5, 3, noff);
@@ -77,13 +77,13 @@ void SET_ARRAYDIMOFF(int lis, int unit, int ntot, int infwadd, int noffudf) {
   alloc("offbern_sum", o.offbern_sum, noff);
   alloc("off_memflow_point", o.off_memflow_point, noff);
   alloc("offvel_mem", o.offvel_mem, 3, noff);
-  alloc("off_iwave_1", o.off_iwave_1, noff);
-  alloc("off_iwave_2", o.off_iwave_2, noff);
-  alloc("off_iwave_1_a", o.off_iwave_1_a, pa);
-  alloc("off_iwave_2_a", o.off_iwave_2_a, pa);
-  alloc("off_total_1", o.off_total_1, n2);
+  alloc("off_inc_press", o.off_inc_press, noff);
+  alloc("off_depth", o.off_depth, noff);
+  alloc("off_inc_press_a", o.off_inc_press_a, pa);
+  alloc("off_depth_a", o.off_depth_a, pa);
+  alloc("off_phit_total", o.off_phit_total, n2);
   alloc("off_vel_total", o.off_vel_total, 3, n2);
-  alloc("off_total_5a", o.off_total_5a, 5, n2);
+  alloc("off_phit_parts", o.off_phit_parts, 5, n2);
   alloc("off_total_5b", o.off_total_5b, 5, n2);
   alloc("off_total_5v", o.off_total_5v, 5, 3, n2);
   alloc("off_pres_total", o.off_pres_total, n2);
@@ -92,8 +92,8 @@ void SET_ARRAYDIMOFF(int lis, int unit, int ntot, int infwadd, int noffudf) {
   auto zero = [](auto&... arr) { (arr.fill(0), ...); };
   zero(o.off_rows_k, o.off_rows_u, o.off_rows_k_a, o.off_rows_u_a, o.obphi, o.obvx, o.obvy, o.obvz, o.obbern,
        o.off_local_eval_1, o.off_local_eval_2, o.phi_off, o.phi_off_a, o.phioff_mem, o.offbern_hist, o.offvel_hist,
-       o.off_hist3, o.off_hist3_a, o.off_phi, o.off_phi_a, o.off_vdist, o.off_vdist_a, o.offbern_sum, o.off_memflow_point, o.offvel_mem, o.off_iwave_1, o.off_iwave_2,
-       o.off_iwave_1_a, o.off_iwave_2_a, o.off_total_1, o.off_vel_total, o.off_total_5a, o.off_total_5b,
+       o.off_dist_press, o.off_dist_press_a, o.off_phi, o.off_phi_a, o.off_vdist, o.off_vdist_a, o.offbern_sum, o.off_memflow_point, o.offvel_mem, o.off_inc_press, o.off_depth,
+       o.off_inc_press_a, o.off_depth_a, o.off_phit_total, o.off_vel_total, o.off_phit_parts, o.off_total_5b,
        o.off_total_5v, o.off_pres_total);
   for (const auto& l : local) l.a->fill(0);
 }

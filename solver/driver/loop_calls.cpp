@@ -62,7 +62,7 @@ MotionModel motion_model(const input::KelvoInp& items) {
   m.nmot = arrays.nmot;
   m.ndof = arrays.ndof;
   m.M = &input::inslv.body.mass;
-  m.VM = &arrays.RLA;
+  m.VM = &arrays.local_added_mass;
   m.MFFB = &items.MFFB;
   m.XMTN = items.XMTN;
   m.YMTN = items.YMTN;
@@ -205,10 +205,10 @@ void solve_boundary_values_at_level(const input::KelvoInp& items) {
   mixbvp(sheets, problems, g.spline_stencil, g.indom, L, LISTING_UNIT, items.INFINVS);
   if (nev < 1) return;
   std::vector<OffBodyProblem> off{
-      {m.ntot, nev, &o.off_rows_u, &o.off_rows_k, &o.phi_off, &m.phi_coef, &m.phi_val, &m.phin_val, &m.phin_coef}};
+      {m.ntot, nev, &o.off_rows_u, &o.off_rows_k, &o.phi_off, &m.bvp_hist_a, &m.phi_val, &m.bvp_hist_b, &m.bvp_hist_c}};
   if (half)
-    off.push_back({m.ntota, nev, &o.off_rows_u_a, &o.off_rows_k_a, &o.phi_off_a, &m.phi_coef_a, &m.phi_val_a,
-                   &m.phin_val_a, &m.phin_coef_a});
+    off.push_back({m.ntota, nev, &o.off_rows_u_a, &o.off_rows_k_a, &o.phi_off_a, &m.bvp_hist_a_asym, &m.phi_val_a,
+                   &m.bvp_hist_b_asym, &m.bvp_hist_c_asym});
   mixbvp_off(sheets, off, L);
 }
 
@@ -263,7 +263,7 @@ void body_condition_of_stage(const input::KelvoInp& items, const RunControl& run
   in.nvec = &g.nvec;
   in.xct_moved = &panel_model::kinematics.xct_pos;
   in.fvx = &m.fvx;
-  in.bitem7 = &m.bitem7;
+  in.base_wflux = &m.base_wflux;
   in.sdis = &main_loop_state.motion.sdis;
   in.components = waves::make_lin_components(items.NOMEGA, input::inslv.wave_omega, items.BETA, items.AMPLTD,
                                              items.PHASE, input::inslv.wave_k);
@@ -293,8 +293,8 @@ void panel_velocities_at_level(const input::KelvoInp& items, const RunControl& r
              splines ? map : g.grid_tangents_inv,
              m.fvx,
              m.fvy,
-             {m.phi_coef, m.phin_val, m.phi_val, m.surf_vel},
-             {m.phi_coef_a, m.phin_val_a, m.phi_val_a, m.surf_vel_a},
+             {m.bvp_hist_a, m.bvp_hist_b, m.phi_val, m.POT_HISTORY},
+             {m.bvp_hist_a_asym, m.bvp_hist_b_asym, m.phi_val_a, m.POT_HISTORY_ASYM},
              m.ntot,
              static_cast<int>(m.panel_vel_records.extent(2)),
              solve_main_state.isym == 1 ? g.nbody / 2 : g.nbody,  // the mirror offset: one side's panels

@@ -112,8 +112,8 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   const int nhalf = isym == 1 ? nbody / 2 : 0;
   const MotionHistories& h = ml.motion;
   const BodyAttitude& att = ml.attitude;
-  const FArray<float, 1>& sdis_now = att.sdis_bc.extent(1) == nmot ? att.sdis_bc : m.mode_vec_a;
-  const FArray<float, 1>& svel_now = att.svel_bc.extent(1) == nmot ? att.svel_bc : m.mode_vec_b;
+  const FArray<float, 1>& sdis_now = att.sdis_bc.extent(1) == nmot ? att.sdis_bc : m.mode_dis_now;
+  const FArray<float, 1>& svel_now = att.svel_bc.extent(1) == nmot ? att.svel_bc : m.mode_vel_now;
   // the centroids: in a body-exact run those of the current position (earth frame)
   const FArray<float, 2>& centroid = exact ? panel_model::kinematics.body_pos : g.body_centroid;
   // the panel normals: the first three entries of the generalised normal of each panel
@@ -134,27 +134,27 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   reached.fill(0);
   wave_height.fill(0.0f);
   DryPanelArrays dry;
-  if (geometry) dry = {&reached, &wave_height, &m.dry_val1, &m.dry_val2, &m.dry_mode_panel};
-  const FArray<float, 2>& dry_row = geometry ? m.dry_mode_panel : p.dry_row;
+  if (geometry) dry = {&reached, &wave_height, &m.dry_qgeo, &m.dry_val2, &m.dry_agen};
+  const FArray<float, 2>& dry_row = geometry ? m.dry_agen : p.dry_row;
 
   PressureTermsArgs terms{nmot, selector, npan, nbody, ndry, nhalf, isym, items.ILIN, items.IBERNOULLI, items.DRY_PRESS,
                           items.GEOPRESS, items.INCLUDE_GREENWATER, slam, g.body_panel_index,
-                          g.body_point_index, g.xct, centroid, p.normal, m.mode_is_sym, m.bvx, m.bvy, m.bvz, m.fvx,
+                          g.body_point_index, g.xct, centroid, p.normal, m.mode_is_sym, m.bf_vx, m.bf_vy, m.bf_vz, m.fvx,
                           m.fvy, m.v1loc, m.v2loc, m.pot1loc, m.pot2loc, panel_model::kinematics.dxct,
-                          m.memvel.empty() ? nullptr : &m.memvel, sdis_now, svel_now, h.sdis, h.sacc,
-                          m.deck_press_work, dry, m.panel_vel_records, m.pan_press_a, m.pan_press_b,
-                          p.pslam, p.aslam, p.dryflag, m.elem_out_a, m.elem_vec_out, m.elem_out_b, m.elem_out_c,
+                          m.memflow_vec.empty() ? nullptr : &m.memflow_vec, sdis_now, svel_now, h.sdis, h.sacc,
+                          m.pan_press_greenwater, dry, m.panel_vel_records, m.pan_press_hstat, m.pan_press_fk,
+                          p.pslam, p.aslam, p.dryflag, m.point_press_total, m.point_vel_total, m.elem_out_b, m.point_press_static,
                           p.phist_sym, p.phist_asym, runctl.t, runctl.istage, runctl.mstep, selected_points(items),
                           items.GRAV, items.DENSITY};
   AccelerationMatrixArgs accel{nmot,  npan,   nbody,      ndry,      isym,           g.body_panel_index,
                                g.body_point_index, m.mode_is_sym, g.body_area, g.body_nvec, m.ploc_acc,
-                               m.RLA, p.aslam, m.elem_out_a, items.GEOPRESS, dry_row, p.body_part,
+                               m.local_added_mass, p.aslam, m.point_press_total, items.GEOPRESS, dry_row, p.body_part,
                                p.slam_part, p.dry_part, slam, items.DRY_PRESS};
   ForceIntegrationArgs forces{nmot,           npan,        nbody,       nhalf,          isym,
                               items.ILIN,     items.IBERNOULLI, level,  items.GEOPRESS, g.body_panel_index,
-                              g.body_area,    g.body_nvec, m.elem_out_a, m.elem_vec_out, m.pan_press_a,
-                              m.pan_press_b,  m.panel_vel_records, m.RLA, h.sacc};
-  OscillationForceArgs osc{nmot, items.ILIN, npan, nhalf, nbody, items.IBERNOULLI, isym, m.elem_out_a,
+                              g.body_area,    g.body_nvec, m.point_press_total, m.point_vel_total, m.pan_press_hstat,
+                              m.pan_press_fk,  m.panel_vel_records, m.local_added_mass, h.sacc};
+  OscillationForceArgs osc{nmot, items.ILIN, npan, nhalf, nbody, items.IBERNOULLI, isym, m.point_press_total,
                            g.body_area, g.body_nvec, centroid, g.body_panel_index, m.panel_vel_records, p.f.f_osc};
   // the incident wave at every panel: the wave object's sampling at its collocation point, or the
   // sum of the input components without a wave model (at the current centroid of a body-exact
@@ -214,7 +214,7 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
       }};
   DryPanelGeometryStep dry_step{dry_in, reached, wave_height};
   if (geometry) {
-    forces.dry_p1 = &m.dry_val1;
+    forces.dry_p1 = &m.dry_qgeo;
     forces.dry_p2 = &m.dry_val2;
     a.dry_geometry = &dry_step;
   }
@@ -222,14 +222,14 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   FArray<float, 2> base_flow;
   GreenwaterPass green;
   if (items.INCLUDE_GREENWATER && items.ILIN != 0) {
-    base_flow = greenwater_base_flow(m.bvx, m.bvy);
+    base_flow = greenwater_base_flow(m.bf_vx, m.bf_vy);
     GreenwaterPassInputs gin{
         level, t, h.sdis, h.svel, h.sacc, h.x0tvg, h.y0tvg, att.EUL, att.EULT, panel_model::kinematics.xct_pos, g.xct,
         base_flow,
         [&comps](float x, float y, float tt, float& eta, float v[3]) {
           waves::iwave_lin_vel(x, y, 0.0f, tt, comps, eta, v[0], v[1], v[2]);
         },
-        g.body_nvec, g.body_centroid, m.deck_press_work, svel_now, sdis_now};
+        g.body_nvec, g.body_centroid, m.pan_press_greenwater, svel_now, sdis_now};
     bind_greenwater_pass(items, gin, greenwater_state, green);
     a.deck = &greenwater_state.deck;
     a.green = &green.model;
@@ -251,10 +251,10 @@ void PRESSURE_TERMS_RESTART(input::KelvoInp& items, RunControl&) {
     p.allocate(nmot, npan, ncolloc);
   const std::string slam = given(items.FILE_SLAM) ? trimmed(items.FILE_SLAM) : std::string("0");
   const bool geometry = items.GEOPRESS;
-  const FArray<float, 2>& dry_row = geometry ? m.dry_mode_panel : p.dry_row;
+  const FArray<float, 2>& dry_row = geometry ? m.dry_agen : p.dry_row;
   AccelerationMatrixArgs accel{nmot,  npan,   nbody,      ndry,      solve_main_state.isym, g.body_panel_index,
                                g.body_point_index, m.mode_is_sym, g.body_area, g.body_nvec, m.ploc_acc,
-                               m.RLA, p.aslam, m.elem_out_a, items.GEOPRESS, dry_row, p.body_part,
+                               m.local_added_mass, p.aslam, m.point_press_total, items.GEOPRESS, dry_row, p.body_part,
                                p.slam_part, p.dry_part, slam, items.DRY_PRESS};
   ACCELERATION_MATRIX(accel);
 }
@@ -275,7 +275,7 @@ void force_main_call(input::KelvoInp& items, RunControl& runctl) {
   c.stage = ml.values.level_selector;
   c.ramp_duration = ml.values.ramp_length;
   // the local-flow added mass and the hydrostatic restoring, once their set-up has formed them
-  if (arrays.RLA.extent(1) == nmot) c.added_mass = arrays.RLA;
+  if (arrays.local_added_mass.extent(1) == nmot) c.added_mass = arrays.local_added_mass;
   if (arrays.restor_b.extent(1) == nmot) c.restoring = arrays.restor_b;
   c.sdis = h.sdis;
   c.svel = h.svel;

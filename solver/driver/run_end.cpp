@@ -50,11 +50,11 @@ void side_wave_profiles(input::KelvoInp& items) {
 void release_matrices(const input::KelvoInp& items) {
   SolverArraysModule& m = arrays;
   OffBodyArraysModule& o = offbody_arrays;
-  m.bvp_fact = {};
+  m.bvp_lu = {};
   m.bvp_rows = {};
   if (solve_main_state.isym == 1) {
-    m.bvp_fact_a = {};
-    m.bvp_rows_a = {};
+    m.bvp_lu_asym = {};
+    m.bvp_rows_asym = {};
   }
   if (o.file.NOFF >= 1) {
     o.off_rows_k = {};
@@ -67,8 +67,8 @@ void release_matrices(const input::KelvoInp& items) {
     }
   }
   if (items.INFINVS > 0) {
-    m.ipvta = {};
-    if (solve_main_state.isym == 1) m.ipvtaa = {};
+    m.bvp_ipiv = {};
+    if (solve_main_state.isym == 1) m.bvp_ipiv_asym = {};
   }
   if (items.MOR_TOPSEL != 0) Mor_cleanup();
   panel_model::FREE_CONNECTIVITY();
@@ -120,15 +120,15 @@ void write_memflow_solution(int nmemflow, int unit, const std::string& name) {
   }
   SolverArraysModule& m = arrays;
   const float n = static_cast<float>(nmemflow);
-  for (auto* a : {&m.memphi, &m.memvn, &m.memcoef, &m.memcoefn, &m.memrec5, &m.memrec6})
+  for (auto* a : {&m.memflow_sum1, &m.memflow_sum2, &m.memflow_sum3, &m.memflow_sum4, &m.memflow_sum5, &m.memflow_sum6})
     for (float& v : *a) v /= n;
-  for (float& v : m.memvel) v /= n;
+  for (float& v : m.memflow_vec) v /= n;
   (void)fio::write_line(LISTING_UNIT, "");
   list_line(LISTING_UNIT, "Writing out constant memory flow data...");
   (void)fio::write_line(LISTING_UNIT, "");
-  for (auto* a : {&m.memphi, &m.memvn, &m.memcoef, &m.memcoefn, &m.memrec5, &m.memrec6})
+  for (auto* a : {&m.memflow_sum1, &m.memflow_sum2, &m.memflow_sum3, &m.memflow_sum4, &m.memflow_sum5, &m.memflow_sum6})
     write_or_stop(unit, [&](fio::Writer& w) { w << *a; });
-  write_or_stop(unit, [&](fio::Writer& w) { w << m.memvel; });
+  write_or_stop(unit, [&](fio::Writer& w) { w << m.memflow_vec; });
 }
 
 void close_run_units(const input::KelvoInp& items) {

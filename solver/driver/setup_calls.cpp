@@ -179,8 +179,8 @@ void output_bfvelocities_main_call(KelvoInp& in, RunControl&) {
       float vmax = 0.0f;
       for (int i = offset + 1; i <= offset + n; ++i)
         if (g.indom(i) != 0)
-          vmax = std::max(vmax, std::sqrt(arrays.bvx(i) * arrays.bvx(i) + arrays.bvy(i) * arrays.bvy(i) +
-                                          arrays.bvz(i) * arrays.bvz(i)));
+          vmax = std::max(vmax, std::sqrt(arrays.bf_vx(i) * arrays.bf_vx(i) + arrays.bf_vy(i) * arrays.bf_vy(i) +
+                                          arrays.bf_vz(i) * arrays.bf_vz(i)));
       fio::Writer w(LISTING_UNIT, "*");
       w << "  sheet" << s << vmax / std::fabs(in.SPEEDX);
       (void)w.finish();
@@ -333,26 +333,26 @@ RestartState run_restart_state(const KelvoInp& in, AutopilotState& pilot) {
   s.nmot = a.nmot;
   s.n_points = a.ntot_all;
   s.IRUD = in.IRUD;
-  s.sym = {&a.phi_val, &a.phi_coef, &a.phin_val, &a.phin_coef, &a.zeta_val, &a.zeta_coef, &a.inc_conv};
+  s.sym = {&a.phi_val, &a.bvp_hist_a, &a.bvp_hist_b, &a.bvp_hist_c, &a.fs_hist_a, &a.fs_hist_c, &a.bvp_hist2};
   if (s.isym == 1)
-    s.asym = {&a.phi_val_a, &a.phi_coef_a, &a.phin_val_a, &a.phin_coef_a, &a.zeta_val_a, &a.zeta_coef_a, &a.inc_conv_a};
+    s.asym = {&a.phi_val_a, &a.bvp_hist_a_asym, &a.bvp_hist_b_asym, &a.bvp_hist_c_asym, &a.fs_hist_a_asym, &a.fs_hist_c_asym, &a.bvp_hist2_asym};
   s.motion = &main_loop_state.motion;
   s.spring_stiffness = &force_module.spring_stiffness;
   s.spring_damping = &force_module.spring_damping;
-  s.total_pressure = &a.elem_out_a;
+  s.total_pressure = &a.point_press_total;
   s.model_checksum = solve_main_state.model_checksum;
   s.model_file = trimmed(in.FILE_TVG);
   // a run that builds the constant-memory flow solution keeps its sums (the step count is the
   // caller's: s.memflow.nmemflow)
   s.memflow_building = given(in.FILE_CSTMF) && a.memflow_file_existed == 0;
-  s.memflow.memphi = &a.memphi;
-  s.memflow.memvn = &a.memvn;
-  s.memflow.memcoef = &a.memcoef;
-  s.memflow.memcoefn = &a.memcoefn;
-  s.memflow.memrec5 = &a.memrec5;
-  s.memflow.memrec6 = &a.memrec6;
-  s.memflow.memvel = &a.memvel;
-  s.memflow.surf_vel = &a.surf_vel;
+  s.memflow.memflow_sum1 = &a.memflow_sum1;
+  s.memflow.memflow_sum2 = &a.memflow_sum2;
+  s.memflow.memflow_sum3 = &a.memflow_sum3;
+  s.memflow.memflow_sum4 = &a.memflow_sum4;
+  s.memflow.memflow_sum5 = &a.memflow_sum5;
+  s.memflow.memflow_sum6 = &a.memflow_sum6;
+  s.memflow.memflow_vec = &a.memflow_vec;
+  s.memflow.POT_HISTORY = &a.POT_HISTORY;
   // The end of a step copies the newest level of a shifted history onto the level below, so
   // those are kept without it; the antisymmetric twins are shifted only when both problems have
   // the same boundary panels, and the off-body pressure term keeps all its levels.
@@ -361,15 +361,15 @@ RestartState run_restart_state(const KelvoInp& in, AutopilotState& pilot) {
   OffBodyArraysModule& o = offbody_arrays;
   if (o.file.NOFF >= 1) {
     s.offbody = {level_history(o.off_phi), level_history(o.off_vdist), level_history(o.phi_off),
-                 level_history(o.off_hist3, true)};
+                 level_history(o.off_dist_press, true)};
     if (mirrored)
       s.offbody.insert(s.offbody.end(), {level_history(o.off_phi_a, !twins), level_history(o.off_vdist_a, !twins),
-                                         level_history(o.phi_off_a, !twins), level_history(o.off_hist3_a, true)});
+                                         level_history(o.phi_off_a, !twins), level_history(o.off_dist_press_a, true)});
   }
   // the nonlinear free-surface conditions 1 to 3 take the velocity of the pass before
   if (in.ILIN_SURF >= 1 && in.ILIN_SURF <= 3) {
-    s.surface_velocity = {level_history(a.surf_vel)};
-    if (mirrored) s.surface_velocity.push_back(level_history(a.surf_vel_a, !twins));
+    s.surface_velocity = {level_history(a.POT_HISTORY)};
+    if (mirrored) s.surface_velocity.push_back(level_history(a.POT_HISTORY_ASYM, !twins));
   }
   if (in.IRUD >= 1) {
     pilot = autopilot_restart_state(autopilot, in.IRUD);

@@ -58,16 +58,16 @@ int start_step(const input::KelvoInp& in) {
 void memflow_start() {
   SolverArraysModule& a = arrays;
   const int ntot = a.ntot;
-  every_level(a.zeta_val, a.memrec5, ntot);
-  every_level(a.phin_coef, a.memcoefn, ntot);
-  every_level(a.phi_coef, a.memcoef, ntot);
-  every_level(a.phin_val, a.memvn, ntot);
-  every_level(a.surf_vel, a.memvel, ntot);
-  every_level(a.phi_val, a.memphi, ntot);
+  every_level(a.fs_hist_a, a.memflow_sum5, ntot);
+  every_level(a.bvp_hist_c, a.memflow_sum4, ntot);
+  every_level(a.bvp_hist_a, a.memflow_sum3, ntot);
+  every_level(a.bvp_hist_b, a.memflow_sum2, ntot);
+  every_level(a.POT_HISTORY, a.memflow_vec, ntot);
+  every_level(a.phi_val, a.memflow_sum1, ntot);
   OffBodyArraysModule& o = offbody_arrays;
   const int noff = o.file.NOFF;
   if (noff < 1) return;
-  every_level(o.off_hist3, o.offbern_sum, noff);
+  every_level(o.off_dist_press, o.offbern_sum, noff);
   // slots 4 and 5 of the velocity and Bernoulli parts hold the steady base flow and the steady
   // memory flow that the set-up put there: the stored solution fills the source slots 1 to 3
   source_slots(o.offvel_hist, o.offvel_mem, noff);
@@ -86,7 +86,7 @@ void load_imbalance(int L) {
   const FArray<float, 2>& sacc = main_loop_state.motion.sacc;
   for (int i = 1; i <= nmot; ++i) {
     float s = 0.0f;
-    for (int k = 1; k <= nmot; ++k) s += (mass(i, k) + a.RLA(i, k)) * sacc(L, k);
+    for (int k = 1; k <= nmot; ++k) s += (mass(i, k) + a.local_added_mass(i, k)) * sacc(L, k);
     a.loads_mode_vector(i) = s - a.force_total(i);
   }
   const FArray<float, 2>& eul = main_loop_state.attitude.EUL;

@@ -24,28 +24,28 @@ namespace {
 
 // The boundary-value histories of one problem.
 struct ProblemLevels {
-  FArray<float, 2>&phi_coef, &phin_val, &phin_coef, &inc_conv, &phi_val;
-  FArray<float, 3>& surf_vel;
-  FArray<float, 2>&zeta_val, &fs_hist_b, &zeta_coef;
+  FArray<float, 2>&bvp_hist_a, &bvp_hist_b, &bvp_hist_c, &bvp_hist2, &phi_val;
+  FArray<float, 3>& POT_HISTORY;
+  FArray<float, 2>&fs_hist_a, &fs_hist_b, &fs_hist_c;
 };
 
 void shift_problem(ProblemLevels p, float c) {
-  for (auto* a : {&p.phi_coef, &p.phin_val, &p.phin_coef, &p.inc_conv, &p.phi_val}) shift_levels_down(*a);
-  shift_levels_down(p.surf_vel);
-  for (auto* a : {&p.zeta_val, &p.fs_hist_b, &p.zeta_coef}) filter_levels_down(*a, c);
+  for (auto* a : {&p.bvp_hist_a, &p.bvp_hist_b, &p.bvp_hist_c, &p.bvp_hist2, &p.phi_val}) shift_levels_down(*a);
+  shift_levels_down(p.POT_HISTORY);
+  for (auto* a : {&p.fs_hist_a, &p.fs_hist_b, &p.fs_hist_c}) filter_levels_down(*a, c);
 }
 
 // The constant-memory flow sums from the moved levels: the potential, the normal velocity and
 // both spline coefficients at their lowest level, the two filtered histories at their middle one.
 void add_memflow(SolverArraysModule& m) {
   for (int j = 1; j <= m.ntot; ++j) {
-    m.memphi(j) += m.phi_val(1, j);
-    m.memvn(j) += m.phin_val(3, j);
-    m.memcoef(j) += m.phi_coef(3, j);
-    m.memcoefn(j) += m.phin_coef(3, j);
-    m.memrec5(j) += m.zeta_val(4, j);
-    m.memrec6(j) += m.zeta_coef(4, j);
-    for (int k = 1; k <= 3; ++k) m.memvel(k, j) += m.surf_vel(1, k, j);
+    m.memflow_sum1(j) += m.phi_val(1, j);
+    m.memflow_sum2(j) += m.bvp_hist_b(3, j);
+    m.memflow_sum3(j) += m.bvp_hist_a(3, j);
+    m.memflow_sum4(j) += m.bvp_hist_c(3, j);
+    m.memflow_sum5(j) += m.fs_hist_a(4, j);
+    m.memflow_sum6(j) += m.fs_hist_c(4, j);
+    for (int k = 1; k <= 3; ++k) m.memflow_vec(k, j) += m.POT_HISTORY(1, k, j);
   }
 }
 
@@ -65,12 +65,12 @@ void shift_offbody(bool twins, float c) {
   shift_levels_down(o.off_vdist);
   shift_levels_down(o.off_phi);
   shift_levels_down(o.phi_off);
-  filter_levels_down(o.off_hist3, c, false);
+  filter_levels_down(o.off_dist_press, c, false);
   if (twins) {
     shift_levels_down(o.off_vdist_a);
     shift_levels_down(o.off_phi_a);
     shift_levels_down(o.phi_off_a);
-    filter_levels_down(o.off_hist3_a, c, false);
+    filter_levels_down(o.off_dist_press_a, c, false);
   }
 }
 
@@ -93,8 +93,8 @@ StepEndInputs step_end_inputs(const input::KelvoInp& items) {
 void shift_histories(const StepEndInputs& in, RunControl& runctl) {
   SolverArraysModule& m = arrays;
   const float c = in.time_filter_coef;
-  shift_problem({m.phi_coef, m.phin_val, m.phin_coef, m.inc_conv, m.phi_val, m.surf_vel, m.zeta_val, m.fs_hist_b,
-                 m.zeta_coef},
+  shift_problem({m.bvp_hist_a, m.bvp_hist_b, m.bvp_hist_c, m.bvp_hist2, m.phi_val, m.POT_HISTORY, m.fs_hist_a, m.fs_hist_b,
+                 m.fs_hist_c},
                 c);
   if (in.memflow_building && in.memflow_start_step < runctl.it) {
     ++runctl.nmemflow;
@@ -102,16 +102,16 @@ void shift_histories(const StepEndInputs& in, RunControl& runctl) {
   }
   const bool twins = in.isym != 0 && in.n_boundary_panel_asym == in.n_boundary_panel;
   if (twins)
-    shift_problem({m.phi_coef_a, m.phin_val_a, m.phin_coef_a, m.inc_conv_a, m.phi_val_a, m.surf_vel_a, m.zeta_val_a,
-                   m.fs_hist_b_a, m.zeta_coef_a},
+    shift_problem({m.bvp_hist_a_asym, m.bvp_hist_b_asym, m.bvp_hist_c_asym, m.bvp_hist2_asym, m.phi_val_a, m.POT_HISTORY_ASYM, m.fs_hist_a_asym,
+                   m.fs_hist_b_asym, m.fs_hist_c_asym},
                   c);
   if (in.noff >= 1) shift_offbody(twins, c);
   if (in.GEOPRESS) {
     const FArray<float, 2>& pan_disp = panel_model::kinematics.body_pos;
     if (pan_disp.empty()) m.pan_disp_prev = {};
     else m.pan_disp_prev = pan_disp;
-    copy_last_level_down(m.dry_vec_hist);
-    copy_last_level_down(m.dry_val_hist);
+    copy_last_level_down(m.dry_a_hist);
+    copy_last_level_down(m.dry_wave_height);
   }
   main_loop_state.motion.shift_levels();
   shift_levels_down(force_module.mor_added_mass_hist);

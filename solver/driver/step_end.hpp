@@ -7,13 +7,13 @@
 // Histories keep their levels in the first index (the dry-panel histories in the last); after
 // the move every level holds what the level above it held, and the newest level keeps its value
 // until the next step writes it again. The histories moved, by the arrays that hold them:
-//   boundary values     phi_coef, phin_val, phin_coef (3:5), inc_conv (4:5), phi_val (1:5),
-//                       surf_vel (1:5, 3, .)
-//   filtered            zeta_val, fs_hist_b, zeta_coef (3:5)
+//   boundary values     bvp_hist_a, bvp_hist_b, bvp_hist_c (3:5), bvp_hist2 (4:5), phi_val (1:5),
+//                       POT_HISTORY (1:5, 3, .)
+//   filtered            fs_hist_a, fs_hist_b, fs_hist_c (3:5)
 //   the same _a twins of the antisymmetric problem, on a half model
 //   off-body            offvel_hist, offbern_hist (1:5, points and their mirrors), phi_off (1:5),
-//                       off_hist3 (3:5, filtered into its lowest level only), and the _a twins
-//   panel displacements pan_disp_prev, dry_vec_hist, dry_val_hist (GEOPRESS)
+//                       off_dist_press (3:5, filtered into its lowest level only), and the _a twins
+//   panel displacements pan_disp_prev, dry_a_hist, dry_wave_height (GEOPRESS)
 //   motion              the motion histories of the run, the slender-element added mass per level
 #include <algorithm>
 

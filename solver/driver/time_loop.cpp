@@ -88,7 +88,7 @@ void ramp_amplitudes(const TimeLoopInputs& in, input::KelvoInp& items, float t) 
 }
 
 void clear_stage_arrays(int noff) {
-  arrays.elem_vec_out.fill(0.0f);
+  arrays.point_vel_total.fill(0.0f);
   arrays.elem_out_b.fill(0.0f);
   arrays.panel_vel_records.fill(0.0f);
   if (noff >= 1) {
@@ -218,7 +218,7 @@ void load_imbalance() {
   const int nmot = m.nmot;
   for (int i = 1; i <= nmot; ++i) {
     float s = 0.0f;
-    for (int k = 1; k <= nmot; ++k) s += (M(i, k) + m.RLA(i, k)) * h.sacc(5, k);
+    for (int k = 1; k <= nmot; ++k) s += (M(i, k) + m.local_added_mass(i, k)) * h.sacc(5, k);
     m.loads_mode_vector(i) = s - m.force_total(i);
   }
   for (int part = 0; part <= 3 && part + 3 <= std::min(nmot, 6); part += 3)

@@ -105,11 +105,11 @@ Record plain(int number, std::string name, float* p, std::size_t n) {
 // The seven histories of one problem from record `first` on.
 void add_problem(std::vector<Record>& recs, int first, const ProblemHistories& p, int ntot, const std::string& tag) {
   const std::pair<const char*, FArray<float, 2>*> h[] = {{"potential", p.phi},
-                                                         {"potential coefficients", p.phi_coef},
+                                                         {"potential coefficients", p.bvp_hist_a},
                                                          {"normal velocity", p.phin},
-                                                         {"normal velocity coefficients", p.phin_coef},
+                                                         {"normal velocity coefficients", p.bvp_hist_c},
                                                          {"free-surface elevation", p.zeta},
-                                                         {"free-surface elevation coefficients", p.zeta_coef},
+                                                         {"free-surface elevation coefficients", p.fs_hist_c},
                                                          {"free-surface condition term", p.dyn_term}};
   for (const auto& [name, a] : h) recs.push_back(history(first++, name + tag, a, ntot));
 }
@@ -175,23 +175,23 @@ Record memflow_record(const RestartState& s) {
   };
   r.pack = [m, n](std::vector<unsigned char>& buf) {
     put(buf, *m.nmemflow);
-    for (const FArray<float, 1>* a : {m.memphi, m.memvn, m.memcoef, m.memcoefn, m.memrec5, m.memrec6})
+    for (const FArray<float, 1>* a : {m.memflow_sum1, m.memflow_sum2, m.memflow_sum3, m.memflow_sum4, m.memflow_sum5, m.memflow_sum6})
       for (std::size_t j = 0; j < n; ++j) put(buf, a->data()[j]);
-    for (std::size_t j = 0; j < 3 * n; ++j) put(buf, m.memvel->data()[j]);
+    for (std::size_t j = 0; j < 3 * n; ++j) put(buf, m.memflow_vec->data()[j]);
     for (int j = 1; j <= static_cast<int>(n); ++j)
       for (int k = 1; k <= 3; ++k)
-        for (int l = 1; l <= 4; ++l) put(buf, (*m.surf_vel)(l, k, j));
+        for (int l = 1; l <= 4; ++l) put(buf, (*m.POT_HISTORY)(l, k, j));
   };
   r.unpack = [m, n, building](const std::vector<unsigned char>& buf, const std::string&) {
     if (!building) return;
     std::size_t at = 0;
     *m.nmemflow = get<int>(buf, at);
-    for (FArray<float, 1>* a : {m.memphi, m.memvn, m.memcoef, m.memcoefn, m.memrec5, m.memrec6})
+    for (FArray<float, 1>* a : {m.memflow_sum1, m.memflow_sum2, m.memflow_sum3, m.memflow_sum4, m.memflow_sum5, m.memflow_sum6})
       for (std::size_t j = 0; j < n; ++j) a->data()[j] = get<float>(buf, at);
-    for (std::size_t j = 0; j < 3 * n; ++j) m.memvel->data()[j] = get<float>(buf, at);
+    for (std::size_t j = 0; j < 3 * n; ++j) m.memflow_vec->data()[j] = get<float>(buf, at);
     for (int j = 1; j <= static_cast<int>(n); ++j)
       for (int k = 1; k <= 3; ++k)
-        for (int l = 1; l <= 4; ++l) (*m.surf_vel)(l, k, j) = get<float>(buf, at);
+        for (int l = 1; l <= 4; ++l) (*m.POT_HISTORY)(l, k, j) = get<float>(buf, at);
   };
   return r;
 }

@@ -27,11 +27,11 @@ namespace kelvo::solver {
 // The boundary-value histories of one problem, per unknown (levels first).
 struct ProblemHistories {
   FArray<float, 2>* phi = nullptr;        // (1:5, ntot) potential
-  FArray<float, 2>* phi_coef = nullptr;   // (3:5, ntot) its spline coefficients
+  FArray<float, 2>* bvp_hist_a = nullptr;   // (3:5, ntot) its spline coefficients
   FArray<float, 2>* phin = nullptr;       // (3:5, ntot) normal velocity
-  FArray<float, 2>* phin_coef = nullptr;  // (3:5, ntot)
+  FArray<float, 2>* bvp_hist_c = nullptr;  // (3:5, ntot)
   FArray<float, 2>* zeta = nullptr;       // (3:5, ntot) free-surface elevation
-  FArray<float, 2>* zeta_coef = nullptr;  // (3:5, ntot)
+  FArray<float, 2>* fs_hist_c = nullptr;  // (3:5, ntot)
   FArray<float, 2>* dyn_term = nullptr;   // (4:5, ntot) averaged term of the dynamic condition
 };
 
@@ -44,14 +44,14 @@ struct AutopilotState {
 
 // The constant-memory flow sums of a run that builds that solution: the count of steps added,
 // the six per-unknown sums, the velocity sum and the velocity history whose lowest level the
-// next steps add (levels 1 to 4 of surf_vel). Kept in record 32, after record 31: the count
+// next steps add (levels 1 to 4 of POT_HISTORY). Kept in record 32, after record 31: the count
 // (4-byte integer), then 9 ntot + 12 ntot reals.
 struct MemflowSums {
   int* nmemflow = nullptr;
-  FArray<float, 1>*memphi = nullptr, *memvn = nullptr, *memcoef = nullptr, *memcoefn = nullptr,
-  *memrec5 = nullptr, *memrec6 = nullptr;
-  FArray<float, 2>* memvel = nullptr;    // (3, ntot)
-  FArray<float, 3>* surf_vel = nullptr;  // (1:5, 3, ntot)
+  FArray<float, 1>*memflow_sum1 = nullptr, *memflow_sum2 = nullptr, *memflow_sum3 = nullptr, *memflow_sum4 = nullptr,
+  *memflow_sum5 = nullptr, *memflow_sum6 = nullptr;
+  FArray<float, 2>* memflow_vec = nullptr;    // (3, ntot)
+  FArray<float, 3>* POT_HISTORY = nullptr;  // (1:5, 3, ntot)
 };
 
 // A history with its levels in the first index, over `blocks` columns: stored level by level
@@ -69,13 +69,13 @@ LevelHistory level_history(FArray<float, R>& a, bool newest_kept = false) {
 }
 
 // Everything the file holds, with the counts it is checked against.
-// The run binds (run_restart_state): sym to arrays.phi_val, phi_coef, phin_val, phin_coef,
-// zeta_val, zeta_coef, inc_conv and asym to their "_a" twins; motion to main_loop_state.motion;
+// The run binds (run_restart_state): sym to arrays.phi_val, bvp_hist_a, bvp_hist_b, bvp_hist_c,
+// fs_hist_a, fs_hist_c, bvp_hist2 and asym to their "_a" twins; motion to main_loop_state.motion;
 // the springs to force_module.spring_stiffness and spring_damping; total_pressure to
-// arrays.elem_out_a; autopilot to a copy of the auto-pilot module's state; memflow to
-// arrays.memphi .. surf_vel and the run control's nmemflow; offbody to off_phi, off_vdist,
-// phi_off and off_hist3 of offbody_arrays (and their twins on a half model) when the run has
-// off-body points; surface_velocity to surf_vel (and surf_vel_a) when ILIN_SURF is 1 to 3.
+// arrays.point_press_total; autopilot to a copy of the auto-pilot module's state; memflow to
+// arrays.memflow_sum1 .. POT_HISTORY and the run control's nmemflow; offbody to off_phi, off_vdist,
+// phi_off and off_dist_press of offbody_arrays (and their twins on a half model) when the run has
+// off-body points; surface_velocity to POT_HISTORY (and POT_HISTORY_ASYM) when ILIN_SURF is 1 to 3.
 struct RestartState {
   int ntot = 0, isym = 0, nmot = 0, n_points = 0, IRUD = 0, N_window = 0;
   ProblemHistories sym, asym;          // records 2-8 and 9-15 (asym only when isym = 1)

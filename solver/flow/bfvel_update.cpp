@@ -23,9 +23,9 @@ void BFVEL_UPDATE(BfvelArgs& a) {
           const float sm = a.sdis(lev, m);
           for (int d = 0; d < 3; ++d) sum[d] += a.bf_dvel(d + 1, e, m) * sm;
         }
-        a.bvx(e) = a.bf_rec(1, e) + (sum_s[0] + sum_a[0]);
-        a.bvy(e) = a.bf_rec(2, e) + (sum_s[1] + sum_a[1]);
-        a.bvz(e) = a.bf_rec(3, e) + (sum_s[2] + sum_a[2]);
+        a.bf_vx(e) = a.bf_rec(1, e) + (sum_s[0] + sum_a[0]);
+        a.bf_vy(e) = a.bf_rec(2, e) + (sum_s[1] + sum_a[1]);
+        a.bf_vz(e) = a.bf_rec(3, e) + (sum_s[2] + sum_a[2]);
         if (a.isym == 1) {
           a.bvmx(e) = a.bf_rec(1, e) + (sum_s[0] - sum_a[0]);
           a.bvmy(e) = -a.bf_rec(2, e) - (sum_s[1] - sum_a[1]);
@@ -41,7 +41,7 @@ void bfvel_update_main_call(input::KelvoInp&, RunControl&) {
   SolverArraysModule& m = arrays;
   BfvelArgs a{sheet_tables(panel_model::grid), solve_main_state.isym, m.nmot, m.mode_is_sym, 1,
               main_loop_state.motion.sdis, m.bvel0, m.dbvel,
-              m.bvx, m.bvy, m.bvz, m.bvx0, m.bvy0, m.bvz0};
+              m.bf_vx, m.bf_vy, m.bf_vz, m.bf_vx0, m.bf_vy0, m.bf_vz0};
   BFVEL_UPDATE(a);
 }
 

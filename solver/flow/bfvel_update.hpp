@@ -17,9 +17,9 @@ struct BfvelArgs {
   const FArray<float, 2>& sdis;        // (1:5, nmot)
   const FArray<float, 2>& bf_rec;      // (3, ntot) steady base-flow velocity of the half modelled
   const FArray<float, 3>& bf_dvel;     // (3, ntot, nmot) change per unit displacement of each mode
-  FArray<float, 1>& bvx;               // (ntot) base-flow velocity at the entries
-  FArray<float, 1>& bvy;
-  FArray<float, 1>& bvz;
+  FArray<float, 1>& bf_vx;               // (ntot) base-flow velocity at the entries
+  FArray<float, 1>& bf_vy;
+  FArray<float, 1>& bf_vz;
   FArray<float, 1>& bvmx;              // (ntot) the same at the mirror entries (isym = 1)
   FArray<float, 1>& bvmy;
   FArray<float, 1>& bvmz;
@@ -34,7 +34,7 @@ void BFVEL_UPDATE(BfvelArgs& a);
 
 // The entry of the start-time evaluation (IFSBC = 3): level 4 of the run's displacements, the
 // steady base flow and its derivatives of the per-mode base-flow journal; the mirror entries'
-// values go to the copies of the base flow (bvx0, bvy0, bvz0).
+// values go to the copies of the base flow (bf_vx0, bf_vy0, bf_vz0).
 void bfvel_update_main_call(input::KelvoInp& items, RunControl& runctl);
 
 }  // namespace kelvo::solver

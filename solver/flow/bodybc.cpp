@@ -74,7 +74,7 @@ float BODYBC_PANEL_SYM(int k, const BodyConditionInputs& in, int wet, int sdis_l
   const Vec3 n = normal_of(in, k);
   float v = 0.0f;
   if (in.IFSBC == 1 && in.MSTEADY == 1)
-    v = (1.0f - (*in.bitem7)(k)) * (*in.fvx)(k) * n[0];
+    v = (1.0f - (*in.base_wflux)(k)) * (*in.fvx)(k) * n[0];
   else if (in.IFSBC == -1)
     v = (*in.fvx)(k) * n[0];
   if (wet == 0) return v;
@@ -109,14 +109,14 @@ void BODYBC(const BodyConditionInputs& in, const SheetLayout& sheets, const BvpP
       const int wet = (*sheets.patch_flag)(sh);
       for (int k = offset + 1; k <= offset + count; ++k) {
         const float vs = (indom(k) == 0 || in.sym_select == -1) ? 0.0f : BODYBC_PANEL_SYM(k, in, wet, 5);
-        (*sym.phin_val)(5, k) = vs;
+        (*sym.bvp_hist_b)(5, k) = vs;
         (*sym.bvp_known)(k) = vs;
-        (*sym.phin_coef)(5, k) = (*sym.bvp_sol)(k);
+        (*sym.bvp_hist_c)(5, k) = (*sym.bvp_sol)(k);
         if (!do_anti) continue;
         const float va = (indom(k) == 0 || in.sym_select == 1) ? 0.0f : BODYBC_PANEL_ASYM(k, in, wet, 5);
-        (*anti.phin_val)(5, k) = va;
+        (*anti.bvp_hist_b)(5, k) = va;
         (*anti.bvp_known)(k) = va;
-        (*anti.phin_coef)(5, k) = (*anti.bvp_sol)(k);
+        (*anti.bvp_hist_c)(5, k) = (*anti.bvp_sol)(k);
       }
     }
     offset += count;

@@ -29,7 +29,7 @@ struct BodyConditionInputs {
   const FArray<float, 2>* nvec = nullptr;       // (nmot, slot) generalised normals
   const FArray<float, 2>* xct_moved = nullptr;  // (3, 2 ntot on a half model) moved points
   const FArray<float, 1>* fvx = nullptr;        // (ntot) frame x-velocity
-  const FArray<float, 1>* bitem7 = nullptr;     // (ntot)
+  const FArray<float, 1>* base_wflux = nullptr;     // (ntot)
   const FArray<float, 2>* sdis = nullptr;       // (1:5, nmot) mode displacements; mode 6 the yaw
   waves::lin_components components;             // the NOMEGA input components
   WaveObjectView iwave;
@@ -44,7 +44,7 @@ struct BodyConditionInputs {
 [[nodiscard]] float BODYBC_PANEL_SYM(int k, const BodyConditionInputs& in, int wet, int sdis_level);
 [[nodiscard]] float BODYBC_PANEL_ASYM(int k, const BodyConditionInputs& in, int wet, int sdis_level);
 
-// Sets bvp_known, level 5 of phin_val and (a copy of bvp_sol) level 5 of phin_coef at every hull
+// Sets bvp_known, level 5 of bvp_hist_b and (a copy of bvp_sol) level 5 of bvp_hist_c at every hull
 // coefficient of sym and, on a half model with ntota = ntot, of anti; other sheets are left alone.
 void BODYBC(const BodyConditionInputs& in, const SheetLayout& sheets, const BvpProblem& sym, const BvpProblem& anti);
 

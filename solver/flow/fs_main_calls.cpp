@@ -11,14 +11,14 @@ namespace kelvo::solver {
 FsStepArrays fs_step_arrays(SolverArraysModule& m) {
   return {.ntot = m.ntot, .ntota = m.ntota, .nfstot = m.nfstot, .isym = m.isym, .nmot = m.nmot,
           .nmot_sym = m.nmot_sym, .nmot_asym = m.nmot_asym, .mode_sym_index = m.mode_sym_index,
-          .mode_asym_index = m.mode_asym_index, .fvx = m.fvx, .fvy = m.fvy, .bvx = m.bvx, .bvy = m.bvy,
-          .bbern = m.bbern, .fs_damp = m.fs_damp, .bitem5 = m.bitem5, .bitem6 = m.bitem6, .transom_wt = m.transom_wt, .transom_z = m.transom_z,
+          .mode_asym_index = m.mode_asym_index, .fvx = m.fvx, .fvy = m.fvy, .bf_vx = m.bf_vx, .bf_vy = m.bf_vy,
+          .bbern = m.bbern, .fs_damp = m.fs_damp, .fs_dvx_dx = m.fs_dvx_dx, .fs_dvy_dy = m.fs_dvy_dy, .transom_wt = m.transom_wt, .transom_z = m.transom_z,
           .sdis = m.sdis, .potnm1 = m.potnm1, .potnm2 = m.potnm2, .v1loc = m.v1loc, .v2loc = m.v2loc,
-          .surf_vel = m.surf_vel, .surf_vel_a = m.surf_vel_a, .phin_val = m.phin_val, .phin_val_a = m.phin_val_a,
-          .zeta_val = m.zeta_val, .zeta_val_a = m.zeta_val_a, .zeta_coef = m.zeta_coef, .zeta_coef_a = m.zeta_coef_a,
-          .phi_val = m.phi_val, .phi_val_a = m.phi_val_a, .phi_coef = m.phi_coef, .phi_coef_a = m.phi_coef_a,
-          .inc_conv = m.inc_conv, .inc_conv_a = m.inc_conv_a, .bvp_known = m.bvp_known, .bvp_known_a = m.bvp_known_a,
-          .bvp_sol = m.bvp_sol, .bvp_sol_a = m.bvp_sol_a, .fs_filter = m.fs_filter};
+          .POT_HISTORY = m.POT_HISTORY, .POT_HISTORY_ASYM = m.POT_HISTORY_ASYM, .bvp_hist_b = m.bvp_hist_b, .bvp_hist_b_asym = m.bvp_hist_b_asym,
+          .fs_hist_a = m.fs_hist_a, .fs_hist_a_asym = m.fs_hist_a_asym, .fs_hist_c = m.fs_hist_c, .fs_hist_c_asym = m.fs_hist_c_asym,
+          .phi_val = m.phi_val, .phi_val_a = m.phi_val_a, .bvp_hist_a = m.bvp_hist_a, .bvp_hist_a_asym = m.bvp_hist_a_asym,
+          .bvp_hist2 = m.bvp_hist2, .bvp_hist2_asym = m.bvp_hist2_asym, .bvp_known = m.bvp_known, .bvp_known_asym = m.bvp_known_asym,
+          .bvp_sol = m.bvp_sol, .bvp_sol_asym = m.bvp_sol_asym, .fs_filter = m.fs_filter};
 }
 
 namespace {

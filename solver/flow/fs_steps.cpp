@@ -230,10 +230,10 @@ void sweep(F&& f) {
 
 // The steady frame and body velocities by coefficient.
 struct FlowLines {
-  Line<const float> fvx, fvy, bvx, bvy;
+  Line<const float> fvx, fvy, bf_vx, bf_vy;
 };
 FlowLines flow_lines(const FsStepArgs& a) {
-  return {read_line(a.arrays->fvx), read_line(a.arrays->fvy), read_line(a.arrays->bvx), read_line(a.arrays->bvy)};
+  return {read_line(a.arrays->fvx), read_line(a.arrays->fvy), read_line(a.arrays->bf_vx), read_line(a.arrays->bf_vy)};
 }
 
 // Whether coefficient q takes the transom value: a transom edge at speed.
@@ -413,7 +413,7 @@ V2 KINFSC_NONLIN45(const FsStepArgs& a, int q) {
   // the values at P and P'.
   const int nt = a.arrays->ntot;
   const float psi = a.arrays->sdis(5, 6);
-  const float z5 = a.arrays->zeta_val(5, q), za5 = half ? a.arrays->zeta_val_a(5, q) : 0.0f;
+  const float z5 = a.arrays->fs_hist_a(5, q), za5 = half ? a.arrays->fs_hist_a_asym(5, q) : 0.0f;
   auto vel = [&](int e, float zz) {
     const V3 p = point(e);
     V3 v = w.vel_nonlin(p[0], p[1], zz, a.t);
@@ -450,7 +450,7 @@ V3 stream_dvel(const FsStepArgs& a, const V3& p) {
 // Stream-function term tau of option 6 at the point of entry e with elevation Z and gradient G.
 // On a half model the mirror entry (e > ntot) holds the wave at the mirror point itself, while
 // G and the steady flow of q are the mirror image's (their y components turn sign at the mirror
-// point): G_y (Vy - u_y - bvy) there is G[1] (fvy + u_y - bvy).
+// point): G_y (Vy - u_y - bf_vy) there is G[1] (fvy + u_y - bf_vy).
 float kin_tau(const FsStepArgs& a, int q, int e, float Z, V2 G) {
   const FsStepSources& w = src(a);
   const V3 p = point(e);
@@ -459,8 +459,8 @@ float kin_tau(const FsStepArgs& a, int q, int e, float Z, V2 G) {
   const V2 s = w.stored_slope(e);
   const V3 u = w.stored_vel(e);
   const float uy = e > a.arrays->ntot ? -u[1] : u[1];
-  return Z * (pxx - (s[0] * d[0] + s[1] * d[1])) + G[0] * (a.arrays->fvx(q) - u[0] - a.arrays->bvx(q)) +
-         G[1] * (a.arrays->fvy(q) - uy - a.arrays->bvy(q));
+  return Z * (pxx - (s[0] * d[0] + s[1] * d[1])) + G[0] * (a.arrays->fvx(q) - u[0] - a.arrays->bf_vx(q)) +
+         G[1] * (a.arrays->fvy(q) - uy - a.arrays->bf_vy(q));
 }
 
 // Fills the incident slope vectors of the kinematic step.
@@ -514,13 +514,13 @@ struct KinProblem {
 
 KinProblem kin_problem(const FsStepArgs& a, bool anti) {
   const bool half = half_model(a);
-  const auto& zv = anti ? a.arrays->zeta_val_a : a.arrays->zeta_val;
+  const auto& zv = anti ? a.arrays->fs_hist_a_asym : a.arrays->fs_hist_a;
   const auto& pv = anti ? a.arrays->phi_val_a : a.arrays->phi_val;
-  const auto& wn = anti ? a.arrays->phin_val_a : a.arrays->phin_val;
+  const auto& wn = anti ? a.arrays->bvp_hist_b_asym : a.arrays->bvp_hist_b;
   return {read_columns(zv),
           read_columns(pv),
           read_columns(wn),
-          line(anti ? a.arrays->bvp_known_a : a.arrays->bvp_known),
+          line(anti ? a.arrays->bvp_known_asym : a.arrays->bvp_known),
           anti ? a.arrays->mode_asym_index : a.arrays->mode_sym_index,
           half ? (anti ? a.arrays->nmot_asym : a.arrays->nmot_sym) : a.arrays->nmot};
 }
@@ -537,11 +537,11 @@ void kinfsc_rhs(const FsStepArgs& a) {
   const float wdt = a.ISCHEME == 1 ? dt : 2 * dt;
   const bool moving = a.fs_mode_vel != nullptr || a.motion_dis != nullptr;  // else M = 0
   const KinProblem sym = kin_problem(a, false), asym = kin_problem(a, true);
-  const GradientWalk walk = gradient_walk(a, a.arrays->zeta_coef, a.arrays->zeta_coef_a);
+  const GradientWalk walk = gradient_walk(a, a.arrays->fs_hist_c, a.arrays->fs_hist_c_asym);
   const FlowLines f = flow_lines(a);
   const Line<const float> fs_damp = read_line(a.arrays->fs_damp);
-  const Line<const float> dvxdx = read_line(a.arrays->bitem5), dvydy = read_line(a.arrays->bitem6);
-  const Level5Velocity vel = level5_velocity(a.arrays->surf_vel), vel_a = level5_velocity(a.arrays->surf_vel_a);
+  const Line<const float> dvxdx = read_line(a.arrays->fs_dvx_dx), dvydy = read_line(a.arrays->fs_dvy_dy);
+  const Level5Velocity vel = level5_velocity(a.arrays->POT_HISTORY), vel_a = level5_velocity(a.arrays->POT_HISTORY_ASYM);
   // (one row for each problem and model, both known when compiled)
   auto row = [&]<bool anti, bool half>(const KinProblem& pb, int q, int n, bool transom, bool border,
                                          RowCarry& carry) {
@@ -560,14 +560,14 @@ void kinfsc_rhs(const FsStepArgs& a) {
     }
     if (!anti) store_gradients(walk, q, carry);
     const float gx = anti ? carry.gax : carry.gx, gy = anti ? carry.gay : carry.gy;
-    // Incident convective term -(bvx dEta/dx + bvy dEta/dy): on a half model the part of the
+    // Incident convective term -(bf_vx dEta/dx + bf_vy dEta/dy): on a half model the part of the
     // full field's term that is even in y for the symmetric problem and the odd part for the
-    // antisymmetric one (bvx even, bvy odd; sxs, sya the even slopes, sxa, sys the odd ones).
+    // antisymmetric one (bf_vx even, bf_vy odd; sxs, sya the even slopes, sxa, sys the odd ones).
     float aI = 0;
     if (a.IFSCOND == 1 && (a.imotion == 1 || a.MODE < 0)) {
-      if (!half) aI = -(f.bvx(q) * ws.sxs[z] + f.bvy(q) * ws.sys[z]);
-      else if (!anti) aI = -(f.bvx(q) * ws.sxs[z] + f.bvy(q) * ws.sya[z]);
-      else aI = -(f.bvx(q) * ws.sxa[z] + f.bvy(q) * ws.sys[z]);
+      if (!half) aI = -(f.bf_vx(q) * ws.sxs[z] + f.bf_vy(q) * ws.sys[z]);
+      else if (!anti) aI = -(f.bf_vx(q) * ws.sxs[z] + f.bf_vy(q) * ws.sya[z]);
+      else aI = -(f.bf_vx(q) * ws.sxa[z] + f.bf_vy(q) * ws.sys[z]);
     }
     // Convective term of the moving frame grad(zeta) . Vm, Vm = (V1 - y V6, V2 + x V6). On a half
     // model the frame velocity at the mirror point is (V1 + y V6, V2 + x V6), so the term's even
@@ -592,7 +592,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
         N = carry.na;
       }
     }
-    const float Wx = f.fvx(q) - f.bvx(q), Wy = f.fvy(q) - f.bvy(q);
+    const float Wx = f.fvx(q) - f.bf_vx(q), Wy = f.fvy(q) - f.bf_vy(q);
     const float nu = fs_damp(q);
     const float damp = -nu * (zv(4, q) - 0.25f * nu * pv(4, q));
     // the vertical stretching of the steady flow, d2(Phi)/dz2 zeta = (div W) zeta, from the
@@ -607,7 +607,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
       if (!half) {
         T = kin_tau(a, q, q, zv(4, q), {carry.gx, carry.gy});
       } else {
-        const float z4 = a.arrays->zeta_val(4, q), za4 = a.arrays->zeta_val_a(4, q);
+        const float z4 = a.arrays->fs_hist_a(4, q), za4 = a.arrays->fs_hist_a_asym(4, q);
         const float tp = kin_tau(a, q, q, z4 + za4, {carry.gx + carry.gax, carry.gy + carry.gay});
         const float tm = kin_tau(a, q, q + nt, z4 - za4, {carry.gx - carry.gax, carry.gy - carry.gay});
         T = anti ? (tp - tm) / 2 : (tp + tm) / 2;
@@ -664,7 +664,7 @@ V2 DYNFSC_NONLIN(const FsStepArgs& a, int q, bool option5) {
   const int nt = a.arrays->ntot;
   const float psi = a.arrays->sdis(5, 6);
   const bool at_surface = option5 && (w.model == 6 || w.model == 7 || w.model == -6 || w.model == -7);
-  const float z5 = a.arrays->zeta_val(5, q), za5 = half ? a.arrays->zeta_val_a(5, q) : 0.0f;
+  const float z5 = a.arrays->fs_hist_a(5, q), za5 = half ? a.arrays->fs_hist_a_asym(5, q) : 0.0f;
   auto uI = [&](int e, float zs) -> V3 {
     if (!w.present) return {0, 0, 0};
     const V3 p = point(e);
@@ -685,7 +685,7 @@ V2 DYNFSC_NONLIN(const FsStepArgs& a, int q, bool option5) {
     if (!option5) {
       float S = 0;
       for (int k = 1; k <= a.arrays->nmot; ++k) S += mode_w(k);
-      for (int c = 0; c < 3; ++c) u[static_cast<std::size_t>(c)] += a.arrays->surf_vel(5, c + 1, q);
+      for (int c = 0; c < 3; ++c) u[static_cast<std::size_t>(c)] += a.arrays->POT_HISTORY(5, c + 1, q);
       u[2] += S;
     }
     return {-sq3(u) / 2, 0};
@@ -698,9 +698,9 @@ V2 DYNFSC_NONLIN(const FsStepArgs& a, int q, bool option5) {
     float ss = 0, sa = 0;
     for (int m = 1; m <= a.arrays->nmot_sym; ++m) ss += mode_w(a.arrays->mode_sym_index(m));
     for (int m = 1; m <= a.arrays->nmot_asym; ++m) sa += mode_w(a.arrays->mode_asym_index(m));
-    const float v1 = a.arrays->surf_vel(5, 1, q), v2 = a.arrays->surf_vel(5, 2, q), v3 = a.arrays->surf_vel(5, 3, q);
-    const float a1 = a.arrays->surf_vel_a(5, 1, q), a2 = a.arrays->surf_vel_a(5, 2, q),
-                a3 = a.arrays->surf_vel_a(5, 3, q);
+    const float v1 = a.arrays->POT_HISTORY(5, 1, q), v2 = a.arrays->POT_HISTORY(5, 2, q), v3 = a.arrays->POT_HISTORY(5, 3, q);
+    const float a1 = a.arrays->POT_HISTORY_ASYM(5, 1, q), a2 = a.arrays->POT_HISTORY_ASYM(5, 2, q),
+                a3 = a.arrays->POT_HISTORY_ASYM(5, 3, q);
     up = {up[0] + v1 + a1, up[1] + v2 + a2, up[2] + v3 + a3 + ss + sa};
     um = {um[0] + v1 - a1, um[1] + a2 - v2, um[2] + v3 - a3 + ss - sa};
   }
@@ -712,9 +712,9 @@ V2 DYNFSC_NONLIN(const FsStepArgs& a, int q, bool option5) {
 float DYNFSC_CONVECT(const FsStepArgs& a, int q, bool anti) {
   const float x = grid.xct(1, q), y = grid.xct(2, q);
   const float v1 = mode_vel(a, 1), v2 = mode_vel(a, 2), v6 = mode_vel(a, 6);
-  const float vs1 = a.arrays->surf_vel(5, 1, q), vs2 = a.arrays->surf_vel(5, 2, q);
+  const float vs1 = a.arrays->POT_HISTORY(5, 1, q), vs2 = a.arrays->POT_HISTORY(5, 2, q);
   if (!half_model(a)) return (v1 - y * v6) * vs1 + (v2 + x * v6) * vs2;
-  const float va1 = a.arrays->surf_vel_a(5, 1, q), va2 = a.arrays->surf_vel_a(5, 2, q);
+  const float va1 = a.arrays->POT_HISTORY_ASYM(5, 1, q), va2 = a.arrays->POT_HISTORY_ASYM(5, 2, q);
   const float wmx = v1 + y * v6;
   if (!anti) return ((v1 - y * v6) * (vs1 + va1) + wmx * (vs1 - va1) + 2 * (v2 + x * v6) * va2) / 2;
   return ((v1 - y * v6) * (vs1 + va1) - wmx * (vs1 - va1) + 2 * (v2 + x * v6) * vs2) / 2;
@@ -740,7 +740,7 @@ float dynfsc_edge_values(const FsStepArgs& a, int q, bool anti) {
   const FsStepSources& w = src(a);
   const auto& L = grid.fs_edge_links;
   if (!w.present) return anti ? 0.0f : a.arrays->transom_z(q) + a.arrays->bbern(across_edge(q, L(2, q)));
-  const auto& c = anti ? a.arrays->phi_coef_a : a.arrays->phi_coef;
+  const auto& c = anti ? a.arrays->bvp_hist_a_asym : a.arrays->bvp_hist_a;
   const int b = L(3, q), p = L(4, q), d = L(5, q), e = L(6, q);
   const float E = a.arrays->transom_wt(q);
   float v[2] = {0, 0};  // levels 3 and 4
@@ -760,7 +760,7 @@ float dyn_tau(const FsStepArgs& a, int q, int e, float Z, float Zo, V2 G) {
   const V3 u = w.stored_vel(e);
   const float Q = u[0] * d[0] + u[1] * d[1] + u[2] * d[2] + acc[2];
   if (a.ISCHEME == 1) return -Z * Q * a.TSTEP;
-  const float Wx = a.arrays->fvx(q) - a.arrays->bvx(q), Wy = a.arrays->fvy(q) - a.arrays->bvy(q);
+  const float Wx = a.arrays->fvx(q) - a.arrays->bf_vx(q), Wy = a.arrays->fvy(q) - a.arrays->bf_vy(q);
   return a.TSTEP * (Wx * G[0] + Wy * G[1] - (Z + Zo) * Q) / 2;
 }
 
@@ -782,10 +782,10 @@ struct DynProblem {
 };
 
 DynProblem dyn_problem(const FsStepArgs& a, bool anti) {
-  const auto& zv = anti ? a.arrays->zeta_val_a : a.arrays->zeta_val;
+  const auto& zv = anti ? a.arrays->fs_hist_a_asym : a.arrays->fs_hist_a;
   const auto& pv = anti ? a.arrays->phi_val_a : a.arrays->phi_val;
-  return {read_columns(zv), read_columns(pv), columns(anti ? a.arrays->inc_conv_a : a.arrays->inc_conv),
-          line(anti ? a.arrays->bvp_known_a : a.arrays->bvp_known)};
+  return {read_columns(zv), read_columns(pv), columns(anti ? a.arrays->bvp_hist2_asym : a.arrays->bvp_hist2),
+          line(anti ? a.arrays->bvp_known_asym : a.arrays->bvp_known)};
 }
 
 // Right-hand side of the dynamic step for the symmetric problem and, on a half model, the
@@ -797,7 +797,7 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
   const float dt = a.TSTEP;
   const int opt = dynfsc_option(a.ILIN_SURF, finite_difference);
   const DynProblem sym = dyn_problem(a, false), asym = dyn_problem(a, true);
-  const GradientWalk walk = gradient_walk(a, a.arrays->phi_coef, a.arrays->phi_coef_a);
+  const GradientWalk walk = gradient_walk(a, a.arrays->bvp_hist_a, a.arrays->bvp_hist_a_asym);
   const FlowLines f = flow_lines(a);
   const Line<const float> bbern = read_line(a.arrays->bbern);
   // (one row for each problem and model, both known when compiled)
@@ -819,9 +819,9 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
     // (the incident velocity enters only through this term)
     if ((a.imotion == 1 || a.MODE < 0) && a.IFSCOND == 1) {
       const V2 u = dyn_incident_velocity(a, q, anti);
-      ic(5, q) = -(u[0] * f.bvx(q) + u[1] * f.bvy(q));
+      ic(5, q) = -(u[0] * f.bf_vx(q) + u[1] * f.bf_vy(q));
     }
-    const float Wx = f.fvx(q) - f.bvx(q), Wy = f.fvy(q) - f.bvy(q);
+    const float Wx = f.fvx(q) - f.bf_vx(q), Wy = f.fvy(q) - f.bf_vy(q);
     const float P = w.prop_count > 0 ? w.prop_dphidt({grid.xct(1, q), grid.xct(2, q), grid.xct(3, q)}, a.t,
                                                      {Wx, Wy, 0.0f}, anti)
                                      : 0.0f;
@@ -839,7 +839,7 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
       } else {
         const V3 p = point(q);
         float zp = p[2];
-        const float z5 = a.arrays->zeta_val(5, q), za5 = half ? a.arrays->zeta_val_a(5, q) : 0.0f;
+        const float z5 = a.arrays->fs_hist_a(5, q), za5 = half ? a.arrays->fs_hist_a_asym(5, q) : 0.0f;
         if (opt == 5) zp = z5 + za5 + w.stored_elev(q);
         const float rp = w.phieta(p[0], p[1], zp, a.t);
         if (!half) {
@@ -870,8 +870,8 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
       if (!half) {
         T = dyn_tau(a, q, q, z5, z4, {gx, gy});
       } else {
-        const float s5 = a.arrays->zeta_val(5, q), a5 = a.arrays->zeta_val_a(5, q);
-        const float s4 = a.arrays->zeta_val(4, q), a4 = a.arrays->zeta_val_a(4, q);
+        const float s5 = a.arrays->fs_hist_a(5, q), a5 = a.arrays->fs_hist_a_asym(5, q);
+        const float s4 = a.arrays->fs_hist_a(4, q), a4 = a.arrays->fs_hist_a_asym(4, q);
         const float tp = dyn_tau(a, q, q, s5 + a5, s4 + a4, {carry.gx + carry.gax, carry.gy + carry.gay});
         const float tm = dyn_tau(a, q, q + nt, s5 - a5, s4 - a4, {carry.gx - carry.gax, carry.gy - carry.gay});
         T = anti ? (tp - tm) / 2 : (tp + tm) / 2;
@@ -907,19 +907,19 @@ void KINFSC(const FsStepArgs& a) {
   kinfsc_rhs(a);
   const bool both = half_model(a);
   if (a.SPLINES) {
-    solve_rows(a, 3, a.arrays->bvp_known, both ? &a.arrays->bvp_known_a : nullptr);
+    solve_rows(a, 3, a.arrays->bvp_known, both ? &a.arrays->bvp_known_asym : nullptr);
   } else {
     kinfsc_cmat_solve(a.lis, std::span<float>(a.arrays->bvp_known.data(), static_cast<std::size_t>(a.arrays->nfstot)));
     if (both)
       kinfsc_cmat_solve(a.lis,
-                        std::span<float>(a.arrays->bvp_known_a.data(), static_cast<std::size_t>(a.arrays->nfstot)));
+                        std::span<float>(a.arrays->bvp_known_asym.data(), static_cast<std::size_t>(a.arrays->nfstot)));
   }
   for (const bool anti : {false, true}) {
     if (anti && !both) break;
-    auto& known = anti ? a.arrays->bvp_known_a : a.arrays->bvp_known;
-    auto& sol = anti ? a.arrays->bvp_sol_a : a.arrays->bvp_sol;
-    auto& zc = anti ? a.arrays->zeta_coef_a : a.arrays->zeta_coef;
-    auto& zv = anti ? a.arrays->zeta_val_a : a.arrays->zeta_val;
+    auto& known = anti ? a.arrays->bvp_known_asym : a.arrays->bvp_known;
+    auto& sol = anti ? a.arrays->bvp_sol_asym : a.arrays->bvp_sol;
+    auto& zc = anti ? a.arrays->fs_hist_c_asym : a.arrays->fs_hist_c;
+    auto& zv = anti ? a.arrays->fs_hist_a_asym : a.arrays->fs_hist_a;
     file_and_collocate(a, known, sol);
     const Columns<float> zv_out = columns(zv), zc_out = columns(zc);
     const Line<const float> k_in = read_line(known), s_in = read_line(sol);
@@ -940,12 +940,12 @@ void dynfsc_pass(const FsStepArgs& a, bool finite_difference, Solve&& solve) {
   size_workspace(a);
   dynfsc_rhs(a, finite_difference);
   const bool both = half_model(a);
-  solve(a.arrays->bvp_known, both ? &a.arrays->bvp_known_a : nullptr);
+  solve(a.arrays->bvp_known, both ? &a.arrays->bvp_known_asym : nullptr);
   for (const bool anti : {false, true}) {
     if (anti && !both) break;
-    auto& known = anti ? a.arrays->bvp_known_a : a.arrays->bvp_known;
-    auto& sol = anti ? a.arrays->bvp_sol_a : a.arrays->bvp_sol;
-    auto& pc = anti ? a.arrays->phi_coef_a : a.arrays->phi_coef;
+    auto& known = anti ? a.arrays->bvp_known_asym : a.arrays->bvp_known;
+    auto& sol = anti ? a.arrays->bvp_sol_asym : a.arrays->bvp_sol;
+    auto& pc = anti ? a.arrays->bvp_hist_a_asym : a.arrays->bvp_hist_a;
     auto& pv = anti ? a.arrays->phi_val_a : a.arrays->phi_val;
     file_and_collocate(a, known, sol);
     const Columns<float> pc_out = columns(pc), pv_out = columns(pv);

@@ -1,8 +1,8 @@
 #pragma once
 // The two free-surface condition steps of a pass:
-//   KINFSC     new elevation  zeta_coef(5, .), zeta_val(5, .)  solved with H3 (without splines
+//   KINFSC     new elevation  fs_hist_c(5, .), fs_hist_a(5, .)  solved with H3 (without splines
 //                                                              with the CMAT factors)
-//   DYNFSC     new potential  phi_coef(5, .),  phi_val(5, .)   solved with H1 or H2
+//   DYNFSC     new potential  bvp_hist_a(5, .),  phi_val(5, .)   solved with H1 or H2
 //   DYNFSC_FD  the same without splines, solved with BMAT or BMAT2, then CMAT
 // Each forms a right-hand side per free-surface coefficient (0 on the border ring, the transom
 // value on a transom edge at speed, the explicit step of the condition inside), solves with the
@@ -71,16 +71,16 @@ struct FsStepArrays {
   // the base flow's derivatives d(vx)/dx and d(vy)/dy on the free surface, the transom geometry (ntot), the motion histories (1:5, nmot), the local-flow potentials
   // (nmot, ntot) and velocities (3, nmot, ntot), the velocity histories (1:5, 3, ntot) and the
   // normal-velocity histories (3:5, ntot) of both problems
-  const FArray<float, 1>&fvx, &fvy, &bvx, &bvy, &bbern, &fs_damp, &bitem5, &bitem6, &transom_wt, &transom_z;
+  const FArray<float, 1>&fvx, &fvy, &bf_vx, &bf_vy, &bbern, &fs_damp, &fs_dvx_dx, &fs_dvy_dy, &transom_wt, &transom_z;
   const FArray<float, 2>&sdis, &potnm1, &potnm2;
-  const FArray<float, 3>&v1loc, &v2loc, &surf_vel, &surf_vel_a;
-  const FArray<float, 2>&phin_val, &phin_val_a;
+  const FArray<float, 3>&v1loc, &v2loc, &POT_HISTORY, &POT_HISTORY_ASYM;
+  const FArray<float, 2>&bvp_hist_b, &bvp_hist_b_asym;
   // read and written: the histories of elevation and potential (level 5 the pass's), the
   // averaged term of the dynamic condition, the right-hand sides and solutions (ntot) of both
   // problems, and the free-surface filters
-  FArray<float, 2>&zeta_val, &zeta_val_a, &zeta_coef, &zeta_coef_a, &phi_val, &phi_val_a, &phi_coef, &phi_coef_a;
-  FArray<float, 2>&inc_conv, &inc_conv_a;
-  FArray<float, 1>&bvp_known, &bvp_known_a, &bvp_sol, &bvp_sol_a;
+  FArray<float, 2>&fs_hist_a, &fs_hist_a_asym, &fs_hist_c, &fs_hist_c_asym, &phi_val, &phi_val_a, &bvp_hist_a, &bvp_hist_a_asym;
+  FArray<float, 2>&bvp_hist2, &bvp_hist2_asym;
+  FArray<float, 1>&bvp_known, &bvp_known_asym, &bvp_sol, &bvp_sol_asym;
   panel_model::FreeSurfaceFilter& fs_filter;
 };
 [[nodiscard]] FsStepArrays fs_step_arrays(SolverArraysModule& m);

@@ -71,10 +71,10 @@ OffProduct off_product(const SheetLayout& sheets, const OffBodyProblem& p) {
   o.b.assign(static_cast<std::size_t>(p.ntot), 0.0f);
   for_each_unknown(sheets, [&](int k, int type) {
     if (type == pm::kHullSheet) {
-      o.u[k - 1] = (*p.phi_coef)(5, k);
-      o.b[k - 1] = (*p.phin_val)(5, k);
+      o.u[k - 1] = (*p.bvp_hist_a)(5, k);
+      o.b[k - 1] = (*p.bvp_hist_b)(5, k);
     } else if (type == pm::kFreeSurfaceSheet) {
-      o.u[k - 1] = (*p.phin_coef)(5, k);
+      o.u[k - 1] = (*p.bvp_hist_c)(5, k);
       o.b[k - 1] = (*p.phi_val)(5, k);
     }
   });
@@ -96,14 +96,14 @@ SheetLayout grid_sheets() {
 
 BvpProblem symmetric_problem() {
   SolverArraysModule& a = arrays;
-  return BvpProblem{&a.bvp_sol,  &a.bvp_known, &a.bvp_fact, &a.bvp_rows, &a.ipvta,
-                    &a.phi_coef, &a.phi_val,   &a.phin_val, &a.phin_coef};
+  return BvpProblem{&a.bvp_sol,  &a.bvp_known, &a.bvp_lu, &a.bvp_rows, &a.bvp_ipiv,
+                    &a.bvp_hist_a, &a.phi_val,   &a.bvp_hist_b, &a.bvp_hist_c};
 }
 
 BvpProblem antisymmetric_problem() {
   SolverArraysModule& a = arrays;
-  return BvpProblem{&a.bvp_sol_a,  &a.bvp_known_a, &a.bvp_fact_a, &a.bvp_rows_a, &a.ipvtaa,
-                    &a.phi_coef_a, &a.phi_val_a,   &a.phin_val_a, &a.phin_coef_a};
+  return BvpProblem{&a.bvp_sol_asym,  &a.bvp_known_asym, &a.bvp_lu_asym, &a.bvp_rows_asym, &a.bvp_ipiv_asym,
+                    &a.bvp_hist_a_asym, &a.phi_val_a,   &a.bvp_hist_b_asym, &a.bvp_hist_c_asym};
 }
 
 void dense_column_product(int n, const float* m, const float* x, float* y) {
@@ -123,7 +123,7 @@ void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, c
     std::vector<dense::PanelSystem> systems;
     for (const SizedProblem& q : problems)
       systems.push_back(
-          dense::PanelSystem{q.ntot, 1, q.p.bvp_fact->data(), q.ntot, q.p.ipvt->data(), q.p.bvp_sol->data(), q.ntot});
+          dense::PanelSystem{q.ntot, 1, q.p.bvp_lu->data(), q.ntot, q.p.ipvt->data(), q.p.bvp_sol->data(), q.ntot});
     int info = 0;
     mixbvp_triangular_solve(products, systems, info);
     if (info != 0) {
@@ -145,14 +145,14 @@ void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, c
     for (std::size_t i = 0; i < problems.size(); ++i) {
       const SizedProblem& q = problems[i];
       w[i].assign(static_cast<std::size_t>(q.ntot), 0.0f);
-      products.push_back(square_product(q.ntot, q.p.bvp_fact->data(), q.p.bvp_sol->data(), w[i].data()));
+      products.push_back(square_product(q.ntot, q.p.bvp_lu->data(), q.p.bvp_sol->data(), w[i].data()));
     }
     dense::column_products(products, threads);
     for (std::size_t i = 0; i < problems.size(); ++i)
       std::copy(w[i].begin(), w[i].end(), problems[i].p.bvp_sol->data());
   } else {
     for (const SizedProblem& q : problems)
-      products.push_back(square_product(q.ntot, q.p.bvp_fact->data(), q.p.bvp_known->data(), q.p.bvp_sol->data()));
+      products.push_back(square_product(q.ntot, q.p.bvp_lu->data(), q.p.bvp_known->data(), q.p.bvp_sol->data()));
     dense::column_products(products, threads);
   }
 
@@ -164,11 +164,11 @@ void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, c
     pm::SPLINE_AT_COLLOCATION(sheets.nsheet, *sheets.nu, *sheets.nv, spline_stencil, indom, sol, known);
     for_each_unknown(sheets, [&](int k, int type) {
       if (type == pm::kHullSheet) {
-        (*p.phi_coef)(lev, k) = sol(k);
+        (*p.bvp_hist_a)(lev, k) = sol(k);
         (*p.phi_val)(lev, k) = known(k);
       } else if (type == pm::kKnownPotentialSheet || type == pm::kFreeSurfaceSheet) {
-        (*p.phin_coef)(lev, k) = sol(k);
-        (*p.phin_val)(lev, k) = known(k);
+        (*p.bvp_hist_c)(lev, k) = sol(k);
+        (*p.bvp_hist_b)(lev, k) = known(k);
       }
     });
   }
@@ -195,10 +195,10 @@ void mixbvp_off(const SheetLayout& sheets, std::span<const OffBodyProblem> probl
 }
 
 void mixbvp_off(const SheetLayout& sheets, int ntot, const FArray<float, 2>& off_rows_u,
-                const FArray<float, 2>& off_rows_k, FArray<float, 2>& phi_off, int L, const FArray<float, 2>& phi_coef,
-                const FArray<float, 2>& phi_val, const FArray<float, 2>& phin_val, const FArray<float, 2>& phin_coef,
+                const FArray<float, 2>& off_rows_k, FArray<float, 2>& phi_off, int L, const FArray<float, 2>& bvp_hist_a,
+                const FArray<float, 2>& phi_val, const FArray<float, 2>& bvp_hist_b, const FArray<float, 2>& bvp_hist_c,
                 int nev) {
-  const OffBodyProblem p{ntot, nev, &off_rows_u, &off_rows_k, &phi_off, &phi_coef, &phi_val, &phin_val, &phin_coef};
+  const OffBodyProblem p{ntot, nev, &off_rows_u, &off_rows_k, &phi_off, &bvp_hist_a, &phi_val, &bvp_hist_b, &bvp_hist_c};
   mixbvp_off(sheets, std::span<const OffBodyProblem>(&p, 1), L);
 }
 

@@ -28,13 +28,13 @@ struct SheetLayout {
 struct BvpProblem {
   FArray<float, 1>* bvp_sol = nullptr;          // (ntot) out: solved coefficients
   FArray<float, 1>* bvp_known = nullptr;        // (ntot) in: known values; out: collocation values
-  const FArray<float, 2>* bvp_fact = nullptr;   // (ntot, ntot) LU factors, inverse, or inverse x rows
+  const FArray<float, 2>* bvp_lu = nullptr;   // (ntot, ntot) LU factors, inverse, or inverse x rows
   const FArray<float, 2>* bvp_rows = nullptr;   // (ntot, ntot) known-value matrix (unused, INFINVS < 0)
   const FArray<int, 1>* ipvt = nullptr;         // (ntot) pivots (INFINVS > 0)
-  FArray<float, 2>* phi_coef = nullptr;         // (3:5, ntot)
+  FArray<float, 2>* bvp_hist_a = nullptr;         // (3:5, ntot)
   FArray<float, 2>* phi_val = nullptr;          // (1:5, ntot)
-  FArray<float, 2>* phin_val = nullptr;         // (3:5, ntot)
-  FArray<float, 2>* phin_coef = nullptr;        // (3:5, ntot)
+  FArray<float, 2>* bvp_hist_b = nullptr;         // (3:5, ntot)
+  FArray<float, 2>* bvp_hist_c = nullptr;        // (3:5, ntot)
 };
 // The symmetric and the antisymmetric problem over solver::arrays.
 [[nodiscard]] BvpProblem symmetric_problem();
@@ -54,8 +54,8 @@ void panel_triangular_solve(std::span<const dense::ColumnProduct> products,
                             std::span<const dense::PanelSystem> systems, int& info);
 extern TriangularSolve mixbvp_triangular_solve;
 
-// Solves one problem and files level L + 1 of its histories (hull: phi_coef, phi_val; free surface
-// and type 1: phin_coef, phin_val). A non-zero status of the triangular solve writes
+// Solves one problem and files level L + 1 of its histories (hull: bvp_hist_a, phi_val; free surface
+// and type 1: bvp_hist_c, bvp_hist_b). A non-zero status of the triangular solve writes
 // "ERROR: Error detected in mixbvp" and "ier = " with the status on the listing unit lis and stops
 // the run with status 0, before anything is filed.
 void mixbvp(const SheetLayout& sheets, int ntot, const FArray<int, 2>& spline_stencil, const FArray<int, 1>& indom,
@@ -78,8 +78,8 @@ void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, c
 // the unknowns (hull potential, free-surface normal derivative), b the known values; type-1 sheets
 // contribute nothing.
 void mixbvp_off(const SheetLayout& sheets, int ntot, const FArray<float, 2>& off_rows_u,
-                const FArray<float, 2>& off_rows_k, FArray<float, 2>& phi_off, int L, const FArray<float, 2>& phi_coef,
-                const FArray<float, 2>& phi_val, const FArray<float, 2>& phin_val, const FArray<float, 2>& phin_coef,
+                const FArray<float, 2>& off_rows_k, FArray<float, 2>& phi_off, int L, const FArray<float, 2>& bvp_hist_a,
+                const FArray<float, 2>& phi_val, const FArray<float, 2>& bvp_hist_b, const FArray<float, 2>& bvp_hist_c,
                 int nev);
 
 // The off-body products of several problems in one call of the dense routines (each with the
@@ -89,10 +89,10 @@ struct OffBodyProblem {
   const FArray<float, 2>* off_rows_u = nullptr;
   const FArray<float, 2>* off_rows_k = nullptr;
   FArray<float, 2>* phi_off = nullptr;
-  const FArray<float, 2>* phi_coef = nullptr;
+  const FArray<float, 2>* bvp_hist_a = nullptr;
   const FArray<float, 2>* phi_val = nullptr;
-  const FArray<float, 2>* phin_val = nullptr;
-  const FArray<float, 2>* phin_coef = nullptr;
+  const FArray<float, 2>* bvp_hist_b = nullptr;
+  const FArray<float, 2>* bvp_hist_c = nullptr;
 };
 void mixbvp_off(const SheetLayout& sheets, std::span<const OffBodyProblem> problems, int L);
 

@@ -28,13 +28,13 @@ constexpr int kDebugUnit = 123;
 using panel_model::kFreeSurfaceSheet;
 
 // Horizontal steady relative flow at coefficient c along the parameter gradients:
-// Wu = Wx du/dx + Wy du/dy, Wv = Wx dv/dx + Wy dv/dy with W = (fvx - bvx, fvy - bvy).
+// Wu = Wx du/dx + Wy du/dy, Wv = Wx dv/dx + Wy dv/dy with W = (fvx - bf_vx, fvy - bf_vy).
 struct ParamFlow {
   float wu, wv;
 };
 ParamFlow param_flow(int c) {
-  const float wx = arrays.fvx(c) - arrays.bvx(c);
-  const float wy = arrays.fvy(c) - arrays.bvy(c);
+  const float wx = arrays.fvx(c) - arrays.bf_vx(c);
+  const float wy = arrays.fvy(c) - arrays.bf_vy(c);
   const auto& G = grid.panel_tangents_inv;
   return {wx * G(m33(1, 1), c) + wy * G(m33(2, 1), c), wx * G(m33(1, 2), c) + wy * G(m33(2, 2), c)};
 }

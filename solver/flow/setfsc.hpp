@@ -48,7 +48,7 @@ inline constexpr int bs_edge_wv[9][4] = {{0, -8, -16, 0}, {-16, -48, -16, 0}, {-
 
 // What SETFSC takes besides the grid (panel_model::grid: sheet table, spline_stencil,
 // panel_tangents_inv, fs_edge_links, panel_corners, nvec) and the steady flow (arrays.fvx,
-// fvy, bvx, bvy).
+// fvy, bf_vx, bf_vy).
 struct SetfscArgs {
   int lis = 6;  // listing unit
   int ISCHEME = 1;

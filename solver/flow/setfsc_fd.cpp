@@ -128,8 +128,8 @@ RowFlow row_flow(const SetfscFdArgs& s, int P, int w) {
   const float xu = M(1, 1, P), xv = M(2, 1, P), yu = M(1, 2, P), yv = M(2, 2, P);
   const float jd = xu * yv - xv * yu;
   const float tau = s.ISCHEME == 1 ? s.TSTEP / jd : s.TSTEP / (2.0f * jd);
-  const float wx = arrays.fvx(w) - arrays.bvx(w);
-  const float wy = arrays.fvy(w) - arrays.bvy(w);
+  const float wx = arrays.fvx(w) - arrays.bf_vx(w);
+  const float wy = arrays.fvy(w) - arrays.bf_vy(w);
   return {tau, wx * yv - wy * xv, wy * xu - wx * yu};
 }
 
@@ -314,12 +314,12 @@ void SETFSC_FD(const SetfscFdArgs& a) {
     debug_line(a.lis, "Enter bmat_finite_difference...");
     bmat_finite_difference(a);
     debug_line(a.lis, "LU-decomposition...");
-    factorise(a.lis, "BMAT", m.BMAT, m.kb_bmat, m.ld_bmat, m.ipvt_bmat);
-    factorise(a.lis, "BMAT2", m.BMAT2, m.kb_bmat, m.ld_bmat, m.ipvt_bmat2);
+    factorise(a.lis, "BMAT", m.BMAT, m.kb_bmat, m.ld_bmat, m.ipiv_bmat);
+    factorise(a.lis, "BMAT2", m.BMAT2, m.kb_bmat, m.ld_bmat, m.ipiv_bmat2);
   }
   debug_line(a.lis, "Enter cmat_splines...");
   cmat_splines(a.lis, a);
-  factorise(a.lis, "CMAT", m.CMAT, m.kb_cmat, m.ld_cmat, m.ipvt_cmat);
+  factorise(a.lis, "CMAT", m.CMAT, m.kb_cmat, m.ld_cmat, m.ipiv_cmat);
 }
 
 int fs_band_solve(FsBand which, std::span<float> x) {
@@ -329,7 +329,7 @@ int fs_band_solve(FsBand which, std::span<float> x) {
   const bool b = which != FsBand::CMAT;
   const int kb = b ? m.kb_bmat : m.kb_cmat, ld = b ? m.ld_bmat : m.ld_cmat;
   const FArray<float, 2>& f = which == FsBand::BMAT ? m.BMAT : which == FsBand::BMAT2 ? m.BMAT2 : m.CMAT;
-  const FArray<int, 1>& p = which == FsBand::BMAT ? m.ipvt_bmat : which == FsBand::BMAT2 ? m.ipvt_bmat2 : m.ipvt_cmat;
+  const FArray<int, 1>& p = which == FsBand::BMAT ? m.ipiv_bmat : which == FsBand::BMAT2 ? m.ipiv_bmat2 : m.ipiv_cmat;
   const int ldb = n > 0 ? n : 1;
   int info = 0;
   sgbtrs_("N", &n, &kb, &kb, &nrhs, f.data(), &ld, p.data(), x.data(), &ldb, &info, 1);

@@ -5,7 +5,7 @@
 //   BMAT  = I - tau (W.grad)       full step   (forward speed only)
 //   BMAT2 = I - (tau/2) (W.grad)   half step   (forward speed only)
 //   CMAT  = B                      collocation
-// W is the horizontal steady relative flow (fvx - bvx, fvy - bvy), tau is TSTEP for ISCHEME = 1,
+// W is the horizontal steady relative flow (fvx - bf_vx, fvy - bf_vy), tau is TSTEP for ISCHEME = 1,
 // else TSTEP/2; the gradient comes from three-point differences along and across the sheet
 // lines through the grid metric of the point. The matrices sit in the general band layout of
 // LAPACK in arrays.BMAT, BMAT2 (kb_bmat, ld_bmat) and CMAT (kb_cmat, ld_cmat): entry (i, j)

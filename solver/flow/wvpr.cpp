@@ -41,7 +41,7 @@ void write_records(WvprArgs& a, bool antisym, int n, const float v[3], float dr)
 }
 
 void panel_record(WvprArgs& a, const WvprProblem& p, bool antisym, int e, int& n) {
-  const float v[3] = {p.surf_vel(a.L + 3, 1, e), p.surf_vel(a.L + 3, 2, e), p.surf_vel(a.L + 3, 3, e)};
+  const float v[3] = {p.POT_HISTORY(a.L + 3, 1, e), p.POT_HISTORY(a.L + 3, 2, e), p.POT_HISTORY(a.L + 3, 3, e)};
   const float dr = potential_rate(a, p.phi_val, e) - a.fvx(e) * v[0] - a.fvy(e) * v[1];
   write_records(a, antisym, ++n, v, dr);
 }
@@ -58,20 +58,20 @@ void spline_problem(WvprArgs& a, const WvprProblem& p, bool antisym) {
       const int lev = (body ? a.L + 1 : 2) + 2;
       for (int e = e0 + 1; e <= e0 + nent; ++e) {
         if (s.entry_flag(e) == 0) continue;
-        auto q = [&](int i, int j) { return p.phi_coef(lev, a.stencil(i + 3 * (j - 1), e)); };
+        auto q = [&](int i, int j) { return p.bvp_hist_a(lev, a.stencil(i + 3 * (j - 1), e)); };
         const float du = -4.0f * q(1, 1) + 4.0f * q(3, 1) - 24.0f * q(1, 2) + 24.0f * q(3, 2) -
                          4.0f * q(1, 3) + 4.0f * q(3, 3);
         const float dv = -4.0f * q(1, 1) - 24.0f * q(2, 1) - 4.0f * q(3, 1) + 4.0f * q(1, 3) +
                          24.0f * q(2, 3) + 4.0f * q(3, 3);
-        const float vn = p.phin_val(lev, e);
+        const float vn = p.bvp_hist_b(lev, e);
         const auto& G = a.grad_map;
         if (body) {
           for (int r = 1; r <= 3; ++r)
-            p.surf_vel(a.L + 3, r, e) = g_at(G, r, 1, e) * du + g_at(G, r, 2, e) * dv + g_at(G, r, 3, e) * vn;
+            p.POT_HISTORY(a.L + 3, r, e) = g_at(G, r, 1, e) * du + g_at(G, r, 2, e) * dv + g_at(G, r, 3, e) * vn;
           panel_record(a, p, antisym, e, n);
         } else {
-          for (int r = 1; r <= 2; ++r) p.surf_vel(a.L + 3, r, e) = g_at(G, r, 1, e) * du + g_at(G, r, 2, e) * dv;
-          p.surf_vel(a.L + 3, 3, e) = vn;
+          for (int r = 1; r <= 2; ++r) p.POT_HISTORY(a.L + 3, r, e) = g_at(G, r, 1, e) * du + g_at(G, r, 2, e) * dv;
+          p.POT_HISTORY(a.L + 3, 3, e) = vn;
         }
       }
     }
@@ -89,7 +89,7 @@ void fd_problem(WvprArgs& a, const WvprProblem& p, bool antisym) {
     if (s.type(sh) == panel_model::kHullSheet) {
       for (int e = e0 + 1; e <= e0 + nent; ++e) {
         f[e] = p.phi_val(a.L + 3, e);
-        vn[e] = p.phin_val(a.L + 3, e);
+        vn[e] = p.bvp_hist_b(a.L + 3, e);
       }
     }
     e0 += nent;
@@ -117,7 +117,7 @@ void fd_problem(WvprArgs& a, const WvprProblem& p, bool antisym) {
             gr = (fv(r + 1, c) - fv(r - 1, c)) / 2.0f;
           const auto& G = a.grad_map;
           for (int d = 1; d <= 3; ++d)
-            p.surf_vel(a.L + 3, d, e) = g_at(G, d, 1, e) * gs + g_at(G, d, 2, e) * gr + g_at(G, d, 3, e) * vn[e];
+            p.POT_HISTORY(a.L + 3, d, e) = g_at(G, d, 1, e) * gs + g_at(G, d, 2, e) * gr + g_at(G, d, 3, e) * vn[e];
         }
       }
     }

@@ -4,9 +4,9 @@
 // history, and values 1-4 (vx, vy, vz, dr) of terms 4 (symmetric problem) and 5 (antisymmetric
 // problem) of the pressure-term table for every body panel and its mirror.
 //
-// Arrays as the solver holds them: the potential unknowns phi_coef (3:5, ntot), whose pass
-// levels 1-3 are levels 3-5 there; the normal-velocity values phin_val (3:5, ntot), the same;
-// the collocation-point potentials phi_val (1:5, ntot); the velocity history surf_vel
+// Arrays as the solver holds them: the potential unknowns bvp_hist_a (3:5, ntot), whose pass
+// levels 1-3 are levels 3-5 there; the normal-velocity values bvp_hist_b (3:5, ntot), the same;
+// the collocation-point potentials phi_val (1:5, ntot); the velocity history POT_HISTORY
 // (1:5, 3, ntot); the pressure-term table (5, npan, 15).
 #include "panel_model/panel_model.hpp"
 #include "platform/farray.hpp"
@@ -29,10 +29,10 @@ struct SheetTables {
 
 // The arrays of one problem (symmetric, or the antisymmetric twins).
 struct WvprProblem {
-  const FArray<float, 2>& phi_coef;  // (3:5, entries)
-  const FArray<float, 2>& phin_val;  // (3:5, entries)
+  const FArray<float, 2>& bvp_hist_a;  // (3:5, entries)
+  const FArray<float, 2>& bvp_hist_b;  // (3:5, entries)
   const FArray<float, 2>& phi_val;   // (1:5, entries)
-  FArray<float, 3>& surf_vel;        // (1:5, 3, entries)
+  FArray<float, 3>& POT_HISTORY;        // (1:5, 3, entries)
 };
 
 struct WvprArgs {

@@ -134,10 +134,10 @@ struct LoadCutFamily {
 // pressures of the pressure step and the rotation matrix of the motion step. A null entry is
 // taken from the solver's working arrays (the pressures) or is the identity (the rotation).
 struct LoadsSources {
-  const FArray<float, 1>* ptot = nullptr;  // default arrays.elem_out_a
-  const FArray<float, 1>* phyd = nullptr;  // default arrays.pan_press_a
-  const FArray<float, 1>* pfk = nullptr;   // default arrays.pan_press_b
-  const FArray<float, 1>* pgrw = nullptr;  // default arrays.deck_press_work
+  const FArray<float, 1>* ptot = nullptr;  // default arrays.point_press_total
+  const FArray<float, 1>* phyd = nullptr;  // default arrays.pan_press_hstat
+  const FArray<float, 1>* pfk = nullptr;   // default arrays.pan_press_fk
+  const FArray<float, 1>* pgrw = nullptr;  // default arrays.pan_press_greenwater
   const FArray<float, 2>* EUL = nullptr;
 };
 

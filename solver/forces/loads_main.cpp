@@ -55,11 +55,11 @@ LoadsContext loads_context(input::KelvoInp& in, const RunControl& runctl) {
   c.nvec = &g.body_nvec;
   c.pressure_index = &g.body_panel_index;
 
-  c.ptot = src.ptot != nullptr ? src.ptot : &a.elem_out_a;
-  c.phyd = src.phyd != nullptr ? src.phyd : &a.pan_press_a;
-  c.pfk = src.pfk != nullptr ? src.pfk : &a.pan_press_b;
-  c.pgrw = src.pgrw != nullptr ? src.pgrw : &a.deck_press_work;
-  c.geo1 = &a.dry_val1;
+  c.ptot = src.ptot != nullptr ? src.ptot : &a.point_press_total;
+  c.phyd = src.phyd != nullptr ? src.phyd : &a.pan_press_hstat;
+  c.pfk = src.pfk != nullptr ? src.pfk : &a.pan_press_fk;
+  c.pgrw = src.pgrw != nullptr ? src.pgrw : &a.pan_press_greenwater;
+  c.geo1 = &a.dry_qgeo;
   c.geo2 = &a.dry_val2;
   c.pterm = &a.panel_vel_records;
 

@@ -222,7 +222,7 @@ struct GreenwaterPassInputs {
   const FArray<float, 1>& mode_dis;
 };
 // The base-flow velocity (x, y) of every point as one (2, points) table.
-[[nodiscard]] FArray<float, 2> greenwater_base_flow(const FArray<float, 1>& bvx, const FArray<float, 1>& bvy);
+[[nodiscard]] FArray<float, 2> greenwater_base_flow(const FArray<float, 1>& bf_vx, const FArray<float, 1>& bf_vy);
 // Binds the pass's steps to the module state; a flexible mode moves the deck edge by its
 // displacement at the deck panel's point. With WET_PAN other than 0 the deck-edge water takes the
 // disturbance of the boundary-value solution at the free-surface point: its elevation and

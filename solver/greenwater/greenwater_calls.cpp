@@ -45,10 +45,10 @@ void greenwater_deck_point(int k, float& pressure, float& height) {
   if (inside(h)) height = h(ix, iy);
 }
 
-FArray<float, 2> greenwater_base_flow(const FArray<float, 1>& bvx, const FArray<float, 1>& bvy) {
-  const int n = static_cast<int>(std::min(bvx.size(), bvy.size()));
+FArray<float, 2> greenwater_base_flow(const FArray<float, 1>& bf_vx, const FArray<float, 1>& bf_vy) {
+  const int n = static_cast<int>(std::min(bf_vx.size(), bf_vy.size()));
   FArray<float, 2> U(2, std::max(n, 1));
-  for (int p = 1; p <= n; ++p) U(1, p) = bvx(p), U(2, p) = bvy(p);
+  for (int p = 1; p <= n; ++p) U(1, p) = bf_vx(p), U(2, p) = bf_vy(p);
   return U;
 }
 
@@ -87,11 +87,11 @@ void bind_greenwater_pass(const input::KelvoInp& items, const GreenwaterPassInpu
                                              float s[3], float an[3]) {
       const SolverArraysModule& A = arrays;
       auto has = [p](const auto& f, int dim) { return p >= 1 && p <= static_cast<int>(f.extent(dim)); };
-      zs = has(A.zeta_val, 2) ? A.zeta_val(E, p) : 0.0f;
-      za = has(A.zeta_val_a, 2) ? A.zeta_val_a(E, p) : 0.0f;
+      zs = has(A.fs_hist_a, 2) ? A.fs_hist_a(E, p) : 0.0f;
+      za = has(A.fs_hist_a_asym, 2) ? A.fs_hist_a_asym(E, p) : 0.0f;
       for (int d = 1; d <= 3; ++d) {
-        vs[d - 1] = has(A.surf_vel, 3) ? A.surf_vel(E, d, p) : 0.0f;
-        va[d - 1] = has(A.surf_vel_a, 3) ? A.surf_vel_a(E, d, p) : 0.0f;
+        vs[d - 1] = has(A.POT_HISTORY, 3) ? A.POT_HISTORY(E, d, p) : 0.0f;
+        va[d - 1] = has(A.POT_HISTORY_ASYM, 3) ? A.POT_HISTORY_ASYM(E, d, p) : 0.0f;
         s[d - 1] = an[d - 1] = 0.0f;
       }
       w[0] = has(A.fvx, 1) ? A.fvx(p) : 0.0f;

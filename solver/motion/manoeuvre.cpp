@@ -234,9 +234,9 @@ void manoeuvre_quantity_main_call(input::KelvoInp& items, RunControl&) {
   hull.xbow = g.waterline_xmax;
   hull.xstern = g.waterline_xmin;
   const int N = items.NSTATION_MAN;
-  for (auto* a : {&arrays.man_station1, &arrays.man_station2, &arrays.man_station3, &arrays.man_station4})
+  for (auto* a : {&arrays.station_area, &arrays.station_breadth, &arrays.station_draft, &arrays.station_girth})
     if (N >= 1 && a->extent(1) < N) a->resize(N);
-  const ManoeuvreStations st{&arrays.man_station1, &arrays.man_station2, &arrays.man_station3, &arrays.man_station4};
+  const ManoeuvreStations st{&arrays.station_area, &arrays.station_breadth, &arrays.station_draft, &arrays.station_girth};
   manoeuvre_quantity(LISTING_UNIT, hull, N, items.VISCOSITY, items.SPEEDX, st, manoeuvre.result);
 }
 

@@ -82,7 +82,7 @@ void waterline_elevation(const OutputContext& c) {
   w.fields.ensure(nodes);
   const bool linear = c.items->ILIN == 0;
   WATERLINE_ELEVATION({c.lu, c.l, c.items->ILIN, c.nmot, c.h->sdis, w.fields.disp_local, w.fields.disp_inc, *c.EUL,
-                       linear ? &m.elem_out_a : nullptr, linear ? &m.wl_pan_a : nullptr,
+                       linear ? &m.point_press_total : nullptr, linear ? &m.wl_pan_a : nullptr,
                        linear ? &m.wl_pan_b : nullptr});
 }
 
@@ -359,8 +359,8 @@ OutputModule::Sources output_sources() {
   if (s.motion == nullptr) s.motion = &ml.motion;
   if (s.attitude == nullptr) s.attitude = &ml.attitude;
   if (s.pressure_forces == nullptr) s.pressure_forces = &pressures_state.f;
-  if (s.total_pressure == nullptr) s.total_pressure = &arrays.elem_out_a;
-  if (s.panel_velocity == nullptr) s.panel_velocity = &arrays.elem_vec_out;
+  if (s.total_pressure == nullptr) s.total_pressure = &arrays.point_press_total;
+  if (s.panel_velocity == nullptr) s.panel_velocity = &arrays.point_vel_total;
   if (s.hydro == nullptr) s.hydro = &setup_sequence_state.hydro;
   return s;
 }
@@ -392,9 +392,9 @@ void output_main_call(input::KelvoInp& items, RunControl& runctl) {
   c.svel_bc = &s.attitude->svel_bc;
   c.forces = &force_module;
   c.mass = &input::inslv.body.mass;
-  c.VM = &arrays.RLA;
-  c.B_loc = &arrays.RLB;
-  c.C_loc = &arrays.RLC;
+  c.VM = &arrays.local_added_mass;
+  c.B_loc = &arrays.local_damping;
+  c.C_loc = &arrays.local_stiffness;
   c.stored = &stored;
   bind_pressure_forces(c, *s.pressure_forces);
   c.components = waves::make_lin_components(items.NOMEGA, input::inslv.wave_omega, items.BETA, items.AMPLTD,

@@ -52,8 +52,8 @@ WaveFieldGrid run_grid(int l, int isym) {
     if (zeta.empty() || zeta.lbound(1) > l || zeta.ubound(1) < l) return;
     for (int q = 1; q <= entries && q <= zeta.ubound(2); ++q) out(3, q) = zeta(l, q);
   };
-  fill(m.zeta_val, w.fs_s);
-  if (isym == 1) fill(m.zeta_val_a, w.fs_a);
+  fill(m.fs_hist_a, w.fs_s);
+  if (isym == 1) fill(m.fs_hist_a_asym, w.fs_a);
   WaveFieldGrid f;
   f.nsheet = g.npatch;
   f.kind = &g.KP;
@@ -94,8 +94,8 @@ WaveFieldPressures run_pressures(const input::KelvoInp& in, int isym) {
   const panel_model::Grid& g = panel_model::grid;
   WaveFieldPressures p;
   p.pterm = &arrays.panel_vel_records;
-  p.pfk = &arrays.pan_press_b;
-  p.phyd = &arrays.pan_press_a;
+  p.pfk = &arrays.pan_press_fk;
+  p.phyd = &arrays.pan_press_hstat;
   // the wetted hull points, then in a body-exact run the dry-part points
   p.nwet = g.nbody;
   p.npan = g.nbody + (in.ILIN != 0 ? solve_main_state.npan_dry : 0);
@@ -149,7 +149,7 @@ VtfMotion run_motion(const OutputContext& c, const WaveFields& f) {
 void viewer_panel_pressures(const WaveFieldGrid& g, const WaveFieldPressures& p, int isym, int dry_panels) {
   const panel_model::Grid& grid = panel_model::grid;
   WaveOutputModule& w = wave_output;
-  const FArray<float, 1>& ptot = arrays.elem_out_a;
+  const FArray<float, 1>& ptot = arrays.point_press_total;
   int nact = 0, entries = 0;
   for (int j = 1; j <= g.nsheet; ++j) entries += (*g.nu)(j) * (*g.nv)(j);
   for (int m = 1; m <= entries; ++m)
@@ -248,11 +248,11 @@ void text_animation(OutputContext& c, const WaveFieldGrid& g, const WaveFieldPre
       for (int a = 2; a <= grid.NP1(j) - 1; ++a) {
         ++pan;
         const int q = off + a + (b - 1) * grid.NP1(j);
-        if (q > m.bvx.ubound(1)) continue;
-        w.bf_vel(1, pan) = w.bf_vel(1, pan + ni) = m.bvx(q);
-        w.bf_vel(2, pan) = m.bvy(q);
-        w.bf_vel(2, pan + ni) = -m.bvy(q);
-        w.bf_vel(3, pan) = w.bf_vel(3, pan + ni) = m.bvz(q);
+        if (q > m.bf_vx.ubound(1)) continue;
+        w.bf_vel(1, pan) = w.bf_vel(1, pan + ni) = m.bf_vx(q);
+        w.bf_vel(2, pan) = m.bf_vy(q);
+        w.bf_vel(2, pan + ni) = -m.bf_vy(q);
+        w.bf_vel(3, pan) = w.bf_vel(3, pan + ni) = m.bf_vz(q);
       }
   }
   // the pressure-term and pfk points of each entry: the body panel of a wet hull entry, else 0

@@ -87,22 +87,22 @@ void dry_panels_pass(const DryPanelPassInputs& in, SolverArraysModule& m, Geopre
   // the two-level histories as the routines take them: level 4 in entries 1..n, level 5 behind
   FArray<float, 1> wave_h(2 * n);
   FArray<float, 2> avec(3, 2 * n), out(5, npan);
-  std::copy(m.dry_val_hist.begin(), m.dry_val_hist.end(), wave_h.begin());
-  std::copy(m.dry_vec_hist.begin(), m.dry_vec_hist.end(), avec.begin());
+  std::copy(m.dry_wave_height.begin(), m.dry_wave_height.end(), wave_h.begin());
+  std::copy(m.dry_a_hist.begin(), m.dry_a_hist.end(), avec.begin());
   for (int p = 1; p <= npan; ++p)
     for (int w = 1; w <= 5; ++w) out(w, p) = m.panel_vel_records(w, p, 8);
   DrypanIwaveArgs iw{in.offset, n, in.t, in.xctm, in.xcte, in.panel_normal, in.dryflag, in.height, in.kinematics,
                      m.dry_panel_rec, wave_h};
   DRYPAN_IWAVE(iw);
-  PgeoArgs pg{in.offset, n, in.TSTEP, in.xcte, in.xctm, m.dry_panel_rec, wave_h, m.dry_rec5, avec, m.dry_vec3_1,
-              m.dry_vec3_2, m.dry_vec3_3, m.dry_vec3_4};
+  PgeoArgs pg{in.offset, n, in.TSTEP, in.xcte, in.xctm, m.dry_panel_rec, wave_h, m.dry_tcoef, avec, m.dry_dadt,
+              m.dry_b, m.dry_c, m.dry_d};
   get_pgeo(pg, g);
   DrypanPressureArgs dp{in.nmot, in.offset, n, in.SPEEDX, in.mo, in.xcte,
-                        m.dry_panel_rec, m.dry_rec5, avec, m.dry_vec3_2, m.dry_vec3_3, m.dry_vec3_4, out, m.dry_val1,
-                        m.dry_mode_panel};
+                        m.dry_panel_rec, m.dry_tcoef, avec, m.dry_b, m.dry_c, m.dry_d, out, m.dry_qgeo,
+                        m.dry_agen};
   DRYPAN_PRESSURE(dp);
-  std::copy(wave_h.begin(), wave_h.end(), m.dry_val_hist.begin());
-  std::copy(avec.begin(), avec.end(), m.dry_vec_hist.begin());
+  std::copy(wave_h.begin(), wave_h.end(), m.dry_wave_height.begin());
+  std::copy(avec.begin(), avec.end(), m.dry_a_hist.begin());
   for (int i = 1; i <= n; ++i)
     for (int w = 1; w <= 4; ++w) m.panel_vel_records(w, in.offset + i, 8) = out(w, in.offset + i);
 }
@@ -112,7 +112,7 @@ void dry_panel_geometry_step(DryPanelGeometryStep& s) {
   dry_panels_pass(s.in, m, geopress_state);
   for (int n = 1; n <= s.in.npan_dry; ++n) {
     s.reached(n) = m.dry_panel_rec(1, n) != 0.0f ? 1 : 0;
-    s.wave_height(n) = m.dry_val_hist(n, 5);
+    s.wave_height(n) = m.dry_wave_height(n, 5);
   }
 }
 

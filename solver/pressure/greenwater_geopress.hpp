@@ -148,9 +148,9 @@ struct DryPanelPassInputs {
   std::function<void(float x, float y, float z, float t, float v[3], float acc[3])> kinematics;
 };
 // DRYPAN_IWAVE, get_pgeo and DRYPAN_PRESSURE of the pass on the solver's dry-panel arrays: the
-// records dry_panel_rec, the wave heights dry_val_hist (level 5 the pass's, level 4 the previous
-// step's), tcoef dry_rec5, A dry_vec_hist (level 4 the previous step's), dA/dt, B, C, D
-// dry_vec3_1 .. dry_vec3_4, qgeo dry_val1, agen dry_mode_panel, and words 1 to 4 of block 8 of
+// records dry_panel_rec, the wave heights dry_wave_height (level 5 the pass's, level 4 the previous
+// step's), tcoef dry_tcoef, A dry_a_hist (level 4 the previous step's), dA/dt, B, C, D
+// dry_dadt .. dry_d, qgeo dry_qgeo, agen dry_agen, and words 1 to 4 of block 8 of
 // panel_vel_records.
 void dry_panels_pass(const DryPanelPassInputs& in, SolverArraysModule& m, GeopressModule& g);
 

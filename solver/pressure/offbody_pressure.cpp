@@ -131,13 +131,13 @@ void WVPROFF(const WvproffArgs& a) {
     const float phit = potential_rate(o.off_phi, a.L, j, a.dt);
     if (rate_term) {
       const float r = phit - ux * v[0] - uy * v[1];
-      o.off_total_1(j) += r;
-      if (mirror) o.off_total_1(jm) += r;
+      o.off_phit_total(j) += r;
+      if (mirror) o.off_phit_total(jm) += r;
     }
     const float rd = phit - ux * vb[0] - uy * vb[1];
-    o.off_total_5a(2, j) = rd;
-    if (mirror) o.off_total_5a(2, jm) = rd;
-    o.off_hist3(a.L + 3, j) = j > nuser ? dot(vb, minus(w, B)) - phit : dot(v, w) - o.obbern(j) - phit;
+    o.off_phit_parts(2, j) = rd;
+    if (mirror) o.off_phit_parts(2, jm) = rd;
+    o.off_dist_press(a.L + 3, j) = j > nuser ? dot(vb, minus(w, B)) - phit : dot(v, w) - o.obbern(j) - phit;
   }
 
   if (!antisymmetric_problem(a.isym)) return;
@@ -156,12 +156,12 @@ void WVPROFF(const WvproffArgs& a) {
     const float phit = potential_rate(o.off_phi_a, a.L, j, a.dt);
     const float r = phit - ux * v[0] - uy * v[1];
     if (rate_term) {
-      o.off_total_1(j) += r;
-      if (mirror) o.off_total_1(jm) -= r;
+      o.off_phit_total(j) += r;
+      if (mirror) o.off_phit_total(jm) -= r;
     }
-    o.off_total_5a(2, j) += r;
-    if (mirror) o.off_total_5a(2, jm) -= r;
-    o.off_hist3_a(a.L + 3, j) = dot(v, w) - phit;
+    o.off_phit_parts(2, j) += r;
+    if (mirror) o.off_phit_parts(2, jm) -= r;
+    o.off_dist_press_a(a.L + 3, j) = dot(v, w) - phit;
   }
 }
 
@@ -214,28 +214,28 @@ void OFFBODY_IWAVE(const OffbodyIwaveArgs& a) {
   OffBodyArraysModule& o = offbody_arrays;
   const int noff = o.file.NOFF;
   const bool mirror = a.isym == 1;
-  o.off_iwave_1.fill(0.0f);
-  o.off_iwave_1_a.fill(0.0f);
-  o.off_iwave_2.fill(0.0f);
+  o.off_inc_press.fill(0.0f);
+  o.off_inc_press_a.fill(0.0f);
+  o.off_depth.fill(0.0f);
   const bool wave = a.MODE <= 0 || a.MODE == 7;
   const bool terms = a.IPRSTERM[3], parts = a.IBERNOULLI == 3;
   const FArray<float, 2>& q = o.file.tables.off_xyz;
 
   for (int j = 1; j <= noff; ++j) {
-    o.off_iwave_2(j) = -q(3, j);
+    o.off_depth(j) = -q(3, j);
     if (!wave) continue;
     const IncidentPart r = incident_part(a, j, false);
-    o.off_iwave_1(j) = incident_pressure(r, j);
+    o.off_inc_press(j) = incident_pressure(r, j);
     if (!terms) continue;
-    o.off_total_1(j) += r.phit;
+    o.off_phit_total(j) += r.phit;
     add_to(o.off_vel_total, j, r.u);
-    o.off_total_5a(1, j) = r.phit;
+    o.off_phit_parts(1, j) = r.phit;
     if (parts) set_slot(o.offvel_hist, 1, j, r.u);
     if (mirror) {
       const int jm = j + noff;
-      o.off_total_1(jm) += r.phit;
+      o.off_phit_total(jm) += r.phit;
       add_to(o.off_vel_total, jm, mirror_sym(r.u));
-      o.off_total_5a(1, jm) = r.phit;
+      o.off_phit_parts(1, jm) = r.phit;
       if (parts) set_slot(o.offvel_hist, 1, jm, mirror_sym(r.u));
     }
   }
@@ -243,16 +243,16 @@ void OFFBODY_IWAVE(const OffbodyIwaveArgs& a) {
   if (!antisymmetric_problem(a.isym) || !wave) return;
   for (int j = 1; j <= noff; ++j) {
     const IncidentPart r = incident_part(a, j, true);
-    o.off_iwave_1_a(j) = incident_pressure(r, j);
+    o.off_inc_press_a(j) = incident_pressure(r, j);
     if (!terms) continue;
-    o.off_total_1(j) += r.phit;
+    o.off_phit_total(j) += r.phit;
     add_to(o.off_vel_total, j, r.u);
-    o.off_total_5a(1, j) += r.phit;
+    o.off_phit_parts(1, j) += r.phit;
     if (parts) add_slot(o.offvel_hist, 1, j, r.u);
     if (mirror) {
       const int jm = j + noff;
-      o.off_total_1(jm) -= r.phit;
-      o.off_total_5a(1, jm) -= r.phit;
+      o.off_phit_total(jm) -= r.phit;
+      o.off_phit_parts(1, jm) -= r.phit;
       add_to(o.off_vel_total, jm, mirror_asym(r.u));
       if (parts) add_slot(o.offvel_hist, 1, jm, mirror_asym(r.u));
     }
@@ -293,11 +293,11 @@ void rebuild_from_parts(int e, bool user, float depth) {
   float R = 0;
   OffVec S{}, steady{};
   for (int i = 1; i <= 3; ++i) {
-    R += o.off_total_5a(i, e);
+    R += o.off_phit_parts(i, e);
     for (int c = 0; c < 3; ++c) S[c] += o.offvel_hist(i, c + 1, e);
   }
   for (int c = 0; c < 3; ++c) steady[c] = o.offvel_hist(4, c + 1, e) + o.offvel_hist(5, c + 1, e);
-  o.off_total_1(e) = R;
+  o.off_phit_total(e) = R;
   for (int c = 1; c <= 3; ++c) o.off_vel_total(c, e) = S[c - 1];
   o.off_pres_total(e) = -R - dot(steady, S);
   if (user) {
@@ -331,7 +331,7 @@ void OFFBODY_TOTALS(const OffbodyTotalsArgs& a) {
       if (mirror) add_to(o.off_vel_total, km, mirror_sym(V));
     }
     if (ib == 0 || ib == 3) {
-      const float D = o.off_hist3(lv, k), Da = anti ? o.off_hist3_a(lv, k) : 0.0f;
+      const float D = o.off_dist_press(lv, k), Da = anti ? o.off_dist_press_a(lv, k) : 0.0f;
       o.off_pres_total(k) += D + Da;
       if (mirror) o.off_pres_total(km) += D - Da;
       if (!user) {
@@ -346,21 +346,21 @@ void OFFBODY_TOTALS(const OffbodyTotalsArgs& a) {
     }
     if (a.IPRSTERM[1]) {
       const OffVec G = {fs.vel[0] + fa.vel[0], fs.vel[1] + fa.vel[1], fs.vel[2] + fa.vel[2]};
-      o.off_total_1(k) += fs.rate + fa.rate;
+      o.off_phit_total(k) += fs.rate + fa.rate;
       add_to(o.off_vel_total, k, G);
-      o.off_total_5a(3, k) = fs.rate + fa.rate;
+      o.off_phit_parts(3, k) = fs.rate + fa.rate;
       if (ib == 3) set_slot(o.offvel_hist, 3, k, G);
       if (mirror) {
         const OffVec Gm = {fs.vel[0] - fa.vel[0], -fs.vel[1] + fa.vel[1], fs.vel[2] - fa.vel[2]};
-        o.off_total_1(km) += fs.rate - fa.rate;
+        o.off_phit_total(km) += fs.rate - fa.rate;
         add_to(o.off_vel_total, km, Gm);
-        o.off_total_5a(3, km) = fs.rate - fa.rate;
+        o.off_phit_parts(3, km) = fs.rate - fa.rate;
         if (ib == 3) set_slot(o.offvel_hist, 3, km, Gm);
       }
     }
-    const float depth = o.off_iwave_2(k);
+    const float depth = o.off_depth(k);
     if (ib == 0) {
-      const float p = o.off_iwave_1(k), pa = anti ? o.off_iwave_1_a(k) : 0.0f;
+      const float p = o.off_inc_press(k), pa = anti ? o.off_inc_press_a(k) : 0.0f;
       o.off_pres_total(k) += p + pa + (user ? depth : 0.0f);
       if (mirror) o.off_pres_total(km) += p - pa + (user ? depth : 0.0f);
     } else if (ib == 3) {
@@ -376,7 +376,7 @@ void OFFBODY_TOTALS(const OffbodyTotalsArgs& a) {
   if (ib == 1) {
     for (int e = 1; e <= nalloc; ++e) {
       const int k = e > noff ? e - noff : e;
-      float q = o.off_total_1(e);
+      float q = o.off_phit_total(e);
       if (k <= nuser) {
         const OffVec v = column_of(o.off_vel_total, e);
         q += 0.5f * dot(v, v);
@@ -384,7 +384,7 @@ void OFFBODY_TOTALS(const OffbodyTotalsArgs& a) {
       o.off_pres_total(e) -= q;
     }
   } else if (ib == 2) {
-    for (int e = 1; e <= nalloc; ++e) o.off_pres_total(e) -= o.off_total_1(e);
+    for (int e = 1; e <= nalloc; ++e) o.off_pres_total(e) -= o.off_phit_total(e);
   }
 }
 
@@ -396,7 +396,7 @@ int offbody_pass_flag(const RunControl& runctl) {
 
 void wvproff_main_call(input::KelvoInp& items, RunControl& runctl) {
   const SolverArraysModule& s = arrays;
-  WvproffArgs a{.phi_hist = s.phi_val, .vel_hist = s.surf_vel, .phi_hist_a = s.phi_val_a, .vel_hist_a = s.surf_vel_a};
+  WvproffArgs a{.phi_hist = s.phi_val, .vel_hist = s.POT_HISTORY, .phi_hist_a = s.phi_val_a, .vel_hist_a = s.POT_HISTORY_ASYM};
   a.L = offbody_pass_flag(runctl);
   a.isym = s.isym;
   a.dt = runctl.dt;
@@ -433,8 +433,8 @@ void offbody_totals_main_call(input::KelvoInp& items, RunControl& runctl) {
   // the mode displacements and velocities of the pass: those the body boundary condition and
   // the panel pressures of the pass take
   const BodyAttitude& att = main_loop_state.attitude;
-  const FArray<float, 1>& sdis_pass = att.sdis_bc.extent(1) == s.nmot ? att.sdis_bc : s.mode_vec_a;
-  const FArray<float, 1>& svel_pass = att.svel_bc.extent(1) == s.nmot ? att.svel_bc : s.mode_vec_b;
+  const FArray<float, 1>& sdis_pass = att.sdis_bc.extent(1) == s.nmot ? att.sdis_bc : s.mode_dis_now;
+  const FArray<float, 1>& svel_pass = att.svel_bc.extent(1) == s.nmot ? att.svel_bc : s.mode_vel_now;
   OffbodyTotalsArgs a{.sacc = m.sacc ? *m.sacc : s.sacc,
                       .sdis_now = m.sdis_now ? *m.sdis_now : sdis_pass,
                       .svel_now = m.svel_now ? *m.svel_now : svel_pass};

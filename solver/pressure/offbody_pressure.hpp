@@ -16,15 +16,15 @@
 //   offvel_mem                  the second steady velocity B per point (the constant memory flow)
 //   obbern                      the steady Bernoulli term per point
 //   off_vel_total               total velocity (3, noff2)
-//   off_total_1                 accumulated potential rate (noff2)
-//   off_total_5a                potential-rate parts by source (5, noff2): 1 incident wave,
+//   off_phit_total                 accumulated potential rate (noff2)
+//   off_phit_parts                potential-rate parts by source (5, noff2): 1 incident wave,
 //                               2 disturbance, 3 local flow
 //   offvel_hist                 velocity parts (1:5, 3, noff2): sources 1 to 3 as above (kept with
 //                               IBERNOULLI = 3), 4 and 5 the steady parts of the start-up
 //   offbern_hist                steady rate parts (1:5, noff2), 4 and 5 from the start-up
-//   off_hist3 (+ _a)            disturbance pressure term (3:5, noff)
-//   off_iwave_1 (+ _1_a)        incident-wave pressure, symmetric and antisymmetric part (noff)
-//   off_iwave_2                 -z of the point (noff)
+//   off_dist_press (+ _a)            disturbance pressure term (3:5, noff)
+//   off_inc_press (+ _1_a)        incident-wave pressure, symmetric and antisymmetric part (noff)
+//   off_depth                 -z of the point (noff)
 //   off_pres_total              total pressure (noff2)
 //   off_pot1, off_vel1x/y/z     local potential and gradient per unit mode velocity (6, noff)
 //   off_pot2, off_vel2x/y/z     the same per unit mode displacement
@@ -119,7 +119,7 @@ void OFFBODY_TOTALS(const OffbodyTotalsArgs& a);
 // Where the main program keeps the motion state these steps read; the program binds them
 // before the start-time evaluation. The track of the reference point (1:5 each) defaults to the
 // main loop's motion histories (x0tvg, y0tvg); the mode accelerations (1:5, nmot) and the displacements and velocities of the pass (nmot)
-// default to arrays.sacc, arrays.mode_vec_a and arrays.mode_vec_b.
+// default to arrays.sacc, arrays.mode_dis_now and arrays.mode_vel_now.
 struct OffbodyPressureModule {
   // fixed once bound: where the state is (the state itself is the main loop's and the arrays')
   const FArray<float, 1>* x0_hist = nullptr;

@@ -35,7 +35,7 @@ void body_panel_terms(PressureTermsArgs& a, int i) {
   const int t = a.panel_colloc(i);
   const int lev = a.pass_flag + 3;  // L + 1
   const float ux = a.fvx(t), uy = a.fvy(t);
-  const Vec vb = {a.bvx(t), a.bvy(t), a.bvz(t)};
+  const Vec vb = {a.bf_vx(t), a.bf_vy(t), a.bf_vz(t)};
   const bool mirrored = a.isym == 1;
   const int m = i + a.nhalf;
   auto& pt = a.pterm;

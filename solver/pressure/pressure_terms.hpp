@@ -47,9 +47,9 @@ struct PressureTermsArgs {
   const FArray<float, 2>& normal;        // (3, npan) panel normal (deck panels: third entry <= -0.9)
   const FArray<bool, 1>& mode_is_sym;    // (nmot)
   // flows per collocation point
-  const FArray<float, 1>& bvx;
-  const FArray<float, 1>& bvy;
-  const FArray<float, 1>& bvz;
+  const FArray<float, 1>& bf_vx;
+  const FArray<float, 1>& bf_vy;
+  const FArray<float, 1>& bf_vz;
   const FArray<float, 1>& fvx;
   const FArray<float, 1>& fvy;
   const FArray<float, 3>& v1loc;         // (3, nmot, colloc) per unit mode velocity

@@ -56,8 +56,8 @@ void earth_node_elevations(int l, int isym, FArray<float, 2>& out) {
       ++m;
       const float x = g.grid_nodes(1, m), y = g.grid_nodes(2, m);
       const bool surface = g.KP(j) == panel_model::kFreeSurfaceSheet;
-      const float es = surface ? at_node(A.zeta_val, m) : 0.0f;
-      const float ea = surface && isym == 1 ? at_node(A.zeta_val_a, m) : 0.0f;
+      const float es = surface ? at_node(A.fs_hist_a, m) : 0.0f;
+      const float ea = surface && isym == 1 ? at_node(A.fs_hist_a_asym, m) : 0.0f;
       out(1, m) = x, out(2, m) = y, out(3, m) = es + ea;
       if (isym == 1) out(1, S + m) = x, out(2, S + m) = -y, out(3, S + m) = es - ea;
     }

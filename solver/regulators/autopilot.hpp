@@ -104,9 +104,9 @@ struct InitPilotContext {
   // (nmot, nmot): mass matrix and the local-flow added mass, damping and restoring; a null or
   // empty matrix counts as zero
   const FArray<float, 2>* mass = nullptr;
-  const FArray<float, 2>* RLA = nullptr;
-  const FArray<float, 2>* RLB = nullptr;
-  const FArray<float, 2>* RLC = nullptr;
+  const FArray<float, 2>* local_added_mass = nullptr;
+  const FArray<float, 2>* local_damping = nullptr;
+  const FArray<float, 2>* local_stiffness = nullptr;
   const FArray<float, 2>* restoring = nullptr;  // only for the condition check sum of mode 3
 };
 

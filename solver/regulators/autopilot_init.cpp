@@ -47,9 +47,9 @@ float entry(const FArray<float, 2>* m, int i, int j) {
 // The closed-loop sway-yaw check: q(lambda) = qa lambda^2 + qb lambda + qc with both roots
 // positive gives the two natural periods; anything else is only a warning.
 void stability_check(const InitPilotContext& c, const AutopilotModule& a, const FArray<float, 2>& integral) {
-  auto M = [&](int i, int j) { return entry(c.mass, i, j) + entry(c.RLA, i, j); };
-  auto D = [&](int i, int j) { return a.rudder_damping(i, j) + entry(c.RLB, i, j); };
-  auto K = [&](int i, int j) { return a.rudder_stiffness(i, j) + entry(c.RLC, i, j); };
+  auto M = [&](int i, int j) { return entry(c.mass, i, j) + entry(c.local_added_mass, i, j); };
+  auto D = [&](int i, int j) { return a.rudder_damping(i, j) + entry(c.local_damping, i, j); };
+  auto K = [&](int i, int j) { return a.rudder_stiffness(i, j) + entry(c.local_stiffness, i, j); };
   const float qa = M(2, 2) * M(6, 6) - M(6, 2) * M(2, 6);
   const float qb = -M(6, 6) * K(2, 2) - M(2, 2) * K(6, 6) + M(2, 6) * K(6, 2) + M(6, 2) * K(2, 6);
   const float qc = (K(2, 2) * K(6, 6) - K(2, 6) * K(6, 2)) + D(2, 2) * integral(6, 6) - D(6, 2) * integral(2, 6);
@@ -160,9 +160,9 @@ void init_pilot_main_call(input::KelvoInp& items, RunControl&) {
   c.nmot = arrays.nmot;
   c.lis = LISTING_UNIT;
   c.mass = &input::inslv.body.mass;
-  c.RLA = &arrays.RLA;
-  c.RLB = &arrays.RLB;
-  c.RLC = &arrays.RLC;
+  c.local_added_mass = &arrays.local_added_mass;
+  c.local_damping = &arrays.local_damping;
+  c.local_stiffness = &arrays.local_stiffness;
   INIT_PILOT(c, autopilot);
 }
 

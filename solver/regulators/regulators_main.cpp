@@ -23,8 +23,8 @@ void hull_flow_of_run(int J, int kind, float t, const FArray<float, 2>& sdis, co
   const SolverArraysModule& a = arrays;
   const panel_model::Grid& g = panel_model::grid;
   auto slot = [&](int n) -> float& { return s[n - 1]; };
-  if (J < 1 || J > a.bvx.ubound(1) || J > panel_model::grid.panel_frame.ubound(2)) return;
-  slot(21) = a.bvx(J), slot(22) = a.bvy(J), slot(23) = a.bvz(J);
+  if (J < 1 || J > a.bf_vx.ubound(1) || J > panel_model::grid.panel_frame.ubound(2)) return;
+  slot(21) = a.bf_vx(J), slot(22) = a.bf_vy(J), slot(23) = a.bf_vz(J);
   if (a.v1loc.size() > 0 && J <= a.v1loc.ubound(3)) {
     for (int k = 1; k <= a.nmot; ++k) {
       const int base = a.mode_is_sym(k) ? 24 : 27;
@@ -44,8 +44,8 @@ void hull_flow_of_run(int J, int kind, float t, const FArray<float, 2>& sdis, co
     const std::array<float, 3> v = memory_flow_velocity(q, known(level, J), frame);
     for (int r = 0; r < 3; ++r) slot(base + r) = v[static_cast<std::size_t>(r)];
   };
-  memory(a.phi_coef, a.phin_val, 30);
-  if (g.isym == 1) memory(a.phi_coef_a, a.phin_val_a, 33);
+  memory(a.bvp_hist_a, a.bvp_hist_b, 30);
+  if (g.isym == 1) memory(a.bvp_hist_a_asym, a.bvp_hist_b_asym, 33);
   const float x = g.xct(1, J), y = g.xct(2, J), z = g.xct(3, J);
   const waves::IWave& w = waves::iwave;
   if (!waves::iwave_calm(w)) {

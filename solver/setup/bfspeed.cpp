@@ -42,7 +42,7 @@ void clear_point(int nmot, int i) {
 void no_base_flow(int nmot, int ntot) {
   auto& A = arrays;
   for (int i = 1; i <= ntot; ++i) {
-    A.bvx(i) = A.bvy(i) = A.bvz(i) = 0.0f;
+    A.bf_vx(i) = A.bf_vy(i) = A.bf_vz(i) = 0.0f;
     if (pm::grid.indom(i) == 0) {
       clear_point(nmot, i);
       continue;
@@ -94,7 +94,7 @@ void centreplane_line_term(FArray<float, 2>& line, int nsheet) {
         const float area = g.panel_moments(1, i);
         if (g.indom(i) != 1 || !(area > 0.0f) || std::abs(g.nvec(2, i)) < kCrease) continue;
         const float n[3] = {g.nvec(1, i), g.nvec(2, i), g.nvec(3, i)};
-        const float w[3] = {A.fvx(i) - A.bvx(i), A.fvy(i) - A.bvy(i), -A.bvz(i)};
+        const float w[3] = {A.fvx(i) - A.bf_vx(i), A.fvy(i) - A.bf_vy(i), -A.bf_vz(i)};
         for (int c = 1; c <= 4; ++c) {
           const int d = c % 4 + 1;
           const float p[3] = {g.panel_corners(c, i), g.panel_corners(4 + c, i), g.panel_corners(8 + c, i)};
@@ -136,21 +136,21 @@ void scaled_base_flow(const ScaledFlowArgs& a) {
   // first pass: scaled base flow, Bernoulli term and the m-terms of the relative flow
   for (int i = 1; i <= a.ntot; ++i) {
     if (g.indom(i) == 0) {
-      A.bvx(i) = A.bvy(i) = A.bvz(i) = 0.0f;
+      A.bf_vx(i) = A.bf_vy(i) = A.bf_vz(i) = 0.0f;
       clear_point(nmot, i);
       continue;
     }
-    float vx = a.SPEEDX * A.bvx(i), vy = a.SPEEDX * A.bvy(i), vz = a.SPEEDX * A.bvz(i);
+    float vx = a.SPEEDX * A.bf_vx(i), vy = a.SPEEDX * A.bf_vy(i), vz = a.SPEEDX * A.bf_vz(i);
     if (a.IFSBC == 4) {
-      vx += A.memvel(1, i);
-      vy += A.memvel(2, i);
-      vz += A.memvel(3, i);
-      A.memphi(i) = 0.0f;
-      A.memvel(1, i) = A.memvel(2, i) = A.memvel(3, i) = 0.0f;
+      vx += A.memflow_vec(1, i);
+      vy += A.memflow_vec(2, i);
+      vz += A.memflow_vec(3, i);
+      A.memflow_sum1(i) = 0.0f;
+      A.memflow_vec(1, i) = A.memflow_vec(2, i) = A.memflow_vec(3, i) = 0.0f;
     }
-    A.bvx(i) = vx;
-    A.bvy(i) = vy;
-    A.bvz(i) = vz;
+    A.bf_vx(i) = vx;
+    A.bf_vy(i) = vy;
+    A.bf_vz(i) = vz;
     const float wx = A.fvx(i) - vx, wy = A.fvy(i) - vy, wz = -vz;
     const float nx = nvec(1, i), ny = nvec(2, i), nz = nvec(3, i);
     A.mterm(1, i) = A.mterm(2, i) = A.mterm(3, i) = 0.0f;
@@ -162,7 +162,7 @@ void scaled_base_flow(const ScaledFlowArgs& a) {
   }
   // curvature terms
   steady_trace(a.lis, "Enter MJTERM_KAPPA:");
-  MJTERM_KAPPA_DRIVER(a.lis, kappa, a.nsheet, g.KP, g.NP1, g.NP2, g.xct, A.bvx, A.bvy, A.bvz, A.fvx, A.fvy, a.ntot,
+  MJTERM_KAPPA_DRIVER(a.lis, kappa, a.nsheet, g.KP, g.NP1, g.NP2, g.xct, A.bf_vx, A.bf_vy, A.bf_vz, A.fvx, A.fvy, a.ntot,
                       a.npoint, a.maxsh);
   steady_trace(a.lis, "Enter KAPPA_EDGE:");
   KAPPA_EDGE(kappa, a.nsheet, g.KP, g.NP1, g.NP2);
@@ -229,18 +229,18 @@ void per_mode_base_flow(int nmot, int ntot, float SPEEDX, int isym, int lis, int
     }
   }
   for (int i = 1; i <= ntot; ++i) {
-    A.bvx(i) *= SPEEDX;
-    A.bvy(i) *= SPEEDX;
-    A.bvz(i) *= SPEEDX;
-    A.bvel0(1, i) = A.bvx(i);
-    A.bvel0(2, i) = A.bvy(i);
-    A.bvel0(3, i) = A.bvz(i);
+    A.bf_vx(i) *= SPEEDX;
+    A.bf_vy(i) *= SPEEDX;
+    A.bf_vz(i) *= SPEEDX;
+    A.bvel0(1, i) = A.bf_vx(i);
+    A.bvel0(2, i) = A.bf_vy(i);
+    A.bvel0(3, i) = A.bf_vz(i);
   }
   if (isym == 1)
     for (int i = 1; i <= ntot; ++i) {
-      A.bvx0(i) = A.bvx(i);
-      A.bvy0(i) = A.bvy(i);
-      A.bvz0(i) = A.bvz(i);
+      A.bf_vx0(i) = A.bf_vx(i);
+      A.bf_vy0(i) = A.bf_vy(i);
+      A.bf_vz0(i) = A.bf_vz(i);
     }
 }
 

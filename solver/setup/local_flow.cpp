@@ -162,7 +162,7 @@ void print_matrix(int unit, const char* label, const FArray<float, 2>& q, int nm
   }
 }
 
-// RLA, RLB, RLC in physical units: density (with sqrt(GRAV) and GRAV for the velocity and
+// local_added_mass, local_damping, local_stiffness in physical units: density (with sqrt(GRAV) and GRAV for the velocity and
 // displacement terms) and, between rigid-body modes, the length powers of the mode pair
 // (rotations carry one more length than translations).
 void print_coefficients(const LocalArgs& a) {
@@ -172,9 +172,9 @@ void print_coefficients(const LocalArgs& a) {
   const float L = a.ALENGTH;
   for (int j = 1; j <= n; ++j)
     for (int i = 1; i <= n; ++i) {
-      qa(i, j) = a.DENSITY * ar.RLA(i, j);
-      qb(i, j) = a.DENSITY * std::sqrt(a.GRAV) * ar.RLB(i, j);
-      qr(i, j) = a.DENSITY * a.GRAV * ar.RLC(i, j);
+      qa(i, j) = a.DENSITY * ar.local_added_mass(i, j);
+      qb(i, j) = a.DENSITY * std::sqrt(a.GRAV) * ar.local_damping(i, j);
+      qr(i, j) = a.DENSITY * a.GRAV * ar.local_stiffness(i, j);
       if (i <= 6 && j <= 6) {
         const float r = static_cast<float>((i > 3 ? 1 : 0) + (j > 3 ? 1 : 0));
         qa(i, j) *= std::pow(L, 3.0f + r);
@@ -268,7 +268,7 @@ void velocity_from_derivatives(FArray<float, 3>& v, int m, int p, float du, floa
 
 float dot_w(int p, const FArray<float, 3>& v, int m) {
   const SolverArraysModule& ar = arrays;
-  return (ar.fvx(p) - ar.bvx(p)) * v(1, m, p) + (ar.fvy(p) - ar.bvy(p)) * v(2, m, p) - ar.bvz(p) * v(3, m, p);
+  return (ar.fvx(p) - ar.bf_vx(p)) * v(1, m, p) + (ar.fvy(p) - ar.bf_vy(p)) * v(2, m, p) - ar.bf_vz(p) * v(3, m, p);
 }
 
 }  // namespace
@@ -304,7 +304,7 @@ void LOCAL(const LocalArgs& a) {
   const int nev = offbody_arrays.file.NEV;
 
   for (auto* x : {&ar.potnm1, &ar.potnm2, &ar.pot1loc, &ar.pot2loc, &ar.ploc_acc, &ar.ploc_vel, &ar.ploc_dis,
-                  &ar.RLA, &ar.RLB, &ar.RLC})
+                  &ar.local_added_mass, &ar.local_damping, &ar.local_stiffness})
     x->fill(0.0f);
   LocalOffTables off;
   if (nev >= 1)
@@ -317,11 +317,11 @@ void LOCAL(const LocalArgs& a) {
   SystemSolve sym, asym;
   for (int m = 1; m <= nmot; ++m) (a.isym == 0 || ar.mode_is_sym(m) ? sym : asym).modes.push_back(m);
   sym.rows = &ar.bvp_rows;
-  sym.fact = &ar.bvp_fact;
-  sym.ipvt = &ar.ipvta;
-  asym.rows = &ar.bvp_rows_a;
-  asym.fact = &ar.bvp_fact_a;
-  asym.ipvt = &ar.ipvtaa;
+  sym.fact = &ar.bvp_lu;
+  sym.ipvt = &ar.bvp_ipiv;
+  asym.rows = &ar.bvp_rows_asym;
+  asym.fact = &ar.bvp_lu_asym;
+  asym.ipvt = &ar.bvp_ipiv_asym;
   if (a.INFINVS >= 0)
     for (std::size_t i = 0; i < sym.modes.size(); ++i) trace_line("Write VM:");
   solve_systems({&sym, &asym}, ntot, a.INFINVS);
@@ -441,9 +441,9 @@ void LOCAL(const LocalArgs& a) {
       const float area = g.panel_moments(1, p);
       for (int j = 1; j <= nmot; ++j) {
         const float an = sigma * area * g.nvec(j, p);
-        ar.RLA(j, m) -= ar.ploc_acc(m, p) * an;
-        ar.RLB(j, m) -= ar.ploc_vel(m, p) * an;
-        ar.RLC(j, m) -= ar.ploc_dis(m, p) * an;
+        ar.local_added_mass(j, m) -= ar.ploc_acc(m, p) * an;
+        ar.local_damping(j, m) -= ar.ploc_vel(m, p) * an;
+        ar.local_stiffness(j, m) -= ar.ploc_dis(m, p) * an;
       }
     }
   if (detail_wet)
@@ -479,9 +479,9 @@ void LOCAL(const LocalArgs& a) {
     for (int m = 1; m <= nmot; ++m)
       for (int j = 1; j <= nmot; ++j)
         if (ar.mode_is_sym(j) != ar.mode_is_sym(m)) {
-          ar.RLA(j, m) = 0.0f;
-          ar.RLB(j, m) = 0.0f;
-          ar.RLC(j, m) = 0.0f;
+          ar.local_added_mass(j, m) = 0.0f;
+          ar.local_damping(j, m) = 0.0f;
+          ar.local_stiffness(j, m) = 0.0f;
         }
 
   if (a.shippar_unit > 0) print_coefficients(a);

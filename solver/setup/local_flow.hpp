@@ -11,11 +11,11 @@
 //   pot1loc, pot2loc potentials at the hull collocation points
 //   v1loc, v2loc     velocities
 //   ploc_acc = -phi1, ploc_vel = W.v1 - phi2, ploc_dis = W.v2 at the wet hull points, with the
-//   relative steady flow W = (fvx - bvx, fvy - bvy, -bvz)
+//   relative steady flow W = (fvx - bf_vx, fvy - bf_vy, -bf_vz)
 // and the mode-by-mode force coefficients (row j the force component, column m the mode)
-//   RLA(j, m) = -sum sigma ploc_acc(m, p) A(p) nvec(j, p)   (likewise RLB with ploc_vel,
-//   RLC with ploc_dis), sigma = 2 on a half model, so that the local-flow force of component j
-//   is -DENSITY sum_m (RLA(j, m) acc_m + RLB(j, m) vel_m + RLC(j, m) dis_m).
+//   local_added_mass(j, m) = -sum sigma ploc_acc(m, p) A(p) nvec(j, p)   (likewise local_damping with ploc_vel,
+//   local_stiffness with ploc_dis), sigma = 2 on a half model, so that the local-flow force of component j
+//   is -DENSITY sum_m (local_added_mass(j, m) acc_m + local_damping(j, m) vel_m + local_stiffness(j, m) dis_m).
 //
 // The modes of one system (symmetric, or antisymmetric on a half model) are solved together:
 // one matrix product and one triangular solve with two right-hand sides per mode.
@@ -27,7 +27,7 @@
 
 namespace kelvo::solver {
 
-// What LOCAL takes besides the module arrays (solver::arrays: mterm, fvx, fvy, bvx, bvy, bvz,
+// What LOCAL takes besides the module arrays (solver::arrays: mterm, fvx, fvy, bf_vx, bf_vy, bf_vz,
 // the dense matrices and pivots, mode_is_sym and the local-flow results; panel_model::grid:
 // the sheet tables, indom, spline_stencil, xct, nvec, panel_moments (value 1 the area),
 // panel_tangents_inv, grid_tangents_inv, types.bodpan_list; solver::offbody_arrays for the
@@ -51,7 +51,7 @@ struct LocalArgs {
   int detail_point = 0;   // unknown of the detail panel (0: none)
   int detail_unit = 0;    // unit of "detail.pan"
   int IFPLD = 1;          // 0: no unit-displacement flow at the wet hull points
-  int INFINVS = 1;        // form of bvp_fact: LU factors (>= 1), inverse (0), inverse times rows (< 0)
+  int INFINVS = 1;        // form of bvp_lu: LU factors (>= 1), inverse (0), inverse times rows (< 0)
   float ALENGTH = 1.0f;
   float SPEEDX = 0.0f, SPEEDY = 0.0f;
 };

@@ -90,7 +90,7 @@ void MJTERM_KAPPA(int lis, int nu, int nv, const float* xpos, const float* w, fl
 
 void MJTERM_KAPPA_DRIVER(int lis, FArray<float, 2>& kappa, int nsheet, const FArray<int, 1>& type,
                          const FArray<int, 1>& nu, const FArray<int, 1>& nv, const FArray<float, 2>& xct,
-                         const FArray<float, 1>& bvx, const FArray<float, 1>& bvy, const FArray<float, 1>& bvz,
+                         const FArray<float, 1>& bf_vx, const FArray<float, 1>& bf_vy, const FArray<float, 1>& bf_vz,
                          const FArray<float, 1>& fvx, const FArray<float, 1>& fvy, int /*ntot*/, int /*npoint*/,
                          int /*maxsh*/) {
   kappa.fill(0.0f);
@@ -107,9 +107,9 @@ void MJTERM_KAPPA_DRIVER(int lis, FArray<float, 2>& kappa, int nsheet, const FAr
       }
       for (int c = 1; c <= n; ++c) {
         const int i = offset + c;
-        w[3 * (c - 1)] = fvx(i) - bvx(i);
-        w[3 * (c - 1) + 1] = fvy(i) - bvy(i);
-        w[3 * (c - 1) + 2] = -bvz(i);
+        w[3 * (c - 1)] = fvx(i) - bf_vx(i);
+        w[3 * (c - 1) + 1] = fvy(i) - bf_vy(i);
+        w[3 * (c - 1) + 2] = -bf_vz(i);
       }
       MJTERM_KAPPA(lis, nu(s), nv(s), &xct(1, offset + 1), w.data(), &kappa(1, offset + 1), 1);
     }

@@ -127,7 +127,7 @@ void mterms(const MtermsArgs& a) {
 
   // antisymmetric problem of a half model; a full model keeps the symmetric factors
   if (a.isym == 1) {
-    assemble(w, arrays.bvp_rows_a, b, f);
+    assemble(w, arrays.bvp_rows_asym, b, f);
     if (factorise(w) != 0)
       mterms_stop(lis, {"ERROR: Error decomposing matrix in rmata", "- antisymmetric part"});
   }

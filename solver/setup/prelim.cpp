@@ -111,14 +111,14 @@ void prelim_take_over_journals(const PrelimJournalUnits& u, int isym, int ntot, 
   // every form: the set-up program writes them in every case.
   if (INFINVS >= 0 || IFSBC == 2) {
     std::vector<RowSource> src{{u.jou1, &a.bvp_rows}};
-    if (anti) src.push_back({u.jou1a, &a.bvp_rows_a});
+    if (anti) src.push_back({u.jou1a, &a.bvp_rows_asym});
     read_rows(u.lis, ntot, ntot, src);
   }
 
   // The factors are read straight into the module: the allocation of the dimensioning step is
   // released first, so that no second copy of a system is held.
-  a.bvp_fact = {};
-  if (anti) a.bvp_fact_a = {};
+  a.bvp_lu = {};
+  if (anti) a.bvp_lu_asym = {};
   pm::Jou2Contents c;
   std::string message;
   const int ios = pm::read_jou2(u.jou2, ntot, anti ? 1 : 0, INFINVS, false, c, message);
@@ -127,11 +127,11 @@ void prelim_take_over_journals(const PrelimJournalUnits& u, int isym, int ntot, 
     stop_pivot(u.lis, "ipvta", c.sym.pivots);
   }
   if (ios != 0) stop_journal_mismatch(u.lis, u.jou2, message);
-  a.bvp_fact = std::move(c.sym.matrix);
-  if (INFINVS > 0) copy_pivots(c.sym.pivots, a.ipvta);
+  a.bvp_lu = std::move(c.sym.matrix);
+  if (INFINVS > 0) copy_pivots(c.sym.pivots, a.bvp_ipiv);
   if (anti) {
-    a.bvp_fact_a = std::move(c.anti.matrix);
-    if (INFINVS > 0) copy_pivots(c.anti.pivots, a.ipvtaa);
+    a.bvp_lu_asym = std::move(c.anti.matrix);
+    if (INFINVS > 0) copy_pivots(c.anti.pivots, a.bvp_ipiv_asym);
   }
 
   if (nev > 0) {
@@ -208,7 +208,7 @@ void prelim_mterm_rhs(int lis, int jou4, int isym, int ntot, int nmot, const FAr
                               "unknown " + std::to_string(j) + ", hull panel " + std::to_string(b + 1) + ": " +
                                   (ios == -3 ? "the record does not hold " + std::to_string(nval) + " reals"
                                              : fio::last_iomsg()));
-      const float rx = a.bvx(g) - a.fvx(g), ry = a.bvy(g) - a.fvy(g), rz = a.bvz(g);
+      const float rx = a.bf_vx(g) - a.fvx(g), ry = a.bf_vy(g) - a.fvy(g), rz = a.bf_vz(g);
       const float rs = rx * v[0] + ry * v[1] + rz * v[2];
       if (isym != 0) {
         const float ra = rx * v[3] + ry * v[4] + rz * v[5];

@@ -46,7 +46,7 @@ void prelim_check_offbody_points(int lis, int noff, int ILIN, const FArray<float
 // unknown j with a collocation point and every wet hull panel b (unknown g = bodpan[b - 1]) the next
 // .jou4 record, the velocity induced at g by j (six reals on a half model: symmetric, then
 // antisymmetric problem; three on a full model), enters as nvec(k, g) (R . v) with
-// R = (bvx - fvx, bvy - fvy, bvz) at g, over the symmetric and antisymmetric mode lists of a half
+// R = (bf_vx - fvx, bf_vy - fvy, bf_vz) at g, over the symmetric and antisymmetric mode lists of a half
 // model or all modes of a full one. A missing or other-size record stops with the mismatch message.
 void prelim_mterm_rhs(int lis, int jou4, int isym, int ntot, int nmot, const FArray<int, 1>& indom,
                       const std::vector<int>& bodpan, const FArray<float, 2>& nvec);

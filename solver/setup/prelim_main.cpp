@@ -88,15 +88,15 @@ void PRELIM(PrelimArgs& a, const PrelimSteps& steps) {
     const std::vector<float> v = read_point_record(a.lis, a.jou3, ntot, 7, "base flow");
     for (int i = 1; i <= ntot; ++i) {
       const float* p = v.data() + static_cast<std::size_t>(i - 1) * 7;
-      s.bphi(i) = p[0], s.bvx(i) = p[1], s.bvy(i) = p[2], s.bvz(i) = p[3];
-      s.bitem5(i) = p[4], s.bitem6(i) = p[5], s.bitem7(i) = p[6];
+      s.bphi(i) = p[0], s.bf_vx(i) = p[1], s.bf_vy(i) = p[2], s.bf_vz(i) = p[3];
+      s.fs_dvx_dx(i) = p[4], s.fs_dvy_dy(i) = p[5], s.base_wflux(i) = p[6];
     }
     check_model_checksum(a.lis, a.jou3);
   } else {
     trace_line("Set baseflow = 0:");
     for (int i = 1; i <= ntot; ++i) {
-      s.bphi(i) = s.bvx(i) = s.bvy(i) = s.bvz(i) = s.bitem5(i) = s.bitem6(i) = 0.0f;
-      s.bitem7(i) = 1.0f;
+      s.bphi(i) = s.bf_vx(i) = s.bf_vy(i) = s.bf_vz(i) = s.fs_dvx_dx(i) = s.fs_dvy_dy(i) = 0.0f;
+      s.base_wflux(i) = 1.0f;
     }
   }
   trace_line("Enter BFSPEED:");
@@ -108,7 +108,7 @@ void PRELIM(PrelimArgs& a, const PrelimSteps& steps) {
     call(steps.mterms);
     if (a.INFINVS == -1) {
       s.bvp_rows = {};
-      if (a.isym > 0) s.bvp_rows_a = {};
+      if (a.isym > 0) s.bvp_rows_asym = {};
     }
   }
   call(steps.free_surface_damping);

@@ -81,15 +81,15 @@ void PRELIM_MEMFLOW(int lis, int cmf_exists, int unit, int& nstep_mem, float TST
   (void)fio::write_line(lis, "");
   list_line(lis, "Reading in constant memory flow data...");
   (void)fio::write_line(lis, "");
-  for (FArray<float, 1>* v : {&a.memphi, &a.memvn, &a.memcoef, &a.memcoefn, &a.memrec5, &a.memrec6})
+  for (FArray<float, 1>* v : {&a.memflow_sum1, &a.memflow_sum2, &a.memflow_sum3, &a.memflow_sum4, &a.memflow_sum5, &a.memflow_sum6})
     read_record(lis, unit, all_of(*v).first(static_cast<std::size_t>(ntot)));
-  read_record(lis, unit, std::span<float>(a.memvel.data(), static_cast<std::size_t>(3) * ntot));
+  read_record(lis, unit, std::span<float>(a.memflow_vec.data(), static_cast<std::size_t>(3) * ntot));
 
   OffBodyArraysModule& o = offbody_arrays;
   const int nev = o.file.NEV, noff = o.file.NOFF;
   if (nev < 1) return;
-  mixbvp_off_single(sheets, ntot, o.off_rows_u, o.off_rows_k, o.phioff_mem, a.memcoef, a.memphi, a.memvn,
-                    a.memcoefn, 0, nev);
+  mixbvp_off_single(sheets, ntot, o.off_rows_u, o.off_rows_k, o.phioff_mem, a.memflow_sum3, a.memflow_sum1, a.memflow_sum2,
+                    a.memflow_sum4, 0, nev);
   FArray<float, 1> gx(noff), gy(noff), gz(noff), value(noff);
   for (int k = 1; k <= noff; ++k) {
     gx(k) = o.offvel_mem(1, k);
@@ -97,7 +97,7 @@ void PRELIM_MEMFLOW(int lis, int cmf_exists, int unit, int& nstep_mem, float TST
     gz(k) = o.offvel_mem(3, k);
     value(k) = 0.0f;
   }
-  panel_model::GRAD_FROM_NEIGHBOURS(o.phioff_mem, value, gx, gy, gz, noff, a.memphi, a.memvel, isym, 0, o.file.tables);
+  panel_model::GRAD_FROM_NEIGHBOURS(o.phioff_mem, value, gx, gy, gz, noff, a.memflow_sum1, a.memflow_vec, isym, 0, o.file.tables);
   for (int k = 1; k <= noff; ++k) {
     o.offvel_mem(1, k) = gx(k);
     o.offvel_mem(2, k) = gy(k);

@@ -27,8 +27,8 @@ void prelim_memflow_checks(int lis, const MemflowOptions& o);
 using BernoulliTermsStep = std::function<void(float SPEEDX, float SPEEDY, int isym)>;
 
 // A storing run (cmf_exists 0): the memory-time check and nstep_mem. A reading run: the seven
-// records of the file on `unit` into memphi, memvn, memcoef, memcoefn, memrec5, memrec6 and
-// memvel, then, with off-body rows, the memory-flow potential and velocity at the off-body points
+// records of the file on `unit` into memflow_sum1, memflow_sum2, memflow_sum3, memflow_sum4, memflow_sum5, memflow_sum6 and
+// memflow_vec, then, with off-body rows, the memory-flow potential and velocity at the off-body points
 // and (IBERNOULLI = 3) the Bernoulli step. sheets replaces the sheet count, counts and types.
 void PRELIM_MEMFLOW(int lis, int cmf_exists, int unit, int& nstep_mem, float TSTEP, float TMAX, float SPEEDX,
                     float SPEEDY, int ntot, int maxsh, const SheetLayout& sheets, int isym, int IBERNOULLI,

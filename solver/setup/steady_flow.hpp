@@ -9,9 +9,9 @@
 //   - the wet-hull m-terms by a dense solve of the known-value rows (mterms);
 //   - the damping coefficient of the free-surface beach (PRELIM_DAMPING).
 // The frame velocity U = (fvx, fvy, 0) and the base-flow velocity v give the relative steady
-// flow W = U - v = (fvx - bvx, fvy - bvy, -bvz), in nondimensional units.
+// flow W = U - v = (fvx - bf_vx, fvy - bf_vy, -bf_vz), in nondimensional units.
 //
-// The routines work on the module arrays: solver::arrays (bvx .. mterm_rhs, fs_damp),
+// The routines work on the module arrays: solver::arrays (bf_vx .. mterm_rhs, fs_damp),
 // solver::offbody_arrays (obvx .. offbern_sum), panel_model::grid (xct, nvec, indom and the
 // sheet tables NP1 = nu, NP2 = nv, NP = nu nv, KP = type, MP = patch flag) and
 // panel_model::kinematics (dxct: the mode vectors, dnvec: the normal changes).
@@ -43,7 +43,7 @@ void MJTERM_KAPPA(int lis, int nu, int nv, const float* xpos, const float* w, fl
 // ntot, the point-array size and maxsh only give extents.
 void MJTERM_KAPPA_DRIVER(int lis, FArray<float, 2>& kappa, int nsheet, const FArray<int, 1>& type,
                          const FArray<int, 1>& nu, const FArray<int, 1>& nv, const FArray<float, 2>& xct,
-                         const FArray<float, 1>& bvx, const FArray<float, 1>& bvy, const FArray<float, 1>& bvz,
+                         const FArray<float, 1>& bf_vx, const FArray<float, 1>& bf_vy, const FArray<float, 1>& bf_vz,
                          const FArray<float, 1>& fvx, const FArray<float, 1>& fvy, int ntot, int npoint, int maxsh);
 
 // On every hull sheet: the rows and columns 2 and nu - 1 (nv - 1) take the values of their
@@ -59,7 +59,7 @@ void KAPPA_EDGE(FArray<float, 2>& kappa, int nsheet, const FArray<int, 1>& type,
 // -U.v + v.v / 2, m-terms (K, n x W + r x K, dnvec . W + modevec . K), IKAPPA switches and
 // the FMTERMS limiter.
 // IFSBC 3: the .jou4 records of modes 3, 4, 5, 7 .. nmot into dbvel, v = SPEEDX v, bvel0 and
-// (isym = 1) bvx0 .. bvz0 keep copies; mterm, bbern and the dbvel entries of modes 1, 2, 6
+// (isym = 1) bf_vx0 .. bf_vz0 keep copies; mterm, bbern and the dbvel entries of modes 1, 2, 6
 // are 0. Flexible modes are refused: the set-up program writes records of modes 3, 4, 5 only.
 // Other IFSBC values are refused.
 void BFSPEED(int nmot, int IFSBC, int ntot, float SPEEDX, int nsheet, int isym, int lis, float FMTERMS,
@@ -79,7 +79,7 @@ void BASEFLOW_BERNOULLI_TERMS(float SPEEDX, float SPEEDY, int isym);
 
 // The m-terms of the listed modes at the wet hull panels: the solution x of
 //   sum_k bvp_rows(b(i), b(k)) x(k) = mterm_rhs(j, b(i)),  i = 1 .. nbodpan
-// (bvp_rows_a for the antisymmetric modes of a half model), b = bodpan_index, stored into
+// (bvp_rows_asym for the antisymmetric modes of a half model), b = bodpan_index, stored into
 // mterm(j, b(i)). Writes rmat.txt (the diagonals), compare_FS.txt and compare_B.txt (the rows
 // times the solution at the free-surface and the body panels beside the right-hand side) in
 // the working directory.

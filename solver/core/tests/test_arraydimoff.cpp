@@ -136,9 +136,9 @@ TEST_F(ArraydimoffTest, CountsAndExtentsOnHalfAndFullModels) {
     EXPECT_EQ(ob.offbern_hist.extent(2), c.noff2);
     EXPECT_EQ(ob.offvel_hist.extent(3), c.noff2);
     EXPECT_EQ(ob.offvel_hist.ubound(1), 5);
-    EXPECT_EQ(ob.off_hist3.lbound(1), 3);
-    EXPECT_EQ(ob.off_hist3_a.extent(2), pa);
-    EXPECT_EQ(ob.off_iwave_2_a.extent(1), pa);
+    EXPECT_EQ(ob.off_dist_press.lbound(1), 3);
+    EXPECT_EQ(ob.off_dist_press_a.extent(2), pa);
+    EXPECT_EQ(ob.off_depth_a.extent(1), pa);
     EXPECT_EQ(ob.off_total_5v.extent(3), c.noff2);
     EXPECT_EQ(ob.offloc_dis.extent(1), 6);
     EXPECT_EQ(ob.offloc_dis.extent(2), noff);

@@ -32,7 +32,7 @@ constexpr int kN = 56;
 TEST_F(ArraysTest, MatrixArraysFollowTheJournalOptionsAndTheSymmetry) {
   const struct {
     int infinvs, ifsbc, isym;
-    bool ipvta, rows, deriv, ipvtaa, rows_a;
+    bool bvp_ipiv, rows, deriv, bvp_ipiv_asym, rows_a;
   } cases[] = {
       {1, 1, 0, true, true, false, true, true},      // placeholders exist whatever the options
       {0, 1, 0, false, true, false, true, true},
@@ -53,39 +53,39 @@ TEST_F(ArraysTest, MatrixArraysFollowTheJournalOptionsAndTheSymmetry) {
     a.IFSBC = c.ifsbc;
     ASSERT_FALSE(run(a).out.stopped);
     const SolverArraysModule& m = arrays;
-    EXPECT_EQ(m.has("ipvta"), c.ipvta);
+    EXPECT_EQ(m.has("bvp_ipiv"), c.bvp_ipiv);
     EXPECT_EQ(m.has("bvp_rows"), c.rows);
     EXPECT_EQ(m.has("dbvel"), c.deriv);
     EXPECT_EQ(m.has("bvel0"), c.deriv);
-    EXPECT_EQ(m.has("ipvtaa"), c.ipvtaa);
-    EXPECT_EQ(m.has("bvp_rows_a"), c.rows_a);
-    EXPECT_EQ(m.ipvta.size(), c.ipvta ? static_cast<std::size_t>(kN) : 0u);
+    EXPECT_EQ(m.has("bvp_ipiv_asym"), c.bvp_ipiv_asym);
+    EXPECT_EQ(m.has("bvp_rows_asym"), c.rows_a);
+    EXPECT_EQ(m.bvp_ipiv.size(), c.bvp_ipiv ? static_cast<std::size_t>(kN) : 0u);
     EXPECT_EQ(shape(m.bvp_rows), c.rows ? std::vector<long>({1, kN, 1, kN}) : std::vector<long>({1, 0, 1, 0}));
     if (c.deriv) {
       EXPECT_EQ(shape(m.dbvel), std::vector<long>({1, 3, 1, kN, 1, 6}));
       EXPECT_EQ(shape(m.bvel0), std::vector<long>({1, 3, 1, kN}));
     }
-    EXPECT_EQ(shape(m.bvp_fact), std::vector<long>({1, kN, 1, kN}));
+    EXPECT_EQ(shape(m.bvp_lu), std::vector<long>({1, kN, 1, kN}));
 
     // the antisymmetric problem: full size on a mirrored model, one unknown otherwise
     const long na = c.isym == 1 ? kN : 1;
     EXPECT_EQ(m.ntota, na);
-    EXPECT_EQ(shape(m.bvp_fact_a), std::vector<long>({1, na, 1, na}));
+    EXPECT_EQ(shape(m.bvp_lu_asym), std::vector<long>({1, na, 1, na}));
     if (c.rows_a) {
-      EXPECT_EQ(shape(m.bvp_rows_a), std::vector<long>({1, na, 1, na}));
+      EXPECT_EQ(shape(m.bvp_rows_asym), std::vector<long>({1, na, 1, na}));
     }
-    if (c.ipvtaa) {
-      EXPECT_EQ(shape(m.ipvtaa), std::vector<long>({1, na}));
+    if (c.bvp_ipiv_asym) {
+      EXPECT_EQ(shape(m.bvp_ipiv_asym), std::vector<long>({1, na}));
     }
-    for (const FArray<float, 1>* v : {&m.bvp_known_a, &m.bvp_sol_a}) EXPECT_EQ(shape(*v), std::vector<long>({1, na}));
+    for (const FArray<float, 1>* v : {&m.bvp_known_asym, &m.bvp_sol_asym}) EXPECT_EQ(shape(*v), std::vector<long>({1, na}));
     EXPECT_EQ(shape(m.phi_val_a), std::vector<long>({1, 5, 1, na}));
     for (const FArray<float, 2>* h :
-         {&m.zeta_val_a, &m.phin_val_a, &m.phi_coef_a, &m.zeta_coef_a, &m.phin_coef_a, &m.fs_hist_b_a})
+         {&m.fs_hist_a_asym, &m.bvp_hist_b_asym, &m.bvp_hist_a_asym, &m.fs_hist_c_asym, &m.bvp_hist_c_asym, &m.fs_hist_b_asym})
       EXPECT_EQ(shape(*h), std::vector<long>({3, 5, 1, na}));
-    EXPECT_EQ(shape(m.surf_vel_a), std::vector<long>({1, 5, 1, 3, 1, na}));
-    EXPECT_EQ(shape(m.inc_conv_a), std::vector<long>({4, 5, 1, na}));
+    EXPECT_EQ(shape(m.POT_HISTORY_ASYM), std::vector<long>({1, 5, 1, 3, 1, na}));
+    EXPECT_EQ(shape(m.bvp_hist2_asym), std::vector<long>({4, 5, 1, na}));
     EXPECT_TRUE(all_zero(m.phi_val_a));
-    EXPECT_TRUE(all_zero(m.surf_vel_a));
+    EXPECT_TRUE(all_zero(m.POT_HISTORY_ASYM));
   }
 }
 
@@ -98,14 +98,14 @@ TEST_F(ArraysTest, HistoriesEndAtTheLevelOfTheCurrentPass) {
     EXPECT_EQ(h->lbound(1), 1);
     EXPECT_EQ(h->ubound(1), 5);
   }
-  for (const FArray<float, 2>* h : {&m.zeta_val, &m.phin_val, &m.phi_coef, &m.zeta_coef, &m.phin_coef, &m.fs_hist_b}) {
+  for (const FArray<float, 2>* h : {&m.fs_hist_a, &m.bvp_hist_b, &m.bvp_hist_a, &m.fs_hist_c, &m.bvp_hist_c, &m.fs_hist_b}) {
     EXPECT_EQ(h->lbound(1), 3);
     EXPECT_EQ(h->ubound(1), 5);
   }
-  EXPECT_EQ(shape(m.inc_conv), std::vector<long>({4, 5, 1, kN}));
-  EXPECT_EQ(shape(m.surf_vel), std::vector<long>({1, 5, 1, 3, 1, kN}));
-  EXPECT_EQ(shape(m.dry_vec_hist), std::vector<long>({1, 3, 1, 0, 4, 5}));
-  EXPECT_EQ(shape(m.dry_val_hist), std::vector<long>({1, 0, 4, 5}));
+  EXPECT_EQ(shape(m.bvp_hist2), std::vector<long>({4, 5, 1, kN}));
+  EXPECT_EQ(shape(m.POT_HISTORY), std::vector<long>({1, 5, 1, 3, 1, kN}));
+  EXPECT_EQ(shape(m.dry_a_hist), std::vector<long>({1, 3, 1, 0, 4, 5}));
+  EXPECT_EQ(shape(m.dry_wave_height), std::vector<long>({1, 0, 4, 5}));
 }
 
 TEST_F(ArraysTest, OptionalGroupsExistOnlyWhenAskedFor) {
@@ -117,7 +117,7 @@ TEST_F(ArraysTest, OptionalGroupsExistOnlyWhenAskedFor) {
   const Case cases[] = {
       {"defaults", [](SetArraydimArgs&) {},
        {},
-       {"cut_loads_x", "filter_unit", "dry_rec5", "man_station1"}},
+       {"cut_loads_x", "filter_unit", "dry_tcoef", "station_area"}},
       {"x and z cuts",
        [](SetArraydimArgs& a) {
          a.NLOAD1 = 3;
@@ -134,7 +134,7 @@ TEST_F(ArraysTest, OptionalGroupsExistOnlyWhenAskedFor) {
          a.NSTATION_MAN = -4;
          a.B_FILTER = true;
        },
-       {"dry_rec5", "dry_vec_hist", "dry_panel_rec", "pan_disp_prev", "dry_val2", "man_station1", "man_station4",
+       {"dry_tcoef", "dry_a_hist", "dry_panel_rec", "pan_disp_prev", "dry_val2", "station_area", "station_girth",
         "filter_unit", "filter_obj"},
        {}},
   };
@@ -154,11 +154,11 @@ TEST_F(ArraysTest, OptionalGroupsExistOnlyWhenAskedFor) {
       EXPECT_TRUE(input::inslv.body.y_mass.empty());
       EXPECT_TRUE(all_zero(input::inslv.body.x_mass) && all_zero(input::inslv.body.z_damping));
     }
-    if (m.has("man_station1")) {
-      EXPECT_TRUE(m.man_station1.empty());
+    if (m.has("station_area")) {
+      EXPECT_TRUE(m.station_area.empty());
     }
-    if (m.has("dry_rec5")) {  // no dry panels: the panel arrays are empty, the matrices full
-      EXPECT_TRUE(m.dry_rec5.empty());
+    if (m.has("dry_tcoef")) {  // no dry panels: the panel arrays are empty, the matrices full
+      EXPECT_TRUE(m.dry_tcoef.empty());
       EXPECT_EQ(shape(m.pan_disp_prev), std::vector<long>({1, 3, 1, 30}));
     }
   }
@@ -186,13 +186,13 @@ TEST_F(ArraysTest, EveryWorkingArrayStartsAtZero) {
   a.GEOPRESS = true;
   ASSERT_FALSE(run(a).out.stopped);
   const SolverArraysModule& m = arrays;
-  for (const FArray<float, 2>* h : {&m.phi_val, &m.phin_val, &m.phi_coef, &m.phin_coef, &m.zeta_val, &m.zeta_coef,
-                                    &m.fs_hist_b, &m.sdis, &m.svel, &m.memvel, &m.mterm, &m.dry_val_hist})
+  for (const FArray<float, 2>* h : {&m.phi_val, &m.bvp_hist_b, &m.bvp_hist_a, &m.bvp_hist_c, &m.fs_hist_a, &m.fs_hist_c,
+                                    &m.fs_hist_b, &m.sdis, &m.svel, &m.memflow_vec, &m.mterm, &m.dry_wave_height})
     EXPECT_TRUE(all_zero(*h));
-  EXPECT_TRUE(all_zero(m.v1loc) && all_zero(m.v2loc) && all_zero(m.surf_vel) && all_zero(m.panel_vel_records));
-  EXPECT_TRUE(all_zero(m.memphi) && all_zero(m.memvn) && all_zero(m.memcoef) && all_zero(m.memcoefn) &&
-              all_zero(m.memrec5) && all_zero(m.memrec6));
-  EXPECT_TRUE(all_zero(m.deck_press_work) && all_zero(m.fs_damp) && all_zero(panel_model::grid.nvec));
+  EXPECT_TRUE(all_zero(m.v1loc) && all_zero(m.v2loc) && all_zero(m.POT_HISTORY) && all_zero(m.panel_vel_records));
+  EXPECT_TRUE(all_zero(m.memflow_sum1) && all_zero(m.memflow_sum2) && all_zero(m.memflow_sum3) && all_zero(m.memflow_sum4) &&
+              all_zero(m.memflow_sum5) && all_zero(m.memflow_sum6));
+  EXPECT_TRUE(all_zero(m.pan_press_greenwater) && all_zero(m.fs_damp) && all_zero(panel_model::grid.nvec));
   EXPECT_EQ(m.memflow_file_existed, 0);
   // the quadratic damping tensor is the input's table for the modes of the model
   const FArray<float, 3>& q = input::inslv.QUAD_DAMPING;
@@ -221,7 +221,7 @@ TEST_F(ArraysTest, ItemsAsTheInputHoldsThem) {
   EXPECT_EQ(m.ndof_aux, 1);
   EXPECT_EQ(m.ndof, 7);
   EXPECT_FALSE(m.has("bvp_rows"));
-  EXPECT_FALSE(m.has("ipvta"));
+  EXPECT_FALSE(m.has("bvp_ipiv"));
   EXPECT_TRUE(m.has("cut_loads_y"));
   EXPECT_FALSE(m.has("cut_loads_x"));
 }
@@ -236,9 +236,9 @@ TEST_F(ArraysTest, FailedAllocationReportsAndStopsWithTheArraysBeforeIt) {
   EXPECT_EQ(r.out.text, "\n ERROR: Detected in SET_ARRAYDIM:\n Can't Allocate required memory\n\n");
   const SolverArraysModule& m = arrays;
   EXPECT_TRUE(m.has("CMAT"));
-  EXPECT_FALSE(m.has("bvp_fact"));
+  EXPECT_FALSE(m.has("bvp_lu"));
   EXPECT_FALSE(m.has("bvp_known"));
-  EXPECT_TRUE(m.bvp_fact.empty());
+  EXPECT_TRUE(m.bvp_lu.empty());
   EXPECT_EQ(m.allocated.back(), "CMAT");
   EXPECT_EQ(r.debug.size(), 15u);  // the count lines are written before
 }

@@ -262,7 +262,7 @@ TEST_F(ArraysTest, UnreadableFilesStopWithAMessageNamingThem) {
     EXPECT_EQ(r.out.status, 0);
     for (const auto& s : c.in_listing) EXPECT_TRUE(listing_capture::has(r.out, s)) << r.out.text;
     EXPECT_TRUE(arrays.allocated.empty());
-    EXPECT_FALSE(arrays.has("bvp_fact"));
+    EXPECT_FALSE(arrays.has("bvp_lu"));
   }
 }
 

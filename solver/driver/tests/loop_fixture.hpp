@@ -99,8 +99,8 @@ class LoopRun : public InScratchDir {
       a->resize(nmot);
       a->fill(0.0f);
     }
-    m.RLA.resize(nmot, nmot);
-    m.RLA.fill(0.0f);
+    m.local_added_mass.resize(nmot, nmot);
+    m.local_added_mass.fill(0.0f);
     input::inslv.body.mass.resize(nmot, nmot);
     input::inslv.body.mass.fill(0.0f);
     for (int k = 1; k <= nmot; ++k) input::inslv.body.mass(k, k) = 1.0f;
@@ -113,10 +113,10 @@ class LoopRun : public InScratchDir {
     SolverArraysModule& m = arrays;
     m.ntot = 2;
     m.ntot_all = 3;
-    for (auto* a : {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.zeta_val, &m.zeta_coef}) a->resize(Bounds(3, 5), 2);
-    m.inc_conv.resize(Bounds(4, 5), 2);
+    for (auto* a : {&m.bvp_hist_a, &m.bvp_hist_b, &m.bvp_hist_c, &m.fs_hist_a, &m.fs_hist_c}) a->resize(Bounds(3, 5), 2);
+    m.bvp_hist2.resize(Bounds(4, 5), 2);
     m.phi_val.resize(5, 2);
-    m.elem_out_a.resize(3);
+    m.point_press_total.resize(3);
     force_module.allocate(6, 0);
     input::inslv.restart_name = "ship.restar";
     input::inslv.restart_unit = 70;

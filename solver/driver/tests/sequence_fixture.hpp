@@ -69,8 +69,8 @@ class SequenceRun : public InScratchDir {
     main_loop_state.motion.allocate(nmot);
     input::inslv.body.mass.resize(nmot, nmot);
     input::inslv.body.mass.fill(0.0f);
-    arrays.RLA.resize(nmot, nmot);
-    arrays.RLA.fill(0.0f);
+    arrays.local_added_mass.resize(nmot, nmot);
+    arrays.local_added_mass.fill(0.0f);
     for (FArray<float, 1>* v : {&arrays.force_total, &arrays.loads_mode_vector, &arrays.force_ftowing}) {
       v->resize(nmot);
       v->fill(0.0f);

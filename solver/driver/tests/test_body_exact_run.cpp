@@ -113,7 +113,7 @@ TEST_F(BodyExactRun, SunkHullCarriesTheRestoringForceOnItsWettedDryPanels) {
     EXPECT_EQ(p.dryflag(i), z < 0.0f ? 0 : 1) << "dry panel " << i - nbody << " at z = " << z;
     if (p.dryflag(i) == 0) {
       ++wet;
-      EXPECT_FLOAT_EQ(arrays.pan_press_a(i), -z) << "dry panel " << i - nbody;
+      EXPECT_FLOAT_EQ(arrays.pan_press_hstat(i), -z) << "dry panel " << i - nbody;
     } else {
       ++dry;
     }
@@ -162,7 +162,7 @@ TEST_F(BodyExactRun, SunkHullWithThePressureGeometryOfItsDryPanels) {
   if (HasFatalFailure()) return;
   const int ndry = solve_main_state.npan_dry;
   ASSERT_GT(ndry, 0);
-  const float rla_without = arrays.RLA(2, 2);
+  const float rla_without = arrays.local_added_mass(2, 2);
   const panel_model::Grid& g = panel_model::grid;
   const int nbody = g.nbody;
   write_geometry_table("wigley.geo.bin", ndry, 1.0f, [&](int n) {
@@ -183,12 +183,12 @@ TEST_F(BodyExactRun, SunkHullWithThePressureGeometryOfItsDryPanels) {
     ++reached;
     EXPECT_EQ(arrays.dry_panel_rec(1, n), -1.0f) << "dry panel " << n;
     // sway's generalised area: minus the y of A at the panel's wave height, of the normal's sign
-    EXPECT_LE(arrays.dry_mode_panel(2, n) * g.body_nvec(2, i), 0.0f) << "dry panel " << n;
-    added -= static_cast<double>(g.body_area(i)) * g.body_nvec(2, i) * arrays.dry_mode_panel(2, n);
+    EXPECT_LE(arrays.dry_agen(2, n) * g.body_nvec(2, i), 0.0f) << "dry panel " << n;
+    added -= static_cast<double>(g.body_area(i)) * g.body_nvec(2, i) * arrays.dry_agen(2, n);
   }
   ASSERT_GT(reached, 0);
   EXPECT_GT(added, 0.0);
-  EXPECT_NEAR(arrays.RLA(2, 2), rla_without + added, 1e-4 * std::fabs(rla_without) + 1e-6 * added);
+  EXPECT_NEAR(arrays.local_added_mass(2, 2), rla_without + added, 1e-4 * std::fabs(rla_without) + 1e-6 * added);
 }
 
 // The hull at rest in calm water carries the hydrostatic pressure -rho g z at every panel: the

@@ -72,7 +72,7 @@ TEST_F(LoopCalls, RestartFileOfTheStep) {
 TEST_F(LoopCalls, MotionOfAForcedOscillation) {
   const MotionModel mm = motion_model(*items_);
   EXPECT_EQ(mm.M, &input::inslv.body.mass);
-  EXPECT_EQ(mm.VM, &arrays.RLA);
+  EXPECT_EQ(mm.VM, &arrays.local_added_mass);
   main_loop_state.values.motion_solver_on = 0;
   items_->MODE = 3;
   RunControl rc;
@@ -100,14 +100,14 @@ TEST_F(LoopCalls, BoundaryValueSolveOfBothProblems) {
       m.ntot = m.ntota = n;
       solve_main_state.isym = isym;
       items_->INFINVS = -1;  // the stored matrix maps the known values to the coefficients
-      for (auto* f : {&m.bvp_fact, &m.bvp_fact_a}) {
+      for (auto* f : {&m.bvp_lu, &m.bvp_lu_asym}) {
         f->resize(n, n);
         f->fill(0.0f);
       }
-      for (int k = 1; k <= n; ++k) m.bvp_fact(k, k) = 1.0f, m.bvp_fact_a(k, k) = 2.0f;
-      for (auto* v : {&m.bvp_known, &m.bvp_known_a, &m.bvp_sol, &m.bvp_sol_a}) v->resize(n);
-      for (int k = 1; k <= n; ++k) m.bvp_known(k) = m.bvp_known_a(k) = 0.5f * static_cast<float>(k);
-      for (auto* h : {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.phi_coef_a, &m.phin_val_a, &m.phin_coef_a}) {
+      for (int k = 1; k <= n; ++k) m.bvp_lu(k, k) = 1.0f, m.bvp_lu_asym(k, k) = 2.0f;
+      for (auto* v : {&m.bvp_known, &m.bvp_known_asym, &m.bvp_sol, &m.bvp_sol_asym}) v->resize(n);
+      for (int k = 1; k <= n; ++k) m.bvp_known(k) = m.bvp_known_asym(k) = 0.5f * static_cast<float>(k);
+      for (auto* h : {&m.bvp_hist_a, &m.bvp_hist_b, &m.bvp_hist_c, &m.bvp_hist_a_asym, &m.bvp_hist_b_asym, &m.bvp_hist_c_asym}) {
         h->resize(Bounds(3, 5), n);
         h->fill(-7.0f);
       }
@@ -121,11 +121,11 @@ TEST_F(LoopCalls, BoundaryValueSolveOfBothProblems) {
       const std::vector<int> types = unknown_types();
       for (int k = 1; k <= n; ++k) {
         const bool hull = types[k] == 2;
-        const float sym = (hull ? m.phi_coef : m.phin_coef)(L, k);
-        const float anti = (hull ? m.phi_coef_a : m.phin_coef_a)(L, k);
+        const float sym = (hull ? m.bvp_hist_a : m.bvp_hist_c)(L, k);
+        const float anti = (hull ? m.bvp_hist_a_asym : m.bvp_hist_c_asym)(L, k);
         EXPECT_EQ(sym, 0.5f * static_cast<float>(k)) << k;
         EXPECT_EQ(anti, isym == 1 ? static_cast<float>(k) : -7.0f) << k;
-        EXPECT_EQ((hull ? m.phi_coef : m.phin_coef)(9 - L, k), -7.0f) << k;  // the other level
+        EXPECT_EQ((hull ? m.bvp_hist_a : m.bvp_hist_c)(9 - L, k), -7.0f) << k;  // the other level
       }
     }
   }
@@ -146,12 +146,12 @@ TEST_F(LoopCalls, BodyConditionOfTheWaveObject) {
   panel_model::kinematics.xct_pos.resize(3, n);
   panel_model::kinematics.xct_pos.fill(0.0f);
   for (int k = 1; k <= n; ++k) g.nvec(1, k) = 0.6f, g.nvec(3, k) = 0.8f;
-  for (auto* v : {&m.fvx, &m.bitem7, &m.bvp_known, &m.bvp_sol}) {
+  for (auto* v : {&m.fvx, &m.base_wflux, &m.bvp_known, &m.bvp_sol}) {
     v->resize(n);
     v->fill(0.0f);
   }
   m.fvx.fill(-0.5f);
-  for (auto* h : {&m.phin_val, &m.phin_coef}) {
+  for (auto* h : {&m.bvp_hist_b, &m.bvp_hist_c}) {
     h->resize(Bounds(3, 5), n);
     h->fill(-7.0f);
   }
@@ -171,7 +171,7 @@ TEST_F(LoopCalls, BodyConditionOfTheWaveObject) {
       EXPECT_EQ(m.bvp_known(k), -7.0f) << k;
     } else if (g.indom(k) != 0 && k <= 20) {  // the wet hull sheet (5 x 4) comes first
       EXPECT_FLOAT_EQ(m.bvp_known(k), -0.5f * 0.6f - (0.6f + 2.0f * 0.8f)) << k;
-      EXPECT_EQ(m.phin_val(5, k), m.bvp_known(k));
+      EXPECT_EQ(m.bvp_hist_b(5, k), m.bvp_known(k));
       ++wet;
     }
   }
@@ -325,7 +325,7 @@ TEST_F(LoopCalls, PanelVelocitiesOfBothProblems) {
       v->resize(n);
       v->fill(0.0f);
     }
-    for (auto* h : {&m.phi_coef, &m.phin_val, &m.phi_coef_a, &m.phin_val_a}) {
+    for (auto* h : {&m.bvp_hist_a, &m.bvp_hist_b, &m.bvp_hist_a_asym, &m.bvp_hist_b_asym}) {
       h->resize(Bounds(3, 5), n);
       h->fill(0.0f);
     }
@@ -334,7 +334,7 @@ TEST_F(LoopCalls, PanelVelocitiesOfBothProblems) {
     for (int e = 1; e <= n; ++e)
       for (int l = 1; l <= 5; ++l)
         m.phi_val(l, e) = cs * dt * static_cast<float>(l), m.phi_val_a(l, e) = ca * dt * static_cast<float>(l);
-    for (auto* h : {&m.surf_vel, &m.surf_vel_a}) h->resize(5, 3, n);
+    for (auto* h : {&m.POT_HISTORY, &m.POT_HISTORY_ASYM}) h->resize(5, 3, n);
     m.panel_vel_records.resize(5, 12, 15);
     m.panel_vel_records.fill(-9.0f);
     main_loop_state.runctl.dt = dt;

@@ -294,7 +294,7 @@ TEST_F(MorisonLoop, StepsOfTheLoopBindGeometryOutputAndCleanUp) {
   // the output step stores the six slender-element force kinds of the pass from the module sums:
   // the total, then structure acceleration, fluid acceleration, drag, buoyancy with the
   // moorings and Froude-Krylov
-  for (auto* a : {&arrays.RLA, &arrays.RLB, &arrays.RLC}) *a = FArray<float, 2>(6, 6);
+  for (auto* a : {&arrays.local_added_mass, &arrays.local_damping, &arrays.local_stiffness}) *a = FArray<float, 2>(6, 6);
   output_state.sources.motion = &main_loop_state.motion;
   output_state.sources.attitude = &main_loop_state.attitude;
   main_loop_state.runctl.it = 1;

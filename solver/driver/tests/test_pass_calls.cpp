@@ -52,15 +52,15 @@ class PassCalls : public LoopRun {
       for (int m = 1; m <= 6; ++m) g.body_nvec(m, i) = static_cast<float>(gn[m - 1]);
     }
     SolverArraysModule& a = arrays;
-    for (auto* v : {&a.elem_out_a, &a.elem_out_b, &a.elem_out_c, &a.pan_press_a, &a.pan_press_b, &a.deck_press_work,
-                    &a.bvx, &a.bvy, &a.bvz, &a.fvx, &a.fvy})
+    for (auto* v : {&a.point_press_total, &a.elem_out_b, &a.point_press_static, &a.pan_press_hstat, &a.pan_press_fk, &a.pan_press_greenwater,
+                    &a.bf_vx, &a.bf_vy, &a.bf_vz, &a.fvx, &a.fvy})
       v->resize(n);
     for (auto* v : {&a.force_memory_flow, &a.force_memory_flow_sym, &a.force_memory_flow_asym, &a.force_froudek,
                     &a.force_hstat, &a.force_fpres_a, &a.force_fm_osc, &a.force_bsflow, &a.force_local_flow_added_mass,
-                    &a.force_local_flow_damping, &a.force_local_flow_stiffness, &a.force_totgeoprs, &a.mode_vec_a,
-                    &a.mode_vec_b})
+                    &a.force_local_flow_damping, &a.force_local_flow_stiffness, &a.force_totgeoprs, &a.mode_dis_now,
+                    &a.mode_vel_now})
       v->resize(6);
-    a.elem_vec_out.resize(3, n);
+    a.point_vel_total.resize(3, n);
     for (auto* v : {&a.pot1loc, &a.pot2loc, &a.ploc_acc}) v->resize(6, n);
     for (auto* v : {&a.v1loc, &a.v2loc}) v->resize(3, 6, n);
     a.panel_vel_records.resize(5, n, 15);
@@ -87,7 +87,7 @@ TEST_F(PassCalls, PressureStepOfTheGridsBodyPanels) {
       EXPECT_NEAR(arrays.force_fpres_a(m), want[m - 1], 2e-6) << m;
     }
     // the hydrostatic pressure of every panel is its depth
-    for (int i = 1; i <= n; ++i) EXPECT_NEAR(arrays.pan_press_a(i), -panel_model::grid.body_centroid(3, i), 1e-6);
+    for (int i = 1; i <= n; ++i) EXPECT_NEAR(arrays.pan_press_hstat(i), -panel_model::grid.body_centroid(3, i), 1e-6);
   }
 }
 
@@ -114,7 +114,7 @@ TEST_F(PassCalls, BodyExactPressureStepAtTheCurrentPosition) {
     for (int i = 1; i <= n; ++i) {
       const float z = panel_model::kinematics.body_pos(3, i);
       EXPECT_EQ(pressures_state.dryflag(i), z < 0.0f ? 0 : 1) << i;
-      EXPECT_NEAR(arrays.pan_press_a(i), z < 0.0f ? -z : 0.0f, 1e-6) << i;
+      EXPECT_NEAR(arrays.pan_press_hstat(i), z < 0.0f ? -z : 0.0f, 1e-6) << i;
       dry += pressures_state.dryflag(i);
     }
     EXPECT_EQ(dry, dz > 0 ? 8 : 0) << "the upper row of the sides and ends";

@@ -28,17 +28,17 @@ class RunEnd : public LoopRun {
     });
     return returned ? -1 : s;
   }
-  // The unknowns' memory-flow sums of two points: sum1 = (2, 4), ..., memvel = 2 (1 .. 6).
+  // The unknowns' memory-flow sums of two points: sum1 = (2, 4), ..., memflow_vec = 2 (1 .. 6).
   static void memflow_sums() {
     SolverArraysModule& m = arrays;
     m.ntot = 2;
     float v = 0;
-    for (auto* a : {&m.memphi, &m.memvn, &m.memcoef, &m.memcoefn, &m.memrec5, &m.memrec6}) {
+    for (auto* a : {&m.memflow_sum1, &m.memflow_sum2, &m.memflow_sum3, &m.memflow_sum4, &m.memflow_sum5, &m.memflow_sum6}) {
       a->resize(2);
       for (float& x : *a) x = (v += 2.0f);
     }
-    m.memvel.resize(3, 2);
-    for (float& x : m.memvel) x = (v += 2.0f);
+    m.memflow_vec.resize(3, 2);
+    for (float& x : m.memflow_vec) x = (v += 2.0f);
   }
 };
 

@@ -66,13 +66,13 @@ TEST_F(SequenceRun, BaseFlowVelocitiesOnTheListing) {
   g.MP(1) = 1, g.MP(2) = 0, g.MP(3) = 1;  // the second hull sheet is dry
   g.indom.fill(1);
   g.indom(4) = 0;  // a coefficient without a collocation point
-  for (FArray<float, 1>* v : {&arrays.bvx, &arrays.bvy, &arrays.bvz}) {
+  for (FArray<float, 1>* v : {&arrays.bf_vx, &arrays.bf_vy, &arrays.bf_vz}) {
     v->resize(12);
     v->fill(0.0f);
   }
-  arrays.bvx(2) = 0.3f, arrays.bvy(2) = 0.4f;  // speed 0.5
-  arrays.bvz(4) = 9.0f;                        // not a collocation point
-  arrays.bvx(6) = 2.0f, arrays.bvx(10) = 3.0f;  // dry and free-surface sheets
+  arrays.bf_vx(2) = 0.3f, arrays.bf_vy(2) = 0.4f;  // speed 0.5
+  arrays.bf_vz(4) = 9.0f;                        // not a collocation point
+  arrays.bf_vx(6) = 2.0f, arrays.bf_vx(10) = 3.0f;  // dry and free-surface sheets
   for (const float speed : {0.0f, -0.25f}) {
     in->SPEEDX = speed;
     ASSERT_EQ(run([&] { output_bfvelocities_main_call(*in, runctl); }), -1);

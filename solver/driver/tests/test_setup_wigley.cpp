@@ -87,9 +87,9 @@ TEST_F(WigleySetup, RunOfOneStepAfterTheSetUp) {
   // run released the factors and their pivots
   ASSERT_GT(arrays.ntot, 0);
   EXPECT_NE(ml.motion.sdis(5, 3), 0.0f);
-  EXPECT_TRUE(arrays.bvp_fact.empty());
-  EXPECT_TRUE(arrays.bvp_fact_a.empty());
-  EXPECT_TRUE(arrays.ipvta.empty());
+  EXPECT_TRUE(arrays.bvp_lu.empty());
+  EXPECT_TRUE(arrays.bvp_lu_asym.empty());
+  EXPECT_TRUE(arrays.bvp_ipiv.empty());
   // hydrostatics of the coarse half hull: about L B T 4/9 for the whole hull
   const double volume = setup_sequence_state.hydro.volume * std::pow(in.ALENGTH, 3);
   EXPECT_NEAR(volume, 100.0 * 10.0 * 6.25 * 4.0 / 9.0, 0.1 * 2778.0);
@@ -152,7 +152,7 @@ TEST_F(WigleySetup, RestartEntryReadsTheStateBack) {
   expect_complete_run(run({"/INPUT=solve"}), "solve.LIS");
   ASSERT_TRUE(fs::exists("wigley.restar"));
   const MotionHistories first = main_loop_state.motion;
-  const FArray<float, 2> phi = arrays.phi_val, zeta = arrays.zeta_val;
+  const FArray<float, 2> phi = arrays.phi_val, zeta = arrays.fs_hist_a;
   bool moved = false;
   for (int l = 1; l <= 5; ++l) moved = moved || first.sdis(l, 3) != 0.0f;
   EXPECT_TRUE(moved) << "the wave moves the free body in three steps";
@@ -171,7 +171,7 @@ TEST_F(WigleySetup, RestartEntryReadsTheStateBack) {
   EXPECT_EQ(h.sdis(5, 3), h.sdis(4, 3));  // the newest level from the last stored one
   ASSERT_EQ(arrays.phi_val.size(), phi.size());
   for (int j = 1; j <= arrays.ntot; ++j) EXPECT_EQ(arrays.phi_val(4, j), phi(4, j)) << j;
-  for (int j = 1; j <= arrays.ntot; ++j) EXPECT_EQ(arrays.zeta_val(4, j), zeta(4, j)) << j;
+  for (int j = 1; j <= arrays.ntot; ++j) EXPECT_EQ(arrays.fs_hist_a(4, j), zeta(4, j)) << j;
   const auto lis = lines_of("solve.LIS");
   EXPECT_NE(std::find(lis.begin(), lis.end(), " Restart after time step no.            3"), lis.end())
       << slurp("solve.LIS");
@@ -184,10 +184,10 @@ TEST_F(WigleySetup, BandedFreeSurfaceMatrices) {
   expect_complete_run(run({"/INPUT=solve"}), "solve.LIS");
   const int n = arrays.nfstot;
   ASSERT_GT(n, 0);
-  ASSERT_EQ(static_cast<int>(arrays.ipvt_cmat.size()), n);
+  ASSERT_EQ(static_cast<int>(arrays.ipiv_cmat.size()), n);
   for (int i = 1; i <= n; ++i) {
-    ASSERT_GE(arrays.ipvt_cmat(i), 1) << i;
-    ASSERT_LE(arrays.ipvt_cmat(i), n) << i;
+    ASSERT_GE(arrays.ipiv_cmat(i), 1) << i;
+    ASSERT_LE(arrays.ipiv_cmat(i), n) << i;
   }
   EXPECT_EQ(fs_matrices.m.nfstot, 0);  // no sparse matrices
 }

@@ -389,8 +389,8 @@ TEST_F(OptionRun, PerModeBaseFlowAtTheStartDisplacement) {
   ASSERT_GT(a.bvel0.size(), 0u);
   double steady = 0;
   for (int e = 1; e <= a.ntot; ++e) {
-    EXPECT_EQ(a.bvx(e), a.bvel0(1, e)) << e;
-    EXPECT_EQ(a.bvz(e), a.bvel0(3, e)) << e;
+    EXPECT_EQ(a.bf_vx(e), a.bvel0(1, e)) << e;
+    EXPECT_EQ(a.bf_vz(e), a.bvel0(3, e)) << e;
     steady = std::max(steady, static_cast<double>(std::fabs(a.bvel0(1, e))));
   }
   EXPECT_GT(steady, 1e-3) << "the disturbance of the steady flow at speed";
@@ -410,9 +410,9 @@ TEST_F(OptionRun, PerModeBaseFlowAtTheStartDisplacement) {
   int moved = 0;
   for (int e = 1; e <= a.ntot; ++e) {
     const float expect = a.bvel0(3, e) + a.dbvel(3, e, 3) * s3 + a.dbvel(3, e, 5) * main_loop_state.motion.sdis(4, 5);
-    if (a.dbvel(3, e, 3) != 0.0f && a.bvz(e) != a.bvel0(3, e)) ++moved;
-    if (a.bvz(e) != a.bvel0(3, e)) {
-      EXPECT_NEAR(a.bvz(e), expect, 1e-5f * (std::fabs(expect) + 1.0f)) << e;
+    if (a.dbvel(3, e, 3) != 0.0f && a.bf_vz(e) != a.bvel0(3, e)) ++moved;
+    if (a.bf_vz(e) != a.bvel0(3, e)) {
+      EXPECT_NEAR(a.bf_vz(e), expect, 1e-5f * (std::fabs(expect) + 1.0f)) << e;
     }
   }
   EXPECT_GT(moved, 10) << "the heave derivative moves the base flow of the wet entries";

@@ -44,7 +44,7 @@ std::array<double, 6> tuck_residuals(const TestPotential& t) {
   std::array<double, 6> T{}, M{}, S{}, r{};
   for (const int p : g.types.bodpan_list) {
     const D3 x{g.xct(1, p), g.xct(2, p), g.xct(3, p)};
-    const D3 w{A.fvx(p) - A.bvx(p), A.fvy(p) - A.bvy(p), -A.bvz(p)};
+    const D3 w{A.fvx(p) - A.bf_vx(p), A.fvy(p) - A.bf_vy(p), -A.bf_vz(p)};
     const double area = g.panel_moments(1, p), f = t.phi(x), wg = dot(w, t.grad(x));
     for (int j = 0; j < 6; ++j) {
       T[j] += area * g.nvec(j + 1, p) * wg;
@@ -57,7 +57,7 @@ std::array<double, 6> tuck_residuals(const TestPotential& t) {
 }
 
 // Green's reciprocity of the local flow's two problems of modes m and j (potential 0 on the free
-// surface): sum A m_j phi1_m = sum A n_m phi2_j, the difference relative to 2 U RLA(k, k), k the
+// surface): sum A m_j phi1_m = sum A n_m phi2_j, the difference relative to 2 U local_added_mass(k, k), k the
 // translation of the pair (both sums on the whole hull, twice the half model's).
 double green_residual(int j, int m, int k, double u) {
   const auto& g = panel_model::grid;
@@ -68,7 +68,7 @@ double green_residual(int j, int m, int k, double u) {
     a += area * A.mterm(j, p) * A.pot1loc(m, p);
     b += area * g.nvec(m, p) * A.pot2loc(j, p);
   }
-  return (a - b) / (2 * u * std::abs(A.RLA(k, k)));
+  return (a - b) / (2 * u * std::abs(A.local_added_mass(k, k)));
 }
 
 // The printed 6 x 6 matrix after the label in the ship-parameter file.
@@ -194,7 +194,7 @@ TEST_F(SpeedCouplingRun, HullVelocitiesOfTheDisturbancePotentialMatchItsDifferen
                 for (int i = 3; i <= n1 - 2; ++i) {
                   const int e = o + i + (j - 1) * n1;
                   double along = 0;
-                  for (int r = 1; r <= 3; ++r) along += A.surf_vel(5, r, e) * (g.xct(r, e + 1) - g.xct(r, e - 1));
+                  for (int r = 1; r <= 3; ++r) along += A.POT_HISTORY(5, r, e) * (g.xct(r, e + 1) - g.xct(r, e - 1));
                   const double d = A.phi_val(5, e + 1) - A.phi_val(5, e - 1);
                   dphi += std::abs(d);
                   dvel += std::abs(along);

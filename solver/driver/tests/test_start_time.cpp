@@ -42,7 +42,7 @@ TEST_F(SequenceRun, LoadImbalanceOfTheStartLevel) {
   for (int k = 1; k <= n; ++k) {
     for (int i = 1; i <= n; ++i) {
       input::inslv.body.mass(i, k) = static_cast<float>(i == k ? 2.0 + k : 0.1 * (i + k));
-      arrays.RLA(i, k) = static_cast<float>(0.05 * i - 0.02 * k);
+      arrays.local_added_mass(i, k) = static_cast<float>(0.05 * i - 0.02 * k);
     }
     main_loop_state.motion.sacc(4, k) = static_cast<float>(0.3 * k - 1.0);
     main_loop_state.motion.sacc(5, k) = 1000.0f;  // the newest level is not the start level
@@ -55,7 +55,7 @@ TEST_F(SequenceRun, LoadImbalanceOfTheStartLevel) {
   for (int i = 1; i <= n; ++i) {
     double s = 0;
     for (int k = 1; k <= n; ++k)
-      s += (static_cast<double>(input::inslv.body.mass(i, k)) + arrays.RLA(i, k)) * main_loop_state.motion.sacc(4, k);
+      s += (static_cast<double>(input::inslv.body.mass(i, k)) + arrays.local_added_mass(i, k)) * main_loop_state.motion.sacc(4, k);
     lmv[i] = s - arrays.force_total(i);
     EXPECT_NEAR(arrays.loads_mode_vector(i), lmv[i], 1e-5 * (1 + std::fabs(lmv[i]))) << i;
   }
@@ -83,24 +83,24 @@ TEST_F(SequenceRun, MemoryFlowStart) {
     a.ntot = ntot;
     a.memflow_file_existed = c.existed;
     a.phi_val.resize({1, 5}, {1, ntot});
-    a.surf_vel.resize({1, 5}, {1, 3}, {1, ntot});
-    for (FArray<float, 2>* h : {&a.zeta_val, &a.phin_val, &a.phi_coef, &a.phin_coef, &a.zeta_coef, &a.fs_hist_b})
+    a.POT_HISTORY.resize({1, 5}, {1, 3}, {1, ntot});
+    for (FArray<float, 2>* h : {&a.fs_hist_a, &a.bvp_hist_b, &a.bvp_hist_a, &a.bvp_hist_c, &a.fs_hist_c, &a.fs_hist_b})
       h->resize({3, 5}, {1, ntot});
-    for (FArray<float, 1>* m : {&a.memphi, &a.memvn, &a.memcoef, &a.memcoefn, &a.memrec5, &a.memrec6})
+    for (FArray<float, 1>* m : {&a.memflow_sum1, &a.memflow_sum2, &a.memflow_sum3, &a.memflow_sum4, &a.memflow_sum5, &a.memflow_sum6})
       m->resize(ntot);
-    a.memvel.resize(3, ntot);
+    a.memflow_vec.resize(3, ntot);
     for (int j = 1; j <= ntot; ++j) {
-      a.memphi(j) = 1.0f * j, a.memvn(j) = 2.0f * j, a.memcoef(j) = 3.0f * j, a.memcoefn(j) = 4.0f * j;
-      a.memrec5(j) = 5.0f * j, a.memrec6(j) = 6.0f * j;
-      for (int k = 1; k <= 3; ++k) a.memvel(k, j) = 10.0f * k + j;
+      a.memflow_sum1(j) = 1.0f * j, a.memflow_sum2(j) = 2.0f * j, a.memflow_sum3(j) = 3.0f * j, a.memflow_sum4(j) = 4.0f * j;
+      a.memflow_sum5(j) = 5.0f * j, a.memflow_sum6(j) = 6.0f * j;
+      for (int k = 1; k <= 3; ++k) a.memflow_vec(k, j) = 10.0f * k + j;
     }
-    for (FArray<float, 2>* h : {&a.phi_val, &a.zeta_val, &a.phin_val, &a.phi_coef, &a.phin_coef, &a.zeta_coef, &a.fs_hist_b})
+    for (FArray<float, 2>* h : {&a.phi_val, &a.fs_hist_a, &a.bvp_hist_b, &a.bvp_hist_a, &a.bvp_hist_c, &a.fs_hist_c, &a.fs_hist_b})
       h->fill(-1.0f);
-    a.surf_vel.fill(-1.0f);
+    a.POT_HISTORY.fill(-1.0f);
     OffBodyArraysModule& o = offbody_arrays;
     o.file.NOFF = noff;
     o.file.NEV = nev;
-    o.off_hist3.resize({3, 5}, {1, noff});
+    o.off_dist_press.resize({3, 5}, {1, noff});
     o.offvel_hist.resize({1, 5}, {1, 3}, {1, 2 * noff});
     o.offbern_hist.resize({1, 5}, {1, 2 * noff});
     o.phi_off.resize({1, 5}, {1, nev});
@@ -110,7 +110,7 @@ TEST_F(SequenceRun, MemoryFlowStart) {
       o.offbern_sum(i) = 7.0f * i, o.off_memflow_point(i) = 8.0f * i, o.phioff_mem(i) = 9.0f * i;
       for (int k = 1; k <= 3; ++k) o.offvel_mem(k, i) = 20.0f * k + i;
     }
-    o.off_hist3.fill(-1.0f), o.offvel_hist.fill(-1.0f), o.offbern_hist.fill(-1.0f), o.phi_off.fill(-1.0f);
+    o.off_dist_press.fill(-1.0f), o.offvel_hist.fill(-1.0f), o.offbern_hist.fill(-1.0f), o.phi_off.fill(-1.0f);
     in->MSTEADY = c.MSTEADY;
     in->IFSBC = c.IFSBC;
     if (!c.offbody) o.file.NOFF = 0;
@@ -123,20 +123,20 @@ TEST_F(SequenceRun, MemoryFlowStart) {
     for (int j = 1; j <= ntot; ++j) {
       for (int l = 1; l <= 5; ++l) {
         EXPECT_EQ(a.phi_val(l, j), want(1.0f * j)) << l << " " << j;
-        for (int k = 1; k <= 3; ++k) EXPECT_EQ(a.surf_vel(l, k, j), want(10.0f * k + j));
+        for (int k = 1; k <= 3; ++k) EXPECT_EQ(a.POT_HISTORY(l, k, j), want(10.0f * k + j));
       }
       for (int l = 3; l <= 5; ++l) {
-        EXPECT_EQ(a.phin_val(l, j), want(2.0f * j));
-        EXPECT_EQ(a.phi_coef(l, j), want(3.0f * j));
-        EXPECT_EQ(a.phin_coef(l, j), want(4.0f * j));
-        EXPECT_EQ(a.zeta_val(l, j), want(5.0f * j));
-        EXPECT_EQ(a.zeta_coef(l, j), -1.0f);  // not started from a stored mean
+        EXPECT_EQ(a.bvp_hist_b(l, j), want(2.0f * j));
+        EXPECT_EQ(a.bvp_hist_a(l, j), want(3.0f * j));
+        EXPECT_EQ(a.bvp_hist_c(l, j), want(4.0f * j));
+        EXPECT_EQ(a.fs_hist_a(l, j), want(5.0f * j));
+        EXPECT_EQ(a.fs_hist_c(l, j), -1.0f);  // not started from a stored mean
         EXPECT_EQ(a.fs_hist_b(l, j), -1.0f);
       }
     }
     if (!c.offbody) continue;
     for (int i = 1; i <= noff; ++i) {
-      for (int l = 3; l <= 5; ++l) EXPECT_EQ(o.off_hist3(l, i), want(7.0f * i));
+      for (int l = 3; l <= 5; ++l) EXPECT_EQ(o.off_dist_press(l, i), want(7.0f * i));
       for (int l = 1; l <= 5; ++l) {
         // the source slots 1 to 3 start from the stored solution; the steady slots 4 and 5 keep
         // the base flow and the steady memory flow of the set-up

@@ -55,12 +55,12 @@ class StepEnd : public LoopRun {
   void histories() {
     SolverArraysModule& m = arrays;
     m.ntot = 2;
-    for (auto* a : {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.zeta_val, &m.fs_hist_b, &m.zeta_coef, &m.phi_coef_a,
-                    &m.phin_val_a, &m.phin_coef_a, &m.zeta_val_a, &m.fs_hist_b_a, &m.zeta_coef_a})
+    for (auto* a : {&m.bvp_hist_a, &m.bvp_hist_b, &m.bvp_hist_c, &m.fs_hist_a, &m.fs_hist_b, &m.fs_hist_c, &m.bvp_hist_a_asym,
+                    &m.bvp_hist_b_asym, &m.bvp_hist_c_asym, &m.fs_hist_a_asym, &m.fs_hist_b_asym, &m.fs_hist_c_asym})
       a->resize(Bounds(3, 5), 2);
-    for (auto* a : {&m.inc_conv, &m.inc_conv_a}) a->resize(Bounds(4, 5), 2);
+    for (auto* a : {&m.bvp_hist2, &m.bvp_hist2_asym}) a->resize(Bounds(4, 5), 2);
     for (auto* a : {&m.phi_val, &m.phi_val_a}) a->resize(5, 2);
-    for (auto* a : {&m.surf_vel, &m.surf_vel_a}) a->resize(5, 3, 2);
+    for (auto* a : {&m.POT_HISTORY, &m.POT_HISTORY_ASYM}) a->resize(5, 3, 2);
     OffBodyArraysModule& o = offbody_arrays;
     o.noff2 = 2;
     o.offvel_hist.resize(5, 3, 2);
@@ -71,16 +71,16 @@ class StepEnd : public LoopRun {
     o.off_phi_a.resize(5, 1);
     o.off_vdist.resize(5, 3, 1);
     o.off_vdist_a.resize(5, 3, 1);
-    o.off_hist3.resize(Bounds(3, 5), 1);
-    o.off_hist3_a.resize(Bounds(3, 5), 1);
+    o.off_dist_press.resize(Bounds(3, 5), 1);
+    o.off_dist_press_a.resize(Bounds(3, 5), 1);
     float base = 0;
-    for (auto* a : {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.inc_conv, &m.phi_val, &m.zeta_val, &m.fs_hist_b,
-                    &m.zeta_coef, &m.phi_coef_a, &m.phin_val_a, &m.phin_coef_a, &m.inc_conv_a, &m.phi_val_a,
-                    &m.zeta_val_a, &m.fs_hist_b_a, &m.zeta_coef_a})
+    for (auto* a : {&m.bvp_hist_a, &m.bvp_hist_b, &m.bvp_hist_c, &m.bvp_hist2, &m.phi_val, &m.fs_hist_a, &m.fs_hist_b,
+                    &m.fs_hist_c, &m.bvp_hist_a_asym, &m.bvp_hist_b_asym, &m.bvp_hist_c_asym, &m.bvp_hist2_asym, &m.phi_val_a,
+                    &m.fs_hist_a_asym, &m.fs_hist_b_asym, &m.fs_hist_c_asym})
       fill_distinct(*a, base += 100);
-    for (auto* a : {&m.surf_vel, &m.surf_vel_a, &o.offvel_hist, &o.off_vdist, &o.off_vdist_a})
+    for (auto* a : {&m.POT_HISTORY, &m.POT_HISTORY_ASYM, &o.offvel_hist, &o.off_vdist, &o.off_vdist_a})
       fill_distinct(*a, base += 100);
-    for (auto* a : {&o.offbern_hist, &o.phi_off, &o.phi_off_a, &o.off_hist3, &o.off_hist3_a, &o.off_phi, &o.off_phi_a})
+    for (auto* a : {&o.offbern_hist, &o.phi_off, &o.phi_off_a, &o.off_dist_press, &o.off_dist_press_a, &o.off_phi, &o.off_phi_a})
       fill_distinct(*a, base += 100);
     fill_distinct(main_loop_state.motion.sdis, base += 100);
     fill_distinct(main_loop_state.motion.x0tvg, base += 100);
@@ -88,12 +88,12 @@ class StepEnd : public LoopRun {
     fill_distinct(force_module.mor_added_mass_hist, base += 100);
   }
   static std::vector<const FArray<float, 2>*> plain_of(const SolverArraysModule& m, bool twins) {
-    if (twins) return {&m.phi_coef_a, &m.phin_val_a, &m.phin_coef_a, &m.inc_conv_a, &m.phi_val_a};
-    return {&m.phi_coef, &m.phin_val, &m.phin_coef, &m.inc_conv, &m.phi_val};
+    if (twins) return {&m.bvp_hist_a_asym, &m.bvp_hist_b_asym, &m.bvp_hist_c_asym, &m.bvp_hist2_asym, &m.phi_val_a};
+    return {&m.bvp_hist_a, &m.bvp_hist_b, &m.bvp_hist_c, &m.bvp_hist2, &m.phi_val};
   }
   static std::vector<const FArray<float, 2>*> filtered_of(const SolverArraysModule& m, bool twins) {
-    if (twins) return {&m.zeta_val_a, &m.fs_hist_b_a, &m.zeta_coef_a};
-    return {&m.zeta_val, &m.fs_hist_b, &m.zeta_coef};
+    if (twins) return {&m.fs_hist_a_asym, &m.fs_hist_b_asym, &m.fs_hist_c_asym};
+    return {&m.fs_hist_a, &m.fs_hist_b, &m.fs_hist_c};
   }
 };
 
@@ -134,8 +134,8 @@ TEST_F(StepEnd, MovesOfEveryHistory) {
         EXPECT_EQ(move ? moved(*p[i], *po[i]) : same(*p[i], *po[i]), true) << twins << " plain " << i;
       for (std::size_t i = 0; i < f.size(); ++i)
         EXPECT_EQ(move ? filtered(*f[i], *fo[i], 0.2f, true) : same(*f[i], *fo[i]), true) << twins << " filtered " << i;
-      const FArray<float, 3>& sv = twins ? m.surf_vel_a : m.surf_vel;
-      const FArray<float, 3>& sv0 = twins ? m0.surf_vel_a : m0.surf_vel;
+      const FArray<float, 3>& sv = twins ? m.POT_HISTORY_ASYM : m.POT_HISTORY;
+      const FArray<float, 3>& sv0 = twins ? m0.POT_HISTORY_ASYM : m0.POT_HISTORY;
       EXPECT_EQ(move ? moved(sv, sv0) : same(sv, sv0), true) << twins;
     }
     // off-body points: the disturbance histories move with points, their twins on a half model;
@@ -148,10 +148,10 @@ TEST_F(StepEnd, MovesOfEveryHistory) {
     EXPECT_TRUE(off ? moved(o.off_vdist, o0.off_vdist) : same(o.off_vdist, o0.off_vdist));
     EXPECT_TRUE(off && c.twins ? moved(o.off_vdist_a, o0.off_vdist_a) : same(o.off_vdist_a, o0.off_vdist_a));
     EXPECT_TRUE(off && c.twins ? moved(o.off_phi_a, o0.off_phi_a) : same(o.off_phi_a, o0.off_phi_a));
-    EXPECT_TRUE(off ? filtered(o.off_hist3, o0.off_hist3, 0.2f, false) : same(o.off_hist3, o0.off_hist3));
+    EXPECT_TRUE(off ? filtered(o.off_dist_press, o0.off_dist_press, 0.2f, false) : same(o.off_dist_press, o0.off_dist_press));
     EXPECT_TRUE(off && c.twins ? moved(o.phi_off_a, o0.phi_off_a) : same(o.phi_off_a, o0.phi_off_a));
-    EXPECT_TRUE(off && c.twins ? filtered(o.off_hist3_a, o0.off_hist3_a, 0.2f, false)
-                               : same(o.off_hist3_a, o0.off_hist3_a));
+    EXPECT_TRUE(off && c.twins ? filtered(o.off_dist_press_a, o0.off_dist_press_a, 0.2f, false)
+                               : same(o.off_dist_press_a, o0.off_dist_press_a));
     // motion histories and the slender-element added mass, always
     EXPECT_TRUE(moved(main_loop_state.motion.sdis, h0.sdis));
     EXPECT_TRUE(moved(main_loop_state.motion.x0tvg, h0.x0tvg));
@@ -183,12 +183,12 @@ TEST_F(StepEnd, PanelDisplacementsAndRelativePoints) {
     m.pan_disp_prev.fill(-1.0f);
     panel_model::kinematics.body_pos.resize(3, 4);
     fill_distinct(panel_model::kinematics.body_pos, 0);
-    m.dry_vec_hist.resize(3, 2, Bounds(4, 5));
-    fill_distinct(m.dry_vec_hist, 100);
-    m.dry_val_hist.resize(2, Bounds(4, 5));
-    fill_distinct(m.dry_val_hist, 200);
-    const FArray<float, 3> dv0 = m.dry_vec_hist;
-    const FArray<float, 2> dw0 = m.dry_val_hist;
+    m.dry_a_hist.resize(3, 2, Bounds(4, 5));
+    fill_distinct(m.dry_a_hist, 100);
+    m.dry_wave_height.resize(2, Bounds(4, 5));
+    fill_distinct(m.dry_wave_height, 200);
+    const FArray<float, 3> dv0 = m.dry_a_hist;
+    const FArray<float, 2> dw0 = m.dry_wave_height;
     time_loop_state.relpt_prev.fill(0.0f);
     fill_distinct(time_loop_state.relpt_curr, 300);
     StepEndInputs in;
@@ -200,15 +200,15 @@ TEST_F(StepEnd, PanelDisplacementsAndRelativePoints) {
       EXPECT_TRUE(same(m.pan_disp_prev, panel_model::kinematics.body_pos));
       EXPECT_EQ(m.pan_disp_prev.extent(2), 4);
       for (int p = 1; p <= 2; ++p) {
-        for (int d = 1; d <= 3; ++d) EXPECT_EQ(m.dry_vec_hist(d, p, 4), dv0(d, p, 5));
-        EXPECT_EQ(m.dry_val_hist(p, 4), dw0(p, 5));
-        EXPECT_EQ(m.dry_val_hist(p, 5), dw0(p, 5));
+        for (int d = 1; d <= 3; ++d) EXPECT_EQ(m.dry_a_hist(d, p, 4), dv0(d, p, 5));
+        EXPECT_EQ(m.dry_wave_height(p, 4), dw0(p, 5));
+        EXPECT_EQ(m.dry_wave_height(p, 5), dw0(p, 5));
       }
     } else {
       EXPECT_EQ(m.pan_disp_prev.extent(2), 2);
       EXPECT_EQ(m.pan_disp_prev(1, 1), -1.0f);
-      EXPECT_TRUE(same(m.dry_vec_hist, dv0));
-      EXPECT_TRUE(same(m.dry_val_hist, dw0));
+      EXPECT_TRUE(same(m.dry_a_hist, dv0));
+      EXPECT_TRUE(same(m.dry_wave_height, dw0));
     }
     EXPECT_EQ(time_loop_state.relpt_prev(1), 301.0f);
     EXPECT_EQ(time_loop_state.relpt_prev(2), 302.0f);
@@ -227,12 +227,12 @@ TEST_F(StepEnd, ConstantMemoryFlowSums) {
   for (const auto& c : cases) {
     histories();
     SolverArraysModule& m = arrays;
-    for (auto* a : {&m.memphi, &m.memvn, &m.memcoef, &m.memcoefn, &m.memrec5, &m.memrec6}) {
+    for (auto* a : {&m.memflow_sum1, &m.memflow_sum2, &m.memflow_sum3, &m.memflow_sum4, &m.memflow_sum5, &m.memflow_sum6}) {
       a->resize(2);
       a->fill(0.0f);
     }
-    m.memvel.resize(3, 2);
-    m.memvel.fill(0.0f);
+    m.memflow_vec.resize(3, 2);
+    m.memflow_vec.fill(0.0f);
     items_->FILE_CSTMF = c.file;
     m.memflow_file_existed = c.existed;
     setup_sequence_state.memflow_start_step = 2;
@@ -240,12 +240,12 @@ TEST_F(StepEnd, ConstantMemoryFlowSums) {
     double phi = 0, zeta = 0, vel = 0;
     for (rc.it = 1; rc.it <= 4; ++rc.it) {
       shift_histories(step_end_inputs(*items_), rc);
-      if (rc.it > 2) phi += m.phi_val(1, 2), zeta += m.zeta_val(4, 2), vel += m.surf_vel(1, 3, 2);
+      if (rc.it > 2) phi += m.phi_val(1, 2), zeta += m.fs_hist_a(4, 2), vel += m.POT_HISTORY(1, 3, 2);
     }
     EXPECT_EQ(rc.nmemflow, c.expect_count) << c.file << c.existed;
-    EXPECT_FLOAT_EQ(m.memphi(2), c.expect_count ? static_cast<float>(phi) : 0.0f);
-    EXPECT_FLOAT_EQ(m.memrec5(2), c.expect_count ? static_cast<float>(zeta) : 0.0f);
-    EXPECT_FLOAT_EQ(m.memvel(3, 2), c.expect_count ? static_cast<float>(vel) : 0.0f);
+    EXPECT_FLOAT_EQ(m.memflow_sum1(2), c.expect_count ? static_cast<float>(phi) : 0.0f);
+    EXPECT_FLOAT_EQ(m.memflow_sum5(2), c.expect_count ? static_cast<float>(zeta) : 0.0f);
+    EXPECT_FLOAT_EQ(m.memflow_vec(3, 2), c.expect_count ? static_cast<float>(vel) : 0.0f);
   }
 }
 

@@ -58,7 +58,7 @@ TEST_F(TimeLoop, LoadImbalanceAndTowingForce) {
     m.force_total(i) = 0.1f * static_cast<float>(i * i);
     for (int k = 1; k <= 7; ++k) {
       M(i, k) = 1.0f / static_cast<float>(i + k);
-      m.RLA(i, k) = i == k ? 0.5f : 0.01f * static_cast<float>(i - k);
+      m.local_added_mass(i, k) = i == k ? 0.5f : 0.01f * static_cast<float>(i - k);
     }
   }
   const double c = std::cos(0.3), s = std::sin(0.3);
@@ -71,7 +71,7 @@ TEST_F(TimeLoop, LoadImbalanceAndTowingForce) {
   double r[8];
   for (int i = 1; i <= 7; ++i) {
     r[i] = -double(m.force_total(i));
-    for (int k = 1; k <= 7; ++k) r[i] += (double(M(i, k)) + m.RLA(i, k)) * h.sacc(5, k);
+    for (int k = 1; k <= 7; ++k) r[i] += (double(M(i, k)) + m.local_added_mass(i, k)) * h.sacc(5, k);
     EXPECT_NEAR(m.loads_mode_vector(i), r[i], 1e-5) << i;
   }
   for (int b = 0; b <= 3; b += 3) {

@@ -260,12 +260,12 @@ struct Memflow {
   int nmemflow = 0;
   FArray<float, 1> sums[6];
   FArray<float, 2> vel;
-  FArray<float, 3> surf_vel;
-  explicit Memflow(int ntot) : vel(3, ntot), surf_vel({1, 5}, 3, ntot) {
+  FArray<float, 3> POT_HISTORY;
+  explicit Memflow(int ntot) : vel(3, ntot), POT_HISTORY({1, 5}, 3, ntot) {
     for (auto& a : sums) a.resize(ntot);
     for (auto& a : sums) a.fill(0.0f);
     vel.fill(0.0f);
-    surf_vel.fill(0.0f);
+    POT_HISTORY.fill(0.0f);
   }
   void fill(float seed) {
     nmemflow = 17;
@@ -273,11 +273,11 @@ struct Memflow {
     for (auto& a : sums)
       for (float& x : a) x = v += 0.5f;
     for (float& x : vel) x = v += 0.5f;
-    for (float& x : surf_vel) x = v += 0.5f;
+    for (float& x : POT_HISTORY) x = v += 0.5f;
   }
   void bind(RestartState& s, bool building) {
     s.memflow_building = building;
-    s.memflow = {&nmemflow, &sums[0], &sums[1], &sums[2], &sums[3], &sums[4], &sums[5], &vel, &surf_vel};
+    s.memflow = {&nmemflow, &sums[0], &sums[1], &sums[2], &sums[3], &sums[4], &sums[5], &vel, &POT_HISTORY};
   }
 };
 
@@ -319,8 +319,8 @@ TEST_F(RestartFile, MemoryFlowSumsOfABuildingRunAreKept) {
     for (int i = 0; i < 6; ++i)
       for (int j = 1; j <= counts.ntot; ++j) EXPECT_EQ(got.sums[i](j), taken ? mf.sums[i](j) : 0.0f);
     EXPECT_EQ(got.vel(3, counts.ntot), taken ? mf.vel(3, counts.ntot) : 0.0f);
-    for (int l = 1; l <= 4; ++l) EXPECT_EQ(got.surf_vel(l, 2, 4), taken ? mf.surf_vel(l, 2, 4) : 0.0f);
-    EXPECT_EQ(got.surf_vel(5, 2, 4), 0.0f);  // the newest level is the step's own
+    for (int l = 1; l <= 4; ++l) EXPECT_EQ(got.POT_HISTORY(l, 2, 4), taken ? mf.POT_HISTORY(l, 2, 4) : 0.0f);
+    EXPECT_EQ(got.POT_HISTORY(5, 2, 4), 0.0f);  // the newest level is the step's own
     EXPECT_EQ(into.mh.sdis(2, 3), from.mh.sdis(2, 3));
   }
 }

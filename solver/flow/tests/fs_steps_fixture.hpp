@@ -24,15 +24,15 @@ inline void size_fs_step_arrays(int nfstot) {
   }
   for (const bool a : {false, true}) {
     const int n = a ? arrays.ntota : nt;
-    (a ? arrays.zeta_val_a : arrays.zeta_val).resize({3, 5}, n);
-    (a ? arrays.zeta_coef_a : arrays.zeta_coef).resize({3, 5}, n);
-    (a ? arrays.phin_val_a : arrays.phin_val).resize({3, 5}, n);
-    (a ? arrays.phi_coef_a : arrays.phi_coef).resize({3, 5}, n);
+    (a ? arrays.fs_hist_a_asym : arrays.fs_hist_a).resize({3, 5}, n);
+    (a ? arrays.fs_hist_c_asym : arrays.fs_hist_c).resize({3, 5}, n);
+    (a ? arrays.bvp_hist_b_asym : arrays.bvp_hist_b).resize({3, 5}, n);
+    (a ? arrays.bvp_hist_a_asym : arrays.bvp_hist_a).resize({3, 5}, n);
     (a ? arrays.phi_val_a : arrays.phi_val).resize({1, 5}, n);
-    (a ? arrays.inc_conv_a : arrays.inc_conv).resize({4, 5}, n);
-    (a ? arrays.surf_vel_a : arrays.surf_vel).resize({1, 5}, 3, n);
-    (a ? arrays.bvp_known_a : arrays.bvp_known).resize(n);
-    (a ? arrays.bvp_sol_a : arrays.bvp_sol).resize(n);
+    (a ? arrays.bvp_hist2_asym : arrays.bvp_hist2).resize({4, 5}, n);
+    (a ? arrays.POT_HISTORY_ASYM : arrays.POT_HISTORY).resize({1, 5}, 3, n);
+    (a ? arrays.bvp_known_asym : arrays.bvp_known).resize(n);
+    (a ? arrays.bvp_sol_asym : arrays.bvp_sol).resize(n);
   }
   arrays.potnm1.resize(6, nt);
   arrays.potnm2.resize(6, nt);
@@ -40,8 +40,8 @@ inline void size_fs_step_arrays(int nfstot) {
   arrays.v2loc.resize(3, 6, nt);
   arrays.fs_damp.resize(nt);
   arrays.bbern.resize(nt);
-  arrays.bitem5.resize(nt);
-  arrays.bitem6.resize(nt);
+  arrays.fs_dvx_dx.resize(nt);
+  arrays.fs_dvy_dy.resize(nt);
   arrays.sdis.resize({1, 5}, 6);
   auto& pos = panel_model::kinematics.xct_pos;
   pos.resize(3, 2 * nt);

@@ -20,10 +20,10 @@ inline constexpr float kDt = 0.05f;
 inline pf::Patch fs_sheet(double y0 = 0) { return pf::plane(5, 5, 3, 0, {0, y0, 0}, {0.2, 0, 0}, {0, 0.2, 0}); }
 
 inline auto uniform_flow(float wx, float wy) {
-  return [wx, wy](int, float& fvx, float& fvy, float& bvx, float& bvy) {
+  return [wx, wy](int, float& fvx, float& fvy, float& bf_vx, float& bf_vy) {
     fvx = wx;
     fvy = wy;
-    bvx = bvy = 0.0f;
+    bf_vx = bf_vy = 0.0f;
   };
 }
 

@@ -28,7 +28,7 @@ inline void size_fd_arrays(int cmat_kb_shortfall = 0, float fill = 0.0f) {
   for (auto* b : {&m.BMAT, &m.BMAT2}) b->resize(m.ld_bmat, nf);
   m.CMAT.resize(m.ld_cmat, nf);
   for (auto* b : {&m.BMAT, &m.BMAT2, &m.CMAT}) std::fill(b->data(), b->data() + b->size(), fill);
-  for (auto* p : {&m.ipvt_bmat, &m.ipvt_bmat2, &m.ipvt_cmat}) p->resize(nf);
+  for (auto* p : {&m.ipiv_bmat, &m.ipiv_bmat2, &m.ipiv_cmat}) p->resize(nf);
   m.fd_along_idx.resize(3, nt);
   m.fd_across_idx.resize(3, nt);
   m.fd_along_w.resize(3, nt);

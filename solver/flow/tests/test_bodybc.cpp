@@ -54,7 +54,7 @@ class BodybcTest : public ::testing::Test {
     nvec.resize(6, 2 * n);
     vel.resize(3, 2 * n);
     fvx.resize(n);
-    bitem7.resize(n);
+    base_wflux.resize(n);
     for (int k = 1; k <= n; ++k) {
       const double x = -3 + 0.1 * k, y = 0.4 + 0.3 * r.next(), z = -0.2 - 0.5 * (r.next() + 0.5);
       xct(1, k) = float(x), xct(2, k) = float(y), xct(3, k) = float(z);
@@ -67,7 +67,7 @@ class BodybcTest : public ::testing::Test {
       moved(1, k + n) = float(x + 0.07), moved(2, k + n) = float(-y - 0.03), moved(3, k + n) = float(z - 0.02);
       for (int c = 1; c <= 3; ++c) vel(c, k) = float(r.next()), vel(c, k + n) = float(r.next());
       fvx(k) = float(1.2 + 0.1 * r.next());
-      bitem7(k) = float(0.3 + r.next());
+      base_wflux(k) = float(0.3 + r.next());
     }
     // one point above the mean surface and one at the surface, for the ILIN = 3 depth limit
     moved(3, k_wet2) = 0.15f;
@@ -103,7 +103,7 @@ class BodybcTest : public ::testing::Test {
     in.nvec = &nvec;
     in.xct_moved = &moved;
     in.fvx = &fvx;
-    in.bitem7 = &bitem7;
+    in.base_wflux = &base_wflux;
     in.sdis = &sdis;
     in.components = waves::lin_components{2, omega.data(), beta.data(), amp.data(), phase.data(), wnum.data()};
     in.iwave = WaveObjectView{c.wave_model, n, &vel};
@@ -151,7 +151,7 @@ class BodybcTest : public ::testing::Test {
   void expected(const Case& c, int k, int wet, double& es, double& ea) const {
     const Vec3 p{xct(1, k), xct(2, k), xct(3, k)}, nn{nvec(1, k), nvec(2, k), nvec(3, k)};
     es = ea = 0;
-    if (c.IFSBC == 1 && c.MSTEADY == 1) es = (1.0 - bitem7(k)) * fvx(k) * nvec(1, k);
+    if (c.IFSBC == 1 && c.MSTEADY == 1) es = (1.0 - base_wflux(k)) * fvx(k) * nvec(1, k);
     if (c.IFSBC == -1) es = double(fvx(k)) * nvec(1, k);
     if (wet) {
       double ws = 0, wa = 0;
@@ -165,20 +165,20 @@ class BodybcTest : public ::testing::Test {
 
   int n = 0;
   FArray<float, 2> xct, moved, nvec, vel, sdis;
-  FArray<float, 1> fvx, bitem7;
+  FArray<float, 1> fvx, base_wflux;
   std::vector<float> omega, beta, amp, phase, wnum;
 };
 
 struct ProblemArrays {
   FArray<float, 1> sol, known;
-  FArray<float, 2> phin_val, phin_coef;
-  explicit ProblemArrays(int n) : sol(n), known(n), phin_val({3, 5}, n), phin_coef({3, 5}, n) {
+  FArray<float, 2> bvp_hist_b, bvp_hist_c;
+  explicit ProblemArrays(int n) : sol(n), known(n), bvp_hist_b({3, 5}, n), bvp_hist_c({3, 5}, n) {
     for (int k = 1; k <= n; ++k) sol(k) = 0.01f * k;
     known.fill(-5.0f);
-    phin_val.fill(-5.0f);
-    phin_coef.fill(-5.0f);
+    bvp_hist_b.fill(-5.0f);
+    bvp_hist_c.fill(-5.0f);
   }
-  BvpProblem problem() { return BvpProblem{&sol, &known, nullptr, nullptr, nullptr, nullptr, nullptr, &phin_val, &phin_coef}; }
+  BvpProblem problem() { return BvpProblem{&sol, &known, nullptr, nullptr, nullptr, nullptr, nullptr, &bvp_hist_b, &bvp_hist_c}; }
 };
 
 TEST_F(BodybcTest, TableOfCases) {
@@ -205,7 +205,7 @@ TEST_F(BodybcTest, TableOfCases) {
       if (types[k] != 2) {
         // free-surface and type-1 entries are left alone
         EXPECT_EQ(s.known(k), -5.0f) << k;
-        EXPECT_EQ(s.phin_coef(5, k), -5.0f) << k;
+        EXPECT_EQ(s.bvp_hist_c(5, k), -5.0f) << k;
         EXPECT_EQ(a.known(k), -5.0f) << k;
         continue;
       }
@@ -213,17 +213,17 @@ TEST_F(BodybcTest, TableOfCases) {
       double es = 0, ea = 0;
       expected(c, k, wet, es, ea);
       EXPECT_NEAR(s.known(k), es, 2e-5 * (1 + std::fabs(es))) << k;
-      EXPECT_EQ(s.phin_val(5, k), s.known(k)) << k;
-      EXPECT_EQ(s.phin_coef(5, k), s.sol(k)) << k;
-      EXPECT_EQ(s.phin_val(4, k), -5.0f) << k;
+      EXPECT_EQ(s.bvp_hist_b(5, k), s.known(k)) << k;
+      EXPECT_EQ(s.bvp_hist_c(5, k), s.sol(k)) << k;
+      EXPECT_EQ(s.bvp_hist_b(4, k), -5.0f) << k;
       if (c.isym) {
         EXPECT_NEAR(a.known(k), ea, 2e-5 * (1 + std::fabs(ea))) << k;
-        EXPECT_EQ(a.phin_val(5, k), a.known(k)) << k;
-        EXPECT_EQ(a.phin_coef(5, k), a.sol(k)) << k;
+        EXPECT_EQ(a.bvp_hist_b(5, k), a.known(k)) << k;
+        EXPECT_EQ(a.bvp_hist_c(5, k), a.sol(k)) << k;
       } else {
         // a full model never touches the antisymmetric arrays
         EXPECT_EQ(a.known(k), -5.0f) << k;
-        EXPECT_EQ(a.phin_coef(5, k), -5.0f) << k;
+        EXPECT_EQ(a.bvp_hist_c(5, k), -5.0f) << k;
       }
     }
     EXPECT_EQ(s.known(k_border), 0.0f);
@@ -255,7 +255,7 @@ TEST_F(BodybcTest, PanelValuesUseTheGivenYawLevelAndNoCollocationTest) {
   double ws = 0, wa = 0;
   incident_ref(c, k_border, ws, wa);
   sdis(5, 6) = 0.12f;
-  const double steady = (1.0 - bitem7(k_border)) * fvx(k_border) * nvec(1, k_border);
+  const double steady = (1.0 - base_wflux(k_border)) * fvx(k_border) * nvec(1, k_border);
   EXPECT_NEAR(BODYBC_PANEL_SYM(k_border, in, 1, 4), steady - ws, 2e-5);
   EXPECT_NEAR(BODYBC_PANEL_ASYM(k_border, in, 1, 4), -wa, 2e-5);
   EXPECT_NEAR(BODYBC_PANEL_SYM(k_border, in, 0, 4), steady, 1e-6);
@@ -267,7 +267,7 @@ TEST_F(BodybcTest, CalmSeaWithoutComponentsGivesOnlyTheSteadyTerm) {
   Case c{"calm, NOMEGA 0", 1, 0, 1, 0, 1, 1, 0, 0, 0};
   BodyConditionInputs in = inputs(c);
   in.components.n = 0;
-  const double steady = (1.0 - bitem7(k_wet)) * fvx(k_wet) * nvec(1, k_wet);
+  const double steady = (1.0 - base_wflux(k_wet)) * fvx(k_wet) * nvec(1, k_wet);
   EXPECT_NEAR(BODYBC_PANEL_SYM(k_wet, in, 1, 5), steady, 1e-6);
   EXPECT_EQ(BODYBC_PANEL_ASYM(k_wet, in, 1, 5), 0.0f);
 }

@@ -174,9 +174,9 @@ TEST_F(FsSourcesTest, TransomValuesTakeTheMotionAndTheIncidentElevationAtTheEdge
 // stage's time and time step, the items, the motion switch, the wave, the propeller, the mode
 // velocities and displacements of the pass and the stage counters.
 TEST_F(FsSourcesTest, MainProgramEntriesStepWithTheRunsWaveAndMotion) {
-  const auto base_flow = [](int, float& fvx, float& fvy, float& bvx, float& bvy) {
-    fvx = bvx = 0.1f;
-    fvy = bvy = 0.05f;
+  const auto base_flow = [](int, float& fvx, float& fvy, float& bf_vx, float& bf_vy) {
+    fvx = bf_vx = 0.1f;
+    fvy = bf_vy = 0.05f;
   };
   for (const bool splines : {true, false}) {
     SCOPED_TRACE(splines ? "splines" : "finite differences");
@@ -194,9 +194,9 @@ TEST_F(FsSourcesTest, MainProgramEntriesStepWithTheRunsWaveAndMotion) {
     fs_steps.fs_mode_vel(3) = 0.2f;
     fs_steps.motion_dis(3) = 0.05f;
     for (int q = 1; q <= arrays.ntot; ++q) {
-      arrays.zeta_val(4, q) = static_cast<float>(0.01 * std::sin(q));
+      arrays.fs_hist_a(4, q) = static_cast<float>(0.01 * std::sin(q));
       arrays.phi_val(4, q) = static_cast<float>(0.02 * std::cos(q));
-      arrays.phin_val(4, q) = static_cast<float>(0.003 * q);
+      arrays.bvp_hist_b(4, q) = static_cast<float>(0.003 * q);
       arrays.potnm1(3, q) = static_cast<float>(0.1 + 0.01 * q);
       arrays.potnm2(3, q) = static_cast<float>(-0.2 + 0.005 * q);
     }
@@ -222,13 +222,13 @@ TEST_F(FsSourcesTest, MainProgramEntriesStepWithTheRunsWaveAndMotion) {
       const double aI = -(0.1 * S[0] + 0.05 * S[1]);
       const double N = -(U[0] * S[0] + U[1] * S[1]);
       const double M = arrays.potnm1(3, q) * 0.2 + arrays.potnm2(3, q) * 0.05;
-      const double z5 = arrays.zeta_val(4, q) + dt * (arrays.phin_val(4, q) + aI + N + M + prop_w_sym(pf, rc.t));
-      EXPECT_NEAR(arrays.zeta_val(5, q), z5, 2e-7) << "q " << q;
+      const double z5 = arrays.fs_hist_a(4, q) + dt * (arrays.bvp_hist_b(4, q) + aI + N + M + prop_w_sym(pf, rc.t));
+      EXPECT_NEAR(arrays.fs_hist_a(5, q), z5, 2e-7) << "q " << q;
       const double I5 = -(U[0] * 0.1 + U[1] * 0.05);
-      EXPECT_NEAR(arrays.inc_conv(5, q), I5, 1e-8) << "q " << q;
+      EXPECT_NEAR(arrays.bvp_hist2(5, q), I5, 1e-8) << "q " << q;
       const double Nd = -(U[0] * U[0] + U[1] * U[1] + U[2] * U[2]) / 2;
       const double P = prop_dphidt_sym(pf, {0.0f, 0.0f, 0.0f}, rc.t);
-      const double p5 = arrays.phi_val(4, q) + dt * (-arrays.zeta_val(5, q) + I5 - P + Nd);
+      const double p5 = arrays.phi_val(4, q) + dt * (-arrays.fs_hist_a(5, q) + I5 - P + Nd);
       EXPECT_NEAR(arrays.phi_val(5, q), p5, 2e-7) << "q " << q;
     }
   }

@@ -33,12 +33,12 @@ TEST_F(FsStepsTest, CalmWaterAtRestStaysExactlyZeroOverManyPasses) {
                      }).stopped);
       }
       for (int q = 1; q <= arrays.ntot; ++q) {
-        ASSERT_EQ(arrays.zeta_val(5, q), 0.0f);
-        ASSERT_EQ(arrays.zeta_coef(5, q), 0.0f);
+        ASSERT_EQ(arrays.fs_hist_a(5, q), 0.0f);
+        ASSERT_EQ(arrays.fs_hist_c(5, q), 0.0f);
         ASSERT_EQ(arrays.phi_val(5, q), 0.0f);
-        ASSERT_EQ(arrays.phi_coef(5, q), 0.0f);
+        ASSERT_EQ(arrays.bvp_hist_a(5, q), 0.0f);
         if (isym != 0) {
-          ASSERT_EQ(arrays.zeta_val_a(5, q), 0.0f);
+          ASSERT_EQ(arrays.fs_hist_a_asym(5, q), 0.0f);
           ASSERT_EQ(arrays.phi_val_a(5, q), 0.0f);
         }
       }
@@ -58,25 +58,25 @@ TEST_F(FsStepsTest, KnownVerticalVelocityStepsTheElevation) {
     prepare(one_sheet(), c.ischeme, uniform_flow(0, 0));
     for (int q = 1; q <= arrays.ntot; ++q) {
       const double x = grid.xct(1, q), y = grid.xct(2, q);
-      arrays.phin_val(4, q) = static_cast<float>(0.3 + 0.2 * x - 0.1 * y * y);
-      arrays.zeta_val(4, q) = static_cast<float>(0.01 * q);
-      arrays.zeta_val(3, q) = static_cast<float>(-0.02 * q);
+      arrays.bvp_hist_b(4, q) = static_cast<float>(0.3 + 0.2 * x - 0.1 * y * y);
+      arrays.fs_hist_a(4, q) = static_cast<float>(0.01 * q);
+      arrays.fs_hist_a(3, q) = static_cast<float>(-0.02 * q);
       arrays.phi_val(4, q) = static_cast<float>(0.5 - 0.03 * q);
       arrays.fs_damp(q) = x > 0.5 ? c.nu : 0.0f;
     }
     ASSERT_FALSE(pass([&] { KINFSC(step_args(c.ischeme)); }).stopped);
     for (const int q : interior()) {
-      const double w4 = arrays.phin_val(4, q), nu = arrays.fs_damp(q);
-      const double damp = -nu * arrays.zeta_val(4, q) + nu * nu * arrays.phi_val(4, q) / 4;
-      const double want = c.ischeme == 1 ? arrays.zeta_val(4, q) + kDt * (w4 + damp)
-                                         : arrays.zeta_val(3, q) + 2.0 * kDt * (w4 + damp);
-      EXPECT_NEAR(arrays.zeta_val(5, q), want, 2e-6) << "q " << q;
+      const double w4 = arrays.bvp_hist_b(4, q), nu = arrays.fs_damp(q);
+      const double damp = -nu * arrays.fs_hist_a(4, q) + nu * nu * arrays.phi_val(4, q) / 4;
+      const double want = c.ischeme == 1 ? arrays.fs_hist_a(4, q) + kDt * (w4 + damp)
+                                         : arrays.fs_hist_a(3, q) + 2.0 * kDt * (w4 + damp);
+      EXPECT_NEAR(arrays.fs_hist_a(5, q), want, 2e-6) << "q " << q;
     }
     for (int j = 1; j <= 7; ++j)
       for (int i = 1; i <= 7; ++i) {
         const int q = 7 * (j - 1) + i;
         const int in = i == 1 ? q + 1 : i == 7 ? q - 1 : j == 1 ? q + 7 : j == 7 ? q - 7 : q;
-        EXPECT_NEAR(arrays.zeta_coef(5, q), arrays.zeta_coef(5, in), 1e-7) << "border " << q;
+        EXPECT_NEAR(arrays.fs_hist_c(5, q), arrays.fs_hist_c(5, in), 1e-7) << "border " << q;
       }
   }
 }
@@ -99,19 +99,19 @@ TEST_F(FsStepsTest, KinematicStepWithoutSplinesSolvesWithTheBandFactors) {
     }
     for (int q = 1; q <= arrays.ntot; ++q) {
       const double x = grid.xct(1, q), y = grid.xct(2, q);
-      arrays.phin_val(4, q) = static_cast<float>(0.3 + 0.2 * x - 0.1 * y * y);
-      arrays.zeta_val(4, q) = static_cast<float>(0.01 * q);
+      arrays.bvp_hist_b(4, q) = static_cast<float>(0.3 + 0.2 * x - 0.1 * y * y);
+      arrays.fs_hist_a(4, q) = static_cast<float>(0.01 * q);
     }
     FsStepArgs a = step_args(1);
     a.SPLINES = splines;
     const auto out = pass([&] { KINFSC(a); });
     ASSERT_FALSE(out.stopped) << out.text;
     if (splines) {
-      with_splines = arrays.zeta_val;
+      with_splines = arrays.fs_hist_a;
       continue;
     }
     for (int q = 1; q <= arrays.ntot; ++q) {
-      EXPECT_NEAR(arrays.zeta_val(5, q), with_splines(5, q), 1e-5) << "q " << q;
+      EXPECT_NEAR(arrays.fs_hist_a(5, q), with_splines(5, q), 1e-5) << "q " << q;
     }
   }
 }
@@ -132,14 +132,14 @@ TEST_F(FsStepsTest, AtRestPassesWithAndWithoutSplinesAgree) {
       if (!splines) factorise_band(0.0f, 2);
       for (int q = 1; q <= arrays.ntot; ++q) {
         const double x = grid.xct(1, q), y = grid.xct(2, q);
-        arrays.phin_val(4, q) = static_cast<float>(0.3 + 0.2 * x - 0.1 * y * y);
-        arrays.zeta_val(3, q) = static_cast<float>(0.02 * std::cos(q));
-        arrays.zeta_val(4, q) = static_cast<float>(0.01 * q);
+        arrays.bvp_hist_b(4, q) = static_cast<float>(0.3 + 0.2 * x - 0.1 * y * y);
+        arrays.fs_hist_a(3, q) = static_cast<float>(0.02 * std::cos(q));
+        arrays.fs_hist_a(4, q) = static_cast<float>(0.01 * q);
         arrays.phi_val(4, q) = static_cast<float>(0.1 * std::sin(q));
         arrays.bbern(q) = static_cast<float>(0.05 * x);
         arrays.fs_damp(q) = x > 0.5 ? 0.2f : 0.0f;
         if (isym != 0) {
-          arrays.phin_val_a(4, q) = static_cast<float>(0.1 * y);
+          arrays.bvp_hist_b_asym(4, q) = static_cast<float>(0.1 * y);
           arrays.phi_val_a(4, q) = static_cast<float>(0.05 * std::cos(q));
         }
       }
@@ -152,14 +152,14 @@ TEST_F(FsStepsTest, AtRestPassesWithAndWithoutSplinesAgree) {
                      else DYNFSC_FD(a);
                    }).stopped);
       if (splines) {
-        zeta = arrays.zeta_val, phi = arrays.phi_val, zeta_a = arrays.zeta_val_a, phi_a = arrays.phi_val_a;
+        zeta = arrays.fs_hist_a, phi = arrays.phi_val, zeta_a = arrays.fs_hist_a_asym, phi_a = arrays.phi_val_a;
         continue;
       }
       for (int q = 1; q <= arrays.ntot; ++q) {
-        EXPECT_NEAR(arrays.zeta_val(5, q), zeta(5, q), 2e-6 * (1 + std::fabs(zeta(5, q)))) << "q " << q;
+        EXPECT_NEAR(arrays.fs_hist_a(5, q), zeta(5, q), 2e-6 * (1 + std::fabs(zeta(5, q)))) << "q " << q;
         EXPECT_NEAR(arrays.phi_val(5, q), phi(5, q), 2e-6 * (1 + std::fabs(phi(5, q)))) << "q " << q;
         if (isym != 0) {
-          EXPECT_NEAR(arrays.zeta_val_a(5, q), zeta_a(5, q), 2e-6) << "q " << q;
+          EXPECT_NEAR(arrays.fs_hist_a_asym(5, q), zeta_a(5, q), 2e-6) << "q " << q;
           EXPECT_NEAR(arrays.phi_val_a(5, q), phi_a(5, q), 2e-6) << "q " << q;
         }
       }
@@ -236,17 +236,17 @@ class FsStepsLinearTest : public FsStepsTest {
         const int q = 7 * (j - 1) + i;
         const double x = 0.2 * (i - 1.5), y = 0.2 * (j - 1.5);  // the coefficient's centre
         for (int l = 3; l <= 5; ++l) {
-          arrays.zeta_coef(l, q) = static_cast<float>((0.1 + kSx * x + kSy * y) / 64);
-          arrays.phi_coef(l, q) = static_cast<float>((0.2 + kPx * x + kPy * y) / 64);
+          arrays.fs_hist_c(l, q) = static_cast<float>((0.1 + kSx * x + kSy * y) / 64);
+          arrays.bvp_hist_a(l, q) = static_cast<float>((0.2 + kPx * x + kPy * y) / 64);
         }
-        arrays.zeta_val(3, q) = static_cast<float>(0.02 + 0.001 * q);
-        arrays.zeta_val(4, q) = static_cast<float>(0.03 - 0.002 * q);
-        arrays.zeta_val(5, q) = static_cast<float>(0.01 + 0.003 * q);
+        arrays.fs_hist_a(3, q) = static_cast<float>(0.02 + 0.001 * q);
+        arrays.fs_hist_a(4, q) = static_cast<float>(0.03 - 0.002 * q);
+        arrays.fs_hist_a(5, q) = static_cast<float>(0.01 + 0.003 * q);
         arrays.phi_val(4, q) = static_cast<float>(0.5 - 0.01 * q);
-        arrays.phin_val(4, q) = static_cast<float>(0.1 + 0.004 * q);
-        arrays.inc_conv(4, q) = static_cast<float>(0.002 * q);
+        arrays.bvp_hist_b(4, q) = static_cast<float>(0.1 + 0.004 * q);
+        arrays.bvp_hist2(4, q) = static_cast<float>(0.002 * q);
         arrays.bbern(q) = static_cast<float>(0.05 + 0.001 * q);
-        for (int c = 1; c <= 3; ++c) arrays.surf_vel(5, c, q) = static_cast<float>(kU[c - 1]);
+        for (int c = 1; c <= 3; ++c) arrays.POT_HISTORY(5, c, q) = static_cast<float>(kU[c - 1]);
         for (int k = 1; k <= 6; ++k) {
           arrays.potnm1(k, q) = static_cast<float>(0.01 * k + 0.001 * q);
           arrays.potnm2(k, q) = static_cast<float>(-0.02 * k);
@@ -281,11 +281,11 @@ class FsStepsLinearTest : public FsStepsTest {
 };
 
 auto linear_flow() {
-  return [](int, float& fvx, float& fvy, float& bvx, float& bvy) {
+  return [](int, float& fvx, float& fvy, float& bf_vx, float& bf_vy) {
     fvx = static_cast<float>(kWx + kBx);
     fvy = static_cast<float>(kWy + kBy);
-    bvx = static_cast<float>(kBx);
-    bvy = static_cast<float>(kBy);
+    bf_vx = static_cast<float>(kBx);
+    bf_vy = static_cast<float>(kBy);
   };
 }
 
@@ -301,8 +301,8 @@ TEST_F(FsStepsLinearTest, KinematicRightHandSideFollowsEveryOption) {
     prepare(one_sheet(), o.ischeme, linear_flow());
     fill_fields();
     for (int q = 1; q <= grid.ntot; ++q) {
-      arrays.bitem5(q) = static_cast<float>(0.3 + 0.01 * q);
-      arrays.bitem6(q) = static_cast<float>(-0.1 + 0.02 * q);
+      arrays.fs_dvx_dx(q) = static_cast<float>(0.3 + 0.01 * q);
+      arrays.fs_dvy_dy(q) = static_cast<float>(-0.1 + 0.02 * q);
     }
     sources.model = model;
     FsStepArgs a = args_of(o);
@@ -313,8 +313,8 @@ TEST_F(FsStepsLinearTest, KinematicRightHandSideFollowsEveryOption) {
     const bool slopes = o.ifscond == 1 || o.ilin_surf > 1;
     for (const int q : interior()) {
       const double x = grid.xct(1, q), y = grid.xct(2, q);
-      double rate = kWx * kSx + kWy * kSy + arrays.phin_val(4, q);
-      rate -= speed * (0.3 + 0.01 * q - 0.1 + 0.02 * q) * arrays.zeta_val(4, q);
+      double rate = kWx * kSx + kWy * kSy + arrays.bvp_hist_b(4, q);
+      rate -= speed * (0.3 + 0.01 * q - 0.1 + 0.02 * q) * arrays.fs_hist_a(4, q);
       if (slopes && o.ifscond == 1 && (o.imotion == 1 || o.mode < 0)) rate -= kBx * S[0] + kBy * S[1];
       if (o.ilin > 0 && o.convect == 1) rate += kSx * (kV[0] - y * kV[5]) + kSy * (kV[1] + x * kV[5]);
       if (o.ilin_surf == 2 || o.ilin_surf == 3)
@@ -324,9 +324,9 @@ TEST_F(FsStepsLinearTest, KinematicRightHandSideFollowsEveryOption) {
       for (int k = 1; k <= 6; ++k)
         M += arrays.potnm1(k, q) * kV[k - 1] + arrays.potnm2(k, q) * (k == 6 && o.ilin > 0 ? 0.0 : kD[k - 1]);
       const double w = o.ischeme == 1 ? kDt : 2.0 * kDt;
-      const double want = (o.ischeme == 1 ? arrays.zeta_val(4, q) : arrays.zeta_val(3, q)) + w * (rate + M);
-      EXPECT_NEAR(row_times(3, q, arrays.zeta_coef), want, 2e-5) << "q " << q;
-      EXPECT_NEAR(arrays.zeta_val(5, q), want, 2e-5) << "q " << q;
+      const double want = (o.ischeme == 1 ? arrays.fs_hist_a(4, q) : arrays.fs_hist_a(3, q)) + w * (rate + M);
+      EXPECT_NEAR(row_times(3, q, arrays.fs_hist_c), want, 2e-5) << "q " << q;
+      EXPECT_NEAR(arrays.fs_hist_a(5, q), want, 2e-5) << "q " << q;
     }
   }
 }
@@ -341,7 +341,7 @@ double dynamic_rhs_want(const Options& o, int model, int q) {
   const double x = grid.xct(1, q), y = grid.xct(2, q), z = grid.xct(3, q);
   double I5 = 0;
   if ((o.imotion == 1 || o.mode < 0) && o.ifscond == 1) I5 = -(uc[0] * kBx + uc[1] * kBy);
-  EXPECT_NEAR(arrays.inc_conv(5, q), I5, 1e-7);
+  EXPECT_NEAR(arrays.bvp_hist2(5, q), I5, 1e-7);
   const double P = 0.01 * kWx;
   double N = 0, R = 0;
   if (o.ilin_surf == 1 || o.ilin_surf == 3) {
@@ -354,11 +354,11 @@ double dynamic_rhs_want(const Options& o, int model, int q) {
   }
   if (o.ilin_surf == 5) {
     N = -(uI[0] * uI[0] + uI[1] * uI[1] + uI[2] * uI[2]) / 2;
-    R = 0.1 * x - 0.05 * y + 0.3 * (arrays.zeta_val(5, q) + 0.02);
+    R = 0.1 * x - 0.05 * y + 0.3 * (arrays.fs_hist_a(5, q) + 0.02);
   }
   const double K = o.ilin > 0 && o.convect == 1 ? (kV[0] - y * kV[5]) * kU[0] + (kV[1] + x * kV[5]) * kU[1] : 0;
   const double B = o.msteady != 0 ? arrays.bbern(q) : 0.0;
-  const double z4 = arrays.zeta_val(4, q), z5 = arrays.zeta_val(5, q), I4 = arrays.inc_conv(4, q);
+  const double z4 = arrays.fs_hist_a(4, q), z5 = arrays.fs_hist_a(5, q), I4 = arrays.bvp_hist2(4, q);
   const double F = o.ischeme == 1 ? -z5 - B + I5 - P + N - R + K
                                   : (-(z4 + z5) + kWx * kPx + kWy * kPy + I4 + I5) / 2 - B - P + N - R + K;
   return arrays.phi_val(4, q) + kDt * F;
@@ -375,10 +375,10 @@ TEST_F(FsStepsLinearTest, DynamicRightHandSideFollowsEveryOption) {
     sources.model = model;
     FsStepArgs a = args_of(o);
     ASSERT_FALSE(pass([&] { KINFSC(a); }).stopped);  // fs_mode_dis of the pass
-    for (int q = 1; q <= arrays.ntot; ++q) arrays.zeta_val(5, q) = static_cast<float>(0.01 + 0.003 * q);
+    for (int q = 1; q <= arrays.ntot; ++q) arrays.fs_hist_a(5, q) = static_cast<float>(0.01 + 0.003 * q);
     ASSERT_FALSE(pass([&] { DYNFSC(a); }).stopped);
     for (const int q : interior())
-      EXPECT_NEAR(row_times(dynfsc_handle(0, 0), q, arrays.phi_coef), dynamic_rhs_want(o, model, q), 2e-5)
+      EXPECT_NEAR(row_times(dynfsc_handle(0, 0), q, arrays.bvp_hist_a), dynamic_rhs_want(o, model, q), 2e-5)
           << "q " << q;
   }
 }
@@ -408,7 +408,7 @@ TEST_F(FsStepsLinearTest, BandedDynamicRightHandSideFollowsEveryOption) {
     a.sources = &src;
     a.SPLINES = false;
     ASSERT_FALSE(pass([&] { KINFSC(a); }).stopped);
-    for (int q = 1; q <= arrays.ntot; ++q) arrays.zeta_val(5, q) = static_cast<float>(0.01 + 0.003 * q);
+    for (int q = 1; q <= arrays.ntot; ++q) arrays.fs_hist_a(5, q) = static_cast<float>(0.01 + 0.003 * q);
     ASSERT_FALSE(pass([&] { DYNFSC_FD(a); }).stopped);
     Options as = o;
     as.ilin_surf = o.ilin_surf == 5 ? 3 : o.ilin_surf == 6 ? 0 : o.ilin_surf;
@@ -428,7 +428,7 @@ TEST_F(FsStepsTest, HandleOfTheDynamicSolveFollowsTheStage) {
   }
   // and the pass solves with it: H2 and H1 give different potentials under a relative flow
   prepare(one_sheet(), 1, uniform_flow(0.7f, 0.0f));
-  for (int q = 1; q <= arrays.ntot; ++q) arrays.zeta_val(5, q) = static_cast<float>(0.01 * q);
+  for (int q = 1; q <= arrays.ntot; ++q) arrays.fs_hist_a(5, q) = static_cast<float>(0.01 * q);
   for (const int stage : {2, 4}) {
     FsStepArgs a = step_args(1);
     a.rk_stage = stage;
@@ -436,7 +436,7 @@ TEST_F(FsStepsTest, HandleOfTheDynamicSolveFollowsTheStage) {
     const int h = dynfsc_handle(0, stage);
     EXPECT_EQ(fs_steps.last_handle, h);
     for (const int q : interior())
-      EXPECT_NEAR(row_times(h, q, arrays.phi_coef), -kDt * arrays.zeta_val(5, q), 1e-6) << "stage " << stage;
+      EXPECT_NEAR(row_times(h, q, arrays.bvp_hist_a), -kDt * arrays.fs_hist_a(5, q), 1e-6) << "stage " << stage;
   }
 }
 
@@ -475,12 +475,12 @@ struct StepValues {
 StepValues step_values(int side, const std::vector<int>& points) {
   StepValues r;
   for (const int q : points) {
-    const double zs = arrays.zeta_val(5, q), ps = row_times(1, q, arrays.phi_coef);
+    const double zs = arrays.fs_hist_a(5, q), ps = row_times(1, q, arrays.bvp_hist_a);
     if (side == 0) {
-      r.zeta.push_back(zs + arrays.zeta_val_a(5, q));
-      r.zeta.push_back(zs - arrays.zeta_val_a(5, q));
-      r.phi.push_back(ps + row_times(1, q, arrays.phi_coef_a));
-      r.phi.push_back(ps - row_times(1, q, arrays.phi_coef_a));
+      r.zeta.push_back(zs + arrays.fs_hist_a_asym(5, q));
+      r.zeta.push_back(zs - arrays.fs_hist_a_asym(5, q));
+      r.phi.push_back(ps + row_times(1, q, arrays.bvp_hist_a_asym));
+      r.phi.push_back(ps - row_times(1, q, arrays.bvp_hist_a_asym));
     } else {
       r.zeta.push_back(zs);
       r.phi.push_back(ps);
@@ -490,11 +490,11 @@ StepValues step_values(int side, const std::vector<int>& points) {
 }
 
 TEST_F(FsStepsTest, SymmetricAndAntisymmetricProblemsReproduceTheFullModel) {
-  const auto flow = [](int, float& fvx, float& fvy, float& bvx, float& bvy) {
+  const auto flow = [](int, float& fvx, float& fvy, float& bf_vx, float& bf_vy) {
     fvx = 0.9f;
     fvy = 0.0f;
-    bvx = 0.1f;
-    bvy = 0.0f;
+    bf_vx = 0.1f;
+    bf_vy = 0.0f;
   };
   // side: 0 the half model, +1 the fields at P, -1 the mirror image of the fields at P'
   using Result = StepValues;
@@ -520,17 +520,17 @@ TEST_F(FsStepsTest, SymmetricAndAntisymmetricProblemsReproduceTheFullModel) {
         };
         float dummy = 0;
         for (int l = 3; l <= 4; ++l) {
-          both(f_zeta(x, y) / 64, f_zeta(x, ym) / 64, arrays.zeta_coef(l, q),
-               side == 0 ? arrays.zeta_coef_a(l, q) : dummy, false);
-          both(f_phi(x, y) / 64, f_phi(x, ym) / 64, arrays.phi_coef(l, q), side == 0 ? arrays.phi_coef_a(l, q) : dummy,
+          both(f_zeta(x, y) / 64, f_zeta(x, ym) / 64, arrays.fs_hist_c(l, q),
+               side == 0 ? arrays.fs_hist_c_asym(l, q) : dummy, false);
+          both(f_phi(x, y) / 64, f_phi(x, ym) / 64, arrays.bvp_hist_a(l, q), side == 0 ? arrays.bvp_hist_a_asym(l, q) : dummy,
                false);
-          both(f_zeta(x, y), f_zeta(x, ym), arrays.zeta_val(l, q), side == 0 ? arrays.zeta_val_a(l, q) : dummy, false);
+          both(f_zeta(x, y), f_zeta(x, ym), arrays.fs_hist_a(l, q), side == 0 ? arrays.fs_hist_a_asym(l, q) : dummy, false);
         }
         both(f_phi(x, y), f_phi(x, ym), arrays.phi_val(4, q), side == 0 ? arrays.phi_val_a(4, q) : dummy, false);
-        both(f_w(x, y), f_w(x, ym), arrays.phin_val(4, q), side == 0 ? arrays.phin_val_a(4, q) : dummy, false);
+        both(f_w(x, y), f_w(x, ym), arrays.bvp_hist_b(4, q), side == 0 ? arrays.bvp_hist_b_asym(4, q) : dummy, false);
         const auto vp = f_vel(x, y), vm = f_vel(x, ym);
-        both(vp[0], vm[0], arrays.surf_vel(5, 1, q), side == 0 ? arrays.surf_vel_a(5, 1, q) : dummy, false);
-        both(vp[1], vm[1], arrays.surf_vel(5, 2, q), side == 0 ? arrays.surf_vel_a(5, 2, q) : dummy, true);
+        both(vp[0], vm[0], arrays.POT_HISTORY(5, 1, q), side == 0 ? arrays.POT_HISTORY_ASYM(5, 1, q) : dummy, false);
+        both(vp[1], vm[1], arrays.POT_HISTORY(5, 2, q), side == 0 ? arrays.POT_HISTORY_ASYM(5, 2, q) : dummy, true);
         arrays.fs_damp(q) = i > 4 ? 0.4f : 0.0f;
         arrays.bbern(q) = static_cast<float>(0.01 * x);
         const auto sp = f_slope(x, y), sm = f_slope(x, ym);
@@ -646,11 +646,11 @@ TEST_F(FsStepsTest, HalfModelMatchesTheFullModelForEveryNonlinearOption) {
   const std::vector<Case> cases = {{0, 0, 1}, {0, 1, 2}, {1, 0, 1}, {1, 1, 2}, {2, 0, 2}, {2, 1, 1}, {3, 0, 1},
                                    {3, 1, 2}, {4, 0, 1}, {4, 1, 2}, {4, 6, 1}, {4, 7, 2}, {5, 6, 1}, {5, 7, 2},
                                    {5, 1, 1}, {6, 7, 1}, {6, 7, 2}};
-  const auto flow = [](int q, float& fvx, float& fvy, float& bvx, float& bvy) {
+  const auto flow = [](int q, float& fvx, float& fvy, float& bf_vx, float& bf_vy) {
     fvx = 0.9f + 0.001f * static_cast<float>(q);
     fvy = 0.02f;
-    bvx = 0.1f;
-    bvy = 0.05f;
+    bf_vx = 0.1f;
+    bf_vy = 0.05f;
   };
   using Result = StepValues;
   for (const Case& c : cases) {
@@ -685,19 +685,19 @@ TEST_F(FsStepsTest, HalfModelMatchesTheFullModelForEveryNonlinearOption) {
           // the antisymmetric entry, reached only on the half model (a full model's arrays have one)
           auto anti_of = [&](auto& a, auto... at) -> float& { return side == 0 ? a(at...) : dummy; };
           for (int l = 3; l <= 5; ++l) {
-            both(f_zeta(x, y) / 64, f_zeta(x, ym) / 64, arrays.zeta_coef(l, q), anti_of(arrays.zeta_coef_a, l, q),
+            both(f_zeta(x, y) / 64, f_zeta(x, ym) / 64, arrays.fs_hist_c(l, q), anti_of(arrays.fs_hist_c_asym, l, q),
                  false);
-            both(f_phi(x, y) / 64, f_phi(x, ym) / 64, arrays.phi_coef(l, q), anti_of(arrays.phi_coef_a, l, q), false);
-            both(0.5 * f_zeta(x, y), 0.5 * f_zeta(x, ym), arrays.zeta_val(l, q), anti_of(arrays.zeta_val_a, l, q),
+            both(f_phi(x, y) / 64, f_phi(x, ym) / 64, arrays.bvp_hist_a(l, q), anti_of(arrays.bvp_hist_a_asym, l, q), false);
+            both(0.5 * f_zeta(x, y), 0.5 * f_zeta(x, ym), arrays.fs_hist_a(l, q), anti_of(arrays.fs_hist_a_asym, l, q),
                  false);
           }
           both(f_phi(x, y), f_phi(x, ym), arrays.phi_val(4, q), anti_of(arrays.phi_val_a, 4, q), false);
-          both(f_w(x, y), f_w(x, ym), arrays.phin_val(4, q), anti_of(arrays.phin_val_a, 4, q), false);
-          both(0.01 * x, 0.01 * x, arrays.inc_conv(4, q), anti_of(arrays.inc_conv_a, 4, q), false);
+          both(f_w(x, y), f_w(x, ym), arrays.bvp_hist_b(4, q), anti_of(arrays.bvp_hist_b_asym, 4, q), false);
+          both(0.01 * x, 0.01 * x, arrays.bvp_hist2(4, q), anti_of(arrays.bvp_hist2_asym, 4, q), false);
           const auto vp = f_vel(x, y), vm = f_vel(x, ym);
-          both(vp[0], vm[0], arrays.surf_vel(5, 1, q), anti_of(arrays.surf_vel_a, 5, 1, q), false);
-          both(vp[1], vm[1], arrays.surf_vel(5, 2, q), anti_of(arrays.surf_vel_a, 5, 2, q), true);
-          both(0.02 + 0.1 * y, 0.02 - 0.1 * y, arrays.surf_vel(5, 3, q), anti_of(arrays.surf_vel_a, 5, 3, q), false);
+          both(vp[0], vm[0], arrays.POT_HISTORY(5, 1, q), anti_of(arrays.POT_HISTORY_ASYM, 5, 1, q), false);
+          both(vp[1], vm[1], arrays.POT_HISTORY(5, 2, q), anti_of(arrays.POT_HISTORY_ASYM, 5, 2, q), true);
+          both(0.02 + 0.1 * y, 0.02 - 0.1 * y, arrays.POT_HISTORY(5, 3, q), anti_of(arrays.POT_HISTORY_ASYM, 5, 3, q), false);
           arrays.fs_damp(q) = i > 4 ? 0.4f : 0.0f;
           arrays.bbern(q) = static_cast<float>(0.01 * x);
           // mode terms by point: a symmetric mode (odd k) is even in y, an antisymmetric one odd;
@@ -784,10 +784,10 @@ TEST_F(FsStepsTest, TransomRowsTakeTheEdgeValues) {
     src.present = waves;
     for (int q = 1; q <= arrays.ntot; ++q) {
       arrays.bbern(q) = static_cast<float>(0.1 + 0.01 * q);
-      arrays.phi_coef(3, q) = static_cast<float>(0.01 * std::sin(q));
-      arrays.phi_coef(4, q) = static_cast<float>(0.02 * std::cos(q));
+      arrays.bvp_hist_a(3, q) = static_cast<float>(0.01 * std::sin(q));
+      arrays.bvp_hist_a(4, q) = static_cast<float>(0.02 * std::cos(q));
     }
-    for (int q = 1; q <= 49; ++q) arrays.phi_coef(5, q) = arrays.phi_val(5, q) = -9.0f;  // the mixed solve's
+    for (int q = 1; q <= 49; ++q) arrays.bvp_hist_a(5, q) = arrays.phi_val(5, q) = -9.0f;  // the mixed solve's
     FsStepArgs a = step_args(1);
     a.SPEEDX = 1.0f;
     a.sources = &src;
@@ -802,7 +802,7 @@ TEST_F(FsStepsTest, TransomRowsTakeTheEdgeValues) {
       if (L(1, q) == 0) continue;
       ++transoms;
       const int n = q - q0;
-      EXPECT_NEAR(row_times(3, n, arrays.zeta_coef, q0), 0.02 * q + arrays.transom_z(q), 1e-5) << "q " << q;
+      EXPECT_NEAR(row_times(3, n, arrays.fs_hist_c, q0), 0.02 * q + arrays.transom_z(q), 1e-5) << "q " << q;
       double want;
       if (!waves) {
         const int nu = grid.NP1(2);
@@ -813,18 +813,18 @@ TEST_F(FsStepsTest, TransomRowsTakeTheEdgeValues) {
         const double E = arrays.transom_wt(q);
         for (int lev = 3; lev <= 4; ++lev)
           for (int k = 1; k <= 9; ++k)
-            v[lev - 3] += (1 - E) * bs_edge_w0[k - 1][L(5, q) - 1] * arrays.phi_coef(lev, grid.spline_stencil(k, L(3, q))) +
-                          E * bs_edge_w0[k - 1][L(6, q) - 1] * arrays.phi_coef(lev, grid.spline_stencil(k, L(4, q)));
+            v[lev - 3] += (1 - E) * bs_edge_w0[k - 1][L(5, q) - 1] * arrays.bvp_hist_a(lev, grid.spline_stencil(k, L(3, q))) +
+                          E * bs_edge_w0[k - 1][L(6, q) - 1] * arrays.bvp_hist_a(lev, grid.spline_stencil(k, L(4, q)));
         want = v[1] + kDt * (v[1] - v[0]);
       }
-      EXPECT_NEAR(row_times(1, n, arrays.phi_coef, q0), want, 1e-5) << "q " << q;
+      EXPECT_NEAR(row_times(1, n, arrays.bvp_hist_a, q0), want, 1e-5) << "q " << q;
     }
     EXPECT_EQ(transoms, 4);
     // hull sheets: zero elevation, and zero potential for a sheet of type 1 only
     for (int q = 1; q <= q0; ++q) {
-      EXPECT_EQ(arrays.zeta_coef(5, q), 0.0f);
-      EXPECT_EQ(arrays.zeta_val(5, q), 0.0f);
-      EXPECT_EQ(arrays.phi_coef(5, q), -9.0f);  // type 2: left alone
+      EXPECT_EQ(arrays.fs_hist_c(5, q), 0.0f);
+      EXPECT_EQ(arrays.fs_hist_a(5, q), 0.0f);
+      EXPECT_EQ(arrays.bvp_hist_a(5, q), -9.0f);  // type 2: left alone
       EXPECT_EQ(arrays.phi_val(5, q), -9.0f);
     }
   }
@@ -858,14 +858,14 @@ TEST_F(FsStepsTest, FilterStepsSmoothTheSolvedCoefficients) {
     arrays.fs_filter.filter_3p = three_point;
     arrays.fs_filter.damp_filter = 0.2f;
     for (int q = 1; q <= arrays.ntot; ++q) {
-      arrays.phin_val(4, q) = static_cast<float>((q % 2 == 0 ? 1.0 : -1.0) + 0.01 * q);
-      arrays.zeta_val(5, q) = static_cast<float>(0.02 * std::cos(q));
+      arrays.bvp_hist_b(4, q) = static_cast<float>((q % 2 == 0 ? 1.0 : -1.0) + 0.01 * q);
+      arrays.fs_hist_a(5, q) = static_cast<float>(0.02 * std::cos(q));
     }
     FsStepArgs a = step_args(1);
     for (const bool kinematic : {true, false}) {
       SCOPED_TRACE(kinematic ? "kinematic" : "dynamic");
-      auto& coef = kinematic ? arrays.zeta_coef : arrays.phi_coef;
-      auto& val = kinematic ? arrays.zeta_val : arrays.phi_val;
+      auto& coef = kinematic ? arrays.fs_hist_c : arrays.bvp_hist_a;
+      auto& val = kinematic ? arrays.fs_hist_a : arrays.phi_val;
       const auto call = [&] {
         if (kinematic) KINFSC(a);
         else DYNFSC(a);
@@ -897,17 +897,17 @@ TEST_F(FsStepsTest, APassOnANewGridMatchesAFreshStart) {
   const auto fields = [] {
     for (int q = 1; q <= arrays.ntot; ++q) {
       const float s = std::sin(0.37f * static_cast<float>(q)), c = std::cos(0.23f * static_cast<float>(q));
-      arrays.phin_val(4, q) = 0.1f * s;
-      arrays.zeta_coef(4, q) = 0.02f * c;
-      arrays.phi_coef(4, q) = 0.03f * s * c;
-      arrays.zeta_val(4, q) = arrays.zeta_val(3, q) = 0.01f * c;
+      arrays.bvp_hist_b(4, q) = 0.1f * s;
+      arrays.fs_hist_c(4, q) = 0.02f * c;
+      arrays.bvp_hist_a(4, q) = 0.03f * s * c;
+      arrays.fs_hist_a(4, q) = arrays.fs_hist_a(3, q) = 0.01f * c;
       arrays.phi_val(4, q) = 0.02f * s;
     }
   };
   const auto new_levels = [] {
     std::vector<float> out;
     for (int q = 1; q <= arrays.ntot; ++q)
-      out.insert(out.end(), {arrays.zeta_val(5, q), arrays.zeta_coef(5, q), arrays.phi_val(5, q), arrays.phi_coef(5, q)});
+      out.insert(out.end(), {arrays.fs_hist_a(5, q), arrays.fs_hist_c(5, q), arrays.phi_val(5, q), arrays.bvp_hist_a(5, q)});
     return out;
   };
   FsStepArgs a = step_args(2);
@@ -943,16 +943,16 @@ TEST_F(FsStepsTest, APassWorksOnTheArraysItIsHanded) {
   prepare(two_sheet_model(), 2, uniform_flow(0.8f, 0.1f));
   for (int q = 1; q <= arrays.ntot; ++q) {
     const float s = std::sin(0.41f * static_cast<float>(q)), c = std::cos(0.19f * static_cast<float>(q));
-    arrays.phin_val(4, q) = 0.1f * s;
-    arrays.zeta_coef(4, q) = 0.02f * c;
-    arrays.phi_coef(4, q) = 0.03f * s * c;
-    arrays.zeta_val(4, q) = arrays.zeta_val(3, q) = 0.01f * c;
+    arrays.bvp_hist_b(4, q) = 0.1f * s;
+    arrays.fs_hist_c(4, q) = 0.02f * c;
+    arrays.bvp_hist_a(4, q) = 0.03f * s * c;
+    arrays.fs_hist_a(4, q) = arrays.fs_hist_a(3, q) = 0.01f * c;
     arrays.phi_val(4, q) = 0.02f * s;
   }
   const auto new_levels = [](const SolverArraysModule& m) {
     std::vector<float> out;
     for (int q = 1; q <= m.ntot; ++q)
-      out.insert(out.end(), {m.zeta_val(5, q), m.zeta_coef(5, q), m.phi_val(5, q), m.phi_coef(5, q)});
+      out.insert(out.end(), {m.fs_hist_a(5, q), m.fs_hist_c(5, q), m.phi_val(5, q), m.bvp_hist_a(5, q)});
     return out;
   };
   SolverArraysModule copy = arrays;
@@ -1013,7 +1013,7 @@ TEST_F(FsStepsLinearTest, StreamFunctionTermsOfOptionSix) {
     FsStepArgs a = args_of({6, 0, 1, 0, 0, 1, 0, ischeme});
     a.sources = &stream;
     ASSERT_FALSE(pass([&] { KINFSC(a); }).stopped);
-    for (int q = 1; q <= arrays.ntot; ++q) arrays.zeta_val(5, q) = static_cast<float>(0.01 + 0.003 * q);
+    for (int q = 1; q <= arrays.ntot; ++q) arrays.fs_hist_a(5, q) = static_cast<float>(0.01 + 0.003 * q);
     ASSERT_FALSE(pass([&] { DYNFSC(a); }).stopped);
     const double psi = 0.1, d0 = 0.2, d1 = -0.1;
     const double d[3] = {d0 * std::cos(psi) + d1 * std::sin(psi), d1 * std::cos(psi) - d0 * std::sin(psi), 0.05};
@@ -1021,13 +1021,13 @@ TEST_F(FsStepsLinearTest, StreamFunctionTermsOfOptionSix) {
     const double Q = uI[0] * d[0] + uI[1] * d[1] + uI[2] * d[2] + 0.3;
     const double w = ischeme == 1 ? kDt : 2.0 * kDt;
     for (const int q : interior()) {
-      const double z3 = arrays.zeta_val(3, q), z4 = arrays.zeta_val(4, q), z5 = arrays.zeta_val(5, q);
+      const double z3 = arrays.fs_hist_a(3, q), z4 = arrays.fs_hist_a(4, q), z5 = arrays.fs_hist_a(5, q);
       const double T = z4 * (-0.15 - (S[0] * d[0] + S[1] * d[1])) + kSx * (kWx - uI[0]) + kSy * (kWy - uI[1]);
       double M = 0.07;
       for (int k = 1; k <= 6; ++k) M += arrays.potnm1(k, q) * kV[k - 1] + arrays.potnm2(k, q) * (k == 6 ? 0.0 : kD[k - 1]);
-      const double zwant = (ischeme == 1 ? z4 : z3) + w * (arrays.phin_val(4, q) + T + M);
-      EXPECT_NEAR(row_times(3, q, arrays.zeta_coef), zwant, 2e-5) << "q " << q;
-      const double I4 = arrays.inc_conv(4, q), I5 = 0;  // IFSCOND 0
+      const double zwant = (ischeme == 1 ? z4 : z3) + w * (arrays.bvp_hist_b(4, q) + T + M);
+      EXPECT_NEAR(row_times(3, q, arrays.fs_hist_c), zwant, 2e-5) << "q " << q;
+      const double I4 = arrays.bvp_hist2(4, q), I5 = 0;  // IFSCOND 0
       const double P = 0.01 * kWx;
       double F, Tt;
       if (ischeme == 1) {
@@ -1037,7 +1037,7 @@ TEST_F(FsStepsLinearTest, StreamFunctionTermsOfOptionSix) {
         F = (-(z4 + z5) + I4 + I5) / 2 - P;
         Tt = kDt * (kWx * kPx + kWy * kPy - (z5 + z4) * Q) / 2;
       }
-      EXPECT_NEAR(row_times(1, q, arrays.phi_coef), arrays.phi_val(4, q) + kDt * F + Tt, 2e-5) << "q " << q;
+      EXPECT_NEAR(row_times(1, q, arrays.bvp_hist_a), arrays.phi_val(4, q) + kDt * F + Tt, 2e-5) << "q " << q;
     }
   }
 }
@@ -1053,7 +1053,7 @@ TEST_F(FsStepsTest, TransomRecordsAtTheSpeedLimitGiveTheRowOfTheirPlace) {
   Sources src;
   prepare(transom_model(), 1, varied_flow, 0.1f);
   for (int q = 1; q <= arrays.ntot; ++q) {
-    arrays.phin_val(4, q) = static_cast<float>(0.1 * std::sin(q));
+    arrays.bvp_hist_b(4, q) = static_cast<float>(0.1 * std::sin(q));
     arrays.bbern(q) = 0.3f;
   }
   FsStepArgs a = step_args(1);
@@ -1067,9 +1067,9 @@ TEST_F(FsStepsTest, TransomRecordsAtTheSpeedLimitGiveTheRowOfTheirPlace) {
   for (int q = 50; q <= arrays.ntot; ++q) {
     if (grid.fs_edge_links(1, q) == 0) continue;
     ++marked;
-    EXPECT_NEAR(row_times(3, q - 49, arrays.zeta_coef, 49), 0.0, 1e-7) << "q " << q;
-    EXPECT_NEAR(row_times(1, q - 49, arrays.phi_coef, 49), 0.0, 1e-7) << "q " << q;
-    EXPECT_EQ(arrays.zeta_coef(5, q), arrays.zeta_coef(5, q + grid.NP1(2)));
+    EXPECT_NEAR(row_times(3, q - 49, arrays.fs_hist_c, 49), 0.0, 1e-7) << "q " << q;
+    EXPECT_NEAR(row_times(1, q - 49, arrays.bvp_hist_a, 49), 0.0, 1e-7) << "q " << q;
+    EXPECT_EQ(arrays.fs_hist_c(5, q), arrays.fs_hist_c(5, q + grid.NP1(2)));
   }
   EXPECT_EQ(marked, 4);
 }
@@ -1097,12 +1097,12 @@ class FsStepsNonlinearTest : public FsStepsTest {
   // Level 4 and the elevations of the previous pass; no flow, no motion, no other term.
   static void fill() {
     for (int q = 1; q <= arrays.ntot; ++q) {
-      arrays.zeta_val(4, q) = static_cast<float>(0.02 * std::cos(q));
-      arrays.zeta_val(5, q) = static_cast<float>(0.03 * std::sin(0.4 * q));
+      arrays.fs_hist_a(4, q) = static_cast<float>(0.02 * std::cos(q));
+      arrays.fs_hist_a(5, q) = static_cast<float>(0.03 * std::sin(0.4 * q));
       arrays.phi_val(4, q) = static_cast<float>(0.1 - 0.002 * q);
       if (arrays.ntota == arrays.ntot) {
-        arrays.zeta_val_a(4, q) = static_cast<float>(-0.01 * std::sin(q));
-        arrays.zeta_val_a(5, q) = static_cast<float>(0.02 * std::cos(0.3 * q));
+        arrays.fs_hist_a_asym(4, q) = static_cast<float>(-0.01 * std::sin(q));
+        arrays.fs_hist_a_asym(5, q) = static_cast<float>(0.02 * std::cos(0.3 * q));
         arrays.phi_val_a(4, q) = static_cast<float>(0.05 + 0.001 * q);
       }
     }
@@ -1134,7 +1134,7 @@ TEST_F(FsStepsNonlinearTest, IncidentWaveTermOfTheKinematicStep) {
     a.ILIN = c.ilin;
     a.t = static_cast<float>(kT);
     a.sources = &src;
-    FArray<float, 2> z5 = arrays.zeta_val, za5 = arrays.zeta_val_a;  // the previous pass
+    FArray<float, 2> z5 = arrays.fs_hist_a, za5 = arrays.fs_hist_a_asym;  // the previous pass
     ASSERT_FALSE(pass([&] { KINFSC(a); }).stopped);
     const int nt = arrays.ntot;
     const bool six_seven = std::abs(c.model) == 6 || std::abs(c.model) == 7;
@@ -1181,9 +1181,9 @@ TEST_F(FsStepsNonlinearTest, IncidentWaveTermOfTheKinematicStep) {
         Na = -(tp - tm) / 2 + ((u2p[2] - u2m[2]) - (rp - rm)) / 2;
       }
       ASSERT_GT(std::fabs(N), 1e-3);
-      EXPECT_NEAR(row_times(3, q, arrays.zeta_coef), arrays.zeta_val(4, q) + kDt * N, 1e-6) << q;
+      EXPECT_NEAR(row_times(3, q, arrays.fs_hist_c), arrays.fs_hist_a(4, q) + kDt * N, 1e-6) << q;
       if (c.isym != 0) {
-        EXPECT_NEAR(row_times(3, q, arrays.zeta_coef_a), arrays.zeta_val_a(4, q) + kDt * Na, 1e-6) << q;
+        EXPECT_NEAR(row_times(3, q, arrays.fs_hist_c_asym), arrays.fs_hist_a_asym(4, q) + kDt * Na, 1e-6) << q;
       }
     }
   }
@@ -1210,7 +1210,7 @@ TEST_F(FsStepsNonlinearTest, IncidentWaveTermOfTheDynamicStepOfOptionFive) {
     const int nt = arrays.ntot;
     const bool surface = std::abs(c.model) == 6 || std::abs(c.model) == 7;
     for (const int q : interior()) {
-      const double z5 = arrays.zeta_val(5, q), za5 = c.isym != 0 ? arrays.zeta_val_a(5, q) : 0.0;
+      const double z5 = arrays.fs_hist_a(5, q), za5 = c.isym != 0 ? arrays.fs_hist_a_asym(5, q) : 0.0;
       // -|u|^2 / 2 and the residual at the point of entry e at height z
       auto terms = [&](int e, double z, double& A, double& R) {
         const auto p = point_of(e);
@@ -1228,9 +1228,9 @@ TEST_F(FsStepsNonlinearTest, IncidentWaveTermOfTheDynamicStepOfOptionFive) {
       terms(q, z5 + za5 + src.stored_elev(q), A, R);
       if (c.isym != 0) terms(q + nt, z5 - za5 + src.stored_elev(q + nt), Am, Rm);
       const double N = c.isym != 0 ? (A + Am) / 2 : A, Rs = c.isym != 0 ? (R + Rm) / 2 : R;
-      EXPECT_NEAR(row_times(1, q, arrays.phi_coef), arrays.phi_val(4, q) + kDt * (-z5 + N - Rs), 1e-6) << q;
+      EXPECT_NEAR(row_times(1, q, arrays.bvp_hist_a), arrays.phi_val(4, q) + kDt * (-z5 + N - Rs), 1e-6) << q;
       if (c.isym != 0) {
-        EXPECT_NEAR(row_times(1, q, arrays.phi_coef_a),
+        EXPECT_NEAR(row_times(1, q, arrays.bvp_hist_a_asym),
                     arrays.phi_val_a(4, q) + kDt * (-za5 + (A - Am) / 2 - (R - Rm) / 2), 1e-6)
             << q;
       }

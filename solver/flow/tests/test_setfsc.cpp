@@ -124,9 +124,9 @@ TEST_F(SetfscTest, EveryRowHoldsItsDiagonalInAscendingColumns) {
 }
 
 TEST_F(SetfscTest, WithoutRelativeFlowTheInteriorRowsOfAllThreeMatricesAgree) {
-  load(model_of({skewed_fs_sheet()}), [](int q, float& fvx, float& fvy, float& bvx, float& bvy) {
-    fvx = bvx = 0.3f + 0.01f * static_cast<float>(q);
-    fvy = bvy = -0.2f;
+  load(model_of({skewed_fs_sheet()}), [](int q, float& fvx, float& fvy, float& bf_vx, float& bf_vy) {
+    fvx = bf_vx = 0.3f + 0.01f * static_cast<float>(q);
+    fvy = bf_vy = -0.2f;
   });
   ASSERT_FALSE(run(args(1)).stopped);
   const FsMatrices& m = fs_matrices.m;
@@ -398,7 +398,7 @@ TEST_F(SetfscTest, LongWakeBehindATransomSolvesToTheProductWithEitherLibrary) {
 
 TEST_F(SetfscTest, SingularMatrixStopsWithTheSolversCode) {
   // at speed, without waves and with no relative flow, the transom rows of M1 and M2 vanish
-  auto still = [](int, float& fvx, float& fvy, float& bvx, float& bvy) { fvx = fvy = bvx = bvy = 0.0f; };
+  auto still = [](int, float& fvx, float& fvy, float& bf_vx, float& bf_vy) { fvx = fvy = bf_vx = bf_vy = 0.0f; };
   for (const auto lib : {sparse::Library::klu, sparse::Library::umfpack}) {
     load(transom_model(), still);
     SetfscArgs a = args(1, 1.0f);

@@ -32,7 +32,7 @@ pf::Model interior_transom_model(std::vector<std::array<int, 7>> records = {{58,
   return m;
 }
 
-void zero_flow(int, float& fvx, float& fvy, float& bvx, float& bvy) { fvx = fvy = bvx = bvy = 0.25f; }
+void zero_flow(int, float& fvx, float& fvy, float& bf_vx, float& bf_vy) { fvx = fvy = bf_vx = bf_vy = 0.25f; }
 
 // Dense double-precision matrix of order n, row-major.
 struct Dense {
@@ -161,8 +161,8 @@ Dense bmat_reference(const SetfscFdArgs& a, bool half) {
       const int g = grid.fs_edge_links(2, p.q);
       w = g == 1 ? p.q + 1 : g == 2 ? p.q - p.nu : g == 3 ? p.q - 1 : p.q + p.nu;
     }
-    const double wx = static_cast<double>(arrays.fvx(w)) - arrays.bvx(w);
-    const double wy = static_cast<double>(arrays.fvy(w)) - arrays.bvy(w);
+    const double wx = static_cast<double>(arrays.fvx(w)) - arrays.bf_vx(w);
+    const double wy = static_cast<double>(arrays.fvy(w)) - arrays.bf_vy(w);
     const double jd = xu * yv - xv * yu;
     const double tau = (a.ISCHEME == 1 ? a.TSTEP : a.TSTEP / 2.0) / (half ? 2 : 1);
     const double gu = (wx * yv - wy * xv) / jd, gv = (wy * xu - wx * yu) / jd;
@@ -298,8 +298,8 @@ TEST_F(SetfscFdTest, ThreePointDifferencesOfALinearFieldAreExactOnACurvedGrid) {
       EXPECT_NEAR(arrays.fd_metric(2, 1, P), (X(p.i, p.j + h) - X(p.i, p.j - h)) / (2 * h), 1e-5);
       EXPECT_NEAR(arrays.fd_metric(1, 2, P), (Y(p.i + h, p.j) - Y(p.i - h, p.j)) / (2 * h), 1e-5);
       EXPECT_NEAR(arrays.fd_metric(2, 2, P), (Y(p.i, p.j + h) - Y(p.i, p.j - h)) / (2 * h), 1e-5);
-      const double wx = static_cast<double>(arrays.fvx(p.q)) - arrays.bvx(p.q);
-      const double wy = static_cast<double>(arrays.fvy(p.q)) - arrays.bvy(p.q);
+      const double wx = static_cast<double>(arrays.fvx(p.q)) - arrays.bf_vx(p.q);
+      const double wy = static_cast<double>(arrays.fvy(p.q)) - arrays.bf_vy(p.q);
       const double conv = wx * c1 + wy * c2;  // W.grad f
       for (const bool half : {false, true}) {
         const FArray<float, 2>& B = half ? arrays.BMAT2 : arrays.BMAT;
@@ -429,9 +429,9 @@ TEST_F(SetfscFdTest, ModelsTheDifferencesCannotServeStopAtSetUp) {
 
 TEST_F(SetfscFdTest, AZeroPivotOrAnUnwritableLogStopsTheRun) {
   // A transom row in calm water where the neighbour's relative flow is zero is all zeros.
-  load_fd(interior_transom_model(), [](int q, float& fvx, float& fvy, float& bvx, float& bvy) {
-    varied_flow(q, fvx, fvy, bvx, bvy);
-    if (q == 66) fvx = bvx, fvy = bvy;  // the neighbour of coefficient 59 across edge 4
+  load_fd(interior_transom_model(), [](int q, float& fvx, float& fvy, float& bf_vx, float& bf_vy) {
+    varied_flow(q, fvx, fvy, bf_vx, bf_vy);
+    if (q == 66) fvx = bf_vx, fvy = bf_vy;  // the neighbour of coefficient 59 across edge 4
   });
   auto out = run_fd(fd_args(1.0f));
   ASSERT_TRUE(out.stopped);
@@ -618,13 +618,13 @@ TEST_F(SetfscFdTest, APassWithoutSplinesMatchesADoublePrecisionReference) {
     const float dt = fa.TSTEP;
     for (int q = 1; q <= arrays.ntot; ++q) {
       const double x = grid.xct(1, q), y = grid.xct(2, q);
-      arrays.zeta_val(3, q) = static_cast<float>(0.01 * std::cos(q));
-      arrays.zeta_val(4, q) = static_cast<float>(0.02 * std::sin(0.5 * q));
+      arrays.fs_hist_a(3, q) = static_cast<float>(0.01 * std::cos(q));
+      arrays.fs_hist_a(4, q) = static_cast<float>(0.02 * std::sin(0.5 * q));
       arrays.phi_val(4, q) = static_cast<float>(0.3 * x - 0.1 * y);
-      arrays.phin_val(4, q) = static_cast<float>(0.05 + 0.2 * x * y);
-      arrays.zeta_coef(4, q) = static_cast<float>(0.001 * std::cos(0.7 * q));
-      arrays.phi_coef(4, q) = static_cast<float>(0.002 * std::sin(0.3 * q));
-      arrays.inc_conv(4, q) = static_cast<float>(0.001 * q);
+      arrays.bvp_hist_b(4, q) = static_cast<float>(0.05 + 0.2 * x * y);
+      arrays.fs_hist_c(4, q) = static_cast<float>(0.001 * std::cos(0.7 * q));
+      arrays.bvp_hist_a(4, q) = static_cast<float>(0.002 * std::sin(0.3 * q));
+      arrays.bvp_hist2(4, q) = static_cast<float>(0.001 * q);
       arrays.fs_damp(q) = x > 0.6 ? 0.3f : 0.0f;
       arrays.bbern(q) = static_cast<float>(0.04 - 0.01 * x);
     }
@@ -662,12 +662,12 @@ TEST_F(SetfscFdTest, APassWithoutSplinesMatchesADoublePrecisionReference) {
         continue;
       }
       if (ring) continue;
-      const double Wx = static_cast<double>(arrays.fvx(q)) - arrays.bvx(q);
-      const double Wy = static_cast<double>(arrays.fvy(q)) - arrays.bvy(q);
-      const auto gz = gradient4(arrays.zeta_coef, q);
-      const double nu = arrays.fs_damp(q), z4 = arrays.zeta_val(4, q), p4 = arrays.phi_val(4, q);
-      bk[P - 1] = (c.ischeme == 1 ? z4 : arrays.zeta_val(3, q)) +
-                  w * (Wx * gz[0] + Wy * gz[1] + arrays.phin_val(4, q) - nu * (z4 - 0.25 * nu * p4));
+      const double Wx = static_cast<double>(arrays.fvx(q)) - arrays.bf_vx(q);
+      const double Wy = static_cast<double>(arrays.fvy(q)) - arrays.bf_vy(q);
+      const auto gz = gradient4(arrays.fs_hist_c, q);
+      const double nu = arrays.fs_damp(q), z4 = arrays.fs_hist_a(4, q), p4 = arrays.phi_val(4, q);
+      bk[P - 1] = (c.ischeme == 1 ? z4 : arrays.fs_hist_a(3, q)) +
+                  w * (Wx * gz[0] + Wy * gz[1] + arrays.bvp_hist_b(4, q) - nu * (z4 - 0.25 * nu * p4));
     }
     const std::vector<double> zc = collocation_solve(bk);
     FArray<float, 1> zc_q(arrays.ntot), zv_q(arrays.ntot);
@@ -677,10 +677,10 @@ TEST_F(SetfscFdTest, APassWithoutSplinesMatchesADoublePrecisionReference) {
       const Place& p = places[P - 1];
       const int q = p.q;
       if (bd[P - 1] != 0 || p.i == 1 || p.i == p.nu || p.j == 1 || p.j == p.nv) continue;
-      const double Wx = static_cast<double>(arrays.fvx(q)) - arrays.bvx(q);
-      const double Wy = static_cast<double>(arrays.fvy(q)) - arrays.bvy(q);
-      const auto gp = gradient4(arrays.phi_coef, q);
-      const double z4 = arrays.zeta_val(4, q), z5 = zv_q(q), B = arrays.bbern(q), I4 = arrays.inc_conv(4, q);
+      const double Wx = static_cast<double>(arrays.fvx(q)) - arrays.bf_vx(q);
+      const double Wy = static_cast<double>(arrays.fvy(q)) - arrays.bf_vy(q);
+      const auto gp = gradient4(arrays.bvp_hist_a, q);
+      const double z4 = arrays.fs_hist_a(4, q), z5 = zv_q(q), B = arrays.bbern(q), I4 = arrays.bvp_hist2(4, q);
       const double F = c.ischeme == 1 ? -z5 - B : (-(z4 + z5) + Wx * gp[0] + Wy * gp[1] + I4) / 2 - B;
       bd[P - 1] = arrays.phi_val(4, q) + dt * F;
     }
@@ -696,9 +696,9 @@ TEST_F(SetfscFdTest, APassWithoutSplinesMatchesADoublePrecisionReference) {
     ASSERT_GT(ps, 1e-4);
     for (int P = 1; P <= nf; ++P) {
       const int q = places[P - 1].q;
-      EXPECT_NEAR(arrays.zeta_coef(5, q), zc[P - 1], 2e-6 * zs) << "row " << P;
-      EXPECT_NEAR(arrays.zeta_val(5, q), zv_q(q), 2e-6 * vs) << "row " << P;
-      EXPECT_NEAR(arrays.phi_coef(5, q), pc[P - 1], 2e-6 * ps) << "row " << P;
+      EXPECT_NEAR(arrays.fs_hist_c(5, q), zc[P - 1], 2e-6 * zs) << "row " << P;
+      EXPECT_NEAR(arrays.fs_hist_a(5, q), zv_q(q), 2e-6 * vs) << "row " << P;
+      EXPECT_NEAR(arrays.bvp_hist_a(5, q), pc[P - 1], 2e-6 * ps) << "row " << P;
     }
   }
 }

@@ -65,11 +65,11 @@ inline pf::Model model_of(std::vector<pf::Patch> patches) {
 }
 
 // A flow that differs from coefficient to coefficient in both components.
-inline void varied_flow(int q, float& fvx, float& fvy, float& bvx, float& bvy) {
+inline void varied_flow(int q, float& fvx, float& fvy, float& bf_vx, float& bf_vy) {
   fvx = 1.0f + 0.01f * static_cast<float>(q);
   fvy = 0.2f - 0.005f * static_cast<float>(q);
-  bvx = 0.1f * std::sin(static_cast<float>(q));
-  bvy = 0.05f * std::cos(static_cast<float>(q));
+  bf_vx = 0.1f * std::sin(static_cast<float>(q));
+  bf_vy = 0.05f * std::cos(static_cast<float>(q));
 }
 
 // The dense matrices of the reference, row by row, with the magnitude of the terms of every
@@ -131,8 +131,8 @@ inline double edge_mid(int e, int a, int w) {
 }
 
 inline void flow_along(int c, double& wu, double& wv) {
-  const double wx = static_cast<double>(arrays.fvx(c)) - arrays.bvx(c);
-  const double wy = static_cast<double>(arrays.fvy(c)) - arrays.bvy(c);
+  const double wx = static_cast<double>(arrays.fvx(c)) - arrays.bf_vx(c);
+  const double wy = static_cast<double>(arrays.fvy(c)) - arrays.bf_vy(c);
   const auto& G = grid.panel_tangents_inv;
   wu = wx * G(panel_model::m33(1, 1), c) + wy * G(panel_model::m33(2, 1), c);
   wv = wx * G(panel_model::m33(1, 2), c) + wy * G(panel_model::m33(2, 2), c);
@@ -283,13 +283,13 @@ class SetfscTest : public ArraysTest {
     ASSERT_EQ(pf::read_model(grid, m, "model.tvg", 1.0f, r), 0);
     ASSERT_EQ(r.tvg_status, 0);
     const int nt = grid.ntot;
-    for (auto* v : {&arrays.fvx, &arrays.fvy, &arrays.bvx, &arrays.bvy}) v->resize(nt);
+    for (auto* v : {&arrays.fvx, &arrays.fvy, &arrays.bf_vx, &arrays.bf_vy}) v->resize(nt);
     for (auto* v : {&arrays.transom_wt, &arrays.transom_x, &arrays.transom_y, &arrays.transom_z, &arrays.transom_dzdx,
                     &arrays.transom_dzdy}) {
       v->resize(nt);
       for (int q = 1; q <= nt; ++q) (*v)(q) = kUnset;
     }
-    for (int q = 1; q <= nt; ++q) flow(q, arrays.fvx(q), arrays.fvy(q), arrays.bvx(q), arrays.bvy(q));
+    for (int q = 1; q <= nt; ++q) flow(q, arrays.fvx(q), arrays.fvy(q), arrays.bf_vx(q), arrays.bf_vy(q));
     if (connectivity) {
       const auto out = listing_capture::run([](int lis) {
         ASSERT_EQ(panel_model::FIND_CONNECTIVITY(lis, grid.isym, grid.npatch, grid.indom, grid.NP1, grid.NP2, grid.KP,

@@ -21,11 +21,11 @@ inline panel_fixture::Model wake_model(int nu, int nv, int sheets) {
   return model;
 }
 
-inline void wake_flow(int q, float& fvx, float& fvy, float& bvx, float& bvy) {
+inline void wake_flow(int q, float& fvx, float& fvy, float& bf_vx, float& bf_vy) {
   fvx = 1.0f;
   fvy = 0.0f;
-  bvx = 0.05f * std::sin(0.01f * static_cast<float>(q));
-  bvy = 0.02f * std::cos(0.013f * static_cast<float>(q));
+  bf_vx = 0.05f * std::sin(0.01f * static_cast<float>(q));
+  bf_vy = 0.02f * std::cos(0.013f * static_cast<float>(q));
 }
 
 }  // namespace kelvo::solver::test

@@ -86,12 +86,12 @@ pm::Grid make_grid(const std::vector<Sheet>& sheets, bool fd_tangents = true) {
 constexpr float kUntouched = 777.0f;
 
 struct Problem {
-  FArray<float, 2> phi_coef, phin_val, phi_val;
-  FArray<float, 3> surf_vel;
-  explicit Problem(int n) : phi_coef({3, 5}, n), phin_val({3, 5}, n), phi_val({1, 5}, n), surf_vel({1, 5}, 3, n) {
-    surf_vel.fill(kUntouched);
+  FArray<float, 2> bvp_hist_a, bvp_hist_b, phi_val;
+  FArray<float, 3> POT_HISTORY;
+  explicit Problem(int n) : bvp_hist_a({3, 5}, n), bvp_hist_b({3, 5}, n), phi_val({1, 5}, n), POT_HISTORY({1, 5}, 3, n) {
+    POT_HISTORY.fill(kUntouched);
   }
-  WvprProblem view() { return {phi_coef, phin_val, phi_val, surf_vel}; }
+  WvprProblem view() { return {bvp_hist_a, bvp_hist_b, phi_val, POT_HISTORY}; }
 };
 
 struct Fixture {
@@ -131,8 +131,8 @@ struct Fixture {
           const V3 x = centre(s, i - 1, j - 1);
           const V3 n = {g.nvec(1, k), g.nvec(2, k), g.nvec(3, k)};
           for (int l = 3; l <= 5; ++l) {
-            p.phi_coef(l, k) = static_cast<float>(dot(grad, x) / 64.0);
-            p.phin_val(l, k) = static_cast<float>(dot(grad, n));
+            p.bvp_hist_a(l, k) = static_cast<float>(dot(grad, x) / 64.0);
+            p.bvp_hist_b(l, k) = static_cast<float>(dot(grad, n));
           }
           const V3 xc = {g.xct(1, k), g.xct(2, k), g.xct(3, k)};
           for (int l = 1; l <= 5; ++l) p.phi_val(l, k) = static_cast<float>(dot(grad, xc) + c0 * l);
@@ -167,7 +167,7 @@ TEST(WvprGradient, LinearPotentialGivesItsGradientInBothVariants) {
           for (int l = 1; l <= 5; ++l) {
             if (l == L + 3) continue;
             f.sym.phi_val(l, e) = 1e3f * static_cast<float>(e);
-            if (l >= 3) f.sym.phi_coef(l, e) = f.sym.phin_val(l, e) = 1e3f * static_cast<float>(e);
+            if (l >= 3) f.sym.bvp_hist_a(l, e) = f.sym.bvp_hist_b(l, e) = 1e3f * static_cast<float>(e);
           }
         auto a = f.args(fd, L, 0, 0, 0.1f);
         fd ? WVPR_FD(a) : WVPR(a);
@@ -175,7 +175,7 @@ TEST(WvprGradient, LinearPotentialGivesItsGradientInBothVariants) {
         for (int e = 1; e <= f.g.ntot; ++e) {
           if (f.g.indom(e) == 0) continue;
           for (int d = 1; d <= 3; ++d)
-            EXPECT_NEAR(f.sym.surf_vel(L + 3, d, e), c.grad[d - 1], 2e-5 * scale)
+            EXPECT_NEAR(f.sym.POT_HISTORY(L + 3, d, e), c.grad[d - 1], 2e-5 * scale)
                 << c.name << (fd ? " (differences)" : " (splines)") << " L " << L << " entry " << e << " component " << d;
         }
       }
@@ -254,9 +254,9 @@ TEST(WvprRecords, PanelsMirrorsAndSkippedSheets) {
       int k = 0;
       for (int p = 1; p <= 3; ++p) k += f.g.NP(p);
       for (int e = k + 1; e <= k + f.g.NP(4); ++e) {
-        f.sym.phi_coef(5, e) = 1e3f;
-        f.sym.phin_val(4, e) = 0.125f;
-        f.sym.phin_val(5, e) = 1e3f;
+        f.sym.bvp_hist_a(5, e) = 1e3f;
+        f.sym.bvp_hist_b(4, e) = 0.125f;
+        f.sym.bvp_hist_b(5, e) = 1e3f;
       }
       auto a = f.args(fd, 2, isym, 0, 0.1f);
       fd ? WVPR_FD(a) : WVPR(a);
@@ -290,16 +290,16 @@ TEST(WvprRecords, PanelsMirrorsAndSkippedSheets) {
           const bool written = interior && (s.kp == 2 ? (s.mp != 0 || fd) : (s.kp == 3 && !fd));
           for (int d = 1; d <= 3; ++d) {
             if (!written) {
-              EXPECT_EQ(f.sym.surf_vel(5, d, e), kUntouched) << what << " sheet " << p << " entry " << e;
+              EXPECT_EQ(f.sym.POT_HISTORY(5, d, e), kUntouched) << what << " sheet " << p << " entry " << e;
               continue;
             }
             const double want = s.kp == 3 && d == 3 ? 0.125 : gs[d - 1];
-            EXPECT_NEAR(f.sym.surf_vel(5, d, e), want, 2e-5) << what << " sheet " << p << " entry " << e;
+            EXPECT_NEAR(f.sym.POT_HISTORY(5, d, e), want, 2e-5) << what << " sheet " << p << " entry " << e;
           }
           if (isym == 0) {
-            EXPECT_EQ(f.asym.surf_vel(5, 1, e), kUntouched);
+            EXPECT_EQ(f.asym.POT_HISTORY(5, 1, e), kUntouched);
           }
-          for (int l : {1, 2, 3, 4}) EXPECT_EQ(f.sym.surf_vel(l, 1, e), kUntouched);
+          for (int l : {1, 2, 3, 4}) EXPECT_EQ(f.sym.POT_HISTORY(l, 1, e), kUntouched);
         }
         e0 += f.g.NP(p);
       }

@@ -461,8 +461,8 @@ class LoadsMainCall : public InScratchDir {
     SolverArraysModule& a = arrays;
     a.nmot = 6;
     for (auto* h : {&a.sdis, &a.svel, &a.sacc}) h->resize({1, 5}, {1, 6});
-    a.elem_out_a.resize(4);
-    for (auto* p : {&a.pan_press_a, &a.pan_press_b, &a.deck_press_work}) p->resize(2);
+    a.point_press_total.resize(4);
+    for (auto* p : {&a.pan_press_hstat, &a.pan_press_fk, &a.pan_press_greenwater}) p->resize(2);
     a.panel_vel_records.resize({1, 5}, {1, 2}, {1, 15});
     a.force_ftowing.resize(6);
     a.force_viscous.resize(6);
@@ -478,8 +478,8 @@ class LoadsMainCall : public InScratchDir {
     g.body_area(2) = 2;
     g.body_nvec(1, 1) = 1;
     g.body_nvec(3, 2) = 1;
-    a.elem_out_a(3) = 2;
-    a.elem_out_a(4) = 5;
+    a.point_press_total(3) = 2;
+    a.point_press_total(4) = 5;
     force_module.allocate(6, 0);
     items_.NSTEP_OUTPUT = 1000;
     items_.FILE_WLDAT0 = fit("0", 200);

@@ -230,9 +230,9 @@ TEST_F(Manoeuvre, MainCallTakesTheRunsPanelModel) {
   Stations st(4);
   ManoeuvreResult r;
   manoeuvre_quantity(6, box.hull(false), 4, 1.0e-6f, 1.0f, st.bind(), r);
-  ASSERT_EQ(arrays.man_station1.size(), 4u);
-  EXPECT_EQ(arrays.man_station1(3), st.area(3));
-  EXPECT_EQ(arrays.man_station4(2), st.girth(2));
+  ASSERT_EQ(arrays.station_area.size(), 4u);
+  EXPECT_EQ(arrays.station_area(3), st.area(3));
+  EXPECT_EQ(arrays.station_girth(2), st.girth(2));
   EXPECT_EQ(manoeuvre.result.yuv, r.yuv);
   EXPECT_EQ(manoeuvre.result.nur, r.nur);
   g = {};

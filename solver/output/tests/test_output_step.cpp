@@ -365,7 +365,7 @@ TEST_F(Output, MainCallHandsTheModuleData) {
   size(6);
   arrays = {};
   arrays.nmot = 6;
-  for (auto* m : {&arrays.RLA, &arrays.RLB, &arrays.RLC}) *m = FArray<float, 2>(6, 6);
+  for (auto* m : {&arrays.local_added_mass, &arrays.local_damping, &arrays.local_stiffness}) *m = FArray<float, 2>(6, 6);
   force_module.allocate(6, 0);
   for (int k = 1; k <= 6; ++k) {
     force_module.sforce(4, k) = 1.0f;

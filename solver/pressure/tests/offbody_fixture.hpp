@@ -50,24 +50,24 @@ struct OffbodyRig {
     o.off_phi_a.resize(lv5, pa);
     o.off_vdist.resize(lv5, 3, noff);
     o.off_vdist_a.resize(lv5, 3, pa);
-    for (auto* a : {&o.obphi, &o.obvx, &o.obvy, &o.obvz, &o.obbern, &o.off_iwave_1, &o.off_iwave_2}) a->resize(noff);
-    o.off_iwave_1_a.resize(pa);
+    for (auto* a : {&o.obphi, &o.obvx, &o.obvy, &o.obvz, &o.obbern, &o.off_inc_press, &o.off_depth}) a->resize(noff);
+    o.off_inc_press_a.resize(pa);
     o.offvel_mem.resize(3, noff);
     o.off_vel_total.resize(3, n2);
-    o.off_total_1.resize(n2);
-    o.off_total_5a.resize(5, n2);
+    o.off_phit_total.resize(n2);
+    o.off_phit_parts.resize(5, n2);
     o.offvel_hist.resize(lv5, 3, n2);
     o.offbern_hist.resize(lv5, n2);
-    o.off_hist3.resize(lv3, noff);
-    o.off_hist3_a.resize(lv3, pa);
+    o.off_dist_press.resize(lv3, noff);
+    o.off_dist_press_a.resize(lv3, pa);
     o.off_pres_total.resize(n2);
     for (auto* a : {&o.off_pot1, &o.off_vel1x, &o.off_vel1y, &o.off_vel1z, &o.off_pot2, &o.off_vel2x, &o.off_vel2y,
                     &o.off_vel2z, &o.offloc_acc, &o.offloc_vel, &o.offloc_dis})
       a->resize(6, noff);
     auto zero = [](auto&... arr) { (arr.fill(0.0f), ...); };
     zero(o.phi_off, o.phi_off_a, o.off_phi, o.off_phi_a, o.off_vdist, o.off_vdist_a, o.obphi, o.obvx, o.obvy, o.obvz,
-         o.obbern, o.off_iwave_1, o.off_iwave_2, o.off_iwave_1_a, o.offvel_mem, o.off_vel_total, o.off_total_1,
-         o.off_total_5a, o.offvel_hist, o.offbern_hist, o.off_hist3, o.off_hist3_a, o.off_pres_total, o.off_pot1,
+         o.obbern, o.off_inc_press, o.off_depth, o.off_inc_press_a, o.offvel_mem, o.off_vel_total, o.off_phit_total,
+         o.off_phit_parts, o.offvel_hist, o.offbern_hist, o.off_dist_press, o.off_dist_press_a, o.off_pres_total, o.off_pot1,
          o.off_vel1x, o.off_vel1y, o.off_vel1z, o.off_pot2, o.off_vel2x, o.off_vel2y, o.off_vel2z, o.offloc_acc,
          o.offloc_vel, o.offloc_dis);
     phi_hist.resize(lv5, ntot);

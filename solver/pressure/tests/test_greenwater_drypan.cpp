@@ -136,16 +136,16 @@ TEST(DryPanelPass, HandsTheSolverArraysToTheThreeSteps) {
   const int n = 2, off = 1, np = off + n, nmot = 6;
   SolverArraysModule m;
   m.dry_panel_rec.resize(7, n);
-  m.dry_val_hist.resize(n, {4, 5});
-  m.dry_rec5.resize(5, n);
-  m.dry_vec_hist.resize(3, n, {4, 5});
-  for (auto* v : {&m.dry_vec3_1, &m.dry_vec3_2, &m.dry_vec3_3, &m.dry_vec3_4}) v->resize(3, n);
-  m.dry_val1.resize(n);
-  m.dry_mode_panel.resize(nmot, n);
+  m.dry_wave_height.resize(n, {4, 5});
+  m.dry_tcoef.resize(5, n);
+  m.dry_a_hist.resize(3, n, {4, 5});
+  for (auto* v : {&m.dry_dadt, &m.dry_b, &m.dry_c, &m.dry_d}) v->resize(3, n);
+  m.dry_qgeo.resize(n);
+  m.dry_agen.resize(nmot, n);
   m.panel_vel_records.resize(5, np, 15);
   m.panel_vel_records.fill(7.0f);  // marks what the pass must leave
-  for (int d = 1; d <= 3; ++d) m.dry_vec_hist(d, 1, 4) = 0.25f * static_cast<float>(d);
-  m.dry_val_hist(1, 4) = -3.0f;
+  for (int d = 1; d <= 3; ++d) m.dry_a_hist(d, 1, 4) = 0.25f * static_cast<float>(d);
+  m.dry_wave_height(1, 4) = -3.0f;
 
   GeopressModule g;
   g.nlev = 1, g.npan = n, g.maxpts = 2, g.mem = true, g.dz = 1.0f;
@@ -187,20 +187,20 @@ TEST(DryPanelPass, HandsTheSolverArraysToTheThreeSteps) {
   EXPECT_EQ(m.dry_panel_rec(1, 1), -1.0f);
   EXPECT_EQ(m.dry_panel_rec(2, 1), 0.3f);
   EXPECT_EQ(m.dry_panel_rec(1, 2), 0.0f);
-  EXPECT_FLOAT_EQ(m.dry_val_hist(1, 5), 0.6f) << "the pass's wave height in level 5";
-  EXPECT_FLOAT_EQ(m.dry_val_hist(2, 5), 0.3f);
-  EXPECT_EQ(m.dry_val_hist(1, 4), -3.0f) << "the previous step's level is kept";
+  EXPECT_FLOAT_EQ(m.dry_wave_height(1, 5), 0.6f) << "the pass's wave height in level 5";
+  EXPECT_FLOAT_EQ(m.dry_wave_height(2, 5), 0.3f);
+  EXPECT_EQ(m.dry_wave_height(1, 4), -3.0f) << "the previous step's level is kept";
   for (int c = 1; c <= 5; ++c)  // equal distances: the mean of the two points, times s / dz
-    EXPECT_NEAR(m.dry_rec5(c, 1), 0.7 * (2.0 * c + 30.0) / 2.0, 1e-4) << c;
+    EXPECT_NEAR(m.dry_tcoef(c, 1), 0.7 * (2.0 * c + 30.0) / 2.0, 1e-4) << c;
   for (int d = 1; d <= 3; ++d) {
-    EXPECT_NEAR(m.dry_vec_hist(d, 1, 5), 0.7 * (d + 10), 1e-4) << "current A in level 5";
-    EXPECT_EQ(m.dry_vec_hist(d, 1, 4), 0.25f * static_cast<float>(d)) << "previous A kept";
-    EXPECT_NEAR(m.dry_vec3_1(d, 1), (0.7 * (d + 10) - 0.25 * d) / 0.5, 1e-3) << "dA/dt";
-    EXPECT_NEAR(m.dry_vec3_2(d, 1), -0.7 * d, 1e-5) << "B";
-    EXPECT_NEAR(m.dry_vec3_4(d, 1), 0.7 * d * d, 1e-5) << "D";
-    EXPECT_EQ(m.dry_vec_hist(d, 2, 5), 0.0f) << "panel 2 has no vectors";
+    EXPECT_NEAR(m.dry_a_hist(d, 1, 5), 0.7 * (d + 10), 1e-4) << "current A in level 5";
+    EXPECT_EQ(m.dry_a_hist(d, 1, 4), 0.25f * static_cast<float>(d)) << "previous A kept";
+    EXPECT_NEAR(m.dry_dadt(d, 1), (0.7 * (d + 10) - 0.25 * d) / 0.5, 1e-3) << "dA/dt";
+    EXPECT_NEAR(m.dry_b(d, 1), -0.7 * d, 1e-5) << "B";
+    EXPECT_NEAR(m.dry_d(d, 1), 0.7 * d * d, 1e-5) << "D";
+    EXPECT_EQ(m.dry_a_hist(d, 2, 5), 0.0f) << "panel 2 has no vectors";
   }
-  EXPECT_EQ(m.dry_val1(2), 0.0f);
+  EXPECT_EQ(m.dry_qgeo(2), 0.0f);
   for (int w = 1; w <= 5; ++w) {
     EXPECT_EQ(m.panel_vel_records(w, 3, 8), 7.0f) << "panel 2's record is left as it was";
     EXPECT_EQ(m.panel_vel_records(w, 2, 7), 7.0f) << "other blocks are left as they were";
@@ -208,16 +208,16 @@ TEST(DryPanelPass, HandsTheSolverArraysToTheThreeSteps) {
   EXPECT_EQ(m.panel_vel_records(5, 2, 8), 7.0f) << "word 5 is not the dry panels'";
 
   // the pressure terms equal those of the routine called on its own arrays
-  FArray<float, 2> tcoef = m.dry_rec5, avec(3, 2 * n), bvec = m.dry_vec3_2, cvec = m.dry_vec3_3, dvec = m.dry_vec3_4,
+  FArray<float, 2> tcoef = m.dry_tcoef, avec(3, 2 * n), bvec = m.dry_b, cvec = m.dry_c, dvec = m.dry_d,
                    out(5, np), agen(nmot, n);
-  std::copy(m.dry_vec_hist.begin(), m.dry_vec_hist.end(), avec.begin());
+  std::copy(m.dry_a_hist.begin(), m.dry_a_hist.end(), avec.begin());
   FArray<float, 1> qgeo(n);
   DrypanPressureArgs dp{nmot, off, n, 0.0f, {sdis, svel, sacc, EUL, EDOT}, xcte, m.dry_panel_rec, tcoef, avec, bvec,
                         cvec, dvec, out, qgeo, agen};
   DRYPAN_PRESSURE(dp);
   for (int w = 1; w <= 4; ++w) EXPECT_EQ(m.panel_vel_records(w, 2, 8), out(w, 2)) << w;
-  EXPECT_EQ(m.dry_val1(1), qgeo(1));
-  for (int k = 1; k <= nmot; ++k) EXPECT_EQ(m.dry_mode_panel(k, 1), agen(k, 1)) << k;
+  EXPECT_EQ(m.dry_qgeo(1), qgeo(1));
+  for (int k = 1; k <= nmot; ++k) EXPECT_EQ(m.dry_agen(k, 1), agen(k, 1)) << k;
   EXPECT_NE(qgeo(1), 0.0f);
 }
 

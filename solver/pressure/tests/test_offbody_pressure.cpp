@@ -98,12 +98,12 @@ TEST(Wvproff, MirrorsTheTwoProblemsWithTheirParities) {
     expect_vec(part_at(2, j + noff), {s[0] - b[0] - q[0], -(s[1] - b[1]) + q[1], s[2] - b[2] - q[2]}, tol,
                "mirror part");
     const double rs = phit_s - ux * s[0] - uy * s[1], ra = phit_a - ux * q[0] - uy * q[1];
-    EXPECT_NEAR(o.off_total_1(j), rs + ra, 1e-3);
-    EXPECT_NEAR(o.off_total_1(j + noff), rs - ra, 1e-3);
+    EXPECT_NEAR(o.off_phit_total(j), rs + ra, 1e-3);
+    EXPECT_NEAR(o.off_phit_total(j + noff), rs - ra, 1e-3);
     // the rate part by source subtracts B before the convective product
     const double rb = phit_s - ux * (s[0] - b[0]) - uy * (s[1] - b[1]);
-    EXPECT_NEAR(o.off_total_5a(2, j), rb + ra, 1e-3);
-    EXPECT_NEAR(o.off_total_5a(2, j + noff), rb - ra, 1e-3);
+    EXPECT_NEAR(o.off_phit_parts(2, j), rb + ra, 1e-3);
+    EXPECT_NEAR(o.off_phit_parts(2, j + noff), rb - ra, 1e-3);
     const double w[3] = {ux - v[0], uy - v[1], -v[2]};
     double dpres = 0, dpres_a = -phit_a;
     for (int c = 0; c < 3; ++c) dpres_a += q[c] * w[c];
@@ -114,8 +114,8 @@ TEST(Wvproff, MirrorsTheTwoProblemsWithTheirParities) {
       for (int c = 0; c < 3; ++c) dpres += (s[c] - b[c]) * (w[c] - b[c]);
       dpres -= phit_s;
     }
-    EXPECT_NEAR(o.off_hist3(5, j), dpres, 1e-3);
-    EXPECT_NEAR(o.off_hist3_a(5, j), dpres_a, 1e-3);
+    EXPECT_NEAR(o.off_dist_press(5, j), dpres, 1e-3);
+    EXPECT_NEAR(o.off_dist_press_a(5, j), dpres_a, 1e-3);
     EXPECT_NEAR(o.off_phi(5, j), cs[j - 1] * 5, 1e-6);
   }
 }
@@ -147,9 +147,9 @@ TEST(Wvproff, PotentialRateIsTheThreeLevelDifference) {
     a.IPRSTERM = {false, false, true, false};
     WVPROFF(a);
     const double want = k.L == 1 ? phi_at(4) / dt : b + 2 * c * t5;
-    EXPECT_NEAR(o.off_total_1(1), want, 2e-4 * std::abs(want));
-    EXPECT_NEAR(o.off_total_5a(2, 1), want, 2e-4 * std::abs(want));
-    EXPECT_NEAR(o.off_hist3(k.L + 3, 1), -want, 2e-4 * std::abs(want));
+    EXPECT_NEAR(o.off_phit_total(1), want, 2e-4 * std::abs(want));
+    EXPECT_NEAR(o.off_phit_parts(2, 1), want, 2e-4 * std::abs(want));
+    EXPECT_NEAR(o.off_dist_press(k.L + 3, 1), -want, 2e-4 * std::abs(want));
   }
 }
 
@@ -284,7 +284,7 @@ TEST(OffbodyIwave, UserPointPressureIsHydrostaticPlusIncident) {
         const double want = -z - wave.phit(x, y, z, t);
         EXPECT_NEAR(offbody_arrays.off_pres_total(j + side * noff), want, 2e-6) << "point " << j << " side " << side;
       }
-    EXPECT_EQ(offbody_arrays.off_iwave_2(1), 0.25f);
+    EXPECT_EQ(offbody_arrays.off_depth(1), 0.25f);
   }
 }
 
@@ -304,7 +304,7 @@ TEST(OffbodyIwave, CalmObjectPathTakesTheConvectiveTermAsTheObjectPath) {
     PassSetup s;
     s.object = object;
     run_pass(r, s, wave, x0, t, w);
-    pinc[object] = offbody_arrays.off_iwave_1(1);
+    pinc[object] = offbody_arrays.off_inc_press(1);
   }
   const auto u = wave.vel(0.4 + x0, 0.3, -0.25, t);
   const double want = -wave.phit(0.4 + x0, 0.3, -0.25, t) - (u[0] * 0.3 + u[1] * 0.2 - u[2] * 0.1);
@@ -332,11 +332,11 @@ TEST(OffbodyIwave, ModeSelectsWhetherTheIncidentWaveEnters) {
       s.IPRSTERM = {false, false, false, true};
       run_pass(r, s, wave, 0.1f, 1.3f, w);
       const OffBodyArraysModule& o = offbody_arrays;
-      EXPECT_EQ(o.off_iwave_2(1), 0.25f);
-      EXPECT_EQ(o.off_iwave_1(1) != 0.0f, k.wave);
-      EXPECT_EQ(o.off_iwave_1_a(1) != 0.0f, k.wave);
-      EXPECT_EQ(o.off_total_1(1) != 0.0f, k.wave);
-      EXPECT_EQ(o.off_total_5a(1, 1) != 0.0f, k.wave);
+      EXPECT_EQ(o.off_depth(1), 0.25f);
+      EXPECT_EQ(o.off_inc_press(1) != 0.0f, k.wave);
+      EXPECT_EQ(o.off_inc_press_a(1) != 0.0f, k.wave);
+      EXPECT_EQ(o.off_phit_total(1) != 0.0f, k.wave);
+      EXPECT_EQ(o.off_phit_parts(1, 1) != 0.0f, k.wave);
     }
   }
 }
@@ -363,9 +363,9 @@ TEST(OffbodyIwave, IncidentTermsOfTheMirrorPoint) {
   expect_vec(vel_at(2), um, 2e-6, "mirror velocity");
   expect_vec(part_at(1, 1), up, 2e-6, "part");
   expect_vec(part_at(1, 2), um, 2e-6, "mirror part");
-  EXPECT_NEAR(offbody_arrays.off_total_1(1), wave.phit(x, y, z, t), 2e-6);
-  EXPECT_NEAR(offbody_arrays.off_total_1(2), wave.phit(x, -y, z, t), 2e-6);
-  EXPECT_NEAR(offbody_arrays.off_total_5a(1, 2), wave.phit(x, -y, z, t), 2e-6);
+  EXPECT_NEAR(offbody_arrays.off_phit_total(1), wave.phit(x, y, z, t), 2e-6);
+  EXPECT_NEAR(offbody_arrays.off_phit_total(2), wave.phit(x, -y, z, t), 2e-6);
+  EXPECT_NEAR(offbody_arrays.off_phit_parts(1, 2), wave.phit(x, -y, z, t), 2e-6);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -379,17 +379,17 @@ TEST(OffbodyTotals, Ibernoulli3RebuildsFromTheSourceSlots) {
   const int n2 = 4;
   for (int e = 1; e <= n2; ++e) {
     for (int i = 1; i <= 5; ++i) {
-      o.off_total_5a(i, e) = 0.1f * i + 0.01f * e;
+      o.off_phit_parts(i, e) = 0.1f * i + 0.01f * e;
       o.offbern_hist(i, e) = 0.02f * i - 0.03f * e;
       for (int c = 1; c <= 3; ++c) o.offvel_hist(i, c, e) = 0.05f * i - 0.02f * c + 0.01f * e;
     }
-    o.off_total_1(e) = 99.0f;  // accumulated by earlier steps: replaced
+    o.off_phit_total(e) = 99.0f;  // accumulated by earlier steps: replaced
     for (int c = 1; c <= 3; ++c) o.off_vel_total(c, e) = -7.0f;
   }
-  o.off_hist3.fill(5.0f);
-  o.off_hist3_a.fill(3.0f);
-  o.off_iwave_2(1) = 0.3f;
-  o.off_iwave_2(2) = 0.6f;
+  o.off_dist_press.fill(5.0f);
+  o.off_dist_press_a.fill(3.0f);
+  o.off_depth(1) = 0.3f;
+  o.off_depth(2) = 0.6f;
   FArray<float, 2> sacc({1, 5}, 6);
   FArray<float, 1> zero6(6);
   sacc.fill(0.0f);
@@ -404,13 +404,13 @@ TEST(OffbodyTotals, Ibernoulli3RebuildsFromTheSourceSlots) {
     const bool user = k == 1;
     double R = 0, S[3] = {}, P[3] = {};
     for (int i = 1; i <= 3; ++i) {
-      R += o.off_total_5a(i, e);
+      R += o.off_phit_parts(i, e);
       for (int c = 0; c < 3; ++c) S[c] += o.offvel_hist(i, c + 1, e);
     }
     for (int c = 0; c < 3; ++c) P[c] = o.offvel_hist(4, c + 1, e) + o.offvel_hist(5, c + 1, e);
     double p = -R - (P[0] * S[0] + P[1] * S[1] + P[2] * S[2]);
-    if (user) p += o.off_iwave_2(k) + o.offbern_hist(4, e) + o.offbern_hist(5, e);
-    EXPECT_NEAR(o.off_total_1(e), R, 1e-6);
+    if (user) p += o.off_depth(k) + o.offbern_hist(4, e) + o.offbern_hist(5, e);
+    EXPECT_NEAR(o.off_phit_total(e), R, 1e-6);
     expect_vec(vel_at(e), {S[0] + (user ? P[0] : 0), S[1] + (user ? P[1] : 0), S[2] + (user ? P[2] : 0)}, 1e-6,
                "velocity");
     EXPECT_NEAR(o.off_pres_total(e), p, 1e-6);
@@ -435,7 +435,7 @@ TEST(OffbodyTotals, LocalFlowOfTheRigidModes) {
     o.off_pot1(m, 1) = 0.5f - 0.1f * m;
     o.off_pot2(m, 1) = 0.2f * m;
   }
-  o.off_iwave_2(1) = 0.3f;
+  o.off_depth(1) = 0.3f;
   FArray<float, 2> sacc({1, 5}, 6);
   FArray<float, 1> sdis(6), svel(6);
   sacc.fill(0.0f);
@@ -465,9 +465,9 @@ TEST(OffbodyTotals, LocalFlowOfTheRigidModes) {
   // IBERNOULLI 0: disturbance terms are 0, no wave: local pressure plus -z
   EXPECT_NEAR(o.off_pres_total(1), P[0] + P[1] + 0.3, 1e-6);
   EXPECT_NEAR(o.off_pres_total(2), P[0] - P[1] + 0.3, 1e-6);
-  EXPECT_NEAR(o.off_total_1(1), R[0] + R[1], 1e-6);
-  EXPECT_NEAR(o.off_total_1(2), R[0] - R[1], 1e-6);
-  EXPECT_NEAR(o.off_total_5a(3, 2), R[0] - R[1], 1e-6);
+  EXPECT_NEAR(o.off_phit_total(1), R[0] + R[1], 1e-6);
+  EXPECT_NEAR(o.off_phit_total(2), R[0] - R[1], 1e-6);
+  EXPECT_NEAR(o.off_phit_parts(3, 2), R[0] - R[1], 1e-6);
   expect_vec(vel_at(1), {G[0][0] + G[1][0], G[0][1] + G[1][1], G[0][2] + G[1][2]}, 1e-6, "velocity");
   expect_vec(vel_at(2), {G[0][0] - G[1][0], -G[0][1] + G[1][1], G[0][2] - G[1][2]}, 1e-6, "mirror velocity");
 }
@@ -479,14 +479,14 @@ TEST(OffbodyTotals, QuadraticAndLinearBernoulli) {
     SCOPED_TRACE(ib);
     OffbodyRig r(points({{0.1f, 0.2f, -0.3f}, {0.4f, 0.5f, -0.6f}}), 1, 0);
     OffBodyArraysModule& o = offbody_arrays;
-    o.off_iwave_2(1) = 0.3f;
-    o.off_iwave_2(2) = 0.6f;
-    o.off_total_1(1) = 0.25f;
-    o.off_total_1(2) = -0.5f;
+    o.off_depth(1) = 0.3f;
+    o.off_depth(2) = 0.6f;
+    o.off_phit_total(1) = 0.25f;
+    o.off_phit_total(2) = -0.5f;
     for (int c = 1; c <= 3; ++c) o.off_vel_total(c, 1) = o.off_vel_total(c, 2) = 0.1f * c;
-    o.off_hist3.fill(9.0f);
+    o.off_dist_press.fill(9.0f);
     o.offloc_vel.fill(9.0f);
-    o.off_iwave_1.fill(9.0f);
+    o.off_inc_press.fill(9.0f);
     FArray<float, 2> sacc({1, 5}, 6);
     FArray<float, 1> one6(6);
     sacc.fill(0.0f);
@@ -528,9 +528,9 @@ TEST_F(OffbodyMainCall, WvproffTakesTheSolverHistoriesAndTheStepOfThePass) {
   arrays.isym = 0;
   arrays.ntot = r.ntot;
   arrays.phi_val = r.phi_hist;
-  arrays.surf_vel = r.vel_hist;
+  arrays.POT_HISTORY = r.vel_hist;
   arrays.phi_val_a = r.phi_hist_a;
-  arrays.surf_vel_a = r.vel_hist_a;
+  arrays.POT_HISTORY_ASYM = r.vel_hist_a;
   OffBodyArraysModule& o = offbody_arrays;
   for (int lv = 3; lv <= 5; ++lv) o.off_phi(lv, 1) = static_cast<float>(lv * lv);
   for (int lv = 3; lv <= 5; ++lv) OffbodyRig::linear_field(o.phi_off, lv, 1, static_cast<float>(lv * lv), {0.5f, 0, 0});
@@ -544,10 +544,10 @@ TEST_F(OffbodyMainCall, WvproffTakesTheSolverHistoriesAndTheStepOfThePass) {
   } cases[] = {{0, 16.0 / 0.25}, {3, (75.0 - 64.0 + 9.0) / 0.5}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.it);
-    o.off_total_1.fill(0.0f);
+    o.off_phit_total.fill(0.0f);
     runctl.it = k.it;
     wvproff_main_call(items, runctl);
-    EXPECT_NEAR(o.off_total_1(1), k.rate - 0.2 * 0.5, 1e-4);
+    EXPECT_NEAR(o.off_phit_total(1), k.rate - 0.2 * 0.5, 1e-4);
   }
 }
 
@@ -570,7 +570,7 @@ TEST_F(OffbodyMainCall, IwaveTakesTheInputComponentsAndTheTrack) {
   offbody_pressure.x0_hist = &x0h;
   offbody_pressure.y0_hist = &y0h;
   offbody_iwave_main_call(items, runctl);
-  EXPECT_NEAR(offbody_arrays.off_iwave_1(1), -wave.phit(1.0, 0.3, -0.25, 1.7), 2e-6);
+  EXPECT_NEAR(offbody_arrays.off_inc_press(1), -wave.phit(1.0, 0.3, -0.25, 1.7), 2e-6);
 }
 
 TEST_F(OffbodyMainCall, TotalsTakeTheMotionsOfThePass) {
@@ -593,10 +593,10 @@ TEST_F(OffbodyMainCall, TotalsTakeTheMotionsOfThePass) {
   att.svel_bc.fill(0.0f);
   att.svel_bc(1) = 0.25f;
   att.sdis_bc(5) = 0.1f;
-  arrays.mode_vec_a.resize(6);
-  arrays.mode_vec_b.resize(6);
-  arrays.mode_vec_a.fill(7.0f);
-  arrays.mode_vec_b.fill(9.0f);
+  arrays.mode_dis_now.resize(6);
+  arrays.mode_vel_now.resize(6);
+  arrays.mode_dis_now.fill(7.0f);
+  arrays.mode_vel_now.fill(9.0f);
   items.IPRSTERM(2) = true;
   runctl.it = 7;
   offbody_totals_main_call(items, runctl);

@@ -16,22 +16,22 @@ namespace {
 struct Panels {
   int nmot = 6, npan, nbody, ndry;
   FArray<int, 1> point, colloc, dryflag, handled;
-  FArray<float, 2> xct, centroid, normal, pot1, pot2, sdis, sacc, aslam, vtot, phist_s, phist_a, memvel, row;
+  FArray<float, 2> xct, centroid, normal, pot1, pot2, sdis, sacc, aslam, vtot, phist_s, phist_a, memflow_vec, row;
   FArray<bool, 1> is_sym;
-  FArray<float, 1> bvx, bvy, bvz, fvx, fvy, sdis_now, svel_now, pgrw, phyd, pfk, pslam, ptot, dtot, pstat;
+  FArray<float, 1> bf_vx, bf_vy, bf_vz, fvx, fvy, sdis_now, svel_now, pgrw, phyd, pfk, pslam, ptot, dtot, pstat;
   FArray<float, 1> level2, p1, p2;
   FArray<float, 3> v1, v2, shape, pterm;
 
   Panels(int body, int dry) : npan(body + dry), nbody(body), ndry(dry) {
     for (auto* a : {&point, &colloc, &dryflag}) a->resize(npan);
     handled.resize(std::max(1, dry));
-    for (auto* a : {&xct, &centroid, &normal, &vtot, &memvel}) a->resize(3, npan);
+    for (auto* a : {&xct, &centroid, &normal, &vtot, &memflow_vec}) a->resize(3, npan);
     for (auto* a : {&pot1, &pot2, &aslam}) a->resize(nmot, npan);
     for (auto* a : {&sdis, &sacc}) a->resize({1, 5}, nmot);
     for (auto* a : {&phist_s, &phist_a}) a->resize(3, npan);
     row.resize(nmot, std::max(1, dry));
     is_sym.resize(nmot);
-    for (auto* a : {&bvx, &bvy, &bvz, &fvx, &fvy, &pgrw, &phyd, &pfk, &pslam, &ptot, &dtot, &pstat}) a->resize(npan);
+    for (auto* a : {&bf_vx, &bf_vy, &bf_vz, &fvx, &fvy, &pgrw, &phyd, &pfk, &pslam, &ptot, &dtot, &pstat}) a->resize(npan);
     for (auto* a : {&sdis_now, &svel_now}) a->resize(nmot);
     for (auto* a : {&level2, &p1, &p2}) a->resize(std::max(1, dry));
     for (auto* a : {&v1, &v2, &shape}) a->resize(3, nmot, npan);
@@ -45,7 +45,7 @@ struct Panels {
 
   PressureTermsArgs args(int ilin, int bern, int dry_press, const char* slam, int isym = 0, int nhalf = 0) {
     PressureTermsArgs a{nmot, 2, npan, nbody, ndry, nhalf, isym, ilin, bern, dry_press, false, false, slam,
-                        point, colloc, xct, centroid, normal, is_sym, bvx, bvy, bvz, fvx, fvy, v1, v2, pot1, pot2,
+                        point, colloc, xct, centroid, normal, is_sym, bf_vx, bf_vy, bf_vz, fvx, fvy, v1, v2, pot1, pot2,
                         shape, nullptr, sdis_now, svel_now, sdis, sacc, pgrw,
                         DryPanelArrays{&handled, &level2, &p1, &p2, &row}, pterm, phyd, pfk, pslam, aslam,
                         dryflag, ptot, vtot, dtot, pstat, phist_s, phist_a, 0.0f, 1, 1, SelectedPoints{}};
@@ -80,9 +80,9 @@ void set_flows(Panels& p, int i) {
   for (int j = 0; j < 3; ++j)
     for (int v = 1; v <= 4; ++v) p.pterm(v, i, 4 + j) = vm[j][v - 1] * (1.0f + 0.1f * i);
   const int t = p.colloc(i);
-  p.bvx(t) = -0.9f;
-  p.bvy(t) = 0.05f * i;
-  p.bvz(t) = 0.02f;
+  p.bf_vx(t) = -0.9f;
+  p.bf_vy(t) = 0.05f * i;
+  p.bf_vz(t) = 0.02f;
   p.fvx(t) = 1.0f;
   p.fvy(t) = -0.1f;
   p.xct(3, t) = -0.3f;
@@ -102,9 +102,9 @@ void set_flows(Panels& p, int i) {
     }
   }
   p.pslam(i) = 0.4f;
-  p.memvel(1, t) = 0.3f;
-  p.memvel(2, t) = -0.1f;
-  p.memvel(3, t) = 0.2f;
+  p.memflow_vec(1, t) = 0.3f;
+  p.memflow_vec(2, t) = -0.1f;
+  p.memflow_vec(3, t) = 0.2f;
 }
 
 struct BernoulliCase {
@@ -118,7 +118,7 @@ TEST(PressureTerms, BernoulliOptionsGiveTheirTermPressuresAndTotal) {
     Panels p(1, 0);
     set_flows(p, 1);
     auto a = p.args(0, c.bern, 0, "slam");
-    if (c.memflow) a.memflow_vel = &p.memvel;
+    if (c.memflow) a.memflow_vel = &p.memflow_vec;
     // the reference, in double precision from the same inputs
     double v[16][3] = {}, dr[16] = {};
     for (int j = 4; j <= 6; ++j) {
@@ -136,9 +136,9 @@ TEST(PressureTerms, BernoulliOptionsGiveTheirTermPressuresAndTotal) {
       dr[1] += double(p.pot1(o, 1)) * p.sacc(5, o);
       dr[9] -= double(p.aslam(o, 1)) * p.sacc(5, o);
     }
-    v[7][0] = p.bvx(1);
-    v[7][1] = p.bvy(1);
-    v[7][2] = p.bvz(1);
+    v[7][0] = p.bf_vx(1);
+    v[7][1] = p.bf_vy(1);
+    v[7][2] = p.bf_vz(1);
     dr[7] = -(ux * v[7][0] + uy * v[7][1]);
     double vt[3] = {0, 0, 0}, dt = dr[9];
     for (int j = 1; j <= 7; ++j) {
@@ -156,7 +156,7 @@ TEST(PressureTerms, BernoulliOptionsGiveTheirTermPressuresAndTotal) {
     if (b == 0 || b == 3) q += -dot(v[7], dv) - 0.5 * dot(v[7], v[7]);
     if (b == 1) q -= 0.5 * dot(vt, vt);
     if (b == 3 && c.memflow) {
-      const double w[3] = {p.memvel(1, 1), p.memvel(2, 1), p.memvel(3, 1)};
+      const double w[3] = {p.memflow_vec(1, 1), p.memflow_vec(2, 1), p.memflow_vec(3, 1)};
       q += -dot(dv, w) + 0.5 * dot(w, w);
     } else if (b == 3) {
       q -= 0.5 * dot(v[4], v[4]);
@@ -197,9 +197,9 @@ TEST(PressureTerms, HalfModelMirrorsMatchTheFullModel) {
       full.shape(d, o, 2) = s * m * full.shape(d, o, 1);
     }
   }
-  full.bvx(2) = full.bvx(1);
-  full.bvy(2) = -full.bvy(1);
-  full.bvz(2) = full.bvz(1);
+  full.bf_vx(2) = full.bf_vx(1);
+  full.bf_vy(2) = -full.bf_vy(1);
+  full.bf_vz(2) = full.bf_vz(1);
   // a symmetric flow: forward speed only
   full.fvx(2) = full.fvx(1);
   full.fvy(1) = full.fvy(2) = half.fvy(1) = 0.0f;
@@ -267,7 +267,7 @@ TEST(PressureTerms, DryPanelTreatmentOfEachOption) {
     p.pterm(4, 1, 6) = -0.2f;
     p.pterm(1, 1, 6) = 0.3f;
     p.pterm(4, 2, 6) = -0.2f;
-    p.bvx(1) = 0.3f;  // base flow: rate part -0.3 with the frame velocity
+    p.bf_vx(1) = 0.3f;  // base flow: rate part -0.3 with the frame velocity
     p.fvx(1) = 1.0f;
     p.pslam(1) = c.pslam;
     p.pgrw(1) = 0.05f;

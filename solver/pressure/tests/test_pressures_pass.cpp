@@ -26,7 +26,7 @@ struct Pass {
   std::vector<Panel> panels;
   int n;
   FArray<int, 1> point, colloc, dryflag, near, node_lists_1;
-  FArray<float, 1> area, bvx, bvy, bvz, fvx, fvy, now_d, now_v, pgrw, phyd, pfk, pslam, ptot, dtot, pstat, depth;
+  FArray<float, 1> area, bf_vx, bf_vy, bf_vz, fvx, fvy, now_d, now_v, pgrw, phyd, pfk, pslam, ptot, dtot, pstat, depth;
   FArray<float, 2> xct, centroid, normal, pot1, pot2, sdis, svel, sacc, aslam, vtot, phs, pha, pvec, rla, body, slam,
       dry, dry_row, geometry, nodes;
   FArray<int, 2> node_lists;
@@ -42,7 +42,7 @@ struct Pass {
 
   Pass() : panels(box(1.5, 0.5, 0.2, 0.1, 0.0, 2)), n(static_cast<int>(panels.size())) {
     for (auto* a : {&point, &colloc, &dryflag, &near}) a->resize(n);
-    for (auto* a : {&area, &bvx, &bvy, &bvz, &fvx, &fvy, &pgrw, &phyd, &pfk, &pslam, &ptot, &dtot, &pstat, &depth})
+    for (auto* a : {&area, &bf_vx, &bf_vy, &bf_vz, &fvx, &fvy, &pgrw, &phyd, &pfk, &pslam, &ptot, &dtot, &pstat, &depth})
       a->resize(n);
     for (auto* a : {&now_d, &now_v}) a->resize(kNmot);
     for (auto* a : {&xct, &centroid, &normal, &vtot, &nodes}) a->resize(3, n);
@@ -93,7 +93,7 @@ struct Pass {
   Parts parts(int ilin, int pass_flag) {
     return Parts{
         PressureTermsArgs{kNmot, pass_flag, n, n, 0, 0, 0, ilin, 0, 0, false, false, "0", point, colloc, xct,
-                          centroid, normal, is_sym, bvx, bvy, bvz, fvx, fvy, v1, v2, pot1, pot2, shape, nullptr, now_d,
+                          centroid, normal, is_sym, bf_vx, bf_vy, bf_vz, fvx, fvy, v1, v2, pot1, pot2, shape, nullptr, now_d,
                           now_v, sdis, sacc, pgrw, DryPanelArrays{}, pterm, phyd, pfk, pslam, aslam, dryflag, ptot,
                           vtot, dtot, pstat, phs, pha, 0.0f, 1, 1, SelectedPoints{}},
         AccelerationMatrixArgs{kNmot, n, n, 0, 0, point, colloc, is_sym, area, pvec, pot1, rla, aslam, ptot, false,

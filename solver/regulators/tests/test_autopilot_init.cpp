@@ -26,7 +26,7 @@ class InitPilot : public PilotTest {
   FArray<float, 2> mass{6, 6}, rla{6, 6}, rlb{6, 6}, rlc{6, 6};
   void run() {
     InitPilotContext c(items);
-    c.mass = &mass, c.RLA = &rla, c.RLB = &rlb, c.RLC = &rlc;
+    c.mass = &mass, c.local_added_mass = &rla, c.local_damping = &rlb, c.local_stiffness = &rlc;
     INIT_PILOT(c, autopilot);
   }
 };
@@ -203,10 +203,10 @@ TEST_F(InitPilot, RestartStateRoundTrip) {
 TEST_F(PilotTest, MainCallHandsTheRunsMatricesToTheStart) {
   arrays = {};
   arrays.nmot = 6;
-  arrays.RLA.resize(6, 6), arrays.RLB.resize(6, 6), arrays.RLC.resize(6, 6);
+  arrays.local_added_mass.resize(6, 6), arrays.local_damping.resize(6, 6), arrays.local_stiffness.resize(6, 6);
   input::inslv.body.mass.resize(6, 6);
   input::inslv.body.mass(2, 2) = 2.0f, input::inslv.body.mass(6, 6) = 3.0f;
-  arrays.RLC(2, 2) = 8.0f, arrays.RLC(6, 6) = 27.0f;
+  arrays.local_stiffness(2, 2) = 8.0f, arrays.local_stiffness(6, 6) = 27.0f;
   items.IRUD = 1, items.RUD_U(1) = 0.0f, items.SPEEDX = 2.0f, items.RUD_CL(1) = 0.0f;
   RunControl rc;
   init_pilot_main_call(items, rc);

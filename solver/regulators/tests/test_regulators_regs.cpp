@@ -438,19 +438,19 @@ TEST_F(Regs, TheForceHookGathersTheHullPanelOfTheRun) {
   g = {};
   waves::iwave = {};
   const int n = 9;
-  for (auto* v : {&a.bvx, &a.bvy, &a.bvz, &a.fvx, &a.fvy}) *v = FArray<float, 1>(n);
-  a.phi_coef = FArray<float, 2>({3, 5}, {1, n});
-  a.phin_val = FArray<float, 2>({3, 5}, {1, n});
+  for (auto* v : {&a.bf_vx, &a.bf_vy, &a.bf_vz, &a.fvx, &a.fvy}) *v = FArray<float, 1>(n);
+  a.bvp_hist_a = FArray<float, 2>({3, 5}, {1, n});
+  a.bvp_hist_b = FArray<float, 2>({3, 5}, {1, n});
   a.mode_is_sym = FArray<bool, 1>(6);
   g.xct = FArray<float, 2>(3, n);
   g.panel_frame = FArray<float, 2>(9, n);
   g.spline_stencil = FArray<int, 2>(9, n);
   const int J = 5;
-  a.bvx(J) = -1.0f, a.bvy(J) = 0.25f, a.bvz(J) = 0.5f;
+  a.bf_vx(J) = -1.0f, a.bf_vy(J) = 0.25f, a.bf_vz(J) = 0.5f;
   a.fvx(J) = 3.0f, a.fvy(J) = 4.0f;  // frame speed 5
-  for (int k = 1; k <= 9; ++k) g.spline_stencil(k, J) = k, a.phi_coef(5, k) = 0.01f * static_cast<float>(k);
-  a.phi_coef(4, 9) = 7.0f;  // the level of the initial evaluation, not read in the loop
-  a.phin_val(5, J) = 0.5f;
+  for (int k = 1; k <= 9; ++k) g.spline_stencil(k, J) = k, a.bvp_hist_a(5, k) = 0.01f * static_cast<float>(k);
+  a.bvp_hist_a(4, 9) = 7.0f;  // the level of the initial evaluation, not read in the loop
+  a.bvp_hist_b(5, J) = 0.5f;
   const float frame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   for (int k = 1; k <= 9; ++k) g.panel_frame(k, J) = frame[k - 1];
   g.xct(1, J) = 2, g.xct(2, J) = 1, g.xct(3, J) = -1;

@@ -55,7 +55,7 @@ class LocalFlowTest : public ArraysTest {
 
   static void at_rest() {
     SolverArraysModule& a = arrays;
-    for (auto* v : {&a.fvx, &a.fvy, &a.bvx, &a.bvy, &a.bvz}) v->fill(0.0f);
+    for (auto* v : {&a.fvx, &a.fvy, &a.bf_vx, &a.bf_vy, &a.bf_vz}) v->fill(0.0f);
     a.mterm.fill(0.0f);
   }
 

@@ -127,13 +127,13 @@ class SteadyFlowTest : public ArraysTest {
     A.ntot = ntot;
     A.nmot = nmot;
     A.isym = isym;
-    for (auto* v : {&A.bvx, &A.bvy, &A.bvz, &A.bvx0, &A.bvy0, &A.bvz0, &A.bbern, &A.fvx, &A.fvy, &A.memphi,
+    for (auto* v : {&A.bf_vx, &A.bf_vy, &A.bf_vz, &A.bf_vx0, &A.bf_vy0, &A.bf_vz0, &A.bbern, &A.fvx, &A.fvy, &A.memflow_sum1,
                     &A.fs_damp}) {
       v->resize(ntot);
       v->fill(0.0f);
     }
-    A.memvel.resize(3, ntot);
-    A.memvel.fill(0.0f);
+    A.memflow_vec.resize(3, ntot);
+    A.memflow_vec.fill(0.0f);
     A.mterm.resize(nmot, ntot);
     A.mterm.fill(0.0f);
     A.mterm_rhs.resize(nmot, ntot);

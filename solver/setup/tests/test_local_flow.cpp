@@ -71,8 +71,8 @@ TEST_F(LocalFlowTest, LinearPotentialOnAFlatSheetGivesItsGradientInBothVariants)
   ASSERT_NE(g.indom(p0), 0);
   const float n0 = g.nvec(2, p0);
   ASSERT_EQ(std::fabs(n0), 1.0f);
-  arrays.bvp_fact.fill(0.0f);
-  for (int i = 1; i <= ntot; ++i) arrays.bvp_fact(i, p0) = static_cast<float>(coef[static_cast<std::size_t>(i)]) / n0;
+  arrays.bvp_lu.fill(0.0f);
+  for (int i = 1; i <= ntot; ++i) arrays.bvp_lu(i, p0) = static_cast<float>(coef[static_cast<std::size_t>(i)]) / n0;
 
   for (const bool splines : {true, false}) {
     SCOPED_TRACE(splines ? "B-spline variant" : "finite-difference variant");
@@ -109,11 +109,11 @@ TEST_F(LocalFlowTest, LinearPotentialOnAFlatSheetGivesItsGradientInBothVariants)
       }
     }
     EXPECT_EQ(wet, g.types.nbodpan);
-    for (int j = 1; j <= 6; ++j) EXPECT_NEAR(arrays.RLA(j, 2), rla[j], 1e-5 * (1 + std::abs(rla[j]))) << j;
+    for (int j = 1; j <= 6; ++j) EXPECT_NEAR(arrays.local_added_mass(j, 2), rla[j], 1e-5 * (1 + std::abs(rla[j]))) << j;
     // no known value on the dry sheet and zero m-terms: nothing else moves
     for (int j = 1; j <= 6; ++j) {
-      EXPECT_EQ(arrays.RLB(j, 2), 0.0f);
-      EXPECT_EQ(arrays.RLC(j, 2), 0.0f);
+      EXPECT_EQ(arrays.local_damping(j, 2), 0.0f);
+      EXPECT_EQ(arrays.local_stiffness(j, 2), 0.0f);
     }
   }
 }
@@ -179,8 +179,8 @@ TEST_F(LocalFlowTest, StoredFormsAgreeWithTheDenseSolutionOnAHalfModel) {
     ASSERT_EQ(arrays.ntota, n);
     Lcg rnd;
     const DenseSystem ds = random_system(n, rnd), da = random_system(n, rnd);
-    store_form(infinvs, ds, n, arrays.bvp_rows, arrays.bvp_fact, &arrays.ipvta);
-    store_form(infinvs, da, n, arrays.bvp_rows_a, arrays.bvp_fact_a, &arrays.ipvtaa);
+    store_form(infinvs, ds, n, arrays.bvp_rows, arrays.bvp_lu, &arrays.bvp_ipiv);
+    store_form(infinvs, da, n, arrays.bvp_rows_asym, arrays.bvp_lu_asym, &arrays.bvp_ipiv_asym);
     for (int k = 1; k <= n; ++k)
       for (int m = 1; m <= 6; ++m) arrays.mterm(m, k) = static_cast<float>(0.3 * rnd.next());
     arrays.fvx.fill(0.4f);
@@ -239,16 +239,16 @@ TEST_F(LocalFlowTest, StoredFormsAgreeWithTheDenseSolutionOnAHalfModel) {
     for (int m = 1; m <= 6; ++m)
       for (int j = 1; j <= 6; ++j) {
         if ((m % 2) != (j % 2)) {
-          EXPECT_EQ(arrays.RLA(j, m), 0.0f) << j << ", " << m;
-          EXPECT_EQ(arrays.RLB(j, m), 0.0f) << j << ", " << m;
-          EXPECT_EQ(arrays.RLC(j, m), 0.0f) << j << ", " << m;
+          EXPECT_EQ(arrays.local_added_mass(j, m), 0.0f) << j << ", " << m;
+          EXPECT_EQ(arrays.local_damping(j, m), 0.0f) << j << ", " << m;
+          EXPECT_EQ(arrays.local_stiffness(j, m), 0.0f) << j << ", " << m;
           continue;
         }
         double r = 0;
         for (const int p : g.types.bodpan_list)
           r -= 2.0 * ref_acc[static_cast<std::size_t>(m)][static_cast<std::size_t>(p)] * g.panel_moments(1, p) *
                g.nvec(j, p);
-        EXPECT_NEAR(arrays.RLA(j, m), r, 1e-4 * (1 + std::abs(r))) << j << ", " << m;
+        EXPECT_NEAR(arrays.local_added_mass(j, m), r, 1e-4 * (1 + std::abs(r))) << j << ", " << m;
       }
     // the couplings that the zeroing removes are there before it
     double cross = 0;
@@ -265,29 +265,29 @@ TEST_F(LocalFlowTest, WithoutUnitDisplacementFlowTheStiffnessIsZero) {
   const int n = arrays.ntot;
   Lcg rnd;
   const DenseSystem ds = random_system(n, rnd), da = random_system(n, rnd);
-  store_form(-1, ds, n, arrays.bvp_rows, arrays.bvp_fact, nullptr);
-  store_form(-1, da, n, arrays.bvp_rows_a, arrays.bvp_fact_a, nullptr);
+  store_form(-1, ds, n, arrays.bvp_rows, arrays.bvp_lu, nullptr);
+  store_form(-1, da, n, arrays.bvp_rows_asym, arrays.bvp_lu_asym, nullptr);
   for (int k = 1; k <= n; ++k)
     for (int m = 1; m <= 6; ++m) arrays.mterm(m, k) = static_cast<float>(0.3 * rnd.next());
   arrays.fvx.fill(0.4f);
-  arrays.bvz.fill(0.1f);
+  arrays.bf_vz.fill(0.1f);
 
   struct Result {
-    FArray<float, 2> RLB, RLC, potnm2, ploc_vel;
+    FArray<float, 2> local_damping, local_stiffness, potnm2, ploc_vel;
   };
   Result r[2];
   for (const int ifpld : {1, 0}) {
     LocalArgs a = args();
     a.IFPLD = ifpld;
     ASSERT_FALSE(run_local(a).stopped);
-    r[ifpld] = {arrays.RLB, arrays.RLC, arrays.potnm2, arrays.ploc_vel};
+    r[ifpld] = {arrays.local_damping, arrays.local_stiffness, arrays.potnm2, arrays.ploc_vel};
   }
   float rlc = 0;
   for (int m = 1; m <= 6; ++m)
     for (int j = 1; j <= 6; ++j) {
-      EXPECT_EQ(r[0].RLC(j, m), 0.0f);
-      rlc = std::max(rlc, std::fabs(r[1].RLC(j, m)));
-      EXPECT_EQ(r[0].RLB(j, m), r[1].RLB(j, m));
+      EXPECT_EQ(r[0].local_stiffness(j, m), 0.0f);
+      rlc = std::max(rlc, std::fabs(r[1].local_stiffness(j, m)));
+      EXPECT_EQ(r[0].local_damping(j, m), r[1].local_damping(j, m));
     }
   EXPECT_GT(rlc, 1e-4f);
   for (const int p : g.types.bodpan_list)
@@ -317,17 +317,17 @@ TEST_F(LocalFlowTest, ResultsAreTheSameForAnyThreadCount) {
   const int n = arrays.ntot;
   Lcg rnd;
   const DenseSystem ds = random_system(n, rnd), da = random_system(n, rnd);
-  store_form(1, ds, n, arrays.bvp_rows, arrays.bvp_fact, &arrays.ipvta);
-  store_form(1, da, n, arrays.bvp_rows_a, arrays.bvp_fact_a, &arrays.ipvtaa);
+  store_form(1, ds, n, arrays.bvp_rows, arrays.bvp_lu, &arrays.bvp_ipiv);
+  store_form(1, da, n, arrays.bvp_rows_asym, arrays.bvp_lu_asym, &arrays.bvp_ipiv_asym);
   for (int k = 1; k <= n; ++k)
     for (int m = 1; m <= 6; ++m) arrays.mterm(m, k) = static_cast<float>(0.3 * rnd.next());
   arrays.fvx.fill(0.4f);
-  arrays.bvz.fill(0.1f);
+  arrays.bf_vz.fill(0.1f);
   const SolverArraysModule& ar = arrays;
   auto results = [&] {
     std::vector<float> r;
     for (const FArray<float, 2>* x : {&ar.potnm1, &ar.potnm2, &ar.pot1loc, &ar.pot2loc, &ar.ploc_acc, &ar.ploc_vel,
-                                      &ar.ploc_dis, &ar.RLA, &ar.RLB, &ar.RLC})
+                                      &ar.ploc_dis, &ar.local_added_mass, &ar.local_damping, &ar.local_stiffness})
       r.insert(r.end(), x->begin(), x->end());
     for (const FArray<float, 3>* x : {&ar.v1loc, &ar.v2loc}) r.insert(r.end(), x->begin(), x->end());
     return r;
@@ -346,7 +346,7 @@ TEST_F(LocalFlowTest, ResultsAreTheSameForAnyThreadCount) {
     unsetenv("OMP_NUM_THREADS");
   ASSERT_EQ(r[0].size(), r[1].size());
   EXPECT_EQ(std::memcmp(r[0].data(), r[1].data(), r[0].size() * sizeof(float)), 0);
-  EXPECT_GT(std::fabs(ar.RLB(1, 1)), 0.0f);
+  EXPECT_GT(std::fabs(ar.local_damping(1, 1)), 0.0f);
 }
 
 }  // namespace

@@ -33,13 +33,13 @@ pf::Model box_model() {
 void fill_system() {
   const int n = arrays.ntot;
   Lcg rnd;
-  for (auto* f : {&arrays.bvp_fact, &arrays.bvp_fact_a})
+  for (auto* f : {&arrays.bvp_lu, &arrays.bvp_lu_asym})
     for (int j = 1; j <= n; ++j)
       for (int i = 1; i <= n; ++i) (*f)(i, j) = static_cast<float>((i == j ? 1.0 : 0.0) + 0.05 * rnd.next());
   for (int k = 1; k <= n; ++k)
     for (int m = 1; m <= arrays.nmot; ++m) arrays.mterm(m, k) = static_cast<float>(0.3 * rnd.next());
   arrays.fvx.fill(0.4f);
-  arrays.bvz.fill(-0.1f);
+  arrays.bf_vz.fill(-0.1f);
 }
 
 std::vector<double> numbers(const std::string& line, std::size_t width) {
@@ -69,8 +69,8 @@ class LocalFlowFiles : public LocalFlowTest {
   }
 };
 
-// Rows of QA = DENSITY RLA L^(3 + ri + rj), QB = DENSITY sqrt(GRAV) RLB L^(2.5 + ...), QR =
-// DENSITY GRAV RLC L^(2 + ...), each after its label, in (1P,100E12.3).
+// Rows of QA = DENSITY local_added_mass L^(3 + ri + rj), QB = DENSITY sqrt(GRAV) local_damping L^(2.5 + ...), QR =
+// DENSITY GRAV local_stiffness L^(2 + ...), each after its label, in (1P,100E12.3).
 TEST_F(LocalFlowFiles, CoefficientsArePrintedInPhysicalUnits) {
   ASSERT_EQ(open_file(kShipUnit, "ship.par"), 0);
   LocalArgs a = args();
@@ -87,9 +87,9 @@ TEST_F(LocalFlowFiles, CoefficientsArePrintedInPhysicalUnits) {
     const FArray<float, 2>* m;
     double factor, power;
   };
-  const Block blocks[3] = {{" RLA:", &arrays.RLA, 1000.0, 3.0},
-                           {" RLB:", &arrays.RLB, 1000.0 * std::sqrt(9.81), 2.5},
-                           {" RLC:", &arrays.RLC, 1000.0 * 9.81, 2.0}};
+  const Block blocks[3] = {{" RLA:", &arrays.local_added_mass, 1000.0, 3.0},
+                           {" RLB:", &arrays.local_damping, 1000.0 * std::sqrt(9.81), 2.5},
+                           {" RLC:", &arrays.local_stiffness, 1000.0 * 9.81, 2.0}};
   for (int b = 0; b < 3; ++b) {
     EXPECT_EQ(lines[static_cast<std::size_t>(7 * b)], blocks[b].label);
     for (int i = 1; i <= 6; ++i) {
@@ -104,8 +104,8 @@ TEST_F(LocalFlowFiles, CoefficientsArePrintedInPhysicalUnits) {
       EXPECT_EQ(line.substr(0, 12), fio::fstr("(1P,E12.3)", static_cast<float>(v[0])));
     }
   }
-  // the module arrays stay nondimensional: RLA(3, 3) is the positive heave added mass
-  EXPECT_NE(arrays.RLA(3, 3), 0.0f);
+  // the module arrays stay nondimensional: local_added_mass(3, 3) is the positive heave added mass
+  EXPECT_NE(arrays.local_added_mass(3, 3), 0.0f);
 }
 
 // The VM file: "isym nmot", then per collocation point of every hull sheet, wet or dry, 13
@@ -232,7 +232,7 @@ TEST_F(LocalFlowFiles, MainCallHandsTheModuleDataToLocal) {
   a.IFPLD = 0;
   a.SPLINES = false;
   ASSERT_FALSE(run_local(a).stopped);
-  const FArray<float, 2> rla = arrays.RLA, rlb = arrays.RLB;
+  const FArray<float, 2> rla = arrays.local_added_mass, rlb = arrays.local_damping;
   const FArray<float, 3> v1 = arrays.v1loc;
 
   input::KelvoInp items;
@@ -249,7 +249,7 @@ TEST_F(LocalFlowFiles, MainCallHandsTheModuleDataToLocal) {
   result_files.shippar_unit = kShipUnit;
   local_flow.detail_point = pm::grid.types.bodpan_list[0];
   local_flow.detail_unit = kDetailUnit;
-  arrays.RLC.fill(5.0f);
+  arrays.local_stiffness.fill(5.0f);
   RunControl runctl;
   ASSERT_EQ(fio::OPEN(kDebugUnit, [] {
               fio::OpenSpec s;
@@ -265,9 +265,9 @@ TEST_F(LocalFlowFiles, MainCallHandsTheModuleDataToLocal) {
 
   for (int j = 1; j <= 6; ++j)
     for (int m = 1; m <= 6; ++m) {
-      EXPECT_EQ(arrays.RLA(j, m), rla(j, m));
-      EXPECT_EQ(arrays.RLB(j, m), rlb(j, m));
-      EXPECT_EQ(arrays.RLC(j, m), 0.0f);  // IFPLD = 0
+      EXPECT_EQ(arrays.local_added_mass(j, m), rla(j, m));
+      EXPECT_EQ(arrays.local_damping(j, m), rlb(j, m));
+      EXPECT_EQ(arrays.local_stiffness(j, m), 0.0f);  // IFPLD = 0
     }
   for (int p = 1; p <= arrays.ntot; ++p)  // the finite-difference variant
     for (int m = 1; m <= 6; ++m)

@@ -40,9 +40,9 @@ class MtermsSphere : public SteadyFlowTest {
       // grad Phi per unit speed
       const D3 g{-a3 / 2 * (1 / (d * d * d) - 3 * r[0] * r[0] / std::pow(d, 5)), -a3 / 2 * (-3 * r[0] * r[1] / std::pow(d, 5)),
                  -a3 / 2 * (-3 * r[0] * r[2] / std::pow(d, 5))};
-      arrays.bvx(i) = static_cast<float>(g[0]);
-      arrays.bvy(i) = static_cast<float>(g[1]);
-      arrays.bvz(i) = static_cast<float>(g[2]);
+      arrays.bf_vx(i) = static_cast<float>(g[0]);
+      arrays.bf_vy(i) = static_cast<float>(g[1]);
+      arrays.bf_vz(i) = static_cast<float>(g[2]);
       for (int c = 0; c < 3; ++c) pm::grid.nvec(c + 1, i) = static_cast<float>(-r[c] / d);
     }
     frame_velocity(static_cast<float>(kSpeed), 0.0f, 0.0f);

@@ -36,9 +36,9 @@ class PrelimTest : public InScratchDir {
     arrays = {};
     SolverArraysModule& a = arrays;
     const int na = m.isym ? n : 1;
-    a.bvp_rows.resize(n, n), a.bvp_rows_a.resize(na, na), a.bvp_fact.resize(n, n), a.bvp_fact_a.resize(na, na);
-    a.ipvta.resize(n), a.ipvtaa.resize(na);
-    for (FArray<float, 1>* v : {&a.fvx, &a.fvy, &a.bphi, &a.bvx, &a.bvy, &a.bvz, &a.bitem5, &a.bitem6, &a.bitem7})
+    a.bvp_rows.resize(n, n), a.bvp_rows_asym.resize(na, na), a.bvp_lu.resize(n, n), a.bvp_lu_asym.resize(na, na);
+    a.bvp_ipiv.resize(n), a.bvp_ipiv_asym.resize(na);
+    for (FArray<float, 1>* v : {&a.fvx, &a.fvy, &a.bphi, &a.bf_vx, &a.bf_vy, &a.bf_vz, &a.fs_dvx_dx, &a.fs_dvy_dy, &a.base_wflux})
       v->resize(n);
     a.mterm_rhs.resize(6, n);
     a.outno.resize(n), a.outno_hull.resize(n), a.ipan_fs.resize(3), a.pan_dry.resize(3), a.pan_depth.resize(3);
@@ -132,8 +132,8 @@ TEST_F(PrelimTest, FullModelWithBaseFlow) {
   EXPECT_EQ(a.pfac, 1.0f);
   for (int i : {1, 30, n}) {
     EXPECT_EQ(s.bphi(i), float(i) + 0.1f);
-    EXPECT_EQ(s.bvz(i), float(i) + 0.4f);
-    EXPECT_EQ(s.bitem7(i), float(i) + 0.7f);
+    EXPECT_EQ(s.bf_vz(i), float(i) + 0.4f);
+    EXPECT_EQ(s.base_wflux(i), float(i) + 0.7f);
     EXPECT_EQ(s.fvx(i), 0.5f);
   }
   EXPECT_EQ(s.outno(7), 1);
@@ -187,13 +187,13 @@ TEST_F(PrelimTest, HalfModelMtermsFiltersOffBodyAndOptions) {
                                       "Reading off-body kinematics ...", " Enter SPEED:", " Enter BFSPEEDOFF:",
                                       " Skip GTERM...", " Set baseflow = 0:", " Enter BFSPEED:"}));
   const SolverArraysModule& s = arrays;
-  EXPECT_EQ(s.bvx(7), 0.0f);
-  EXPECT_EQ(s.bitem7(7), 1.0f);
+  EXPECT_EQ(s.bf_vx(7), 0.0f);
+  EXPECT_EQ(s.base_wflux(7), 1.0f);
   // R = (-fvx, -fvy, 0) with the symmetric velocity (1, 0, 0) and the antisymmetric (0, 1, 0)
   EXPECT_FLOAT_EQ(s.mterm_rhs(1, 7), 2 * 0.01f * -0.5f);
   EXPECT_FLOAT_EQ(s.mterm_rhs(2, 7), 0.0f);
   EXPECT_EQ(s.bvp_rows.size(), 0u);  // released after the m-terms
-  EXPECT_EQ(s.bvp_rows_a.size(), 0u);
+  EXPECT_EQ(s.bvp_rows_asym.size(), 0u);
   EXPECT_EQ(offbody_arrays.obvz(2), 8.0f);
   EXPECT_EQ(s.fs_filter.filter_files, std::vector<std::string>{"run.jou05"});
 }
@@ -213,7 +213,7 @@ TEST_F(PrelimTest, NoBaseFlowLeavesItsJournalsOpen) {
     EXPECT_TRUE(fio::INQUIRE_UNIT(U4).opened);
   });
   ASSERT_EQ(status, -1) << slurp("lis.txt");
-  EXPECT_EQ(arrays.bitem7(1), 1.0f);
+  EXPECT_EQ(arrays.base_wflux(1), 1.0f);
 }
 
 }  // namespace

@@ -25,11 +25,11 @@ class PrelimJournalsTest : public InScratchDir {
     offbody_arrays = {};
     const int n = m.ntot, na = m.isym ? n : 1;
     arrays.bvp_rows.resize(n, n);
-    arrays.bvp_rows_a.resize(na, na);
-    arrays.bvp_fact.resize(n, n);
-    arrays.bvp_fact_a.resize(na, na);
-    arrays.ipvta.resize(n);
-    arrays.ipvtaa.resize(na);
+    arrays.bvp_rows_asym.resize(na, na);
+    arrays.bvp_lu.resize(n, n);
+    arrays.bvp_lu_asym.resize(na, na);
+    arrays.bvp_ipiv.resize(n);
+    arrays.bvp_ipiv_asym.resize(na);
     offbody_arrays.off_rows_k.resize(std::max(1, m.nev), n);
     offbody_arrays.off_rows_u.resize(std::max(1, m.nev), n);
     offbody_arrays.off_rows_k_a.resize(m.isym ? m.nev : 1, m.isym ? n : 1);
@@ -77,18 +77,18 @@ TEST_F(PrelimJournalsTest, EveryFormFillsRowsFactorsAndOffBodyRows) {
         // .jou1 record i is row i; with INFINVS < 0 the rows are not read
         EXPECT_EQ(arrays.bvp_rows(i, j), m.infinvs >= 0 ? value(1, i, j) : -1.0f);
         if (m.isym && m.infinvs >= 0) {
-          EXPECT_EQ(arrays.bvp_rows_a(i, j), value(2, i, j));
+          EXPECT_EQ(arrays.bvp_rows_asym(i, j), value(2, i, j));
         }
-        EXPECT_EQ(arrays.bvp_fact(i, j), value(3, i, j));
+        EXPECT_EQ(arrays.bvp_lu(i, j), value(3, i, j));
         if (m.isym) {
-          EXPECT_EQ(arrays.bvp_fact_a(i, j), value(4, i, j));
+          EXPECT_EQ(arrays.bvp_lu_asym(i, j), value(4, i, j));
         }
       }
     if (m.infinvs > 0)
       for (int i = 1; i <= n; ++i) {
-        EXPECT_EQ(arrays.ipvta(i), n + 1 - i);
+        EXPECT_EQ(arrays.bvp_ipiv(i), n + 1 - i);
         if (m.isym) {
-          EXPECT_EQ(arrays.ipvtaa(i), n + 1 - i);
+          EXPECT_EQ(arrays.bvp_ipiv_asym(i), n + 1 - i);
         }
       }
     for (int p = 1; p <= m.nev; ++p)
@@ -117,9 +117,9 @@ TEST_F(PrelimJournalsTest, MtermProblemReadsTheRowsForEveryForm) {
       for (int j = 1; j <= m.ntot; ++j) {
         EXPECT_EQ(arrays.bvp_rows(i, j), value(1, i, j));
         if (m.isym) {
-          EXPECT_EQ(arrays.bvp_rows_a(i, j), value(2, i, j));
+          EXPECT_EQ(arrays.bvp_rows_asym(i, j), value(2, i, j));
         }
-        EXPECT_EQ(arrays.bvp_fact(i, j), value(3, i, j));
+        EXPECT_EQ(arrays.bvp_lu(i, j), value(3, i, j));
       }
   }
 }
@@ -171,7 +171,7 @@ TEST_F(PrelimJournalsTest, PivotOutOfBoundsStopsWithTheVector) {
     (void)fio::CLOSE(6);
     if (!c.stops) {
       EXPECT_EQ(status, -1);
-      EXPECT_EQ(arrays.ipvtaa(5), 9);
+      EXPECT_EQ(arrays.bvp_ipiv_asym(5), 9);
       continue;
     }
     EXPECT_EQ(status, 0);

@@ -111,12 +111,12 @@ class MemflowFileTest : public MemflowTest {
     MemflowTest::SetUp();
     n = make_default_sheets();
     arrays = {};
-    for (FArray<float, 1>* v : {&arrays.memphi, &arrays.memvn, &arrays.memcoef, &arrays.memcoefn, &arrays.memrec5,
-                                &arrays.memrec6}) {
+    for (FArray<float, 1>* v : {&arrays.memflow_sum1, &arrays.memflow_sum2, &arrays.memflow_sum3, &arrays.memflow_sum4, &arrays.memflow_sum5,
+                                &arrays.memflow_sum6}) {
       v->resize(n);
       v->fill(0.0f);
     }
-    arrays.memvel.resize(3, n);
+    arrays.memflow_vec.resize(3, n);
     std::ostringstream f;
     for (int r = 1; r <= 6; ++r) {
       for (int k = 1; k <= n; ++k) f << " " << r + k / 100.0 << (k % 5 == 0 ? "\n" : "");
@@ -165,13 +165,13 @@ TEST_F(MemflowFileTest, ReadsTheSevenRecordsAndTheOffBodyPotential) {
     EXPECT_EQ(status, -1) << slurp("lis.txt");
     EXPECT_EQ(lines_of("lis.txt"), (std::vector<std::string>{"", " Reading in constant memory flow data...", ""}));
     int r_no = 1;
-    for (FArray<float, 1>* v : {&arrays.memphi, &arrays.memvn, &arrays.memcoef, &arrays.memcoefn, &arrays.memrec5,
-                                &arrays.memrec6}) {
+    for (FArray<float, 1>* v : {&arrays.memflow_sum1, &arrays.memflow_sum2, &arrays.memflow_sum3, &arrays.memflow_sum4, &arrays.memflow_sum5,
+                                &arrays.memflow_sum6}) {
       for (int k = 1; k <= n; ++k) EXPECT_EQ((*v)(k), static_cast<float>(r_no + k / 100.0)) << r_no << " " << k;
       ++r_no;
     }
     for (int k = 1; k <= n; ++k)
-      for (int c = 1; c <= 3; ++c) EXPECT_EQ(arrays.memvel(c, k), static_cast<float>(7 + k / 100.0 + c / 1000.0));
+      for (int c = 1; c <= 3; ++c) EXPECT_EQ(arrays.memflow_vec(c, k), static_cast<float>(7 + k / 100.0 + c / 1000.0));
     EXPECT_EQ(calls, nev > 0 ? 1 : 0);
     if (nev == 0) {
       EXPECT_EQ(o.phioff_mem(1), -3.0f);
@@ -181,8 +181,8 @@ TEST_F(MemflowFileTest, ReadsTheSevenRecordsAndTheOffBodyPotential) {
     for (int p = 1; p <= nev; ++p) {
       double s = 0;
       for (int k = 1; k <= n; ++k) {
-        if (types[k] == 2) s += double(o.off_rows_u(p, k)) * arrays.memcoef(k) + double(o.off_rows_k(p, k)) * arrays.memvn(k);
-        if (types[k] == 3) s += double(o.off_rows_u(p, k)) * arrays.memcoefn(k) + double(o.off_rows_k(p, k)) * arrays.memphi(k);
+        if (types[k] == 2) s += double(o.off_rows_u(p, k)) * arrays.memflow_sum3(k) + double(o.off_rows_k(p, k)) * arrays.memflow_sum2(k);
+        if (types[k] == 3) s += double(o.off_rows_u(p, k)) * arrays.memflow_sum4(k) + double(o.off_rows_k(p, k)) * arrays.memflow_sum1(k);
       }
       EXPECT_NEAR(o.phioff_mem(p), s / (4 * M_PI), 1e-5 * (1 + std::fabs(s)));
       EXPECT_EQ(o.offvel_mem(2, p), 0.25f);

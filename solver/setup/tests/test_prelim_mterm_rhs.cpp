@@ -36,11 +36,11 @@ class MtermRhsTest : public InScratchDir {
     for (int m = 1; m <= 3; ++m) a.mode_sym_index(m) = 2 * m - 1, a.mode_asym_index(m) = 2 * m;
     a.mterm_rhs.resize(6, n);
     a.mterm_rhs.fill(99.0f);
-    for (FArray<float, 1>* v : {&a.bvx, &a.bvy, &a.bvz, &a.fvx, &a.fvy}) v->resize(n);
+    for (FArray<float, 1>* v : {&a.bf_vx, &a.bf_vy, &a.bf_vz, &a.fvx, &a.fvy}) v->resize(n);
     nvec.resize(6, n);
     Lcg r;
     for (int k = 1; k <= n; ++k) {
-      a.bvx(k) = float(r.next()), a.bvy(k) = float(r.next()), a.bvz(k) = float(r.next());
+      a.bf_vx(k) = float(r.next()), a.bf_vy(k) = float(r.next()), a.bf_vz(k) = float(r.next());
       a.fvx(k) = float(1 + r.next()), a.fvy(k) = float(r.next());
       for (int m = 1; m <= 6; ++m) nvec(m, k) = float(r.next());
     }
@@ -99,7 +99,7 @@ TEST_F(MtermRhsTest, HalfAndFullModelSums) {
         if (pm::grid.indom(j) != 0)
           for (std::size_t b = 1; b <= bodpan.size(); ++b) {
             const int g = bodpan[b - 1];
-            const double R[3] = {double(a.bvx(g)) - a.fvx(g), double(a.bvy(g)) - a.fvy(g), a.bvz(g)};
+            const double R[3] = {double(a.bf_vx(g)) - a.fvx(g), double(a.bf_vy(g)) - a.fvy(g), a.bf_vz(g)};
             // odd modes are symmetric: the first three values; even modes the last three
             const int c0 = (isym && k % 2 == 0) ? 3 : 0;
             double dot = 0;

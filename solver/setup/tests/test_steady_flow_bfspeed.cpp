@@ -53,7 +53,7 @@ TEST_F(Bfspeed, WithoutBaseFlowOrWithAZeroOneTheUniformStreamGivesNCrossU) {
     model(8);
     frame_velocity(1.5f, -0.3f, 0.0f);
     // IFSBC <= 0 clears whatever base flow is there; with 2 the caller has cleared it
-    if (ifsbc <= 0) arrays.bvx.fill(0.7f);
+    if (ifsbc <= 0) arrays.bf_vx.fill(0.7f);
     arrays.mterm.fill(9.0f);
     arrays.bbern.fill(9.0f);
     const auto out = run(ifsbc, 1.5f);
@@ -63,7 +63,7 @@ TEST_F(Bfspeed, WithoutBaseFlowOrWithAZeroOneTheUniformStreamGivesNCrossU) {
       for (int j = 1; j <= 8; ++j)
         EXPECT_NEAR(arrays.mterm(j, i), pm::grid.indom(i) ? m[j] : 0.0, 1e-5) << "IFSBC " << ifsbc << " mode " << j << " at " << i;
       EXPECT_EQ(arrays.bbern(i), 0.0f);
-      EXPECT_EQ(arrays.bvx(i), 0.0f);
+      EXPECT_EQ(arrays.bf_vx(i), 0.0f);
     }
   }
 }
@@ -81,16 +81,16 @@ TEST_F(Bfspeed, ScaledBaseFlowGivesTheMtermsOfTheRelativeFlowWithCurvature) {
     frame_velocity(speedx, speedy, speedr);
     for (int i = 1; i <= ntot_; ++i) {
       const D3 r = cross(rot, xct(i));
-      arrays.bvx(i) = static_cast<float>(c0[0] + r[0]);
-      arrays.bvy(i) = static_cast<float>(c0[1] + r[1]);
-      arrays.bvz(i) = static_cast<float>(c0[2] + r[2]);
+      arrays.bf_vx(i) = static_cast<float>(c0[0] + r[0]);
+      arrays.bf_vy(i) = static_cast<float>(c0[1] + r[1]);
+      arrays.bf_vz(i) = static_cast<float>(c0[2] + r[2]);
     }
     const auto out = run(1, speedx, 0.0f, c.ikappa);
     ASSERT_FALSE(out.stopped) << out.text;
     const D3 omega_w{-speedx * rot[0], -speedx * rot[1], speedr - speedx * rot[2]};
     for (int i = 1; i <= ntot_; ++i) {
       if (pm::grid.indom(i) == 0) {
-        EXPECT_EQ(arrays.bvx(i), 0.0f);
+        EXPECT_EQ(arrays.bf_vx(i), 0.0f);
         for (int j = 1; j <= 8; ++j) EXPECT_EQ(arrays.mterm(j, i), 0.0f);
         continue;
       }
@@ -110,8 +110,8 @@ TEST_F(Bfspeed, ScaledBaseFlowGivesTheMtermsOfTheRelativeFlowWithCurvature) {
       }
       for (int j = 7; j <= 8; ++j)
         EXPECT_NEAR(arrays.mterm(j, i), dot(kin(pm::kinematics.dnvec, j, i), w) + dot(kin(pm::kinematics.dxct, j, i), k), tol);
-      EXPECT_NEAR(arrays.bvx(i), v[0], 1e-5);
-      EXPECT_NEAR(arrays.bvz(i), v[2], 1e-5);
+      EXPECT_NEAR(arrays.bf_vx(i), v[0], 1e-5);
+      EXPECT_NEAR(arrays.bf_vz(i), v[2], 1e-5);
       EXPECT_NEAR(arrays.bbern(i), -(u[0] * v[0] + u[1] * v[1]) + dot(v, v) / 2, 1e-5);
     }
   }
@@ -126,7 +126,7 @@ TEST_F(Bfspeed, LimiterReplacesOnlyPointsBeyondTheRatioAndSkipsAZeroReference) {
   const struct Case {
     const char* name;
     float fmterms;
-    float bvx;        // base flow per unit speed along x on the vertical side
+    float bf_vx;        // base flow per unit speed along x on the vertical side
     bool replaced;
   } cases[] = {
       {"no limiter", 0.0f, -0.8f, false},
@@ -139,10 +139,10 @@ TEST_F(Bfspeed, LimiterReplacesOnlyPointsBeyondTheRatioAndSkipsAZeroReference) {
     model();
     frame_velocity(1.0f, 0.0f, 0.0f);
     for (int i = 1; i <= ntot_; ++i) {
-      // W = (1 - bvx, -0.3 x, 0): K = n x (0, 0, -0.3) = (-0.3, 0, 0) on the side, so that its
+      // W = (1 - bf_vx, -0.3 x, 0): K = n x (0, 0, -0.3) = (-0.3, 0, 0) on the side, so that its
       // pitch m-term z K1 is not zero while the pitch reference fvx nz is
-      arrays.bvx(i) = c.bvx;
-      arrays.bvy(i) = 0.3f * pm::grid.xct(1, i);
+      arrays.bf_vx(i) = c.bf_vx;
+      arrays.bf_vy(i) = 0.3f * pm::grid.xct(1, i);
     }
     const auto out = run(1, 1.0f, c.fmterms);
     ASSERT_FALSE(out.stopped) << out.text;
@@ -163,25 +163,25 @@ TEST_F(Bfspeed, MemoryFlowIsAddedAndConsumed) {
   model();
   frame_velocity(1.0f, 0.0f, 0.0f);
   for (int i = 1; i <= ntot_; ++i) {
-    arrays.bvx(i) = 0.1f;
-    arrays.memphi(i) = 3.0f;
-    arrays.memvel(1, i) = 0.02f * i;
-    arrays.memvel(2, i) = -0.01f;
-    arrays.memvel(3, i) = 0.005f;
+    arrays.bf_vx(i) = 0.1f;
+    arrays.memflow_sum1(i) = 3.0f;
+    arrays.memflow_vec(1, i) = 0.02f * i;
+    arrays.memflow_vec(2, i) = -0.01f;
+    arrays.memflow_vec(3, i) = 0.005f;
   }
   ASSERT_FALSE(run(4, 2.0f).stopped);
   for (int i = 1; i <= ntot_; ++i) {
     if (pm::grid.indom(i) == 0) {
-      EXPECT_EQ(arrays.memphi(i), 3.0f) << "points without collocation keep their memory flow";
-      EXPECT_EQ(arrays.memvel(1, i), 0.02f * i);
+      EXPECT_EQ(arrays.memflow_sum1(i), 3.0f) << "points without collocation keep their memory flow";
+      EXPECT_EQ(arrays.memflow_vec(1, i), 0.02f * i);
       continue;
     }
     const double vx = 0.2 + 0.02f * i, vy = -0.01, vz = 0.005;
-    EXPECT_NEAR(arrays.bvx(i), vx, 1e-6);
-    EXPECT_NEAR(arrays.bvy(i), vy, 1e-7);
+    EXPECT_NEAR(arrays.bf_vx(i), vx, 1e-6);
+    EXPECT_NEAR(arrays.bf_vy(i), vy, 1e-7);
     EXPECT_NEAR(arrays.bbern(i), -vx + (vx * vx + vy * vy + vz * vz) / 2, 1e-6);
-    EXPECT_EQ(arrays.memphi(i), 0.0f);
-    for (int c = 1; c <= 3; ++c) EXPECT_EQ(arrays.memvel(c, i), 0.0f);
+    EXPECT_EQ(arrays.memflow_sum1(i), 0.0f);
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(arrays.memflow_vec(c, i), 0.0f);
   }
 }
 
@@ -312,9 +312,9 @@ TEST_F(BfspeedPerMode, ReadsModes345ScalesTheFlowAndZeroesWhatNoRecordFills) {
     per_mode_arrays();
     records(4);  // one record more than read
     for (int i = 1; i <= ntot_; ++i) {
-      arrays.bvx(i) = 0.01f * i;
-      arrays.bvy(i) = -0.5f;
-      arrays.bvz(i) = 0.25f;
+      arrays.bf_vx(i) = 0.01f * i;
+      arrays.bf_vy(i) = -0.5f;
+      arrays.bf_vz(i) = 0.25f;
     }
     const auto out = run(3, 2.0f);
     ASSERT_FALSE(out.stopped) << out.text;
@@ -328,12 +328,12 @@ TEST_F(BfspeedPerMode, ReadsModes345ScalesTheFlowAndZeroesWhatNoRecordFills) {
         EXPECT_EQ(arrays.mterm(k, i), 0.0f);
       }
       EXPECT_EQ(arrays.bbern(i), 0.0f);
-      EXPECT_EQ(arrays.bvx(i), 2.0f * (0.01f * i)) << "every point scaled, indom or not";
-      EXPECT_EQ(arrays.bvel0(1, i), arrays.bvx(i));
+      EXPECT_EQ(arrays.bf_vx(i), 2.0f * (0.01f * i)) << "every point scaled, indom or not";
+      EXPECT_EQ(arrays.bvel0(1, i), arrays.bf_vx(i));
       EXPECT_EQ(arrays.bvel0(2, i), -1.0f);
       EXPECT_EQ(arrays.bvel0(3, i), 0.5f);
-      EXPECT_EQ(arrays.bvx0(i), isym == 1 ? arrays.bvx(i) : 0.0f);
-      EXPECT_EQ(arrays.bvz0(i), isym == 1 ? 0.5f : 0.0f);
+      EXPECT_EQ(arrays.bf_vx0(i), isym == 1 ? arrays.bf_vx(i) : 0.0f);
+      EXPECT_EQ(arrays.bf_vz0(i), isym == 1 ? 0.5f : 0.0f);
     }
     // the fourth record is still there: exactly three were read
     std::vector<float> x, y, z;

@@ -183,16 +183,16 @@ TEST_F(SteadyFlowTest, DriverFillsHullSheetsOnlyFromTheRelativeFlow) {
   for (int i = 1; i <= ntot_; ++i) {
     const D3 p{pm::grid.xct(1, i), pm::grid.xct(2, i), pm::grid.xct(3, i)};
     const D3 r = cross(w_base, p);
-    A.bvx(i) = static_cast<float>(1.0 + r[0]);
-    A.bvy(i) = static_cast<float>(0.5 + r[1]);
-    A.bvz(i) = static_cast<float>(0.2 + r[2]);
+    A.bf_vx(i) = static_cast<float>(1.0 + r[0]);
+    A.bf_vy(i) = static_cast<float>(0.5 + r[1]);
+    A.bf_vz(i) = static_cast<float>(0.2 + r[2]);
   }
   const D3 omega_w{omega[0] - w_base[0], omega[1] - w_base[1], omega[2] - w_base[2]};
   FArray<float, 2> kappa({1, 3}, {1, ntot_});
   kappa.fill(-5.0f);
   const auto& g = pm::grid;
   const auto out = listing_capture::run([&](int lis) {
-    MJTERM_KAPPA_DRIVER(lis, kappa, 3, g.KP, g.NP1, g.NP2, g.xct, A.bvx, A.bvy, A.bvz, A.fvx, A.fvy, ntot_, g.nslot, g.maxsh);
+    MJTERM_KAPPA_DRIVER(lis, kappa, 3, g.KP, g.NP1, g.NP2, g.xct, A.bf_vx, A.bf_vy, A.bf_vz, A.fvx, A.fvy, ntot_, g.nslot, g.maxsh);
   });
   ASSERT_FALSE(out.stopped) << out.text;
   int o = 0;

@@ -20,13 +20,13 @@ class Mterms : public SteadyFlowTest {
     A.mterm.fill(9.0f);
     A.mterm_rhs.resize(6, kNtot);
     A.bvp_rows.resize(kNtot, kNtot);
-    A.bvp_rows_a.resize(kNtot, kNtot);
+    A.bvp_rows_asym.resize(kNtot, kNtot);
     std::mt19937 gen(29);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     for (int k = 1; k <= kNtot; ++k)
       for (int i = 1; i <= kNtot; ++i) {
         A.bvp_rows(i, k) = u(gen) + (i == k ? 6.0f : 0.0f);
-        A.bvp_rows_a(i, k) = u(gen) + (i == k ? -5.0f : 0.0f);
+        A.bvp_rows_asym(i, k) = u(gen) + (i == k ? -5.0f : 0.0f);
       }
     for (int i = 1; i <= kNtot; ++i)
       for (int j = 1; j <= 6; ++j) A.mterm_rhs(j, i) = u(gen);
@@ -63,7 +63,7 @@ TEST_F(Mterms, SolutionAgreesWithADoublePrecisionSolveAndTheCheckFilesReproduceT
     std::vector<std::vector<double>> solution(7);
     for (int j = 1; j <= 6; ++j) {
       // a full model solves the antisymmetric modes with the symmetric matrix
-      solution[j] = dense_reference(isym == 1 && j % 2 == 0 ? arrays.bvp_rows_a : arrays.bvp_rows, body, j);
+      solution[j] = dense_reference(isym == 1 && j % 2 == 0 ? arrays.bvp_rows_asym : arrays.bvp_rows, body, j);
       for (int i = 0; i < n; ++i)
         EXPECT_NEAR(arrays.mterm(j, body[i]), solution[j][i], 1e-5 * (1 + std::abs(solution[j][i]))) << isym << " mode " << j;
     }
@@ -77,7 +77,7 @@ TEST_F(Mterms, SolutionAgreesWithADoublePrecisionSolveAndTheCheckFilesReproduceT
     for (int r = 0; r < n * (1 + isym); ++r) {
       const auto v = numbers(rmat[r]);
       const int i = r % n;
-      const auto& rows = r < n ? arrays.bvp_rows : arrays.bvp_rows_a;
+      const auto& rows = r < n ? arrays.bvp_rows : arrays.bvp_rows_asym;
       ASSERT_EQ(v.size(), 2u);
       EXPECT_EQ(v[0], i + 1);
       EXPECT_NEAR(v[1], rows(body[i], body[i]), 1e-6);
@@ -89,7 +89,7 @@ TEST_F(Mterms, SolutionAgreesWithADoublePrecisionSolveAndTheCheckFilesReproduceT
     ASSERT_EQ(cf.size(), static_cast<std::size_t>(6 * m));
     for (int q = 0; q < 6; ++q) {
       const int j = order[q];
-      const auto& rows = isym == 1 && j % 2 == 0 ? arrays.bvp_rows_a : arrays.bvp_rows;
+      const auto& rows = isym == 1 && j % 2 == 0 ? arrays.bvp_rows_asym : arrays.bvp_rows;
       for (int i = 0; i < n; ++i) {
         const auto v = numbers(cb[q * n + i]);
         ASSERT_EQ(v.size(), 4u);
@@ -142,7 +142,7 @@ TEST_F(Mterms, SingularMatricesStopBeforeTheirModes) {
       {"antisymmetric", true, {" ERROR: Error decomposing matrix in rmata\n - antisymmetric part\n"}},
   };
   for (const auto& c : cases) {
-    auto& rows = c.anti ? arrays.bvp_rows_a : arrays.bvp_rows;
+    auto& rows = c.anti ? arrays.bvp_rows_asym : arrays.bvp_rows;
     for (const int k : body) rows(body[2], k) = 0.0f;  // a zero row of the panel system
     const auto out = run(1);
     EXPECT_TRUE(out.stopped) << c.name;

@@ -51,7 +51,7 @@ void read_rows(const fs::path& dir, int ntot) {
   for (int i = 1; i <= ntot; ++i)
     for (int u = 0; u < 2; ++u) {
       ASSERT_EQ(pm::read_real_record(units[u], row), 0) << names[u] << " row " << i;
-      auto& rows = u == 0 ? arrays.bvp_rows : arrays.bvp_rows_a;
+      auto& rows = u == 0 ? arrays.bvp_rows : arrays.bvp_rows_asym;
       for (int k = 1; k <= ntot; ++k) rows(i, k) = row[k - 1];
     }
   for (const int u : units) ASSERT_EQ(fio::CLOSE(u), 0);
@@ -71,7 +71,7 @@ TEST_F(ArraysTest, DenseMtermsOnTheRowsOfASetupRun) {
   ASSERT_FALSE(run(a).out.stopped);
   ASSERT_EQ(arrays.isym, 1);
   ASSERT_TRUE(arrays.has("bvp_rows"));
-  ASSERT_TRUE(arrays.has("bvp_rows_a"));
+  ASSERT_TRUE(arrays.has("bvp_rows_asym"));
   {
     input::OPEN_INPUT_FILES(6, 10, "wigley.tvg", "formatted");
     pm::TvgResult r;
@@ -113,7 +113,7 @@ TEST_F(ArraysTest, DenseMtermsOnTheRowsOfASetupRun) {
   const auto& b = types.bodpan_list;
   double worst = 0;
   for (int j = 1; j <= arrays.nmot; ++j) {
-    const auto& rows = arrays.mode_is_sym(j) ? arrays.bvp_rows : arrays.bvp_rows_a;
+    const auto& rows = arrays.mode_is_sym(j) ? arrays.bvp_rows : arrays.bvp_rows_asym;
     const std::vector<double> x = dense_reference(rows, b, j);
     double scale = 0;
     for (double v : x) scale = std::max(scale, std::abs(v));
