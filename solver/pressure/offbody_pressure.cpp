@@ -430,9 +430,14 @@ void offbody_iwave_main_call(input::KelvoInp& items, RunControl& runctl) {
 void offbody_totals_main_call(input::KelvoInp& items, RunControl& runctl) {
   const SolverArraysModule& s = arrays;
   const OffbodyPressureModule& m = offbody_pressure;
+  // the mode displacements and velocities of the pass: those the body boundary condition and
+  // the panel pressures of the pass take
+  const BodyAttitude& att = main_loop_state.attitude;
+  const FArray<float, 1>& sdis_pass = att.sdis_bc.extent(1) == s.nmot ? att.sdis_bc : s.mode_dis_now;
+  const FArray<float, 1>& svel_pass = att.svel_bc.extent(1) == s.nmot ? att.svel_bc : s.mode_vel_now;
   OffbodyTotalsArgs a{.sacc = m.sacc ? *m.sacc : s.sacc,
-                      .sdis_now = m.sdis_now ? *m.sdis_now : s.mode_dis_now,
-                      .svel_now = m.svel_now ? *m.svel_now : s.mode_vel_now};
+                      .sdis_now = m.sdis_now ? *m.sdis_now : sdis_pass,
+                      .svel_now = m.svel_now ? *m.svel_now : svel_pass};
   a.L = offbody_pass_flag(runctl);
   a.isym = s.isym;
   a.IBERNOULLI = items.IBERNOULLI;

@@ -316,9 +316,9 @@ TEST_F(OptionRun, WaveAddedResistanceOfTheControlSurface) {
 }
 
 // The mean drift by momentum flux through the control surface against the mean drift of the
-// pressure integral, in the run above: the two must agree. They do not yet (a few hundred N of
-// either sign, depending on the window, against -3.1e4 N): an open fault of the control-surface
-// drift, kept here as the check that closes it.
+// pressure integral, in the run above: the two must agree. They do not yet (-475 N after 24 s
+// against -3.1e4 N, with the local flow of the moving hull in the off-body velocities): an open
+// fault of the control-surface drift, kept here as the check that closes it.
 TEST_F(OptionRun, DISABLED_ControlSurfaceDriftAgreesWithThePressureDrift) {
   prepare_hull_with_control_surface();
   if (HasFatalFailure()) return;

@@ -579,19 +579,30 @@ TEST_F(OffbodyMainCall, TotalsTakeTheMotionsOfThePass) {
   o.offloc_acc(3, 1) = 2.0f;
   o.offloc_vel(1, 1) = 3.0f;
   o.offloc_dis(5, 1) = 5.0f;
+  o.off_vel1x(1, 1) = 0.2f;
+  o.off_vel2z(5, 1) = -0.4f;
+  arrays.nmot = 6;
   arrays.sacc.resize({1, 5}, 6);
   arrays.sacc.fill(0.0f);
-  arrays.mode_dis_now.resize(6);
-  arrays.mode_vel_now.resize(6);
-  arrays.mode_dis_now.fill(0.0f);
-  arrays.mode_vel_now.fill(0.0f);
   arrays.sacc(5, 3) = 0.5f;
   arrays.sacc(4, 3) = 100.0f;
-  arrays.mode_vel_now(1) = 0.25f;
-  arrays.mode_dis_now(5) = 0.1f;
+  // the displacements and velocities of the pass are those of the body boundary condition,
+  // which the attitude step fills every pass; the solver's two spare mode vectors are not
+  BodyAttitude& att = main_loop_state.attitude;
+  att.sdis_bc.fill(0.0f);
+  att.svel_bc.fill(0.0f);
+  att.svel_bc(1) = 0.25f;
+  att.sdis_bc(5) = 0.1f;
+  arrays.mode_dis_now.resize(6);
+  arrays.mode_vel_now.resize(6);
+  arrays.mode_dis_now.fill(7.0f);
+  arrays.mode_vel_now.fill(9.0f);
+  items.IPRSTERM(2) = true;
   runctl.it = 7;
   offbody_totals_main_call(items, runctl);
   EXPECT_NEAR(o.off_pres_total(1), 1.0 + 0.75 + 0.5, 1e-6);
+  expect_vec(vel_at(1), {0.25 * 0.2, 0.0, 0.1 * -0.4}, 1e-7, "local flow of the moving body");
+  items.IPRSTERM(2) = false;
   // the motion state the program binds instead
   FArray<float, 2> sacc({1, 5}, 6);
   FArray<float, 1> sdis(6), svel(6);
