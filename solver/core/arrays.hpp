@@ -290,8 +290,7 @@ struct OffBodyArraysModule {
   FArray<float, 1> off_inc_press_a, off_depth_a;  // (NOFF); (1) unless mirrored
   FArray<float, 1> off_phit_total;     // (noff2) accumulated potential rate
   FArray<float, 2> off_vel_total;   // (3, noff2)
-  FArray<float, 2> off_phit_parts, off_total_5b;  // (5, noff2); off_phit_parts by source
-  FArray<float, 3> off_total_5v;    // (5, 3, noff2)
+  FArray<float, 2> off_phit_parts;  // (5, noff2) the potential rate by source
   FArray<float, 1> off_pres_total;  // (noff2)
 
   [[nodiscard]] bool has(std::string_view name) const;

@@ -84,8 +84,6 @@ void SET_ARRAYDIMOFF(int lis, int unit, int ntot, int infwadd, int noffudf) {
   alloc("off_phit_total", o.off_phit_total, n2);
   alloc("off_vel_total", o.off_vel_total, 3, n2);
   alloc("off_phit_parts", o.off_phit_parts, 5, n2);
-  alloc("off_total_5b", o.off_total_5b, 5, n2);
-  alloc("off_total_5v", o.off_total_5v, 5, 3, n2);
   alloc("off_pres_total", o.off_pres_total, n2);
 
   o.series_units.fill(0);
@@ -93,8 +91,8 @@ void SET_ARRAYDIMOFF(int lis, int unit, int ntot, int infwadd, int noffudf) {
   zero(o.off_rows_k, o.off_rows_u, o.off_rows_k_a, o.off_rows_u_a, o.obphi, o.obvx, o.obvy, o.obvz, o.obbern,
        o.off_local_eval_1, o.off_local_eval_2, o.phi_off, o.phi_off_a, o.phioff_mem, o.offbern_hist, o.offvel_hist,
        o.off_dist_press, o.off_dist_press_a, o.off_phi, o.off_phi_a, o.off_vdist, o.off_vdist_a, o.offbern_sum, o.off_memflow_point, o.offvel_mem, o.off_inc_press, o.off_depth,
-       o.off_inc_press_a, o.off_depth_a, o.off_phit_total, o.off_vel_total, o.off_phit_parts, o.off_total_5b,
-       o.off_total_5v, o.off_pres_total);
+       o.off_inc_press_a, o.off_depth_a, o.off_phit_total, o.off_vel_total, o.off_phit_parts,
+       o.off_pres_total);
   for (const auto& l : local) l.a->fill(0);
 }
 

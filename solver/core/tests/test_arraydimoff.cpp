@@ -139,7 +139,7 @@ TEST_F(ArraydimoffTest, CountsAndExtentsOnHalfAndFullModels) {
     EXPECT_EQ(ob.off_dist_press.lbound(1), 3);
     EXPECT_EQ(ob.off_dist_press_a.extent(2), pa);
     EXPECT_EQ(ob.off_depth_a.extent(1), pa);
-    EXPECT_EQ(ob.off_total_5v.extent(3), c.noff2);
+    EXPECT_EQ(ob.off_phit_parts.extent(2), c.noff2);
     EXPECT_EQ(ob.offloc_dis.extent(1), 6);
     EXPECT_EQ(ob.offloc_dis.extent(2), noff);
     EXPECT_EQ(ob.offvel_mem.extent(2), noff);
@@ -149,7 +149,7 @@ TEST_F(ArraydimoffTest, CountsAndExtentsOnHalfAndFullModels) {
     EXPECT_EQ(ob.off_phi_a.extent(2), pa);
     EXPECT_EQ(ob.off_vdist.extent(3), noff);
     EXPECT_EQ(ob.off_vdist_a.extent(3), pa);
-    EXPECT_EQ(ob.allocated.size(), 46u);
+    EXPECT_EQ(ob.allocated.size(), 44u);
     for (const FArray<float, 2>* z : {&ob.off_rows_k, &ob.off_rows_u_a, &ob.phi_off, &ob.offbern_hist, &ob.off_pot1,
                                       &ob.offloc_acc, &ob.off_vel_total})
       for (float v : *z) EXPECT_EQ(v, 0.0f);
