@@ -891,6 +891,17 @@ TEST_F(FsStepsTest, FilterStepsSmoothTheSolvedCoefficients) {
   }
 }
 
+// Two passes' new levels, equal bit for bit, and a pass that has moved the fields.
+void expect_same_moved_fields(const std::vector<float>& want, const std::vector<float>& got) {
+  ASSERT_EQ(got.size(), want.size());
+  double largest = 0;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i], want[i]) << "entry " << i;
+    largest = std::max(largest, std::fabs(static_cast<double>(want[i])));
+  }
+  EXPECT_GT(largest, 1e-4);
+}
+
 // The steps keep the stencils of the grid between passes: after passes on another grid (a
 // different sheet table) a pass gives, bit for bit, what it gives on a fresh start.
 TEST_F(FsStepsTest, APassOnANewGridMatchesAFreshStart) {
@@ -927,13 +938,7 @@ TEST_F(FsStepsTest, APassOnANewGridMatchesAFreshStart) {
   fields();
   ASSERT_FALSE(pass(step).stopped);
   const std::vector<float> fresh = new_levels();
-  ASSERT_EQ(kept.size(), fresh.size());
-  double largest = 0;
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    EXPECT_EQ(kept[i], fresh[i]) << "entry " << i;
-    largest = std::max(largest, std::fabs(static_cast<double>(fresh[i])));
-  }
-  EXPECT_GT(largest, 1e-4);  // the pass has moved the fields
+  expect_same_moved_fields(fresh, kept);
 }
 
 // The steps read and write the solver arrays they are handed, not the solver's module: a pass
@@ -973,13 +978,7 @@ TEST_F(FsStepsTest, APassWorksOnTheArraysItIsHanded) {
                }).stopped);
   arrays = kept;
   const std::vector<float> got = new_levels(copy);
-  ASSERT_EQ(got.size(), want.size());
-  double largest = 0;
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(got[i], want[i]) << "entry " << i;
-    largest = std::max(largest, std::fabs(static_cast<double>(want[i])));
-  }
-  EXPECT_GT(largest, 1e-4);  // the pass has moved the fields
+  expect_same_moved_fields(want, got);
 }
 
 // The stencil runs follow the build of the grid's stencils, not where they lie: the same model
