@@ -116,7 +116,7 @@ void fs_banded(benchmark::State& st) {
     for (int q = 1; q <= grid.ntot; ++q) {
       const float w = std::sin(0.01f * static_cast<float>(q));
       m.bvp_hist_b(4, q) = 0.01f * w;
-      m.fs_hist_a(4, q) = m.phi_val(4, q) = 0.02f * w;
+      m.fs_hist_a(4, q) = m.phi_hist(4, q) = 0.02f * w;
       for (int c = 1; c <= 2; ++c) m.POT_HISTORY(5, c, q) = 0.01f * w;
     }
     static const kelvo::solver::FsStepArrays bound = kelvo::solver::fs_step_arrays(m);

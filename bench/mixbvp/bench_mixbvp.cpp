@@ -46,8 +46,8 @@ void mixed_solve(benchmark::State& st) {
   FArray<int, 1> ipvt(n);
   for (int i = 1; i <= n; ++i) ipvt(i) = i;
   FArray<float, 1> known(n), sol(n);
-  FArray<float, 2> bvp_hist_a({3, 5}, n), phi_val({1, 5}, n), bvp_hist_b({3, 5}, n), bvp_hist_c({3, 5}, n);
-  const sv::BvpProblem p{&sol, &known, &fact, &rows, &ipvt, &bvp_hist_a, &phi_val, &bvp_hist_b, &bvp_hist_c};
+  FArray<float, 2> bvp_hist_a({3, 5}, n), phi_hist({1, 5}, n), bvp_hist_b({3, 5}, n), bvp_hist_c({3, 5}, n);
+  const sv::BvpProblem p{&sol, &known, &fact, &rows, &ipvt, &bvp_hist_a, &phi_hist, &bvp_hist_b, &bvp_hist_c};
   const double bw = triad_bandwidth();
   for (auto _ : st) {
     st.PauseTiming();

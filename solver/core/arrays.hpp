@@ -14,7 +14,7 @@
 // the last) and end at level 5, the value of the current pass; level 4 is the value at the start
 // of the step: five levels 1:5, three levels 3:5, two levels 4:5.
 //
-// Arrays of the antisymmetric problem end in _asym (phi_val_a in _a). They have their full size on a half model
+// Arrays of the antisymmetric problem end in _asym (phi_hist_asym in _a). They have their full size on a half model
 // mirrored in y = 0 (isym = 1); otherwise every extent that depends on the model is 1 (the level
 // ranges stay), so that they exist all the same.
 //
@@ -70,7 +70,7 @@ struct SetArraydimArgs {
 //                        their pivots, bvp_lu, bvp_rows, bvp_ipiv and their antisymmetric twins,
 //                        the transom geometry, fs_damp, the fd_ stencils and
 //                        metric, dbvel, bvel0, restor_a, restor_b, filter_unit and fs_filter
-//   restart state        phi_val, bvp_hist_a, bvp_hist_b, bvp_hist_c, fs_hist_a, fs_hist_c,
+//   restart state        phi_hist, bvp_hist_a, bvp_hist_b, bvp_hist_c, fs_hist_a, fs_hist_c,
 //                        bvp_hist2, their antisymmetric twins, and point_press_total (the total
 //                        pressure at the points): the restart file's writer and reader take them from run_restart_state
 //   run state that the restart file does not keep
@@ -133,7 +133,7 @@ struct SolverArraysModule {
   FArray<float, 2> ploc_acc, ploc_vel, ploc_dis;      // (nmot, ntot) local-flow pressure terms
 
   // ---- histories of the boundary-value problem (state a restart keeps)
-  FArray<float, 2> phi_val;    // (1:5, ntot) potential
+  FArray<float, 2> phi_hist;    // (1:5, ntot) potential
   FArray<float, 2> fs_hist_a;   // (3:5, ntot) free-surface elevation, time-filtered
   FArray<float, 2> bvp_hist_b;  // (3:5, ntot) normal velocity
   FArray<float, 2> bvp_hist_a;  // (3:5, ntot) spline coefficients of the potential
@@ -161,7 +161,7 @@ struct SolverArraysModule {
   // ---- output, waterline and local-flow work arrays
   FArray<float, 1> wl_pan_a;       // (npan)
   FArray<float, 1> point_press_total;     // (ntot_all) total pressure
-  FArray<float, 1> elem_out_b;     // (ntot_all)
+  FArray<float, 1> elem_out_b;     // (ntot_all) time derivative of the potential at the point (the pressure term -dphi/dt is its negative)
   FArray<float, 2> point_vel_total;       // (3, ntot_all) total velocity
   FArray<float, 1> pan_press_greenwater;  // (npan) green-water pressure
   FArray<float, 1> wl_pan_b;       // (npan)
@@ -187,7 +187,6 @@ struct SolverArraysModule {
   FArray<float, 2> restor_a, restor_b;  // (nmot, nmot)
   FArray<float, 1> force_hstat, force_fpres_a;  // (nmot)
   FArray<float, 2> svel, sdis, sacc;  // (1:5, nmot)
-  FArray<float, 1> mode_dis_now, mode_vel_now;  // (nmot) mode displacements, velocities of the pass
   FArray<float, 1> force_total;    // (nmot)
 
   // ---- forces and local-flow matrices, always allocated
@@ -213,7 +212,7 @@ struct SolverArraysModule {
   // ---- antisymmetric problem
   FArray<float, 2> bvp_lu_asym;                   // (ntota, ntota)
   FArray<float, 1> bvp_known_asym, bvp_sol_asym;  // (ntota)
-  FArray<float, 2> phi_val_a;                     // (1:5, ntota)
+  FArray<float, 2> phi_hist_asym;                     // (1:5, ntota)
   // (3:5, ntota)
   FArray<float, 2> fs_hist_a_asym, bvp_hist_b_asym, bvp_hist_a_asym, fs_hist_c_asym, bvp_hist_c_asym, fs_hist_b_asym;
   FArray<float, 3> POT_HISTORY_ASYM;  // (1:5, 3, ntota)
@@ -230,7 +229,7 @@ struct SolverArraysModule {
   FArray<float, 2> dry_agen;          // (nmot, npan_dry) agen
   FArray<float, 1> dry_qgeo;          // (npan_dry) qgeo
   FArray<float, 2> pan_disp_prev;     // (3, npan)
-  FArray<float, 1> dry_val2;          // (npan_dry)
+  FArray<float, 1> dry_val2;          // (npan_dry) geometric pressure of the dry panel (the pass's block-8 total), summed by the force and load steps
 
   // ---- manoeuvring stations (MANOEUVRE)
   FArray<float, 1> station_area, station_breadth, station_draft, station_girth;  // (NSTATION_MAN)

@@ -130,7 +130,7 @@ void allocate_first_group(const SetArraydimArgs& a, SolverArraysModule& m, Array
   alloc("ploc_vel", m.ploc_vel, nm, nt);
   alloc("ploc_dis", m.ploc_dis, nm, nt);
   // histories of the boundary-value problem
-  alloc("phi_val", m.phi_val, Bounds(1, 5), nt);
+  alloc("phi_hist", m.phi_hist, Bounds(1, 5), nt);
   alloc("fs_hist_a", m.fs_hist_a, Bounds(3, 5), nt);
   alloc("bvp_hist_b", m.bvp_hist_b, Bounds(3, 5), nt);
   alloc("bvp_hist_a", m.bvp_hist_a, Bounds(3, 5), nt);
@@ -201,8 +201,6 @@ void allocate_first_group(const SetArraydimArgs& a, SolverArraysModule& m, Array
   alloc("svel", m.svel, lv5, nm);
   alloc("sdis", m.sdis, lv5, nm);
   alloc("sacc", m.sacc, lv5, nm);
-  alloc("mode_dis_now", m.mode_dis_now, nm);
-  alloc("mode_vel_now", m.mode_vel_now, nm);
   alloc("force_total", m.force_total, nm);
 }
 
@@ -263,7 +261,7 @@ void allocate_second_group(const SetArraydimArgs& a, SolverArraysModule& m, Arra
   alloc("bvp_lu_asym", m.bvp_lu_asym, na_, na_);
   alloc("bvp_known_asym", m.bvp_known_asym, na_);
   alloc("bvp_sol_asym", m.bvp_sol_asym, na_);
-  alloc("phi_val_a", m.phi_val_a, lv5, na_);
+  alloc("phi_hist_asym", m.phi_hist_asym, lv5, na_);
   alloc("fs_hist_a_asym", m.fs_hist_a_asym, lv3, na_);
   alloc("bvp_hist_b_asym", m.bvp_hist_b_asym, lv3, na_);
   alloc("bvp_hist_a_asym", m.bvp_hist_a_asym, lv3, na_);
@@ -300,16 +298,16 @@ void allocate_second_group(const SetArraydimArgs& a, SolverArraysModule& m, Arra
 
 void zero_working_arrays(SolverArraysModule& m) {
   auto zero = [](auto&... arr) { (arr.fill(0), ...); };
-  zero(m.bvp_known_asym, m.bvp_sol_asym, m.panel_vel_records, m.phi_val_a, m.fs_hist_a_asym, m.bvp_hist_b_asym,
+  zero(m.bvp_known_asym, m.bvp_sol_asym, m.panel_vel_records, m.phi_hist_asym, m.fs_hist_a_asym, m.bvp_hist_b_asym,
        m.bvp_hist_a_asym, m.fs_hist_c_asym, m.bvp_hist_c_asym, m.fs_hist_b_asym, m.POT_HISTORY_ASYM, m.dry_a_hist,
        m.dry_wave_height);
   input::BodyMatrices& b = input::inslv.body;
   zero(b.x_mass, b.x_damping, b.x_stiffness, b.y_mass, b.y_damping, b.y_stiffness, b.z_mass, b.z_damping,
        b.z_stiffness, b.damping, b.stiffness);
-  zero(panel_model::grid.nvec, m.sdis, m.svel, m.bvp_known, m.bvp_sol, m.phi_val, m.bvp_hist_a,
+  zero(panel_model::grid.nvec, m.sdis, m.svel, m.bvp_known, m.bvp_sol, m.phi_hist, m.bvp_hist_a,
        m.bvp_hist_b, m.bvp_hist_c, m.fs_hist_a, m.fs_hist_b, m.fs_hist_c, m.POT_HISTORY, m.mterm,
        m.elem_out_b, m.point_vel_total, m.v1loc, m.v2loc, m.side_prof_a, m.side_prof_b,
-       m.fs_damp, m.wl_pan_a, m.wl_pan_b, m.mode_dis_now, m.mode_vel_now);
+       m.fs_damp, m.wl_pan_a, m.wl_pan_b);
   zero(m.memflow_sum1, m.memflow_sum2, m.memflow_sum3, m.memflow_sum4, m.memflow_sum5, m.memflow_sum6, m.memflow_vec);
 }
 

@@ -205,9 +205,9 @@ void solve_boundary_values_at_level(const input::KelvoInp& items) {
   mixbvp(sheets, problems, g.spline_stencil, g.indom, L, LISTING_UNIT, items.INFINVS);
   if (nev < 1) return;
   std::vector<OffBodyProblem> off{
-      {m.ntot, nev, &o.off_rows_u, &o.off_rows_k, &o.phi_off, &m.bvp_hist_a, &m.phi_val, &m.bvp_hist_b, &m.bvp_hist_c}};
+      {m.ntot, nev, &o.off_rows_u, &o.off_rows_k, &o.phi_off, &m.bvp_hist_a, &m.phi_hist, &m.bvp_hist_b, &m.bvp_hist_c}};
   if (half)
-    off.push_back({m.ntota, nev, &o.off_rows_u_a, &o.off_rows_k_a, &o.phi_off_a, &m.bvp_hist_a_asym, &m.phi_val_a,
+    off.push_back({m.ntota, nev, &o.off_rows_u_a, &o.off_rows_k_a, &o.phi_off_a, &m.bvp_hist_a_asym, &m.phi_hist_asym,
                    &m.bvp_hist_b_asym, &m.bvp_hist_c_asym});
   mixbvp_off(sheets, off, L);
 }
@@ -293,8 +293,8 @@ void panel_velocities_at_level(const input::KelvoInp& items, const RunControl& r
              splines ? map : g.grid_tangents_inv,
              m.fvx,
              m.fvy,
-             {m.bvp_hist_a, m.bvp_hist_b, m.phi_val, m.POT_HISTORY},
-             {m.bvp_hist_a_asym, m.bvp_hist_b_asym, m.phi_val_a, m.POT_HISTORY_ASYM},
+             {m.bvp_hist_a, m.bvp_hist_b, m.phi_hist, m.POT_HISTORY},
+             {m.bvp_hist_a_asym, m.bvp_hist_b_asym, m.phi_hist_asym, m.POT_HISTORY_ASYM},
              m.ntot,
              static_cast<int>(m.panel_vel_records.extent(2)),
              solve_main_state.isym == 1 ? g.nbody / 2 : g.nbody,  // the mirror offset: one side's panels

@@ -11,7 +11,8 @@
 namespace kelvo::solver {
 
 // The prescribed-motion files as their start-up left them open: the own files (displacement,
-// velocity, acceleration; the workbench file on the first) and the wind-turbine files.
+// velocity, acceleration; the workbench file on the first) and the wind-turbine files. Fixed
+// for the run once opened; not in the restart file (a restarted run opens them again).
 struct PrescribedSourceFiles {
   int units[3] = {0, 0, 0};
   VantorMotionFiles vantor;

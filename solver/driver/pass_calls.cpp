@@ -112,8 +112,11 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   const int nhalf = isym == 1 ? nbody / 2 : 0;
   const MotionHistories& h = ml.motion;
   const BodyAttitude& att = ml.attitude;
-  const FArray<float, 1>& sdis_now = att.sdis_bc.extent(1) == nmot ? att.sdis_bc : m.mode_dis_now;
-  const FArray<float, 1>& svel_now = att.svel_bc.extent(1) == nmot ? att.svel_bc : m.mode_vel_now;
+  // the pass before the attitude step has sized its vectors: the body at rest
+  const FArray<float, 1> rest(std::max(nmot, 1));
+  const bool sized = att.sdis_bc.extent(1) == nmot && att.svel_bc.extent(1) == nmot;
+  const FArray<float, 1>& sdis_now = sized ? att.sdis_bc : rest;
+  const FArray<float, 1>& svel_now = sized ? att.svel_bc : rest;
   // the centroids: in a body-exact run those of the current position (earth frame)
   const FArray<float, 2>& centroid = exact ? panel_model::kinematics.body_pos : g.body_centroid;
   // the panel normals: the first three entries of the generalised normal of each panel

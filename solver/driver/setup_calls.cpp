@@ -333,9 +333,9 @@ RestartState run_restart_state(const KelvoInp& in, AutopilotState& pilot) {
   s.nmot = a.nmot;
   s.n_points = a.ntot_all;
   s.IRUD = in.IRUD;
-  s.sym = {&a.phi_val, &a.bvp_hist_a, &a.bvp_hist_b, &a.bvp_hist_c, &a.fs_hist_a, &a.fs_hist_c, &a.bvp_hist2};
+  s.sym = {&a.phi_hist, &a.bvp_hist_a, &a.bvp_hist_b, &a.bvp_hist_c, &a.fs_hist_a, &a.fs_hist_c, &a.bvp_hist2};
   if (s.isym == 1)
-    s.asym = {&a.phi_val_a, &a.bvp_hist_a_asym, &a.bvp_hist_b_asym, &a.bvp_hist_c_asym, &a.fs_hist_a_asym, &a.fs_hist_c_asym, &a.bvp_hist2_asym};
+    s.asym = {&a.phi_hist_asym, &a.bvp_hist_a_asym, &a.bvp_hist_b_asym, &a.bvp_hist_c_asym, &a.fs_hist_a_asym, &a.fs_hist_c_asym, &a.bvp_hist2_asym};
   s.motion = &main_loop_state.motion;
   s.spring_stiffness = &force_module.spring_stiffness;
   s.spring_damping = &force_module.spring_damping;

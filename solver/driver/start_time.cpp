@@ -63,7 +63,7 @@ void memflow_start() {
   every_level(a.bvp_hist_a, a.memflow_sum3, ntot);
   every_level(a.bvp_hist_b, a.memflow_sum2, ntot);
   every_level(a.POT_HISTORY, a.memflow_vec, ntot);
-  every_level(a.phi_val, a.memflow_sum1, ntot);
+  every_level(a.phi_hist, a.memflow_sum1, ntot);
   OffBodyArraysModule& o = offbody_arrays;
   const int noff = o.file.NOFF;
   if (noff < 1) return;

@@ -24,13 +24,13 @@ namespace {
 
 // The boundary-value histories of one problem.
 struct ProblemLevels {
-  FArray<float, 2>&bvp_hist_a, &bvp_hist_b, &bvp_hist_c, &bvp_hist2, &phi_val;
+  FArray<float, 2>&bvp_hist_a, &bvp_hist_b, &bvp_hist_c, &bvp_hist2, &phi_hist;
   FArray<float, 3>& POT_HISTORY;
   FArray<float, 2>&fs_hist_a, &fs_hist_b, &fs_hist_c;
 };
 
 void shift_problem(ProblemLevels p, float c) {
-  for (auto* a : {&p.bvp_hist_a, &p.bvp_hist_b, &p.bvp_hist_c, &p.bvp_hist2, &p.phi_val}) shift_levels_down(*a);
+  for (auto* a : {&p.bvp_hist_a, &p.bvp_hist_b, &p.bvp_hist_c, &p.bvp_hist2, &p.phi_hist}) shift_levels_down(*a);
   shift_levels_down(p.POT_HISTORY);
   for (auto* a : {&p.fs_hist_a, &p.fs_hist_b, &p.fs_hist_c}) filter_levels_down(*a, c);
 }
@@ -39,7 +39,7 @@ void shift_problem(ProblemLevels p, float c) {
 // both spline coefficients at their lowest level, the two filtered histories at their middle one.
 void add_memflow(SolverArraysModule& m) {
   for (int j = 1; j <= m.ntot; ++j) {
-    m.memflow_sum1(j) += m.phi_val(1, j);
+    m.memflow_sum1(j) += m.phi_hist(1, j);
     m.memflow_sum2(j) += m.bvp_hist_b(3, j);
     m.memflow_sum3(j) += m.bvp_hist_a(3, j);
     m.memflow_sum4(j) += m.bvp_hist_c(3, j);
@@ -93,7 +93,7 @@ StepEndInputs step_end_inputs(const input::KelvoInp& items) {
 void shift_histories(const StepEndInputs& in, RunControl& runctl) {
   SolverArraysModule& m = arrays;
   const float c = in.time_filter_coef;
-  shift_problem({m.bvp_hist_a, m.bvp_hist_b, m.bvp_hist_c, m.bvp_hist2, m.phi_val, m.POT_HISTORY, m.fs_hist_a, m.fs_hist_b,
+  shift_problem({m.bvp_hist_a, m.bvp_hist_b, m.bvp_hist_c, m.bvp_hist2, m.phi_hist, m.POT_HISTORY, m.fs_hist_a, m.fs_hist_b,
                  m.fs_hist_c},
                 c);
   if (in.memflow_building && in.memflow_start_step < runctl.it) {
@@ -102,7 +102,7 @@ void shift_histories(const StepEndInputs& in, RunControl& runctl) {
   }
   const bool twins = in.isym != 0 && in.n_boundary_panel_asym == in.n_boundary_panel;
   if (twins)
-    shift_problem({m.bvp_hist_a_asym, m.bvp_hist_b_asym, m.bvp_hist_c_asym, m.bvp_hist2_asym, m.phi_val_a, m.POT_HISTORY_ASYM, m.fs_hist_a_asym,
+    shift_problem({m.bvp_hist_a_asym, m.bvp_hist_b_asym, m.bvp_hist_c_asym, m.bvp_hist2_asym, m.phi_hist_asym, m.POT_HISTORY_ASYM, m.fs_hist_a_asym,
                    m.fs_hist_b_asym, m.fs_hist_c_asym},
                   c);
   if (in.noff >= 1) shift_offbody(twins, c);

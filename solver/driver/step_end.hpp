@@ -7,7 +7,7 @@
 // Histories keep their levels in the first index (the dry-panel histories in the last); after
 // the move every level holds what the level above it held, and the newest level keeps its value
 // until the next step writes it again. The histories moved, by the arrays that hold them:
-//   boundary values     bvp_hist_a, bvp_hist_b, bvp_hist_c (3:5), bvp_hist2 (4:5), phi_val (1:5),
+//   boundary values     bvp_hist_a, bvp_hist_b, bvp_hist_c (3:5), bvp_hist2 (4:5), phi_hist (1:5),
 //                       POT_HISTORY (1:5, 3, .)
 //   filtered            fs_hist_a, fs_hist_b, fs_hist_c (3:5)
 //   the same _a twins of the antisymmetric problem, on a half model

@@ -15,10 +15,11 @@
 namespace kelvo::solver {
 
 struct TimeLoopModule {
-  // state of the run
+  // run state the restart file does not keep (a restarted run starts the relative-motion
+  // points afresh; the spline map is built again from the grid)
   FArray<float, 1> relpt_prev{104}, relpt_curr{104};  // relative-motion points: last step, this step
   FArray<float, 2> wvpr_grad_map;  // (9, slot) the spline map of the panel velocities, from the grid
-  // set for the routine called next
+  // scratch: set for the routine called next
   int load_direction = 0;       // LOADS: the cut direction, 1 to 3
   int load_section_offset = 0;  // LOADS: sections of the directions before it
   bool load_animation = false;  // WRITE_LOADS: the step lies in the animation window

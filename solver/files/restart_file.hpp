@@ -69,7 +69,7 @@ LevelHistory level_history(FArray<float, R>& a, bool newest_kept = false) {
 }
 
 // Everything the file holds, with the counts it is checked against.
-// The run binds (run_restart_state): sym to arrays.phi_val, bvp_hist_a, bvp_hist_b, bvp_hist_c,
+// The run binds (run_restart_state): sym to arrays.phi_hist, bvp_hist_a, bvp_hist_b, bvp_hist_c,
 // fs_hist_a, fs_hist_c, bvp_hist2 and asym to their "_a" twins; motion to main_loop_state.motion;
 // the springs to force_module.spring_stiffness and spring_damping; total_pressure to
 // arrays.point_press_total; autopilot to a copy of the auto-pilot module's state; memflow to

@@ -16,7 +16,7 @@ FsStepArrays fs_step_arrays(SolverArraysModule& m) {
           .sdis = m.sdis, .potnm1 = m.potnm1, .potnm2 = m.potnm2, .v1loc = m.v1loc, .v2loc = m.v2loc,
           .POT_HISTORY = m.POT_HISTORY, .POT_HISTORY_ASYM = m.POT_HISTORY_ASYM, .bvp_hist_b = m.bvp_hist_b, .bvp_hist_b_asym = m.bvp_hist_b_asym,
           .fs_hist_a = m.fs_hist_a, .fs_hist_a_asym = m.fs_hist_a_asym, .fs_hist_c = m.fs_hist_c, .fs_hist_c_asym = m.fs_hist_c_asym,
-          .phi_val = m.phi_val, .phi_val_a = m.phi_val_a, .bvp_hist_a = m.bvp_hist_a, .bvp_hist_a_asym = m.bvp_hist_a_asym,
+          .phi_hist = m.phi_hist, .phi_hist_asym = m.phi_hist_asym, .bvp_hist_a = m.bvp_hist_a, .bvp_hist_a_asym = m.bvp_hist_a_asym,
           .bvp_hist2 = m.bvp_hist2, .bvp_hist2_asym = m.bvp_hist2_asym, .bvp_known = m.bvp_known, .bvp_known_asym = m.bvp_known_asym,
           .bvp_sol = m.bvp_sol, .bvp_sol_asym = m.bvp_sol_asym, .fs_filter = m.fs_filter};
 }

@@ -515,7 +515,7 @@ struct KinProblem {
 KinProblem kin_problem(const FsStepArgs& a, bool anti) {
   const bool half = half_model(a);
   const auto& zv = anti ? a.arrays->fs_hist_a_asym : a.arrays->fs_hist_a;
-  const auto& pv = anti ? a.arrays->phi_val_a : a.arrays->phi_val;
+  const auto& pv = anti ? a.arrays->phi_hist_asym : a.arrays->phi_hist;
   const auto& wn = anti ? a.arrays->bvp_hist_b_asym : a.arrays->bvp_hist_b;
   return {read_columns(zv),
           read_columns(pv),
@@ -783,7 +783,7 @@ struct DynProblem {
 
 DynProblem dyn_problem(const FsStepArgs& a, bool anti) {
   const auto& zv = anti ? a.arrays->fs_hist_a_asym : a.arrays->fs_hist_a;
-  const auto& pv = anti ? a.arrays->phi_val_a : a.arrays->phi_val;
+  const auto& pv = anti ? a.arrays->phi_hist_asym : a.arrays->phi_hist;
   return {read_columns(zv), read_columns(pv), columns(anti ? a.arrays->bvp_hist2_asym : a.arrays->bvp_hist2),
           line(anti ? a.arrays->bvp_known_asym : a.arrays->bvp_known)};
 }
@@ -946,7 +946,7 @@ void dynfsc_pass(const FsStepArgs& a, bool finite_difference, Solve&& solve) {
     auto& known = anti ? a.arrays->bvp_known_asym : a.arrays->bvp_known;
     auto& sol = anti ? a.arrays->bvp_sol_asym : a.arrays->bvp_sol;
     auto& pc = anti ? a.arrays->bvp_hist_a_asym : a.arrays->bvp_hist_a;
-    auto& pv = anti ? a.arrays->phi_val_a : a.arrays->phi_val;
+    auto& pv = anti ? a.arrays->phi_hist_asym : a.arrays->phi_hist;
     file_and_collocate(a, known, sol);
     const Columns<float> pc_out = columns(pc), pv_out = columns(pv);
     const Line<const float> k_in = read_line(known), s_in = read_line(sol);

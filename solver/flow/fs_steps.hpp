@@ -2,7 +2,7 @@
 // The two free-surface condition steps of a pass:
 //   KINFSC     new elevation  fs_hist_c(5, .), fs_hist_a(5, .)  solved with H3 (without splines
 //                                                              with the CMAT factors)
-//   DYNFSC     new potential  bvp_hist_a(5, .),  phi_val(5, .)   solved with H1 or H2
+//   DYNFSC     new potential  bvp_hist_a(5, .),  phi_hist(5, .)   solved with H1 or H2
 //   DYNFSC_FD  the same without splines, solved with BMAT or BMAT2, then CMAT
 // Each forms a right-hand side per free-surface coefficient (0 on the border ring, the transom
 // value on a transom edge at speed, the explicit step of the condition inside), solves with the
@@ -78,7 +78,7 @@ struct FsStepArrays {
   // read and written: the histories of elevation and potential (level 5 the pass's), the
   // averaged term of the dynamic condition, the right-hand sides and solutions (ntot) of both
   // problems, and the free-surface filters
-  FArray<float, 2>&fs_hist_a, &fs_hist_a_asym, &fs_hist_c, &fs_hist_c_asym, &phi_val, &phi_val_a, &bvp_hist_a, &bvp_hist_a_asym;
+  FArray<float, 2>&fs_hist_a, &fs_hist_a_asym, &fs_hist_c, &fs_hist_c_asym, &phi_hist, &phi_hist_asym, &bvp_hist_a, &bvp_hist_a_asym;
   FArray<float, 2>&bvp_hist2, &bvp_hist2_asym;
   FArray<float, 1>&bvp_known, &bvp_known_asym, &bvp_sol, &bvp_sol_asym;
   panel_model::FreeSurfaceFilter& fs_filter;

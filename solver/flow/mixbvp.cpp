@@ -75,7 +75,7 @@ OffProduct off_product(const SheetLayout& sheets, const OffBodyProblem& p) {
       o.b[k - 1] = (*p.bvp_hist_b)(5, k);
     } else if (type == pm::kFreeSurfaceSheet) {
       o.u[k - 1] = (*p.bvp_hist_c)(5, k);
-      o.b[k - 1] = (*p.phi_val)(5, k);
+      o.b[k - 1] = (*p.phi_hist)(5, k);
     }
   });
   return o;
@@ -97,13 +97,13 @@ SheetLayout grid_sheets() {
 BvpProblem symmetric_problem() {
   SolverArraysModule& a = arrays;
   return BvpProblem{&a.bvp_sol,  &a.bvp_known, &a.bvp_lu, &a.bvp_rows, &a.bvp_ipiv,
-                    &a.bvp_hist_a, &a.phi_val,   &a.bvp_hist_b, &a.bvp_hist_c};
+                    &a.bvp_hist_a, &a.phi_hist,   &a.bvp_hist_b, &a.bvp_hist_c};
 }
 
 BvpProblem antisymmetric_problem() {
   SolverArraysModule& a = arrays;
   return BvpProblem{&a.bvp_sol_asym,  &a.bvp_known_asym, &a.bvp_lu_asym, &a.bvp_rows_asym, &a.bvp_ipiv_asym,
-                    &a.bvp_hist_a_asym, &a.phi_val_a,   &a.bvp_hist_b_asym, &a.bvp_hist_c_asym};
+                    &a.bvp_hist_a_asym, &a.phi_hist_asym,   &a.bvp_hist_b_asym, &a.bvp_hist_c_asym};
 }
 
 void dense_column_product(int n, const float* m, const float* x, float* y) {
@@ -165,7 +165,7 @@ void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, c
     for_each_unknown(sheets, [&](int k, int type) {
       if (type == pm::kHullSheet) {
         (*p.bvp_hist_a)(lev, k) = sol(k);
-        (*p.phi_val)(lev, k) = known(k);
+        (*p.phi_hist)(lev, k) = known(k);
       } else if (type == pm::kKnownPotentialSheet || type == pm::kFreeSurfaceSheet) {
         (*p.bvp_hist_c)(lev, k) = sol(k);
         (*p.bvp_hist_b)(lev, k) = known(k);
@@ -196,9 +196,9 @@ void mixbvp_off(const SheetLayout& sheets, std::span<const OffBodyProblem> probl
 
 void mixbvp_off(const SheetLayout& sheets, int ntot, const FArray<float, 2>& off_rows_u,
                 const FArray<float, 2>& off_rows_k, FArray<float, 2>& phi_off, int L, const FArray<float, 2>& bvp_hist_a,
-                const FArray<float, 2>& phi_val, const FArray<float, 2>& bvp_hist_b, const FArray<float, 2>& bvp_hist_c,
+                const FArray<float, 2>& phi_hist, const FArray<float, 2>& bvp_hist_b, const FArray<float, 2>& bvp_hist_c,
                 int nev) {
-  const OffBodyProblem p{ntot, nev, &off_rows_u, &off_rows_k, &phi_off, &bvp_hist_a, &phi_val, &bvp_hist_b, &bvp_hist_c};
+  const OffBodyProblem p{ntot, nev, &off_rows_u, &off_rows_k, &phi_off, &bvp_hist_a, &phi_hist, &bvp_hist_b, &bvp_hist_c};
   mixbvp_off(sheets, std::span<const OffBodyProblem>(&p, 1), L);
 }
 

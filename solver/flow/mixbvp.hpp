@@ -32,7 +32,7 @@ struct BvpProblem {
   const FArray<float, 2>* bvp_rows = nullptr;   // (ntot, ntot) known-value matrix (unused, INFINVS < 0)
   const FArray<int, 1>* ipvt = nullptr;         // (ntot) pivots (INFINVS > 0)
   FArray<float, 2>* bvp_hist_a = nullptr;         // (3:5, ntot)
-  FArray<float, 2>* phi_val = nullptr;          // (1:5, ntot)
+  FArray<float, 2>* phi_hist = nullptr;          // (1:5, ntot)
   FArray<float, 2>* bvp_hist_b = nullptr;         // (3:5, ntot)
   FArray<float, 2>* bvp_hist_c = nullptr;        // (3:5, ntot)
 };
@@ -54,7 +54,7 @@ void panel_triangular_solve(std::span<const dense::ColumnProduct> products,
                             std::span<const dense::PanelSystem> systems, int& info);
 extern TriangularSolve mixbvp_triangular_solve;
 
-// Solves one problem and files level L + 1 of its histories (hull: bvp_hist_a, phi_val; free surface
+// Solves one problem and files level L + 1 of its histories (hull: bvp_hist_a, phi_hist; free surface
 // and type 1: bvp_hist_c, bvp_hist_b). A non-zero status of the triangular solve writes
 // "ERROR: Error detected in mixbvp" and "ier = " with the status on the listing unit lis and stops
 // the run with status 0, before anything is filed.
@@ -79,7 +79,7 @@ void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, c
 // contribute nothing.
 void mixbvp_off(const SheetLayout& sheets, int ntot, const FArray<float, 2>& off_rows_u,
                 const FArray<float, 2>& off_rows_k, FArray<float, 2>& phi_off, int L, const FArray<float, 2>& bvp_hist_a,
-                const FArray<float, 2>& phi_val, const FArray<float, 2>& bvp_hist_b, const FArray<float, 2>& bvp_hist_c,
+                const FArray<float, 2>& phi_hist, const FArray<float, 2>& bvp_hist_b, const FArray<float, 2>& bvp_hist_c,
                 int nev);
 
 // The off-body products of several problems in one call of the dense routines (each with the
@@ -90,7 +90,7 @@ struct OffBodyProblem {
   const FArray<float, 2>* off_rows_k = nullptr;
   FArray<float, 2>* phi_off = nullptr;
   const FArray<float, 2>* bvp_hist_a = nullptr;
-  const FArray<float, 2>* phi_val = nullptr;
+  const FArray<float, 2>* phi_hist = nullptr;
   const FArray<float, 2>* bvp_hist_b = nullptr;
   const FArray<float, 2>* bvp_hist_c = nullptr;
 };

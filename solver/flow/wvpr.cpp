@@ -42,7 +42,7 @@ void write_records(WvprArgs& a, bool antisym, int n, const float v[3], float dr)
 
 void panel_record(WvprArgs& a, const WvprProblem& p, bool antisym, int e, int& n) {
   const float v[3] = {p.POT_HISTORY(a.L + 3, 1, e), p.POT_HISTORY(a.L + 3, 2, e), p.POT_HISTORY(a.L + 3, 3, e)};
-  const float dr = potential_rate(a, p.phi_val, e) - a.fvx(e) * v[0] - a.fvy(e) * v[1];
+  const float dr = potential_rate(a, p.phi_hist, e) - a.fvx(e) * v[0] - a.fvy(e) * v[1];
   write_records(a, antisym, ++n, v, dr);
 }
 
@@ -88,7 +88,7 @@ void fd_problem(WvprArgs& a, const WvprProblem& p, bool antisym) {
     const int nent = s.nc1(sh) * s.nc2(sh);
     if (s.type(sh) == panel_model::kHullSheet) {
       for (int e = e0 + 1; e <= e0 + nent; ++e) {
-        f[e] = p.phi_val(a.L + 3, e);
+        f[e] = p.phi_hist(a.L + 3, e);
         vn[e] = p.bvp_hist_b(a.L + 3, e);
       }
     }

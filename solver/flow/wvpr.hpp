@@ -6,7 +6,7 @@
 //
 // Arrays as the solver holds them: the potential unknowns bvp_hist_a (3:5, ntot), whose pass
 // levels 1-3 are levels 3-5 there; the normal-velocity values bvp_hist_b (3:5, ntot), the same;
-// the collocation-point potentials phi_val (1:5, ntot); the velocity history POT_HISTORY
+// the collocation-point potentials phi_hist (1:5, ntot); the velocity history POT_HISTORY
 // (1:5, 3, ntot); the pressure-term table (5, npan, 15).
 #include "panel_model/panel_model.hpp"
 #include "platform/farray.hpp"
@@ -31,7 +31,7 @@ struct SheetTables {
 struct WvprProblem {
   const FArray<float, 2>& bvp_hist_a;  // (3:5, entries)
   const FArray<float, 2>& bvp_hist_b;  // (3:5, entries)
-  const FArray<float, 2>& phi_val;   // (1:5, entries)
+  const FArray<float, 2>& phi_hist;   // (1:5, entries)
   FArray<float, 3>& POT_HISTORY;        // (1:5, 3, entries)
 };
 

@@ -141,7 +141,7 @@ void WVPROFF(const WvproffArgs& a) {
   }
 
   if (!antisymmetric_problem(a.isym)) return;
-  neighbour_values(lv, noff, a.ntot, a.isym, 1, o.phi_off_a, o.off_phi_a, o.off_vdist_a, a.phi_hist_a,
+  neighbour_values(lv, noff, a.ntot, a.isym, 1, o.phi_off_a, o.off_phi_a, o.off_vdist_a, a.phi_hist_asym,
                    a.vel_hist_a);
   for (int j = 1; j <= noff; ++j) {
     const int jm = j + noff;
@@ -396,7 +396,7 @@ int offbody_pass_flag(const RunControl& runctl) {
 
 void wvproff_main_call(input::KelvoInp& items, RunControl& runctl) {
   const SolverArraysModule& s = arrays;
-  WvproffArgs a{.phi_hist = s.phi_val, .vel_hist = s.POT_HISTORY, .phi_hist_a = s.phi_val_a, .vel_hist_a = s.POT_HISTORY_ASYM};
+  WvproffArgs a{.phi_hist = s.phi_hist, .vel_hist = s.POT_HISTORY, .phi_hist_asym = s.phi_hist_asym, .vel_hist_a = s.POT_HISTORY_ASYM};
   a.L = offbody_pass_flag(runctl);
   a.isym = s.isym;
   a.dt = runctl.dt;
@@ -433,8 +433,11 @@ void offbody_totals_main_call(input::KelvoInp& items, RunControl& runctl) {
   // the mode displacements and velocities of the pass: those the body boundary condition and
   // the panel pressures of the pass take
   const BodyAttitude& att = main_loop_state.attitude;
-  const FArray<float, 1>& sdis_pass = att.sdis_bc.extent(1) == s.nmot ? att.sdis_bc : s.mode_dis_now;
-  const FArray<float, 1>& svel_pass = att.svel_bc.extent(1) == s.nmot ? att.svel_bc : s.mode_vel_now;
+  // the pass before the attitude step has sized its vectors: the body at rest
+  const FArray<float, 1> rest(std::max(s.nmot, 1));
+  const bool sized = att.sdis_bc.extent(1) == s.nmot && att.svel_bc.extent(1) == s.nmot;
+  const FArray<float, 1>& sdis_pass = sized ? att.sdis_bc : rest;
+  const FArray<float, 1>& svel_pass = sized ? att.svel_bc : rest;
   OffbodyTotalsArgs a{.sacc = m.sacc ? *m.sacc : s.sacc,
                       .sdis_now = m.sdis_now ? *m.sdis_now : sdis_pass,
                       .svel_now = m.svel_now ? *m.svel_now : svel_pass};

@@ -69,7 +69,7 @@ struct WvproffArgs {
   // potential (1:5, ntot) and surface velocity (1:5, 3, ntot) of the grid entries, and twins
   const FArray<float, 2>& phi_hist;
   const FArray<float, 3>& vel_hist;
-  const FArray<float, 2>& phi_hist_a;
+  const FArray<float, 2>& phi_hist_asym;
   const FArray<float, 3>& vel_hist_a;
 };
 // Disturbance potential and velocity at every point through GRAD_FROM_NEIGHBOURS, added to the
@@ -119,7 +119,7 @@ void OFFBODY_TOTALS(const OffbodyTotalsArgs& a);
 // Where the main program keeps the motion state these steps read; the program binds them
 // before the start-time evaluation. The track of the reference point (1:5 each) defaults to the
 // main loop's motion histories (x0tvg, y0tvg); the mode accelerations (1:5, nmot) and the displacements and velocities of the pass (nmot)
-// default to arrays.sacc, arrays.mode_dis_now and arrays.mode_vel_now.
+// default to arrays.sacc and to the attitude's sdis_bc and svel_bc (the body at rest before the attitude step has run).
 struct OffbodyPressureModule {
   // fixed once bound: where the state is (the state itself is the main loop's and the arrays')
   const FArray<float, 1>* x0_hist = nullptr;

@@ -89,7 +89,9 @@ void LOCALOFF(int isym, int nsheet, const FArray<int, 1>& count, const FArray<in
               const FArray<float, 2>& pot1loc, const LocalOffTables& t, const FArray<float, 2>& pot2loc,
               const FArray<float, 2>& nvec, const FArray<float, 2>& mterm, float SPEEDX, float SPEEDY);
 
-// What the main program keeps of the local flow besides the arrays.
+// What the main program keeps of the local flow besides the arrays. All of it is fixed for the
+// run once the result files are open; none of it is in the restart file (a restarted run opens
+// its files again).
 struct LocalFlowModule {
   int vm_unit = 0;       // unit the VM file was written on (0: none)
   int detail_point = 0;  // detail panel and the unit of "detail.pan", set by the result-file step

@@ -78,13 +78,13 @@ TEST_F(ArraysTest, MatrixArraysFollowTheJournalOptionsAndTheSymmetry) {
       EXPECT_EQ(shape(m.bvp_ipiv_asym), std::vector<long>({1, na}));
     }
     for (const FArray<float, 1>* v : {&m.bvp_known_asym, &m.bvp_sol_asym}) EXPECT_EQ(shape(*v), std::vector<long>({1, na}));
-    EXPECT_EQ(shape(m.phi_val_a), std::vector<long>({1, 5, 1, na}));
+    EXPECT_EQ(shape(m.phi_hist_asym), std::vector<long>({1, 5, 1, na}));
     for (const FArray<float, 2>* h :
          {&m.fs_hist_a_asym, &m.bvp_hist_b_asym, &m.bvp_hist_a_asym, &m.fs_hist_c_asym, &m.bvp_hist_c_asym, &m.fs_hist_b_asym})
       EXPECT_EQ(shape(*h), std::vector<long>({3, 5, 1, na}));
     EXPECT_EQ(shape(m.POT_HISTORY_ASYM), std::vector<long>({1, 5, 1, 3, 1, na}));
     EXPECT_EQ(shape(m.bvp_hist2_asym), std::vector<long>({4, 5, 1, na}));
-    EXPECT_TRUE(all_zero(m.phi_val_a));
+    EXPECT_TRUE(all_zero(m.phi_hist_asym));
     EXPECT_TRUE(all_zero(m.POT_HISTORY_ASYM));
   }
 }
@@ -94,7 +94,7 @@ TEST_F(ArraysTest, HistoriesEndAtTheLevelOfTheCurrentPass) {
   a.GEOPRESS = true;
   ASSERT_FALSE(run(a).out.stopped);
   const SolverArraysModule& m = arrays;
-  for (const FArray<float, 2>* h : {&m.phi_val, &m.svel, &m.sdis, &m.sacc}) {
+  for (const FArray<float, 2>* h : {&m.phi_hist, &m.svel, &m.sdis, &m.sacc}) {
     EXPECT_EQ(h->lbound(1), 1);
     EXPECT_EQ(h->ubound(1), 5);
   }
@@ -186,7 +186,7 @@ TEST_F(ArraysTest, EveryWorkingArrayStartsAtZero) {
   a.GEOPRESS = true;
   ASSERT_FALSE(run(a).out.stopped);
   const SolverArraysModule& m = arrays;
-  for (const FArray<float, 2>* h : {&m.phi_val, &m.bvp_hist_b, &m.bvp_hist_a, &m.bvp_hist_c, &m.fs_hist_a, &m.fs_hist_c,
+  for (const FArray<float, 2>* h : {&m.phi_hist, &m.bvp_hist_b, &m.bvp_hist_a, &m.bvp_hist_c, &m.fs_hist_a, &m.fs_hist_c,
                                     &m.fs_hist_b, &m.sdis, &m.svel, &m.memflow_vec, &m.mterm, &m.dry_wave_height})
     EXPECT_TRUE(all_zero(*h));
   EXPECT_TRUE(all_zero(m.v1loc) && all_zero(m.v2loc) && all_zero(m.POT_HISTORY) && all_zero(m.panel_vel_records));

@@ -115,7 +115,7 @@ class LoopRun : public InScratchDir {
     m.ntot_all = 3;
     for (auto* a : {&m.bvp_hist_a, &m.bvp_hist_b, &m.bvp_hist_c, &m.fs_hist_a, &m.fs_hist_c}) a->resize(Bounds(3, 5), 2);
     m.bvp_hist2.resize(Bounds(4, 5), 2);
-    m.phi_val.resize(5, 2);
+    m.phi_hist.resize(5, 2);
     m.point_press_total.resize(3);
     force_module.allocate(6, 0);
     input::inslv.restart_name = "ship.restar";

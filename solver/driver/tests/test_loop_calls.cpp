@@ -111,7 +111,7 @@ TEST_F(LoopCalls, BoundaryValueSolveOfBothProblems) {
         h->resize(Bounds(3, 5), n);
         h->fill(-7.0f);
       }
-      for (auto* h : {&m.phi_val, &m.phi_val_a}) {
+      for (auto* h : {&m.phi_hist, &m.phi_hist_asym}) {
         h->resize(5, n);
         h->fill(-7.0f);
       }
@@ -330,10 +330,10 @@ TEST_F(LoopCalls, PanelVelocitiesOfBothProblems) {
       h->fill(0.0f);
     }
     const float dt = 0.05f, cs = 3.0f, ca = -1.5f;
-    for (auto* h : {&m.phi_val, &m.phi_val_a}) h->resize(5, n);
+    for (auto* h : {&m.phi_hist, &m.phi_hist_asym}) h->resize(5, n);
     for (int e = 1; e <= n; ++e)
       for (int l = 1; l <= 5; ++l)
-        m.phi_val(l, e) = cs * dt * static_cast<float>(l), m.phi_val_a(l, e) = ca * dt * static_cast<float>(l);
+        m.phi_hist(l, e) = cs * dt * static_cast<float>(l), m.phi_hist_asym(l, e) = ca * dt * static_cast<float>(l);
     for (auto* h : {&m.POT_HISTORY, &m.POT_HISTORY_ASYM}) h->resize(5, 3, n);
     m.panel_vel_records.resize(5, 12, 15);
     m.panel_vel_records.fill(-9.0f);

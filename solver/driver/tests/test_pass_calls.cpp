@@ -57,8 +57,7 @@ class PassCalls : public LoopRun {
       v->resize(n);
     for (auto* v : {&a.force_memory_flow, &a.force_memory_flow_sym, &a.force_memory_flow_asym, &a.force_froudek,
                     &a.force_hstat, &a.force_fpres_a, &a.force_fm_osc, &a.force_bsflow, &a.force_local_flow_added_mass,
-                    &a.force_local_flow_damping, &a.force_local_flow_stiffness, &a.force_totgeoprs, &a.mode_dis_now,
-                    &a.mode_vel_now})
+                    &a.force_local_flow_damping, &a.force_local_flow_stiffness, &a.force_totgeoprs})
       v->resize(6);
     a.point_vel_total.resize(3, n);
     for (auto* v : {&a.pot1loc, &a.pot2loc, &a.ploc_acc}) v->resize(6, n);

@@ -152,7 +152,7 @@ TEST_F(WigleySetup, RestartEntryReadsTheStateBack) {
   expect_complete_run(run({"/INPUT=solve"}), "solve.LIS");
   ASSERT_TRUE(fs::exists("wigley.restar"));
   const MotionHistories first = main_loop_state.motion;
-  const FArray<float, 2> phi = arrays.phi_val, zeta = arrays.fs_hist_a;
+  const FArray<float, 2> phi = arrays.phi_hist, zeta = arrays.fs_hist_a;
   bool moved = false;
   for (int l = 1; l <= 5; ++l) moved = moved || first.sdis(l, 3) != 0.0f;
   EXPECT_TRUE(moved) << "the wave moves the free body in three steps";
@@ -169,8 +169,8 @@ TEST_F(WigleySetup, RestartEntryReadsTheStateBack) {
       EXPECT_EQ(h.sdisdot(l, k), first.sdisdot(l, k)) << l << " " << k;
     }
   EXPECT_EQ(h.sdis(5, 3), h.sdis(4, 3));  // the newest level from the last stored one
-  ASSERT_EQ(arrays.phi_val.size(), phi.size());
-  for (int j = 1; j <= arrays.ntot; ++j) EXPECT_EQ(arrays.phi_val(4, j), phi(4, j)) << j;
+  ASSERT_EQ(arrays.phi_hist.size(), phi.size());
+  for (int j = 1; j <= arrays.ntot; ++j) EXPECT_EQ(arrays.phi_hist(4, j), phi(4, j)) << j;
   for (int j = 1; j <= arrays.ntot; ++j) EXPECT_EQ(arrays.fs_hist_a(4, j), zeta(4, j)) << j;
   const auto lis = lines_of("solve.LIS");
   EXPECT_NE(std::find(lis.begin(), lis.end(), " Restart after time step no.            3"), lis.end())

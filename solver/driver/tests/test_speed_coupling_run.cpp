@@ -195,7 +195,7 @@ TEST_F(SpeedCouplingRun, HullVelocitiesOfTheDisturbancePotentialMatchItsDifferen
                   const int e = o + i + (j - 1) * n1;
                   double along = 0;
                   for (int r = 1; r <= 3; ++r) along += A.POT_HISTORY(5, r, e) * (g.xct(r, e + 1) - g.xct(r, e - 1));
-                  const double d = A.phi_val(5, e + 1) - A.phi_val(5, e - 1);
+                  const double d = A.phi_hist(5, e + 1) - A.phi_hist(5, e - 1);
                   dphi += std::abs(d);
                   dvel += std::abs(along);
                   diff += std::abs(d - along);

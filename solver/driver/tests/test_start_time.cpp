@@ -82,7 +82,7 @@ TEST_F(SequenceRun, MemoryFlowStart) {
     SolverArraysModule& a = arrays;
     a.ntot = ntot;
     a.memflow_file_existed = c.existed;
-    a.phi_val.resize({1, 5}, {1, ntot});
+    a.phi_hist.resize({1, 5}, {1, ntot});
     a.POT_HISTORY.resize({1, 5}, {1, 3}, {1, ntot});
     for (FArray<float, 2>* h : {&a.fs_hist_a, &a.bvp_hist_b, &a.bvp_hist_a, &a.bvp_hist_c, &a.fs_hist_c, &a.fs_hist_b})
       h->resize({3, 5}, {1, ntot});
@@ -94,7 +94,7 @@ TEST_F(SequenceRun, MemoryFlowStart) {
       a.memflow_sum5(j) = 5.0f * j, a.memflow_sum6(j) = 6.0f * j;
       for (int k = 1; k <= 3; ++k) a.memflow_vec(k, j) = 10.0f * k + j;
     }
-    for (FArray<float, 2>* h : {&a.phi_val, &a.fs_hist_a, &a.bvp_hist_b, &a.bvp_hist_a, &a.bvp_hist_c, &a.fs_hist_c, &a.fs_hist_b})
+    for (FArray<float, 2>* h : {&a.phi_hist, &a.fs_hist_a, &a.bvp_hist_b, &a.bvp_hist_a, &a.bvp_hist_c, &a.fs_hist_c, &a.fs_hist_b})
       h->fill(-1.0f);
     a.POT_HISTORY.fill(-1.0f);
     OffBodyArraysModule& o = offbody_arrays;
@@ -122,7 +122,7 @@ TEST_F(SequenceRun, MemoryFlowStart) {
     auto want = [&](float v) { return c.started ? v : -1.0f; };
     for (int j = 1; j <= ntot; ++j) {
       for (int l = 1; l <= 5; ++l) {
-        EXPECT_EQ(a.phi_val(l, j), want(1.0f * j)) << l << " " << j;
+        EXPECT_EQ(a.phi_hist(l, j), want(1.0f * j)) << l << " " << j;
         for (int k = 1; k <= 3; ++k) EXPECT_EQ(a.POT_HISTORY(l, k, j), want(10.0f * k + j));
       }
       for (int l = 3; l <= 5; ++l) {

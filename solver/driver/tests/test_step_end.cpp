@@ -59,7 +59,7 @@ class StepEnd : public LoopRun {
                     &m.bvp_hist_b_asym, &m.bvp_hist_c_asym, &m.fs_hist_a_asym, &m.fs_hist_b_asym, &m.fs_hist_c_asym})
       a->resize(Bounds(3, 5), 2);
     for (auto* a : {&m.bvp_hist2, &m.bvp_hist2_asym}) a->resize(Bounds(4, 5), 2);
-    for (auto* a : {&m.phi_val, &m.phi_val_a}) a->resize(5, 2);
+    for (auto* a : {&m.phi_hist, &m.phi_hist_asym}) a->resize(5, 2);
     for (auto* a : {&m.POT_HISTORY, &m.POT_HISTORY_ASYM}) a->resize(5, 3, 2);
     OffBodyArraysModule& o = offbody_arrays;
     o.noff2 = 2;
@@ -74,8 +74,8 @@ class StepEnd : public LoopRun {
     o.off_dist_press.resize(Bounds(3, 5), 1);
     o.off_dist_press_a.resize(Bounds(3, 5), 1);
     float base = 0;
-    for (auto* a : {&m.bvp_hist_a, &m.bvp_hist_b, &m.bvp_hist_c, &m.bvp_hist2, &m.phi_val, &m.fs_hist_a, &m.fs_hist_b,
-                    &m.fs_hist_c, &m.bvp_hist_a_asym, &m.bvp_hist_b_asym, &m.bvp_hist_c_asym, &m.bvp_hist2_asym, &m.phi_val_a,
+    for (auto* a : {&m.bvp_hist_a, &m.bvp_hist_b, &m.bvp_hist_c, &m.bvp_hist2, &m.phi_hist, &m.fs_hist_a, &m.fs_hist_b,
+                    &m.fs_hist_c, &m.bvp_hist_a_asym, &m.bvp_hist_b_asym, &m.bvp_hist_c_asym, &m.bvp_hist2_asym, &m.phi_hist_asym,
                     &m.fs_hist_a_asym, &m.fs_hist_b_asym, &m.fs_hist_c_asym})
       fill_distinct(*a, base += 100);
     for (auto* a : {&m.POT_HISTORY, &m.POT_HISTORY_ASYM, &o.offvel_hist, &o.off_vdist, &o.off_vdist_a})
@@ -88,8 +88,8 @@ class StepEnd : public LoopRun {
     fill_distinct(force_module.mor_added_mass_hist, base += 100);
   }
   static std::vector<const FArray<float, 2>*> plain_of(const SolverArraysModule& m, bool twins) {
-    if (twins) return {&m.bvp_hist_a_asym, &m.bvp_hist_b_asym, &m.bvp_hist_c_asym, &m.bvp_hist2_asym, &m.phi_val_a};
-    return {&m.bvp_hist_a, &m.bvp_hist_b, &m.bvp_hist_c, &m.bvp_hist2, &m.phi_val};
+    if (twins) return {&m.bvp_hist_a_asym, &m.bvp_hist_b_asym, &m.bvp_hist_c_asym, &m.bvp_hist2_asym, &m.phi_hist_asym};
+    return {&m.bvp_hist_a, &m.bvp_hist_b, &m.bvp_hist_c, &m.bvp_hist2, &m.phi_hist};
   }
   static std::vector<const FArray<float, 2>*> filtered_of(const SolverArraysModule& m, bool twins) {
     if (twins) return {&m.fs_hist_a_asym, &m.fs_hist_b_asym, &m.fs_hist_c_asym};
@@ -240,7 +240,7 @@ TEST_F(StepEnd, ConstantMemoryFlowSums) {
     double phi = 0, zeta = 0, vel = 0;
     for (rc.it = 1; rc.it <= 4; ++rc.it) {
       shift_histories(step_end_inputs(*items_), rc);
-      if (rc.it > 2) phi += m.phi_val(1, 2), zeta += m.fs_hist_a(4, 2), vel += m.POT_HISTORY(1, 3, 2);
+      if (rc.it > 2) phi += m.phi_hist(1, 2), zeta += m.fs_hist_a(4, 2), vel += m.POT_HISTORY(1, 3, 2);
     }
     EXPECT_EQ(rc.nmemflow, c.expect_count) << c.file << c.existed;
     EXPECT_FLOAT_EQ(m.memflow_sum1(2), c.expect_count ? static_cast<float>(phi) : 0.0f);

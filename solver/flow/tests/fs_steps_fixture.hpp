@@ -28,7 +28,7 @@ inline void size_fs_step_arrays(int nfstot) {
     (a ? arrays.fs_hist_c_asym : arrays.fs_hist_c).resize({3, 5}, n);
     (a ? arrays.bvp_hist_b_asym : arrays.bvp_hist_b).resize({3, 5}, n);
     (a ? arrays.bvp_hist_a_asym : arrays.bvp_hist_a).resize({3, 5}, n);
-    (a ? arrays.phi_val_a : arrays.phi_val).resize({1, 5}, n);
+    (a ? arrays.phi_hist_asym : arrays.phi_hist).resize({1, 5}, n);
     (a ? arrays.bvp_hist2_asym : arrays.bvp_hist2).resize({4, 5}, n);
     (a ? arrays.POT_HISTORY_ASYM : arrays.POT_HISTORY).resize({1, 5}, 3, n);
     (a ? arrays.bvp_known_asym : arrays.bvp_known).resize(n);

@@ -195,7 +195,7 @@ TEST_F(FsSourcesTest, MainProgramEntriesStepWithTheRunsWaveAndMotion) {
     fs_steps.motion_dis(3) = 0.05f;
     for (int q = 1; q <= arrays.ntot; ++q) {
       arrays.fs_hist_a(4, q) = static_cast<float>(0.01 * std::sin(q));
-      arrays.phi_val(4, q) = static_cast<float>(0.02 * std::cos(q));
+      arrays.phi_hist(4, q) = static_cast<float>(0.02 * std::cos(q));
       arrays.bvp_hist_b(4, q) = static_cast<float>(0.003 * q);
       arrays.potnm1(3, q) = static_cast<float>(0.1 + 0.01 * q);
       arrays.potnm2(3, q) = static_cast<float>(-0.2 + 0.005 * q);
@@ -228,8 +228,8 @@ TEST_F(FsSourcesTest, MainProgramEntriesStepWithTheRunsWaveAndMotion) {
       EXPECT_NEAR(arrays.bvp_hist2(5, q), I5, 1e-8) << "q " << q;
       const double Nd = -(U[0] * U[0] + U[1] * U[1] + U[2] * U[2]) / 2;
       const double P = prop_dphidt_sym(pf, {0.0f, 0.0f, 0.0f}, rc.t);
-      const double p5 = arrays.phi_val(4, q) + dt * (-arrays.fs_hist_a(5, q) + I5 - P + Nd);
-      EXPECT_NEAR(arrays.phi_val(5, q), p5, 2e-7) << "q " << q;
+      const double p5 = arrays.phi_hist(4, q) + dt * (-arrays.fs_hist_a(5, q) + I5 - P + Nd);
+      EXPECT_NEAR(arrays.phi_hist(5, q), p5, 2e-7) << "q " << q;
     }
   }
 }

@@ -35,11 +35,11 @@ TEST_F(FsStepsTest, CalmWaterAtRestStaysExactlyZeroOverManyPasses) {
       for (int q = 1; q <= arrays.ntot; ++q) {
         ASSERT_EQ(arrays.fs_hist_a(5, q), 0.0f);
         ASSERT_EQ(arrays.fs_hist_c(5, q), 0.0f);
-        ASSERT_EQ(arrays.phi_val(5, q), 0.0f);
+        ASSERT_EQ(arrays.phi_hist(5, q), 0.0f);
         ASSERT_EQ(arrays.bvp_hist_a(5, q), 0.0f);
         if (isym != 0) {
           ASSERT_EQ(arrays.fs_hist_a_asym(5, q), 0.0f);
-          ASSERT_EQ(arrays.phi_val_a(5, q), 0.0f);
+          ASSERT_EQ(arrays.phi_hist_asym(5, q), 0.0f);
         }
       }
     }
@@ -61,13 +61,13 @@ TEST_F(FsStepsTest, KnownVerticalVelocityStepsTheElevation) {
       arrays.bvp_hist_b(4, q) = static_cast<float>(0.3 + 0.2 * x - 0.1 * y * y);
       arrays.fs_hist_a(4, q) = static_cast<float>(0.01 * q);
       arrays.fs_hist_a(3, q) = static_cast<float>(-0.02 * q);
-      arrays.phi_val(4, q) = static_cast<float>(0.5 - 0.03 * q);
+      arrays.phi_hist(4, q) = static_cast<float>(0.5 - 0.03 * q);
       arrays.fs_damp(q) = x > 0.5 ? c.nu : 0.0f;
     }
     ASSERT_FALSE(pass([&] { KINFSC(step_args(c.ischeme)); }).stopped);
     for (const int q : interior()) {
       const double w4 = arrays.bvp_hist_b(4, q), nu = arrays.fs_damp(q);
-      const double damp = -nu * arrays.fs_hist_a(4, q) + nu * nu * arrays.phi_val(4, q) / 4;
+      const double damp = -nu * arrays.fs_hist_a(4, q) + nu * nu * arrays.phi_hist(4, q) / 4;
       const double want = c.ischeme == 1 ? arrays.fs_hist_a(4, q) + kDt * (w4 + damp)
                                          : arrays.fs_hist_a(3, q) + 2.0 * kDt * (w4 + damp);
       EXPECT_NEAR(arrays.fs_hist_a(5, q), want, 2e-6) << "q " << q;
@@ -135,12 +135,12 @@ TEST_F(FsStepsTest, AtRestPassesWithAndWithoutSplinesAgree) {
         arrays.bvp_hist_b(4, q) = static_cast<float>(0.3 + 0.2 * x - 0.1 * y * y);
         arrays.fs_hist_a(3, q) = static_cast<float>(0.02 * std::cos(q));
         arrays.fs_hist_a(4, q) = static_cast<float>(0.01 * q);
-        arrays.phi_val(4, q) = static_cast<float>(0.1 * std::sin(q));
+        arrays.phi_hist(4, q) = static_cast<float>(0.1 * std::sin(q));
         arrays.bbern(q) = static_cast<float>(0.05 * x);
         arrays.fs_damp(q) = x > 0.5 ? 0.2f : 0.0f;
         if (isym != 0) {
           arrays.bvp_hist_b_asym(4, q) = static_cast<float>(0.1 * y);
-          arrays.phi_val_a(4, q) = static_cast<float>(0.05 * std::cos(q));
+          arrays.phi_hist_asym(4, q) = static_cast<float>(0.05 * std::cos(q));
         }
       }
       FsStepArgs a = step_args(2);
@@ -152,15 +152,15 @@ TEST_F(FsStepsTest, AtRestPassesWithAndWithoutSplinesAgree) {
                      else DYNFSC_FD(a);
                    }).stopped);
       if (splines) {
-        zeta = arrays.fs_hist_a, phi = arrays.phi_val, zeta_a = arrays.fs_hist_a_asym, phi_a = arrays.phi_val_a;
+        zeta = arrays.fs_hist_a, phi = arrays.phi_hist, zeta_a = arrays.fs_hist_a_asym, phi_a = arrays.phi_hist_asym;
         continue;
       }
       for (int q = 1; q <= arrays.ntot; ++q) {
         EXPECT_NEAR(arrays.fs_hist_a(5, q), zeta(5, q), 2e-6 * (1 + std::fabs(zeta(5, q)))) << "q " << q;
-        EXPECT_NEAR(arrays.phi_val(5, q), phi(5, q), 2e-6 * (1 + std::fabs(phi(5, q)))) << "q " << q;
+        EXPECT_NEAR(arrays.phi_hist(5, q), phi(5, q), 2e-6 * (1 + std::fabs(phi(5, q)))) << "q " << q;
         if (isym != 0) {
           EXPECT_NEAR(arrays.fs_hist_a_asym(5, q), zeta_a(5, q), 2e-6) << "q " << q;
-          EXPECT_NEAR(arrays.phi_val_a(5, q), phi_a(5, q), 2e-6) << "q " << q;
+          EXPECT_NEAR(arrays.phi_hist_asym(5, q), phi_a(5, q), 2e-6) << "q " << q;
         }
       }
     }
@@ -242,7 +242,7 @@ class FsStepsLinearTest : public FsStepsTest {
         arrays.fs_hist_a(3, q) = static_cast<float>(0.02 + 0.001 * q);
         arrays.fs_hist_a(4, q) = static_cast<float>(0.03 - 0.002 * q);
         arrays.fs_hist_a(5, q) = static_cast<float>(0.01 + 0.003 * q);
-        arrays.phi_val(4, q) = static_cast<float>(0.5 - 0.01 * q);
+        arrays.phi_hist(4, q) = static_cast<float>(0.5 - 0.01 * q);
         arrays.bvp_hist_b(4, q) = static_cast<float>(0.1 + 0.004 * q);
         arrays.bvp_hist2(4, q) = static_cast<float>(0.002 * q);
         arrays.bbern(q) = static_cast<float>(0.05 + 0.001 * q);
@@ -361,7 +361,7 @@ double dynamic_rhs_want(const Options& o, int model, int q) {
   const double z4 = arrays.fs_hist_a(4, q), z5 = arrays.fs_hist_a(5, q), I4 = arrays.bvp_hist2(4, q);
   const double F = o.ischeme == 1 ? -z5 - B + I5 - P + N - R + K
                                   : (-(z4 + z5) + kWx * kPx + kWy * kPy + I4 + I5) / 2 - B - P + N - R + K;
-  return arrays.phi_val(4, q) + kDt * F;
+  return arrays.phi_hist(4, q) + kDt * F;
 }
 
 // Model 0 turns the component velocity of the convective term by the yaw angle of level 3 when
@@ -413,7 +413,7 @@ TEST_F(FsStepsLinearTest, BandedDynamicRightHandSideFollowsEveryOption) {
     Options as = o;
     as.ilin_surf = o.ilin_surf == 5 ? 3 : o.ilin_surf == 6 ? 0 : o.ilin_surf;
     for (const int q : interior())
-      EXPECT_NEAR(arrays.phi_val(5, q), dynamic_rhs_want(as, o.ilin_surf == 6 ? 1 : model, q), 2e-5) << "q " << q;
+      EXPECT_NEAR(arrays.phi_hist(5, q), dynamic_rhs_want(as, o.ilin_surf == 6 ? 1 : model, q), 2e-5) << "q " << q;
   }
 }
 
@@ -526,7 +526,7 @@ TEST_F(FsStepsTest, SymmetricAndAntisymmetricProblemsReproduceTheFullModel) {
                false);
           both(f_zeta(x, y), f_zeta(x, ym), arrays.fs_hist_a(l, q), side == 0 ? arrays.fs_hist_a_asym(l, q) : dummy, false);
         }
-        both(f_phi(x, y), f_phi(x, ym), arrays.phi_val(4, q), side == 0 ? arrays.phi_val_a(4, q) : dummy, false);
+        both(f_phi(x, y), f_phi(x, ym), arrays.phi_hist(4, q), side == 0 ? arrays.phi_hist_asym(4, q) : dummy, false);
         both(f_w(x, y), f_w(x, ym), arrays.bvp_hist_b(4, q), side == 0 ? arrays.bvp_hist_b_asym(4, q) : dummy, false);
         const auto vp = f_vel(x, y), vm = f_vel(x, ym);
         both(vp[0], vm[0], arrays.POT_HISTORY(5, 1, q), side == 0 ? arrays.POT_HISTORY_ASYM(5, 1, q) : dummy, false);
@@ -691,7 +691,7 @@ TEST_F(FsStepsTest, HalfModelMatchesTheFullModelForEveryNonlinearOption) {
             both(0.5 * f_zeta(x, y), 0.5 * f_zeta(x, ym), arrays.fs_hist_a(l, q), anti_of(arrays.fs_hist_a_asym, l, q),
                  false);
           }
-          both(f_phi(x, y), f_phi(x, ym), arrays.phi_val(4, q), anti_of(arrays.phi_val_a, 4, q), false);
+          both(f_phi(x, y), f_phi(x, ym), arrays.phi_hist(4, q), anti_of(arrays.phi_hist_asym, 4, q), false);
           both(f_w(x, y), f_w(x, ym), arrays.bvp_hist_b(4, q), anti_of(arrays.bvp_hist_b_asym, 4, q), false);
           both(0.01 * x, 0.01 * x, arrays.bvp_hist2(4, q), anti_of(arrays.bvp_hist2_asym, 4, q), false);
           const auto vp = f_vel(x, y), vm = f_vel(x, ym);
@@ -787,7 +787,7 @@ TEST_F(FsStepsTest, TransomRowsTakeTheEdgeValues) {
       arrays.bvp_hist_a(3, q) = static_cast<float>(0.01 * std::sin(q));
       arrays.bvp_hist_a(4, q) = static_cast<float>(0.02 * std::cos(q));
     }
-    for (int q = 1; q <= 49; ++q) arrays.bvp_hist_a(5, q) = arrays.phi_val(5, q) = -9.0f;  // the mixed solve's
+    for (int q = 1; q <= 49; ++q) arrays.bvp_hist_a(5, q) = arrays.phi_hist(5, q) = -9.0f;  // the mixed solve's
     FsStepArgs a = step_args(1);
     a.SPEEDX = 1.0f;
     a.sources = &src;
@@ -825,7 +825,7 @@ TEST_F(FsStepsTest, TransomRowsTakeTheEdgeValues) {
       EXPECT_EQ(arrays.fs_hist_c(5, q), 0.0f);
       EXPECT_EQ(arrays.fs_hist_a(5, q), 0.0f);
       EXPECT_EQ(arrays.bvp_hist_a(5, q), -9.0f);  // type 2: left alone
-      EXPECT_EQ(arrays.phi_val(5, q), -9.0f);
+      EXPECT_EQ(arrays.phi_hist(5, q), -9.0f);
     }
   }
 }
@@ -865,7 +865,7 @@ TEST_F(FsStepsTest, FilterStepsSmoothTheSolvedCoefficients) {
     for (const bool kinematic : {true, false}) {
       SCOPED_TRACE(kinematic ? "kinematic" : "dynamic");
       auto& coef = kinematic ? arrays.fs_hist_c : arrays.bvp_hist_a;
-      auto& val = kinematic ? arrays.fs_hist_a : arrays.phi_val;
+      auto& val = kinematic ? arrays.fs_hist_a : arrays.phi_hist;
       const auto call = [&] {
         if (kinematic) KINFSC(a);
         else DYNFSC(a);
@@ -912,13 +912,13 @@ TEST_F(FsStepsTest, APassOnANewGridMatchesAFreshStart) {
       arrays.fs_hist_c(4, q) = 0.02f * c;
       arrays.bvp_hist_a(4, q) = 0.03f * s * c;
       arrays.fs_hist_a(4, q) = arrays.fs_hist_a(3, q) = 0.01f * c;
-      arrays.phi_val(4, q) = 0.02f * s;
+      arrays.phi_hist(4, q) = 0.02f * s;
     }
   };
   const auto new_levels = [] {
     std::vector<float> out;
     for (int q = 1; q <= arrays.ntot; ++q)
-      out.insert(out.end(), {arrays.fs_hist_a(5, q), arrays.fs_hist_c(5, q), arrays.phi_val(5, q), arrays.bvp_hist_a(5, q)});
+      out.insert(out.end(), {arrays.fs_hist_a(5, q), arrays.fs_hist_c(5, q), arrays.phi_hist(5, q), arrays.bvp_hist_a(5, q)});
     return out;
   };
   FsStepArgs a = step_args(2);
@@ -952,12 +952,12 @@ TEST_F(FsStepsTest, APassWorksOnTheArraysItIsHanded) {
     arrays.fs_hist_c(4, q) = 0.02f * c;
     arrays.bvp_hist_a(4, q) = 0.03f * s * c;
     arrays.fs_hist_a(4, q) = arrays.fs_hist_a(3, q) = 0.01f * c;
-    arrays.phi_val(4, q) = 0.02f * s;
+    arrays.phi_hist(4, q) = 0.02f * s;
   }
   const auto new_levels = [](const SolverArraysModule& m) {
     std::vector<float> out;
     for (int q = 1; q <= m.ntot; ++q)
-      out.insert(out.end(), {m.fs_hist_a(5, q), m.fs_hist_c(5, q), m.phi_val(5, q), m.bvp_hist_a(5, q)});
+      out.insert(out.end(), {m.fs_hist_a(5, q), m.fs_hist_c(5, q), m.phi_hist(5, q), m.bvp_hist_a(5, q)});
     return out;
   };
   SolverArraysModule copy = arrays;
@@ -1036,7 +1036,7 @@ TEST_F(FsStepsLinearTest, StreamFunctionTermsOfOptionSix) {
         F = (-(z4 + z5) + I4 + I5) / 2 - P;
         Tt = kDt * (kWx * kPx + kWy * kPy - (z5 + z4) * Q) / 2;
       }
-      EXPECT_NEAR(row_times(1, q, arrays.bvp_hist_a), arrays.phi_val(4, q) + kDt * F + Tt, 2e-5) << "q " << q;
+      EXPECT_NEAR(row_times(1, q, arrays.bvp_hist_a), arrays.phi_hist(4, q) + kDt * F + Tt, 2e-5) << "q " << q;
     }
   }
 }
@@ -1098,11 +1098,11 @@ class FsStepsNonlinearTest : public FsStepsTest {
     for (int q = 1; q <= arrays.ntot; ++q) {
       arrays.fs_hist_a(4, q) = static_cast<float>(0.02 * std::cos(q));
       arrays.fs_hist_a(5, q) = static_cast<float>(0.03 * std::sin(0.4 * q));
-      arrays.phi_val(4, q) = static_cast<float>(0.1 - 0.002 * q);
+      arrays.phi_hist(4, q) = static_cast<float>(0.1 - 0.002 * q);
       if (arrays.ntota == arrays.ntot) {
         arrays.fs_hist_a_asym(4, q) = static_cast<float>(-0.01 * std::sin(q));
         arrays.fs_hist_a_asym(5, q) = static_cast<float>(0.02 * std::cos(0.3 * q));
-        arrays.phi_val_a(4, q) = static_cast<float>(0.05 + 0.001 * q);
+        arrays.phi_hist_asym(4, q) = static_cast<float>(0.05 + 0.001 * q);
       }
     }
     arrays.sdis(5, 6) = static_cast<float>(kPsi);
@@ -1227,10 +1227,10 @@ TEST_F(FsStepsNonlinearTest, IncidentWaveTermOfTheDynamicStepOfOptionFive) {
       terms(q, z5 + za5 + src.stored_elev(q), A, R);
       if (c.isym != 0) terms(q + nt, z5 - za5 + src.stored_elev(q + nt), Am, Rm);
       const double N = c.isym != 0 ? (A + Am) / 2 : A, Rs = c.isym != 0 ? (R + Rm) / 2 : R;
-      EXPECT_NEAR(row_times(1, q, arrays.bvp_hist_a), arrays.phi_val(4, q) + kDt * (-z5 + N - Rs), 1e-6) << q;
+      EXPECT_NEAR(row_times(1, q, arrays.bvp_hist_a), arrays.phi_hist(4, q) + kDt * (-z5 + N - Rs), 1e-6) << q;
       if (c.isym != 0) {
         EXPECT_NEAR(row_times(1, q, arrays.bvp_hist_a_asym),
-                    arrays.phi_val_a(4, q) + kDt * (-za5 + (A - Am) / 2 - (R - Rm) / 2), 1e-6)
+                    arrays.phi_hist_asym(4, q) + kDt * (-za5 + (A - Am) / 2 - (R - Rm) / 2), 1e-6)
             << q;
       }
     }

@@ -61,11 +61,11 @@ FArray<float, 2> to_farray(int n, const Mat& m) {
 
 // The histories of one problem, every entry at a sentinel so that stray writes show.
 struct Histories {
-  FArray<float, 2> bvp_hist_a, phi_val, bvp_hist_b, bvp_hist_c;
+  FArray<float, 2> bvp_hist_a, phi_hist, bvp_hist_b, bvp_hist_c;
   explicit Histories(int n)
-      : bvp_hist_a({3, 5}, n), phi_val({1, 5}, n), bvp_hist_b({3, 5}, n), bvp_hist_c({3, 5}, n) {
+      : bvp_hist_a({3, 5}, n), phi_hist({1, 5}, n), bvp_hist_b({3, 5}, n), bvp_hist_c({3, 5}, n) {
     bvp_hist_a.fill(-77.0f);
-    phi_val.fill(-77.0f);
+    phi_hist.fill(-77.0f);
     bvp_hist_b.fill(-77.0f);
     bvp_hist_c.fill(-77.0f);
   }
@@ -120,7 +120,7 @@ class MixbvpTest : public InScratchDir {
   }
 
   BvpProblem problem(Histories& h) {
-    return BvpProblem{&sol, &known_work, &fact, &rows_f, &pivots, &h.bvp_hist_a, &h.phi_val, &h.bvp_hist_b, &h.bvp_hist_c};
+    return BvpProblem{&sol, &known_work, &fact, &rows_f, &pivots, &h.bvp_hist_a, &h.phi_hist, &h.bvp_hist_b, &h.bvp_hist_c};
   }
 
   int n = 0;
@@ -150,10 +150,10 @@ TEST_F(MixbvpTest, EveryFormSolvesTheSystemAndFilesByType) {
       const bool hull = types[k] == 2;
       // The sought quantity goes to level 5; the known one's history and the other levels stay.
       EXPECT_EQ((hull ? h.bvp_hist_a : h.bvp_hist_c)(5, k), sol(k)) << "k " << k;
-      EXPECT_EQ((hull ? h.phi_val : h.bvp_hist_b)(5, k), known_work(k)) << "k " << k;
+      EXPECT_EQ((hull ? h.phi_hist : h.bvp_hist_b)(5, k), known_work(k)) << "k " << k;
       EXPECT_EQ((hull ? h.bvp_hist_c : h.bvp_hist_a)(5, k), -77.0f) << "k " << k;
-      EXPECT_EQ((hull ? h.bvp_hist_b : h.phi_val)(5, k), -77.0f) << "k " << k;
-      EXPECT_EQ(h.phi_val(4, k), -77.0f);
+      EXPECT_EQ((hull ? h.bvp_hist_b : h.phi_hist)(5, k), -77.0f) << "k " << k;
+      EXPECT_EQ(h.phi_hist(4, k), -77.0f);
       EXPECT_EQ(h.bvp_hist_c(4, k), -77.0f);
       s.push_back(sol(k));
     }
@@ -252,17 +252,17 @@ class MixbvpOffTest : public ::testing::Test {
 TEST_F(MixbvpOffTest, HistoriesAndOneLevelArraysGiveTheSum) {
   // Level 5 of the histories holds the four arrays, each in the history of its sheet type;
   // level 4 holds other values that must not be read.
-  FArray<float, 2> bvp_hist_a({3, 5}, n), phi_val({1, 5}, n), bvp_hist_b({3, 5}, n), bvp_hist_c({3, 5}, n);
+  FArray<float, 2> bvp_hist_a({3, 5}, n), phi_hist({1, 5}, n), bvp_hist_b({3, 5}, n), bvp_hist_c({3, 5}, n);
   for (int k = 1; k <= n; ++k) {
     bvp_hist_a(5, k) = hull_coef(k);
     bvp_hist_b(5, k) = hull_known(k);
     bvp_hist_c(5, k) = fs_coef(k);
-    phi_val(5, k) = fs_known(k);
-    bvp_hist_a(4, k) = bvp_hist_b(4, k) = bvp_hist_c(4, k) = phi_val(4, k) = 1e3f;
+    phi_hist(5, k) = fs_known(k);
+    bvp_hist_a(4, k) = bvp_hist_b(4, k) = bvp_hist_c(4, k) = phi_hist(4, k) = 1e3f;
   }
   FArray<float, 2> phi_off({1, 5}, nev);
   phi_off.fill(-9.0f);
-  mixbvp_off(grid_sheets(), n, rows_u, rows_k, phi_off, 4, bvp_hist_a, phi_val, bvp_hist_b, bvp_hist_c, nev);
+  mixbvp_off(grid_sheets(), n, rows_u, rows_k, phi_off, 4, bvp_hist_a, phi_hist, bvp_hist_b, bvp_hist_c, nev);
   FArray<float, 1> single(nev);
   mixbvp_off_single(grid_sheets(), n, rows_u, rows_k, single, hull_coef, fs_known, hull_known, fs_coef, 0, nev);
   for (int p = 1; p <= nev; ++p) {
@@ -318,10 +318,10 @@ struct HalfProblem {
     phi_off.fill(-77.0f);
   }
   BvpProblem problem() {
-    return BvpProblem{&sol, &known, &fact, &rows, &pivots, &h.bvp_hist_a, &h.phi_val, &h.bvp_hist_b, &h.bvp_hist_c};
+    return BvpProblem{&sol, &known, &fact, &rows, &pivots, &h.bvp_hist_a, &h.phi_hist, &h.bvp_hist_b, &h.bvp_hist_c};
   }
   OffBodyProblem off(int n) {
-    return OffBodyProblem{n, static_cast<int>(off_u.extent(1)), &off_u, &off_k, &phi_off, &h.bvp_hist_a, &h.phi_val,
+    return OffBodyProblem{n, static_cast<int>(off_u.extent(1)), &off_u, &off_k, &phi_off, &h.bvp_hist_a, &h.phi_hist,
                           &h.bvp_hist_b, &h.bvp_hist_c};
   }
 };
@@ -359,10 +359,10 @@ TEST(MixbvpTogether, BothHalvesKeepTheBitsOfEachAloneForAnyThreadCount) {
       for (int seed : {0, 3}) {
         HalfProblem q(n, nev, infinvs, seed);
         mixbvp(grid_sheets(), n, pm::grid.spline_stencil, pm::grid.indom, q.problem(), 4, 6, infinvs);
-        mixbvp_off(grid_sheets(), n, q.off_u, q.off_k, q.phi_off, 4, q.h.bvp_hist_a, q.h.phi_val, q.h.bvp_hist_b,
+        mixbvp_off(grid_sheets(), n, q.off_u, q.off_k, q.phi_off, 4, q.h.bvp_hist_a, q.h.phi_hist, q.h.bvp_hist_b,
                    q.h.bvp_hist_c, nev);
         std::vector<float> v(q.sol.begin(), q.sol.end());
-        for (const FArray<float, 2>* a : {&q.h.bvp_hist_a, &q.h.phi_val, &q.h.bvp_hist_c, &q.h.bvp_hist_b, &q.phi_off})
+        for (const FArray<float, 2>* a : {&q.h.bvp_hist_a, &q.h.phi_hist, &q.h.bvp_hist_c, &q.h.bvp_hist_b, &q.phi_off})
           v.insert(v.end(), a->begin(), a->end());
         alone.push_back(v);
       }
@@ -378,7 +378,7 @@ TEST(MixbvpTogether, BothHalvesKeepTheBitsOfEachAloneForAnyThreadCount) {
       int which = 0;
       for (HalfProblem* q : {&s, &a}) {
         std::vector<float> v(q->sol.begin(), q->sol.end());
-        for (const FArray<float, 2>* x : {&q->h.bvp_hist_a, &q->h.phi_val, &q->h.bvp_hist_c, &q->h.bvp_hist_b, &q->phi_off})
+        for (const FArray<float, 2>* x : {&q->h.bvp_hist_a, &q->h.phi_hist, &q->h.bvp_hist_c, &q->h.bvp_hist_b, &q->phi_off})
           v.insert(v.end(), x->begin(), x->end());
         ASSERT_EQ(v.size(), alone[which].size());
         for (std::size_t i = 0; i < v.size(); ++i)

@@ -620,7 +620,7 @@ TEST_F(SetfscFdTest, APassWithoutSplinesMatchesADoublePrecisionReference) {
       const double x = grid.xct(1, q), y = grid.xct(2, q);
       arrays.fs_hist_a(3, q) = static_cast<float>(0.01 * std::cos(q));
       arrays.fs_hist_a(4, q) = static_cast<float>(0.02 * std::sin(0.5 * q));
-      arrays.phi_val(4, q) = static_cast<float>(0.3 * x - 0.1 * y);
+      arrays.phi_hist(4, q) = static_cast<float>(0.3 * x - 0.1 * y);
       arrays.bvp_hist_b(4, q) = static_cast<float>(0.05 + 0.2 * x * y);
       arrays.fs_hist_c(4, q) = static_cast<float>(0.001 * std::cos(0.7 * q));
       arrays.bvp_hist_a(4, q) = static_cast<float>(0.002 * std::sin(0.3 * q));
@@ -665,7 +665,7 @@ TEST_F(SetfscFdTest, APassWithoutSplinesMatchesADoublePrecisionReference) {
       const double Wx = static_cast<double>(arrays.fvx(q)) - arrays.bf_vx(q);
       const double Wy = static_cast<double>(arrays.fvy(q)) - arrays.bf_vy(q);
       const auto gz = gradient4(arrays.fs_hist_c, q);
-      const double nu = arrays.fs_damp(q), z4 = arrays.fs_hist_a(4, q), p4 = arrays.phi_val(4, q);
+      const double nu = arrays.fs_damp(q), z4 = arrays.fs_hist_a(4, q), p4 = arrays.phi_hist(4, q);
       bk[P - 1] = (c.ischeme == 1 ? z4 : arrays.fs_hist_a(3, q)) +
                   w * (Wx * gz[0] + Wy * gz[1] + arrays.bvp_hist_b(4, q) - nu * (z4 - 0.25 * nu * p4));
     }
@@ -682,7 +682,7 @@ TEST_F(SetfscFdTest, APassWithoutSplinesMatchesADoublePrecisionReference) {
       const auto gp = gradient4(arrays.bvp_hist_a, q);
       const double z4 = arrays.fs_hist_a(4, q), z5 = zv_q(q), B = arrays.bbern(q), I4 = arrays.bvp_hist2(4, q);
       const double F = c.ischeme == 1 ? -z5 - B : (-(z4 + z5) + Wx * gp[0] + Wy * gp[1] + I4) / 2 - B;
-      bd[P - 1] = arrays.phi_val(4, q) + dt * F;
+      bd[P - 1] = arrays.phi_hist(4, q) + dt * F;
     }
     const std::vector<double> pv = std::fabs(c.speedx) > 0.01f ? dense_solve(bmat_reference(fa, c.half_step), bd) : bd;
     const std::vector<double> pc = collocation_solve(pv);

@@ -86,12 +86,12 @@ pm::Grid make_grid(const std::vector<Sheet>& sheets, bool fd_tangents = true) {
 constexpr float kUntouched = 777.0f;
 
 struct Problem {
-  FArray<float, 2> bvp_hist_a, bvp_hist_b, phi_val;
+  FArray<float, 2> bvp_hist_a, bvp_hist_b, phi_hist;
   FArray<float, 3> POT_HISTORY;
-  explicit Problem(int n) : bvp_hist_a({3, 5}, n), bvp_hist_b({3, 5}, n), phi_val({1, 5}, n), POT_HISTORY({1, 5}, 3, n) {
+  explicit Problem(int n) : bvp_hist_a({3, 5}, n), bvp_hist_b({3, 5}, n), phi_hist({1, 5}, n), POT_HISTORY({1, 5}, 3, n) {
     POT_HISTORY.fill(kUntouched);
   }
-  WvprProblem view() { return {bvp_hist_a, bvp_hist_b, phi_val, POT_HISTORY}; }
+  WvprProblem view() { return {bvp_hist_a, bvp_hist_b, phi_hist, POT_HISTORY}; }
 };
 
 struct Fixture {
@@ -135,7 +135,7 @@ struct Fixture {
             p.bvp_hist_b(l, k) = static_cast<float>(dot(grad, n));
           }
           const V3 xc = {g.xct(1, k), g.xct(2, k), g.xct(3, k)};
-          for (int l = 1; l <= 5; ++l) p.phi_val(l, k) = static_cast<float>(dot(grad, xc) + c0 * l);
+          for (int l = 1; l <= 5; ++l) p.phi_hist(l, k) = static_cast<float>(dot(grad, xc) + c0 * l);
         }
   }
 };
@@ -166,7 +166,7 @@ TEST(WvprGradient, LinearPotentialGivesItsGradientInBothVariants) {
         for (int e = 1; e <= f.g.ntot; ++e)
           for (int l = 1; l <= 5; ++l) {
             if (l == L + 3) continue;
-            f.sym.phi_val(l, e) = 1e3f * static_cast<float>(e);
+            f.sym.phi_hist(l, e) = 1e3f * static_cast<float>(e);
             if (l >= 3) f.sym.bvp_hist_a(l, e) = f.sym.bvp_hist_b(l, e) = 1e3f * static_cast<float>(e);
           }
         auto a = f.args(fd, L, 0, 0, 0.1f);
@@ -209,7 +209,7 @@ TEST(WvprRate, QuadraticInTimeGivesTheRateOfEachKindOfStep) {
       Fixture f({{4, 4, 2, 1, {0, 0, -1}, {0.2, 0, 0}, {0, 0.25, 0}}});
       f.set_linear(f.sym, grad, 0.0);
       for (int e = 1; e <= f.g.ntot; ++e) {
-        for (int l = 1; l <= 5; ++l) f.sym.phi_val(l, e) += static_cast<float>(phi(l * dt));
+        for (int l = 1; l <= 5; ++l) f.sym.phi_hist(l, e) += static_cast<float>(phi(l * dt));
         f.fvx(e) = u;
         f.fvy(e) = v;
       }

@@ -12,7 +12,7 @@ inline constexpr float kEvalStep = 0.05f;
 
 struct OffbodyRig {
   int noff = 0, nuser = 0, isym = 0, ntot = 4;
-  FArray<float, 2> phi_hist, phi_hist_a;  // grid entries: unread by points of the first kind
+  FArray<float, 2> phi_hist, phi_hist_asym;  // grid entries: unread by points of the first kind
   FArray<float, 3> vel_hist, vel_hist_a;
 
   // xyz(3, noff): the points in the body frame.
@@ -71,10 +71,10 @@ struct OffbodyRig {
          o.off_vel1x, o.off_vel1y, o.off_vel1z, o.off_pot2, o.off_vel2x, o.off_vel2y, o.off_vel2z, o.offloc_acc,
          o.offloc_vel, o.offloc_dis);
     phi_hist.resize(lv5, ntot);
-    phi_hist_a.resize(lv5, ntot);
+    phi_hist_asym.resize(lv5, ntot);
     vel_hist.resize(lv5, 3, ntot);
     vel_hist_a.resize(lv5, 3, ntot);
-    zero(phi_hist, phi_hist_a, vel_hist, vel_hist_a);
+    zero(phi_hist, phi_hist_asym, vel_hist, vel_hist_a);
   }
 
   // The potential c + g . (x - x_j) at the evaluation points of point j, level lv.

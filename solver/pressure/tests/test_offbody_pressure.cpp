@@ -29,7 +29,7 @@ FArray<float, 2> points(std::initializer_list<std::array<float, 3>> p) {
 }
 
 WvproffArgs wvproff_args(const OffbodyRig& r) {
-  WvproffArgs a{.phi_hist = r.phi_hist, .vel_hist = r.vel_hist, .phi_hist_a = r.phi_hist_a, .vel_hist_a = r.vel_hist_a};
+  WvproffArgs a{.phi_hist = r.phi_hist, .vel_hist = r.vel_hist, .phi_hist_asym = r.phi_hist_asym, .vel_hist_a = r.vel_hist_a};
   a.isym = r.isym;
   a.ntot = r.ntot;
   a.dt = 0.1f;
@@ -527,9 +527,9 @@ TEST_F(OffbodyMainCall, WvproffTakesTheSolverHistoriesAndTheStepOfThePass) {
   OffbodyRig r(points({{0.1f, 0.2f, -0.3f}}), 1, 0);
   arrays.isym = 0;
   arrays.ntot = r.ntot;
-  arrays.phi_val = r.phi_hist;
+  arrays.phi_hist = r.phi_hist;
   arrays.POT_HISTORY = r.vel_hist;
-  arrays.phi_val_a = r.phi_hist_a;
+  arrays.phi_hist_asym = r.phi_hist_asym;
   arrays.POT_HISTORY_ASYM = r.vel_hist_a;
   OffBodyArraysModule& o = offbody_arrays;
   for (int lv = 3; lv <= 5; ++lv) o.off_phi(lv, 1) = static_cast<float>(lv * lv);
@@ -587,16 +587,12 @@ TEST_F(OffbodyMainCall, TotalsTakeTheMotionsOfThePass) {
   arrays.sacc(5, 3) = 0.5f;
   arrays.sacc(4, 3) = 100.0f;
   // the displacements and velocities of the pass are those of the body boundary condition,
-  // which the attitude step fills every pass; the solver's two spare mode vectors are not
+  // which the attitude step fills every pass
   BodyAttitude& att = main_loop_state.attitude;
   att.sdis_bc.fill(0.0f);
   att.svel_bc.fill(0.0f);
   att.svel_bc(1) = 0.25f;
   att.sdis_bc(5) = 0.1f;
-  arrays.mode_dis_now.resize(6);
-  arrays.mode_vel_now.resize(6);
-  arrays.mode_dis_now.fill(7.0f);
-  arrays.mode_vel_now.fill(9.0f);
   items.IPRSTERM(2) = true;
   runctl.it = 7;
   offbody_totals_main_call(items, runctl);
