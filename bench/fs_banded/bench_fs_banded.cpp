@@ -76,16 +76,18 @@ void fs_banded(benchmark::State& st) {
   load_sheet(nu, nv);
   auto& m = arrays;
   const int n = m.nfstot;
+  const kelvo::solver::SetfscFdArrays bound = kelvo::solver::setfsc_fd_arrays(m);
   kelvo::solver::SetfscFdArgs a;
   a.TSTEP = 0.05f;
   a.SPEEDX = 0.05f;
+  a.arrays = &bound;
   kelvo::fio::OpenSpec spec;
   spec.file = (scratch() / "debug.log").string();
   spec.status = "REPLACE";
   (void)kelvo::fio::OPEN(123, spec);
 
   // the unfactorised matrices, copied for LAPACK alone
-  kelvo::solver::setup_finite_difference(a.lis);
+  kelvo::solver::setup_finite_difference(a);
   kelvo::solver::bmat_finite_difference(a);
   kelvo::solver::cmat_splines(a.lis, a);
   const std::vector<float> b0(m.BMAT.data(), m.BMAT.data() + m.BMAT.size()),
@@ -98,7 +100,7 @@ void fs_banded(benchmark::State& st) {
   for (auto _ : st) {
     for (int k = 0; k < 3; ++k) {
       t_asm = std::min(t_asm, seconds([&] {
-                         kelvo::solver::setup_finite_difference(a.lis);
+                         kelvo::solver::setup_finite_difference(a);
                          kelvo::solver::bmat_finite_difference(a);
                          kelvo::solver::cmat_splines(a.lis, a);
                        }));

@@ -151,7 +151,9 @@ void load_free_surface(int coefficients, int sheets) {
 }
 
 kelvo::solver::SetfscArgs fs_args() {
+  static const kelvo::solver::SetfscArrays bound = kelvo::solver::setfsc_arrays(arrays);
   kelvo::solver::SetfscArgs a;
+  a.arrays = &bound;
   a.TSTEP = 0.05f;
   a.SPEEDX = 1.0f;
   return a;

@@ -63,9 +63,11 @@ void prepare(int coefficients) {
   log.file = (dir / "debug.log").string();
   log.status = "REPLACE";
   (void)kelvo::fio::OPEN(123, log);
+  const kelvo::solver::SetfscArrays bound = kelvo::solver::setfsc_arrays(arrays);
   kelvo::solver::SetfscArgs a;
   a.TSTEP = 0.05f;
   a.SPEEDX = 1.0f;
+  a.arrays = &bound;
   kelvo::solver::SETFSC(a);
   (void)kelvo::fio::CLOSE(123);
   kelvo::solver::test::size_fs_step_arrays(kelvo::solver::fs_matrices.m.nfstot);

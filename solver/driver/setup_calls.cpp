@@ -200,6 +200,8 @@ void setfsc_main_call(KelvoInp& in, RunControl&) {
   a.INFBND = in.INFBND;
   a.iwave_calm = waves::iwave_calm(waves::iwave);
   a.iwave_present = waves::iwave_present(waves::iwave);
+  const SetfscArrays bound = setfsc_arrays(arrays);
+  a.arrays = &bound;
   SETFSC(a);
 }
 
@@ -211,6 +213,8 @@ void setfsc_fd_main_call(KelvoInp& in, RunControl&) {
   a.SPEEDX = in.SPEEDX;
   a.ITRANSOM = in.ITRANSOM;
   a.iwave_present = waves::iwave_present(waves::iwave);
+  const SetfscFdArrays bound = setfsc_fd_arrays(arrays);
+  a.arrays = &bound;
   SETFSC_FD(a);
 }
 

@@ -12,7 +12,7 @@ FsStepArrays fs_step_arrays(SolverArraysModule& m) {
   return {.ntot = m.ntot, .ntota = m.ntota, .nfstot = m.nfstot, .isym = m.isym, .nmot = m.nmot,
           .nmot_sym = m.nmot_sym, .nmot_asym = m.nmot_asym, .mode_sym_index = m.mode_sym_index,
           .mode_asym_index = m.mode_asym_index, .fvx = m.fvx, .fvy = m.fvy, .bf_vx = m.bf_vx, .bf_vy = m.bf_vy,
-          .bbern = m.bbern, .fs_damp = m.fs_damp, .fs_dvx_dx = m.fs_dvx_dx, .fs_dvy_dy = m.fs_dvy_dy, .transom_wt = m.transom_wt, .transom_z = m.transom_z,
+          .bbern = m.bbern, .fs_damp = m.fs_damp, .fs_dvx_dx = m.fs_dvx_dx, .fs_dvy_dy = m.fs_dvy_dy, .transom_wt = m.transom_wt, .transom_x = m.transom_x, .transom_y = m.transom_y, .transom_z = m.transom_z,
           .sdis = m.sdis, .potnm1 = m.potnm1, .potnm2 = m.potnm2, .v1loc = m.v1loc, .v2loc = m.v2loc,
           .POT_HISTORY = m.POT_HISTORY, .POT_HISTORY_ASYM = m.POT_HISTORY_ASYM, .bvp_hist_b = m.bvp_hist_b, .bvp_hist_b_asym = m.bvp_hist_b_asym,
           .fs_hist_a = m.fs_hist_a, .fs_hist_a_asym = m.fs_hist_a_asym, .fs_hist_c = m.fs_hist_c, .fs_hist_c_asym = m.fs_hist_c_asym,

@@ -1,7 +1,6 @@
 // The incident wave and the propellers of the run behind the free-surface steps.
 #include "solver/flow/fs_sources.hpp"
 
-#include "solver/core/arrays.hpp"
 #include "solver/flow/prop_sources.hpp"
 #include "waves/wave_points.hpp"
 #include "waves/wave_stream.hpp"
@@ -79,11 +78,11 @@ float IwaveFsSources::phixx_stream(float x, float y, float z, float t) const {
   return waves::iwave_phixx_stream(p, t);
 }
 
-float IwaveFsSources::transom_value(int q, bool anti, float t) const {
+float IwaveFsSources::transom_value(int q, bool anti, float t, const FsStepArrays& arr) const {
   const FsTransomInputs& m = transom_;
   FArray<float, 1>& out = out_;
   const bool half = m.isym != 0;
-  const waves::KinfscPoint p{arrays.nmot,
+  const waves::KinfscPoint p{arr.nmot,
                              q,
                              1,
                              m.isym,
@@ -91,9 +90,9 @@ float IwaveFsSources::transom_value(int q, bool anti, float t) const {
                              m.MODE,
                              t,
                              input_,
-                             arrays.transom_x,
-                             arrays.transom_y,
-                             arrays.transom_z,
+                             arr.transom_x,
+                             arr.transom_y,
+                             arr.transom_z,
                              *m.sdis,
                              out,
                              w_,
@@ -103,8 +102,8 @@ float IwaveFsSources::transom_value(int q, bool anti, float t) const {
                              *m.EUL,
                              m.ILIN,
                              *m.motion_dis,
-                             half ? (anti ? arrays.nmot_asym : arrays.nmot_sym) : 0,
-                             anti ? arrays.mode_asym_index : arrays.mode_sym_index};
+                             half ? (anti ? arr.nmot_asym : arr.nmot_sym) : 0,
+                             anti ? arr.mode_asym_index : arr.mode_sym_index};
   if (anti)
     waves::kinfsc_point_elev_anti(p);
   else

@@ -38,7 +38,7 @@ class IwaveFsSources final : public FsStepSources {
   // the stream-function wave's own routines (model 7); other models answer 0
   [[nodiscard]] std::array<float, 3> dvel_stream(float x, float y, float z, float t) const override;
   [[nodiscard]] float phixx_stream(float x, float y, float z, float t) const override;
-  [[nodiscard]] float transom_value(int q, bool anti, float t) const override;
+  [[nodiscard]] float transom_value(int q, bool anti, float t, const FsStepArrays& m) const override;
   [[nodiscard]] float prop_w(const std::array<float, 3>& p, float t, bool anti) const override;
   [[nodiscard]] float prop_dphidt(const std::array<float, 3>& p, float t, const std::array<float, 3>& u,
                                   bool anti) const override;

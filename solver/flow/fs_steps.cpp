@@ -23,7 +23,9 @@ namespace kelvo::solver {
 
 FsStepsModule fs_steps;
 
-float FsStepSources::transom_value(int q, bool anti, float) const { return anti ? 0.0f : arrays.transom_z(q); }
+float FsStepSources::transom_value(int q, bool anti, float, const FsStepArrays& m) const {
+  return anti ? 0.0f : m.transom_z(q);
+}
 
 namespace {
 
@@ -551,7 +553,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
     const auto& known = pb.known;
     const auto z = static_cast<std::size_t>(q - 1);
     if (transom) {
-      known(n) = w.transom_value(q, anti, a.t);
+      known(n) = w.transom_value(q, anti, a.t, *a.arrays);
       return;
     }
     if (border) {

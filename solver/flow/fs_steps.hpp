@@ -24,6 +24,8 @@
 
 namespace kelvo::solver {
 
+struct FsStepArrays;
+
 // Incident wave and propellers as the free-surface steps see them. Entries e of the stored
 // wave quantities run over 1..2 ntot (mirror of q at q + ntot).
 struct FsStepSources {
@@ -48,8 +50,9 @@ struct FsStepSources {
   [[nodiscard]] virtual float phixx_stream(float, float, float, float) const { return 0; }
   // the kinematic right-hand side of transom-edge coefficient q at time t: D - E + transom_z(q)
   // (symmetric), D - E (antisymmetric), with D the vertical displacement of the edge point and E
-  // the incident elevation there; calm water at rest gives transom_z(q) and 0
-  [[nodiscard]] virtual float transom_value(int q, bool anti, float t) const;
+  // the incident elevation there; calm water at rest gives transom_z(q) and 0. The transom
+  // geometry and the modes are those of the pass's arrays m.
+  [[nodiscard]] virtual float transom_value(int q, bool anti, float t, const FsStepArrays& m) const;
   // vertical velocity and potential rate of the propeller sources at a point
   [[nodiscard]] virtual float prop_w(const std::array<float, 3>&, float, bool) const { return 0; }
   [[nodiscard]] virtual float prop_dphidt(const std::array<float, 3>&, float, const std::array<float, 3>&,
@@ -68,10 +71,12 @@ struct FsStepArrays {
   const int &ntot, &ntota, &nfstot, &isym, &nmot, &nmot_sym, &nmot_asym;
   const FArray<int, 1>&mode_sym_index, &mode_asym_index;
   // read: the steady frame and body velocities, the steady Bernoulli term, the beach damping,
-  // the base flow's derivatives d(vx)/dx and d(vy)/dy on the free surface, the transom geometry (ntot), the motion histories (1:5, nmot), the local-flow potentials
+  // the base flow's derivatives d(vx)/dx and d(vy)/dy on the free surface, the transom geometry
+  // (ntot: weight, edge point x, y, z), the motion histories (1:5, nmot), the local-flow potentials
   // (nmot, ntot) and velocities (3, nmot, ntot), the velocity histories (1:5, 3, ntot) and the
   // normal-velocity histories (3:5, ntot) of both problems
-  const FArray<float, 1>&fvx, &fvy, &bf_vx, &bf_vy, &bbern, &fs_damp, &fs_dvx_dx, &fs_dvy_dy, &transom_wt, &transom_z;
+  const FArray<float, 1>&fvx, &fvy, &bf_vx, &bf_vy, &bbern, &fs_damp, &fs_dvx_dx, &fs_dvy_dy, &transom_wt, &transom_x,
+      &transom_y, &transom_z;
   const FArray<float, 2>&sdis, &potnm1, &potnm2;
   const FArray<float, 3>&v1loc, &v2loc, &POT_HISTORY, &POT_HISTORY_ASYM;
   const FArray<float, 2>&bvp_hist_b, &bvp_hist_b_asym;

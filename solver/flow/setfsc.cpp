@@ -32,9 +32,9 @@ using panel_model::kFreeSurfaceSheet;
 struct ParamFlow {
   float wu, wv;
 };
-ParamFlow param_flow(int c) {
-  const float wx = arrays.fvx(c) - arrays.bf_vx(c);
-  const float wy = arrays.fvy(c) - arrays.bf_vy(c);
+ParamFlow param_flow(const SetfscArrays& m, int c) {
+  const float wx = m.fvx(c) - m.bf_vx(c);
+  const float wy = m.fvy(c) - m.bf_vy(c);
   const auto& G = grid.panel_tangents_inv;
   return {wx * G(m33(1, 1), c) + wy * G(m33(2, 1), c), wx * G(m33(1, 2), c) + wy * G(m33(2, 2), c)};
 }
@@ -126,15 +126,16 @@ class Assembly {
     const float xp = edge_midvalue(e, 1, pp), yp = edge_midvalue(e, 2, pp), zp = edge_midvalue(e, 3, pp);
     const float E = std::fabs(yp - yb) > 0.001f ? std::fabs((yh - yb) / (yp - yb)) : 1.0f;
     const auto& nv = grid.nvec;
-    arrays.transom_wt(q) = E;
-    arrays.transom_x(q) = xp * E + xb * (1.0f - E);
-    arrays.transom_y(q) = yh;
-    arrays.transom_z(q) = zp * E + zb * (1.0f - E);
-    arrays.transom_dzdx(q) = -(nv(1, pp) / nv(3, pp)) * E - (nv(1, b) / nv(3, b)) * (1.0f - E);
-    arrays.transom_dzdy(q) = -(nv(2, pp) / nv(3, pp)) * E - (nv(2, b) / nv(3, b)) * (1.0f - E);
+    const SetfscArrays& m = *a_.arrays;
+    m.transom_wt(q) = E;
+    m.transom_x(q) = xp * E + xb * (1.0f - E);
+    m.transom_y(q) = yh;
+    m.transom_z(q) = zp * E + zb * (1.0f - E);
+    m.transom_dzdx(q) = -(nv(1, pp) / nv(3, pp)) * E - (nv(1, b) / nv(3, b)) * (1.0f - E);
+    m.transom_dzdy(q) = -(nv(2, pp) / nv(3, pp)) * E - (nv(2, b) / nv(3, b)) * (1.0f - E);
 
     const bool waves = (a_.iwave_calm && a_.NOMEGA > 0) || a_.iwave_present;
-    const ParamFlow wh = param_flow(h);
+    const ParamFlow wh = param_flow(m, h);
     for (int k = 1; k <= 9; ++k) {
       const int w0 = bs_edge_w0[k - 1][g - 1];
       if (w0 <= 1) continue;
@@ -163,7 +164,7 @@ class Assembly {
 
   void interior_row(int q, int n, const int (&o)[9], RowBuffer& row) const {
     const float tau = a_.ISCHEME == 1 ? a_.TSTEP : a_.TSTEP / 2.0f;
-    const ParamFlow w = param_flow(q);
+    const ParamFlow w = param_flow(*a_.arrays, q);
     const float I = -tau * w.wu, J = -tau * w.wv;
     for (int k = 1; k <= 9; ++k) {
       const float w0 = static_cast<float>(bs_w0[k - 1]);
@@ -225,6 +226,12 @@ void dissect(int n0, int nu, int i0, int i1, int j0, int j1, std::vector<int>& o
 }
 
 }  // namespace
+
+SetfscArrays setfsc_arrays(SolverArraysModule& m) {
+  return {.fvx = m.fvx, .fvy = m.fvy, .bf_vx = m.bf_vx, .bf_vy = m.bf_vy, .transom_wt = m.transom_wt,
+          .transom_x = m.transom_x, .transom_y = m.transom_y, .transom_z = m.transom_z,
+          .transom_dzdx = m.transom_dzdx, .transom_dzdy = m.transom_dzdy, .fs_entry_count = m.fs_entry_count};
+}
 
 std::vector<int> fs_elimination_order() {
   std::vector<int> order;
@@ -329,7 +336,7 @@ void SETFSC(const SetfscArgs& a) {
     for (const auto& l : message) free_text(a.lis, l);
     STOP_PROGRAM(0);
   }
-  arrays.fs_entry_count = fm.m.fs_nnz;
+  a.arrays->fs_entry_count = fm.m.fs_nnz;
 
   FsDssHandles& hd = fm.FS_DSS_HANDLES;
   const std::span<const int> ia(fm.m.fs_ia.data(), static_cast<std::size_t>(fm.m.nfstot) + 1);

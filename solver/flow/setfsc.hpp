@@ -46,9 +46,22 @@ inline constexpr int bs_edge_wv[9][4] = {{0, -8, -16, 0}, {-16, -48, -16, 0}, {-
 // 3 z) of the panel of point w in grid.panel_corners.
 [[nodiscard]] float edge_midvalue(int e, int a, int w);
 
+struct SolverArraysModule;
+
+// The solver arrays the matrix set-up reads and writes, bound by the caller (setfsc_arrays binds
+// those of a SolverArraysModule).
+struct SetfscArrays {
+  // read: the steady frame velocity and the base-flow velocity (ntot)
+  const FArray<float, 1>&fvx, &fvy, &bf_vx, &bf_vy;
+  // written: the transom-edge geometry (ntot) and the number of stored matrix entries
+  FArray<float, 1>&transom_wt, &transom_x, &transom_y, &transom_z, &transom_dzdx, &transom_dzdy;
+  int& fs_entry_count;
+};
+[[nodiscard]] SetfscArrays setfsc_arrays(SolverArraysModule& m);
+
 // What SETFSC takes besides the grid (panel_model::grid: sheet table, spline_stencil,
-// panel_tangents_inv, fs_edge_links, panel_corners, nvec) and the steady flow (arrays.fvx,
-// fvy, bf_vx, bf_vy).
+// panel_tangents_inv, fs_edge_links, panel_corners, nvec); the steady flow and the transom
+// geometry come through `arrays`.
 struct SetfscArgs {
   int lis = 6;  // listing unit
   int ISCHEME = 1;
@@ -63,6 +76,7 @@ struct SetfscArgs {
   bool iwave_calm = true;
   bool iwave_present = false;
   sparse::Library library = sparse::kDefaultLibrary;
+  const SetfscArrays* arrays = nullptr;  // the solver arrays of the set-up (required)
 };
 
 // The three matrices on one pattern. fs_ia and fs_ja are counted from 1: row r holds the
@@ -94,7 +108,7 @@ inline constexpr int kFsAssembled = 0;
 inline constexpr int kFsModelFault = 1;  // a transom-edge record that cannot be used; lines in message
 inline constexpr int kFsNoMemory = 2;
 
-// Builds M1, M2 and M3 into out and writes the transom-edge geometry (arrays.transom_wt,
+// Builds M1, M2 and M3 into out and writes the transom-edge geometry (a.arrays->transom_wt,
 // transom_x, transom_y, transom_z, transom_dzdx, transom_dzdy) of every coefficient that gets
 // a transom row. Returns kFsAssembled, kFsModelFault (message holds the listing lines) or
 // kFsNoMemory.
@@ -112,7 +126,7 @@ inline constexpr int kFsNoMemory = 2;
 [[nodiscard]] std::vector<int> fs_elimination_order();
 
 // Writes "Setting up free surface equations ..." to debug.log, builds the matrices into
-// fs_matrices and factorises M1, M2, M3 under H1, H2, H3 (one analysis of the pattern in the order above, the
+// fs_matrices (their entry count into a.arrays->fs_entry_count) and factorises M1, M2, M3 under H1, H2, H3 (one analysis of the pattern in the order above, the
 // three factorisations side by side). A
 // model fault, a failed allocation or a non-zero status of the sparse solver writes its lines
 // to the listing and stops the run.

@@ -62,7 +62,7 @@ std::string place(int q, int P, int i, int j, int s) {
 
 // The sheets, records and band sizes the matrices rely on, tested before anything is built.
 void check_model(const SetfscFdArgs& a) {
-  const SolverArraysModule& m = arrays;
+  const SetfscFdArrays& m = *a.arrays;
   int nfstot = 0;
   walk_fs_points([&](int, int P, int, int, int, int, int) { nfstot = P; });
   if (nfstot != m.nfstot)
@@ -124,19 +124,19 @@ struct RowFlow {
   float tau, a, b;
 };
 RowFlow row_flow(const SetfscFdArgs& s, int P, int w) {
-  const auto& M = arrays.fd_metric;
+  const SetfscFdArrays& m = *s.arrays;
+  const auto& M = m.fd_metric;
   const float xu = M(1, 1, P), xv = M(2, 1, P), yu = M(1, 2, P), yv = M(2, 2, P);
   const float jd = xu * yv - xv * yu;
   const float tau = s.ISCHEME == 1 ? s.TSTEP / jd : s.TSTEP / (2.0f * jd);
-  const float wx = arrays.fvx(w) - arrays.bf_vx(w);
-  const float wy = arrays.fvy(w) - arrays.bf_vy(w);
+  const float wx = m.fvx(w) - m.bf_vx(w);
+  const float wy = m.fvy(w) - m.bf_vy(w);
   return {tau, wx * yv - wy * xv, wy * xu - wx * yu};
 }
 
 // Subtracts the convective differences of flow f at coefficient q from row P of BMAT (times 1)
 // and BMAT2 (times 1/2); with dump, the changed BMAT entries above 1e-8 go to debug.log.
-void subtract_convection(int lis, int q, int P, const RowFlow& f, bool dump) {
-  SolverArraysModule& m = arrays;
+void subtract_convection(const SetfscFdArrays& m, int lis, int q, int P, const RowFlow& f, bool dump) {
   const int kb = m.kb_bmat, D = 2 * kb + 1;
   const float ta = f.tau * f.a, tb = f.tau * f.b;
   const float ta2 = f.tau / 2.0f * f.a, tb2 = f.tau / 2.0f * f.b;
@@ -154,13 +154,12 @@ void subtract_convection(int lis, int q, int P, const RowFlow& f, bool dump) {
   }
 }
 
-void set_diagonal(int P, float v) {
-  band(arrays.BMAT, arrays.kb_bmat, P, P) = v;
-  band(arrays.BMAT2, arrays.kb_bmat, P, P) = v;
+void set_diagonal(const SetfscFdArrays& m, int P, float v) {
+  band(m.BMAT, m.kb_bmat, P, P) = v;
+  band(m.BMAT2, m.kb_bmat, P, P) = v;
 }
 
-void factorise(int lis, const char* name, FArray<float, 2>& mat, int kb, int ld, FArray<int, 1>& ipvt) {
-  const int n = arrays.nfstot;
+void factorise(int lis, const char* name, int n, FArray<float, 2>& mat, int kb, int ld, FArray<int, 1>& ipvt) {
   int info = 0;
   sgbtrf_(&n, &n, &kb, &kb, mat.data(), &ld, ipvt.data(), &info);
   if (info != 0) {
@@ -188,8 +187,19 @@ void checked_solve(int lis, FsBand m, const char* step, std::span<float> x) {
 
 }  // namespace
 
-void setup_finite_difference(int lis) {
-  SolverArraysModule& m = arrays;
+SetfscFdArrays setfsc_fd_arrays(SolverArraysModule& m) {
+  return {.nfstot = m.nfstot, .kb_bmat = m.kb_bmat, .ld_bmat = m.ld_bmat, .kb_cmat = m.kb_cmat,
+          .ld_cmat = m.ld_cmat, .fvx = m.fvx, .fvy = m.fvy, .bf_vx = m.bf_vx, .bf_vy = m.bf_vy,
+          .fd_along_idx = m.fd_along_idx, .fd_across_idx = m.fd_across_idx, .fd_along_w = m.fd_along_w,
+          .fd_across_w = m.fd_across_w, .fd_metric = m.fd_metric, .BMAT = m.BMAT, .BMAT2 = m.BMAT2, .CMAT = m.CMAT,
+          .ipiv_bmat = m.ipiv_bmat, .ipiv_bmat2 = m.ipiv_bmat2, .ipiv_cmat = m.ipiv_cmat,
+          .transom_wt = m.transom_wt, .transom_x = m.transom_x, .transom_y = m.transom_y,
+          .transom_z = m.transom_z, .transom_dzdx = m.transom_dzdx, .transom_dzdy = m.transom_dzdy};
+}
+
+void setup_finite_difference(const SetfscFdArgs& a) {
+  const int lis = a.lis;
+  const SetfscFdArrays& m = *a.arrays;
   walk_fs_points([&](int q, int P, int i, int j, int nu, int nv, int) {
     if (i < 2 || i > nu - 1 || j < 2 || j > nv - 1) return;
     // offsets (in units of the step) and weights of the three points, first interior point
@@ -228,7 +238,7 @@ void setup_finite_difference(int lis) {
 }
 
 void bmat_finite_difference(const SetfscFdArgs& a) {
-  SolverArraysModule& m = arrays;
+  const SetfscFdArrays& m = *a.arrays;
   fill(m.BMAT);
   fill(m.BMAT2);
   debug_line(a.lis, "BMAT dimensions: ", m.ld_bmat, m.nfstot);
@@ -238,10 +248,10 @@ void bmat_finite_difference(const SetfscFdArgs& a) {
       fsc_panel_edges_fd(a, q, P, nu);
       return;
     }
-    set_diagonal(P, 1.0f);
+    set_diagonal(m, P, 1.0f);
     debug_line(a.lis, "b-element:", D, P, 1.0f);
     if (i == 1 || i == nu || j == 1 || j == nv) return;
-    subtract_convection(a.lis, q, P, row_flow(a, P, q), true);
+    subtract_convection(m, a.lis, q, P, row_flow(a, P, q), true);
   });
 }
 
@@ -260,7 +270,7 @@ void fsc_panel_edges_fd(const SetfscFdArgs& a, int q, int P, int nu) {
   const float xp = edge_midvalue(e, 1, pp), yp = edge_midvalue(e, 2, pp), zp = edge_midvalue(e, 3, pp);
   const float E = std::fabs(yp - yb) > 0.001f ? std::fabs((yh - yb) / (yp - yb)) : 1.0f;
   const auto& nv = grid.nvec;
-  SolverArraysModule& m = arrays;
+  const SetfscFdArrays& m = *a.arrays;
   m.transom_wt(q) = E;
   m.transom_x(q) = xp * E + xb * (1.0f - E);
   m.transom_y(q) = yh;
@@ -268,15 +278,15 @@ void fsc_panel_edges_fd(const SetfscFdArgs& a, int q, int P, int nu) {
   m.transom_dzdx(q) = -(nv(1, pp) / nv(3, pp)) * E - (nv(1, b) / nv(3, b)) * (1.0f - E);
   m.transom_dzdy(q) = -(nv(2, pp) / nv(3, pp)) * E - (nv(2, b) / nv(3, b)) * (1.0f - E);
   if (a.iwave_present) {
-    set_diagonal(P, 1.0f);
+    set_diagonal(m, P, 1.0f);
     return;
   }
-  set_diagonal(P, 0.0f);
-  subtract_convection(a.lis, q, P, row_flow(a, P, h), false);
+  set_diagonal(m, P, 0.0f);
+  subtract_convection(m, a.lis, q, P, row_flow(a, P, h), false);
 }
 
 void cmat_splines(int lis, const SetfscFdArgs& a) {
-  SolverArraysModule& m = arrays;
+  const SetfscFdArrays& m = *a.arrays;
   fill(m.CMAT);
   debug_line(lis, "CMAT dimensions: ", m.ld_cmat, m.nfstot);
   const int kb = m.kb_cmat;
@@ -305,21 +315,21 @@ void cmat_splines(int lis, const SetfscFdArgs& a) {
 }
 
 void SETFSC_FD(const SetfscFdArgs& a) {
-  SolverArraysModule& m = arrays;
+  const SetfscFdArrays& m = *a.arrays;
   debug_line(a.lis, "Setting up free surface equations ...");
   check_model(a);
   if (forward_speed(a.SPEEDX)) {
     debug_line(a.lis, "Enter setup_finite_difference...");
-    setup_finite_difference(a.lis);
+    setup_finite_difference(a);
     debug_line(a.lis, "Enter bmat_finite_difference...");
     bmat_finite_difference(a);
     debug_line(a.lis, "LU-decomposition...");
-    factorise(a.lis, "BMAT", m.BMAT, m.kb_bmat, m.ld_bmat, m.ipiv_bmat);
-    factorise(a.lis, "BMAT2", m.BMAT2, m.kb_bmat, m.ld_bmat, m.ipiv_bmat2);
+    factorise(a.lis, "BMAT", m.nfstot, m.BMAT, m.kb_bmat, m.ld_bmat, m.ipiv_bmat);
+    factorise(a.lis, "BMAT2", m.nfstot, m.BMAT2, m.kb_bmat, m.ld_bmat, m.ipiv_bmat2);
   }
   debug_line(a.lis, "Enter cmat_splines...");
   cmat_splines(a.lis, a);
-  factorise(a.lis, "CMAT", m.CMAT, m.kb_cmat, m.ld_cmat, m.ipiv_cmat);
+  factorise(a.lis, "CMAT", m.nfstot, m.CMAT, m.kb_cmat, m.ld_cmat, m.ipiv_cmat);
 }
 
 int fs_band_solve(FsBand which, std::span<float> x) {

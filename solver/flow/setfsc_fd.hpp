@@ -8,11 +8,34 @@
 // W is the horizontal steady relative flow (fvx - bf_vx, fvy - bf_vy), tau is TSTEP for ISCHEME = 1,
 // else TSTEP/2; the gradient comes from three-point differences along and across the sheet
 // lines through the grid metric of the point. The matrices sit in the general band layout of
-// LAPACK in arrays.BMAT, BMAT2 (kb_bmat, ld_bmat) and CMAT (kb_cmat, ld_cmat): entry (i, j)
-// is element (2 kb + 1 + i - j, j).
+// LAPACK in BMAT, BMAT2 (kb_bmat, ld_bmat) and CMAT (kb_cmat, ld_cmat) of the solver arrays:
+// entry (i, j) is element (2 kb + 1 + i - j, j). The set-up works on the arrays it is handed
+// (SetfscFdArgs::arrays); the solves use those of the solver's module.
 #include <span>
 
+#include "platform/farray.hpp"
+
 namespace kelvo::solver {
+
+struct SolverArraysModule;
+
+// The solver arrays the band set-up reads and writes, bound by the caller (setfsc_fd_arrays
+// binds those of a SolverArraysModule; the counts are read as they stand at the call).
+struct SetfscFdArrays {
+  // read: the free-surface rows, the band sizes, the steady frame velocity and the base-flow
+  // velocity (ntot)
+  const int &nfstot, &kb_bmat, &ld_bmat, &kb_cmat, &ld_cmat;
+  const FArray<float, 1>&fvx, &fvy, &bf_vx, &bf_vy;
+  // written: the difference points and weights (3, ntot) and the grid metric (2, 2, nfstot) of
+  // every interior point, the band matrices and their pivots, the transom-edge geometry (ntot)
+  FArray<int, 2>&fd_along_idx, &fd_across_idx;
+  FArray<float, 2>&fd_along_w, &fd_across_w;
+  FArray<float, 3>& fd_metric;
+  FArray<float, 2>&BMAT, &BMAT2, &CMAT;
+  FArray<int, 1>&ipiv_bmat, &ipiv_bmat2, &ipiv_cmat;
+  FArray<float, 1>&transom_wt, &transom_x, &transom_y, &transom_z, &transom_dzdx, &transom_dzdy;
+};
+[[nodiscard]] SetfscFdArrays setfsc_fd_arrays(SolverArraysModule& m);
 
 struct SetfscFdArgs {
   int lis = 6;  // listing unit
@@ -22,6 +45,7 @@ struct SetfscFdArgs {
   int ITRANSOM = 1;
   // iwave_present(iwave): the wave model has waves (transom rows become identity rows).
   bool iwave_present = false;
+  const SetfscFdArrays* arrays = nullptr;  // the solver arrays of the set-up (required)
 };
 
 // Writes the trace lines to debug.log (unit 123) and, when |SPEEDX| > 0.01, builds and
@@ -32,7 +56,7 @@ struct SetfscFdArgs {
 void SETFSC_FD(const SetfscFdArgs& a);
 
 // The steps of SETFSC_FD, run by it in this order; the checks of SETFSC_FD come first.
-void setup_finite_difference(int lis);
+void setup_finite_difference(const SetfscFdArgs& a);
 void bmat_finite_difference(const SetfscFdArgs& a);
 // The transom row of BMAT and BMAT2 for global coefficient q at row P on a sheet of nu
 // coefficients a line, and the transom-edge geometry of q.

@@ -83,7 +83,9 @@ class FsStepsTest : public SetfscTest {
     o.status = "REPLACE";
     ASSERT_EQ(fio::OPEN(123, o), 0);
     const auto fd = listing_capture::run([&](int lis) {
+      const SetfscFdArrays bound = setfsc_fd_arrays(arrays);
       SetfscFdArgs f;
+      f.arrays = &bound;
       f.lis = lis;
       f.TSTEP = kDt;
       f.ISCHEME = ischeme;

@@ -156,13 +156,14 @@ TEST_F(FsSourcesTest, TransomValuesTakeTheMotionAndTheIncidentElevationAtTheEdge
       m.y0tvg = &y0;
       m.EUL = &E;
       const IwaveFsSources s(waves::iwave, L, m);
+      const FsStepArrays bound = fs_step_arrays(arrays);
       const double Ds = 0.1 - 0.02 * X, Da = 0.03 * Y;  // heave and pitch symmetric, roll antisymmetric
       const double e1 = imotion ? eta(Xe, Ye, t) : 0.0, e2 = imotion ? eta(Xe, -Ye, t) : 0.0;
       if (isym == 0) {
-        EXPECT_NEAR(s.transom_value(q, false, static_cast<float>(t)), Ds + Da - e1 + Z, 1e-7);
+        EXPECT_NEAR(s.transom_value(q, false, static_cast<float>(t), bound), Ds + Da - e1 + Z, 1e-7);
       } else {
-        EXPECT_NEAR(s.transom_value(q, false, static_cast<float>(t)), Ds - (e1 + e2) / 2 + Z, 1e-7);
-        EXPECT_NEAR(s.transom_value(q, true, static_cast<float>(t)), Da - (e1 - e2) / 2, 1e-7);
+        EXPECT_NEAR(s.transom_value(q, false, static_cast<float>(t), bound), Ds - (e1 + e2) / 2 + Z, 1e-7);
+        EXPECT_NEAR(s.transom_value(q, true, static_cast<float>(t), bound), Da - (e1 - e2) / 2, 1e-7);
       }
     }
   }

@@ -772,8 +772,8 @@ TEST_F(FsStepsTest, HalfModelMatchesTheFullModelForEveryNonlinearOption) {
 // value of the potential stepped on.
 TEST_F(FsStepsTest, TransomRowsTakeTheEdgeValues) {
   struct Sources : FsStepSources {
-    float transom_value(int q, bool anti, float) const override {
-      return anti ? -0.01f * q : 0.02f * q + arrays.transom_z(q);
+    float transom_value(int q, bool anti, float, const FsStepArrays& m) const override {
+      return anti ? -0.01f * q : 0.02f * q + m.transom_z(q);
     }
   };
   for (const bool waves : {false, true}) {
@@ -1045,8 +1045,8 @@ TEST_F(FsStepsLinearTest, StreamFunctionTermsOfOptionSix) {
 // line j = 1): right-hand side 0, the coefficient equal to its inner neighbour.
 TEST_F(FsStepsTest, TransomRecordsAtTheSpeedLimitGiveTheRowOfTheirPlace) {
   struct Sources : FsStepSources {
-    float transom_value(int q, bool anti, float) const override {
-      return anti ? 0.0f : 0.02f * q + arrays.transom_z(q);
+    float transom_value(int q, bool anti, float, const FsStepArrays& m) const override {
+      return anti ? 0.0f : 0.02f * q + m.transom_z(q);
     }
   };
   Sources src;

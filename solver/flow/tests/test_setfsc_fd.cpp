@@ -86,15 +86,18 @@ class SetfscFdTest : public SetfscTest {
   static listing_capture::Outcome build_unfactorised(SetfscFdArgs a) {
     return with_debug([&](int lis) {
       a.lis = lis;
-      setup_finite_difference(lis);
+      setup_finite_difference(a);
       bmat_finite_difference(a);
       cmat_splines(lis, a);
     });
   }
 };
 
+// The arguments of a set-up on the solver's module arrays.
 SetfscFdArgs fd_args(float speedx, int ischeme = 1) {
+  static const SetfscFdArrays bound = setfsc_fd_arrays(arrays);
   SetfscFdArgs a;
+  a.arrays = &bound;
   a.ISCHEME = ischeme;
   a.TSTEP = 0.05f;
   a.SPEEDX = speedx;

@@ -318,8 +318,11 @@ class SetfscTest : public ArraysTest {
 
 };
 
+// The arguments of a set-up on the solver's module arrays.
 inline SetfscArgs args(int ischeme = 1, float speedx = 0.0f) {
+  static const SetfscArrays bound = setfsc_arrays(arrays);
   SetfscArgs a;
+  a.arrays = &bound;
   a.ISCHEME = ischeme;
   a.TSTEP = 0.05f;
   a.SPEEDX = speedx;
