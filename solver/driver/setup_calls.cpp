@@ -100,6 +100,8 @@ PrelimSteps prelim_steps(KelvoInp& in, RunControl& runctl, int jou4) {
     m.nmot_asym = arrays.nmot_asym;
     m.bodpan_index = &g.types.bodpan_list;
     m.fspan_index = &g.types.fspan_list;
+    const MtermsArrays bound = mterms_arrays(arrays);
+    m.arrays = &bound;
     mterms(m);
   };
   s.free_surface_damping = [&in, &g, isym, nsheets] {

@@ -82,7 +82,7 @@ std::pair<int, int> known_span() {
 
 // The right-hand sides of every mode of the list: on a wet hull sheet nvec (unit velocity) and
 // mterm (unit displacement) at all its unknowns, border included; 0 on every other sheet.
-FArray<float, 2> known_values(const std::vector<int>& modes, int ntot) {
+FArray<float, 2> known_values(const std::vector<int>& modes, int ntot, const FArray<float, 2>& mterm) {
   const pm::Grid& g = pm::grid;
   FArray<float, 2> k(ntot, static_cast<long>(2 * modes.size()));
   k.fill(0.0f);
@@ -93,7 +93,7 @@ FArray<float, 2> known_values(const std::vector<int>& modes, int ntot) {
         const int m = modes[i];
         for (int p = off + 1; p <= off + g.NP(sh); ++p) {
           k(p, static_cast<long>(2 * i + 1)) = g.nvec(m, p);
-          k(p, static_cast<long>(2 * i + 2)) = arrays.mterm(m, p);
+          k(p, static_cast<long>(2 * i + 2)) = mterm(m, p);
         }
       }
     off += g.NP(sh);
@@ -108,7 +108,7 @@ FArray<float, 2> known_values(const std::vector<int>& modes, int ntot) {
 // other waits for its next diagonal block; the pivots were checked when the factors were
 // loaded); with the inverse (0) the rows, then the inverse; below 0 the inverse times the rows.
 // Only the columns of the wet hull unknowns meet a known value that is not 0.
-void solve_systems(std::initializer_list<SystemSolve*> list, int ntot, int INFINVS) {
+void solve_systems(std::initializer_list<SystemSolve*> list, int ntot, int INFINVS, const FArray<float, 2>& mterm) {
   const int threads = services::thread_counts().blas;
   const auto [first, last] = known_span();
   std::vector<SystemSolve*> systems;
@@ -118,7 +118,7 @@ void solve_systems(std::initializer_list<SystemSolve*> list, int ntot, int INFIN
   std::vector<dense::ColumnProduct> products;
   for (SystemSolve* sys : systems) {
     const int ncol = static_cast<int>(2 * sys->modes.size());
-    k.push_back(known_values(sys->modes, ntot));
+    k.push_back(known_values(sys->modes, ntot, mterm));
     sys->s.resize(ntot, ncol);
     const float* A = (INFINVS < 0 ? sys->fact : sys->rows)->data() + static_cast<std::ptrdiff_t>(first) * ntot;
     products.push_back({ntot, ncol, last - first, 1.0f, A, ntot, k.back().data() + first, ntot, 0.0f,
@@ -166,7 +166,7 @@ void print_matrix(int unit, const char* label, const FArray<float, 2>& q, int nm
 // displacement terms) and, between rigid-body modes, the length powers of the mode pair
 // (rotations carry one more length than translations).
 void print_coefficients(const LocalArgs& a) {
-  const SolverArraysModule& ar = arrays;
+  const LocalArrays& ar = *a.arrays;
   const int n = a.nmot;
   FArray<float, 2> qa(n, n), qb(n, n), qr(n, n);
   const float L = a.ALENGTH;
@@ -212,7 +212,7 @@ void write_vm_file(const LocalArgs& a) {
         for (int d = 1; d <= 3; ++d) rec[static_cast<std::size_t>(d - 1)] = g.xct(d, k);
         rec[3] = g.panel_moments(1, k);
         for (int d = 1; d <= 3; ++d) rec[static_cast<std::size_t>(3 + d)] = g.nvec(d, k);
-        for (int m = 1; m <= a.nmot; ++m) rec[static_cast<std::size_t>(6 + m)] = a.DENSITY * arrays.ploc_acc(m, k);
+        for (int m = 1; m <= a.nmot; ++m) rec[static_cast<std::size_t>(6 + m)] = a.DENSITY * a.arrays->ploc_acc(m, k);
         fio::Writer w(unit, "(100F13.6)");
         w << rec;
         if (w.finish() != 0) stop_after_file_write_failure();
@@ -266,12 +266,21 @@ void velocity_from_derivatives(FArray<float, 3>& v, int m, int p, float du, floa
   for (int r = 1; r <= 3; ++r) v(r, m, p) = du * G(m33(r, 1), p) + dv * G(m33(r, 2), p) + dn * G(m33(r, 3), p);
 }
 
-float dot_w(int p, const FArray<float, 3>& v, int m) {
-  const SolverArraysModule& ar = arrays;
+float dot_w(const LocalArrays& ar, int p, const FArray<float, 3>& v, int m) {
   return (ar.fvx(p) - ar.bf_vx(p)) * v(1, m, p) + (ar.fvy(p) - ar.bf_vy(p)) * v(2, m, p) - ar.bf_vz(p) * v(3, m, p);
 }
 
 }  // namespace
+
+LocalArrays local_arrays(SolverArraysModule& m) {
+  return {.fvx = m.fvx, .fvy = m.fvy, .bf_vx = m.bf_vx, .bf_vy = m.bf_vy, .bf_vz = m.bf_vz, .mterm = m.mterm,
+          .bvp_rows = m.bvp_rows, .bvp_lu = m.bvp_lu, .bvp_rows_asym = m.bvp_rows_asym, .bvp_lu_asym = m.bvp_lu_asym,
+          .bvp_ipiv = m.bvp_ipiv, .bvp_ipiv_asym = m.bvp_ipiv_asym, .mode_is_sym = m.mode_is_sym,
+          .potnm1 = m.potnm1, .potnm2 = m.potnm2, .pot1loc = m.pot1loc, .pot2loc = m.pot2loc,
+          .ploc_acc = m.ploc_acc, .ploc_vel = m.ploc_vel, .ploc_dis = m.ploc_dis, .v1loc = m.v1loc,
+          .v2loc = m.v2loc, .local_added_mass = m.local_added_mass, .local_damping = m.local_damping,
+          .local_stiffness = m.local_stiffness};
+}
 
 void LOCAL_VELOCITY_FD(int nmot, int nsheet, const FArray<int, 1>& nu, const FArray<int, 1>& nv,
                        const FArray<float, 2>& fd_grad, const FArray<float, 1>& q, FArray<float, 3>& v, int m,
@@ -298,7 +307,7 @@ void LOCAL_VELOCITY_FD(int nmot, int nsheet, const FArray<int, 1>& nu, const FAr
 }
 
 void LOCAL(const LocalArgs& a) {
-  SolverArraysModule& ar = arrays;
+  const LocalArrays& ar = *a.arrays;
   const pm::Grid& g = pm::grid;
   const int ntot = a.ntot, nmot = a.nmot;
   const int nev = offbody_arrays.file.NEV;
@@ -324,7 +333,7 @@ void LOCAL(const LocalArgs& a) {
   asym.ipvt = &ar.bvp_ipiv_asym;
   if (a.INFINVS >= 0)
     for (std::size_t i = 0; i < sym.modes.size(); ++i) trace_line("Write VM:");
-  solve_systems({&sym, &asym}, ntot, a.INFINVS);
+  solve_systems({&sym, &asym}, ntot, a.INFINVS, ar.mterm);
   std::vector<std::pair<const SystemSolve*, long>> column(static_cast<std::size_t>(nmot + 1));
   for (const SystemSolve* s : {&sym, &asym})
     for (std::size_t i = 0; i < s->modes.size(); ++i)
@@ -417,9 +426,9 @@ void LOCAL(const LocalArgs& a) {
         velocity_from_derivatives(ar.v2loc, m, p, d.d2[0], d.d2[1], d.dn2);
       }
       ar.ploc_acc(m, p) = -ar.pot1loc(m, p);
-      ar.ploc_vel(m, p) = dot_w(p, ar.v1loc, m) - ar.pot2loc(m, p);
+      ar.ploc_vel(m, p) = dot_w(ar, p, ar.v1loc, m) - ar.pot2loc(m, p);
       if (a.IFPLD != 0) {
-        ar.ploc_dis(m, p) = dot_w(p, ar.v2loc, m);
+        ar.ploc_dis(m, p) = dot_w(ar, p, ar.v2loc, m);
       } else {
         ar.ploc_dis(m, p) = 0.0f;
         for (int r = 1; r <= 3; ++r) ar.v2loc(r, m, p) = 0.0f;
@@ -518,6 +527,8 @@ void local_main_call(input::KelvoInp& items, RunControl& runctl) {
   a.ALENGTH = items.ALENGTH;
   a.SPEEDX = items.SPEEDX;
   a.SPEEDY = items.SPEEDY;
+  const LocalArrays bound = local_arrays(arrays);
+  a.arrays = &bound;
   LOCAL(a);
 }
 

@@ -27,11 +27,31 @@
 
 namespace kelvo::solver {
 
-// What LOCAL takes besides the module arrays (solver::arrays: mterm, fvx, fvy, bf_vx, bf_vy, bf_vz,
-// the dense matrices and pivots, mode_is_sym and the local-flow results; panel_model::grid:
-// the sheet tables, indom, spline_stencil, xct, nvec, panel_moments (value 1 the area),
-// panel_tangents_inv, grid_tangents_inv, types.bodpan_list; solver::offbody_arrays for the
-// off-body points).
+struct SolverArraysModule;
+
+// The solver arrays LOCAL reads and writes, bound by the caller (local_arrays binds those of a
+// SolverArraysModule).
+struct LocalArrays {
+  // read: the steady frame velocity and the base-flow velocity (ntot), the m-terms (nmot,
+  // ntot), the known-value rows, the stored factorisation and its pivots of both problems, and
+  // which modes are symmetric (nmot)
+  const FArray<float, 1>&fvx, &fvy, &bf_vx, &bf_vy, &bf_vz;
+  const FArray<float, 2>& mterm;
+  const FArray<float, 2>&bvp_rows, &bvp_lu, &bvp_rows_asym, &bvp_lu_asym;
+  const FArray<int, 1>&bvp_ipiv, &bvp_ipiv_asym;
+  const FArray<bool, 1>& mode_is_sym;
+  // written: the local flow (nmot, ntot; velocities 3, nmot, ntot) and the force coefficients
+  // (nmot, nmot)
+  FArray<float, 2>&potnm1, &potnm2, &pot1loc, &pot2loc, &ploc_acc, &ploc_vel, &ploc_dis;
+  FArray<float, 3>&v1loc, &v2loc;
+  FArray<float, 2>&local_added_mass, &local_damping, &local_stiffness;
+};
+[[nodiscard]] LocalArrays local_arrays(SolverArraysModule& m);
+
+// What LOCAL takes besides the solver arrays it is handed (`arrays`): panel_model::grid (the
+// sheet tables, indom, spline_stencil, xct, nvec, panel_moments (value 1 the area),
+// panel_tangents_inv, grid_tangents_inv, types.bodpan_list) and solver::offbody_arrays for the
+// off-body points.
 struct LocalArgs {
   int nmot = 6;
   int lis = 6;            // listing unit
@@ -54,6 +74,7 @@ struct LocalArgs {
   int INFINVS = 1;        // form of bvp_lu: LU factors (>= 1), inverse (0), inverse times rows (< 0)
   float ALENGTH = 1.0f;
   float SPEEDX = 0.0f, SPEEDY = 0.0f;
+  const LocalArrays* arrays = nullptr;  // the solver arrays of the local flow (required)
 };
 
 // The steady local flow of every mode into the module arrays, the printout "RLA:", "RLB:",

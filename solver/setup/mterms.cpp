@@ -63,9 +63,10 @@ int factorise(MtermsWork& w) {
   return info;
 }
 
-void solve_mode(int lis, MtermsWork& w, int j, const std::vector<int>& b, const std::vector<int>& f) {
-  auto& mterm = arrays.mterm;
-  const auto& rhs = arrays.mterm_rhs;
+void solve_mode(int lis, const MtermsArrays& ar, MtermsWork& w, int j, const std::vector<int>& b,
+                const std::vector<int>& f) {
+  auto& mterm = ar.mterm;
+  const auto& rhs = ar.mterm_rhs;
   const int n = w.n, m = w.m;
   for (int i = 0; i < n; ++i) w.rhs[i] = rhs(j, b[i]);
   if (n > 0) {
@@ -93,7 +94,13 @@ void solve_mode(int lis, MtermsWork& w, int j, const std::vector<int>& b, const 
 
 }  // namespace
 
+MtermsArrays mterms_arrays(SolverArraysModule& m) {
+  return {.bvp_rows = m.bvp_rows, .bvp_rows_asym = m.bvp_rows_asym, .mterm_rhs = m.mterm_rhs,
+          .mode_sym_index = m.mode_sym_index, .mode_asym_index = m.mode_asym_index, .mterm = m.mterm};
+}
+
 void mterms(const MtermsArgs& a) {
+  const MtermsArrays& ar = *a.arrays;
   const int lis = a.lis;
   const std::vector<int>& b = *a.bodpan_index;
   const std::vector<int>& f = *a.fspan_index;
@@ -121,17 +128,17 @@ void mterms(const MtermsArgs& a) {
   open_check_file(lis, w.b_unit, "compare_B.txt");
 
   // symmetric problem
-  assemble(w, arrays.bvp_rows, b, f);
+  assemble(w, ar.bvp_rows, b, f);
   if (factorise(w) != 0) mterms_stop(lis, {"ERROR: Error decomposing matrix in rmat"});
-  for (int k = 1; k <= a.nmot_sym; ++k) solve_mode(lis, w, arrays.mode_sym_index(k), b, f);
+  for (int k = 1; k <= a.nmot_sym; ++k) solve_mode(lis, ar, w, ar.mode_sym_index(k), b, f);
 
   // antisymmetric problem of a half model; a full model keeps the symmetric factors
   if (a.isym == 1) {
-    assemble(w, arrays.bvp_rows_asym, b, f);
+    assemble(w, ar.bvp_rows_asym, b, f);
     if (factorise(w) != 0)
       mterms_stop(lis, {"ERROR: Error decomposing matrix in rmata", "- antisymmetric part"});
   }
-  for (int k = 1; k <= a.nmot_asym; ++k) solve_mode(lis, w, arrays.mode_asym_index(k), b, f);
+  for (int k = 1; k <= a.nmot_asym; ++k) solve_mode(lis, ar, w, ar.mode_asym_index(k), b, f);
 
   for (const int u : {w.rmat_unit, w.fs_unit, w.b_unit}) (void)fio::CLOSE(u);
 }

@@ -11,10 +11,11 @@
 // The frame velocity U = (fvx, fvy, 0) and the base-flow velocity v give the relative steady
 // flow W = U - v = (fvx - bf_vx, fvy - bf_vy, -bf_vz), in nondimensional units.
 //
-// The routines work on the module arrays: solver::arrays (bf_vx .. mterm_rhs, fs_damp),
-// solver::offbody_arrays (obvx .. offbern_sum), panel_model::grid (xct, nvec, indom and the
-// sheet tables NP1 = nu, NP2 = nv, NP = nu nv, KP = type, MP = patch flag) and
-// panel_model::kinematics (dxct: the mode vectors, dnvec: the normal changes).
+// The routines work on the module arrays (mterms on the solver arrays it is handed):
+// solver::arrays (bf_vx .. mterm_rhs, fs_damp), solver::offbody_arrays (obvx .. offbern_sum),
+// panel_model::grid (xct, nvec, indom and the sheet tables NP1 = nu, NP2 = nv, NP = nu nv,
+// KP = type, MP = patch flag) and panel_model::kinematics (dxct: the mode vectors, dnvec: the
+// normal changes).
 // Every failure writes its lines to the listing and stops the run with status 0.
 #include <array>
 #include <string_view>
@@ -83,13 +84,28 @@ void BASEFLOW_BERNOULLI_TERMS(float SPEEDX, float SPEEDY, int isym);
 // mterm(j, b(i)). Writes rmat.txt (the diagonals), compare_FS.txt and compare_B.txt (the rows
 // times the solution at the free-surface and the body panels beside the right-hand side) in
 // the working directory.
+struct SolverArraysModule;
+
+// The solver arrays the dense m-terms read and write, bound by the caller (mterms_arrays binds
+// those of a SolverArraysModule).
+struct MtermsArrays {
+  // read: the known-value rows of both problems (ntot, ntot; ntota, ntota), the right-hand
+  // sides (nmot, ntot) and the modes of each problem by index
+  const FArray<float, 2>&bvp_rows, &bvp_rows_asym, &mterm_rhs;
+  const FArray<int, 1>&mode_sym_index, &mode_asym_index;
+  // written: the m-terms (nmot, ntot) at the wet hull panels
+  FArray<float, 2>& mterm;
+};
+[[nodiscard]] MtermsArrays mterms_arrays(SolverArraysModule& m);
+
 struct MtermsArgs {
   int lis = 6;
   int isym = 0;
   int nbodpan = 0, nfspan = 0;      // wet hull panels, free-surface panels
-  int nmot_sym = 0, nmot_asym = 0;  // lengths of arrays.mode_sym_index and mode_asym_index
+  int nmot_sym = 0, nmot_asym = 0;  // lengths of mode_sym_index and mode_asym_index
   const std::vector<int>* bodpan_index = nullptr;  // (nbodpan) unknown of every wet hull panel
   const std::vector<int>* fspan_index = nullptr;   // (nfspan) unknown of every free-surface panel
+  const MtermsArrays* arrays = nullptr;            // the solver arrays of the solve (required)
 };
 void mterms(const MtermsArgs& a);
 

@@ -61,7 +61,9 @@ class LocalFlowTest : public ArraysTest {
 
   // The arguments of LOCAL for the loaded model.
   static LocalArgs args(int infinvs = -1) {
+    static const LocalArrays bound = local_arrays(arrays);
     LocalArgs a;
+    a.arrays = &bound;
     a.nmot = arrays.nmot;
     a.isym = pm::grid.isym;
     a.nsheet = pm::grid.npatch;

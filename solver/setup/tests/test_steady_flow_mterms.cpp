@@ -46,6 +46,8 @@ class Mterms : public SteadyFlowTest {
     a.nmot_asym = 3;
     a.bodpan_index = &body;
     a.fspan_index = &fsurf;
+    const MtermsArrays bound = mterms_arrays(arrays);
+    a.arrays = &bound;
     return listing_capture::run([&](int lis) {
       a.lis = lis;
       mterms(a);

@@ -96,6 +96,8 @@ TEST_F(ArraysTest, DenseMtermsOnTheRowsOfASetupRun) {
   m.nmot_asym = arrays.nmot_asym;
   m.bodpan_index = &types.bodpan_list;
   m.fspan_index = &types.fspan_list;
+  const MtermsArrays bound = mterms_arrays(arrays);
+  m.arrays = &bound;
   auto solve = [&](const fs::path& dir) {
     read_rows(dir, ntot);
     arrays.mterm.fill(0.0f);
