@@ -3,7 +3,9 @@
 // trace lines by forward speed, the transom rows, the checks and stops, and the banded solves
 // of the free-surface steps.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <map>
 #include <sstream>
@@ -702,6 +704,94 @@ TEST_F(SetfscFdTest, APassWithoutSplinesMatchesADoublePrecisionReference) {
       EXPECT_NEAR(arrays.fs_hist_c(5, q), zc[P - 1], 2e-6 * zs) << "row " << P;
       EXPECT_NEAR(arrays.fs_hist_a(5, q), zv_q(q), 2e-6 * vs) << "row " << P;
       EXPECT_NEAR(arrays.bvp_hist_a(5, q), pc[P - 1], 2e-6 * ps) << "row " << P;
+    }
+  }
+}
+
+// Both matrix set-ups work on the solver arrays they are handed, not on the solver's module: a
+// set-up on a copy of the arrays, with the module cleared, writes into the copy bit for bit what
+// the same set-up writes into the module (the transom-edge geometry, the entry count, the
+// difference points and metric, the factorised band matrices and their pivots) and builds the
+// same sparse matrices.
+TEST_F(SetfscFdTest, TheSetUpsWorkOnTheArraysTheyAreHanded) {
+  struct Case {
+    const char* what;
+    bool splines;
+    float speedx;
+    int ischeme;
+  };
+  const Case cases[] = {{"splines, transom rows", true, 1.0f, 1},
+                        {"splines, ISCHEME 2 below the transom speed", true, 0.05f, 2},
+                        {"differences, transom rows", false, 1.0f, 1},
+                        {"differences, ISCHEME 2", false, 0.5f, 2},
+                        {"differences at rest", false, 0.0f, 1}};
+  // the bit patterns of what a set-up writes into m and into its own matrices
+  const auto written = [](const SolverArraysModule& m) {
+    std::vector<std::uint32_t> out;
+    const auto put = [&out](const auto& a) {
+      for (long i = 0; i < static_cast<long>(a.size()); ++i) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(a.data()[0])>, float>)
+          out.push_back(std::bit_cast<std::uint32_t>(a.data()[i]));
+        else
+          out.push_back(static_cast<std::uint32_t>(a.data()[i]));
+      }
+    };
+    for (const auto* v : {&m.transom_wt, &m.transom_x, &m.transom_y, &m.transom_z, &m.transom_dzdx, &m.transom_dzdy})
+      put(*v);
+    for (const auto* v : {&m.BMAT, &m.BMAT2, &m.CMAT, &m.fd_along_w, &m.fd_across_w}) put(*v);
+    for (const auto* v : {&m.fd_along_idx, &m.fd_across_idx}) put(*v);
+    for (const auto* v : {&m.ipiv_bmat, &m.ipiv_bmat2, &m.ipiv_cmat}) put(*v);
+    put(m.fd_metric);
+    out.push_back(static_cast<std::uint32_t>(m.fs_entry_count));
+    for (const auto* v : {&fs_matrices.m.fs_val1, &fs_matrices.m.fs_val2, &fs_matrices.m.fs_val3})
+      for (long i = 0; i < static_cast<long>(v->size()); ++i) {
+        const auto b = std::bit_cast<std::uint64_t>(v->data()[i]);
+        out.insert(out.end(), {static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(b >> 32)});
+      }
+    put(fs_matrices.m.fs_ja);
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load_fd(interior_transom_model());
+    SolverArraysModule copy = arrays;
+    const auto set_up = [&c](SolverArraysModule& m) {
+      const SetfscArrays sb = setfsc_arrays(m);
+      const SetfscFdArrays fb = setfsc_fd_arrays(m);
+      return with_debug([&](int lis) {
+        if (c.splines) {
+          SetfscArgs a = args(c.ischeme, c.speedx);
+          a.lis = lis;
+          a.arrays = &sb;
+          SETFSC(a);
+        } else {
+          SetfscFdArgs a = fd_args(c.speedx, c.ischeme);
+          a.lis = lis;
+          a.arrays = &fb;
+          SETFSC_FD(a);
+        }
+      });
+    };
+    ASSERT_FALSE(set_up(arrays).stopped);
+    const std::vector<std::uint32_t> want = written(arrays);
+    const SolverArraysModule kept = arrays;
+    arrays = {};
+    FS_DSS_RELEASE(6);
+    const auto out = set_up(copy);
+    arrays = kept;
+    ASSERT_FALSE(out.stopped) << out.text;
+    const std::vector<std::uint32_t> got = written(copy);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+    // the set-up wrote what is compared: the transom geometry at speed, the sparse matrices or
+    // the band matrices
+    if (c.speedx > 0.1f) {
+      EXPECT_NE(copy.transom_z(58), kUnset);
+    }
+    if (c.splines) {
+      EXPECT_GT(copy.fs_entry_count, 0);
+    } else {
+      EXPECT_NE(copy.CMAT(1, 1), kUntouched);
     }
   }
 }
