@@ -2,8 +2,12 @@
 // the free-surface steps, and the main program's entries of the steps, with a regular wave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "input/inslv.hpp"
 #include "input/kelvo_inp_items.hpp"
@@ -167,6 +171,56 @@ TEST_F(FsSourcesTest, TransomValuesTakeTheMotionAndTheIncidentElevationAtTheEdge
       }
     }
   }
+}
+
+// The transom values read the transom geometry and the modes of the arrays they are handed, not
+// the solver's module: with the module cleared, the values of the wave's sources and of the calm
+// default on a copy of the arrays are, bit for bit, those on the module.
+TEST_F(FsSourcesTest, TransomValuesAreOfTheArraysTheyAreHanded) {
+  prepare(one_sheet(), 1, uniform_flow(0, 0));
+  const waves::lin_components L = components();
+  FArray<float, 1> dis(6), x0({1, 5}), y0({1, 5});
+  FArray<float, 2> E(3, 3);
+  dis(3) = 0.1f, dis(4) = 0.03f, dis(5) = 0.02f;
+  x0(5) = 1.0f, y0(5) = 0.2f;
+  const FArray<float, 2> sdis = arrays.sdis;
+  for (int q = 1; q <= arrays.ntot; ++q) {
+    arrays.transom_x(q) = 0.01f * static_cast<float>(q);
+    arrays.transom_y(q) = 0.3f - 0.005f * static_cast<float>(q);
+    arrays.transom_z(q) = -0.002f * static_cast<float>(q);
+  }
+  const auto values = [&](const FsStepArrays& b) {
+    std::vector<float> out;
+    const FsStepSources calm;
+    for (const int isym : {0, 1}) {
+      FsTransomInputs m;
+      m.isym = isym;
+      m.imotion = 1;
+      m.sdis = &sdis;
+      m.motion_dis = &dis;
+      m.x0tvg = &x0;
+      m.y0tvg = &y0;
+      m.EUL = &E;
+      const IwaveFsSources s(waves::iwave, L, m);
+      for (int q = 1; q <= b.ntot; ++q)
+        for (const bool anti : {false, true})
+          out.insert(out.end(), {s.transom_value(q, anti, 0.6f, b), calm.transom_value(q, anti, 0.6f, b)});
+    }
+    return out;
+  };
+  const std::vector<float> want = values(fs_step_arrays(arrays));
+  SolverArraysModule copy = arrays;
+  const SolverArraysModule kept = arrays;
+  arrays = {};
+  const std::vector<float> got = values(fs_step_arrays(copy));
+  arrays = kept;
+  ASSERT_EQ(got.size(), want.size());
+  double largest = 0;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i])) << "entry " << i;
+    largest = std::max(largest, std::fabs(static_cast<double>(want[i])));
+  }
+  EXPECT_GT(largest, 1e-3);
 }
 
 // One pass of both steps through the main program's entries with a regular wave of the input
