@@ -349,5 +349,73 @@ TEST_F(LocalFlowTest, ResultsAreTheSameForAnyThreadCount) {
   EXPECT_GT(std::fabs(ar.local_damping(1, 1)), 0.0f);
 }
 
+// LOCAL works on the solver arrays it is handed, not on the solver's module: on a copy of the
+// arrays, with the module cleared, the local flow, the force coefficients, their printout and the
+// VM file are, bit for bit, those of the same run on the module, for each stored form of the
+// factorisation and both velocity variants.
+TEST_F(LocalFlowTest, TheLocalFlowIsOfTheArraysItIsHanded) {
+  struct Case {
+    int infinvs;
+    bool splines;
+  };
+  for (const Case c : {Case{1, true}, Case{0, false}, Case{-1, true}}) {
+    SCOPED_TRACE("INFINVS " + std::to_string(c.infinvs) + (c.splines ? ", splines" : ", differences"));
+    load(half_box_model(), c.infinvs);
+    const int n = arrays.ntot;
+    Lcg rnd;
+    const DenseSystem ds = random_system(n, rnd), da = random_system(n, rnd);
+    store_form(c.infinvs, ds, n, arrays.bvp_rows, arrays.bvp_lu, &arrays.bvp_ipiv);
+    store_form(c.infinvs, da, n, arrays.bvp_rows_asym, arrays.bvp_lu_asym, &arrays.bvp_ipiv_asym);
+    for (int k = 1; k <= n; ++k)
+      for (int m = 1; m <= 6; ++m) arrays.mterm(m, k) = static_cast<float>(0.3 * rnd.next());
+    arrays.fvx.fill(0.4f);
+    arrays.bf_vx.fill(0.05f);
+    arrays.bf_vz.fill(0.1f);
+    const auto results = [](const SolverArraysModule& ar) {
+      std::vector<float> r;
+      for (const FArray<float, 2>* x : {&ar.potnm1, &ar.potnm2, &ar.pot1loc, &ar.pot2loc, &ar.ploc_acc, &ar.ploc_vel,
+                                        &ar.ploc_dis, &ar.local_added_mass, &ar.local_damping, &ar.local_stiffness})
+        r.insert(r.end(), x->begin(), x->end());
+      for (const FArray<float, 3>* x : {&ar.v1loc, &ar.v2loc}) r.insert(r.end(), x->begin(), x->end());
+      return r;
+    };
+    // LOCAL on the arrays of m, with the printout and the VM file under names of their own
+    const LocalArgs model_args = args(c.infinvs);
+    const auto run_on = [&](SolverArraysModule& m, const std::string& name) {
+      const LocalArrays bound = local_arrays(m);
+      LocalArgs a = model_args;
+      a.arrays = &bound;
+      a.SPLINES = c.splines;
+      a.FILE_APRS = name + ".vm";
+      a.shippar_unit = 77;
+      fio::OpenSpec spec;
+      spec.file = name + ".par";
+      spec.status = "REPLACE";
+      EXPECT_EQ(fio::OPEN(a.shippar_unit, spec), 0);
+      const auto out = run_local(a);
+      EXPECT_EQ(fio::CLOSE(a.shippar_unit), 0);
+      return out;
+    };
+    SolverArraysModule copy = arrays;
+    ASSERT_FALSE(run_on(arrays, "module").stopped);
+    const std::vector<float> want = results(arrays);
+    const SolverArraysModule kept = arrays;
+    arrays = {};
+    const auto out = run_on(copy, "copy");
+    arrays = kept;
+    ASSERT_FALSE(out.stopped) << out.text;
+    const std::vector<float> got = results(copy);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(std::memcmp(got.data(), want.data(), want.size() * sizeof(float)), 0);
+    EXPECT_GT(std::fabs(copy.local_damping(1, 1)), 0.0f);
+    EXPECT_GT(std::fabs(copy.local_stiffness(3, 3)), 0.0f);
+    for (const char* ext : {".vm", ".par"}) {
+      const auto file = lines_of(std::string("copy") + ext);
+      EXPECT_GT(file.size(), 6u) << ext;
+      EXPECT_EQ(file, lines_of(std::string("module") + ext)) << ext;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::solver::test

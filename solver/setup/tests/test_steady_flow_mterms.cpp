@@ -1,6 +1,9 @@
 // The dense m-terms on hand-made known-value rows: the solution against LAPACK dgesv in double
 // precision, the check files, full and half models, empty panel lists and singular matrices.
+#include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "solver/setup/tests/steady_flow_fixture.hpp"
 
@@ -37,7 +40,8 @@ class Mterms : public SteadyFlowTest {
       A.mode_asym_index(k) = 2 * k;
     }
   }
-  listing_capture::Outcome run(int isym) {
+  // mterms on the arrays of m (the solver's module unless told).
+  listing_capture::Outcome run(int isym, SolverArraysModule& m = arrays) {
     MtermsArgs a;
     a.isym = isym;
     a.nbodpan = static_cast<int>(body.size());
@@ -46,7 +50,7 @@ class Mterms : public SteadyFlowTest {
     a.nmot_asym = 3;
     a.bodpan_index = &body;
     a.fspan_index = &fsurf;
-    const MtermsArrays bound = mterms_arrays(arrays);
+    const MtermsArrays bound = mterms_arrays(m);
     a.arrays = &bound;
     return listing_capture::run([&](int lis) {
       a.lis = lis;
@@ -111,6 +115,31 @@ TEST_F(Mterms, SolutionAgreesWithADoublePrecisionSolveAndTheCheckFilesReproduceT
         EXPECT_NEAR(v[3], arrays.mterm_rhs(j, fsurf[l]), 1e-6);
       }
     }
+    arrays.mterm.fill(9.0f);
+  }
+}
+
+// The m-terms are solved on the arrays handed to mterms, not on the solver's module: on a copy
+// of the arrays, with the module cleared, the m-terms and the check files are, bit for bit,
+// those of the same solve on the module.
+TEST_F(Mterms, TheSolveWorksOnTheArraysItIsHanded) {
+  for (const int isym : {0, 1}) {
+    SCOPED_TRACE("isym " + std::to_string(isym));
+    SolverArraysModule copy = arrays;
+    ASSERT_FALSE(run(isym).stopped);
+    const FArray<float, 2> want = arrays.mterm;
+    std::vector<std::vector<std::string>> files;
+    for (const char* f : {"rmat.txt", "compare_FS.txt", "compare_B.txt"}) files.push_back(file_lines(f));
+    const SolverArraysModule kept = arrays;
+    arrays = {};
+    const auto out = run(isym, copy);
+    arrays = kept;
+    ASSERT_FALSE(out.stopped) << out.text;
+    ASSERT_EQ(copy.mterm.size(), want.size());
+    EXPECT_EQ(std::memcmp(copy.mterm.data(), want.data(), want.size() * sizeof(float)), 0);
+    std::size_t k = 0;
+    for (const char* f : {"rmat.txt", "compare_FS.txt", "compare_B.txt"}) EXPECT_EQ(file_lines(f), files[k++]) << f;
+    EXPECT_NE(copy.mterm(1, body[0]), 9.0f);
     arrays.mterm.fill(9.0f);
   }
 }
