@@ -80,7 +80,9 @@ void local_flow(benchmark::State& st) {
   trace.file = log.string();
   trace.status = "REPLACE";
   (void)kelvo::fio::OPEN(123, trace);  // the trace lines of the call
+  const sv::LocalArrays bound = sv::local_arrays(sv::arrays);
   sv::LocalArgs a;
+  a.arrays = &bound;
   a.isym = 1;
   a.nsheet = pm::grid.npatch;
   a.ntot = a.ntota = n;

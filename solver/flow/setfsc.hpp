@@ -126,10 +126,10 @@ inline constexpr int kFsNoMemory = 2;
 [[nodiscard]] std::vector<int> fs_elimination_order();
 
 // Writes "Setting up free surface equations ..." to debug.log, builds the matrices into
-// fs_matrices (their entry count into a.arrays->fs_entry_count) and factorises M1, M2, M3 under H1, H2, H3 (one analysis of the pattern in the order above, the
-// three factorisations side by side). A
-// model fault, a failed allocation or a non-zero status of the sparse solver writes its lines
-// to the listing and stops the run.
+// fs_matrices (their entry count into a.arrays->fs_entry_count) and factorises M1, M2, M3 under
+// H1, H2, H3 (one analysis of the pattern in the order above, the three factorisations side by
+// side). A model fault, a failed allocation or a non-zero status of the sparse solver writes its
+// lines to the listing and stops the run.
 void SETFSC(const SetfscArgs& a);
 
 // Solves with handle h (1 H1, 2 H2, 3 H3): x holds the right-hand side on entry (nfstot

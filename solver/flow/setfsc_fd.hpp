@@ -26,8 +26,9 @@ struct SetfscFdArrays {
   // velocity (ntot)
   const int &nfstot, &kb_bmat, &ld_bmat, &kb_cmat, &ld_cmat;
   const FArray<float, 1>&fvx, &fvy, &bf_vx, &bf_vy;
-  // written: the difference points and weights (3, ntot) and the grid metric (2, 2, nfstot) of
-  // every interior point, the band matrices and their pivots, the transom-edge geometry (ntot)
+  // written: the difference points and weights (3, ntot) and the grid metric (2, 2, by
+  // free-surface row) of every interior point, the band matrices and their pivots, the
+  // transom-edge geometry (ntot)
   FArray<int, 2>&fd_along_idx, &fd_across_idx;
   FArray<float, 2>&fd_along_w, &fd_across_w;
   FArray<float, 3>& fd_metric;
