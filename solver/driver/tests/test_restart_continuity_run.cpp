@@ -204,6 +204,34 @@ TEST_F(RestartContinuity, PointFamiliesHoldEveryOutputStepOnceAfterARestart) {
   }
 }
 
+// The detailed selected pressures, a line a point and step inside their window only (5 s to
+// 12 s, the last step of the window 12 s - 0.1 s): after a restart from the save of step 100 of
+// a run that went on to step 160 the file equals the uninterrupted run's, and so it does when
+// the window closes before the restart step or opens after it.
+TEST_F(RestartContinuity, DetailedSelectedPressuresOfTheirWindowHoldEveryStepOnceAfterARestart) {
+  prepare(false);
+  if (HasFatalFailure()) return;
+  struct Case {
+    const char *from, *to;
+    std::size_t steps;  // steps of the window in 0 to 16 s
+  };
+  for (const Case c : {Case{"5.0", "12.0", 70}, Case{"2.0", "6.0", 40}, Case{"11.0", "15.0", 40}}) {
+    SCOPED_TRACE(std::string("window ") + c.from + " s to " + c.to + " s");
+    const std::string items = std::string("IFORM = 0, IWAVE_MODEL = 3, AMPLTD(1) = 0.5, FILEPRESS = 'press',") +
+                              " NPRESS = 3, XPRESS = -30.0, 0.0, 30.0, YPRESS = 3*3.0, ZPRESS = 3*-1.0,\n" +
+                              " TDPRS1 = " + c.from + ", TDPRS2 = " + c.to;
+    for (const char* f : {"press", "press2"}) fs::remove(f);
+    ASSERT_EQ(solve("first", items, "10.0"), 0);
+    fs::copy_file(kRestart, "step100.restar", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(solve("long", items, "16.0"), 0);
+    const auto whole = lines_of("press2");
+    ASSERT_EQ(whole.size(), 3u + 3u * c.steps);
+    fs::copy_file("step100.restar", kRestart, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(solve("after_kill", items, "16.0", true), 0);
+    expect_lines_as("press2", whole);
+  }
+}
+
 // The off-body pressures and the wave-added drift force of the steps after a restart equal the
 // uninterrupted run's (they take the time derivative of the potential at the points from the
 // levels of the steps before).
