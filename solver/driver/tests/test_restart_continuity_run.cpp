@@ -207,7 +207,7 @@ TEST_F(RestartContinuity, PointFamiliesHoldEveryOutputStepOnceAfterARestart) {
 // The detailed selected pressures, a line a point and step inside their window only (5 s to
 // 12 s, the last step of the window 12 s - 0.1 s): after a restart from the save of step 100 of
 // a run that went on to step 160 the file equals the uninterrupted run's, and so it does when
-// the window closes before the restart step or opens after it.
+// the window takes in step 0, closes before the restart step or opens after it.
 TEST_F(RestartContinuity, DetailedSelectedPressuresOfTheirWindowHoldEveryStepOnceAfterARestart) {
   prepare(false);
   if (HasFatalFailure()) return;
@@ -215,7 +215,8 @@ TEST_F(RestartContinuity, DetailedSelectedPressuresOfTheirWindowHoldEveryStepOnc
     const char *from, *to;
     std::size_t steps;  // steps of the window in 0 to 16 s
   };
-  for (const Case c : {Case{"5.0", "12.0", 70}, Case{"2.0", "6.0", 40}, Case{"11.0", "15.0", 40}}) {
+  for (const Case c : {Case{"5.0", "12.0", 70}, Case{"0.0", "12.0", 120}, Case{"2.0", "6.0", 40},
+                       Case{"11.0", "15.0", 40}}) {
     SCOPED_TRACE(std::string("window ") + c.from + " s to " + c.to + " s");
     const std::string items = std::string("IFORM = 0, IWAVE_MODEL = 3, AMPLTD(1) = 0.5, FILEPRESS = 'press',") +
                               " NPRESS = 3, XPRESS = -30.0, 0.0, 30.0, YPRESS = 3*3.0, ZPRESS = 3*-1.0,\n" +
