@@ -265,6 +265,33 @@ TEST_F(RestartContinuity, SectionLoadFilesHoldEveryOutputStepOnceAfterARestart) 
   }
 }
 
+// The point forces, the rigid-body responses, the drift forces and a detailed force file after a
+// restart from the save of step 100 of a run that went on to step 160, with output every second
+// step, in both forms: every file equals the uninterrupted run's.
+TEST_F(RestartContinuity, ForceSeriesHoldEveryOutputStepOnceAfterARestart) {
+  prepare(false);
+  if (HasFatalFailure()) return;
+  const std::vector<std::string> files = {"pf", "avd", "drf", "det_inertia.frc", "wigley_frc"};
+  for (const char* iform : {"0", "1"}) {
+    SCOPED_TRACE(std::string("IFORM = ") + iform);
+    const std::string items = std::string("IFORM = ") + iform +
+                              ", NSTEP_OUTPUT = 2, IWAVE_MODEL = 3, AMPLTD(1) = 0.5,\n FILEPF = 'pf', FILEAVD = 'avd'," +
+                              " FILEDRF = 'drf', DETFRC = 'det', IFOUT(1) = 1";
+    for (const std::string& f : files) fs::remove(f);
+    ASSERT_EQ(solve("first", items, "10.0"), 0);
+    fs::copy_file(kRestart, "step100.restar", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(solve("long", items, "16.0"), 0);
+    std::vector<std::vector<std::string>> whole;
+    for (const std::string& f : files) {
+      whole.push_back(lines_of(f));
+      EXPECT_GT(whole.back().size(), 80u) << f;
+    }
+    fs::copy_file("step100.restar", kRestart, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(solve("after_kill", items, "16.0", true), 0);
+    for (std::size_t k = 0; k < files.size(); ++k) expect_lines_as(files[k], whole[k]);
+  }
+}
+
 // The off-body pressures and the wave-added drift force of the steps after a restart equal the
 // uninterrupted run's (they take the time derivative of the potential at the points from the
 // levels of the steps before).
