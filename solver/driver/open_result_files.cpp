@@ -31,6 +31,7 @@
 #include "solver/core/run_units.hpp"
 #include "solver/core/messages.hpp"
 #include "solver/output/wave_output.hpp"
+#include "solver/pressure/pressure_terms.hpp"
 
 namespace kelvo::solver {
 
@@ -68,13 +69,12 @@ struct PointFamily {
 // or IFORM 1 (a one-line caption); other forms open nothing. lines: the lines of one output
 // step in each form (the point-force file writes no step-0 record); a continued file keeps its
 // header and the lines of the output steps up to the restart step.
-void open_point_family(const ResultFilesArgs& a, const FilesCounts& c, int unit, const std::string& name,
-                       const PointFamily& f, int npoints, int& slot, bool step0_in_group = true,
-                       std::array<int, 2> lines = {1, 1}) {
+// kept: the lines a continued file keeps after its header in each form.
+void open_point_family_keeping(const ResultFilesArgs& a, const FilesCounts& c, int unit, const std::string& name,
+                               const PointFamily& f, int npoints, int& slot, std::array<int, 2> kept) {
   const input::KelvoInp& in = *a.items;
-  const int steps = output_steps_to(c.restart_step, c.nstep_output) + (step0_in_group ? 1 : 0);
   if (in.IFORM == 0 || in.IFORM == 1) {
-    const int s = steps * lines[static_cast<std::size_t>(in.IFORM)];
+    const int s = kept[static_cast<std::size_t>(in.IFORM)];
     slot = unit;
     if (in.IFORM == 1) {
       if (open_continued_file(a.lu, unit, name, in.ISTART, 1, s, in.FILESTATUS))
@@ -87,6 +87,26 @@ void open_point_family(const ResultFilesArgs& a, const FilesCounts& c, int unit,
       free_header(unit, "zone i=", npoints, " j=", c.nsteps);
     }
   }
+}
+
+void open_point_family(const ResultFilesArgs& a, const FilesCounts& c, int unit, const std::string& name,
+                       const PointFamily& f, int npoints, int& slot, bool step0_in_group = true,
+                       std::array<int, 2> lines = {1, 1}) {
+  const int steps = output_steps_to(c.restart_step, c.nstep_output) + (step0_in_group ? 1 : 0);
+  open_point_family_keeping(a, c, unit, name, f, npoints, slot, {steps * lines[0], steps * lines[1]});
+}
+
+// The lines of the detailed selected pressures up to the restart step: their records are
+// written in the first form only, on every step from step 0 whose time t = step x TSTEP lies in
+// TDPRS1 <= t < TDPRS2, whatever the output steps.
+int detailed_pressure_lines(const input::KelvoInp& in, const FilesCounts& c) {
+  if (in.IFORM != 0) return 0;
+  int steps = 0;
+  for (int k = 0; k <= c.restart_step; ++k) {
+    const float t = static_cast<float>(k) * in.TSTEP;
+    if (t >= in.TDPRS1 && t < in.TDPRS2) ++steps;
+  }
+  return steps * c.detailed_pressure_records * written_lines(kDetailedPressureLayout, kDetailedPressureValues);
 }
 
 // The lines of one output step of a point family of n points: in IFORM 0 a line a point; in
@@ -193,9 +213,9 @@ void open_point_series(const ResultFilesArgs& a, const FilesCounts& c, ResultUni
                       {"selected pressures", "t,x,y,z,pressure", "selected pressures"}, in.NPRESS, u.press, true,
                       point_lines(in.NPRESS, 7, kPointLayout2));
     if (in.TDPRS2 > 0 && in.TDPRS2 > in.TDPRS1)
-      open_point_family(a, c, PRESS2_UNIT, derived_name(in.FILEPRESS, "2"),
-                        {"detailed selected pressures", "t,x,y,z,p1,p2,...,p15", "detailed selected pressures"},
-                        in.NPRESS, u.press2);
+      open_point_family_keeping(a, c, PRESS2_UNIT, derived_name(in.FILEPRESS, "2"),
+                                {"detailed selected pressures", "t,x,y,z,p1,p2,...,p15", "detailed selected pressures"},
+                                in.NPRESS, u.press2, {detailed_pressure_lines(in, c), 0});
   } else {
     in.NPRESS = 0;
   }
@@ -389,6 +409,12 @@ FilesCounts files_counts_of_run(const input::KelvoInp& in) {
   c.anim_last_step = &solve_main_state.anim_last_step;
   c.grid = &panel_model::grid;
   if (in.MOR_TOPSEL != 0) morison_file_counts(morison_model, c);
+  // the pressure step's panels: the body panels, and the dry ones in a body-exact run
+  const panel_model::Grid& g = panel_model::grid;
+  const int npan = g.nbody + (in.ILIN != 0 ? st.npan_dry : 0);
+  for (int s = 1; s <= in.NPRESS && s <= st.nearest_press.ubound(1); ++s)
+    for (int i = 1; i <= npan && i <= g.body_panel_index.ubound(1); ++i)
+      if (g.body_panel_index(i) == st.nearest_press(s)) ++c.detailed_pressure_records;
   return c;
 }
 

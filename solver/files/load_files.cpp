@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "panel_model/initfil.hpp"
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "solver/core/arrays.hpp"
 #include "solver/files/force_kinds.hpp"
+#include "solver/files/series_files.hpp"
 #include "solver/core/run_units.hpp"
 #include "solver/core/messages.hpp"
 
@@ -47,6 +47,16 @@ void write_header(int unit, const std::string& name, int iform, int cuts, int ns
 // Lines one output step writes per total or kind file.
 int lines_per_step(int iform, int cuts) { return iform == 1 ? (cuts + 1) / 2 : cuts; }
 
+// The output steps from step 1 to the restart step (the load files hold no record of step 0)
+// that lie in first..last.
+int output_steps_within(int restart_step, int nstep_output, int first, int last) {
+  if (nstep_output < 1) return 0;
+  int n = 0;
+  for (int k = nstep_output; k <= restart_step; k += nstep_output)
+    if (first <= k && k <= last) ++n;
+  return n;
+}
+
 }  // namespace
 
 std::string_view load_file_suffix(int k) { return FORCE_KIND_TABLE(k).ld_suffix; }
@@ -63,12 +73,13 @@ void OPEN_LOAD_FILES(const LoadFileArgs& a) {
   const std::string prefix = trimmed(in.FILLD);
   const int cuts[3] = {in.NLOAD1, in.NLOAD2, in.NLOAD3};
   const std::string status = trimmed(in.FILESTATUS);
+  // a continued file keeps its header and the records of the output steps up to the restart step
+  const int steps = output_steps_within(a.istep0, in.NSTEP_OUTPUT, 1, a.istep0);
   for (int d = 0; d < 3; ++d) {
     if (cuts[d] < 1) continue;
     auto open = [&](int unit, const std::string& name) {
-      int opened = 0;
-      panel_model::INITFIL(a.lis, unit, name, in.ISTART, lines_per_step(iform, cuts[d]), headers, opened, status);
-      if (opened == 1) write_header(unit, name, iform, cuts[d], a.nstep);
+      if (open_continued_file(a.lis, unit, name, in.ISTART, headers, steps * lines_per_step(iform, cuts[d]), status))
+        write_header(unit, name, iform, cuts[d], a.nstep);
     };
     lf.total_files[d] = prefix + kTags[d] + "_total.ld";
     open(lf.total_units[d], lf.total_files[d]);
@@ -83,10 +94,12 @@ void OPEN_LOAD_FILES(const LoadFileArgs& a) {
   anim = anim.substr(0, anim.find(' '));
   lf.plot_file = anim + "_loads345.plt";
   const int nx = std::max(in.NLOAD1, 0), ny = std::max(in.NLOAD2, 0);
-  int opened = 0;
-  panel_model::INITFIL(a.lis, lf.plot_unit, lf.plot_file, in.ISTART, nx > 0 && ny > 0 ? 2 : 1, 3 * (nx + ny) + 1,
-                       opened, status);
-  if (opened != 1) return;
+  // its records: a line for the x cuts and one for the y cuts on the output steps of the
+  // animation window
+  const int plot_lines = output_steps_within(a.istep0, in.NSTEP_OUTPUT, a.anim_first_step, a.anim_last_step) *
+                         ((nx > 0 ? 1 : 0) + (ny > 0 ? 1 : 0));
+  if (!open_continued_file(a.lis, lf.plot_unit, lf.plot_file, in.ISTART, 3 * (nx + ny) + 1, plot_lines, status))
+    return;
   {
     fio::Writer w(lf.plot_unit, "*");
     w << 3 * (nx + ny) << a.anim_last_step - a.anim_first_step + 1;

@@ -57,6 +57,9 @@ struct FilesCounts {
   int* anim_frames = nullptr;     // moved with the first animation step by the prescribed motions
   int* anim_last_step = nullptr;
   int mor_2d_elements = 0, mor_other_elements = 0;  // slender-element counts of the pressure header
+  // records of the detailed selected pressures a step inside their window: one for every
+  // selected point and every pressure panel of its nearest point
+  int detailed_pressure_records = 0;
   const panel_model::Grid* grid = nullptr;  // sheets and collocation points of the detailed panel
 };
 

@@ -289,7 +289,7 @@ void selected_point_records(PressureTermsArgs& a) {
     for (int i = 1; i <= a.npan; ++i) {
       const int k = a.panel_point(i);
       if (k != (*s.nearest)(sp)) continue;
-      fio::Writer w(s.unit, "(F14.6,1X,100E14.6)");
+      fio::Writer w(s.unit, kDetailedPressureLayout);
       w << t << (*s.XPRESS)(sp) << (*s.YPRESS)(sp) << (*s.ZPRESS)(sp);
       for (int j = 1; j <= 14; ++j) w << a.pterm(5, i, j) * scale;
       w << a.phyd(i) * scale << a.ptot(k) * scale << static_cast<float>(a.dryflag(i)) << static_cast<float>(i)

@@ -24,6 +24,11 @@ struct SelectedPoints {
   int unit = 0;
 };
 
+// A record of the detailed selected pressures: the time, the point, the 14 pressure terms of
+// the panel, its hydrostatic and total pressure, its dry flag, the panel and its point.
+inline constexpr const char* kDetailedPressureLayout = "(F14.6,1X,100E14.6)";
+inline constexpr int kDetailedPressureValues = 23;
+
 // The dry-panel arrays of the dry-panel geometry step (GEOPRESS), one entry per dry panel.
 struct DryPanelArrays {
   FArray<int, 1>* handled = nullptr;   // (ndry) 1: the geometry step handled the panel

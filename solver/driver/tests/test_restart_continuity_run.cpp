@@ -204,6 +204,94 @@ TEST_F(RestartContinuity, PointFamiliesHoldEveryOutputStepOnceAfterARestart) {
   }
 }
 
+// The detailed selected pressures, a line a point and step inside their window only (5 s to
+// 12 s, the last step of the window 12 s - 0.1 s): after a restart from the save of step 100 of
+// a run that went on to step 160 the file equals the uninterrupted run's, and so it does when
+// the window takes in step 0, closes before the restart step or opens after it.
+TEST_F(RestartContinuity, DetailedSelectedPressuresOfTheirWindowHoldEveryStepOnceAfterARestart) {
+  prepare(false);
+  if (HasFatalFailure()) return;
+  struct Case {
+    const char *from, *to;
+    std::size_t steps;  // steps of the window in 0 to 16 s
+  };
+  for (const Case c : {Case{"5.0", "12.0", 70}, Case{"0.0", "12.0", 120}, Case{"2.0", "6.0", 40},
+                       Case{"11.0", "15.0", 40}}) {
+    SCOPED_TRACE(std::string("window ") + c.from + " s to " + c.to + " s");
+    const std::string items = std::string("IFORM = 0, IWAVE_MODEL = 3, AMPLTD(1) = 0.5, FILEPRESS = 'press',") +
+                              " NPRESS = 3, XPRESS = -30.0, 0.0, 30.0, YPRESS = 3*3.0, ZPRESS = 3*-1.0,\n" +
+                              " TDPRS1 = " + c.from + ", TDPRS2 = " + c.to;
+    for (const char* f : {"press", "press2"}) fs::remove(f);
+    ASSERT_EQ(solve("first", items, "10.0"), 0);
+    fs::copy_file(kRestart, "step100.restar", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(solve("long", items, "16.0"), 0);
+    const auto whole = lines_of("press2");
+    ASSERT_EQ(whole.size(), 3u + 3u * c.steps);
+    fs::copy_file("step100.restar", kRestart, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(solve("after_kill", items, "16.0", true), 0);
+    expect_lines_as("press2", whole);
+  }
+}
+
+// The section-load files (a line a cut and output step in the first form, two cuts a line in
+// the second) and the load plot file of the viewer (a line for the x and one for the y cuts on
+// every output step of the animation window) after a restart from the save of step 100
+// of a run that went on to step 160: every file equals the uninterrupted run's.
+TEST_F(RestartContinuity, SectionLoadFilesHoldEveryOutputStepOnceAfterARestart) {
+  prepare(false);
+  if (HasFatalFailure()) return;
+  struct Case {
+    int nstep_output, iform;
+  };
+  const std::vector<std::string> files = {"ld_x_total.ld", "ld_x_inertia.ld", "ld_y_total.ld", "anim.vtf_loads345.plt"};
+  for (const Case c : {Case{1, 0}, Case{2, 0}, Case{2, 1}}) {
+    SCOPED_TRACE("NSTEP_OUTPUT = " + std::to_string(c.nstep_output) + ", IFORM = " + std::to_string(c.iform));
+    const std::string items = "IFORM = " + std::to_string(c.iform) + ", NSTEP_OUTPUT = " +
+                              std::to_string(c.nstep_output) +
+                              ", IWAVE_MODEL = 3, AMPLTD(1) = 0.5,\n FILLD = 'ld', NLOAD1 = 3, NLOAD2 = 2, ILOUT(1) = 1," +
+                              " FILEWP = 'anim'";
+    for (const std::string& f : files) fs::remove(f);
+    ASSERT_EQ(solve("first", items, "10.0"), 0);
+    fs::copy_file(kRestart, "step100.restar", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(solve("long", items, "16.0"), 0);
+    std::vector<std::vector<std::string>> whole;
+    for (const std::string& f : files) whole.push_back(lines_of(f));
+    const std::size_t steps = 160 / static_cast<std::size_t>(c.nstep_output);
+    EXPECT_EQ(whole[0].size(), c.iform == 0 ? 3 + 3 * steps : 1 + 2 * steps);
+    EXPECT_EQ(whole[3].size(), 16 + 2 * steps);  // the animation window holds every step
+    fs::copy_file("step100.restar", kRestart, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(solve("after_kill", items, "16.0", true), 0);
+    for (std::size_t k = 0; k < files.size(); ++k) expect_lines_as(files[k], whole[k]);
+  }
+}
+
+// The point forces, the rigid-body responses, the drift forces and a detailed force file after a
+// restart from the save of step 100 of a run that went on to step 160, with output every second
+// step, in both forms: every file equals the uninterrupted run's.
+TEST_F(RestartContinuity, ForceSeriesHoldEveryOutputStepOnceAfterARestart) {
+  prepare(false);
+  if (HasFatalFailure()) return;
+  const std::vector<std::string> files = {"pf", "avd", "drf", "det_inertia.frc", "wigley_frc"};
+  for (const char* iform : {"0", "1"}) {
+    SCOPED_TRACE(std::string("IFORM = ") + iform);
+    const std::string items = std::string("IFORM = ") + iform +
+                              ", NSTEP_OUTPUT = 2, IWAVE_MODEL = 3, AMPLTD(1) = 0.5,\n FILEPF = 'pf', FILEAVD = 'avd'," +
+                              " FILEDRF = 'drf', DETFRC = 'det', IFOUT(1) = 1";
+    for (const std::string& f : files) fs::remove(f);
+    ASSERT_EQ(solve("first", items, "10.0"), 0);
+    fs::copy_file(kRestart, "step100.restar", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(solve("long", items, "16.0"), 0);
+    std::vector<std::vector<std::string>> whole;
+    for (const std::string& f : files) {
+      whole.push_back(lines_of(f));
+      EXPECT_GT(whole.back().size(), 80u) << f;
+    }
+    fs::copy_file("step100.restar", kRestart, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(solve("after_kill", items, "16.0", true), 0);
+    for (std::size_t k = 0; k < files.size(); ++k) expect_lines_as(files[k], whole[k]);
+  }
+}
+
 // The off-body pressures and the wave-added drift force of the steps after a restart equal the
 // uninterrupted run's (they take the time derivative of the potential at the points from the
 // levels of the steps before).

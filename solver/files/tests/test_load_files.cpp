@@ -185,10 +185,11 @@ class WriteLoads : public LoadFiles {
   }
   // Opens the files (a new run unless ISTART is set) and writes the steps at the given times;
   // the units are closed at the end.
-  void run(std::initializer_list<float> times, bool in_window = true) {
+  void run(std::initializer_list<float> times, bool in_window = true, int restart_step = 0) {
     ASSERT_EQ(run_with_listing("run.LIS", [&] {
       LoadFileArgs o;
       o.nstep = 10;
+      o.istep0 = restart_step;
       o.anim_last_step = 10;
       o.viewer_name = "anim.vtf";
       o.items = in_.get();
@@ -283,8 +284,8 @@ TEST_F(WriteLoads, InputFrameOfBothLayouts) {
   EXPECT_NEAR(compact[1], totals_[0](1, 1) * 8, 1e-5);
 }
 
-// A restart continues after the header and the complete steps, without a new header; the
-// lines of a step cut short are written over.
+// A restart from the save of step 2 continues after the header and the records of steps 1 and
+// 2, without a new header; the lines of a step cut short after them are written over.
 TEST_F(WriteLoads, ARestartContinuesTheFilesWithoutANewHeader) {
   in_->IFORM = 1;
   in_->NLOAD1 = 3;  // two lines a step
@@ -296,7 +297,8 @@ TEST_F(WriteLoads, ARestartContinuesTheFilesWithoutANewHeader) {
   }
   load_files = {};
   in_->ISTART = 1;
-  run({1.5f, 2.0f});
+  in_->NSTEP_OUTPUT = 1;
+  run({1.5f, 2.0f}, true, 2);  // from the save of step 2
   const auto lines = lines_of("run_x_total.ld");
   ASSERT_EQ(lines.size(), 9u);
   int titles = 0;
