@@ -2,12 +2,18 @@
 // the bilinear hull panels (INFNMR = 0).
 #include "setup/basis_flow.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "services/threads.hpp"
 
 namespace kelvo::setup {
 
@@ -149,13 +155,13 @@ double normal_kernel(const V3& q, const V3& p, const double n[3]) {
   return (dx * n[0] + dy * n[1] + dz * n[2]) / (r2 * std::sqrt(r2));
 }
 
-// The integrand state of the adaptive quadratures (one integration at a time).
+// The integrand state of the adaptive quadratures (one integration at a time on each thread).
 struct ExactState {
   const SourcePanel* sp = nullptr;
   V3 p{}, n{};
   int comp = 0;  // fstgrd1_exact: 0 potential, 1..3 gradient component
 };
-ExactState exact_state;
+thread_local ExactState exact_state;
 
 // Parameters u = eta / 2, v = xi / 2 over [-1/2, 1/2]^2: |x_u x x_v| = 4 |x_xi x x_eta|.
 double flux_integrand(double u, double v) {
@@ -183,6 +189,55 @@ void fail_line(int lis, const char* text) {
   fio::Writer w(lis, "*");
   w << text;
   (void)w.finish();
+}
+
+// The threads of the quadratures: the OpenMP count, at most the CPUs the process may use; one
+// inside a parallel region. A matrix column (a source panel) or a block of field points is one
+// thread's, and every sum keeps the order of the sources, so the values do not depend on the
+// thread count.
+int quadrature_threads() {
+#ifdef _OPENMP
+  if (omp_in_parallel()) return 1;
+  return std::clamp(omp_get_max_threads(), 1, services::usable_cpus());
+#else
+  return 1;
+#endif
+}
+
+int this_thread() {
+#ifdef _OPENMP
+  return omp_get_thread_num();
+#else
+  return 0;
+#endif
+}
+
+// Field points of one block of fstgrd1: each block goes over every source panel once (its
+// rules built again for each block), so blocks of this size keep that extra work small.
+constexpr int kFieldBlock = 256;
+// Most points of a rule: the 8 x 8 sub-squares of 4 x 4 points.
+constexpr std::size_t kMostRulePoints = 1024;
+
+// One thread's work lists: the field points of the distance classes 1..4 and the points of a rule.
+struct QuadratureWork {
+  std::vector<int> lists[5];
+  std::vector<QPoint> pts;
+};
+// Work lists for `threads` threads, each list room for `points` field points, and a failure
+// count for each of `blocks` blocks; false when the memory is not there.
+[[nodiscard]] bool quadrature_work(int threads, std::size_t points, int blocks, std::vector<QuadratureWork>& work,
+                                   std::vector<int>& failed) {
+  try {
+    work.resize(static_cast<std::size_t>(threads));
+    for (QuadratureWork& w : work) {
+      for (int c = 1; c <= 4; ++c) w.lists[c].reserve(points);
+      w.pts.reserve(kMostRulePoints);
+    }
+    failed.assign(static_cast<std::size_t>(blocks), 0);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -250,10 +305,22 @@ void bfmatrix(const BasisFlowModel& m, const FArray<float, 1>& wflux, float* a, 
   for (std::size_t k = 0; k < static_cast<std::size_t>(nb) * nb; ++k) a[k] = 0.0f;
   for (int k = 0; k < nb; ++k) sigma[k] = 0.0f;
   const std::vector<NearImage> near = near_images(m.isym, K, d);
-  std::vector<int> lists[5];
-  std::vector<QPoint> pts;
   static const int members[5] = {0, 8, 4, 2, 1};  // sub-squares per side of lists 1..4
+  const int threads = quadrature_threads();
+  // the lists hold at most nb panels; the quadratures that reached their limit are counted per
+  // column and reported after the loop
+  std::vector<QuadratureWork> work(static_cast<std::size_t>(threads));
+  for (QuadratureWork& w : work) {
+    for (int c = 1; c <= 4; ++c) w.lists[c].reserve(static_cast<std::size_t>(nb));
+    w.pts.reserve(kMostRulePoints);
+  }
+  std::vector<int> failed(static_cast<std::size_t>(nb), 0);
+  // column i, the source panel i, is one thread's
+#pragma omp parallel for schedule(dynamic, 4) num_threads(threads)
   for (int i = 1; i <= nb; ++i) {
+    QuadratureWork& w = work[static_cast<std::size_t>(this_thread())];
+    std::vector<int>(&lists)[5] = w.lists;
+    std::vector<QPoint>& pts = w.pts;
     const int e = body[static_cast<std::size_t>(i - 1)];
     SourcePanel sp;
     source_panel(&g.panel_corners(1, e), sp);
@@ -276,7 +343,7 @@ void bfmatrix(const BasisFlowModel& m, const FArray<float, 1>& wflux, float* a, 
         const double nr[3] = {im.sx * np[0], im.sy * np[1], im.sz * np[2]};
         int flag = 0;
         A(j, i) -= static_cast<float>(bfmatrix_exact(sp, pr, nr, flag));
-        if (flag != 0) fail_line(m.lis, " basis flow matrix fail");
+        if (flag != 0) ++failed[static_cast<std::size_t>(i - 1)];
       }
     }
     // the panel itself, field point at its centroid with its frame normal
@@ -304,6 +371,8 @@ void bfmatrix(const BasisFlowModel& m, const FArray<float, 1>& wflux, float* a, 
         }
     }
   }
+  for (const int count : failed)
+    for (int f = 0; f < count; ++f) fail_line(m.lis, " basis flow matrix fail");
   add_panel_fluxes(m, sigma);
 }
 
@@ -314,10 +383,13 @@ void fstgrd1(const BasisFlowModel& m, const float* sigma, FArray<float, 1>& phi,
   const int nb = static_cast<int>(body.size());
   const double d = m.sea_depth;
   const int K = m.n_kernel;
-  std::vector<int> lists[5];
-  try {
-    for (int c = 1; c <= 4; ++c) lists[c].reserve(static_cast<std::size_t>(m.M));
-  } catch (const std::bad_alloc&) {
+  const int threads = quadrature_threads();
+  const int blocks = (m.M + kFieldBlock - 1) / kFieldBlock;
+  std::vector<QuadratureWork> work;
+  // the quadratures that reached their limit, per block of field points, reported after the loop
+  std::vector<int> failed;
+  if (!quadrature_work(threads, static_cast<std::size_t>(std::max(std::min(m.M, kFieldBlock), 0)),
+                       std::max(blocks, 0), work, failed)) {
     fail_line(m.lis, "ERROR: Insufficient memory for arrays in fstgrd1.");
     STOP_PROGRAM(0);
   }
@@ -328,7 +400,6 @@ void fstgrd1(const BasisFlowModel& m, const float* sigma, FArray<float, 1>& phi,
     vz(j) = 0.0f;
   }
   const std::vector<NearImage> near = near_images(m.isym, K, d);
-  std::vector<QPoint> pts;
   static const int members[5] = {0, 8, 4, 2, 1};
   // sigma w (1/r, (q - p)/r^3) summed over the images into grid point j
   auto add_terms = [&](int j, const QPoint& qp, const V3& p, double s) {
@@ -347,60 +418,71 @@ void fstgrd1(const BasisFlowModel& m, const float* sigma, FArray<float, 1>& phi,
       f3 += static_cast<float>(c * dz);
     });
   };
-  for (int i = 1; i <= nb; ++i) {
-    const int e = body[static_cast<std::size_t>(i - 1)];
-    const double s = sigma[i - 1];
-    SourcePanel sp;
-    source_panel(&g.panel_corners(1, e), sp);
-    for (auto& l : lists) l.clear();
-    for (int j = 1; j <= m.M; ++j) {
-      if (g.indom(j) == 0 || j == e) continue;
-      const double p[3] = {g.xct(1, j), g.xct(2, j), g.xct(3, j)};
-      const int cls = distance_class(sample_distance(sp, p), sp.h);
-      if (cls > 0) {
-        lists[cls].push_back(j);
-        continue;
+  // A block of field points is one thread's: it takes the sources in their order, so every
+  // point gets its terms in the order of a pass over all points at once.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+  for (int b = 0; b < blocks; ++b) {
+    QuadratureWork& w = work[static_cast<std::size_t>(this_thread())];
+    std::vector<int>(&lists)[5] = w.lists;
+    std::vector<QPoint>& pts = w.pts;
+    const int j0 = 1 + b * kFieldBlock, j1 = std::min(m.M, j0 + kFieldBlock - 1);
+    for (int i = 1; i <= nb; ++i) {
+      const int e = body[static_cast<std::size_t>(i - 1)];
+      const double s = sigma[i - 1];
+      SourcePanel sp;
+      source_panel(&g.panel_corners(1, e), sp);
+      for (auto& l : lists) l.clear();
+      for (int j = j0; j <= j1; ++j) {
+        if (g.indom(j) == 0 || j == e) continue;
+        const double p[3] = {g.xct(1, j), g.xct(2, j), g.xct(3, j)};
+        const int cls = distance_class(sample_distance(sp, p), sp.h);
+        if (cls > 0) {
+          lists[cls].push_back(j);
+          continue;
+        }
+        for (const NearImage& im : near) {
+          const double pr[3] = {im.sx * p[0], im.sy * p[1], im.sz * (p[2] + im.shift)};
+          double I[4];
+          int flag = 0;
+          fstgrd1_exact(sp, pr, I, flag);
+          if (flag != 0) ++failed[static_cast<std::size_t>(b)];
+          // the integrals of (p - x)/r^3 at the reflected point, reflected back, are minus the
+          // gradient of the image's potential
+          phi(j) += static_cast<float>(s * I[0]);
+          vx(j) += static_cast<float>(-s * im.sx * I[1]);
+          vy(j) += static_cast<float>(-s * im.sy * I[2]);
+          vz(j) += static_cast<float>(-s * im.sz * I[3]);
+        }
       }
-      for (const NearImage& im : near) {
-        const double pr[3] = {im.sx * p[0], im.sy * p[1], im.sz * (p[2] + im.shift)};
-        double I[4];
-        int flag = 0;
-        fstgrd1_exact(sp, pr, I, flag);
-        if (flag != 0) fail_line(m.lis, " basis flow integral fail");
-        // the integrals of (p - x)/r^3 at the reflected point, reflected back, are minus the
-        // gradient of the image's potential
-        phi(j) += static_cast<float>(s * I[0]);
-        vx(j) += static_cast<float>(-s * im.sx * I[1]);
-        vy(j) += static_cast<float>(-s * im.sy * I[2]);
-        vz(j) += static_cast<float>(-s * im.sz * I[3]);
+      // own panel at its centroid, with the jump of the source layer on its fluid side
+      if (e >= j0 && e <= j1) {
+        self_points(sp, pts);
+        double sum[4] = {0, 0, 0, 0};
+        for (const QPoint& qp : pts)
+          for_images(qp.q, sp.x0, m.isym, K, d, [&](const V3& q, const V3& pp) {
+            const double dx = q[0] - pp[0], dy = q[1] - pp[1], dz = q[2] - pp[2];
+            const double r2 = dx * dx + dy * dy + dz * dz;
+            const double r = std::sqrt(r2);
+            sum[0] += qp.w / r;
+            sum[1] += qp.w * dx / (r2 * r);
+            sum[2] += qp.w * dy / (r2 * r);
+            sum[3] += qp.w * dz / (r2 * r);
+          });
+        phi(e) += static_cast<float>(s * sum[0]);
+        vx(e) += static_cast<float>(s * sum[1]) + kTwoPi * static_cast<float>(s) * g.panel_frame(pm::m33(3, 1), e);
+        vy(e) += static_cast<float>(s * sum[2]) + kTwoPi * static_cast<float>(s) * g.panel_frame(pm::m33(3, 2), e);
+        vz(e) += static_cast<float>(s * sum[3]) + kTwoPi * static_cast<float>(s) * g.panel_frame(pm::m33(3, 3), e);
       }
-    }
-    // own panel at its centroid, with the jump of the source layer on its fluid side
-    {
-      self_points(sp, pts);
-      double sum[4] = {0, 0, 0, 0};
-      for (const QPoint& qp : pts)
-        for_images(qp.q, sp.x0, m.isym, K, d, [&](const V3& q, const V3& pp) {
-          const double dx = q[0] - pp[0], dy = q[1] - pp[1], dz = q[2] - pp[2];
-          const double r2 = dx * dx + dy * dy + dz * dz;
-          const double r = std::sqrt(r2);
-          sum[0] += qp.w / r;
-          sum[1] += qp.w * dx / (r2 * r);
-          sum[2] += qp.w * dy / (r2 * r);
-          sum[3] += qp.w * dz / (r2 * r);
-        });
-      phi(e) += static_cast<float>(s * sum[0]);
-      vx(e) += static_cast<float>(s * sum[1]) + kTwoPi * static_cast<float>(s) * g.panel_frame(pm::m33(3, 1), e);
-      vy(e) += static_cast<float>(s * sum[2]) + kTwoPi * static_cast<float>(s) * g.panel_frame(pm::m33(3, 2), e);
-      vz(e) += static_cast<float>(s * sum[3]) + kTwoPi * static_cast<float>(s) * g.panel_frame(pm::m33(3, 3), e);
-    }
-    for (int c = 1; c <= 4; ++c) {
-      if (lists[c].empty()) continue;
-      composite_points(sp, members[c], pts);
-      for (const QPoint& qp : pts)
-        for (int j : lists[c]) add_terms(j, qp, V3{g.xct(1, j), g.xct(2, j), g.xct(3, j)}, s);
+      for (int c = 1; c <= 4; ++c) {
+        if (lists[c].empty()) continue;
+        composite_points(sp, members[c], pts);
+        for (const QPoint& qp : pts)
+          for (int j : lists[c]) add_terms(j, qp, V3{g.xct(1, j), g.xct(2, j), g.xct(3, j)}, s);
+      }
     }
   }
+  for (const int count : failed)
+    for (int f = 0; f < count; ++f) fail_line(m.lis, " basis flow integral fail");
 }
 
 }  // namespace kelvo::setup

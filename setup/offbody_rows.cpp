@@ -2,11 +2,17 @@
 // off-body evaluation point, over the unknowns and over the known values of the model. The
 // field point lies in the fluid: there is no free term, no border row and no row scaling.
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <vector>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "services/threads.hpp"
 #include "setup/influence.hpp"
 #include "setup/journals.hpp"
 #include "setup/offbody.hpp"
@@ -16,22 +22,59 @@ namespace kelvo::setup {
 
 namespace {
 using seteqn_rows::msg;
+
+// Off-body points computed side by side before their records are written in point order.
+constexpr int kPointBlock = 64;
+
+// The threads of the rows: the OpenMP count, at most the CPUs the process may use; one inside a
+// parallel region.
+int point_threads() {
+#ifdef _OPENMP
+  if (omp_in_parallel()) return 1;
+  return std::clamp(omp_get_max_threads(), 1, services::usable_cpus());
+#else
+  return 1;
+#endif
+}
+
+int this_thread() {
+#ifdef _OPENMP
+  return omp_get_thread_num();
+#else
+  return 0;
+#endif
+}
+
+// The rows of one off-body point: over the unknowns (arow) and over the known values (brow),
+// and those of the antisymmetric problem; the velocity records of the hull columns.
+struct PointRows {
+  std::vector<float> arow, brow, arowa, browa, vel;
+};
+
 }  // namespace
 
+// The rows of a block of points are computed in parallel, each thread with its own influence
+// rows, each point by one thread, and written afterwards in point order, so that the journals
+// are the same for any number of threads. A stop or any other exception inside the loop is kept
+// per point and raised again after it, the one of the first failing point of the block.
 void SETEQNOFF(const SeteqnoffArgs& a) {
   const OffbodyPointsModule& o = offbody_points;
   const int n = a.ntot;
   const bool anti = a.isym != 0;
-  std::vector<float> arow, brow, arowa, browa;
-  seteqn_rows::InfluenceRows inf;
+  const int threads = point_threads();
+  const int block = std::max(1, std::min(o.NEV, kPointBlock));
+  std::vector<PointRows> rows;
+  std::vector<seteqn_rows::InfluenceRows> inf;
   FArray<float, 2> xev;
   try {
-    arow.assign(static_cast<std::size_t>(n), 0.0f);
-    brow.assign(static_cast<std::size_t>(n), 0.0f);
-    inf.elem_s.resize(n, 12);
-    inf.coef_s.resize(n, 12);
-    inf.elem_a.resize(n, 12);
-    inf.coef_a.resize(n, 12);
+    rows.resize(static_cast<std::size_t>(block));
+    for (PointRows& r : rows) {
+      r.arow.assign(static_cast<std::size_t>(n), 0.0f);
+      r.brow.assign(static_cast<std::size_t>(n), 0.0f);
+    }
+    inf.resize(static_cast<std::size_t>(threads));
+    for (auto& r : inf)
+      for (auto* m : {&r.elem_s, &r.coef_s, &r.elem_a, &r.coef_a}) m->resize(n, 12);
     xev = o.xev;
   } catch (const std::bad_alloc&) {
     msg(a.lis, "Insufficient memory for arrays in seteqn.");
@@ -39,8 +82,10 @@ void SETEQNOFF(const SeteqnoffArgs& a) {
   }
   if (anti) {
     try {
-      arowa.assign(static_cast<std::size_t>(n), 0.0f);
-      browa.assign(static_cast<std::size_t>(n), 0.0f);
+      for (PointRows& r : rows) {
+        r.arowa.assign(static_cast<std::size_t>(n), 0.0f);
+        r.browa.assign(static_cast<std::size_t>(n), 0.0f);
+      }
     } catch (const std::bad_alloc&) {
       msg(a.lis, "Insufficient memory for antisymm. data.");
       STOP_PROGRAM(1);
@@ -55,26 +100,50 @@ void SETEQNOFF(const SeteqnoffArgs& a) {
   s.ntot = a.ntot;
   s.ispline = a.ispline;
   s.sea_depth = a.sea_depth;
-  seteqn_rows::EquationRows e{arow.data(), brow.data(), anti ? arowa.data() : nullptr, anti ? browa.data() : nullptr};
   auto write = [&](int unit, const std::vector<float>& row) {
     if (const int ios = write_real_record(unit, row); ios != 0) stop_after_journal_write(a.lis, "SETEQNOFF", unit, ios);
   };
-  for (int p = 1; p <= o.NEV; ++p) {
-    const float x = xev(1, p), y = xev(2, p), z = xev(3, p);
-    for (auto* v : {&arow, &brow, &arowa, &browa}) std::fill(v->begin(), v->end(), 0.0f);
-    geticv(a.lis, a.isym, x, y, z, a.npatch, n, inf.elem_s, inf.coef_s, inf.elem_a, inf.coef_a, a.ispline);
-    seteqn_rows::add_influence(s, inf, e, true, x, y, z);
-    if (a.sea_depth > 0.0f) {
-      geticv(a.lis, a.isym, x, y, -z - 2.0f * a.sea_depth, a.npatch, n, inf.elem_s, inf.coef_s, inf.elem_a,
-             inf.coef_a, a.ispline);
-      seteqn_rows::add_influence(s, inf, e, false, x, y, z);
+  std::vector<std::exception_ptr> failure(static_cast<std::size_t>(block));
+  for (int first = 1; first <= o.NEV; first += block) {
+    const int count = std::min(block, o.NEV - first + 1);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int k = 0; k < count; ++k) {
+      failure[static_cast<std::size_t>(k)] = nullptr;
+      try {
+        PointRows& r = rows[static_cast<std::size_t>(k)];
+        seteqn_rows::InfluenceRows& own = inf[static_cast<std::size_t>(this_thread())];
+        const int p = first + k;
+        const float x = xev(1, p), y = xev(2, p), z = xev(3, p);
+        for (auto* v : {&r.arow, &r.brow, &r.arowa, &r.browa}) std::fill(v->begin(), v->end(), 0.0f);
+        r.vel.clear();
+        seteqn_rows::EquationRows e{r.arow.data(), r.brow.data(), anti ? r.arowa.data() : nullptr,
+                                    anti ? r.browa.data() : nullptr};
+        geticv(a.lis, a.isym, x, y, z, a.npatch, n, own.elem_s, own.coef_s, own.elem_a, own.coef_a, a.ispline);
+        seteqn_rows::add_influence(s, own, e, true, x, y, z, &r.vel);
+        if (a.sea_depth > 0.0f) {
+          geticv(a.lis, a.isym, x, y, -z - 2.0f * a.sea_depth, a.npatch, n, own.elem_s, own.coef_s, own.elem_a,
+                 own.coef_a, a.ispline);
+          seteqn_rows::add_influence(s, own, e, false, x, y, z);
+        }
+        for (auto* v : {&r.arow, &r.brow, &r.arowa, &r.browa})
+          for (float& c : *v) c = -c;
+      } catch (...) {  // carried out of the parallel region, raised again after it
+        failure[static_cast<std::size_t>(k)] = std::current_exception();
+      }
     }
-    for (auto* v : {&arow, &brow, &arowa, &browa})
-      for (float& c : *v) c = -c;
-    write(a.jou1off, brow);
-    if (anti) write(a.jou1aoff, browa);
-    write(a.jou2off, arow);
-    if (anti) write(a.jou2off, arowa);
+    for (int k = 0; k < count; ++k)
+      if (failure[static_cast<std::size_t>(k)]) std::rethrow_exception(failure[static_cast<std::size_t>(k)]);
+    const std::size_t len = a.isym == 1 ? 6 : 3;
+    for (int k = 0; k < count; ++k) {
+      const PointRows& r = rows[static_cast<std::size_t>(k)];
+      for (std::size_t v = 0; v + len <= r.vel.size(); v += len)
+        if (const int ios = write_real_record(a.jou4, std::span<const float>(r.vel.data() + v, len)); ios != 0)
+          stop_after_journal_write(a.lis, "GETVEL", a.jou4, ios);
+      write(a.jou1off, r.brow);
+      if (anti) write(a.jou1aoff, r.browa);
+      write(a.jou2off, r.arow);
+      if (anti) write(a.jou2off, r.arowa);
+    }
   }
 }
 

@@ -125,15 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
-// The equations are computed in parallel: every journal is the same, byte for byte, for any
-// number of threads (a block of equations larger than a thread's share, several blocks, the
-// velocity records of the hull columns, the image rows of finite depth).
+// The equations and the base flow are computed in parallel: every journal is the same, byte
+// for byte, for any number of threads (a block of equations larger than a thread's share,
+// several blocks, the velocity records of the hull columns, the image rows of finite depth,
+// the base flow's mode records on the mirrored model and at off-body points).
 
 struct ThreadCase {
   const char* name;
   bool half;
   int infmeth;
   float sea_depth;
+  const char* more = "";  // further input items
 };
 
 class ThreadCount : public SetupRun, public ::testing::WithParamInterface<ThreadCase> {};
@@ -144,8 +146,11 @@ TEST_P(ThreadCount, LeavesEveryJournalUnchanged) {
   write_model("hull", c.half ? half_model(b, 5) : full_model(b, 5));
   std::string items = "INFMETH = " + std::to_string(c.infmeth);
   if (c.sea_depth > 0) items += ", SEA_DEPTH = " + std::to_string(c.sea_depth);
+  if (*c.more != '\0') items += std::string(", ") + c.more;
   write_input("run", "hull.tvg", items);
-  const std::vector<std::string> files = {"run.jou1", "run.jou1a", "run.jou2", "run.jou3", "run.jou4"};
+  const std::vector<std::string> files = {"run.jou1",    "run.jou1a",    "run.jou2",    "run.jou3",
+                                          "run.jou4",    "run.jou1off",  "run.jou1aoff", "run.jou2off",
+                                          "run.jou3off", "run.jouxoff"};
   std::vector<std::string> serial;
   for (int threads : {1, 3, 8}) {
     omp_set_num_threads(threads);
@@ -169,7 +174,13 @@ INSTANTIATE_TEST_SUITE_P(Seteqn, ThreadCount,
                          ::testing::Values(ThreadCase{"half_edge_sums", true, -1, 0},
                                            ThreadCase{"half_finite_depth", true, -1, 1.5f},
                                            ThreadCase{"full_scatter_influence", false, 0, 0},
-                                           ThreadCase{"half_panel_quadrature", true, 1, 0}),
+                                           ThreadCase{"half_panel_quadrature", true, 1, 0},
+                                           ThreadCase{"half_base_flow_modes", true, -1, 0, "IFSBC = 3"},
+                                           ThreadCase{"half_quadrature_base_flow_modes", true, -1, 1.5f,
+                                                      "INFNMR = 0, IFSBC = 3"},
+                                           ThreadCase{"half_offbody_points", true, -1, 0,
+                                                      "NOFFUDF = 2, XOFF = 2.6, 1.6, YOFF = 1.0, 1.3, "
+                                                      "ZOFF = -0.6, -0.9"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A stop inside the parallel rows (an equation whose collocation point the panel quadrature
