@@ -315,6 +315,39 @@ TEST_F(OptionRun, WaveAddedResistanceOfTheControlSurface) {
   EXPECT_TRUE(std::isfinite(by_flux));
 }
 
+// The pressures at the user off-body points of a body-exact run (ILIN = 3) with the Bernoulli
+// options 1 and 2, which take the pressure from the potential rate summed over the sources of the
+// pass: with the hull held in a head wave of 0.2 m the body-exact run sees the mean hull, so its
+// pressures at three points below the wave are those of the linear run of the same input (the
+// quadratic term of option 1 is a few Pa). The rate sum starts afresh in every pass; summed over
+// all passes it swung thirteen times the wave pressure, a quarter period late.
+TEST_F(OptionRun, BodyExactOffBodyPressuresFollowTheWave) {
+  const std::string points = "NOFFUDF = 3, XOFF = 0.0, 10.0, -30.0,\n YOFF = 20.0, -15.0, 8.0, ZOFF = -13.75, -6.25, -5.75";
+  prepare_hull("SPEEDX = 0.0, INFWADD = 0, " + points);
+  if (HasFatalFailure()) return;
+  const std::string items = "IWAVE_MODEL = 3, MODE = -1, AMPLTD(1) = 0.2, IFORM = 0, " + points;
+  run_to_end("linear", input_with("16.0", items));
+  if (HasFatalFailure()) return;
+  const auto linear = number_rows("wigley.off");
+  ASSERT_EQ(linear.size(), 1u + 161u) << "the start record and the records of t = 0 .. 16";
+  for (const char* bernoulli : {"1", "2"}) {
+    SCOPED_TRACE(std::string("IBERNOULLI = ") + bernoulli);
+    run_to_end("exact", input_with("16.0", items + ", ILIN = 3, IBERNOULLI = " + bernoulli));
+    if (HasFatalFailure()) return;
+    const auto exact = number_rows("wigley.off");
+    ASSERT_EQ(exact.size(), linear.size());
+    for (std::size_t col : {4u, 8u, 12u}) {
+      double lo = 1e300, hi = -1e300;
+      for (std::size_t k = 1; k < linear.size(); ++k) lo = std::min(lo, linear[k][col]), hi = std::max(hi, linear[k][col]);
+      ASSERT_GT(hi - lo, 200.0) << "the wave reaches point " << col / 4 << " (Pa)";
+      double largest = 0, at = 0;
+      for (std::size_t k = 1; k < linear.size(); ++k)
+        if (std::fabs(exact[k][col] - linear[k][col]) > largest) largest = std::fabs(exact[k][col] - linear[k][col]), at = linear[k][0];
+      EXPECT_LE(largest, 0.02 * (hi - lo)) << "point " << col / 4 << ": largest difference at t = " << at << " (Pa)";
+    }
+  }
+}
+
 // The mean drift by momentum flux through the control surface against the mean drift of the
 // pressure integral, in the run above: the two must agree. They do not yet (-475 N after 24 s
 // against -3.1e4 N, with the local flow of the moving hull in the off-body velocities): an open
