@@ -287,7 +287,7 @@ struct OffBodyArraysModule {
   FArray<float, 2> offvel_mem;    // (3, NOFF)
   FArray<float, 1> off_inc_press, off_depth;      // (NOFF) incident-wave pressure, -z
   FArray<float, 1> off_inc_press_a, off_depth_a;  // (NOFF); (1) unless mirrored
-  FArray<float, 1> off_phit_total;     // (noff2) accumulated potential rate
+  FArray<float, 1> off_phit_total;     // (noff2) potential rate summed over the sources of the pass
   FArray<float, 2> off_vel_total;   // (3, noff2)
   FArray<float, 2> off_phit_parts;  // (5, noff2) the potential rate by source
   FArray<float, 1> off_pres_total;  // (noff2)

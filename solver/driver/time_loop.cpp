@@ -94,6 +94,7 @@ void clear_stage_arrays(int noff) {
   if (noff >= 1) {
     offbody_arrays.off_vel_total.fill(0.0f);
     offbody_arrays.off_pres_total.fill(0.0f);
+    offbody_arrays.off_phit_total.fill(0.0f);
   }
 }
 

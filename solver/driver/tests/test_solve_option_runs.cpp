@@ -315,25 +315,102 @@ TEST_F(OptionRun, WaveAddedResistanceOfTheControlSurface) {
   EXPECT_TRUE(std::isfinite(by_flux));
 }
 
-// The mean drift by momentum flux through the control surface against the mean drift of the
-// pressure integral, in the run above: the two must agree. They do not yet (-475 N after 24 s
-// against -3.1e4 N, with the local flow of the moving hull in the off-body velocities): an open
-// fault of the control-surface drift, kept here as the check that closes it.
-TEST_F(OptionRun, DISABLED_ControlSurfaceDriftAgreesWithThePressureDrift) {
-  prepare_hull_with_control_surface();
+// The pressures at the user off-body points of a body-exact run (ILIN = 3) with the Bernoulli
+// options 1 and 2, which take the pressure from the potential rate summed over the sources of the
+// pass: with the hull held in a head wave of 0.2 m the body-exact run sees the mean hull, so its
+// pressures at three points below the wave are those of the linear run of the same input (the
+// quadratic term of option 1 is a few Pa). The rate sum starts afresh in every pass; summed over
+// all passes it swung thirteen times the wave pressure, a quarter period late.
+TEST_F(OptionRun, BodyExactOffBodyPressuresFollowTheWave) {
+  const std::string points = "NOFFUDF = 3, XOFF = 0.0, 10.0, -30.0,\n YOFF = 20.0, -15.0, 8.0, ZOFF = -13.75, -6.25, -5.75";
+  prepare_hull("SPEEDX = 0.0, INFWADD = 0, " + points);
   if (HasFatalFailure()) return;
-  run_to_end("wadd", input_with("40.0", "IWAVE_MODEL = 3, MSTEADY = 0, IFORM = 0, FILEDRF = 'drf', " +
-                                            std::string(kOffBodyItems)));
+  const std::string items = "IWAVE_MODEL = 3, MODE = -1, AMPLTD(1) = 0.2, IFORM = 0, " + points;
+  run_to_end("linear", input_with("16.0", items));
   if (HasFatalFailure()) return;
+  const auto linear = number_rows("wigley.off");
+  ASSERT_EQ(linear.size(), 1u + 161u) << "the start record and the records of t = 0 .. 16";
+  for (const char* bernoulli : {"1", "2"}) {
+    SCOPED_TRACE(std::string("IBERNOULLI = ") + bernoulli);
+    run_to_end("exact", input_with("16.0", items + ", ILIN = 3, IBERNOULLI = " + bernoulli));
+    if (HasFatalFailure()) return;
+    const auto exact = number_rows("wigley.off");
+    ASSERT_EQ(exact.size(), linear.size());
+    for (std::size_t col : {4u, 8u, 12u}) {
+      double lo = 1e300, hi = -1e300;
+      for (std::size_t k = 1; k < linear.size(); ++k) lo = std::min(lo, linear[k][col]), hi = std::max(hi, linear[k][col]);
+      ASSERT_GT(hi - lo, 200.0) << "the wave reaches point " << col / 4 << " (Pa)";
+      double largest = 0, at = 0;
+      for (std::size_t k = 1; k < linear.size(); ++k)
+        if (std::fabs(exact[k][col] - linear[k][col]) > largest) largest = std::fabs(exact[k][col] - linear[k][col]), at = linear[k][0];
+      EXPECT_LE(largest, 0.02 * (hi - lo)) << "point " << col / 4 << ": largest difference at t = " << at << " (Pa)";
+    }
+  }
+}
+
+// The mean surge drift after 24 s of a 40 s run of the hull with the control surface in a head
+// wave of 1 m whose amplitude rises over the first 16 s (ISMOOTH = 1, so that the run starts
+// without the impulse that leaves a free hull surging on at a constant speed): by momentum flux
+// through the control surface and by the pressure integral (FILEDRF), in N.
+struct DriftMeans {
+  double by_flux = 0, by_pressure = 0;
+};
+DriftMeans drift_means() {
   auto mean_fx = [](const std::vector<std::vector<double>>& rows) {
     double sum = 0;
     int n = 0;
     for (const auto& r : rows)
       if (r[0] >= 24.0) sum += r[1], ++n;
-    return sum / n;
+    return n > 0 ? sum / n : 0.0;
   };
-  const double by_flux = mean_fx(number_rows("wigley_frc_wadd")), by_pressure = mean_fx(number_rows("drf"));
-  EXPECT_NEAR(by_flux, by_pressure, 0.3 * std::abs(by_pressure));
+  DriftMeans d;
+  d.by_flux = mean_fx(number_rows("wigley_frc_wadd"));
+  d.by_pressure = mean_fx(number_rows("drf"));
+  std::printf("mean surge drift force after 24 s: %.6g N by the control surface, %.6g N by the pressure\n",
+              d.by_flux, d.by_pressure);
+  return d;
+}
+std::string ramped_drift_input(const std::string& extra) {
+  const fs::path ex = fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input";
+  const std::string solve = replaced(slurp(ex / "solve.inp"), "TMAX = 20.0", "TMAX = 40.0");
+  return replaced(solve, "SHIPPAR", "IWAVE_MODEL = 3, MSTEADY = 0, IFORM = 0, FILEDRF = 'drf', ISMOOTH = 1, "
+                                    "RAMP_LENGTH = 16.0, " + extra + ",\n " + std::string(kOffBodyItems) + ",\n SHIPPAR");
+}
+
+// The hull held (MODE = -1): no body motion enters either mean, and the drift by momentum flux
+// through the control surface equals the mean of the pressure integral for a converged
+// discretisation. Measured: -9 605 N against -9 486 N (1.3 %; 2.4 % and 3.1 % with TSTEP 0.05
+// and 0.025; between -6 400 and -10 700 N by flux over control surfaces of 1.3 to 2 half-lengths
+// on this coarse mesh). The flux's waterline term, panel term and the off-body velocities of
+// both kinds of points all take part: a sign, a scale or a time level wrong in one of them moves
+// the flux by its own size (the waterline term alone is -1.9e4 N).
+TEST_F(OptionRun, ControlSurfaceDriftOfTheHeldHullAgreesWithThePressureDrift) {
+  prepare_hull_with_control_surface();
+  if (HasFatalFailure()) return;
+  run_to_end("held", ramped_drift_input("MODE = -1"));
+  if (HasFatalFailure()) return;
+  const DriftMeans d = drift_means();
+  EXPECT_LT(d.by_pressure, -5.0e3) << "a head wave pushes the held hull back";
+  EXPECT_NEAR(d.by_flux, d.by_pressure, 0.1 * std::abs(d.by_pressure));
+}
+
+// The hull free in heave and pitch (surge held by MFFB(1) = 0, so that the motions are periodic):
+// the two means must agree as for the held hull. They do not yet: -1 882 N by flux against
+// -7 866 N (TSTEP 0.1); -3 956 / -7 702 N with TSTEP 0.05 and -4 963 / -7 595 N with 0.025, the
+// flux converging at first order in the step towards about -6 000 N. Two causes are found, both
+// outside the control-surface drift: the kinematic free-surface step takes the local flow of the
+// moving hull with the mode velocities of the new level and the disturbance flow of the level
+// before (with the velocities of the level before the flux is -5 275 / -5 609 / -5 778 N), and the
+// pressure integral of the linear run lacks the mean of the first-order pressure gradient times
+// the hull displacement, -(X . grad dphi/dt) n, about +1.6e3 N here. Kept as the check that
+// closes them.
+TEST_F(OptionRun, DISABLED_ControlSurfaceDriftOfTheMovingHullAgreesWithThePressureDrift) {
+  prepare_hull_with_control_surface();
+  if (HasFatalFailure()) return;
+  run_to_end("free", ramped_drift_input("MFFB = 0, 1, 1, 1, 1, 1"));
+  if (HasFatalFailure()) return;
+  const DriftMeans d = drift_means();
+  EXPECT_NEAR(d.by_flux, d.by_pressure, 0.3 * std::abs(d.by_pressure));
 }
 
 // A body-exact run in a steep stream-function wave (model 7, 50 m of water) with the free-surface
