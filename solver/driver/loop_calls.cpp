@@ -279,9 +279,13 @@ void panel_velocities_at_level(const input::KelvoInp& items, const RunControl& r
   const panel_model::Grid& g = panel_model::grid;
   SolverArraysModule& m = arrays;
   FArray<float, 2>& map = time_loop_state.wvpr_grad_map;
-  if (splines && map.extent(2) != g.panel_tangents_inv.extent(2)) {
+  // made again for every grid the model reader builds (a grid not from the reader, stencil_build
+  // 0, keeps its map while its size stays)
+  std::uint64_t& built_for = time_loop_state.wvpr_grad_map_build;
+  if (splines && (map.extent(2) != g.panel_tangents_inv.extent(2) || built_for != g.stencil_build)) {
     map.resize(9, Bounds(g.panel_tangents_inv.lbound(2), g.panel_tangents_inv.ubound(2)));
     build_grad_map(g, map);
+    built_for = g.stencil_build;
   }
   WvprArgs a{main_loop_state.values.level_selector,
              solve_main_state.isym,

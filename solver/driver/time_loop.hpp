@@ -6,6 +6,7 @@
 // keeps runctl, clears the stage work arrays, ramps the wave amplitudes, writes
 // the progress and trace lines and the motion dumps, and forms the load imbalance and the towing
 // force. The end of every step follows (step_end.hpp).
+#include <cstdint>
 #include <vector>
 
 #include "input/kelvo_inp_items.hpp"
@@ -19,6 +20,7 @@ struct TimeLoopModule {
   // points afresh; the spline map is built again from the grid)
   FArray<float, 1> relpt_prev{104}, relpt_curr{104};  // relative-motion points: last step, this step
   FArray<float, 2> wvpr_grad_map;  // (9, slot) the spline map of the panel velocities, from the grid
+  std::uint64_t wvpr_grad_map_build = 0;  // the grid's stencil_build the map was made for
   // scratch: set for the routine called next
   int load_direction = 0;       // LOADS: the cut direction, 1 to 3
   int load_section_offset = 0;  // LOADS: sections of the directions before it

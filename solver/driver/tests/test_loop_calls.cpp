@@ -6,8 +6,10 @@
 
 #include <cmath>
 
+#include "panel_model/panel_model.hpp"
 #include "panel_model/wet_lists.hpp"
 #include "solver/files/restart_file.hpp"
+#include "solver/flow/wvpr.hpp"
 #include "solver/flow/tests/bvp_fixture.hpp"
 #include "waves/wave_airy.hpp"
 #include "solver/driver/tests/loop_fixture.hpp"
@@ -347,6 +349,50 @@ TEST_F(LoopCalls, PanelVelocitiesOfBothProblems) {
       EXPECT_NEAR(m.panel_vel_records(4, p + 6, 5), -ca, 1e-4) << p;
     }
     EXPECT_EQ(m.panel_vel_records(4, 1, 3), -9.0f);  // other terms untouched
+  }
+}
+
+// The spline map of the panel velocities is made from the grid the run has: a second grid of the
+// same size, read after the first (a new stencil build), gets its own map, not the first one's.
+TEST_F(LoopCalls, TheSplineMapOfThePanelVelocitiesFollowsEachReadOfTheGrid) {
+  const int n = make_default_sheets();
+  panel_model::Grid& g = panel_model::grid;
+  g.nbody = 12;
+  time_loop_state = {};
+  SolverArraysModule& m = arrays;
+  m.ntot = n;
+  solve_main_state.isym = 1;
+  for (auto* v : {&m.fvx, &m.fvy}) {
+    v->resize(n);
+    v->fill(0.0f);
+  }
+  for (auto* h : {&m.bvp_hist_a, &m.bvp_hist_b, &m.bvp_hist_a_asym, &m.bvp_hist_b_asym}) {
+    h->resize(Bounds(3, 5), n);
+    h->fill(0.0f);
+  }
+  for (auto* h : {&m.phi_hist, &m.phi_hist_asym}) {
+    h->resize(5, n);
+    h->fill(0.0f);
+  }
+  for (auto* h : {&m.POT_HISTORY, &m.POT_HISTORY_ASYM}) h->resize(5, 3, n);
+  m.panel_vel_records.resize(5, 12, 15);
+  main_loop_state.runctl.dt = 0.05f;
+  items_->SPLINES = true;
+  g.grid_tangents_inv.resize(9, n);
+  g.grid_tangents_inv.fill(0.0f);
+  for (float scale : {1.0f, 2.5f}) {
+    SCOPED_TRACE(scale);
+    g.panel_tangents_inv.resize(9, n);
+    for (int e = 1; e <= n; ++e)
+      for (int k = 1; k <= 9; ++k) g.panel_tangents_inv(k, e) = scale * static_cast<float>(k + e);
+    g.stencil_build = panel_model::next_stencil_build();
+    panel_velocities_at_level(*items_, main_loop_state.runctl);
+    FArray<float, 2> expected(9, n);
+    build_grad_map(g, expected);
+    const FArray<float, 2>& map = time_loop_state.wvpr_grad_map;
+    ASSERT_EQ(map.extent(2), expected.extent(2));
+    for (int e = 1; e <= n; ++e)
+      for (int k = 1; k <= 9; ++k) ASSERT_EQ(map(k, e), expected(k, e)) << k << ", " << e;
   }
 }
 
