@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 namespace kelvo::services {
 
 int usable_cpus() {
@@ -14,6 +18,23 @@ int usable_cpus() {
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
   return std::max(1, CPU_COUNT(&set));
+}
+
+int loop_threads() {
+#ifdef _OPENMP
+  if (omp_in_parallel()) return 1;
+  return std::clamp(omp_get_max_threads(), 1, usable_cpus());
+#else
+  return 1;
+#endif
+}
+
+int loop_thread_number() {
+#ifdef _OPENMP
+  return omp_get_thread_num();
+#else
+  return 0;
+#endif
 }
 
 int thread_count_setting(const char* text) {

@@ -16,6 +16,13 @@ struct ThreadCounts {
 // The CPUs the process may run on (the CPUs of its affinity mask), at least 1.
 int usable_cpus();
 
+// The threads of one of the program's own parallel loops: the OpenMP count, at most the CPUs the
+// process may use; 1 inside a parallel region, where every CPU already has its thread.
+int loop_threads();
+
+// The number of the calling thread in its parallel region: 0 .. loop_threads() - 1 (0 outside one).
+int loop_thread_number();
+
 // A thread count set in the environment: the leading positive integer of text ("4" and "4,2"
 // give 4); 0 when text is null, blank or not a positive integer (the setting is then ignored,
 // as the OpenMP and OpenBLAS runtimes ignore it).

@@ -4,10 +4,6 @@
 #include <string>
 #include <vector>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "panel_model/sheet_kinds.hpp"
 #include "platform/fio.hpp"
 #include "services/threads.hpp"
@@ -19,18 +15,9 @@ namespace pm = panel_model;
 
 namespace {
 
-// The threads of the source sums: the OpenMP count, at most the CPUs the process may use; one
-// inside a parallel region. Every value (an entry of the system, the sums at a grid or
-// off-body point) is computed by one thread, the sums over the sources in their order, so the
-// values do not depend on the thread count.
-int flow_threads() {
-#ifdef _OPENMP
-  if (omp_in_parallel()) return 1;
-  return std::clamp(omp_get_max_threads(), 1, services::usable_cpus());
-#else
-  return 1;
-#endif
-}
+// The source sums run on services::loop_threads(). Every value (an entry of the system, the sums
+// at a grid or off-body point) is computed by one thread, the sums over the sources in their
+// order, so the values do not depend on the thread count.
 
 // Field points (or source panels) a thread takes at a time: each costs nb source sums, so short
 // chunks keep the threads even where the grid has points without a domain flag.
@@ -151,7 +138,7 @@ void bfmatrix_n1(const BasisFlowModel& m, const FArray<float, 1>& wflux, float* 
   const std::vector<int>& body = *m.body;
   const int nb = static_cast<int>(body.size());
   // column k (the source panel k) by one thread, so that no two threads write one cache line
-#pragma omp parallel for schedule(dynamic, kPointsPerChunk) num_threads(flow_threads())
+#pragma omp parallel for schedule(dynamic, kPointsPerChunk) num_threads(services::loop_threads())
   for (int k = 1; k <= nb; ++k) {
     const SourcePanelView src(*m.view, body[static_cast<std::size_t>(k - 1)]);
     float* column = a + static_cast<std::size_t>(k - 1) * nb;
@@ -184,7 +171,7 @@ void bfgrid_n1(const BasisFlowModel& m, const float* sigma, FArray<float, 1>& ph
     vy(i) = 0.0f;
     vz(i) = 0.0f;
   }
-#pragma omp parallel for schedule(dynamic, kPointsPerChunk) num_threads(flow_threads())
+#pragma omp parallel for schedule(dynamic, kPointsPerChunk) num_threads(services::loop_threads())
   for (int i = 1; i <= m.M; ++i) {
     if (g.indom(i) == 0) continue;
     const float P[3] = {g.xct(1, i), g.xct(2, i), g.xct(3, i)};
@@ -216,7 +203,7 @@ void FSTGRDOFF(const BasisFlowModel& m, const float* sigma, int noff, const FArr
                FArray<float, 1>& phi, FArray<float, 1>& u, FArray<float, 1>& v, FArray<float, 1>& w) {
   const std::vector<int>& body = *m.body;
   const int nb = static_cast<int>(body.size());
-#pragma omp parallel for schedule(dynamic, kPointsPerChunk) num_threads(flow_threads())
+#pragma omp parallel for schedule(dynamic, kPointsPerChunk) num_threads(services::loop_threads())
   for (int i = 1; i <= noff; ++i) {
     const float P[3] = {xyz(1, i), xyz(2, i), xyz(3, i)};
     float f = phi(i), fu = u(i), fv = v(i), fw = w(i);

@@ -7,10 +7,6 @@
 #include <new>
 #include <vector>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "services/threads.hpp"
@@ -191,26 +187,9 @@ void fail_line(int lis, const char* text) {
   (void)w.finish();
 }
 
-// The threads of the quadratures: the OpenMP count, at most the CPUs the process may use; one
-// inside a parallel region. A matrix column (a source panel) or a block of field points is one
-// thread's, and every sum keeps the order of the sources, so the values do not depend on the
-// thread count.
-int quadrature_threads() {
-#ifdef _OPENMP
-  if (omp_in_parallel()) return 1;
-  return std::clamp(omp_get_max_threads(), 1, services::usable_cpus());
-#else
-  return 1;
-#endif
-}
-
-int this_thread() {
-#ifdef _OPENMP
-  return omp_get_thread_num();
-#else
-  return 0;
-#endif
-}
+// The quadratures run on services::loop_threads(). A matrix column (a source panel) or a block of
+// field points is one thread's, and every sum keeps the order of the sources, so the values do
+// not depend on the thread count.
 
 // Field points of one block of fstgrd1: each block goes over every source panel once (its
 // rules built again for each block), so blocks of this size keep that extra work small.
@@ -306,7 +285,7 @@ void bfmatrix(const BasisFlowModel& m, const FArray<float, 1>& wflux, float* a, 
   for (int k = 0; k < nb; ++k) sigma[k] = 0.0f;
   const std::vector<NearImage> near = near_images(m.isym, K, d);
   static const int members[5] = {0, 8, 4, 2, 1};  // sub-squares per side of lists 1..4
-  const int threads = quadrature_threads();
+  const int threads = services::loop_threads();
   // the lists hold at most nb panels; the quadratures that reached their limit are counted per
   // column and reported after the loop
   std::vector<QuadratureWork> work(static_cast<std::size_t>(threads));
@@ -318,7 +297,7 @@ void bfmatrix(const BasisFlowModel& m, const FArray<float, 1>& wflux, float* a, 
   // column i, the source panel i, is one thread's
 #pragma omp parallel for schedule(dynamic, 4) num_threads(threads)
   for (int i = 1; i <= nb; ++i) {
-    QuadratureWork& w = work[static_cast<std::size_t>(this_thread())];
+    QuadratureWork& w = work[static_cast<std::size_t>(services::loop_thread_number())];
     std::vector<int>(&lists)[5] = w.lists;
     std::vector<QPoint>& pts = w.pts;
     const int e = body[static_cast<std::size_t>(i - 1)];
@@ -383,7 +362,7 @@ void fstgrd1(const BasisFlowModel& m, const float* sigma, FArray<float, 1>& phi,
   const int nb = static_cast<int>(body.size());
   const double d = m.sea_depth;
   const int K = m.n_kernel;
-  const int threads = quadrature_threads();
+  const int threads = services::loop_threads();
   const int blocks = (m.M + kFieldBlock - 1) / kFieldBlock;
   std::vector<QuadratureWork> work;
   // the quadratures that reached their limit, per block of field points, reported after the loop
@@ -422,7 +401,7 @@ void fstgrd1(const BasisFlowModel& m, const float* sigma, FArray<float, 1>& phi,
   // point gets its terms in the order of a pass over all points at once.
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
   for (int b = 0; b < blocks; ++b) {
-    QuadratureWork& w = work[static_cast<std::size_t>(this_thread())];
+    QuadratureWork& w = work[static_cast<std::size_t>(services::loop_thread_number())];
     std::vector<int>(&lists)[5] = w.lists;
     std::vector<QPoint>& pts = w.pts;
     const int j0 = 1 + b * kFieldBlock, j1 = std::min(m.M, j0 + kFieldBlock - 1);

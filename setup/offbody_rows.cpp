@@ -6,10 +6,6 @@
 #include <new>
 #include <vector>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "services/threads.hpp"
@@ -26,24 +22,6 @@ using seteqn_rows::msg;
 // Off-body points computed side by side before their records are written in point order.
 constexpr int kPointBlock = 64;
 
-// The threads of the rows: the OpenMP count, at most the CPUs the process may use; one inside a
-// parallel region.
-int point_threads() {
-#ifdef _OPENMP
-  if (omp_in_parallel()) return 1;
-  return std::clamp(omp_get_max_threads(), 1, services::usable_cpus());
-#else
-  return 1;
-#endif
-}
-
-int this_thread() {
-#ifdef _OPENMP
-  return omp_get_thread_num();
-#else
-  return 0;
-#endif
-}
 
 // The rows of one off-body point: over the unknowns (arow) and over the known values (brow),
 // and those of the antisymmetric problem; the velocity records of the hull columns.
@@ -61,7 +39,7 @@ void SETEQNOFF(const SeteqnoffArgs& a) {
   const OffbodyPointsModule& o = offbody_points;
   const int n = a.ntot;
   const bool anti = a.isym != 0;
-  const int threads = point_threads();
+  const int threads = services::loop_threads();
   const int block = std::max(1, std::min(o.NEV, kPointBlock));
   std::vector<PointRows> rows;
   std::vector<seteqn_rows::InfluenceRows> inf;
@@ -111,7 +89,7 @@ void SETEQNOFF(const SeteqnoffArgs& a) {
       failure[static_cast<std::size_t>(k)] = nullptr;
       try {
         PointRows& r = rows[static_cast<std::size_t>(k)];
-        seteqn_rows::InfluenceRows& own = inf[static_cast<std::size_t>(this_thread())];
+        seteqn_rows::InfluenceRows& own = inf[static_cast<std::size_t>(services::loop_thread_number())];
         const int p = first + k;
         const float x = xev(1, p), y = xev(2, p), z = xev(3, p);
         for (auto* v : {&r.arow, &r.brow, &r.arowa, &r.browa}) std::fill(v->begin(), v->end(), 0.0f);

@@ -2,8 +2,10 @@
 // threads than CPUs.
 #include <gtest/gtest.h>
 
+#include <omp.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -84,3 +86,35 @@ TEST(ThreadCounts, ThisProcessFollowsItsMaskAndEnvironment) {
   EXPECT_EQ(limited.blas, 1);
 }
 
+
+// A program's own loop takes the OpenMP count, but never more threads than the CPUs of the
+// mask, and a loop inside a parallel region runs on its one thread.
+TEST(ThreadCounts, LoopThreadsStayWithinTheMaskAndAreOneInsideARegion) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  omp_set_num_threads(4);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  const int pinned = ks::loop_threads();
+  ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
+  EXPECT_EQ(pinned, 1);
+  EXPECT_EQ(ks::loop_threads(), std::min(4, CPU_COUNT(&all)));
+  EXPECT_EQ(ks::loop_thread_number(), 0);
+  int inside = -1, numbers_in_range = 1;
+#pragma omp parallel num_threads(2)
+  {
+#pragma omp single
+    inside = ks::loop_threads();
+    const int k = ks::loop_thread_number();
+    if (k < 0 || k >= omp_get_num_threads()) {
+#pragma omp atomic write
+      numbers_in_range = 0;
+    }
+  }
+  EXPECT_EQ(inside, 1);
+  EXPECT_EQ(numbers_in_range, 1);
+}
