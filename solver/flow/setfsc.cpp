@@ -121,18 +121,9 @@ class Assembly {
     }
     const int h = p.q0 + (jh - 1) * p.nu + ih;
 
-    const float yh = edge_midvalue(g, 2, h);
-    const float xb = edge_midvalue(d, 1, b), yb = edge_midvalue(d, 2, b), zb = edge_midvalue(d, 3, b);
-    const float xp = edge_midvalue(e, 1, pp), yp = edge_midvalue(e, 2, pp), zp = edge_midvalue(e, 3, pp);
-    const float E = std::fabs(yp - yb) > 0.001f ? std::fabs((yh - yb) / (yp - yb)) : 1.0f;
-    const auto& nv = grid.nvec;
     const SetfscArrays& m = *a_.arrays;
-    m.transom_wt(q) = E;
-    m.transom_x(q) = xp * E + xb * (1.0f - E);
-    m.transom_y(q) = yh;
-    m.transom_z(q) = zp * E + zb * (1.0f - E);
-    m.transom_dzdx(q) = -(nv(1, pp) / nv(3, pp)) * E - (nv(1, b) / nv(3, b)) * (1.0f - E);
-    m.transom_dzdy(q) = -(nv(2, pp) / nv(3, pp)) * E - (nv(2, b) / nv(3, b)) * (1.0f - E);
+    set_transom_edge({m.transom_wt, m.transom_x, m.transom_y, m.transom_z, m.transom_dzdx, m.transom_dzdy}, q, g, h,
+                     b, pp, d, e);
 
     const bool waves = (a_.iwave_calm && a_.NOMEGA > 0) || a_.iwave_present;
     const ParamFlow wh = param_flow(m, h);
@@ -244,6 +235,20 @@ std::vector<int> fs_elimination_order() {
     n0 += nu * nv;
   }
   return order;
+}
+
+void set_transom_edge(const TransomEdgeArrays& t, int q, int g, int h, int b, int pp, int d, int e) {
+  const float yh = edge_midvalue(g, 2, h);
+  const float xb = edge_midvalue(d, 1, b), yb = edge_midvalue(d, 2, b), zb = edge_midvalue(d, 3, b);
+  const float xp = edge_midvalue(e, 1, pp), yp = edge_midvalue(e, 2, pp), zp = edge_midvalue(e, 3, pp);
+  const float E = std::fabs(yp - yb) > 0.001f ? std::fabs((yh - yb) / (yp - yb)) : 1.0f;
+  const auto& nv = grid.nvec;
+  t.wt(q) = E;
+  t.x(q) = xp * E + xb * (1.0f - E);
+  t.y(q) = yh;
+  t.z(q) = zp * E + zb * (1.0f - E);
+  t.dzdx(q) = -(nv(1, pp) / nv(3, pp)) * E - (nv(1, b) / nv(3, b)) * (1.0f - E);
+  t.dzdy(q) = -(nv(2, pp) / nv(3, pp)) * E - (nv(2, b) / nv(3, b)) * (1.0f - E);
 }
 
 float edge_midvalue(int e, int a, int w) {

@@ -46,6 +46,15 @@ inline constexpr int bs_edge_wv[9][4] = {{0, -8, -16, 0}, {-16, -48, -16, 0}, {-
 // 3 z) of the panel of point w in grid.panel_corners.
 [[nodiscard]] float edge_midvalue(int e, int a, int w);
 
+// The transom-edge geometry of both matrix set-ups at coefficient q, whose edge g is shared with
+// coefficient h and is bracketed by the hull panels b (its edge d) and pp (its edge e): the
+// weight E = |(y_h - y_b) / (y_pp - y_b)| (1 when the two edges lie within 0.001 in y), and the
+// edge point and hull slopes -n_x/n_z, -n_y/n_z interpolated between the two panels by E.
+struct TransomEdgeArrays {
+  FArray<float, 1>&wt, &x, &y, &z, &dzdx, &dzdy;  // (ntot)
+};
+void set_transom_edge(const TransomEdgeArrays& t, int q, int g, int h, int b, int pp, int d, int e);
+
 struct SolverArraysModule;
 
 // The solver arrays the matrix set-up reads and writes, bound by the caller (setfsc_arrays binds

@@ -265,18 +265,9 @@ void fsc_panel_edges_fd(const SetfscFdArgs& a, int q, int P, int nu) {
                              " names the hull panel " + std::to_string(w) +
                              " with nz = 0; expected a hull panel with a vertical normal component.");
   }
-  const float yh = edge_midvalue(g, 2, h);
-  const float xb = edge_midvalue(d, 1, b), yb = edge_midvalue(d, 2, b), zb = edge_midvalue(d, 3, b);
-  const float xp = edge_midvalue(e, 1, pp), yp = edge_midvalue(e, 2, pp), zp = edge_midvalue(e, 3, pp);
-  const float E = std::fabs(yp - yb) > 0.001f ? std::fabs((yh - yb) / (yp - yb)) : 1.0f;
-  const auto& nv = grid.nvec;
   const SetfscFdArrays& m = *a.arrays;
-  m.transom_wt(q) = E;
-  m.transom_x(q) = xp * E + xb * (1.0f - E);
-  m.transom_y(q) = yh;
-  m.transom_z(q) = zp * E + zb * (1.0f - E);
-  m.transom_dzdx(q) = -(nv(1, pp) / nv(3, pp)) * E - (nv(1, b) / nv(3, b)) * (1.0f - E);
-  m.transom_dzdy(q) = -(nv(2, pp) / nv(3, pp)) * E - (nv(2, b) / nv(3, b)) * (1.0f - E);
+  set_transom_edge({m.transom_wt, m.transom_x, m.transom_y, m.transom_z, m.transom_dzdx, m.transom_dzdy}, q, g, h, b,
+                   pp, d, e);
   if (a.iwave_present) {
     set_diagonal(m, P, 1.0f);
     return;
