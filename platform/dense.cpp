@@ -852,7 +852,7 @@ void lu_solve_panels(std::span<const PanelSystem> systems, int threads) {
 }
 
 void products_then_panel_solves(std::span<const ColumnProduct> products, std::span<const PanelSystem> systems,
-                                int threads) {
+                                int threads, const std::function<void()>& beside) {
   OneBlasThread one;
   ProductPlan pp(products);
   float* work = stream_workspace(pp.size).data();
@@ -862,6 +862,7 @@ void products_then_panel_solves(std::span<const ColumnProduct> products, std::sp
   sp.place(t);
   const int nsys = static_cast<int>(sp.live.size());
   if (t <= 1) {
+    if (beside) beside();
     for (int g = 0; g < pp.tiles; ++g) pp.chunk_tile(g);
     for (int g = 0; g < pp.sum_tiles; ++g) pp.sum_tile(g);
     for (const PanelSystem& q : sp.live) interchange_rows(q);
@@ -870,6 +871,14 @@ void products_then_panel_solves(std::span<const ColumnProduct> products, std::sp
   }
 #pragma omp parallel num_threads(t)
   {
+    // the last thread first does the caller's other work; the chunk tiles go to whichever
+    // thread is free, so the others stream them meanwhile
+#ifdef _OPENMP
+    const bool last = omp_get_thread_num() == omp_get_num_threads() - 1;
+#else
+    const bool last = true;
+#endif
+    if (beside && last) beside();
 #pragma omp for schedule(dynamic, 1)
     for (int g = 0; g < pp.tiles; ++g) pp.chunk_tile(g);
 #pragma omp for schedule(static)
