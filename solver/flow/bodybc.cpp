@@ -49,9 +49,10 @@ void incident_vn(const BodyConditionInputs& in, int k, int sdis_level, float& ws
     }
   } else {
     const FArray<float, 2>& xm = *in.xct_moved;
-    waves::iwave_lin_bodybc(in.nmot, in.isym, k, xm(1, k), xm(2, k), xm(3, k), in.t, in.components, *in.nvec, ws);
     if (in.isym != 0)
-      waves::iwave_lin_bodybc2(in.nmot, k, xm(1, k), xm(2, k), xm(3, k), in.t, in.components, *in.nvec, wa);
+      waves::iwave_lin_bodybc_parts(k, xm(1, k), xm(2, k), xm(3, k), in.t, in.components, *in.nvec, ws, wa);
+    else
+      waves::iwave_lin_bodybc(in.nmot, 0, k, xm(1, k), xm(2, k), xm(3, k), in.t, in.components, *in.nvec, ws);
   }
 }
 
