@@ -86,6 +86,34 @@ inline void cpu_relax() {
 #endif
 }
 
+// Spins of a waiting thread before it yields its CPU between looks.
+constexpr int kWaitSpins = 1 << 10;
+
+// One phase of a team's work: the tiles claimed one at a time from a shared count by whichever
+// thread is free, then a wait until every tile of the phase is done (spinning, then yielding, as
+// the panel solves wait). The team stays awake from one phase to the next, whatever the
+// runtime's wait policy: a barrier of a passive runtime puts every thread to sleep and wakes it
+// again, which costs more than a short phase of tiles.
+class TeamPhase {
+ public:
+  template <class Body>
+  void run(long tiles, Body&& body) {
+    for (long g = next_.fetch_add(1, std::memory_order_relaxed); g < tiles;
+         g = next_.fetch_add(1, std::memory_order_relaxed)) {
+      body(g);
+      done_.fetch_add(1, std::memory_order_release);
+    }
+    for (int idle = 0; done_.load(std::memory_order_acquire) < tiles;) {
+      if (++idle < kWaitSpins) cpu_relax();
+      else std::this_thread::yield();
+    }
+  }
+
+ private:
+  alignas(64) std::atomic<long> next_{0};
+  alignas(64) std::atomic<long> done_{0};
+};
+
 // Rows of a piece of a run of four columns; before each piece the kernel asks the memory for
 // the next four columns' runs, as far ahead again.
 constexpr int kPrefetchRows = 64;
@@ -311,12 +339,11 @@ void products_by_chunks(std::span<const ColumnProduct> products, int threads) {
     for (int g = 0; g < plan.sum_tiles; ++g) plan.sum_tile(g);
     return;
   }
+  TeamPhase chunks, sums;
 #pragma omp parallel num_threads(t)
   {
-#pragma omp for schedule(dynamic, 1)
-    for (int g = 0; g < plan.tiles; ++g) plan.chunk_tile(g);
-#pragma omp for schedule(static)
-    for (int g = 0; g < plan.sum_tiles; ++g) plan.sum_tile(g);
+    chunks.run(plan.tiles, [&](long g) { plan.chunk_tile(static_cast<int>(g)); });
+    sums.run(plan.sum_tiles, [&](long g) { plan.sum_tile(static_cast<int>(g)); });
   }
 }
 
@@ -852,7 +879,7 @@ void lu_solve_panels(std::span<const PanelSystem> systems, int threads) {
 }
 
 void products_then_panel_solves(std::span<const ColumnProduct> products, std::span<const PanelSystem> systems,
-                                int threads) {
+                                int threads, const std::function<void()>& beside) {
   OneBlasThread one;
   ProductPlan pp(products);
   float* work = stream_workspace(pp.size).data();
@@ -862,20 +889,27 @@ void products_then_panel_solves(std::span<const ColumnProduct> products, std::sp
   sp.place(t);
   const int nsys = static_cast<int>(sp.live.size());
   if (t <= 1) {
+    if (beside) beside();
     for (int g = 0; g < pp.tiles; ++g) pp.chunk_tile(g);
     for (int g = 0; g < pp.sum_tiles; ++g) pp.sum_tile(g);
     for (const PanelSystem& q : sp.live) interchange_rows(q);
     if (!sp.solves.empty()) run_panel_solves(sp.solves);
     return;
   }
+  TeamPhase chunks, sums, swaps;
 #pragma omp parallel num_threads(t)
   {
-#pragma omp for schedule(dynamic, 1)
-    for (int g = 0; g < pp.tiles; ++g) pp.chunk_tile(g);
-#pragma omp for schedule(static)
-    for (int g = 0; g < pp.sum_tiles; ++g) pp.sum_tile(g);
-#pragma omp for schedule(static)
-    for (int i = 0; i < nsys; ++i) interchange_rows(sp.live[static_cast<std::size_t>(i)]);
+    // the last thread first does the caller's other work; every tile goes to whichever thread
+    // is free, so the others stream them meanwhile
+#ifdef _OPENMP
+    const bool last = omp_get_thread_num() == omp_get_num_threads() - 1;
+#else
+    const bool last = true;
+#endif
+    if (beside && last) beside();
+    chunks.run(pp.tiles, [&](long g) { pp.chunk_tile(static_cast<int>(g)); });
+    sums.run(pp.sum_tiles, [&](long g) { pp.sum_tile(static_cast<int>(g)); });
+    swaps.run(nsys, [&](long i) { interchange_rows(sp.live[static_cast<std::size_t>(i)]); });
     if (!sp.solves.empty()) run_panel_solves(sp.solves);
   }
 }

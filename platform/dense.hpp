@@ -10,6 +10,7 @@
 // one thread for its duration. Inside a parallel loop it runs on the calling thread and leaves
 // the BLAS's thread count as it is (a setting of the whole process, which use_one_blas_thread
 // makes at a program's start). Column-major arrays with leading dimensions, as LAPACK takes them.
+#include <functional>
 #include <span>
 
 namespace kelvo::dense {
@@ -71,8 +72,11 @@ void column_products(std::span<const ColumnProduct> products, int threads);
 // Products of column_products, then solves of lu_solve_panels, in one team of threads: for
 // systems whose right-hand sides the products form (b of a system the c of a product). Every
 // result has the bits that the two calls one after the other give it.
+// beside, when given, is other work of the caller that shares no data with these: one thread of
+// the team does it before it takes up products (without a team, the calling thread before the
+// products), so that it costs the caller no time of its own while the team streams the matrices.
 void products_then_panel_solves(std::span<const ColumnProduct> products, std::span<const PanelSystem> systems,
-                                int threads);
+                                int threads, const std::function<void()>& beside = {});
 
 // The inverse of A from its factors (n x n, into inv with leading dimension ldinv).
 void lu_inverse(int n, const float* a, int lda, const int* ipiv, float* inv, int ldinv, int threads);

@@ -63,6 +63,14 @@ void iwave_lin_bodybc2(int nrow, int ipan, float x, float y, float z, float t, c
   vn_a = nvec(1, ipan) * s[2] + nvec(2, ipan) * s[3] + nvec(3, ipan) * s[4];
 }
 
+void iwave_lin_bodybc_parts(int ipan, float x, float y, float z, float t, const lin_components& L,
+                            const FArray<float, 2>& nvec, float& vn, float& vn_a) {
+  float s[kQuantities];
+  sums_at(Form::split, kUVW | detail::kUA | detail::kVA | detail::kWA, L, x, y, z, t, s);
+  vn = nvec(1, ipan) * s[2] + nvec(2, ipan) * s[3] + nvec(3, ipan) * s[4];
+  vn_a = nvec(1, ipan) * s[15] + nvec(2, ipan) * s[16] + nvec(3, ipan) * s[17];
+}
+
 void iwave_lin_dphidt(int iflag, float x, float y, float z, float t, const lin_components& L, float& p0, float& phit,
                       float& u, float& v, float& w) {
   float s[kQuantities];

@@ -43,6 +43,10 @@ void iwave_lin_bodybc(int nrow, int iflag, int ipan, float x, float y, float z, 
                       const FArray<float, 2>& nvec, float& vn);
 void iwave_lin_bodybc2(int nrow, int ipan, float x, float y, float z, float t, const lin_components& L,
                        const FArray<float, 2>& nvec, float& vn_a);
+// Both: vn as iwave_lin_bodybc with iflag 1 and vn_a as iwave_lin_bodybc2 (the same bits), from
+// one pass over the components.
+void iwave_lin_bodybc_parts(int ipan, float x, float y, float z, float t, const lin_components& L,
+                            const FArray<float, 2>& nvec, float& vn, float& vn_a);
 // dphi/dt = -sum a Ct cos(theta) and the velocity; p0 is set to 0.
 void iwave_lin_dphidt(int iflag, float x, float y, float z, float t, const lin_components& L, float& p0, float& phit,
                       float& u, float& v, float& w);

@@ -14,7 +14,7 @@ namespace {
 // the end, so a point's sums do not depend on where or in which thread it is computed.
 constexpr int kLanes = 16;
 
-constexpr unsigned kDepthQuantities = kPhit | kU | kV | kW | kGx | kGy | kGz | kAx | kAy | kAz;
+constexpr unsigned kDepthQuantities = kPhit | kU | kV | kW | kGx | kGy | kGz | kAx | kAy | kAz | kUA | kVA | kWA;
 
 bool same_bits(const std::vector<float>& key, const float* v, int n) {
   return key.size() == static_cast<std::size_t>(n) &&
@@ -86,6 +86,9 @@ template <Form F, bool Fin, unsigned Want>
     if constexpr (Want & kAz) acc.s[12][l] -= om * om * a * sh * ce;
     if constexpr (Want & kExA) acc.s[13][l] -= a * k * cb * se2;
     if constexpr (Want & kEyA) acc.s[14][l] -= a * k * sb * so2;
+    if constexpr (Want & kUA) acc.s[15][l] += om * a * ch * cb * ce2;
+    if constexpr (Want & kVA) acc.s[16][l] += om * a * ch * sb * co2;
+    if constexpr (Want & kWA) acc.s[17][l] += om * a * sh * se2;
   }
 }
 
@@ -126,6 +129,7 @@ KELVO_WAVE_VARIANTS void sum_entry(const lin_components& L, const Prepared& pre,
     block<F, Fin, Want>(Lanes{om, a, ph, k, cb, sb, t2, s1, c1}, p, acc);
   }
   for (int q = 0; q < kQuantities; ++q) {
+    if (((Want >> q) & 1u) == 0) continue;  // left at the 0 of lin_sum
     float s = 0;
     for (int l = 0; l < kLanes; ++l) s += acc.s[q][l];
     out[q] = s;
@@ -138,7 +142,7 @@ void by_form(Form form, const lin_components& L, const Prepared& pre, const SumP
     case Form::full: return sum_entry<Form::full, Fin, Want>(L, pre, p, out);
     case Form::antisymmetric: return sum_entry<Form::antisymmetric, Fin, Want>(L, pre, p, out);
     case Form::split:
-      if constexpr ((Want & (kExA | kEyA)) != 0) return sum_entry<Form::split, Fin, Want>(L, pre, p, out);
+      if constexpr ((Want & (kExA | kEyA | kUA | kVA | kWA)) != 0) return sum_entry<Form::split, Fin, Want>(L, pre, p, out);
       [[fallthrough]];
     case Form::symmetric: return sum_entry<Form::symmetric, Fin, Want>(L, pre, p, out);
   }
@@ -187,6 +191,7 @@ void lin_sum(Form form, unsigned want, const lin_components& L, const Prepared& 
   switch (want) {
     case kEta: return by_depth<kEta>(form, L, pre, d, p, out);
     case kU | kV | kW: return by_depth<kU | kV | kW>(form, L, pre, d, p, out);
+    case kU | kV | kW | kUA | kVA | kWA: return by_depth<kU | kV | kW | kUA | kVA | kWA>(form, L, pre, d, p, out);
     case kPhit | kU | kV | kW: return by_depth<kPhit | kU | kV | kW>(form, L, pre, d, p, out);
     case kEta | kU | kV | kW: return by_depth<kEta | kU | kV | kW>(form, L, pre, d, p, out);
     case kEx | kEy: return by_depth<kEx | kEy>(form, L, pre, d, p, out);

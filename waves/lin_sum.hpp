@@ -26,8 +26,11 @@ enum Quantity : unsigned {
   kAz = 1u << 12,   // -omega^2 a Sh C
   kExA = 1u << 13,  // the antisymmetric parts of kEx and kEy beside the symmetric ones
   kEyA = 1u << 14,
+  kUA = 1u << 15,   // the antisymmetric parts of kU, kV and kW beside the symmetric ones
+  kVA = 1u << 16,
+  kWA = 1u << 17,
 };
-inline constexpr int kQuantities = 15;
+inline constexpr int kQuantities = 18;
 
 // C and S stand for cos(theta) and sin(theta) in the full field; in a part of the field they are
 // replaced by the products of the x and y parts of the phase (see lin_kernels.hpp).

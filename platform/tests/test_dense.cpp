@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/dense.hpp"
@@ -272,14 +274,29 @@ TEST(DenseLu, ProductsThenPanelSolvesKeepTheBitsOfTheTwoCalls) {
     dense::column_products(products, 1);
     dense::lu_solve_panels(systems, 1);
   }
-  for (int threads : {1, 4}) {
-    std::vector<std::vector<float>> b;
-    std::vector<dense::ColumnProduct> products;
-    std::vector<dense::PanelSystem> systems;
-    calls(b, products, systems);
-    dense::products_then_panel_solves(products, systems, threads);
-    for (std::size_t i = 0; i < b.size(); ++i) EXPECT_TRUE(same_bits(b[i], alone[i])) << i << " with " << threads;
-  }
+  // with other work of the caller beside them (done once, on any thread of the team): the same
+  // bits, and that work done in full
+  const std::vector<float> x = random_matrix(4000, 1, 4000, 59u);
+  for (int threads : {1, 3, 4})
+    for (const bool with_beside : {false, true}) {
+      std::vector<std::vector<float>> b;
+      std::vector<dense::ColumnProduct> products;
+      std::vector<dense::PanelSystem> systems;
+      calls(b, products, systems);
+      std::atomic<int> beside_calls{0};
+      std::vector<float> y(x.size(), 0.0f);
+      const std::function<void()> beside = [&] {
+        ++beside_calls;
+        for (std::size_t i = 0; i < x.size(); ++i) y[i] = 2.0f * x[i] + 1.0f;
+      };
+      dense::products_then_panel_solves(products, systems, threads, with_beside ? beside : std::function<void()>());
+      for (std::size_t i = 0; i < b.size(); ++i)
+        EXPECT_TRUE(same_bits(b[i], alone[i])) << i << " with " << threads << (with_beside ? " and beside" : "");
+      EXPECT_EQ(beside_calls.load(), with_beside ? 1 : 0) << threads;
+      if (with_beside) {
+        for (std::size_t i = 0; i < x.size(); ++i) ASSERT_EQ(y[i], 2.0f * x[i] + 1.0f) << i;
+      }
+    }
 }
 
 // The shapes: tiles in both directions, and a product of few columns over long tiles of rows.

@@ -192,7 +192,7 @@ void move_body_to_level(const input::KelvoInp& items) {
 // The symmetric problem and, on a half model, the antisymmetric one, solved together, then the
 // potential of both at the off-body evaluation points; the histories take the level the
 // selector names.
-void solve_boundary_values_at_level(const input::KelvoInp& items) {
+void solve_boundary_values_at_level(const input::KelvoInp& items, const std::function<void()>& beside) {
   const panel_model::Grid& g = panel_model::grid;
   SolverArraysModule& m = arrays;
   OffBodyArraysModule& o = offbody_arrays;
@@ -202,7 +202,7 @@ void solve_boundary_values_at_level(const input::KelvoInp& items) {
   const bool half = solve_main_state.isym == 1;
   std::vector<SizedProblem> problems{{m.ntot, symmetric_problem()}};
   if (half) problems.push_back({m.ntota, antisymmetric_problem()});
-  mixbvp(sheets, problems, g.spline_stencil, g.indom, L, LISTING_UNIT, items.INFINVS);
+  mixbvp(sheets, problems, g.spline_stencil, g.indom, L, LISTING_UNIT, items.INFINVS, beside);
   if (nev < 1) return;
   std::vector<OffBodyProblem> off{
       {m.ntot, nev, &o.off_rows_u, &o.off_rows_k, &o.phi_off, &m.bvp_hist_a, &m.phi_hist, &m.bvp_hist_b, &m.bvp_hist_c}};

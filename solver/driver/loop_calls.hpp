@@ -1,6 +1,8 @@
 #pragma once
 // The routines of the time loop's stages and the end of step as the loop calls them: each
 // gathers what its routine needs from the module data and the fields of runctl, then calls it.
+#include <functional>
+
 #include "input/kelvo_inp_items.hpp"
 #include "panel_model/wet_lists.hpp"
 #include "solver/flow/fs_steps.hpp"
@@ -46,8 +48,9 @@ void write_restart_of_step(const input::KelvoInp& items, RunControl& runctl);
 void body_condition_of_stage(const input::KelvoInp& items, const RunControl& runctl);
 // WVPR (SPLINES) or WVPR_FD at the selected level.
 void panel_velocities_at_level(const input::KelvoInp& items, const RunControl& runctl);
-// MIXBVP of both problems at the selected level, then the off-body potential.
-void solve_boundary_values_at_level(const input::KelvoInp& items);
+// MIXBVP of both problems at the selected level, then the off-body potential; beside, when
+// given, is work that shares no data with the solve, done by one of its threads (mixbvp).
+void solve_boundary_values_at_level(const input::KelvoInp& items, const std::function<void()>& beside = {});
 // IWAVE_AT_PANS at the stage time.
 void incident_wave_at_panels(const input::KelvoInp& items, const RunControl& runctl);
 void iwave_at_offbody_main_call(input::KelvoInp& items, RunControl& runctl);
@@ -61,6 +64,12 @@ void bind_pass_sources();
 // the dry-part panels); the pressure force goes to force_module.pressure_force and the force
 // vectors to the solver's force arrays.
 void pressures_main_call(input::KelvoInp& items, RunControl& runctl);
+// Whether the pressure step's incident-wave records of a stage may be formed before its solve
+// (nothing of the pressure step before them feeds them: no dry-panel geometry or green-water deck
+// of a body-exact run), and forming them: the records of the stage's time and positions, which
+// the next pressure step then takes as they are.
+[[nodiscard]] bool incident_records_before_solve(const input::KelvoInp& items);
+void incident_records_of_stage(const input::KelvoInp& items, const RunControl& runctl);
 // The acceleration matrix of a restarted run with ILIN other than 0 (before its first step).
 void PRESSURE_TERMS_RESTART(input::KelvoInp& items, RunControl& runctl);
 

@@ -72,7 +72,42 @@ void ready_force_module(input::KelvoInp& items) {
   s.nmot = nmot;
 }
 
+// The incident-wave records of the pressure step at the centroids of the pass (exact: those of
+// the current position).
+IncidentRecordArgs incident_record_args(const input::KelvoInp& items, const IncidentWaveAtPanels& wave_at, int npan,
+                                        int level, const FArray<int, 1>* reached, const FArray<float, 2>* normal) {
+  const bool exact = items.ILIN != 0;
+  const MotionHistories& h = main_loop_state.motion;
+  return IncidentRecordArgs{1, npan, exact && waves::iwave.model == 0, exact ? h.sdis(level, 6) : 0.0f, wave_at,
+                            arrays.panel_vel_records, panel_model::grid.nbody, reached,
+                            exact && items.INCLUDE_GREENWATER, normal};
+}
+
+// The centroids the pressure step takes: in a body-exact run those of the current position
+// (earth frame).
+const FArray<float, 2>& pass_centroids(const input::KelvoInp& items) {
+  return items.ILIN != 0 ? panel_model::kinematics.body_pos : panel_model::grid.body_centroid;
+}
+
 }  // namespace
+
+bool incident_records_before_solve(const input::KelvoInp& items) {
+  return items.MODE < 1 && !(items.ILIN != 0 && (items.GEOPRESS || items.INCLUDE_GREENWATER));
+}
+
+void incident_records_of_stage(const input::KelvoInp& items, const RunControl& runctl) {
+  const panel_model::Grid& g = panel_model::grid;
+  const bool exact = items.ILIN != 0;
+  const int npan = g.nbody + (exact ? solve_main_state.npan_dry : 0);
+  const int level = selected_level(main_loop_state.values.level_selector);
+  const waves::lin_components comps = waves::make_lin_components(
+      items.NOMEGA, input::inslv.wave_omega, items.BETA, items.AMPLTD, items.PHASE, input::inslv.wave_k);
+  const IncidentWaveAtPanels wave_at{waves::iwave, comps, runctl.t, exact, pass_centroids(items), g.xct,
+                                     g.body_point_index};
+  IncidentRecordArgs incident = incident_record_args(items, wave_at, npan, level, nullptr, nullptr);
+  incident_wave_records(incident);
+  pressures_state.incident_formed = true;
+}
 
 const panel_model::WetLists& run_wet_lists() {
   const panel_model::Grid& g = panel_model::grid;
@@ -118,7 +153,7 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   const FArray<float, 1>& sdis_now = sized ? att.sdis_bc : rest;
   const FArray<float, 1>& svel_now = sized ? att.svel_bc : rest;
   // the centroids: in a body-exact run those of the current position (earth frame)
-  const FArray<float, 2>& centroid = exact ? panel_model::kinematics.body_pos : g.body_centroid;
+  const FArray<float, 2>& centroid = pass_centroids(items);
   // the panel normals: the first three entries of the generalised normal of each panel
   p.normal.resize(3, std::max(npan, 1));
   for (int i = 1; i <= npan; ++i)
@@ -165,9 +200,11 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   // that the dry-panel geometry step has loaded and, when the green water loads them, the deck
   // panels
   const IncidentWaveAtPanels wave_at{w, comps, t, exact, centroid, g.xct, g.body_point_index};
-  IncidentRecordArgs incident{1, npan, exact && w.model == 0, exact ? h.sdis(level, 6) : 0.0f, wave_at,
-                              m.panel_vel_records, nbody, geometry ? &reached : nullptr,
-                              exact && items.INCLUDE_GREENWATER, &p.normal};
+  IncidentRecordArgs incident =
+      incident_record_args(items, wave_at, npan, level, geometry ? &reached : nullptr, &p.normal);
+  // the records formed before the solve of the stage are taken as they are
+  IncidentRecordArgs* incident_step = p.incident_formed ? nullptr : &incident;
+  p.incident_formed = false;
   // the wet test: the incident elevation at the current centroid (the input components without a
   // wave model, else the wave object's elevation at the panel's collocation point)
   const panel_model::WetLists& lists = exact ? run_wet_lists() : panel_model::wet_lists;
@@ -176,7 +213,7 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   PressuresArgs a{selector,    items.ILIN,     items.MODE,        nmot,  npan,         runctl.it,
                   items.NSTEP_OUTPUT, runctl.t, items.TSTEP,      items.GRAV, items.DENSITY, items.DEPTH_GRN,
                   slam, items.GEOPRESS, items.INCLUDE_GREENWATER, p.pslam, p.aslam,
-                  exact ? &wet : nullptr, &incident, 0,             nullptr, nullptr,     nullptr,
+                  exact ? &wet : nullptr, incident_step, 0,             nullptr, nullptr,     nullptr,
                   &items,      &runctl,           nullptr, &terms,      &accel, &forces,
                   &osc,        &p.f};
   // the slamming dump of the pass (FILE_SLAM beginning "Dump"): the panel model with its dry

@@ -145,7 +145,12 @@ void run_stage(const TimeLoopInputs& in, input::KelvoInp& items, RunControl& rc,
   trace("Enter BODYBC...");
   body_condition_of_stage(items, rc);
   trace("Enter MIXBVP...");
-  solve_boundary_values_at_level(items);
+  // the incident wave at the panels for the pressure step does not wait for the solve: one of
+  // the solve's threads forms it while the others stream the matrices
+  if (incident_records_before_solve(items))
+    solve_boundary_values_at_level(items, [&] { incident_records_of_stage(items, rc); });
+  else
+    solve_boundary_values_at_level(items);
   trace("Enter WVPR...");
   panel_velocities_at_level(items, rc);
   if (in.noff >= 1) {

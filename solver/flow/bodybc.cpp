@@ -49,9 +49,10 @@ void incident_vn(const BodyConditionInputs& in, int k, int sdis_level, float& ws
     }
   } else {
     const FArray<float, 2>& xm = *in.xct_moved;
-    waves::iwave_lin_bodybc(in.nmot, in.isym, k, xm(1, k), xm(2, k), xm(3, k), in.t, in.components, *in.nvec, ws);
     if (in.isym != 0)
-      waves::iwave_lin_bodybc2(in.nmot, k, xm(1, k), xm(2, k), xm(3, k), in.t, in.components, *in.nvec, wa);
+      waves::iwave_lin_bodybc_parts(k, xm(1, k), xm(2, k), xm(3, k), in.t, in.components, *in.nvec, ws, wa);
+    else
+      waves::iwave_lin_bodybc(in.nmot, 0, k, xm(1, k), xm(2, k), xm(3, k), in.t, in.components, *in.nvec, ws);
   }
 }
 
@@ -70,33 +71,46 @@ float IWAVE_VN_ASYM(int k, const Vec3& n, const WaveObjectView& iwave) {
   return 0.5f * ((V(1, k) - V(1, m)) * n[0] + (V(2, k) + V(2, m)) * n[1] + (V(3, k) - V(3, m)) * n[2]);
 }
 
-float BODYBC_PANEL_SYM(int k, const BodyConditionInputs& in, int wet, int sdis_level) {
+namespace {
+// The steady term of the symmetric value at coefficient k (normal n).
+float steady_vn(const BodyConditionInputs& in, int k, const Vec3& n) {
+  if (in.IFSBC == 1 && in.MSTEADY == 1) return (1.0f - (*in.base_wflux)(k)) * (*in.fvx)(k) * n[0];
+  if (in.IFSBC == -1) return (*in.fvx)(k) * n[0];
+  return 0.0f;
+}
+
+// The symmetric (vs) and antisymmetric (va) value of hull coefficient k, each only when asked
+// for (else left alone): the incident wave's two halves come from one evaluation.
+void panel_values(int k, const BodyConditionInputs& in, int wet, int sdis_level, bool want_sym, bool want_anti,
+                  float& vs, float& va) {
   const Vec3 n = normal_of(in, k);
-  float v = 0.0f;
-  if (in.IFSBC == 1 && in.MSTEADY == 1)
-    v = (1.0f - (*in.base_wflux)(k)) * (*in.fvx)(k) * n[0];
-  else if (in.IFSBC == -1)
-    v = (*in.fvx)(k) * n[0];
-  if (wet == 0) return v;
+  if (want_sym) vs = steady_vn(in, k, n);
+  if (want_anti) va = 0.0f;
+  if (wet == 0) return;
   if (incident_term_on(in)) {
     float ws = 0, wa = 0;
     incident_vn(in, k, sdis_level, ws, wa);
-    v = v - ws;
+    if (want_sym) vs = vs - ws;
+    if (want_anti) va = -wa;
   }
-  if (prop_count() > 0) v = v - prop_vn_sym(point_of(*in.xct, k), n, in.t);
-  return v;
+  if (prop_count() > 0) {
+    const Vec3 p = point_of(*in.xct, k);
+    if (want_sym) vs = vs - prop_vn_sym(p, n, in.t);
+    if (want_anti) va = va - prop_vn_asym(p, n, in.t);
+  }
+}
+}  // namespace
+
+float BODYBC_PANEL_SYM(int k, const BodyConditionInputs& in, int wet, int sdis_level) {
+  float vs = 0, va = 0;
+  panel_values(k, in, wet, sdis_level, true, false, vs, va);
+  return vs;
 }
 
 float BODYBC_PANEL_ASYM(int k, const BodyConditionInputs& in, int wet, int sdis_level) {
-  if (wet == 0) return 0.0f;
-  float v = 0.0f;
-  if (incident_term_on(in)) {
-    float ws = 0, wa = 0;
-    incident_vn(in, k, sdis_level, ws, wa);
-    v = -wa;
-  }
-  if (prop_count() > 0) v = v - prop_vn_asym(point_of(*in.xct, k), normal_of(in, k), in.t);
-  return v;
+  float vs = 0, va = 0;
+  panel_values(k, in, wet, sdis_level, false, true, vs, va);
+  return va;
 }
 
 void BODYBC(const BodyConditionInputs& in, const SheetLayout& sheets, const BvpProblem& sym, const BvpProblem& anti) {
@@ -108,12 +122,15 @@ void BODYBC(const BodyConditionInputs& in, const SheetLayout& sheets, const BvpP
     if ((*sheets.type)(sh) == 2) {
       const int wet = (*sheets.patch_flag)(sh);
       for (int k = offset + 1; k <= offset + count; ++k) {
-        const float vs = (indom(k) == 0 || in.sym_select == -1) ? 0.0f : BODYBC_PANEL_SYM(k, in, wet, 5);
+        // both values from one evaluation of the incident wave
+        const bool on = indom(k) != 0;
+        const bool want_sym = on && in.sym_select != -1, want_anti = do_anti && on && in.sym_select != 1;
+        float vs = 0.0f, va = 0.0f;
+        if (want_sym || want_anti) panel_values(k, in, wet, 5, want_sym, want_anti, vs, va);
         (*sym.bvp_hist_b)(5, k) = vs;
         (*sym.bvp_known)(k) = vs;
         (*sym.bvp_hist_c)(5, k) = (*sym.bvp_sol)(k);
         if (!do_anti) continue;
-        const float va = (indom(k) == 0 || in.sym_select == 1) ? 0.0f : BODYBC_PANEL_ASYM(k, in, wet, 5);
         (*anti.bvp_hist_b)(5, k) = va;
         (*anti.bvp_known)(k) = va;
         (*anti.bvp_hist_c)(5, k) = (*anti.bvp_sol)(k);

@@ -83,9 +83,10 @@ OffProduct off_product(const SheetLayout& sheets, const OffBodyProblem& p) {
 }  // namespace
 
 void panel_triangular_solve(std::span<const dense::ColumnProduct> products,
-                            std::span<const dense::PanelSystem> systems, int& info) {
+                            std::span<const dense::PanelSystem> systems, const std::function<void()>& beside,
+                            int& info) {
   info = 0;
-  dense::products_then_panel_solves(products, systems, services::thread_counts().blas);
+  dense::products_then_panel_solves(products, systems, services::thread_counts().blas, beside);
 }
 TriangularSolve mixbvp_triangular_solve = panel_triangular_solve;
 
@@ -111,8 +112,9 @@ void dense_column_product(int n, const float* m, const float* x, float* y) {
 }
 
 void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, const FArray<int, 2>& spline_stencil,
-            const FArray<int, 1>& indom, int L, int lis, int INFINVS) {
+            const FArray<int, 1>& indom, int L, int lis, int INFINVS, const std::function<void()>& beside) {
   const int threads = services::thread_counts().blas;
+  if (beside && INFINVS < 1) beside();
   std::vector<dense::ColumnProduct> products;
   if (INFINVS >= 0)
     for (const SizedProblem& q : problems)
@@ -125,7 +127,7 @@ void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, c
       systems.push_back(
           dense::PanelSystem{q.ntot, 1, q.p.bvp_lu->data(), q.ntot, q.p.ipvt->data(), q.p.bvp_sol->data(), q.ntot});
     int info = 0;
-    mixbvp_triangular_solve(products, systems, info);
+    mixbvp_triangular_solve(products, systems, beside, info);
     if (info != 0) {
       {
         fio::Writer w(lis, "*");

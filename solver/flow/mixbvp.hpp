@@ -5,6 +5,7 @@
 // coefficients of the unknowns; the spline values at the collocation points and the coefficients
 // go to the current level of the boundary histories, and the off-body rows give the potential at
 // the off-body points.
+#include <functional>
 #include <span>
 
 #include "platform/dense.hpp"
@@ -48,10 +49,14 @@ void dense_column_product(int n, const float* m, const float* x, float* y);
 // several problems (one right-hand side each, by panels), in one call on the dense routines'
 // threads: the same bits for any thread count, each system's as alone; a test may put a failing
 // one in its place, as the solve reports no status for well-formed arguments.
+// beside: other work of the caller that the solve neither reads nor writes, done by one of the
+// solve's threads (dense::products_then_panel_solves).
 using TriangularSolve = void (*)(std::span<const dense::ColumnProduct> products,
-                                 std::span<const dense::PanelSystem> systems, int& info);
+                                 std::span<const dense::PanelSystem> systems, const std::function<void()>& beside,
+                                 int& info);
 void panel_triangular_solve(std::span<const dense::ColumnProduct> products,
-                            std::span<const dense::PanelSystem> systems, int& info);
+                            std::span<const dense::PanelSystem> systems, const std::function<void()>& beside,
+                            int& info);
 extern TriangularSolve mixbvp_triangular_solve;
 
 // Solves one problem and files level L + 1 of its histories (hull: bvp_hist_a, phi_hist; free surface
@@ -65,13 +70,15 @@ void mixbvp(const SheetLayout& sheets, int ntot, const FArray<int, 2>& spline_st
 // their products and triangular solves go through one call of the dense routines (one team of
 // threads, which streams one problem's matrices while another waits; two calls with
 // INFINVS = 0); every problem gets the bits it has alone. A failed solve stops the run before
-// any problem is filed.
+// any problem is filed. beside, when given, is done once, by one of the solve's threads while the
+// others stream the matrices (INFINVS >= 1), else before the products: work of the caller that
+// reads and writes nothing the solve or the filing touches.
 struct SizedProblem {
   int ntot = 0;
   BvpProblem p;
 };
 void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, const FArray<int, 2>& spline_stencil,
-            const FArray<int, 1>& indom, int L, int lis, int INFINVS);
+            const FArray<int, 1>& indom, int L, int lis, int INFINVS, const std::function<void()>& beside = {});
 
 // The potential at the nev off-body points from level 5 of the boundary histories into level
 // L + 1 of phi_off (1:5, nev): (off_rows_u . u + off_rows_k . b) / (4 pi), u the coefficients of

@@ -347,7 +347,7 @@ void PRESSURES(PressuresArgs& a) {
   }
 
   if (a.ILIN != 0 && a.GEOPRESS) dry_panel_geometry_step(*a.dry_geometry);
-  if (a.MODE < 1) incident_wave_records(*a.incident);
+  if (a.MODE < 1 && a.incident != nullptr) incident_wave_records(*a.incident);
   if (a.ILIN != 0 && a.INCLUDE_GREENWATER)
     (void)greenwater_step(*a.deck, *a.green, a.TSTEP, a.DEPTH_GRN, out, a.first_stage != 0);
 

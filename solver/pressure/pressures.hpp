@@ -157,7 +157,7 @@ struct PressuresArgs {
   FArray<float, 1>& pslam;                  // (npan)
   FArray<float, 2>& aslam;                  // (nmot, npan)
   WetTestArgs* wet = nullptr;               // nonlinear runs
-  IncidentRecordArgs* incident = nullptr;   // unless MODE >= 1
+  IncidentRecordArgs* incident = nullptr;   // unless MODE >= 1 or formed before the solve
   int dump_unit = 0;
   SlamDumpArgs* dump = nullptr;             // FILE_SLAM beginning "Dump"
   GreenWaterDeck* deck = nullptr;           // green water in a nonlinear run
@@ -186,6 +186,8 @@ struct PressuresModule {
   FArray<float, 2> body_part, slam_part, dry_part, dry_row;
   FArray<float, 2> normal;               // (3, npan)
   PressureForces f;
+  // run state: the incident-wave records of the current stage are formed (before its solve)
+  bool incident_formed = false;
   // Sizes every array for nmot modes, npan panels and ncolloc collocation points, all zero.
   void allocate(int nmot, int npan, int ncolloc);
 };

@@ -163,6 +163,11 @@ TEST(LinKernels, SymmetricPlusAntisymmetricIsTheFullField) {
       w::iwave_lin_bodybc(3, 1, 1, p.x, p.y, p.z, p.t, L, nvec, sy);
       w::iwave_lin_bodybc2(3, 1, p.x, p.y, p.z, p.t, L, nvec, an);
       EXPECT_NEAR(sy + an, f, 2e-5 * (m.u + m.v + m.w)) << "vn";
+      // both parts from one pass: the bits of the two kernels
+      float both_s = 0, both_a = 0;
+      w::iwave_lin_bodybc_parts(1, p.x, p.y, p.z, p.t, L, nvec, both_s, both_a);
+      EXPECT_EQ(std::memcmp(&both_s, &sy, sizeof(float)), 0) << "vn, symmetric part " << both_s << " " << sy;
+      EXPECT_EQ(std::memcmp(&both_a, &an, sizeof(float)), 0) << "vn, antisymmetric part " << both_a << " " << an;
       float p0, pf[4], ps[4], pa[4];
       w::iwave_lin_dphidt(0, p.x, p.y, p.z, p.t, L, p0, pf[0], pf[1], pf[2], pf[3]);
       w::iwave_lin_dphidt(1, p.x, p.y, p.z, p.t, L, p0, ps[0], ps[1], ps[2], ps[3]);

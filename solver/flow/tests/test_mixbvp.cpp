@@ -180,7 +180,7 @@ TEST_F(MixbvpTest, FailedTriangularSolveStopsBeforeFiling) {
   known_work = known;
   sol.resize(n);
   mixbvp_triangular_solve = [](std::span<const dense::ColumnProduct>, std::span<const dense::PanelSystem>,
-                               int& info) { info = 3; };
+                               const std::function<void()>&, int& info) { info = 3; };
   const int status = run_with_listing("lis.txt", [&] {
     mixbvp(grid_sheets(), n, pm::grid.spline_stencil, pm::grid.indom, problem(h), 4, 6, 1);
   });
