@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <atomic>
+#include <exception>
 #include <span>
 #include <thread>
 #include <vector>
@@ -897,6 +898,9 @@ void products_then_panel_solves(std::span<const ColumnProduct> products, std::sp
     return;
   }
   TeamPhase chunks, sums, swaps;
+  // a stop or failure of the caller's work is carried out of the region and raised after it
+  // (an exception may not leave a parallel region); the thread still takes its share of tiles
+  std::exception_ptr beside_failed;
 #pragma omp parallel num_threads(t)
   {
     // the last thread first does the caller's other work; every tile goes to whichever thread
@@ -906,12 +910,19 @@ void products_then_panel_solves(std::span<const ColumnProduct> products, std::sp
 #else
     const bool last = true;
 #endif
-    if (beside && last) beside();
+    if (beside && last) {
+      try {
+        beside();
+      } catch (...) {
+        beside_failed = std::current_exception();
+      }
+    }
     chunks.run(pp.tiles, [&](long g) { pp.chunk_tile(static_cast<int>(g)); });
     sums.run(pp.sum_tiles, [&](long g) { pp.sum_tile(static_cast<int>(g)); });
     swaps.run(nsys, [&](long i) { interchange_rows(sp.live[static_cast<std::size_t>(i)]); });
     if (!sp.solves.empty()) run_panel_solves(sp.solves);
   }
+  if (beside_failed) std::rethrow_exception(beside_failed);
 }
 
 void lu_solve_panels(int n, int nrhs, const float* a, int lda, const int* ipiv, float* b, int ldb, int threads) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/dense.hpp"
@@ -297,6 +298,28 @@ TEST(DenseLu, ProductsThenPanelSolvesKeepTheBitsOfTheTwoCalls) {
         for (std::size_t i = 0; i < x.size(); ++i) ASSERT_EQ(y[i], 2.0f * x[i] + 1.0f) << i;
       }
     }
+}
+
+// A stop in the caller's work beside the products (an exception) leaves the call as the same
+// exception on any thread count, out of the parallel region too (where it would end the process).
+TEST(DenseLu, AStopInTheWorkBesideTheProductsLeavesTheCall) {
+  dense::use_one_blas_thread();
+  const int n = 700;
+  std::vector<float> f = random_matrix(n, n, n, 61u), rows = random_matrix(n, n, n, 63u), known = random_matrix(n, 1, n, 67u);
+  std::vector<int> piv(static_cast<std::size_t>(n));
+  ASSERT_EQ(dense::lu_factor(n, f.data(), n, piv.data(), 1), 0);
+  for (int threads : {1, 4}) {
+    std::vector<float> b(static_cast<std::size_t>(n), 0.0f);
+    const dense::ColumnProduct p[] = {{n, 1, n, 1.0f, rows.data(), n, known.data(), n, 0.0f, b.data(), n}};
+    const dense::PanelSystem q[] = {{n, 1, f.data(), n, piv.data(), b.data(), n}};
+    const std::function<void()> stops = [] { throw std::runtime_error("stop beside"); };
+    try {
+      dense::products_then_panel_solves(p, q, threads, stops);
+      ADD_FAILURE() << "no exception on " << threads << " threads";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "stop beside") << threads;
+    }
+  }
 }
 
 // The shapes: tiles in both directions, and a product of few columns over long tiles of rows.
