@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "solver/driver/loop_calls.hpp"
 #include "solver/regulators/autopilot.hpp"
@@ -266,6 +267,58 @@ TEST_F(PassCalls, RestartFileKeepsTheAutoPilot) {
   EXPECT_EQ(autopilot.log_yaw(2), 0.5f);
   EXPECT_EQ(autopilot.log_sway_rate(3), -0.75f);
   EXPECT_EQ(autopilot.log_count, written.log_count);
+}
+
+// The incident-wave records that one of the solve's threads forms before the pressure step are
+// those the pressure step forms itself, bit for bit: linear and body-exact runs (the latter
+// turned by the yaw of the selected level and at the current centroids), either selector; the
+// pressure step then takes them as they are and forms them itself again in the next stage.
+TEST_F(PassCalls, IncidentRecordsFormedBeforeTheSolveAreThoseOfThePressureStep) {
+  const int n = box_grid();
+  input::KelvoInp& in = *items_;
+  in.NOMEGA = 2;
+  const float omega[2] = {2.5f, 4.0f}, beta[2] = {0.4f, 2.9f}, amp[2] = {0.05f, 0.02f}, phase[2] = {0.3f, -1.1f};
+  for (int j = 1; j <= 2; ++j) {
+    input::inslv.wave_omega(j) = omega[j - 1];
+    input::inslv.wave_k(j) = omega[j - 1] * omega[j - 1] / in.GRAV;
+    in.BETA(j) = beta[j - 1];
+    in.AMPLTD(j) = amp[j - 1];
+    in.PHASE(j) = phase[j - 1];
+  }
+  main_loop_state.runctl.t = 0.7f;
+  panel_model::kinematics.body_pos.resize(3, n);
+  const panel_model::Grid& g = panel_model::grid;
+  for (int i = 1; i <= n; ++i)
+    for (int d = 1; d <= 3; ++d)
+      panel_model::kinematics.body_pos(d, i) = g.body_centroid(d, i) + 0.01f * static_cast<float>(d) - 0.03f;
+  FArray<float, 3>& rec = arrays.panel_vel_records;
+  for (const int ilin : {0, 3})
+    for (const int selector : {2, 1}) {
+      SCOPED_TRACE(::testing::Message() << "ILIN " << ilin << " selector " << selector);
+      in.ILIN = ilin;
+      ASSERT_TRUE(incident_records_before_solve(in));
+      main_loop_state.values.level_selector = selector;
+      for (int l = 1; l <= 5; ++l) main_loop_state.motion.sdis(l, 6) = 0.05f * static_cast<float>(l);
+      pressures_state.incident_formed = false;
+      rec.fill(-7.0f);
+      pressures_main_call(in, main_loop_state.runctl);
+      FArray<float, 2> by_pressures(4, n);
+      for (int i = 1; i <= n; ++i)
+        for (int c = 1; c <= 4; ++c) by_pressures(c, i) = rec(c, i, 6);
+      rec.fill(-7.0f);
+      incident_records_of_stage(in, main_loop_state.runctl);
+      EXPECT_TRUE(pressures_state.incident_formed);
+      pressures_main_call(in, main_loop_state.runctl);
+      EXPECT_FALSE(pressures_state.incident_formed);
+      bool waves = false;
+      for (int i = 1; i <= n; ++i)
+        for (int c = 1; c <= 4; ++c) {
+          const float a = rec(c, i, 6), b = by_pressures(c, i);
+          EXPECT_EQ(std::memcmp(&a, &b, sizeof(float)), 0) << c << " " << i << ": " << a << " " << b;
+          waves = waves || (b != 0.0f && b != -7.0f);
+        }
+      EXPECT_TRUE(waves);  // the records hold the waves' values, not what the array held
+    }
 }
 
 }  // namespace
