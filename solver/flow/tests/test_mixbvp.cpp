@@ -2,9 +2,11 @@
 // form of the factorisation, and the off-body products against their sums.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -346,8 +348,9 @@ class DenseThreads {
 };
 
 // Both halves of a stage in one call give each half the bits it has alone, on 1 and on 4
-// threads, in every stored form; so do their off-body products. Large enough (2 x 800 unknowns)
-// for the dense routines to take several threads.
+// threads, in every stored form, with or without other work of the caller beside the solve; so
+// do their off-body products. Large enough (2 x 800 unknowns) for the dense routines to take
+// several threads.
 TEST(MixbvpTogether, BothHalvesKeepTheBitsOfEachAloneForAnyThreadCount) {
   const int n = make_sheet_grid({{20, 20, 2, 1}, {20, 20, 3, 0}});
   const int nev = 800;
@@ -368,22 +371,30 @@ TEST(MixbvpTogether, BothHalvesKeepTheBitsOfEachAloneForAnyThreadCount) {
       }
     }
     for (int threads : {1, 4}) {
-      SCOPED_TRACE("threads " + std::to_string(threads));
-      const DenseThreads team(threads);
-      HalfProblem s(n, nev, infinvs, 0), a(n, nev, infinvs, 3);
-      const std::vector<SizedProblem> both{{n, s.problem()}, {n, a.problem()}};
-      mixbvp(grid_sheets(), both, pm::grid.spline_stencil, pm::grid.indom, 4, 6, infinvs);
-      const std::vector<OffBodyProblem> off{s.off(n), a.off(n)};
-      mixbvp_off(grid_sheets(), off, 4);
-      int which = 0;
-      for (HalfProblem* q : {&s, &a}) {
-        std::vector<float> v(q->sol.begin(), q->sol.end());
-        for (const FArray<float, 2>* x : {&q->h.bvp_hist_a, &q->h.phi_hist, &q->h.bvp_hist_c, &q->h.bvp_hist_b, &q->phi_off})
-          v.insert(v.end(), x->begin(), x->end());
-        ASSERT_EQ(v.size(), alone[which].size());
-        for (std::size_t i = 0; i < v.size(); ++i)
-          ASSERT_EQ(v[i], alone[which][i]) << "half " << which << " entry " << i;
-        ++which;
+      for (const bool with_beside : {false, true}) {
+        SCOPED_TRACE("threads " + std::to_string(threads) + (with_beside ? " with work beside" : ""));
+        const DenseThreads team(threads);
+        HalfProblem s(n, nev, infinvs, 0), a(n, nev, infinvs, 3);
+        const std::vector<SizedProblem> both{{n, s.problem()}, {n, a.problem()}};
+        // the caller's work beside the solve is done exactly once in every form, the dense call
+        // with its team or (INFINVS < 1) none
+        std::atomic<int> beside_calls{0};
+        const std::function<void()> beside = [&] { ++beside_calls; };
+        mixbvp(grid_sheets(), both, pm::grid.spline_stencil, pm::grid.indom, 4, 6, infinvs,
+               with_beside ? beside : std::function<void()>());
+        EXPECT_EQ(beside_calls.load(), with_beside ? 1 : 0);
+        const std::vector<OffBodyProblem> off{s.off(n), a.off(n)};
+        mixbvp_off(grid_sheets(), off, 4);
+        int which = 0;
+        for (HalfProblem* q : {&s, &a}) {
+          std::vector<float> v(q->sol.begin(), q->sol.end());
+          for (const FArray<float, 2>* x : {&q->h.bvp_hist_a, &q->h.phi_hist, &q->h.bvp_hist_c, &q->h.bvp_hist_b, &q->phi_off})
+            v.insert(v.end(), x->begin(), x->end());
+          ASSERT_EQ(v.size(), alone[which].size());
+          for (std::size_t i = 0; i < v.size(); ++i)
+            ASSERT_EQ(v[i], alone[which][i]) << "half " << which << " entry " << i;
+          ++which;
+        }
       }
     }
   }
