@@ -306,59 +306,10 @@ TEST_F(LoopCalls, BodyExactSamplingOfTheWetList) {
   panel_model::wet_lists = {};
 }
 
-// WVPR and WVPR_FD take the run's histories of both problems and the stage's time step: a
-// potential rising linearly in time gives its rate on every wet body panel and its mirror, in
-// the symmetric and the antisymmetric term.
-TEST_F(LoopCalls, PanelVelocitiesOfBothProblems) {
-  for (bool splines : {true, false}) {
-    SCOPED_TRACE(splines ? "splines" : "finite differences");
-    const int n = make_default_sheets();
-    panel_model::Grid& g = panel_model::grid;
-    g.panel_tangents_inv.resize(9, n);
-    g.grid_tangents_inv.resize(9, n);
-    g.panel_tangents_inv.fill(0.0f);
-    g.grid_tangents_inv.fill(0.0f);
-    g.nbody = 12;  // both halves, as the combined grid of a half model counts them: 6 interior entries each
-    time_loop_state.wvpr_grad_map = {};
-    SolverArraysModule& m = arrays;
-    m.ntot = n;
-    solve_main_state.isym = 1;
-    for (auto* v : {&m.fvx, &m.fvy}) {
-      v->resize(n);
-      v->fill(0.0f);
-    }
-    for (auto* h : {&m.bvp_hist_a, &m.bvp_hist_b, &m.bvp_hist_a_asym, &m.bvp_hist_b_asym}) {
-      h->resize(Bounds(3, 5), n);
-      h->fill(0.0f);
-    }
-    const float dt = 0.05f, cs = 3.0f, ca = -1.5f;
-    for (auto* h : {&m.phi_hist, &m.phi_hist_asym}) h->resize(5, n);
-    for (int e = 1; e <= n; ++e)
-      for (int l = 1; l <= 5; ++l)
-        m.phi_hist(l, e) = cs * dt * static_cast<float>(l), m.phi_hist_asym(l, e) = ca * dt * static_cast<float>(l);
-    for (auto* h : {&m.POT_HISTORY, &m.POT_HISTORY_ASYM}) h->resize(5, 3, n);
-    m.panel_vel_records.resize(5, 12, 15);
-    m.panel_vel_records.fill(-9.0f);
-    main_loop_state.runctl.dt = dt;
-    items_->SPLINES = splines;
-    panel_velocities_at_level(*items_, main_loop_state.runctl);
-    for (int p = 1; p <= 6; ++p) {
-      EXPECT_NEAR(m.panel_vel_records(4, p, 4), cs, 1e-4) << p;
-      EXPECT_NEAR(m.panel_vel_records(4, p + 6, 4), cs, 1e-4) << p;
-      EXPECT_NEAR(m.panel_vel_records(4, p, 5), ca, 1e-4) << p;
-      EXPECT_NEAR(m.panel_vel_records(4, p + 6, 5), -ca, 1e-4) << p;
-    }
-    EXPECT_EQ(m.panel_vel_records(4, 1, 3), -9.0f);  // other terms untouched
-  }
-}
-
-// The spline map of the panel velocities is made from the grid the run has: a second grid of the
-// same size, read after the first (a new stencil build), gets its own map, not the first one's.
-TEST_F(LoopCalls, TheSplineMapOfThePanelVelocitiesFollowsEachReadOfTheGrid) {
-  const int n = make_default_sheets();
-  panel_model::Grid& g = panel_model::grid;
-  g.nbody = 12;
-  time_loop_state = {};
+// The arrays of the panel-velocity step on the default sheets (n unknowns, both halves of a half
+// model: 12 body panels), the steady flow and the histories at 0, the time step dt.
+void panel_velocity_arrays(int n, float dt) {
+  panel_model::grid.nbody = 12;
   SolverArraysModule& m = arrays;
   m.ntot = n;
   solve_main_state.isym = 1;
@@ -376,7 +327,48 @@ TEST_F(LoopCalls, TheSplineMapOfThePanelVelocitiesFollowsEachReadOfTheGrid) {
   }
   for (auto* h : {&m.POT_HISTORY, &m.POT_HISTORY_ASYM}) h->resize(5, 3, n);
   m.panel_vel_records.resize(5, 12, 15);
-  main_loop_state.runctl.dt = 0.05f;
+  main_loop_state.runctl.dt = dt;
+}
+
+// WVPR and WVPR_FD take the run's histories of both problems and the stage's time step: a
+// potential rising linearly in time gives its rate on every wet body panel and its mirror, in
+// the symmetric and the antisymmetric term.
+TEST_F(LoopCalls, PanelVelocitiesOfBothProblems) {
+  for (bool splines : {true, false}) {
+    SCOPED_TRACE(splines ? "splines" : "finite differences");
+    const int n = make_default_sheets();
+    panel_model::Grid& g = panel_model::grid;
+    g.panel_tangents_inv.resize(9, n);
+    g.grid_tangents_inv.resize(9, n);
+    g.panel_tangents_inv.fill(0.0f);
+    g.grid_tangents_inv.fill(0.0f);
+    time_loop_state.wvpr_grad_map = {};
+    const float dt = 0.05f, cs = 3.0f, ca = -1.5f;
+    panel_velocity_arrays(n, dt);
+    SolverArraysModule& m = arrays;
+    for (int e = 1; e <= n; ++e)
+      for (int l = 1; l <= 5; ++l)
+        m.phi_hist(l, e) = cs * dt * static_cast<float>(l), m.phi_hist_asym(l, e) = ca * dt * static_cast<float>(l);
+    m.panel_vel_records.fill(-9.0f);
+    items_->SPLINES = splines;
+    panel_velocities_at_level(*items_, main_loop_state.runctl);
+    for (int p = 1; p <= 6; ++p) {
+      EXPECT_NEAR(m.panel_vel_records(4, p, 4), cs, 1e-4) << p;
+      EXPECT_NEAR(m.panel_vel_records(4, p + 6, 4), cs, 1e-4) << p;
+      EXPECT_NEAR(m.panel_vel_records(4, p, 5), ca, 1e-4) << p;
+      EXPECT_NEAR(m.panel_vel_records(4, p + 6, 5), -ca, 1e-4) << p;
+    }
+    EXPECT_EQ(m.panel_vel_records(4, 1, 3), -9.0f);  // other terms untouched
+  }
+}
+
+// The spline map of the panel velocities is made from the grid the run has: a second grid of the
+// same size, read after the first (a new stencil build), gets its own map, not the first one's.
+TEST_F(LoopCalls, TheSplineMapOfThePanelVelocitiesFollowsEachReadOfTheGrid) {
+  const int n = make_default_sheets();
+  panel_model::Grid& g = panel_model::grid;
+  time_loop_state = {};
+  panel_velocity_arrays(n, 0.05f);
   items_->SPLINES = true;
   g.grid_tangents_inv.resize(9, n);
   g.grid_tangents_inv.fill(0.0f);

@@ -14,16 +14,7 @@ namespace {
 class ThreadCountRun : public WigleyRun {
  protected:
   // A hull of 20 x 6 elements a side: matrices large enough for the dense solve to take a team.
-  static void prepare_hull() {
-    const fs::path ex = example_input();
-    for (const char* f : {"wigley.pln", "setup.inp"}) fs::copy_file(ex / f, f);
-    std::string mesh = slurp(ex / "defaults.inp");
-    mesh = replaced(replaced(mesh, "NBX = 40", "NBX = 20"), "NBZ = 12", "NBZ = 6");
-    spit("defaults.inp", mesh);
-    const ChainStatus s = mesh_and_set_up(".", KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
-    ASSERT_EQ(s.mesh, 0);
-    ASSERT_EQ(s.setup, 0) << slurp("setup.LIS");
-  }
+  static void prepare_hull() { prepare_hull_of(20, 6); }
   // The thread counts of the program's loops and of the dense routines.
   static void use_threads(int n) {
     const std::string v = std::to_string(n);

@@ -49,17 +49,20 @@ class WigleyRun : public SolveRun {
   }
   // The folder of the example's inputs.
   static fs::path example_input() { return fs::path(KELVO_SOURCE_DIR) / "examples" / "wigley" / "input"; }
-  // The coarse hull (10 x 5 elements a side) meshed and set up here.
-  static void prepare_coarse_hull() {
+  // The example's hull with nbx x nbz elements a side meshed and set up here.
+  static void prepare_hull_of(int nbx, int nbz) {
     const fs::path ex = example_input();
     for (const char* f : {"wigley.pln", "setup.inp"}) fs::copy_file(ex / f, f);
     std::string mesh = slurp(ex / "defaults.inp");
-    mesh = replaced(replaced(mesh, "NBX = 40", "NBX = 10"), "NBZ = 12", "NBZ = 5");
+    mesh = replaced(mesh, "NBX = 40", "NBX = " + std::to_string(nbx));
+    mesh = replaced(mesh, "NBZ = 12", "NBZ = " + std::to_string(nbz));
     spit("defaults.inp", mesh);
     const ChainStatus s = mesh_and_set_up(".", KELVO_MESH_PROGRAM, KELVO_SETUP_PROGRAM);
     ASSERT_EQ(s.mesh, 0);
     ASSERT_EQ(s.setup, 0) << slurp("setup.LIS");
   }
+  // The coarse hull (10 x 5 elements a side) meshed and set up here.
+  static void prepare_coarse_hull() { prepare_hull_of(10, 5); }
   // The coarse hull meshed and set up here, with its dry part in wigley_dry.geo.
   static void prepare_hull_with_dry_part() {
     prepare_coarse_hull();
