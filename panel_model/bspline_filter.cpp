@@ -12,10 +12,9 @@
 
 #include "panel_model/detail.hpp"
 #include "platform/fio.hpp"
+#include "platform/lapack.hpp"
 #include "platform/stop.hpp"
 
-extern "C" void sgels_(const char* trans, const int* m, const int* n, const int* nrhs, float* a, const int* lda,
-                       float* b, const int* ldb, float* work, const int* lwork, int* info, std::size_t trans_len);
 
 namespace kelvo::panel_model {
 

@@ -27,6 +27,13 @@ void sgemv_(const char* trans, const int* m, const int* n, const float* alpha, c
 void sgemm_(const char* ta, const char* tb, const int* m, const int* n, const int* k, const float* alpha,
             const float* a, const int* lda, const float* b, const int* ldb, const float* beta, float* c,
             const int* ldc, std::size_t la, std::size_t lb);
+// least squares of a full-rank system, and least squares with equality constraints
+void sgels_(const char* trans, const int* m, const int* n, const int* nrhs, float* a, const int* lda, float* b,
+            const int* ldb, float* work, const int* lwork, int* info, std::size_t trans_len);
+void sgglse_(const int* m, const int* n, const int* p, float* a, const int* lda, float* b, const int* ldb, float* c,
+             float* d, float* x, float* work, const int* lwork, int* info);
+void dgglse_(const int* m, const int* n, const int* p, double* a, const int* lda, double* b, const int* ldb, double* c,
+             double* d, double* x, double* work, const int* lwork, int* info);
 // triangular solve with one right-hand side
 void strsv_(const char* uplo, const char* trans, const char* diag, const int* n, const float* a, const int* lda,
             float* x, const int* incx, std::size_t uplo_len, std::size_t trans_len, std::size_t diag_len);

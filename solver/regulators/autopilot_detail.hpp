@@ -6,17 +6,10 @@
 #include <string_view>
 
 #include "platform/fio.hpp"
+#include "platform/lapack.hpp"
 #include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
 #include "solver/core/run_units.hpp"
-
-extern "C" {
-// Least squares with equality constraints, and least squares of a full-rank system (LAPACK).
-void sgglse_(const int* m, const int* n, const int* p, float* a, const int* lda, float* b, const int* ldb, float* c,
-             float* d, float* x, float* work, const int* lwork, int* info);
-void sgels_(const char* trans, const int* m, const int* n, const int* nrhs, float* a, const int* lda, float* b,
-            const int* ldb, float* work, const int* lwork, int* info, std::size_t trans_len);
-}
 
 namespace kelvo::solver::pilot_detail {
 

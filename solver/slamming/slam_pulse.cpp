@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "platform/lapack.hpp"
 #include "platform/stop.hpp"
 #include "solver/slamming/slam_pressure.hpp"
 #include "solver/core/run_units.hpp"
-
-extern "C" void dgglse_(const int* m, const int* n, const int* p, double* a, const int* lda, double* b,
-                        const int* ldb, double* c, double* d, double* x, double* work, const int* lwork, int* info);
 
 namespace kelvo::solver {
 
