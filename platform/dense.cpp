@@ -14,6 +14,7 @@
 #endif
 
 #include "platform/lapack.hpp"
+#include "platform/team.hpp"
 
 extern "C" {
 // OpenBLAS's own thread control; absent from other BLAS builds (weak: then left alone).
@@ -41,6 +42,12 @@ constexpr double kWorkPerThread = 8.0e6;
 // take a size in between: the OpenMP runtime stops the threads a smaller team leaves out and
 // starts new ones for the next larger team, which costs more than a small product.
 int usable_threads(int threads, double by_work, long tiles) {
+  const int t = team::available(threads);
+  return t >= 2 && by_work >= 2.0 && tiles >= 2 ? t : 1;
+}
+
+// The same for a region of its own (the factorisation's tasks): never inside another region.
+int own_region_threads(int threads, double by_work, long tiles) {
 #ifdef _OPENMP
   if (omp_in_parallel()) return 1;
 #endif
@@ -56,8 +63,7 @@ void for_tiles(long tiles, double work, int threads, Body body) {
     for (long i = 0; i < tiles; ++i) body(i);
     return;
   }
-#pragma omp parallel for schedule(dynamic, 1) num_threads(t)
-  for (long i = 0; i < tiles; ++i) body(i);
+  team::for_each(t, tiles, 2, 1, body);
 }
 
 long tile_count(int n, int tile) { return n <= 0 ? 0 : (static_cast<long>(n) + tile - 1) / tile; }
@@ -341,11 +347,10 @@ void products_by_chunks(std::span<const ColumnProduct> products, int threads) {
     return;
   }
   TeamPhase chunks, sums;
-#pragma omp parallel num_threads(t)
-  {
+  team::share(t, [&](int, int) {
     chunks.run(plan.tiles, [&](long g) { plan.chunk_tile(static_cast<int>(g)); });
     sums.run(plan.sum_tiles, [&](long g) { plan.sum_tile(static_cast<int>(g)); });
-  }
+  });
 }
 
 // One product of products_by_chunks.
@@ -450,7 +455,7 @@ int factor_blocks(const Blocks& b, int threads) {
   std::vector<char> dep(static_cast<std::size_t>(nb), 0);
   [[maybe_unused]] char* d = dep.data();  // one dependence per block (named only by the tasks)
   const double work = 2.0 / 3.0 * b.n * static_cast<double>(b.n) * b.n;
-  const int t = usable_threads(threads, work / kWorkPerThread, nb);
+  const int t = own_region_threads(threads, work / kWorkPerThread, nb);
   if (t <= 1) {
     for (int k = 0; k < nb; ++k) {
       infos[static_cast<std::size_t>(k)] = factor_block(b, k);
@@ -875,8 +880,7 @@ void lu_solve_panels(std::span<const PanelSystem> systems, int threads) {
     run_panel_solves(plan.solves);
     return;
   }
-#pragma omp parallel num_threads(t)
-  run_panel_solves(plan.solves);
+  team::share(t, [&](int, int) { run_panel_solves(plan.solves); });
 }
 
 void products_then_panel_solves(std::span<const ColumnProduct> products, std::span<const PanelSystem> systems,
@@ -901,16 +905,10 @@ void products_then_panel_solves(std::span<const ColumnProduct> products, std::sp
   // a stop or failure of the caller's work is carried out of the region and raised after it
   // (an exception may not leave a parallel region); the thread still takes its share of tiles
   std::exception_ptr beside_failed;
-#pragma omp parallel num_threads(t)
-  {
+  team::share(t, [&](int me, int team_size) {
     // the last thread first does the caller's other work; every tile goes to whichever thread
     // is free, so the others stream them meanwhile
-#ifdef _OPENMP
-    const bool last = omp_get_thread_num() == omp_get_num_threads() - 1;
-#else
-    const bool last = true;
-#endif
-    if (beside && last) {
+    if (beside && me == team_size - 1) {
       try {
         beside();
       } catch (...) {
@@ -921,7 +919,7 @@ void products_then_panel_solves(std::span<const ColumnProduct> products, std::sp
     sums.run(pp.sum_tiles, [&](long g) { pp.sum_tile(static_cast<int>(g)); });
     swaps.run(nsys, [&](long i) { interchange_rows(sp.live[static_cast<std::size_t>(i)]); });
     if (!sp.solves.empty()) run_panel_solves(sp.solves);
-  }
+  });
   if (beside_failed) std::rethrow_exception(beside_failed);
 }
 

@@ -2,6 +2,8 @@
 // handle type.
 #include "platform/sparse.hpp"
 
+#include "platform/team.hpp"
+
 #include <suitesparse/klu.h>
 #include <suitesparse/umfpack.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/lapack.hpp"
+#include "platform/team.hpp"
 
 namespace kelvo::sparse {
 
@@ -406,7 +409,14 @@ int SparseLu::solve(std::span<double> x, int nrhs) {
     // the factors are read once for all the columns
     const RowPattern& p = *impl_->pattern;
     const Impl& m = *impl_;
-    band_solve({m.l, m.u, m.ipiv, m.u_first, m.l_last}, p.n_, x.data(), nrhs);
+    const BandFactors f{m.l, m.u, m.ipiv, m.u_first, m.l_last};
+    // the columns side by side when a stage's team is awake: a column takes the same operations
+    // alone as with the others, and the solves only read the factors
+    if (team::in_stage() && team::available(nrhs) >= 2) {
+      team::for_each(nrhs, nrhs, 2, 1, [&](long c) { band_solve(f, p.n_, x.data() + c * static_cast<long>(n), 1); });
+      return kOk;
+    }
+    band_solve(f, p.n_, x.data(), nrhs);
     return kOk;
   }
   if (impl_->pattern->lib_ == Library::klu) {

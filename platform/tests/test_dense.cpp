@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dense.hpp"
+#include "platform/team.hpp"
 #include "platform/lapack.hpp"
 
 namespace {
@@ -277,8 +278,10 @@ TEST(DenseLu, ProductsThenPanelSolvesKeepTheBitsOfTheTwoCalls) {
   }
   // with other work of the caller beside them (done once, on any thread of the team): the same
   // bits, and that work done in full
+  // and from a stage whose team is awake already (the call then takes that team)
   const std::vector<float> x = random_matrix(4000, 1, 4000, 59u);
   for (int threads : {1, 3, 4})
+    for (const bool in_stage : {false, true})
     for (const bool with_beside : {false, true}) {
       std::vector<std::vector<float>> b;
       std::vector<dense::ColumnProduct> products;
@@ -290,9 +293,14 @@ TEST(DenseLu, ProductsThenPanelSolvesKeepTheBitsOfTheTwoCalls) {
         ++beside_calls;
         for (std::size_t i = 0; i < x.size(); ++i) y[i] = 2.0f * x[i] + 1.0f;
       };
-      dense::products_then_panel_solves(products, systems, threads, with_beside ? beside : std::function<void()>());
+      const auto call = [&] {
+        dense::products_then_panel_solves(products, systems, threads, with_beside ? beside : std::function<void()>());
+      };
+      if (in_stage) kelvo::team::run_stage(threads, call);
+      else call();
       for (std::size_t i = 0; i < b.size(); ++i)
-        EXPECT_TRUE(same_bits(b[i], alone[i])) << i << " with " << threads << (with_beside ? " and beside" : "");
+        EXPECT_TRUE(same_bits(b[i], alone[i]))
+            << i << " with " << threads << (with_beside ? " and beside" : "") << (in_stage ? " in a stage" : "");
       EXPECT_EQ(beside_calls.load(), with_beside ? 1 : 0) << threads;
       if (with_beside) {
         for (std::size_t i = 0; i < x.size(); ++i) ASSERT_EQ(y[i], 2.0f * x[i] + 1.0f) << i;

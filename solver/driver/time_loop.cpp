@@ -11,6 +11,9 @@
 #include "platform/fio.hpp"
 #include "platform/rounded_pi.hpp"
 #include "platform/stop.hpp"
+#include "platform/dense.hpp"
+#include "platform/team.hpp"
+#include "services/threads.hpp"
 #include "solver/core/arrays.hpp"
 #include "solver/forces/force.hpp"
 #include "solver/flow/fs_steps.hpp"
@@ -256,7 +259,10 @@ void run_time_loop(const TimeLoopInputs& in, input::KelvoInp& items, RunControl&
     rc.istage = 1;
     rc.ifirst_stage = 1;
     for (;;) {
-      run_stage(in, items, rc, out);
+      // the whole stage in one team: its threads stay awake between the pieces it shares out
+      const services::ThreadCounts threads = services::thread_counts();
+      dense::OneBlasThread one_blas_thread;
+      team::run_stage(std::max(threads.loops, threads.blas), [&] { run_stage(in, items, rc, out); });
       if (++rc.istage > rc.mstep) break;
       rc.ifirst_stage = 0;
     }

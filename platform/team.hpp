@@ -1,0 +1,62 @@
+// A team of threads that stays awake through a stage of work.
+//
+// A stage (one pass of the time loop, say) runs on the calling thread while the other threads of
+// one parallel region wait for the pieces it hands out: a short piece then costs a few
+// microseconds to start, where a parallel region of its own costs the wake of every thread that
+// a passive runtime put to sleep at the end of the region before. The waiting threads spin, then
+// yield their CPU between looks, and after a while without work sleep until the next piece.
+//
+// Outside a stage the same calls open a parallel region of their own, so a routine that shares
+// its work runs the same way from a stage, from a loop of its own or from a test.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+
+namespace kelvo::team {
+
+// Runs stage() on the calling thread with a team of `threads` (the caller and threads - 1 others,
+// one parallel region) that serves the pieces share() hands out meanwhile. With threads <= 1,
+// inside another parallel region or inside a running stage, stage() runs on the caller alone.
+// An exception of stage() (a stop of the run) ends the region and is raised again after it.
+void run_stage(int threads, const std::function<void()>& stage);
+
+// Threads a share(threads, ...) from here would run on: min(threads, the stage's team) on the
+// thread that runs a stage, outside any piece; `threads` outside any parallel region; 1 inside a
+// piece or inside a parallel region of someone else's.
+int available(int threads);
+
+// Whether the calling thread runs a stage (and may hand its team pieces).
+bool in_stage();
+
+// Runs piece(thread, team) on `team` = available(threads) threads, thread 0 the caller, and
+// returns when every one has returned. Pieces must not use OpenMP constructs that bind to a team
+// (barrier, for, single): a stage's team takes a piece with fewer of its threads than it has. The
+// first exception of a piece is raised again here, once every thread has finished its piece.
+void share(int threads, const std::function<void(int, int)>& piece);
+
+// body(i) for i = 0 .. count - 1 on up to `threads` threads (on the caller alone below
+// `min_count` items): the items taken in blocks of `block` from a shared count by whichever
+// thread is free. For items that write nothing another item reads: the results are those of one
+// thread in any order.
+template <class Body>
+void for_each(int threads, long count, long min_count, long block, Body&& body) {
+  if (count <= 0) return;
+  const int t = count >= min_count ? available(threads) : 1;
+  if (t <= 1) {
+    for (long i = 0; i < count; ++i) body(i);
+    return;
+  }
+  block = std::max(1L, block);
+  std::atomic<long> next{0};
+  share(t, [&](int, int) {
+    for (long b = next.fetch_add(block, std::memory_order_relaxed); b < count;
+         b = next.fetch_add(block, std::memory_order_relaxed)) {
+      const long e = std::min(count, b + block);
+      for (long i = b; i < e; ++i) body(i);
+    }
+  });
+}
+
+}  // namespace kelvo::team

@@ -1,0 +1,126 @@
+// The stage team: pieces on every thread, the same work in and out of a stage, failures carried
+// out of the region.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/team.hpp"
+
+namespace kelvo {
+namespace {
+
+// The threads a share ran on, as the pieces saw them.
+struct Seen {
+  std::mutex lock;
+  std::set<int> threads;
+  std::set<int> teams;
+  std::set<std::thread::id> ids;
+  void add(int me, int team) {
+    const std::lock_guard<std::mutex> hold(lock);
+    threads.insert(me);
+    teams.insert(team);
+    ids.insert(std::this_thread::get_id());
+  }
+};
+
+TEST(Team, APieceRunsOnceOnEveryThreadOfTheTeamItAsksFor) {
+  struct Case {
+    int stage_threads, piece_threads, expected;
+  };
+  // a stage of 4 serves a piece of 4 on 4 threads, of 2 on 2, of 8 on its 4, of 1 on the caller;
+  // a stage of one thread is no stage: the piece opens a region of its own
+  const Case cases[] = {{4, 4, 4}, {4, 2, 2}, {4, 8, 4}, {4, 1, 1}, {1, 4, 4}};
+  for (const Case& c : cases) {
+    std::vector<int> sizes;
+    team::run_stage(c.stage_threads, [&] {
+      EXPECT_EQ(team::in_stage(), c.stage_threads > 1);
+      // several pieces one after the other, with a pause long enough for the team to sleep
+      for (int round = 0; round < 3; ++round) {
+        if (round == 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Seen seen;
+        std::atomic<int> calls{0};
+        team::share(c.piece_threads, [&](int me, int team) {
+          ++calls;
+          seen.add(me, team);
+          EXPECT_EQ(team::available(4), 1) << "a piece shares nothing further";
+          EXPECT_FALSE(team::in_stage());
+        });
+        EXPECT_EQ(calls.load(), c.expected) << c.stage_threads << " " << c.piece_threads << " round " << round;
+        EXPECT_EQ(seen.threads.size(), std::size_t(c.expected));
+        EXPECT_EQ(seen.ids.size(), std::size_t(c.expected));
+        EXPECT_EQ(seen.teams, std::set<int>{c.expected});
+        sizes.push_back(team::available(c.piece_threads));
+      }
+    });
+    for (int s : sizes) EXPECT_EQ(s, c.expected);
+    EXPECT_FALSE(team::in_stage());
+  }
+}
+
+TEST(Team, OutsideAStageAShareOpensItsOwnRegion) {
+  Seen seen;
+  team::share(3, [&](int me, int team) { seen.add(me, team); });
+  EXPECT_EQ(seen.threads, (std::set<int>{0, 1, 2}));
+  // inside a parallel region of someone else's: the caller alone
+#pragma omp parallel num_threads(2)
+  {
+    EXPECT_EQ(team::available(4), 1);
+    int calls = 0;
+    team::share(4, [&](int me, int team) {
+      EXPECT_EQ(me, 0);
+      EXPECT_EQ(team, 1);
+      ++calls;
+    });
+    EXPECT_EQ(calls, 1);
+  }
+}
+
+TEST(Team, ForEachTakesEveryItemOnceInAndOutOfAStage) {
+  for (const bool staged : {false, true})
+    for (const long count : {0L, 1L, 37L, 1000L}) {
+      std::vector<std::atomic<int>> hits(static_cast<std::size_t>(count));
+      const auto run = [&] { team::for_each(4, count, 2, 7, [&](long i) { ++hits[static_cast<std::size_t>(i)]; }); };
+      if (staged) team::run_stage(4, run);
+      else run();
+      for (long i = 0; i < count; ++i) ASSERT_EQ(hits[static_cast<std::size_t>(i)].load(), 1) << i << " of " << count;
+    }
+}
+
+// A stop of the run is an exception: one from a piece on any thread leaves share() once every
+// thread is done, one from the stage leaves run_stage() after the region (where it would end the
+// process), and the team serves the next stage as before.
+TEST(Team, FailuresLeaveThePieceAndTheStageAsTheSameException) {
+  for (const int failing : {0, 1, 3}) {
+    std::atomic<int> finished{0};
+    bool caught = false;
+    team::run_stage(4, [&] {
+      try {
+        team::share(4, [&](int me, int) {
+          if (me == failing) throw std::runtime_error("piece " + std::to_string(me));
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          ++finished;
+        });
+      } catch (const std::runtime_error& e) {
+        caught = std::string(e.what()) == "piece " + std::to_string(failing);
+      }
+      EXPECT_EQ(finished.load(), 3) << "every other piece ran to its end";
+    });
+    EXPECT_TRUE(caught) << failing;
+  }
+  EXPECT_THROW(team::run_stage(4, [] { throw std::logic_error("stop"); }), std::logic_error);
+  EXPECT_THROW(team::run_stage(4, [] { team::share(4, [](int me, int) { if (me == 2) throw std::logic_error("stop"); }); }),
+               std::logic_error);
+  int calls = 0;
+  team::run_stage(4, [&] { team::share(4, [&](int me, int) { if (me == 0) ++calls; }); });
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace kelvo
