@@ -106,6 +106,16 @@ int available(int threads) {
 
 bool in_stage() { return running != nullptr && !in_piece; }
 
+int loop_threads() {
+  if (in_piece) return 1;
+  if (running != nullptr) return running->size;
+#ifdef _OPENMP
+  return omp_in_parallel() ? 1 : std::max(1, omp_get_max_threads());
+#else
+  return 1;
+#endif
+}
+
 void run_stage(int threads, const std::function<void()>& stage) {
   if (threads <= 1 || running != nullptr || in_piece || in_foreign_region()) {
     stage();

@@ -30,6 +30,10 @@ int available(int threads);
 // Whether the calling thread runs a stage (and may hand its team pieces).
 bool in_stage();
 
+// The threads a loop takes by default from here: the stage's team on the thread that runs a
+// stage, the OpenMP runtime's count outside any parallel region, 1 inside a piece or a region.
+int loop_threads();
+
 // Runs piece(thread, team) on `team` = available(threads) threads, thread 0 the caller, and
 // returns when every one has returned. Pieces must not use OpenMP constructs that bind to a team
 // (barrier, for, single): a stage's team takes a piece with fewer of its threads than it has. The

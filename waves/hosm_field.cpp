@@ -27,6 +27,7 @@
 #include "platform/file_helpers.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "platform/team.hpp"
 #include "waves/hosm_swd.hpp"
 #include "waves/iwave_messages.hpp"
 #include "waves/vmath.hpp"
@@ -199,8 +200,7 @@ template <class Block, class One>
 void points_in_blocks(const Frame& f, int n, const float* x, const float* y, const float* z, float* out,
                       Block&& block, One&& one) {
   const int nblocks = n / kLanes;
-#pragma omp parallel for schedule(static) if (nblocks >= 2)
-  for (int b = 0; b < nblocks; ++b) {
+  team::for_each(team::loop_threads(), nblocks, 2, 1, [&](long b) {
     double X[kLanes], Y[kLanes], zz[kLanes];
     HosmVec r[kLanes];
     for (int l = 0; l < kLanes; ++l) {
@@ -209,7 +209,7 @@ void points_in_blocks(const Frame& f, int n, const float* x, const float* y, con
     }
     block(X, Y, zz, r);
     for (int l = 0; l < kLanes; ++l) std::copy(r[l].begin(), r[l].end(), out + 3 * (b * kLanes + l));
-  }
+  });
   for (int p = nblocks * kLanes; p < n; ++p) {
     const HosmVec r = one(x[p], y[p], z[p]);
     std::copy(r.begin(), r.end(), out + 3 * p);

@@ -1,3 +1,4 @@
+#include "platform/team.hpp"
 #include "waves/iwave_sampling.hpp"
 
 #include <algorithm>
@@ -94,12 +95,11 @@ void IWAVE_AT_PANS(const PanelSampling& s, IWave& w) {
     }
   }
   const int count = static_cast<int>(entries.size());
-#pragma omp parallel for schedule(static) if (ops.lin && count >= kParallelEntries)
-  for (int k = 0; k < count; ++k) {
+  team::for_each(ops.lin ? team::loop_threads() : 1, count, kParallelEntries, 8, [&](long k) {
     EntryView v{w, s.xct_earth};
     sample_entry(ops, v, types[k], entries[k], t);
     if (s.isym > 0) sample_entry(ops, v, types[k], entries[k] + s.nhalf, t);
-  }
+  });
   if (ops.lin && (s.ifscond > 0 || s.ilin_surf > 0)) {
     const int nh = std::max(s.nhalf, 0);
     std::vector<float> s1(nh), s2(nh), s3(nh), s4(nh);

@@ -1,3 +1,4 @@
+#include "platform/team.hpp"
 #include "waves/lin_kernels.hpp"
 
 #include <cmath>
@@ -135,8 +136,7 @@ void iwave_lin_surf(int iflag, int npts, std::span<const float> pts, float t, co
   const detail::Prepared& pre = detail::prepare(kernel_store(), L, d);  // read by every thread below
   const Form form = iflag == 0 ? Form::full : Form::split;
   const unsigned want = iflag == 0 ? detail::kEx | detail::kEy : detail::kEx | detail::kEy | detail::kExA | detail::kEyA;
-#pragma omp parallel for schedule(static) if (npts >= 64)
-  for (int i = 0; i < npts; ++i) {
+  team::for_each(team::loop_threads(), npts, 64, 16, [&](long i) {
     float s[kQuantities];
     const std::size_t b = 3 * static_cast<std::size_t>(i);
     detail::lin_sum(form, want, L, pre, d, detail::SumPoint{pts[b], pts[b + 1], 0.0f, t}, s);
@@ -146,7 +146,7 @@ void iwave_lin_surf(int iflag, int npts, std::span<const float> pts, float t, co
       s3[i] = s[13];
       s4[i] = s[14];
     }
-  }
+  });
 }
 
 void rotate_xy(float (&v)[2], float alpha) {

@@ -246,34 +246,37 @@ void run_time_loop(const TimeLoopInputs& in, input::KelvoInp& items, RunControl&
   }
   rc.cpu_start = timeinfo.cpu_clock();
   rc.dt = items.TSTEP;
-  for (rc.it = in.istep0 + 1; rc.it <= in.nstep;) {
-    rc.t = static_cast<float>(rc.it) * rc.dt;
-    progress(rc.it);
-    rc.ifilter_step = items.KFILTER != 0 && rc.it % items.KFILTER == 0 ? 1 : 0;
-    rc.irk = 1;
-    rc.mstep = stage_count(items, in.motion_solver_on, rc.it, rc.t);
-    const bool out = items.NSTEP_OUTPUT >= 1 && rc.it % items.NSTEP_OUTPUT == 0;
-    if (out) trace_value("mstep=", rc.mstep);
-    rc.dt_step = rc.dt;
-    rc.t_step = rc.t;
-    rc.istage = 1;
-    rc.ifirst_stage = 1;
-    for (;;) {
-      // the whole stage in one team: its threads stay awake between the pieces it shares out
-      const services::ThreadCounts threads = services::thread_counts();
-      dense::OneBlasThread one_blas_thread;
-      team::run_stage(std::max(threads.loops, threads.blas), [&] { run_stage(in, items, rc, out); });
-      if (++rc.istage > rc.mstep) break;
-      rc.ifirst_stage = 0;
+  // the whole loop in one team: its threads stay awake between the pieces the stages share out
+  // (and sleep through a long stretch of work on one thread, the writing of a restart file)
+  const services::ThreadCounts threads = services::thread_counts();
+  dense::OneBlasThread one_blas_thread;
+  team::run_stage(std::max(threads.loops, threads.blas), [&] {
+    for (rc.it = in.istep0 + 1; rc.it <= in.nstep;) {
+      rc.t = static_cast<float>(rc.it) * rc.dt;
+      progress(rc.it);
+      rc.ifilter_step = items.KFILTER != 0 && rc.it % items.KFILTER == 0 ? 1 : 0;
+      rc.irk = 1;
+      rc.mstep = stage_count(items, in.motion_solver_on, rc.it, rc.t);
+      const bool out = items.NSTEP_OUTPUT >= 1 && rc.it % items.NSTEP_OUTPUT == 0;
+      if (out) trace_value("mstep=", rc.mstep);
+      rc.dt_step = rc.dt;
+      rc.t_step = rc.t;
+      rc.istage = 1;
+      rc.ifirst_stage = 1;
+      for (;;) {
+        run_stage(in, items, rc, out);
+        if (++rc.istage > rc.mstep) break;
+        rc.ifirst_stage = 0;
+      }
+      if (out) {
+        trace_line("Enter OUTPUT...");
+        output_main_call(items, rc);
+        if (items.NOFFUDF >= 1) output_offbody_kinematics_main_call(items, rc);
+      }
+      if (items.IJET != items.IRUD && rudder_log_unit() != 0) write_rudder_log_main_call(items, rc);
+      end_of_step(items, rc, in.nstep, in.istep0);
     }
-    if (out) {
-      trace_line("Enter OUTPUT...");
-      output_main_call(items, rc);
-      if (items.NOFFUDF >= 1) output_offbody_kinematics_main_call(items, rc);
-    }
-    if (items.IJET != items.IRUD && rudder_log_unit() != 0) write_rudder_log_main_call(items, rc);
-    end_of_step(items, rc, in.nstep, in.istep0);
-  }
+  });
 }
 
 void TIME_LOOP(input::KelvoInp& items, RunControl& runctl) {
