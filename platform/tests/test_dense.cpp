@@ -316,18 +316,22 @@ TEST(DenseLu, AStopInTheWorkBesideTheProductsLeavesTheCall) {
   std::vector<float> f = random_matrix(n, n, n, 61u), rows = random_matrix(n, n, n, 63u), known = random_matrix(n, 1, n, 67u);
   std::vector<int> piv(static_cast<std::size_t>(n));
   ASSERT_EQ(dense::lu_factor(n, f.data(), n, piv.data(), 1), 0);
-  for (int threads : {1, 4}) {
-    std::vector<float> b(static_cast<std::size_t>(n), 0.0f);
-    const dense::ColumnProduct p[] = {{n, 1, n, 1.0f, rows.data(), n, known.data(), n, 0.0f, b.data(), n}};
-    const dense::PanelSystem q[] = {{n, 1, f.data(), n, piv.data(), b.data(), n}};
-    const std::function<void()> stops = [] { throw std::runtime_error("stop beside"); };
-    try {
-      dense::products_then_panel_solves(p, q, threads, stops);
-      ADD_FAILURE() << "no exception on " << threads << " threads";
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), "stop beside") << threads;
+  // alone, and from a stage of the time loop's team (out of the stage as well)
+  for (int threads : {1, 4})
+    for (const bool in_stage : {false, true}) {
+      std::vector<float> b(static_cast<std::size_t>(n), 0.0f);
+      const dense::ColumnProduct p[] = {{n, 1, n, 1.0f, rows.data(), n, known.data(), n, 0.0f, b.data(), n}};
+      const dense::PanelSystem q[] = {{n, 1, f.data(), n, piv.data(), b.data(), n}};
+      const std::function<void()> stops = [] { throw std::runtime_error("stop beside"); };
+      const auto call = [&] { dense::products_then_panel_solves(p, q, threads, stops); };
+      try {
+        if (in_stage) kelvo::team::run_stage(threads, call);
+        else call();
+        ADD_FAILURE() << "no exception on " << threads << " threads";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "stop beside") << threads << (in_stage ? " in a stage" : "");
+      }
     }
-  }
 }
 
 // The shapes: tiles in both directions, and a product of few columns over long tiles of rows.
