@@ -258,21 +258,24 @@ void run_time_loop(const TimeLoopInputs& in, input::KelvoInp& items, RunControl&
     rc.t_step = rc.t;
     rc.istage = 1;
     rc.ifirst_stage = 1;
-    for (;;) {
-      // the whole stage in one team: its threads stay awake between the pieces it shares out
-      const services::ThreadCounts threads = services::thread_counts();
-      dense::OneBlasThread one_blas_thread;
-      team::run_stage(std::max(threads.loops, threads.blas), [&] { run_stage(in, items, rc, out); });
-      if (++rc.istage > rc.mstep) break;
-      rc.ifirst_stage = 0;
-    }
-    if (out) {
-      trace_line("Enter OUTPUT...");
-      output_main_call(items, rc);
-      if (items.NOFFUDF >= 1) output_offbody_kinematics_main_call(items, rc);
-    }
-    if (items.IJET != items.IRUD && rudder_log_unit() != 0) write_rudder_log_main_call(items, rc);
-    end_of_step(items, rc, in.nstep, in.istep0);
+    // the whole step in one team (its stages, the output and the end of step): its threads stay
+    // awake between the pieces it shares out
+    const services::ThreadCounts threads = services::thread_counts();
+    dense::OneBlasThread one_blas_thread;
+    team::run_stage(std::max(threads.loops, threads.blas), [&] {
+      for (;;) {
+        run_stage(in, items, rc, out);
+        if (++rc.istage > rc.mstep) break;
+        rc.ifirst_stage = 0;
+      }
+      if (out) {
+        trace_line("Enter OUTPUT...");
+        output_main_call(items, rc);
+        if (items.NOFFUDF >= 1) output_offbody_kinematics_main_call(items, rc);
+      }
+      if (items.IJET != items.IRUD && rudder_log_unit() != 0) write_rudder_log_main_call(items, rc);
+      end_of_step(items, rc, in.nstep, in.istep0);
+    });
   }
 }
 
