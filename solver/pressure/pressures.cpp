@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "platform/team.hpp"
+#include "services/threads.hpp"
 #include "solver/core/arrays_detail.hpp"
 #include "solver/core/run_units.hpp"
 #include "solver/slamming/slam_step.hpp"
@@ -63,6 +66,8 @@ float cross_term(ForceIntegrationArgs& a, int i, int k) {
 
 // The pressures that every wetted body panel integrates, in the order of `vectors`.
 constexpr int kBodyVectors = 10;
+// Per panel: the body vectors' pressures and terms 4 and 5 (a dry-part panel: its term 12).
+constexpr int kPanelValues = kBodyVectors + 2;
 
 void body_values(ForceIntegrationArgs& a, int i, float v[kBodyVectors]) {
   const int k = a.panel_point(i);
@@ -95,37 +100,54 @@ void integrate_pressure_forces(ForceIntegrationArgs& a, PressureForces& f) {
 
   FArray<float, 1>* vectors[kBodyVectors] = {&f.f_press, &f.f_hs,   &f.f_fk,  &f.f_loc1, &f.f_loc2,
                                              &f.f_loc3,  &f.f_base, &f.f_t13, &f.f_t14,  &f.f_cross};
-  if (a.isym == 0) {
-    for (int i = 1; i <= a.nbody; ++i) {
-      float v[kBodyVectors];
+  // The pressures of every panel first, side by side on the stage's team (each panel writes only
+  // its own term 12); then the sums, one mode at a time, each over the panels in their order.
+  const int threads = team::in_stage() ? services::thread_counts().loops : 1;
+  const bool dry = a.ILIN == 3;
+  const int last = dry ? a.npan : a.nbody;
+  static thread_local std::vector<float> values;
+  values.resize(static_cast<std::size_t>(kPanelValues) * static_cast<std::size_t>(std::max(last, 0)));
+  float* const vals = values.data();
+  auto of = [vals](int i) { return vals + static_cast<std::size_t>(kPanelValues) * static_cast<std::size_t>(i - 1); };
+  team::for_each(threads, last, 256, 64, [&](long n) {
+    const int i = static_cast<int>(n) + 1;
+    float* v = of(i);
+    if (i <= a.nbody) {
+      // a half model sums the first half and the mirrors of its panels
+      const int h = a.nbody / 2;
+      if (a.isym != 0 && i > h && (i - a.nhalf < 1 || i - a.nhalf > h)) return;
       body_values(a, i, v);
-      const float p4 = a.pterm(5, i, 4);
-      for (int m = 1; m <= n; ++m) {
+      v[kBodyVectors] = a.pterm(5, i, 4);
+      v[kBodyVectors + 1] = a.pterm(5, i, 5);
+    } else {
+      v[0] = a.IBERNOULLI == 1 ? cross_term(a, i, a.panel_point(i)) : 0.0f;
+    }
+  });
+  team::for_each(threads, n, 2, 1, [&](long mode) {
+    const int m = static_cast<int>(mode) + 1;
+    if (a.isym == 0) {
+      for (int i = 1; i <= a.nbody; ++i) {
+        const float* v = of(i);
+        const float p4 = v[kBodyVectors];
         const float w = a.area(i) * a.pvec(m, i);
         for (int q = 0; q < kBodyVectors; ++q) (*vectors[q])(m) += v[q] * w;
         f.f_mem_s(m) += p4 * w;
       }
-    }
-  } else {
-    for (int i = 1; i <= a.nbody / 2; ++i) {
-      const int mi = i + a.nhalf;
-      float v[kBodyVectors], vm[kBodyVectors];
-      body_values(a, i, v);
-      body_values(a, mi, vm);
-      for (int m = 1; m <= n; ++m) {
+    } else {
+      for (int i = 1; i <= a.nbody / 2; ++i) {
+        const int mi = i + a.nhalf;
+        const float *v = of(i), *vm = of(mi);
         // the mirror panel is weighed with the area of its original
         const float w = a.area(i) * a.pvec(m, i), wm = a.area(i) * a.pvec(m, mi);
         for (int q = 0; q < kBodyVectors; ++q) (*vectors[q])(m) += w * v[q] + wm * vm[q];
-        f.f_mem_s(m) += w * a.pterm(5, i, 4) + wm * a.pterm(5, mi, 4);
-        f.f_mem_a(m) += w * a.pterm(5, i, 5) + wm * a.pterm(5, mi, 5);
+        f.f_mem_s(m) += w * v[kBodyVectors] + wm * vm[kBodyVectors];
+        f.f_mem_a(m) += w * v[kBodyVectors + 1] + wm * vm[kBodyVectors + 1];
       }
     }
-  }
-  if (a.ILIN == 3) {
-    for (int i = a.nbody + 1; i <= a.npan; ++i) {
-      const int k = a.panel_point(i), d = i - a.nbody;
-      const float cross = a.IBERNOULLI == 1 ? cross_term(a, i, k) : 0.0f;
-      for (int m = 1; m <= n; ++m) {
+    if (dry) {
+      for (int i = a.nbody + 1; i <= a.npan; ++i) {
+        const int k = a.panel_point(i), d = i - a.nbody;
+        const float cross = of(i)[0];
         const float w = a.area(i) * a.pvec(m, i);
         f.f_press(m) += a.ptot(k) * w;
         f.f_hs(m) += a.phyd(i) * w;
@@ -140,11 +162,9 @@ void integrate_pressure_forces(ForceIntegrationArgs& a, PressureForces& f) {
         if (a.pgrw != nullptr) f.f_grw(m) += (*a.pgrw)(i) * w;
       }
     }
-  }
-  for (int m = 1; m <= n; ++m) {
     if (a.GEOPRESS) f.f_geo_d(m) = f.f_geo(m) - f.f_geo1(m);
     f.f_mem(m) = f.f_mem_s(m) + f.f_mem_a(m);
-  }
+  });
 }
 
 float rsqrt_newton(float g) {
