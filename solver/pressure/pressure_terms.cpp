@@ -314,9 +314,8 @@ bool distinct_entries(const FArray<int, 1>& idx, int first, int last) {
   return true;
 }
 
-// Panels below which a loop stays on one thread, and the panels a thread takes at a time.
+// Panels below which a loop stays on one thread.
 constexpr long kPanelsToShare = 256;
-constexpr long kPanelBlock = 64;
 
 }  // namespace
 
@@ -332,9 +331,19 @@ void PRESSURE_TERMS(PressureTermsArgs& a) {
                               distinct_entries(a.panel_colloc, 1, first_half)
                           ? services::thread_counts().loops
                           : 1;
+  // every thread takes the same run of panels in each loop, so that the records it writes in
+  // one loop are in its own cache when it reads them in the next
   auto panels = [threads](int first, int last, auto&& body) {
-    team::for_each(threads, last - first + 1, kPanelsToShare, kPanelBlock,
-                   [&](long n) { body(first + static_cast<int>(n)); });
+    const long count = last - first + 1;
+    if (count <= 0) return;
+    if (count < kPanelsToShare || team::available(threads) <= 1) {
+      for (int i = first; i <= last; ++i) body(i);
+      return;
+    }
+    team::share(threads, [&](int me, int n) {
+      const long e = count * (me + 1) / n;
+      for (long x = count * me / n; x < e; ++x) body(first + static_cast<int>(x));
+    });
   };
 
   panels(1, first_half, [&a](int i) { body_panel_terms(a, i); });

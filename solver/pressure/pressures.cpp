@@ -125,13 +125,18 @@ void integrate_pressure_forces(ForceIntegrationArgs& a, PressureForces& f) {
   });
   team::for_each(threads, n, 2, 1, [&](long mode) {
     const int m = static_cast<int>(mode) + 1;
+    // the sums of mode m, kept here while the panels add to them (the modes of the other threads
+    // share the vectors' cache lines)
+    float sum[kBodyVectors];
+    for (int q = 0; q < kBodyVectors; ++q) sum[q] = (*vectors[q])(m);
+    float mem_s = f.f_mem_s(m), mem_a = f.f_mem_a(m);
     if (a.isym == 0) {
       for (int i = 1; i <= a.nbody; ++i) {
         const float* v = of(i);
         const float p4 = v[kBodyVectors];
         const float w = a.area(i) * a.pvec(m, i);
-        for (int q = 0; q < kBodyVectors; ++q) (*vectors[q])(m) += v[q] * w;
-        f.f_mem_s(m) += p4 * w;
+        for (int q = 0; q < kBodyVectors; ++q) sum[q] += v[q] * w;
+        mem_s += p4 * w;
       }
     } else {
       for (int i = 1; i <= a.nbody / 2; ++i) {
@@ -139,29 +144,38 @@ void integrate_pressure_forces(ForceIntegrationArgs& a, PressureForces& f) {
         const float *v = of(i), *vm = of(mi);
         // the mirror panel is weighed with the area of its original
         const float w = a.area(i) * a.pvec(m, i), wm = a.area(i) * a.pvec(m, mi);
-        for (int q = 0; q < kBodyVectors; ++q) (*vectors[q])(m) += w * v[q] + wm * vm[q];
-        f.f_mem_s(m) += w * v[kBodyVectors] + wm * vm[kBodyVectors];
-        f.f_mem_a(m) += w * v[kBodyVectors + 1] + wm * vm[kBodyVectors + 1];
+        for (int q = 0; q < kBodyVectors; ++q) sum[q] += w * v[q] + wm * vm[q];
+        mem_s += w * v[kBodyVectors] + wm * vm[kBodyVectors];
+        mem_a += w * v[kBodyVectors + 1] + wm * vm[kBodyVectors + 1];
       }
     }
+    float geo1 = f.f_geo1(m), geo = f.f_geo(m), grw = f.f_grw(m);
     if (dry) {
+      // the positions of f_press, f_hs, f_fk, f_t13, f_t14 and f_cross in `vectors`
+      float &press = sum[0], &hs = sum[1], &fk = sum[2], &t13 = sum[7], &t14 = sum[8], &cross_sum = sum[9];
       for (int i = a.nbody + 1; i <= a.npan; ++i) {
         const int k = a.panel_point(i), d = i - a.nbody;
         const float cross = of(i)[0];
         const float w = a.area(i) * a.pvec(m, i);
-        f.f_press(m) += a.ptot(k) * w;
-        f.f_hs(m) += a.phyd(i) * w;
-        f.f_fk(m) += a.pfk(i) * w;
-        f.f_t13(m) += a.pterm(5, i, 13) * w;
-        f.f_t14(m) += a.pterm(5, i, 14) * w;
+        press += a.ptot(k) * w;
+        hs += a.phyd(i) * w;
+        fk += a.pfk(i) * w;
+        t13 += a.pterm(5, i, 13) * w;
+        t14 += a.pterm(5, i, 14) * w;
         if (a.GEOPRESS) {
-          f.f_geo1(m) += (*a.dry_p1)(d) * w;
-          f.f_geo(m) += (*a.dry_p2)(d) * w;
+          geo1 += (*a.dry_p1)(d) * w;
+          geo += (*a.dry_p2)(d) * w;
         }
-        f.f_cross(m) += cross * w;
-        if (a.pgrw != nullptr) f.f_grw(m) += (*a.pgrw)(i) * w;
+        cross_sum += cross * w;
+        if (a.pgrw != nullptr) grw += (*a.pgrw)(i) * w;
       }
     }
+    for (int q = 0; q < kBodyVectors; ++q) (*vectors[q])(m) = sum[q];
+    f.f_mem_s(m) = mem_s;
+    f.f_mem_a(m) = mem_a;
+    f.f_geo1(m) = geo1;
+    f.f_geo(m) = geo;
+    f.f_grw(m) = grw;
     if (a.GEOPRESS) f.f_geo_d(m) = f.f_geo(m) - f.f_geo1(m);
     f.f_mem(m) = f.f_mem_s(m) + f.f_mem_a(m);
   });

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "platform/team.hpp"
 #include "solver/pressure/pressures.hpp"
 #include "waves/iwave.hpp"
 #include "waves/lin_kernels.hpp"
@@ -299,6 +301,69 @@ struct WetCase {
   int dry;
   float depth;
 };
+
+// A panel set of random pressures (no physics: inputs that two runs must turn into the same bits).
+struct RandomForceModel {
+  int npan, nbody;
+  FArray<int, 1> point;
+  FArray<float, 1> area, ptot, phyd, pfk, p1, p2, pgrw;
+  FArray<float, 2> pvec, vtot, rla{kNmot, kNmot}, sacc{{1, 5}, kNmot};
+  FArray<float, 3> pterm;
+  RandomForceModel(int body, int dry, unsigned seed)
+      : npan(body + dry), nbody(body), point(npan), area(npan), ptot(npan), phyd(npan), pfk(npan), p1(std::max(dry, 1)),
+        p2(std::max(dry, 1)), pgrw(npan), pvec(kNmot, npan), vtot(3, npan), pterm(5, npan, 15) {
+    auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    };
+    for (auto* a : {&area, &ptot, &phyd, &pfk, &p1, &p2, &pgrw})
+      for (auto& v : *a) v = next();
+    for (auto* a : {&pvec, &vtot, &rla, &sacc})
+      for (auto& v : *a) v = next();
+    for (auto& v : pterm) v = next();
+    for (int i = 1; i <= npan; ++i) point(i) = (i * 29) % npan + 1;
+  }
+  ForceIntegrationArgs args(int isym, int ilin, int bern, bool geopress) {
+    ForceIntegrationArgs a{kNmot, npan, nbody, isym != 0 ? nbody / 2 : 0, isym, ilin, bern, 5, geopress, point,
+                           area, pvec, ptot, vtot, phyd, pfk, pterm, rla, sacc};
+    if (ilin == 3) {
+      a.dry_p1 = &p1;
+      a.dry_p2 = &p2;
+      a.pgrw = &pgrw;
+    }
+    return a;
+  }
+};
+
+TEST(PressureForces, SumsOnTheTeamGiveTheBitsOfOneThread) {
+  struct Case {
+    int isym, ilin, bern;
+    bool geopress;
+  };
+  const Case cases[] = {{0, 0, 0, false}, {1, 0, 1, false}, {0, 3, 1, true}, {1, 3, 0, true}, {2, 3, 1, false}};
+  for (const auto& c : cases) {
+    const std::string what = "isym " + std::to_string(c.isym) + " ilin " + std::to_string(c.ilin) + " bern " +
+                             std::to_string(c.bern);
+    RandomForceModel alone(640, c.ilin == 3 ? 90 : 0, 77u), staged = alone;
+    PressureForces fa, fs;
+    fa.resize(kNmot);
+    fs.resize(kNmot);
+    auto a = alone.args(c.isym, c.ilin, c.bern, c.geopress);
+    auto b = staged.args(c.isym, c.ilin, c.bern, c.geopress);
+    integrate_pressure_forces(a, fa);
+    team::run_stage(4, [&] { integrate_pressure_forces(b, fs); });
+    const auto vectors = [](PressureForces& f) {
+      return std::vector<FArray<float, 1>*>{&f.f_press, &f.f_hs,   &f.f_fk,    &f.f_loc1, &f.f_loc2, &f.f_loc3,
+                                            &f.f_mem,   &f.f_mem_s, &f.f_mem_a, &f.f_base, &f.f_cross, &f.f_t13,
+                                            &f.f_t14,   &f.f_geo,  &f.f_geo1,  &f.f_geo_d, &f.f_grw,  &f.frla};
+    };
+    const auto va = vectors(fa), vs = vectors(fs);
+    for (std::size_t v = 0; v < va.size(); ++v)
+      EXPECT_EQ(std::memcmp(va[v]->data(), vs[v]->data(), kNmot * sizeof(float)), 0) << what << " vector " << v;
+    // term 12 of the panels (the cross terms, with IBERNOULLI 1)
+    EXPECT_EQ(std::memcmp(alone.pterm.data(), staged.pterm.data(), alone.pterm.size() * sizeof(float)), 0) << what;
+  }
+}
 
 TEST(PanelWetTest, ElevationWithTheDisturbanceOfTheNearestWetPanel) {
   const WetCase cases[] = {
