@@ -70,23 +70,24 @@ void OSCILLATION_FORCE(OscillationForceArgs& a) {
       if (wanted(i)) pres[i] = oscillation_pressure(a, i);
     }
   });
-  if (a.isym == 0) {
-    for (int i = 1; i <= a.nbody; ++i) {
-      if (skipped(a, i)) continue;
-      const float p = pres[i];
-      for (int k = 1; k <= a.nmot; ++k) a.f_osc(k) -= a.area(i) * p * weight(a, k, i);
+  // one mode at a time, its sum over the panels in their order
+  team::for_each(threads, a.nmot, 2, 1, [&a, pres](long mode) {
+    const int k = static_cast<int>(mode) + 1;
+    float f = a.f_osc(k);
+    if (a.isym == 0) {
+      for (int i = 1; i <= a.nbody; ++i) {
+        if (skipped(a, i)) continue;
+        f -= a.area(i) * pres[i] * weight(a, k, i);
+      }
+    } else {
+      for (int i = 1; i <= a.nbody / 2; ++i) {
+        const int m = i + a.nhalf;
+        const float wi = skipped(a, i) ? 0.0f : weight(a, k, i), wm = skipped(a, m) ? 0.0f : weight(a, k, m);
+        f -= a.area(i) * (pres[i] * wi + pres[m] * wm);
+      }
     }
-    return;
-  }
-  for (int i = 1; i <= a.nbody / 2; ++i) {
-    const int m = i + a.nhalf;
-    const float pi = pres[i], pm = pres[m];
-    const bool zi = skipped(a, i), zm = skipped(a, m);
-    for (int k = 1; k <= a.nmot; ++k) {
-      const float wi = zi ? 0.0f : weight(a, k, i), wm = zm ? 0.0f : weight(a, k, m);
-      a.f_osc(k) -= a.area(i) * (pi * wi + pm * wm);
-    }
-  }
+    a.f_osc(k) = f;
+  });
 }
 
 }  // namespace kelvo::solver
