@@ -297,26 +297,33 @@ void incident_kinematics(const IncidentWaveAtPanels& s, int i, float v[3], float
 }
 
 void panel_wet_test(WetTestArgs& a) {
-  for (int i = 1; i <= a.npan; ++i) {
-    float eta = incident_elevation(a.wave, i);
-    if (a.WET_PAN == 1) {
-      const int k = a.nearest_wet(i);
-      if (a.isym == 0)
-        eta += a.phist_sym(a.level, k);
-      else if (a.centroid_body(2, i) > 0.0f)
-        eta += a.phist_sym(a.level, k) + a.phist_asym(a.level, k);
-      else
-        eta += a.phist_sym(a.level, k) - a.phist_asym(a.level, k);
+  // every panel writes only its own flag and depth: in a stage the team takes a run of panels
+  // each
+  const int threads = team::in_stage() && a.npan >= 256 ? services::thread_counts().loops : 1;
+  team::share(threads, [&a](int me, int n) {
+    const long e = static_cast<long>(a.npan) * (me + 1) / n;
+    for (long x = static_cast<long>(a.npan) * me / n; x < e; ++x) {
+      const int i = static_cast<int>(x) + 1;
+      float eta = incident_elevation(a.wave, i);
+      if (a.WET_PAN == 1) {
+        const int k = a.nearest_wet(i);
+        if (a.isym == 0)
+          eta += a.phist_sym(a.level, k);
+        else if (a.centroid_body(2, i) > 0.0f)
+          eta += a.phist_sym(a.level, k) + a.phist_asym(a.level, k);
+        else
+          eta += a.phist_sym(a.level, k) - a.phist_asym(a.level, k);
+      }
+      const float z = a.centroid(3, i);
+      if (z < eta) {
+        a.dryflag(i) = 0;
+        a.drydepth(i) = eta - z;
+      } else {
+        a.dryflag(i) = 1;
+        a.drydepth(i) = eta;
+      }
     }
-    const float z = a.centroid(3, i);
-    if (z < eta) {
-      a.dryflag(i) = 0;
-      a.drydepth(i) = eta - z;
-    } else {
-      a.dryflag(i) = 1;
-      a.drydepth(i) = eta;
-    }
-  }
+  });
 }
 
 namespace {

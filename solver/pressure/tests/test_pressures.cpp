@@ -406,6 +406,41 @@ TEST(PanelWetTest, ElevationWithTheDisturbanceOfTheNearestWetPanel) {
   }
 }
 
+// A large model from a stage, whose team takes the panels, gives the flags and depths of one
+// thread, on a full and a half model.
+TEST(PanelWetTest, PanelsOnTheTeamGiveTheBitsOfOneThread) {
+  constexpr int n = 900;
+  unsigned seed = 4242u;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+  };
+  FArray<float, 2> cen(3, n), cen_b(3, n), ps(3, n), pa(3, n);
+  FArray<int, 1> near(n), point(n);
+  waves::IWave w;
+  w.model = 1;
+  w.eta.resize(n);
+  for (auto* a : {&cen, &cen_b, &ps, &pa})
+    for (auto& v : *a) v = 0.5f * next();
+  for (auto& v : w.eta) v = 0.3f * next();
+  for (int i = 1; i <= n; ++i) {
+    near(i) = (i * 13) % n + 1;
+    point(i) = i;
+  }
+  const waves::lin_components comps{};
+  const IncidentWaveAtPanels wave{w, comps, 0.0f, true, cen, cen, point};
+  for (const int isym : {0, 1}) {
+    FArray<int, 1> dry1(n), dry2(n);
+    FArray<float, 1> depth1(n), depth2(n);
+    WetTestArgs a{n, isym, 1, 3, cen, cen_b, near, ps, pa, wave, dry1, depth1};
+    WetTestArgs b{n, isym, 1, 3, cen, cen_b, near, ps, pa, wave, dry2, depth2};
+    panel_wet_test(a);
+    team::run_stage(4, [&] { panel_wet_test(b); });
+    EXPECT_EQ(std::memcmp(dry1.data(), dry2.data(), n * sizeof(int)), 0) << isym;
+    EXPECT_EQ(std::memcmp(depth1.data(), depth2.data(), n * sizeof(float)), 0) << isym;
+  }
+}
+
 // Panels 1 and 2 of the hull, 3 to 5 of the dry part: 3 reached by the dry-panel geometry step,
 // 4 facing down (a deck panel), 5 neither; panel 6 lies past the range.
 TEST(IncidentRecords, VelocityTurnedByTheYawOnlyWhenAskedAndLoadedPanelsLeftOut) {
