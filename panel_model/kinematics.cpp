@@ -1,10 +1,13 @@
 // Mode geometry of the body points and their current positions.
 #include "panel_model/kinematics.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "panel_model/detail.hpp"
 #include "panel_model/modes.hpp"
+#include "platform/team.hpp"
 
 namespace kelvo::panel_model {
 
@@ -113,21 +116,62 @@ void CALC_DXCT_VEL_DVEL(int nmot, int nslot, int npan, int lu, int npatch, int n
     while (j < node_count) flexible(++j, false);
 }
 
+namespace {
+
+// body(first, last) over runs of 1..count, one run per thread of a team of `threads` (on the
+// caller alone with threads <= 1).
+template <class Body>
+void by_runs(int threads, int count, Body&& body) {
+  if (count <= 0) return;
+  if (threads <= 1) {
+    body(1, count);
+    return;
+  }
+  team::share(threads, [&](int me, int n) {
+    const int first = static_cast<int>(static_cast<long>(count) * me / n) + 1;
+    const int last = static_cast<int>(static_cast<long>(count) * (me + 1) / n);
+    if (first <= last) body(first, last);
+  });
+}
+
+// Whether the body panels 1..n with a point have distinct points.
+bool distinct_points(const FArray<int, 1>& q, int n) {
+  int hi = 0;
+  for (int k = 1; k <= n; ++k) hi = std::max(hi, q(k));
+  std::vector<char> seen(static_cast<std::size_t>(hi) + 1, 0);
+  for (int k = 1; k <= n; ++k)
+    if (q(k) >= 1 && seen[static_cast<std::size_t>(q(k))]++ != 0) return false;
+  return true;
+}
+
+// Panels and point slots below which the positions are formed on one thread.
+constexpr int kEntriesToShare = 1024;
+
+}  // namespace
+
 void BODY_DISPLACEMENTS(int nmot, int nbody, int npan_dry, const BodyMotion& mo, int ilin, int nslot, int npatch,
-                        int npan, const Grid& g, KinematicsModule& km) {
+                        int npan, const Grid& g, KinematicsModule& km, int threads) {
   const int L = mo.level;
-  for (int k = 1; k <= npan; ++k)
-    for (int d = 1; d <= 3; ++d) km.body_pos(d, k) = 0.0f;
-  for (int p = 1; p <= nslot; ++p)
-    for (int d = 1; d <= 3; ++d) km.xct_pos(d, p) = 0.0f;
   const int ntot = g.ntot;
   const float x0 = mo.x0tvg[L - 1];
+  // the first point of every sheet, and the points of sheets 1..npatch
+  std::vector<int> sheet_start(static_cast<std::size_t>(std::max(npatch, 0)) + 2, 1);
+  for (int s = 1; s <= npatch; ++s) sheet_start[static_cast<std::size_t>(s) + 1] = sheet_start[static_cast<std::size_t>(s)] + g.NP(s);
+  const int npts = sheet_start[static_cast<std::size_t>(std::max(npatch, 0)) + 1] - 1;
+  // a point and its mirror (point + ntot) are written by one run alone while the sheets' points
+  // stay below the mirror half
+  const int t = npan + nslot >= kEntriesToShare && (g.isym <= 0 || npts <= ntot) ? threads : 1;
+
+  by_runs(t, std::max(npan, nslot), [&](int first, int last) {
+    for (int k = first; k <= std::min(last, npan); ++k)
+      for (int d = 1; d <= 3; ++d) km.body_pos(d, k) = 0.0f;
+    for (int p = first; p <= std::min(last, nslot); ++p)
+      for (int d = 1; d <= 3; ++d) km.xct_pos(d, p) = 0.0f;
+  });
 
   if (ilin < 1) {
-    int p = 0;
-    for (int s = 1; s <= npatch; ++s) {
-      for (int q = 1; q <= g.NP(s); ++q) {
-        ++p;
+    by_runs(t, npts, [&](int first, int last) {
+      for (int p = first; p <= last; ++p) {
         if (g.indom(p) == 0) continue;
         const float x = g.xct(1, p), y = g.xct(2, p), z = g.xct(3, p);
         km.xct_pos(1, p) = x + x0;
@@ -139,11 +183,13 @@ void BODY_DISPLACEMENTS(int nmot, int nbody, int npan_dry, const BodyMotion& mo,
           km.xct_pos(3, p + ntot) = z;
         }
       }
-    }
-    for (int k = 1; k <= nbody; ++k) {
-      const int q = g.body_point_index(k);
-      for (int d = 1; d <= 3; ++d) km.body_pos(d, k) = km.xct_pos(d, q);
-    }
+    });
+    by_runs(t, nbody, [&](int first, int last) {
+      for (int k = first; k <= last; ++k) {
+        const int q = g.body_point_index(k);
+        for (int d = 1; d <= 3; ++d) km.body_pos(d, k) = km.xct_pos(d, q);
+      }
+    });
     return;
   }
 
@@ -151,11 +197,12 @@ void BODY_DISPLACEMENTS(int nmot, int nbody, int npan_dry, const BodyMotion& mo,
   const float psi = sdis(L, 6);
   const float X = sdis(L, 1) + x0, Y = sdis(L, 2) + mo.y0tvg[L - 1], Z = sdis(L, 3);
   const float c = std::cos(psi), sn = std::sin(psi);
-  int p = 0;
-  for (int s = 1; s <= npatch; ++s) {
-    const bool moving_sheet = g.MP(s) == 0 || g.KP(s) == kFreeSurfaceSheet;
-    for (int q = 1; q <= g.NP(s); ++q) {
-      ++p;
+  by_runs(t, npts, [&](int first, int last) {
+    int s = 1;
+    while (s < npatch && sheet_start[static_cast<std::size_t>(s) + 1] <= first) ++s;
+    for (int p = first; p <= last; ++p) {
+      while (p >= sheet_start[static_cast<std::size_t>(s) + 1]) ++s;
+      const bool moving_sheet = g.MP(s) == 0 || g.KP(s) == kFreeSurfaceSheet;
       if (!moving_sheet || g.indom(p) == 0) continue;
       const float x = g.xct(1, p), y = g.xct(2, p), z = g.xct(3, p);
       km.xct_pos(1, p) = x * c - y * sn + X;
@@ -167,21 +214,26 @@ void BODY_DISPLACEMENTS(int nmot, int nbody, int npan_dry, const BodyMotion& mo,
         km.xct_pos(3, p + ntot) = z;
       }
     }
-  }
+  });
   const float* E = mo.EUL;
-  for (int k = 1; k <= nbody + npan_dry; ++k) {
-    const int q = g.body_point_index(k);
-    if (q < 1) continue;
-    float r[3] = {g.xct(1, q), g.xct(2, q), g.xct(3, q)};
-    for (int m = 7; m <= nmot; ++m)
-      for (int d = 1; d <= 3; ++d) r[d - 1] += sdis(L, m) * km.dxct(d, m, q);
-    const float t[3] = {X, Y, Z};
-    for (int i = 0; i < 3; ++i) {
-      const float v = E[i] * r[0] + E[i + 3] * r[1] + E[i + 6] * r[2] + t[i];
-      km.body_pos(i + 1, k) = v;
-      km.xct_pos(i + 1, q) = v;
+  const int nb = nbody + npan_dry;
+  // every body panel writes the position of its own point
+  const int tb = t > 1 && distinct_points(g.body_point_index, nb) ? t : 1;
+  by_runs(tb, nb, [&](int first, int last) {
+    for (int k = first; k <= last; ++k) {
+      const int q = g.body_point_index(k);
+      if (q < 1) continue;
+      float r[3] = {g.xct(1, q), g.xct(2, q), g.xct(3, q)};
+      for (int m = 7; m <= nmot; ++m)
+        for (int d = 1; d <= 3; ++d) r[d - 1] += sdis(L, m) * km.dxct(d, m, q);
+      const float tr[3] = {X, Y, Z};
+      for (int i = 0; i < 3; ++i) {
+        const float v = E[i] * r[0] + E[i + 3] * r[1] + E[i + 6] * r[2] + tr[i];
+        km.body_pos(i + 1, k) = v;
+        km.xct_pos(i + 1, q) = v;
+      }
     }
-  }
+  });
 }
 
 }  // namespace kelvo::panel_model

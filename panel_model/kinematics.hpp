@@ -45,8 +45,9 @@ struct BodyMotion {
 // Earth-fixed positions of the points and body panels at the motion's time level. A linear run
 // (ilin < 1) shifts the points of sheets 1..npatch (and their mirrors) by x0tvg; a nonlinear run
 // turns the free-surface and non-body points by the yaw and shifts them, and moves the body
-// points (wet and dry) by EUL (r + flexible deflection) + (X, Y, Z).
+// points (wet and dry) by EUL (r + flexible deflection) + (X, Y, Z). With threads > 1 (from a
+// stage: platform/team.hpp) the team forms the positions side by side, with the same bits.
 void BODY_DISPLACEMENTS(int nmot, int nbody, int npan_dry, const BodyMotion& m, int ilin, int nslot, int npatch,
-                        int npan, const Grid& g = grid, KinematicsModule& km = kinematics);
+                        int npan, const Grid& g = grid, KinematicsModule& km = kinematics, int threads = 1);
 
 }  // namespace kelvo::panel_model

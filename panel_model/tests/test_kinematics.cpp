@@ -3,11 +3,14 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "panel_model/kinematics.hpp"
 #include "panel_model/modes.hpp"
 #include "panel_model/panel_model.hpp"
 #include "panel_model/tests/listing_capture.hpp"
+#include "platform/team.hpp"
 
 namespace pm = kelvo::panel_model;
 namespace lc = listing_capture;
@@ -244,4 +247,70 @@ TEST(BodyDisplacements, MirrorHalfOfAHalfModel) {
   EXPECT_NEAR(km.xct_pos(1, 14 + NTOT), 2.0f + 2.0f, 1e-5f);
   EXPECT_NEAR(km.xct_pos(2, 14 + NTOT), 4.0f, 1e-5f);
   EXPECT_EQ(km.xct_pos(1, 5 + NTOT), 0.0f);  // body points move through the body list only
+}
+
+// A large model (two sheets of 30 x 21 coefficients, 600 body and 100 dry panels, a flexible
+// mode): the positions formed by a stage's team are those of one thread, in a linear and a
+// nonlinear run, on a full and a half model.
+TEST(BodyDisplacements, PositionsOnTheTeamGiveTheBitsOfOneThread) {
+  constexpr int n1 = 30, n2 = 21, np = n1 * n2, ntot = 2 * np, nbody = 600, ndry = 100, nmot = 7;
+  for (const int isym : {0, 1})
+    for (const int ilin : {0, 3}) {
+      pm::Grid g;
+      pm::GridDims d;
+      d.nmot = nmot;
+      d.isym = isym;
+      d.maxsh = 2;
+      d.maxn = 8;
+      d.ntot = ntot;
+      d.npan_dry = ndry;
+      d.npan = nbody + ndry;
+      pm::allocate_grid(g, d);
+      g.npatch = 2;
+      g.ntot = ntot;
+      g.isym = isym;
+      for (int s = 1; s <= 2; ++s) {
+        g.NP1(s) = n1;
+        g.NP2(s) = n2;
+        g.NP(s) = np;
+        g.KP(s) = s == 1 ? 2 : 3;
+        g.MP(s) = s == 1 ? 1 : 0;
+      }
+      pm::BUILD_INDOM(2, g.NP1, g.NP2, g.indom);
+      unsigned seed = 99u;
+      auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+      };
+      for (auto& v : g.xct) v = 5.0f * next();
+      // the body panels on the hull's points (on the half model some share a point: those
+      // panels are then positioned one after the other), the dry ones on the slots behind the
+      // sheets
+      const int base = (isym == 1 ? 2 : 1) * ntot;
+      for (int k = 1; k <= nbody; ++k) g.body_point_index(k) = (k * (isym == 1 ? 7 : 11)) % np + 1;
+      for (int k = 1; k <= ndry; ++k) g.body_point_index(nbody + k) = base + k;
+      g.nbody = nbody;
+      const int nslot = static_cast<int>(g.xct.extent(2));
+      pm::KinematicsModule alone, staged;
+      pm::allocate_kinematics(alone, nmot, nslot, nbody + ndry, 8);
+      for (auto& v : alone.dxct) v = next();
+      for (auto* a : {&alone.body_pos, &alone.xct_pos})
+        for (auto& v : *a) v = 9.0f;
+      staged = alone;
+      FArray<float, 2> sdis(5, nmot);
+      for (auto& v : sdis) v = 0.2f * next();
+      const float x0[5] = {0, 0, 0, 0, 2.5f}, y0[5] = {0, 0, 0, 0, -1.0f};
+      const float c = std::cos(0.3f), sn = std::sin(0.3f);
+      const float eul[9] = {c, sn, 0, -sn, c, 0, 0, 0, 1};
+      const pm::BodyMotion m{&sdis, x0, y0, eul, 5};
+      pm::BODY_DISPLACEMENTS(nmot, nbody, ndry, m, ilin, nslot, 2, nbody + ndry, g, alone);
+      kelvo::team::run_stage(4, [&] {
+        pm::BODY_DISPLACEMENTS(nmot, nbody, ndry, m, ilin, nslot, 2, nbody + ndry, g, staged, 4);
+      });
+      const std::string what = "isym " + std::to_string(isym) + " ilin " + std::to_string(ilin);
+      EXPECT_EQ(std::memcmp(alone.body_pos.data(), staged.body_pos.data(), alone.body_pos.size() * sizeof(float)), 0)
+          << what;
+      EXPECT_EQ(std::memcmp(alone.xct_pos.data(), staged.xct_pos.data(), alone.xct_pos.size() * sizeof(float)), 0)
+          << what;
+    }
 }

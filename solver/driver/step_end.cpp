@@ -1,12 +1,16 @@
 // The end of every time step.
 #include "solver/driver/step_end.hpp"
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "input/inslv.hpp"
 #include "panel_model/kinematics.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "platform/team.hpp"
+#include "services/threads.hpp"
 #include "solver/core/arrays.hpp"
 #include "solver/core/force_context.hpp"
 #include "solver/driver/loop_calls.hpp"
@@ -22,6 +26,60 @@ namespace kelvo::solver {
 
 namespace {
 
+// One history to move: its levels (the first index), its blocks of levels and how it moves.
+struct LevelMove {
+  float* data = nullptr;
+  long levels = 0;
+  std::size_t blocks = 0;
+  enum Kind { kShift, kFilter, kFilterLowest } kind = kShift;
+};
+
+// The moves of a step, each history cut into runs of blocks that the team shares out: every
+// entry is moved by one run alone, so the moves give the same bits in any order.
+struct StepMoves {
+  std::vector<LevelMove> moves;
+  float c = 0.2f;
+
+  template <int R>
+  void shift(FArray<float, R>& a) {
+    if (a.extent(1) >= 2 && !a.empty())
+      moves.push_back({a.data(), a.extent(1), a.size() / static_cast<std::size_t>(a.extent(1)), LevelMove::kShift});
+  }
+  template <int R>
+  void filter(FArray<float, R>& a, bool move_middle = true) {
+    if (a.extent(1) == 3 && !a.empty())
+      moves.push_back({a.data(), 3, a.size() / 3, move_middle ? LevelMove::kFilter : LevelMove::kFilterLowest});
+  }
+
+  // Blocks of one run: long enough that a run outweighs the cost of handing it out.
+  static constexpr std::size_t kRunBlocks = 2048;
+
+  void run(int threads) const {
+    std::vector<std::array<std::size_t, 3>> runs;  // move, first block, end block
+    for (std::size_t k = 0; k < moves.size(); ++k)
+      for (std::size_t b = 0; b < moves[k].blocks; b += kRunBlocks)
+        runs.push_back({k, b, std::min(moves[k].blocks, b + kRunBlocks)});
+    team::for_each(threads, static_cast<long>(runs.size()), 2, 1, [&](long r) {
+      const LevelMove& m = moves[runs[r][0]];
+      const std::size_t first = runs[r][1], last = runs[r][2];
+      if (m.kind != LevelMove::kShift) {
+        step_end_detail::filter_blocks(m.data, first, last, c, m.kind == LevelMove::kFilter);
+        return;
+      }
+      switch (m.levels) {
+        case 2: return step_end_detail::shift_blocks<2>(m.data, first, last);
+        case 3: return step_end_detail::shift_blocks<3>(m.data, first, last);
+        case 5: return step_end_detail::shift_blocks<5>(m.data, first, last);
+        default: break;
+      }
+      for (std::size_t b = first; b < last; ++b) {
+        float* p = m.data + b * static_cast<std::size_t>(m.levels);
+        for (long l = 0; l + 1 < m.levels; ++l) p[l] = p[l + 1];
+      }
+    });
+  }
+};
+
 // The boundary-value histories of one problem.
 struct ProblemLevels {
   FArray<float, 2>&bvp_hist_a, &bvp_hist_b, &bvp_hist_c, &bvp_hist2, &phi_hist;
@@ -29,16 +87,17 @@ struct ProblemLevels {
   FArray<float, 2>&fs_hist_a, &fs_hist_b, &fs_hist_c;
 };
 
-void shift_problem(ProblemLevels p, float c) {
-  for (auto* a : {&p.bvp_hist_a, &p.bvp_hist_b, &p.bvp_hist_c, &p.bvp_hist2, &p.phi_hist}) shift_levels_down(*a);
-  shift_levels_down(p.POT_HISTORY);
-  for (auto* a : {&p.fs_hist_a, &p.fs_hist_b, &p.fs_hist_c}) filter_levels_down(*a, c);
+void shift_problem(StepMoves& s, ProblemLevels p) {
+  for (auto* a : {&p.bvp_hist_a, &p.bvp_hist_b, &p.bvp_hist_c, &p.bvp_hist2, &p.phi_hist}) s.shift(*a);
+  s.shift(p.POT_HISTORY);
+  for (auto* a : {&p.fs_hist_a, &p.fs_hist_b, &p.fs_hist_c}) s.filter(*a);
 }
 
 // The constant-memory flow sums from the moved levels: the potential, the normal velocity and
 // both spline coefficients at their lowest level, the two filtered histories at their middle one.
-void add_memflow(SolverArraysModule& m) {
-  for (int j = 1; j <= m.ntot; ++j) {
+void add_memflow(SolverArraysModule& m, int threads) {
+  team::for_each(threads, m.ntot, 1024, 512, [&m](long i) {
+    const int j = static_cast<int>(i) + 1;
     m.memflow_sum1(j) += m.phi_hist(1, j);
     m.memflow_sum2(j) += m.bvp_hist_b(3, j);
     m.memflow_sum3(j) += m.bvp_hist_a(3, j);
@@ -46,7 +105,7 @@ void add_memflow(SolverArraysModule& m) {
     m.memflow_sum5(j) += m.fs_hist_a(4, j);
     m.memflow_sum6(j) += m.fs_hist_c(4, j);
     for (int k = 1; k <= 3; ++k) m.memflow_vec(k, j) += m.POT_HISTORY(1, k, j);
-  }
+  });
 }
 
 // The last dimension's upper half (level 5) copied onto its lower half (level 4).
@@ -60,17 +119,17 @@ void copy_last_level_down(FArray<float, R>& a) {
 // The off-body histories of the pass: the disturbance potential and velocity at the points, the
 // potential at the evaluation points, the three-level history (filtered) and their antisymmetric
 // twins. The slots of offvel_hist and offbern_hist hold steady terms and stay where they are.
-void shift_offbody(bool twins, float c) {
+void shift_offbody(StepMoves& s, bool twins) {
   OffBodyArraysModule& o = offbody_arrays;
-  shift_levels_down(o.off_vdist);
-  shift_levels_down(o.off_phi);
-  shift_levels_down(o.phi_off);
-  filter_levels_down(o.off_dist_press, c, false);
+  s.shift(o.off_vdist);
+  s.shift(o.off_phi);
+  s.shift(o.phi_off);
+  s.filter(o.off_dist_press, false);
   if (twins) {
-    shift_levels_down(o.off_vdist_a);
-    shift_levels_down(o.off_phi_a);
-    shift_levels_down(o.phi_off_a);
-    filter_levels_down(o.off_dist_press_a, c, false);
+    s.shift(o.off_vdist_a);
+    s.shift(o.off_phi_a);
+    s.shift(o.phi_off_a);
+    s.filter(o.off_dist_press_a, false);
   }
 }
 
@@ -92,20 +151,24 @@ StepEndInputs step_end_inputs(const input::KelvoInp& items) {
 
 void shift_histories(const StepEndInputs& in, RunControl& runctl) {
   SolverArraysModule& m = arrays;
-  const float c = in.time_filter_coef;
-  shift_problem({m.bvp_hist_a, m.bvp_hist_b, m.bvp_hist_c, m.bvp_hist2, m.phi_hist, m.POT_HISTORY, m.fs_hist_a, m.fs_hist_b,
-                 m.fs_hist_c},
-                c);
-  if (in.memflow_building && in.memflow_start_step < runctl.it) {
-    ++runctl.nmemflow;
-    add_memflow(m);
-  }
+  // in a stage the team moves the histories side by side; outside one they move on this thread
+  const int threads = team::in_stage() ? services::thread_counts().loops : 1;
+  StepMoves s;
+  s.c = in.time_filter_coef;
+  shift_problem(s, {m.bvp_hist_a, m.bvp_hist_b, m.bvp_hist_c, m.bvp_hist2, m.phi_hist, m.POT_HISTORY, m.fs_hist_a,
+                    m.fs_hist_b, m.fs_hist_c});
   const bool twins = in.isym != 0 && in.n_boundary_panel_asym == in.n_boundary_panel;
   if (twins)
-    shift_problem({m.bvp_hist_a_asym, m.bvp_hist_b_asym, m.bvp_hist_c_asym, m.bvp_hist2_asym, m.phi_hist_asym, m.POT_HISTORY_ASYM, m.fs_hist_a_asym,
-                   m.fs_hist_b_asym, m.fs_hist_c_asym},
-                  c);
-  if (in.noff >= 1) shift_offbody(twins, c);
+    shift_problem(s, {m.bvp_hist_a_asym, m.bvp_hist_b_asym, m.bvp_hist_c_asym, m.bvp_hist2_asym, m.phi_hist_asym,
+                      m.POT_HISTORY_ASYM, m.fs_hist_a_asym, m.fs_hist_b_asym, m.fs_hist_c_asym});
+  if (in.noff >= 1) shift_offbody(s, twins);
+  s.shift(force_module.mor_added_mass_hist);
+  s.run(threads);
+  // the sums read the moved levels of the symmetric problem only
+  if (in.memflow_building && in.memflow_start_step < runctl.it) {
+    ++runctl.nmemflow;
+    add_memflow(m, threads);
+  }
   if (in.GEOPRESS) {
     const FArray<float, 2>& pan_disp = panel_model::kinematics.body_pos;
     if (pan_disp.empty()) m.pan_disp_prev = {};
@@ -114,7 +177,6 @@ void shift_histories(const StepEndInputs& in, RunControl& runctl) {
     copy_last_level_down(m.dry_wave_height);
   }
   main_loop_state.motion.shift_levels();
-  shift_levels_down(force_module.mor_added_mass_hist);
   TimeLoopModule& tl = time_loop_state;
   for (int i = 1; i <= std::min(in.NREL, 104); ++i) tl.relpt_prev(i) = tl.relpt_curr(i);
 }

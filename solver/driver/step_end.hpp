@@ -26,13 +26,44 @@ namespace kelvo::solver {
 // Every level of a history whose levels are its first index takes the value of the level
 // above it; the newest level keeps its value. An empty array is left alone.
 // With a block range, only the entries first .. last - 1 (counted from 0 in memory order) move.
+namespace step_end_detail {
+// The moves of blocks first .. last - 1 of N levels each (N fixed: the copies of one block stay
+// in registers instead of one memory move per block).
+template <long N>
+void shift_blocks(float* d, std::size_t first, std::size_t last) {
+  for (std::size_t b = first; b < last; ++b) {
+    float* p = d + b * static_cast<std::size_t>(N);
+    float v[N - 1];
+    for (long l = 0; l + 1 < N; ++l) v[l] = p[l + 1];
+    for (long l = 0; l + 1 < N; ++l) p[l] = v[l];
+  }
+}
+
+// The time filter of blocks first .. last - 1 of three levels each.
+inline void filter_blocks(float* d, std::size_t first, std::size_t last, float c, bool move_middle) {
+  for (std::size_t b = first; b < last; ++b) {
+    float* p = d + 3 * b;
+    const float l0 = p[0], l1 = p[1], l2 = p[2];
+    p[0] = l1 + c * (l0 - 2.0f * l1 + l2);
+    if (move_middle) p[1] = l2;
+  }
+}
+}  // namespace step_end_detail
+
 template <int R>
 void shift_levels_down(FArray<float, R>& a, std::size_t first = 0, std::size_t last = static_cast<std::size_t>(-1)) {
   const long nl = a.extent(1);
   if (nl < 2 || a.empty()) return;
   const std::size_t blocks = std::min(last, a.size() / static_cast<std::size_t>(nl));
+  float* d = a.data();
+  switch (nl) {
+    case 2: return step_end_detail::shift_blocks<2>(d, first, blocks);
+    case 3: return step_end_detail::shift_blocks<3>(d, first, blocks);
+    case 5: return step_end_detail::shift_blocks<5>(d, first, blocks);
+    default: break;
+  }
   for (std::size_t b = first; b < blocks; ++b) {
-    float* p = a.data() + b * static_cast<std::size_t>(nl);
+    float* p = d + b * static_cast<std::size_t>(nl);
     for (long l = 0; l + 1 < nl; ++l) p[l] = p[l + 1];
   }
 }
@@ -42,13 +73,7 @@ void shift_levels_down(FArray<float, R>& a, std::size_t first = 0, std::size_t l
 template <int R>
 void filter_levels_down(FArray<float, R>& a, float c, bool move_middle = true) {
   if (a.extent(1) != 3 || a.empty()) return;
-  float* p = a.data();
-  const std::size_t blocks = a.size() / 3;
-  for (std::size_t b = 0; b < blocks; ++b, p += 3) {
-    const float l0 = p[0], l1 = p[1], l2 = p[2];
-    p[0] = l1 + c * (l0 - 2.0f * l1 + l2);
-    if (move_middle) p[1] = l2;
-  }
+  step_end_detail::filter_blocks(a.data(), 0, a.size() / 3, c, move_middle);
 }
 
 // What the end of step reads besides the histories.

@@ -1,6 +1,11 @@
 // Forced-oscillation force from terms 1 to 5 of the pressure-term table.
 #include "solver/pressure/oscillation_force.hpp"
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/team.hpp"
+#include "services/threads.hpp"
 #include "solver/pressure/acceleration_matrix.hpp"
 
 namespace kelvo::solver {
@@ -44,23 +49,45 @@ bool skipped(const OscillationForceArgs& a, int i) {
 
 void OSCILLATION_FORCE(OscillationForceArgs& a) {
   for (int k = 1; k <= a.nmot; ++k) a.f_osc(k) = 0.0f;
-  if (a.isym == 0) {
-    for (int i = 1; i <= a.nbody; ++i) {
-      if (skipped(a, i)) continue;
-      const float p = oscillation_pressure(a, i);
-      for (int k = 1; k <= a.nmot; ++k) a.f_osc(k) -= a.area(i) * p * weight(a, k, i);
+  // the pressures of the panels first, side by side on the stage's team (each run of panels on
+  // one thread), then the sums over the panels in their order
+  const int h = a.nbody / 2;
+  // the panels read: the body panels, and on a half model the mirrors of the first half
+  const int nb = std::max({a.nbody, a.isym != 0 ? h + a.nhalf : 0, 0});
+  static thread_local std::vector<float> pressure;
+  pressure.resize(static_cast<std::size_t>(nb) + 1);
+  // the caller's scratch (a thread of the team has a vector of its own under the same name)
+  float* const pres = pressure.data();
+  const auto wanted = [&a, h](int i) {
+    if (a.isym == 0) return !skipped(a, i);
+    return i <= h || (i - a.nhalf >= 1 && i - a.nhalf <= h);
+  };
+  const int threads = team::in_stage() && nb >= 256 ? services::thread_counts().loops : 1;
+  team::share(threads, [&](int me, int n) {
+    const long e = static_cast<long>(nb) * (me + 1) / n;
+    for (long x = static_cast<long>(nb) * me / n; x < e; ++x) {
+      const int i = static_cast<int>(x) + 1;
+      if (wanted(i)) pres[i] = oscillation_pressure(a, i);
     }
-    return;
-  }
-  for (int i = 1; i <= a.nbody / 2; ++i) {
-    const int m = i + a.nhalf;
-    const float pi = oscillation_pressure(a, i), pm = oscillation_pressure(a, m);
-    const bool zi = skipped(a, i), zm = skipped(a, m);
-    for (int k = 1; k <= a.nmot; ++k) {
-      const float wi = zi ? 0.0f : weight(a, k, i), wm = zm ? 0.0f : weight(a, k, m);
-      a.f_osc(k) -= a.area(i) * (pi * wi + pm * wm);
+  });
+  // one mode at a time, its sum over the panels in their order
+  team::for_each(threads, a.nmot, 2, 1, [&a, pres](long mode) {
+    const int k = static_cast<int>(mode) + 1;
+    float f = a.f_osc(k);
+    if (a.isym == 0) {
+      for (int i = 1; i <= a.nbody; ++i) {
+        if (skipped(a, i)) continue;
+        f -= a.area(i) * pres[i] * weight(a, k, i);
+      }
+    } else {
+      for (int i = 1; i <= a.nbody / 2; ++i) {
+        const int m = i + a.nhalf;
+        const float wi = skipped(a, i) ? 0.0f : weight(a, k, i), wm = skipped(a, m) ? 0.0f : weight(a, k, m);
+        f -= a.area(i) * (pres[i] * wi + pres[m] * wm);
+      }
     }
-  }
+    a.f_osc(k) = f;
+  });
 }
 
 }  // namespace kelvo::solver

@@ -1,9 +1,13 @@
 // Pressure terms and totals of the panels.
 #include "solver/pressure/pressure_terms.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/fio.hpp"
+#include "platform/team.hpp"
+#include "services/threads.hpp"
 #include "solver/pressure/acceleration_matrix.hpp"
 #include "solver/core/arrays_detail.hpp"
 
@@ -298,54 +302,88 @@ void selected_point_records(PressureTermsArgs& a) {
   }
 }
 
+// Whether the panels first .. last have distinct entries in idx.
+bool distinct_entries(const FArray<int, 1>& idx, int first, int last) {
+  if (last <= first) return true;
+  int lo = idx(first), hi = lo;
+  for (int i = first + 1; i <= last; ++i) lo = std::min(lo, idx(i)), hi = std::max(hi, idx(i));
+  static thread_local std::vector<char> seen;
+  seen.assign(static_cast<std::size_t>(hi - lo) + 1, 0);
+  for (int i = first; i <= last; ++i)
+    if (seen[static_cast<std::size_t>(idx(i) - lo)]++ != 0) return false;
+  return true;
+}
+
+// Panels below which a loop stays on one thread.
+constexpr long kPanelsToShare = 256;
+
 }  // namespace
 
 void PRESSURE_TERMS(PressureTermsArgs& a) {
   for (long k = a.ptot.lbound(1); k <= a.ptot.ubound(1); ++k) a.ptot(k) = 0.0f;
   for (long k = a.pstat.lbound(1); k <= a.pstat.ubound(1); ++k) a.pstat(k) = 0.0f;
 
+  // The panels are computed side by side on the stage's team when every panel writes only its
+  // own entries: its records (and on a half model those of its mirror), and the entries of its
+  // own point and collocation point, which no other panel shares.
   const int first_half = a.isym == 1 ? a.nbody / 2 : a.nbody;
-  for (int i = 1; i <= first_half; ++i) body_panel_terms(a, i);
+  const int threads = team::in_stage() && distinct_entries(a.panel_point, 1, a.npan) &&
+                              distinct_entries(a.panel_colloc, 1, first_half)
+                          ? services::thread_counts().loops
+                          : 1;
+  // every thread takes the same run of panels in each loop, so that the records it writes in
+  // one loop are in its own cache when it reads them in the next
+  auto panels = [threads](int first, int last, auto&& body) {
+    const long count = last - first + 1;
+    if (count <= 0) return;
+    if (count < kPanelsToShare || team::available(threads) <= 1) {
+      for (int i = first; i <= last; ++i) body(i);
+      return;
+    }
+    team::share(threads, [&](int me, int n) {
+      const long e = count * (me + 1) / n;
+      for (long x = count * me / n; x < e; ++x) body(first + static_cast<int>(x));
+    });
+  };
+
+  panels(1, first_half, [&a](int i) { body_panel_terms(a, i); });
 
   const int lev = a.pass_flag + 3;
   const std::string slam = trimmed(a.FILE_SLAM);
   const bool no_slam = slam == "0" || slam == "DumpNoCalc";
-  if (no_slam) {
-    for (int i = 1; i <= a.npan; ++i)
+  panels(1, a.npan, [&a, lev, no_slam](int i) {
+    if (no_slam)
       for (int o = 1; o <= a.nmot; ++o) a.aslam(o, i) = 0.0f;
-  }
-  for (int i = 1; i <= a.npan; ++i) {
     float s = 0;
     for (int o = 1; o <= a.nmot; ++o) s += a.aslam(o, i) * a.sacc(lev, o);
     a.pterm(4, i, 9) = -s;
     a.pterm(5, i, 9) = a.pslam(i) + s;
-  }
-
-  for (int i = 1; i <= a.nbody; ++i) {
     const int k = a.panel_point(i);
-    float d = a.pterm(4, i, 9);
-    for (int c = 1; c <= 3; ++c) a.vtot(c, k) = 0.0f;
-    for (int j = 1; j <= 7; ++j) {
-      for (int c = 1; c <= 3; ++c) a.vtot(c, k) += a.pterm(c, i, j);
-      d += a.pterm(4, i, j);
-    }
-    a.dtot(k) = d;
-  }
-  if (a.ILIN == 3)
-    for (int i = a.nbody + 1; i <= a.npan; ++i) {
-      const int k = a.panel_point(i);
+    if (i <= a.nbody) {
+      float d = a.pterm(4, i, 9);
+      for (int c = 1; c <= 3; ++c) a.vtot(c, k) = 0.0f;
+      for (int j = 1; j <= 7; ++j) {
+        for (int c = 1; c <= 3; ++c) a.vtot(c, k) += a.pterm(c, i, j);
+        d += a.pterm(4, i, j);
+      }
+      a.dtot(k) = d;
+    } else if (a.ILIN == 3) {
       for (int c = 1; c <= 3; ++c) a.vtot(c, k) = a.pterm(c, i, 6) + a.pterm(c, i, 8);
       a.dtot(k) = a.pterm(4, i, 6) + a.pterm(4, i, 8) + a.pterm(4, i, 9);
     }
+  });
 
-  for (int i = 1; i <= a.nbody; ++i) body_panel_pressures(a, i);
-  if (a.ILIN == 3)
-    for (int i = a.nbody + 1; i <= a.npan; ++i) dry_part_pressures(a, i);
+  panels(1, a.ILIN == 3 ? a.npan : a.nbody, [&a](int i) {
+    if (i <= a.nbody) body_panel_pressures(a, i);
+    else dry_part_pressures(a, i);
+  });
 
   selected_point_records(a);
 
-  if (a.ILIN != 0)
-    for (int i = 1; i <= a.npan; ++i) dry_treatment(a, i, slam != "0");
+  if (a.ILIN != 0) {
+    const bool slamming = slam != "0";
+    panels(1, a.npan, [&a, slamming](int i) { dry_treatment(a, i, slamming); });
+  }
 }
 
 }  // namespace kelvo::solver

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "platform/team.hpp"
+#include "services/threads.hpp"
 #include "solver/core/arrays_detail.hpp"
 #include "solver/core/run_units.hpp"
 #include "solver/slamming/slam_step.hpp"
@@ -63,6 +66,8 @@ float cross_term(ForceIntegrationArgs& a, int i, int k) {
 
 // The pressures that every wetted body panel integrates, in the order of `vectors`.
 constexpr int kBodyVectors = 10;
+// Per panel: the body vectors' pressures and terms 4 and 5 (a dry-part panel: its term 12).
+constexpr int kPanelValues = kBodyVectors + 2;
 
 void body_values(ForceIntegrationArgs& a, int i, float v[kBodyVectors]) {
   const int k = a.panel_point(i);
@@ -95,56 +100,85 @@ void integrate_pressure_forces(ForceIntegrationArgs& a, PressureForces& f) {
 
   FArray<float, 1>* vectors[kBodyVectors] = {&f.f_press, &f.f_hs,   &f.f_fk,  &f.f_loc1, &f.f_loc2,
                                              &f.f_loc3,  &f.f_base, &f.f_t13, &f.f_t14,  &f.f_cross};
-  if (a.isym == 0) {
-    for (int i = 1; i <= a.nbody; ++i) {
-      float v[kBodyVectors];
+  // The pressures of every panel first, side by side on the stage's team (each panel writes only
+  // its own term 12); then the sums, one mode at a time, each over the panels in their order.
+  const int threads = team::in_stage() ? services::thread_counts().loops : 1;
+  const bool dry = a.ILIN == 3;
+  const int last = dry ? a.npan : a.nbody;
+  static thread_local std::vector<float> values;
+  values.resize(static_cast<std::size_t>(kPanelValues) * static_cast<std::size_t>(std::max(last, 0)));
+  float* const vals = values.data();
+  auto of = [vals](int i) { return vals + static_cast<std::size_t>(kPanelValues) * static_cast<std::size_t>(i - 1); };
+  team::for_each(threads, last, 256, 64, [&](long n) {
+    const int i = static_cast<int>(n) + 1;
+    float* v = of(i);
+    if (i <= a.nbody) {
+      // a half model sums the first half and the mirrors of its panels
+      const int h = a.nbody / 2;
+      if (a.isym != 0 && i > h && (i - a.nhalf < 1 || i - a.nhalf > h)) return;
       body_values(a, i, v);
-      const float p4 = a.pterm(5, i, 4);
-      for (int m = 1; m <= n; ++m) {
-        const float w = a.area(i) * a.pvec(m, i);
-        for (int q = 0; q < kBodyVectors; ++q) (*vectors[q])(m) += v[q] * w;
-        f.f_mem_s(m) += p4 * w;
-      }
+      v[kBodyVectors] = a.pterm(5, i, 4);
+      v[kBodyVectors + 1] = a.pterm(5, i, 5);
+    } else {
+      v[0] = a.IBERNOULLI == 1 ? cross_term(a, i, a.panel_point(i)) : 0.0f;
     }
-  } else {
-    for (int i = 1; i <= a.nbody / 2; ++i) {
-      const int mi = i + a.nhalf;
-      float v[kBodyVectors], vm[kBodyVectors];
-      body_values(a, i, v);
-      body_values(a, mi, vm);
-      for (int m = 1; m <= n; ++m) {
+  });
+  team::for_each(threads, n, 2, 1, [&](long mode) {
+    const int m = static_cast<int>(mode) + 1;
+    // the sums of mode m, kept here while the panels add to them (the modes of the other threads
+    // share the vectors' cache lines)
+    float sum[kBodyVectors];
+    for (int q = 0; q < kBodyVectors; ++q) sum[q] = (*vectors[q])(m);
+    float mem_s = f.f_mem_s(m), mem_a = f.f_mem_a(m);
+    if (a.isym == 0) {
+      for (int i = 1; i <= a.nbody; ++i) {
+        const float* v = of(i);
+        const float p4 = v[kBodyVectors];
+        const float w = a.area(i) * a.pvec(m, i);
+        for (int q = 0; q < kBodyVectors; ++q) sum[q] += v[q] * w;
+        mem_s += p4 * w;
+      }
+    } else {
+      for (int i = 1; i <= a.nbody / 2; ++i) {
+        const int mi = i + a.nhalf;
+        const float *v = of(i), *vm = of(mi);
         // the mirror panel is weighed with the area of its original
         const float w = a.area(i) * a.pvec(m, i), wm = a.area(i) * a.pvec(m, mi);
-        for (int q = 0; q < kBodyVectors; ++q) (*vectors[q])(m) += w * v[q] + wm * vm[q];
-        f.f_mem_s(m) += w * a.pterm(5, i, 4) + wm * a.pterm(5, mi, 4);
-        f.f_mem_a(m) += w * a.pterm(5, i, 5) + wm * a.pterm(5, mi, 5);
+        for (int q = 0; q < kBodyVectors; ++q) sum[q] += w * v[q] + wm * vm[q];
+        mem_s += w * v[kBodyVectors] + wm * vm[kBodyVectors];
+        mem_a += w * v[kBodyVectors + 1] + wm * vm[kBodyVectors + 1];
       }
     }
-  }
-  if (a.ILIN == 3) {
-    for (int i = a.nbody + 1; i <= a.npan; ++i) {
-      const int k = a.panel_point(i), d = i - a.nbody;
-      const float cross = a.IBERNOULLI == 1 ? cross_term(a, i, k) : 0.0f;
-      for (int m = 1; m <= n; ++m) {
+    float geo1 = f.f_geo1(m), geo = f.f_geo(m), grw = f.f_grw(m);
+    if (dry) {
+      // the positions of f_press, f_hs, f_fk, f_t13, f_t14 and f_cross in `vectors`
+      float &press = sum[0], &hs = sum[1], &fk = sum[2], &t13 = sum[7], &t14 = sum[8], &cross_sum = sum[9];
+      for (int i = a.nbody + 1; i <= a.npan; ++i) {
+        const int k = a.panel_point(i), d = i - a.nbody;
+        const float cross = of(i)[0];
         const float w = a.area(i) * a.pvec(m, i);
-        f.f_press(m) += a.ptot(k) * w;
-        f.f_hs(m) += a.phyd(i) * w;
-        f.f_fk(m) += a.pfk(i) * w;
-        f.f_t13(m) += a.pterm(5, i, 13) * w;
-        f.f_t14(m) += a.pterm(5, i, 14) * w;
+        press += a.ptot(k) * w;
+        hs += a.phyd(i) * w;
+        fk += a.pfk(i) * w;
+        t13 += a.pterm(5, i, 13) * w;
+        t14 += a.pterm(5, i, 14) * w;
         if (a.GEOPRESS) {
-          f.f_geo1(m) += (*a.dry_p1)(d) * w;
-          f.f_geo(m) += (*a.dry_p2)(d) * w;
+          geo1 += (*a.dry_p1)(d) * w;
+          geo += (*a.dry_p2)(d) * w;
         }
-        f.f_cross(m) += cross * w;
-        if (a.pgrw != nullptr) f.f_grw(m) += (*a.pgrw)(i) * w;
+        cross_sum += cross * w;
+        if (a.pgrw != nullptr) grw += (*a.pgrw)(i) * w;
       }
     }
-  }
-  for (int m = 1; m <= n; ++m) {
+    for (int q = 0; q < kBodyVectors; ++q) (*vectors[q])(m) = sum[q];
+    f.f_mem_s(m) = mem_s;
+    f.f_mem_a(m) = mem_a;
+    f.f_geo1(m) = geo1;
+    f.f_geo(m) = geo;
+    f.f_grw(m) = grw;
     if (a.GEOPRESS) f.f_geo_d(m) = f.f_geo(m) - f.f_geo1(m);
     f.f_mem(m) = f.f_mem_s(m) + f.f_mem_a(m);
-  }
+  });
 }
 
 float rsqrt_newton(float g) {
@@ -263,26 +297,33 @@ void incident_kinematics(const IncidentWaveAtPanels& s, int i, float v[3], float
 }
 
 void panel_wet_test(WetTestArgs& a) {
-  for (int i = 1; i <= a.npan; ++i) {
-    float eta = incident_elevation(a.wave, i);
-    if (a.WET_PAN == 1) {
-      const int k = a.nearest_wet(i);
-      if (a.isym == 0)
-        eta += a.phist_sym(a.level, k);
-      else if (a.centroid_body(2, i) > 0.0f)
-        eta += a.phist_sym(a.level, k) + a.phist_asym(a.level, k);
-      else
-        eta += a.phist_sym(a.level, k) - a.phist_asym(a.level, k);
+  // every panel writes only its own flag and depth: in a stage the team takes a run of panels
+  // each
+  const int threads = team::in_stage() && a.npan >= 256 ? services::thread_counts().loops : 1;
+  team::share(threads, [&a](int me, int n) {
+    const long e = static_cast<long>(a.npan) * (me + 1) / n;
+    for (long x = static_cast<long>(a.npan) * me / n; x < e; ++x) {
+      const int i = static_cast<int>(x) + 1;
+      float eta = incident_elevation(a.wave, i);
+      if (a.WET_PAN == 1) {
+        const int k = a.nearest_wet(i);
+        if (a.isym == 0)
+          eta += a.phist_sym(a.level, k);
+        else if (a.centroid_body(2, i) > 0.0f)
+          eta += a.phist_sym(a.level, k) + a.phist_asym(a.level, k);
+        else
+          eta += a.phist_sym(a.level, k) - a.phist_asym(a.level, k);
+      }
+      const float z = a.centroid(3, i);
+      if (z < eta) {
+        a.dryflag(i) = 0;
+        a.drydepth(i) = eta - z;
+      } else {
+        a.dryflag(i) = 1;
+        a.drydepth(i) = eta;
+      }
     }
-    const float z = a.centroid(3, i);
-    if (z < eta) {
-      a.dryflag(i) = 0;
-      a.drydepth(i) = eta - z;
-    } else {
-      a.dryflag(i) = 1;
-      a.drydepth(i) = eta;
-    }
-  }
+  });
 }
 
 namespace {

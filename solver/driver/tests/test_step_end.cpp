@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <limits>
 
+#include "platform/team.hpp"
+#include "services/threads.hpp"
 #include "solver/driver/step_end.hpp"
 #include "solver/driver/tests/loop_fixture.hpp"
 
@@ -51,16 +55,17 @@ bool filtered(const FArray<float, R>& now, const FArray<float, R>& old, float c,
 
 class StepEnd : public LoopRun {
  protected:
-  // Two unknowns, both problems, one off-body point with its mirror and three evaluation points.
-  void histories() {
+  // n unknowns (two unless asked), both problems, one off-body point with its mirror and three
+  // evaluation points.
+  void histories(int n = 2) {
     SolverArraysModule& m = arrays;
-    m.ntot = 2;
+    m.ntot = n;
     for (auto* a : {&m.bvp_hist_a, &m.bvp_hist_b, &m.bvp_hist_c, &m.fs_hist_a, &m.fs_hist_b, &m.fs_hist_c, &m.bvp_hist_a_asym,
                     &m.bvp_hist_b_asym, &m.bvp_hist_c_asym, &m.fs_hist_a_asym, &m.fs_hist_b_asym, &m.fs_hist_c_asym})
-      a->resize(Bounds(3, 5), 2);
-    for (auto* a : {&m.bvp_hist2, &m.bvp_hist2_asym}) a->resize(Bounds(4, 5), 2);
-    for (auto* a : {&m.phi_hist, &m.phi_hist_asym}) a->resize(5, 2);
-    for (auto* a : {&m.POT_HISTORY, &m.POT_HISTORY_ASYM}) a->resize(5, 3, 2);
+      a->resize(Bounds(3, 5), n);
+    for (auto* a : {&m.bvp_hist2, &m.bvp_hist2_asym}) a->resize(Bounds(4, 5), n);
+    for (auto* a : {&m.phi_hist, &m.phi_hist_asym}) a->resize(5, n);
+    for (auto* a : {&m.POT_HISTORY, &m.POT_HISTORY_ASYM}) a->resize(5, 3, n);
     OffBodyArraysModule& o = offbody_arrays;
     o.noff2 = 2;
     o.offvel_hist.resize(5, 3, 2);
@@ -156,6 +161,84 @@ TEST_F(StepEnd, MovesOfEveryHistory) {
     EXPECT_TRUE(moved(main_loop_state.motion.sdis, h0.sdis));
     EXPECT_TRUE(moved(main_loop_state.motion.x0tvg, h0.x0tvg));
     EXPECT_TRUE(moved(force_module.mor_added_mass_hist, mor0));
+  }
+}
+
+template <int R>
+bool same_bits(const FArray<float, R>& a, const FArray<float, R>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// The moves and the constant-memory flow sums of a large half model from a stage, whose team
+// shares them out, give the bits of the moves on one thread.
+TEST_F(StepEnd, MovesOnTheTeamGiveTheBitsOfOneThread) {
+  for (const bool twins : {true, false}) {
+    SCOPED_TRACE(twins ? "both problems" : "symmetric problem only");
+    SolverArraysModule alone[2];
+    OffBodyArraysModule off[2];
+    FArray<float, 3> mor[2];
+    for (int staged = 0; staged < 2; ++staged) {
+      histories(7000);
+      SolverArraysModule& m = arrays;
+      float base = 0.37f;
+      for (auto* a : {&m.memflow_sum1, &m.memflow_sum2, &m.memflow_sum3, &m.memflow_sum4, &m.memflow_sum5,
+                      &m.memflow_sum6}) {
+        a->resize(m.ntot);
+        fill_distinct(*a, base += 0.1f);
+      }
+      m.memflow_vec.resize(3, m.ntot);
+      fill_distinct(m.memflow_vec, base += 0.1f);
+      StepEndInputs in;
+      in.time_filter_coef = 0.2f;
+      in.isym = 1;
+      in.n_boundary_panel = 8;
+      in.n_boundary_panel_asym = twins ? 8 : 5;
+      in.noff = 1;
+      in.memflow_building = true;
+      in.memflow_start_step = 2;
+      RunControl rc;
+      rc.it = 7;
+      int team_threads = 1;
+      if (staged != 0)
+        team::run_stage(4, [&] {
+          team_threads = team::available(services::thread_counts().loops);
+          shift_histories(in, rc);
+        });
+      else
+        shift_histories(in, rc);
+      if (staged != 0 && services::usable_cpus() > 1) {
+        EXPECT_GT(team_threads, 1) << "the stage has no team";
+      }
+      alone[staged] = arrays;
+      off[staged] = offbody_arrays;
+      mor[staged] = force_module.mor_added_mass_hist;
+    }
+    const SolverArraysModule &a = alone[0], &b = alone[1];
+    for (auto [x, y] : {std::pair{&a.bvp_hist_a, &b.bvp_hist_a}, {&a.bvp_hist_b, &b.bvp_hist_b},
+                        {&a.bvp_hist_c, &b.bvp_hist_c}, {&a.bvp_hist2, &b.bvp_hist2}, {&a.phi_hist, &b.phi_hist},
+                        {&a.fs_hist_a, &b.fs_hist_a}, {&a.fs_hist_b, &b.fs_hist_b}, {&a.fs_hist_c, &b.fs_hist_c},
+                        {&a.bvp_hist_a_asym, &b.bvp_hist_a_asym}, {&a.bvp_hist_b_asym, &b.bvp_hist_b_asym},
+                        {&a.bvp_hist_c_asym, &b.bvp_hist_c_asym}, {&a.bvp_hist2_asym, &b.bvp_hist2_asym},
+                        {&a.phi_hist_asym, &b.phi_hist_asym}, {&a.fs_hist_a_asym, &b.fs_hist_a_asym},
+                        {&a.fs_hist_b_asym, &b.fs_hist_b_asym}, {&a.fs_hist_c_asym, &b.fs_hist_c_asym},
+                        {&a.memflow_vec, &b.memflow_vec}, {&off[0].phi_off, &off[1].phi_off},
+                        {&off[0].off_phi, &off[1].off_phi}, {&off[0].off_dist_press, &off[1].off_dist_press},
+                        {&off[0].phi_off_a, &off[1].phi_off_a}})
+      EXPECT_TRUE(same_bits(*x, *y));
+    for (auto [x, y] : {std::pair{&a.POT_HISTORY, &b.POT_HISTORY}, {&a.POT_HISTORY_ASYM, &b.POT_HISTORY_ASYM},
+                        {&off[0].off_vdist, &off[1].off_vdist}, {&off[0].off_vdist_a, &off[1].off_vdist_a},
+                        {&mor[0], &mor[1]}})
+      EXPECT_TRUE(same_bits(*x, *y));
+    for (auto [x, y] : {std::pair{&a.memflow_sum1, &b.memflow_sum1}, {&a.memflow_sum2, &b.memflow_sum2},
+                        {&a.memflow_sum3, &b.memflow_sum3}, {&a.memflow_sum4, &b.memflow_sum4},
+                        {&a.memflow_sum5, &b.memflow_sum5}, {&a.memflow_sum6, &b.memflow_sum6}})
+      EXPECT_TRUE(same_bits(*x, *y));
+    // and the moves are those of the histories' definition
+    histories(7000);
+    const SolverArraysModule m0 = arrays;
+    EXPECT_TRUE(moved(b.POT_HISTORY, m0.POT_HISTORY));
+    EXPECT_TRUE(moved(b.phi_hist_asym, m0.phi_hist_asym) == twins);
+    EXPECT_TRUE(filtered(b.fs_hist_c, m0.fs_hist_c, 0.2f, true));
   }
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
+#include "platform/team.hpp"
 #include "solver/pressure/oscillation_force.hpp"
 
 namespace kelvo::solver::test {
@@ -13,12 +15,13 @@ namespace {
 constexpr int kNmot = 7, kNpan = 10;
 
 struct Data {
-  FArray<float, 1> ptot{kNpan}, area{kNpan}, f{kNmot};
-  FArray<float, 2> pvec{kNmot, kNpan}, centroid{3, kNpan};
-  FArray<int, 1> point{kNpan};
-  FArray<float, 3> pterm{5, kNpan, 15};
-  Data() {
-    for (int i = 1; i <= kNpan; ++i) {
+  FArray<float, 1> ptot, area, f{kNmot};
+  FArray<float, 2> pvec, centroid;
+  FArray<int, 1> point;
+  FArray<float, 3> pterm;
+  explicit Data(int npan = kNpan)
+      : ptot(npan), area(npan), pvec(kNmot, npan), centroid(3, npan), point(npan), pterm(5, npan, 15) {
+    for (int i = 1; i <= npan; ++i) {
       point(i) = i;
       ptot(i) = i % 3 == 0 ? 0.0f : 0.4f;  // panels 3, 6 and 9 are dry
       area(i) = 0.2f + 0.01f * i;
@@ -99,6 +102,26 @@ TEST(OscillationForce, Bernoulli3GivesTheForceOfBernoulli0) {
   OSCILLATION_FORCE(a0);
   OSCILLATION_FORCE(a3);
   for (int k = 1; k <= kNmot; ++k) EXPECT_EQ(d0.f(k), d3.f(k)) << k;
+}
+
+// A large model from a stage, whose team forms the panel pressures, gives the bits of one thread.
+TEST(OscillationForce, PanelsOnTheTeamGiveTheBitsOfOneThread) {
+  const Case cases[] = {
+      {"full model", 0, 0, 0, 700, 0},
+      {"full model, body-exact", 3, 1, 0, 700, 0},
+      {"half model", 0, 1, 1, 700, 350},
+      {"half model, body-exact, odd count", 3, 0, 1, 699, 350},
+  };
+  for (const auto& c : cases) {
+    Data alone(c.nbody + 1), staged(c.nbody + 1);
+    OscillationForceArgs a{kNmot, c.ilin, c.nbody + 1, c.nhalf, c.nbody, c.bern, c.isym, alone.ptot, alone.area,
+                           alone.pvec, alone.centroid, alone.point, alone.pterm, alone.f};
+    OscillationForceArgs b{kNmot, c.ilin, c.nbody + 1, c.nhalf, c.nbody, c.bern, c.isym, staged.ptot, staged.area,
+                           staged.pvec, staged.centroid, staged.point, staged.pterm, staged.f};
+    OSCILLATION_FORCE(a);
+    team::run_stage(4, [&] { OSCILLATION_FORCE(b); });
+    EXPECT_EQ(std::memcmp(alone.f.data(), staged.f.data(), kNmot * sizeof(float)), 0) << c.name;
+  }
 }
 
 }  // namespace

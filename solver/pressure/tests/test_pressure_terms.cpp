@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <string>
 
 #include "platform/fio.hpp"
+#include "platform/team.hpp"
+#include "services/threads.hpp"
 #include "solver/pressure/pressure_terms.hpp"
 #include "solver/core/tests/solver_fixture.hpp"
 
@@ -234,6 +238,90 @@ struct DryCase {
   float part_z;
   Action part;
 };
+
+// Pseudo-random values in [-1, 1) for every entry of the panel set: no test reads them as
+// physics, only as inputs that two runs must turn into the same bits.
+struct Filler {
+  unsigned state;
+  float next() {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
+  }
+  template <class A>
+  void fill(A& a) {
+    for (auto& v : a) v = next();
+  }
+};
+
+template <class A>
+bool same_bits(const A& x, const A& y) {
+  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(*x.data())) == 0;
+}
+
+struct TeamCase {
+  int ilin, bern, dry_press;
+  const char* slam;
+  int isym;
+  bool geopress, greenwater;
+  bool shared_points;  // two panels on one point: the panels then run one after the other
+};
+
+TEST(PressureTerms, PanelsOnTheTeamGiveTheBitsOfOneThread) {
+  if (services::usable_cpus() < 2) GTEST_SKIP() << "one CPU: no team to compare with";
+  const TeamCase cases[] = {
+      {0, 0, 0, "0", 0, false, false, false},   {0, 2, 0, "0", 1, false, false, false},
+      {3, 0, 0, "0", 0, false, false, false},   {3, 1, 1, "slam", 1, true, false, false},
+      {3, 3, 4, "slam", 1, false, true, false}, {3, 1, 2, "0", 0, true, true, false},
+      {3, 0, 3, "slam", 0, false, false, false}, {3, 1, 5, "DumpNoCalc", 1, true, false, false},
+      {3, 0, 0, "slam", 0, false, false, true},
+  };
+  constexpr int nbody = 600, ndry = 120;
+  for (const auto& c : cases) {
+    const std::string what = "ilin " + std::to_string(c.ilin) + " bern " + std::to_string(c.bern) + " dry_press " +
+                             std::to_string(c.dry_press) + " isym " + std::to_string(c.isym);
+    Panels p(nbody, c.ilin == 3 ? ndry : 0);
+    Filler f{12345u + static_cast<unsigned>(c.dry_press) * 7u};
+    for (auto* a : {&p.xct, &p.centroid, &p.normal, &p.pot1, &p.pot2, &p.sdis, &p.sacc, &p.aslam, &p.vtot, &p.phist_s,
+                    &p.phist_a, &p.memflow_vec, &p.row})
+      f.fill(*a);
+    for (auto* a : {&p.bf_vx, &p.bf_vy, &p.bf_vz, &p.fvx, &p.fvy, &p.sdis_now, &p.svel_now, &p.pgrw, &p.phyd, &p.pfk,
+                    &p.pslam, &p.ptot, &p.dtot, &p.pstat, &p.level2, &p.p1, &p.p2})
+      f.fill(*a);
+    for (auto* a : {&p.v1, &p.v2, &p.shape, &p.pterm}) f.fill(*a);
+    // deck panels among the dry ones, dry panels and geometry-loaded panels scattered
+    for (int i = 1; i <= p.npan; ++i) {
+      p.dryflag(i) = f.next() > 0.0f ? 1 : 0;
+      if (i % 7 == 0) p.normal(3, i) = -0.95f;
+    }
+    for (int n = 1; n <= std::max(1, p.ndry); ++n) p.handled(n) = f.next() > 0.0f ? 1 : 0;
+    // the points in a shuffled order (and, where asked, two panels on one point)
+    for (int i = 1; i <= p.npan; ++i) p.point(i) = (i * 37) % p.npan + 1;
+    if (c.shared_points) p.point(nbody + 3) = p.point(5);
+    Panels q = p;
+    auto a = p.args(c.ilin, c.bern, c.dry_press, c.slam, c.isym, c.isym == 1 ? nbody / 2 : 0);
+    auto b = q.args(c.ilin, c.bern, c.dry_press, c.slam, c.isym, c.isym == 1 ? nbody / 2 : 0);
+    for (auto* x : {&a, &b}) {
+      x->GEOPRESS = c.geopress;
+      x->INCLUDE_GREENWATER = c.greenwater;
+    }
+    a.memflow_vel = c.bern == 3 ? &p.memflow_vec : nullptr;
+    b.memflow_vel = c.bern == 3 ? &q.memflow_vec : nullptr;
+    PRESSURE_TERMS(a);
+    int team_threads = 0;
+    team::run_stage(4, [&] {
+      team_threads = team::available(services::thread_counts().loops);
+      PRESSURE_TERMS(b);
+    });
+    ASSERT_GT(team_threads, 1) << "the stage has no team";
+    EXPECT_TRUE(same_bits(p.pterm, q.pterm)) << what;
+    for (auto [x, y] : {std::pair{&p.phyd, &q.phyd}, {&p.pfk, &q.pfk}, {&p.ptot, &q.ptot}, {&p.dtot, &q.dtot},
+                        {&p.pstat, &q.pstat}, {&p.p1, &q.p1}, {&p.p2, &q.p2}})
+      EXPECT_TRUE(same_bits(*x, *y)) << what;
+    for (auto [x, y] : {std::pair{&p.vtot, &q.vtot}, {&p.aslam, &q.aslam}, {&p.phist_s, &q.phist_s},
+                        {&p.phist_a, &q.phist_a}, {&p.row, &q.row}})
+      EXPECT_TRUE(same_bits(*x, *y)) << what;
+  }
+}
 
 TEST(PressureTerms, DryPanelTreatmentOfEachOption) {
   using A = Action;

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/fio.hpp"
+#include "platform/team.hpp"
 #include "solver/pressure/pressures.hpp"
 #include "waves/iwave.hpp"
 #include "waves/lin_kernels.hpp"
@@ -300,6 +302,69 @@ struct WetCase {
   float depth;
 };
 
+// A panel set of random pressures (no physics: inputs that two runs must turn into the same bits).
+struct RandomForceModel {
+  int npan, nbody;
+  FArray<int, 1> point;
+  FArray<float, 1> area, ptot, phyd, pfk, p1, p2, pgrw;
+  FArray<float, 2> pvec, vtot, rla{kNmot, kNmot}, sacc{{1, 5}, kNmot};
+  FArray<float, 3> pterm;
+  RandomForceModel(int body, int dry, unsigned seed)
+      : npan(body + dry), nbody(body), point(npan), area(npan), ptot(npan), phyd(npan), pfk(npan), p1(std::max(dry, 1)),
+        p2(std::max(dry, 1)), pgrw(npan), pvec(kNmot, npan), vtot(3, npan), pterm(5, npan, 15) {
+    auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    };
+    for (auto* a : {&area, &ptot, &phyd, &pfk, &p1, &p2, &pgrw})
+      for (auto& v : *a) v = next();
+    for (auto* a : {&pvec, &vtot, &rla, &sacc})
+      for (auto& v : *a) v = next();
+    for (auto& v : pterm) v = next();
+    for (int i = 1; i <= npan; ++i) point(i) = (i * 29) % npan + 1;
+  }
+  ForceIntegrationArgs args(int isym, int ilin, int bern, bool geopress) {
+    ForceIntegrationArgs a{kNmot, npan, nbody, isym != 0 ? nbody / 2 : 0, isym, ilin, bern, 5, geopress, point,
+                           area, pvec, ptot, vtot, phyd, pfk, pterm, rla, sacc};
+    if (ilin == 3) {
+      a.dry_p1 = &p1;
+      a.dry_p2 = &p2;
+      a.pgrw = &pgrw;
+    }
+    return a;
+  }
+};
+
+TEST(PressureForces, SumsOnTheTeamGiveTheBitsOfOneThread) {
+  struct Case {
+    int isym, ilin, bern;
+    bool geopress;
+  };
+  const Case cases[] = {{0, 0, 0, false}, {1, 0, 1, false}, {0, 3, 1, true}, {1, 3, 0, true}, {2, 3, 1, false}};
+  for (const auto& c : cases) {
+    const std::string what = "isym " + std::to_string(c.isym) + " ilin " + std::to_string(c.ilin) + " bern " +
+                             std::to_string(c.bern);
+    RandomForceModel alone(640, c.ilin == 3 ? 90 : 0, 77u), staged = alone;
+    PressureForces fa, fs;
+    fa.resize(kNmot);
+    fs.resize(kNmot);
+    auto a = alone.args(c.isym, c.ilin, c.bern, c.geopress);
+    auto b = staged.args(c.isym, c.ilin, c.bern, c.geopress);
+    integrate_pressure_forces(a, fa);
+    team::run_stage(4, [&] { integrate_pressure_forces(b, fs); });
+    const auto vectors = [](PressureForces& f) {
+      return std::vector<FArray<float, 1>*>{&f.f_press, &f.f_hs,   &f.f_fk,    &f.f_loc1, &f.f_loc2, &f.f_loc3,
+                                            &f.f_mem,   &f.f_mem_s, &f.f_mem_a, &f.f_base, &f.f_cross, &f.f_t13,
+                                            &f.f_t14,   &f.f_geo,  &f.f_geo1,  &f.f_geo_d, &f.f_grw,  &f.frla};
+    };
+    const auto va = vectors(fa), vs = vectors(fs);
+    for (std::size_t v = 0; v < va.size(); ++v)
+      EXPECT_EQ(std::memcmp(va[v]->data(), vs[v]->data(), kNmot * sizeof(float)), 0) << what << " vector " << v;
+    // term 12 of the panels (the cross terms, with IBERNOULLI 1)
+    EXPECT_EQ(std::memcmp(alone.pterm.data(), staged.pterm.data(), alone.pterm.size() * sizeof(float)), 0) << what;
+  }
+}
+
 TEST(PanelWetTest, ElevationWithTheDisturbanceOfTheNearestWetPanel) {
   const WetCase cases[] = {
       {"below the wave", 0, 0, -0.3f, 0.2f, 0.1f, 5, 5, 0, 0.4f},
@@ -338,6 +403,41 @@ TEST(PanelWetTest, ElevationWithTheDisturbanceOfTheNearestWetPanel) {
     EXPECT_EQ(dry(2), c.dry) << c.name;
     EXPECT_NEAR(depth(2), c.depth, 1e-6) << c.name;
     EXPECT_EQ(dry(1), 0) << c.name;
+  }
+}
+
+// A large model from a stage, whose team takes the panels, gives the flags and depths of one
+// thread, on a full and a half model.
+TEST(PanelWetTest, PanelsOnTheTeamGiveTheBitsOfOneThread) {
+  constexpr int n = 900;
+  unsigned seed = 4242u;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+  };
+  FArray<float, 2> cen(3, n), cen_b(3, n), ps(3, n), pa(3, n);
+  FArray<int, 1> near(n), point(n);
+  waves::IWave w;
+  w.model = 1;
+  w.eta.resize(n);
+  for (auto* a : {&cen, &cen_b, &ps, &pa})
+    for (auto& v : *a) v = 0.5f * next();
+  for (auto& v : w.eta) v = 0.3f * next();
+  for (int i = 1; i <= n; ++i) {
+    near(i) = (i * 13) % n + 1;
+    point(i) = i;
+  }
+  const waves::lin_components comps{};
+  const IncidentWaveAtPanels wave{w, comps, 0.0f, true, cen, cen, point};
+  for (const int isym : {0, 1}) {
+    FArray<int, 1> dry1(n), dry2(n);
+    FArray<float, 1> depth1(n), depth2(n);
+    WetTestArgs a{n, isym, 1, 3, cen, cen_b, near, ps, pa, wave, dry1, depth1};
+    WetTestArgs b{n, isym, 1, 3, cen, cen_b, near, ps, pa, wave, dry2, depth2};
+    panel_wet_test(a);
+    team::run_stage(4, [&] { panel_wet_test(b); });
+    EXPECT_EQ(std::memcmp(dry1.data(), dry2.data(), n * sizeof(int)), 0) << isym;
+    EXPECT_EQ(std::memcmp(depth1.data(), depth2.data(), n * sizeof(float)), 0) << isym;
   }
 }
 
