@@ -15,6 +15,8 @@
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "platform/team.hpp"
+#include "services/threads.hpp"
 #include "solver/flow/setfsc_fd.hpp"
 #include "solver/core/arrays.hpp"
 #include "solver/flow/setfsc.hpp"
@@ -41,15 +43,15 @@ float dot2(V2 a, V2 b) { return a[0] * b[0] + a[1] * b[1]; }
 V2 add(V2 a, V2 b) { return {a[0] + b[0], a[1] + b[1]}; }
 
 // (x, y) turned by the yaw angle psi. A pass turns by the yaw angles of two levels only: their
-// cosines and sines are kept.
+// cosines and sines are kept, by every thread that turns rows for itself.
 V2 rotate_xy(V2 v, float psi) {
-  FsStepsModule& ws = fs_steps;
+  thread_local FsStepsModule::Turns turns;
   const FsStepsModule::Turn* t = nullptr;
-  for (const auto& k : ws.turns)
+  for (const auto& k : turns.turn)
     if (k.set && std::bit_cast<std::uint32_t>(k.angle) == std::bit_cast<std::uint32_t>(psi)) t = &k;
   if (!t) {
-    auto& k = ws.turns[static_cast<std::size_t>(ws.next_turn)];
-    ws.next_turn = 1 - ws.next_turn;
+    auto& k = turns.turn[static_cast<std::size_t>(turns.next)];
+    turns.next = 1 - turns.next;
     k = {true, psi, std::cos(psi), std::sin(psi)};
     t = &k;
   }
@@ -60,6 +62,18 @@ V2 rotate_xy(V2 v, float psi) {
 const FsStepSources& src(const FsStepArgs& a) { return a.sources ? *a.sources : kCalm; }
 float mode_vel(const FsStepArgs& a, int k) { return a.fs_mode_vel ? (*a.fs_mode_vel)(k) : 0.0f; }
 bool half_model(const FsStepArgs& a) { return a.arrays->isym != 0 && a.arrays->ntota == a.arrays->ntot; }
+
+// The threads the sweeps of a pass share: the stage's team, or the caller alone outside a stage
+// (where a team of its own would cost more to wake than the sweeps take).
+int sweep_threads() { return team::in_stage() ? services::thread_counts().loops : 1; }
+
+// Whether the rows of a pass may run on several threads: every source operation they call
+// answers from its arguments and stored values alone (the input components of model 0 and the
+// stored quantities; no propellers). The transom rows are taken on the caller in any case.
+bool rows_shareable(const FsStepArgs& a) {
+  const FsStepSources& w = src(a);
+  return w.prop_count == 0 && (!w.present || w.model == 0);
+}
 
 // Raw views of the arrays the right-hand side sweeps read per coefficient: the hot loops index
 // contiguous memory directly instead of through the bounds of the a.arrays-> A view of an empty
@@ -102,6 +116,32 @@ struct RowCarry {
   float na = 0, ra = 0;
 };
 
+// body(b, e) for the items b .. e - 1 of a list on up to `threads` threads: the list cut into two
+// pieces a thread of about equal unknowns (before[i]: the unknowns of the items before item i,
+// the total last), each piece a stretch of the list, so that the threads write apart from one
+// another.
+template <class Body>
+void share_stretches(int threads, const std::vector<long>& before, Body&& body) {
+  const long n = static_cast<long>(before.size()) - 1;
+  if (n <= 0) return;
+  const int t = threads > 1 ? team::available(threads) : 1;
+  if (t <= 1 || n < 2) {
+    body(0L, n);
+    return;
+  }
+  const long pieces = std::min(n, 2L * t);
+  const long total = before.back();
+  const auto start = [&](long k) {
+    if (k >= pieces) return n;
+    const long want = total * k / pieces;
+    return std::min(n, static_cast<long>(std::lower_bound(before.begin(), before.end(), want) - before.begin()));
+  };
+  team::for_each(t, pieces, 2, 1, [&](long k) {
+    const long b = start(k), e = start(k + 1);
+    if (b < e) body(b, e);
+  });
+}
+
 // The stencil runs of the grid, built again only when the sheet table or the build of the
 // grid's stencils has changed since the last step.
 const FsStepsModule::StencilPlan& stencil_plan() {
@@ -133,6 +173,13 @@ const FsStepsModule::StencilPlan& stencil_plan() {
   // ring of a sheet has entries 0, and its rows take no gradient.
   std::erase_if(p.free_surface, [q](const panel_model::StencilRun& r) {
     return std::ranges::any_of(r.offset, [&](int d) { return r.first + d < 1 || r.first + r.count - 1 + d > q; });
+  });
+  p.lines.clear();
+  p.lines_before.assign(1, 0);
+  panel_model::for_each_fs_point(grid, [&](const panel_model::FsPoint& f) {
+    if (f.i != 1) return;
+    p.lines.push_back({f.q, f.row, f.nu, f.j == 1 || f.j == f.nv});
+    p.lines_before.push_back(p.lines_before.back() + f.nu);
   });
   return p;
 }
@@ -224,10 +271,17 @@ V3 point(int e) {
   return {P(1, e), P(2, e), P(3, e)};
 }
 
-// Walks the free-surface sheets line by line: f(q, n, border) for every coefficient.
+// Walks the free-surface sheets line by line: f(q, n, border) for every coefficient, the lines
+// shared by `threads` (f writes only what belongs to its coefficient).
 template <class F>
-void sweep(F&& f) {
-  panel_model::for_each_fs_point(grid, [&](const panel_model::FsPoint& p) { f(p.q, p.row, p.border()); });
+void sweep(int threads, F&& f) {
+  const FsStepsModule::StencilPlan& p = stencil_plan();
+  share_stretches(threads, p.lines_before, [&](long b, long e) {
+    for (long k = b; k < e; ++k) {
+      const FsStepsModule::SheetLine& l = p.lines[static_cast<std::size_t>(k)];
+      for (int i = 0; i < l.nu; ++i) f(l.q + i, l.row + i, l.border || i == 0 || i == l.nu - 1);
+    }
+  });
 }
 
 // The steady frame and body velocities by coefficient.
@@ -254,14 +308,30 @@ TransomEdges transom_edges(const FsStepArgs& a) {
 template <class Row, class Problem>
 void sweep_rows(const FsStepArgs& a, bool half, Row&& row, const Problem& sym, const Problem& asym) {
   const TransomEdges transom_edge = transom_edges(a);
-  sweep([&](int q, int n, bool border) {
+  const int threads = rows_shareable(a) ? sweep_threads() : 1;
+  // with several threads the transom rows follow on the caller, in the order of the walk
+  const bool transom_after = threads > 1 && transom_edge.on;
+  auto one = [&](int q, int n, bool border) {
     const bool transom = transom_edge(q);
+    if (transom && transom_after) return;
     RowCarry carry;
     if (half) {
       row.template operator()<false, true>(sym, q, n, transom, border, carry);
       row.template operator()<true, true>(asym, q, n, transom, border, carry);
     } else {
       row.template operator()<false, false>(sym, q, n, transom, border, carry);
+    }
+  };
+  sweep(threads, one);
+  if (!transom_after) return;
+  sweep(1, [&](int q, int n, bool border) {
+    if (!transom_edge(q)) return;
+    RowCarry carry;
+    if (half) {
+      row.template operator()<false, true>(sym, q, n, true, border, carry);
+      row.template operator()<true, true>(asym, q, n, true, border, carry);
+    } else {
+      row.template operator()<false, false>(sym, q, n, true, border, carry);
     }
   });
 }
@@ -472,7 +542,7 @@ void kinfsc_slopes(const FsStepArgs& a) {
   const int nt = a.arrays->ntot;
   const bool half = half_model(a);
   const float psi = a.arrays->sdis(5, 6);
-  sweep([&](int q, int, bool) {
+  sweep(rows_shareable(a) ? sweep_threads() : 1, [&](int q, int, bool) {
     const auto z = static_cast<std::size_t>(q - 1);
     V2 sp, sm{0, 0};
     if (w.model == 0) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panel_model/sheet_kinds.hpp"
+#include "platform/team.hpp"
 #include "solver/core/messages.hpp"
 
 namespace kelvo::solver {
@@ -141,6 +142,18 @@ SheetTables sheet_tables(const panel_model::Grid& g) {
 }
 
 void WVPR(WvprArgs& a) {
+  if (a.isym != 0 && team::in_stage() && team::available(2) >= 2) {
+    // the two problems side by side: each writes its own velocities and its own records
+    team::share(2, [&](int t, int n) {
+      if (n < 2) {
+        spline_problem(a, a.sym, false);
+        spline_problem(a, a.asym, true);
+      } else {
+        spline_problem(a, t == 0 ? a.sym : a.asym, t != 0);
+      }
+    });
+    return;
+  }
   spline_problem(a, a.sym, false);
   if (a.isym != 0) spline_problem(a, a.asym, true);
 }
