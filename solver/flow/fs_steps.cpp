@@ -116,27 +116,26 @@ struct RowCarry {
   float na = 0, ra = 0;
 };
 
-// body(b, e) for the items b .. e - 1 of a list on up to `threads` threads: the list cut into two
-// pieces a thread of about equal unknowns (before[i]: the unknowns of the items before item i,
-// the total last), each piece a stretch of the list, so that the threads write apart from one
-// another.
+// body(b, e) for the items b .. e - 1 of a list on up to `threads` threads: the list cut into one
+// stretch a thread of about equal unknowns (before[i]: the unknowns of the items before item i,
+// the total last), thread k taking stretch k in every call, so that the threads write apart from
+// one another and find the arrays of their stretch in their caches from the call before.
 template <class Body>
 void share_stretches(int threads, const std::vector<long>& before, Body&& body) {
   const long n = static_cast<long>(before.size()) - 1;
   if (n <= 0) return;
-  const int t = threads > 1 ? team::available(threads) : 1;
-  if (t <= 1 || n < 2) {
+  const int t = threads > 1 && n >= 2 ? team::available(threads) : 1;
+  if (t <= 1) {
     body(0L, n);
     return;
   }
-  const long pieces = std::min(n, 2L * t);
   const long total = before.back();
-  const auto start = [&](long k) {
-    if (k >= pieces) return n;
-    const long want = total * k / pieces;
-    return std::min(n, static_cast<long>(std::lower_bound(before.begin(), before.end(), want) - before.begin()));
-  };
-  team::for_each(t, pieces, 2, 1, [&](long k) {
+  team::share(t, [&](int k, int pieces) {
+    const auto start = [&](long j) {
+      if (j >= pieces) return n;
+      const long want = total * j / pieces;
+      return std::min(n, static_cast<long>(std::lower_bound(before.begin(), before.end(), want) - before.begin()));
+    };
     const long b = start(k), e = start(k + 1);
     if (b < e) body(b, e);
   });
@@ -282,6 +281,21 @@ void sweep(int threads, F&& f) {
       for (int i = 0; i < l.nu; ++i) f(l.q + i, l.row + i, l.border || i == 0 || i == l.nu - 1);
     }
   });
+}
+
+// f(q) for the unknowns q of every sheet, or (hull false) of every sheet but the hull sheets: those
+// of the free-surface sheets in the stretches of the sweeps, each on the thread that sweeps it,
+// the others on the caller.
+template <class F>
+void by_stretches(int threads, bool hull, F&& f) {
+  int q = 0;
+  for (int s = 1; s <= grid.npatch; ++s) {
+    const int np = grid.NP1(s) * grid.NP2(s), kind = grid.KP(s);
+    if (kind != kFreeSurfaceSheet && (hull || kind != panel_model::kHullSheet))
+      for (int m = 1; m <= np; ++m) f(q + m);
+    q += np;
+  }
+  sweep(threads, [&](int p, int, bool) { f(p); });
 }
 
 // The steady frame and body velocities by coefficient.
@@ -616,7 +630,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
   const Level5Velocity vel = level5_velocity(a.arrays->POT_HISTORY), vel_a = level5_velocity(a.arrays->POT_HISTORY_ASYM);
   // (one row for each problem and model, both known when compiled)
   auto row = [&]<bool anti, bool half>(const KinProblem& pb, int q, int n, bool transom, bool border,
-                                         RowCarry& carry) {
+                                         RowCarry& carry) __attribute__((always_inline)) {
     const auto& zv = pb.zv;
     const auto& pv = pb.pv;
     const auto& wn = pb.wn;
@@ -874,7 +888,7 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
   const Line<const float> bbern = read_line(a.arrays->bbern);
   // (one row for each problem and model, both known when compiled)
   auto row = [&]<bool anti, bool half>(const DynProblem& pb, int q, int n, bool transom, bool border,
-                                         RowCarry& carry) {
+                                         RowCarry& carry) __attribute__((always_inline)) {
     const auto& zv = pb.zv;
     const auto& pv = pb.pv;
     const auto& ic = pb.ic;
@@ -978,6 +992,7 @@ void KINFSC(const FsStepArgs& a) {
   // the right-hand sides of both halves, then their solves (with splines in one pass)
   kinfsc_rhs(a);
   const bool both = half_model(a);
+  const int threads = rows_shareable(a) ? sweep_threads() : 1;
   if (a.SPLINES) {
     solve_rows(a, 3, a.arrays->bvp_known, both ? &a.arrays->bvp_known_asym : nullptr);
   } else {
@@ -986,20 +1001,22 @@ void KINFSC(const FsStepArgs& a) {
       kinfsc_cmat_solve(a.lis,
                         std::span<float>(a.arrays->bvp_known_asym.data(), static_cast<std::size_t>(a.arrays->nfstot)));
   }
-  for (const bool anti : {false, true}) {
-    if (anti && !both) break;
-    auto& known = anti ? a.arrays->bvp_known_asym : a.arrays->bvp_known;
-    auto& sol = anti ? a.arrays->bvp_sol_asym : a.arrays->bvp_sol;
-    auto& zc = anti ? a.arrays->fs_hist_c_asym : a.arrays->fs_hist_c;
-    auto& zv = anti ? a.arrays->fs_hist_a_asym : a.arrays->fs_hist_a;
-    file_and_collocate(a, known, sol);
-    const Columns<float> zv_out = columns(zv), zc_out = columns(zc);
-    const Line<const float> k_in = read_line(known), s_in = read_line(sol);
-    for (int q = 1; q <= a.arrays->ntot; ++q) {
-      zv_out(5, q) = k_in(q);
-      zc_out(5, q) = s_in(q);
+  // the values at the collocation points of each half, then the new levels of both halves in
+  // one pass over the stretches
+  file_and_collocate(a, a.arrays->bvp_known, a.arrays->bvp_sol);
+  if (both) file_and_collocate(a, a.arrays->bvp_known_asym, a.arrays->bvp_sol_asym);
+  const Columns<float> zv_out = columns(a.arrays->fs_hist_a), zc_out = columns(a.arrays->fs_hist_c);
+  const Columns<float> zva_out = columns(a.arrays->fs_hist_a_asym), zca_out = columns(a.arrays->fs_hist_c_asym);
+  const Line<const float> k_in = read_line(a.arrays->bvp_known), s_in = read_line(a.arrays->bvp_sol);
+  const Line<const float> ka_in = read_line(a.arrays->bvp_known_asym), sa_in = read_line(a.arrays->bvp_sol_asym);
+  by_stretches(threads, true, [&](int q) {
+    zv_out(5, q) = k_in(q);
+    zc_out(5, q) = s_in(q);
+    if (both) {
+      zva_out(5, q) = ka_in(q);
+      zca_out(5, q) = sa_in(q);
     }
-  }
+  });
 }
 
 namespace {
@@ -1012,27 +1029,22 @@ void dynfsc_pass(const FsStepArgs& a, bool finite_difference, Solve&& solve) {
   size_workspace(a);
   dynfsc_rhs(a, finite_difference);
   const bool both = half_model(a);
+  const int threads = rows_shareable(a) ? sweep_threads() : 1;
   solve(a.arrays->bvp_known, both ? &a.arrays->bvp_known_asym : nullptr);
-  for (const bool anti : {false, true}) {
-    if (anti && !both) break;
-    auto& known = anti ? a.arrays->bvp_known_asym : a.arrays->bvp_known;
-    auto& sol = anti ? a.arrays->bvp_sol_asym : a.arrays->bvp_sol;
-    auto& pc = anti ? a.arrays->bvp_hist_a_asym : a.arrays->bvp_hist_a;
-    auto& pv = anti ? a.arrays->phi_hist_asym : a.arrays->phi_hist;
-    file_and_collocate(a, known, sol);
-    const Columns<float> pc_out = columns(pc), pv_out = columns(pv);
-    const Line<const float> k_in = read_line(known), s_in = read_line(sol);
-    int q = 0;
-    for (int s = 1; s <= grid.npatch; ++s) {
-      const int np = grid.NP1(s) * grid.NP2(s);
-      if (grid.KP(s) != panel_model::kHullSheet)
-        for (int m = 1; m <= np; ++m) {
-          pc_out(5, q + m) = s_in(q + m);
-          pv_out(5, q + m) = k_in(q + m);
-        }
-      q += np;
+  file_and_collocate(a, a.arrays->bvp_known, a.arrays->bvp_sol);
+  if (both) file_and_collocate(a, a.arrays->bvp_known_asym, a.arrays->bvp_sol_asym);
+  const Columns<float> pc_out = columns(a.arrays->bvp_hist_a), pv_out = columns(a.arrays->phi_hist);
+  const Columns<float> pca_out = columns(a.arrays->bvp_hist_a_asym), pva_out = columns(a.arrays->phi_hist_asym);
+  const Line<const float> k_in = read_line(a.arrays->bvp_known), s_in = read_line(a.arrays->bvp_sol);
+  const Line<const float> ka_in = read_line(a.arrays->bvp_known_asym), sa_in = read_line(a.arrays->bvp_sol_asym);
+  by_stretches(threads, false, [&](int q) {
+    pc_out(5, q) = s_in(q);
+    pv_out(5, q) = k_in(q);
+    if (both) {
+      pca_out(5, q) = sa_in(q);
+      pva_out(5, q) = ka_in(q);
     }
-  }
+  });
 }
 
 }  // namespace
