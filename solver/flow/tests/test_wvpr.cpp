@@ -311,13 +311,14 @@ TEST(WvprRecords, PanelsMirrorsAndSkippedSheets) {
 }
 
 // The spline variant on the half model in a stage's team of four threads (the two problems side
-// by side) writes every bit it writes on the caller alone: the velocities of both problems and
-// the panel records with their mirrors.
+// by side, each in stretches of entries that cut a sheet) writes every bit it writes on the
+// caller alone: the velocities of both problems and the panel records with their mirrors.
 TEST(WvprRecords, BothProblemsInAStageTeamWriteTheBitsOfOneThread) {
   const std::vector<Sheet> sheets = {
-      {3, 3, 2, 1, {0, 0.1, -1}, {0.3, 0, 0}, {0, 0.2, 0}},
-      {3, 3, 3, 1, {-1, 0.1, 0}, {0.4, 0, 0}, {0, 0.5, 0}},
-      {4, 3, 2, 1, {0, 0.5, -1}, {0.25, 0, 0.05}, {0, 0.1, -0.15}},
+      {16, 12, 2, 1, {0, 0.1, -1}, {0.03, 0, 0}, {0, 0.02, 0}},
+      {3, 4, 1, 1, {0, 0.1, -2}, {0.3, 0, 0}, {0, 0.2, 0}},  // skipped sheet
+      {20, 14, 3, 1, {-1, 0.1, 0}, {0.04, 0, 0}, {0, 0.05, 0}},
+      {18, 10, 2, 1, {0, 0.5, -1}, {0.025, 0, 0.005}, {0, 0.01, -0.015}},
   };
   auto run = [&](bool staged) {
     Fixture f(sheets);
