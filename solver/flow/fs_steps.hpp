@@ -27,7 +27,9 @@ namespace kelvo::solver {
 struct FsStepArrays;
 
 // Incident wave and propellers as the free-surface steps see them. Entries e of the stored
-// wave quantities run over 1..2 ntot (mirror of q at q + ntot).
+// wave quantities run over 1..2 ntot (mirror of q at q + ntot). Without propellers and with no
+// wave or the input components (model 0), the steps call every operation but transom_value from
+// several threads of a stage at once: those operations must then write nothing.
 struct FsStepSources {
   virtual ~FsStepSources() = default;
   int model = 0;         // wave model; 0: the input wave components (iwave_calm)
