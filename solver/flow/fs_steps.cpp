@@ -215,42 +215,56 @@ void copy_level4(const FArray<float, 2>& coef, std::vector<float>& level) {
   for (std::size_t s = 0; s < level.size(); ++s) level[s] = c4[s * step];
 }
 
-// The gradients (x, y) of level 4 of coef and, on a half model, of coef_a at every free-surface
-// coefficient into gx, gy (gx_a, gy_a): the parameter derivatives by the nine-point walk of the
-// stencil, in its order, turned by the parameter gradients of the panel.
-void surface_gradients(const FsStepsModule::StencilPlan& p, const FArray<float, 2>& coef,
-                       const FArray<float, 2>& coef_a, bool half) {
+// Level 4 of coef and, on a half model, of coef_a by unknown: what the gradients of a sweep walk.
+void gradient_levels(const FsStepsModule::StencilPlan& p, const FArray<float, 2>& coef, const FArray<float, 2>& coef_a,
+                     bool half) {
   FsStepsModule& ws = fs_steps;
   const auto nt = static_cast<std::size_t>(p.ntot);
   for (auto* v : {&ws.level4, &ws.gx, &ws.gy, &ws.level4_a, &ws.gx_a, &ws.gy_a})
     if (v->size() != nt) v->assign(nt, 0.0f);
   copy_level4(coef, ws.level4);
   if (half) copy_level4(coef_a, ws.level4_a);
+}
+
+// The gradients (x, y) of the levels of gradient_levels at the free-surface coefficients q_lo ..
+// q_hi into gx, gy (gx_a, gy_a): the parameter derivatives by the nine-point walk of the stencil,
+// in its order, turned by the parameter gradients of the panel.
+void surface_gradients(const FsStepsModule::StencilPlan& p, bool half, int q_lo, int q_hi) {
+  FsStepsModule& ws = fs_steps;
   const auto& G = grid.panel_tangents_inv;
   const float* g0 = G.data() + G.offset_of(1, 1);
   const std::ptrdiff_t ld = G.extent(1);
-  for (const panel_model::StencilRun& r : p.free_surface) {
-    const auto z = static_cast<std::size_t>(r.first - 1);
+  auto r = std::partition_point(p.free_surface.begin(), p.free_surface.end(),
+                                [&](const panel_model::StencilRun& x) { return x.first + x.count - 1 < q_lo; });
+  for (; r != p.free_surface.end() && r->first <= q_hi; ++r) {
+    const int first = std::max(r->first, q_lo), count = std::min(r->first + r->count - 1, q_hi) - first + 1;
+    const auto z = static_cast<std::size_t>(first - 1);
     const float* c = ws.level4.data() + z;
     const float* ca = ws.level4_a.data() + z;
     const float* Gr = g0 + static_cast<std::ptrdiff_t>(z) * ld;
     float *gx = ws.gx.data() + z, *gy = ws.gy.data() + z, *gxa = ws.gx_a.data() + z, *gya = ws.gy_a.data() + z;
-    if (half) gradient_run<true>(c, ca, r.offset, r.count, Gr, ld, gx, gy, gxa, gya, std::make_index_sequence<9>{});
-    else gradient_run<false>(c, ca, r.offset, r.count, Gr, ld, gx, gy, gxa, gya, std::make_index_sequence<9>{});
+    if (half) gradient_run<true>(c, ca, r->offset, count, Gr, ld, gx, gy, gxa, gya, std::make_index_sequence<9>{});
+    else gradient_run<false>(c, ca, r->offset, count, Gr, ld, gx, gy, gxa, gya, std::make_index_sequence<9>{});
   }
 }
 
-// Where the rows find the gradients of the step's splines.
+// Where the rows find the gradients of the step's splines, which each stretch of the sweep
+// computes for its own coefficients before its rows.
 struct GradientWalk {
   const float *gx, *gy, *gx_a, *gy_a;  // gx_a, gy_a: nullptr when not a half model
+  bool half;
+  const FsStepsModule::StencilPlan* plan;
+  void operator()(int q_lo, int q_hi) const { surface_gradients(*plan, half, q_lo, q_hi); }
 };
 
-// The gradients of level 4 of coef and, on a half model, of coef_a for the rows of a sweep.
+// The walk of the gradients of level 4 of coef and, on a half model, of coef_a for the rows of
+// a sweep.
 GradientWalk gradient_walk(const FsStepArgs& a, const FArray<float, 2>& coef, const FArray<float, 2>& coef_a) {
   FsStepsModule& ws = fs_steps;
   const bool half = half_model(a);
-  surface_gradients(stencil_plan(), coef, coef_a, half);
-  return {ws.gx.data(), ws.gy.data(), half ? ws.gx_a.data() : nullptr, half ? ws.gy_a.data() : nullptr};
+  const FsStepsModule::StencilPlan& p = stencil_plan();
+  gradient_levels(p, coef, coef_a, half);
+  return {ws.gx.data(), ws.gy.data(), half ? ws.gx_a.data() : nullptr, half ? ws.gy_a.data() : nullptr, half, &p};
 }
 
 // The gradients at coefficient q of the splines of the walk into the carry of the rows (the
@@ -271,11 +285,14 @@ V3 point(int e) {
 }
 
 // Walks the free-surface sheets line by line: f(q, n, border) for every coefficient, the lines
-// shared by `threads` (f writes only what belongs to its coefficient).
-template <class F>
-void sweep(int threads, F&& f) {
+// shared by `threads` (f writes only what belongs to its coefficient), each stretch of lines
+// starting with before(q_lo, q_hi) for the coefficients it holds.
+template <class F, class Before = void (*)(int, int)>
+void sweep(int threads, F&& f, const Before& before = [](int, int) {}) {
   const FsStepsModule::StencilPlan& p = stencil_plan();
   share_stretches(threads, p.lines_before, [&](long b, long e) {
+    const FsStepsModule::SheetLine& last = p.lines[static_cast<std::size_t>(e - 1)];
+    before(p.lines[static_cast<std::size_t>(b)].q, last.q + last.nu - 1);
     for (long k = b; k < e; ++k) {
       const FsStepsModule::SheetLine& l = p.lines[static_cast<std::size_t>(k)];
       for (int i = 0; i < l.nu; ++i) f(l.q + i, l.row + i, l.border || i == 0 || i == l.nu - 1);
@@ -318,9 +335,10 @@ TransomEdges transom_edges(const FsStepArgs& a) {
 
 // Walks the free-surface coefficients with the row of the symmetric problem and, on a half
 // model, the row of the antisymmetric one right after it: row<anti, half>(problem, q, n,
-// transom, border, carry).
+// transom, border, carry), the gradients of the walk computed stretch by stretch.
 template <class Row, class Problem>
-void sweep_rows(const FsStepArgs& a, bool half, Row&& row, const Problem& sym, const Problem& asym) {
+void sweep_rows(const FsStepArgs& a, bool half, Row&& row, const Problem& sym, const Problem& asym,
+                const GradientWalk& walk) {
   const TransomEdges transom_edge = transom_edges(a);
   const int threads = rows_shareable(a) ? sweep_threads() : 1;
   // with several threads the transom rows follow on the caller, in the order of the walk
@@ -336,7 +354,7 @@ void sweep_rows(const FsStepArgs& a, bool half, Row&& row, const Problem& sym, c
       row.template operator()<false, false>(sym, q, n, transom, border, carry);
     }
   };
-  sweep(threads, one);
+  sweep(threads, one, walk);
   if (!transom_after) return;
   sweep(1, [&](int q, int n, bool border) {
     if (!transom_edge(q)) return;
@@ -708,7 +726,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
     const float Wp = w.prop_count > 0 ? w.prop_w({grid.xct(1, q), grid.xct(2, q), grid.xct(3, q)}, a.t, anti) : 0.0f;
     known(n) = rhs + wdt * (M + Wp);
   };
-  sweep_rows(a, half, row, sym, asym);
+  sweep_rows(a, half, row, sym, asym, walk);
 }
 
 // ---------------------------------------------------------------- dynamic step
@@ -965,7 +983,7 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
     }
     known(n) = pv(4, q) + dt * F + T;
   };
-  sweep_rows(a, half, row, sym, asym);
+  sweep_rows(a, half, row, sym, asym, walk);
 }
 
 }  // namespace
