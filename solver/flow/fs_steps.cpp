@@ -300,19 +300,24 @@ void sweep(int threads, F&& f, const Before& before = [](int, int) {}) {
   });
 }
 
-// f(q) for the unknowns q of every sheet, or (hull false) of every sheet but the hull sheets: those
-// of the free-surface sheets in the stretches of the sweeps, each on the thread that sweeps it,
-// the others on the caller.
+// f(q_lo, q_hi, kind) for the unknowns of every sheet of the grid (kind its KP): those of the
+// free-surface sheets line by line in the stretches of the sweeps, each on the thread that sweeps
+// it, the others a sheet at a time on the caller.
 template <class F>
-void by_stretches(int threads, bool hull, F&& f) {
+void by_stretches(int threads, F&& f) {
   int q = 0;
   for (int s = 1; s <= grid.npatch; ++s) {
     const int np = grid.NP1(s) * grid.NP2(s), kind = grid.KP(s);
-    if (kind != kFreeSurfaceSheet && (hull || kind != panel_model::kHullSheet))
-      for (int m = 1; m <= np; ++m) f(q + m);
+    if (kind != kFreeSurfaceSheet && np > 0) f(q + 1, q + np, kind);
     q += np;
   }
-  sweep(threads, [&](int p, int, bool) { f(p); });
+  const FsStepsModule::StencilPlan& p = stencil_plan();
+  share_stretches(threads, p.lines_before, [&](long b, long e) {
+    for (long k = b; k < e; ++k) {
+      const FsStepsModule::SheetLine& l = p.lines[static_cast<std::size_t>(k)];
+      f(l.q, l.q + l.nu - 1, kFreeSurfaceSheet);
+    }
+  });
 }
 
 // The steady frame and body velocities by coefficient.
@@ -408,10 +413,9 @@ void solve_rows(const FsStepArgs& a, int h, FArray<float, 1>& known, FArray<floa
   }
 }
 
-// Files the solution by free-surface row into sol by global number (0 on hull sheets),
-// smooths every free-surface sheet on filter steps and overwrites known with the values at
-// the collocation points.
-void file_and_collocate(const FsStepArgs& a, FArray<float, 1>& known, FArray<float, 1>& sol) {
+// Files the solution by free-surface row into sol by global number (0 on hull sheets) and
+// smooths every free-surface sheet on filter steps.
+void file_solution(const FsStepArgs& a, const FArray<float, 1>& known, FArray<float, 1>& sol) {
   int q = 0, n = 0, k = 0;
   for (int s = 1; s <= grid.npatch; ++s) {
     const int nu = grid.NP1(s), nv = grid.NP2(s), np = nu * nv;
@@ -426,7 +430,36 @@ void file_and_collocate(const FsStepArgs& a, FArray<float, 1>& known, FArray<flo
     q += np;
     n += np;
   }
-  panel_model::SPLINE_AT_COLLOCATION(stencil_plan().all, read_line(sol).p, line(known).p);
+}
+
+// The values at the collocation points of the coefficients sol at the unknowns q_lo .. q_hi into
+// known.
+void collocate(const FsStepsModule::StencilPlan& p, const FArray<float, 1>& sol, FArray<float, 1>& known, int q_lo,
+               int q_hi) {
+  auto r = std::partition_point(p.all.begin(), p.all.end(),
+                                [&](const panel_model::StencilRun& x) { return x.first + x.count - 1 < q_lo; });
+  for (; r != p.all.end() && r->first <= q_hi; ++r) {
+    panel_model::StencilRun c = *r;
+    c.first = std::max(r->first, q_lo);
+    c.count = std::min(r->first + r->count - 1, q_hi) - c.first + 1;
+    panel_model::SPLINE_AT_COLLOCATION(std::span(&c, 1), read_line(sol).p, line(known).p);
+  }
+}
+
+// The solutions of both halves (known_a null on a full model) filed into sol and sol_a, then,
+// stretch by stretch, the values at the collocation points into known and known_a and
+// level(q_lo, q_hi, kind) with them.
+template <class Level>
+void file_and_collocate(const FsStepArgs& a, int threads, FArray<float, 1>& known, FArray<float, 1>& sol,
+                        FArray<float, 1>* known_a, FArray<float, 1>* sol_a, Level&& level) {
+  file_solution(a, known, sol);
+  if (known_a) file_solution(a, *known_a, *sol_a);
+  const FsStepsModule::StencilPlan& p = stencil_plan();
+  by_stretches(threads, [&](int q_lo, int q_hi, int kind) {
+    collocate(p, sol, known, q_lo, q_hi);
+    if (known_a) collocate(p, *sol_a, *known_a, q_lo, q_hi);
+    level(q_lo, q_hi, kind);
+  });
 }
 
 // ---------------------------------------------------------------- kinematic step
@@ -1019,22 +1052,23 @@ void KINFSC(const FsStepArgs& a) {
       kinfsc_cmat_solve(a.lis,
                         std::span<float>(a.arrays->bvp_known_asym.data(), static_cast<std::size_t>(a.arrays->nfstot)));
   }
-  // the values at the collocation points of each half, then the new levels of both halves in
-  // one pass over the stretches
-  file_and_collocate(a, a.arrays->bvp_known, a.arrays->bvp_sol);
-  if (both) file_and_collocate(a, a.arrays->bvp_known_asym, a.arrays->bvp_sol_asym);
+  // the values at the collocation points of both halves and their new levels, in one pass
+  // over the stretches
   const Columns<float> zv_out = columns(a.arrays->fs_hist_a), zc_out = columns(a.arrays->fs_hist_c);
   const Columns<float> zva_out = columns(a.arrays->fs_hist_a_asym), zca_out = columns(a.arrays->fs_hist_c_asym);
   const Line<const float> k_in = read_line(a.arrays->bvp_known), s_in = read_line(a.arrays->bvp_sol);
   const Line<const float> ka_in = read_line(a.arrays->bvp_known_asym), sa_in = read_line(a.arrays->bvp_sol_asym);
-  by_stretches(threads, true, [&](int q) {
-    zv_out(5, q) = k_in(q);
-    zc_out(5, q) = s_in(q);
-    if (both) {
-      zva_out(5, q) = ka_in(q);
-      zca_out(5, q) = sa_in(q);
-    }
-  });
+  file_and_collocate(a, threads, a.arrays->bvp_known, a.arrays->bvp_sol, both ? &a.arrays->bvp_known_asym : nullptr,
+                     both ? &a.arrays->bvp_sol_asym : nullptr, [&](int q_lo, int q_hi, int) {
+                       for (int q = q_lo; q <= q_hi; ++q) {
+                         zv_out(5, q) = k_in(q);
+                         zc_out(5, q) = s_in(q);
+                         if (both) {
+                           zva_out(5, q) = ka_in(q);
+                           zca_out(5, q) = sa_in(q);
+                         }
+                       }
+                     });
 }
 
 namespace {
@@ -1049,20 +1083,22 @@ void dynfsc_pass(const FsStepArgs& a, bool finite_difference, Solve&& solve) {
   const bool both = half_model(a);
   const int threads = rows_shareable(a) ? sweep_threads() : 1;
   solve(a.arrays->bvp_known, both ? &a.arrays->bvp_known_asym : nullptr);
-  file_and_collocate(a, a.arrays->bvp_known, a.arrays->bvp_sol);
-  if (both) file_and_collocate(a, a.arrays->bvp_known_asym, a.arrays->bvp_sol_asym);
   const Columns<float> pc_out = columns(a.arrays->bvp_hist_a), pv_out = columns(a.arrays->phi_hist);
   const Columns<float> pca_out = columns(a.arrays->bvp_hist_a_asym), pva_out = columns(a.arrays->phi_hist_asym);
   const Line<const float> k_in = read_line(a.arrays->bvp_known), s_in = read_line(a.arrays->bvp_sol);
   const Line<const float> ka_in = read_line(a.arrays->bvp_known_asym), sa_in = read_line(a.arrays->bvp_sol_asym);
-  by_stretches(threads, false, [&](int q) {
-    pc_out(5, q) = s_in(q);
-    pv_out(5, q) = k_in(q);
-    if (both) {
-      pca_out(5, q) = sa_in(q);
-      pva_out(5, q) = ka_in(q);
-    }
-  });
+  file_and_collocate(a, threads, a.arrays->bvp_known, a.arrays->bvp_sol, both ? &a.arrays->bvp_known_asym : nullptr,
+                     both ? &a.arrays->bvp_sol_asym : nullptr, [&](int q_lo, int q_hi, int kind) {
+                       if (kind == panel_model::kHullSheet) return;
+                       for (int q = q_lo; q <= q_hi; ++q) {
+                         pc_out(5, q) = s_in(q);
+                         pv_out(5, q) = k_in(q);
+                         if (both) {
+                           pca_out(5, q) = sa_in(q);
+                           pva_out(5, q) = ka_in(q);
+                         }
+                       }
+                     });
 }
 
 }  // namespace

@@ -1243,8 +1243,8 @@ TEST_F(FsStepsNonlinearTest, IncidentWaveTermOfTheDynamicStepOfOptionFive) {
 // The steps on the threads of a stage's team and on the caller alone write the same bits in
 // every value: on the half model (both problems) with the input components (the rows shared by
 // the team) and with a stored wave (the rows on the caller), for options that read the
-// gradients, the yaw turns, the nonlinear terms and the stream-function terms, and on a model
-// with transom edges, whose rows the caller takes after the team's.
+// gradients, the yaw turns, the nonlinear terms and the stream-function terms, on a filter step,
+// and on a model with transom edges, whose rows the caller takes after the team's.
 TEST_F(FsStepsTest, StepsOnAStageTeamWriteTheBitsOfOneThread) {
   struct Case {
     const char* name;
@@ -1336,6 +1336,7 @@ TEST_F(FsStepsTest, StepsOnAStageTeamWriteTheBitsOfOneThread) {
         EXPECT_EQ(team::in_stage(), in_team);
         for (int p = 0; p < 3; ++p) {
           a.t = 0.1f * static_cast<float>(p);
+          a.filter_step_flag = p == 1 ? 1 : 0;  // the filtered coefficients of a filter step
           KINFSC(a);
           DYNFSC(a);
           for (const auto* v : {&arrays.fs_hist_a, &arrays.fs_hist_c, &arrays.bvp_hist_a, &arrays.phi_hist,
