@@ -1,13 +1,10 @@
 // Panel velocities and potential rates of a pass, spline and finite-difference variants.
 #include "solver/flow/wvpr.hpp"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "panel_model/sheet_kinds.hpp"
-#include "platform/team.hpp"
-#include "services/threads.hpp"
 #include "solver/core/messages.hpp"
 
 namespace kelvo::solver {
@@ -15,7 +12,6 @@ namespace kelvo::solver {
 namespace {
 
 constexpr int kTermSym = 4, kTermAsym = 5;
-constexpr int kMinStretch = 256;  // the fewest entries of a stretch the threads take apart
 
 float g_at(const FArray<float, 2>& G, int r, int c, int e) { return G(panel_model::m33(r, c), e); }
 
@@ -50,22 +46,9 @@ void panel_record(WvprArgs& a, const WvprProblem& p, bool antisym, int e, int& n
   write_records(a, antisym, ++n, v, dr);
 }
 
-// The body panels recorded before entry `first`: the flagged entries of the wet body sheets.
-int records_before(const SheetTables& s, int first) {
-  int e0 = 0, n = 0;
-  for (int sh = 1; sh <= s.nsheet && e0 + 1 < first; ++sh) {
-    const int nent = s.nc1(sh) * s.nc2(sh);
-    if (s.type(sh) == panel_model::kHullSheet && s.wet(sh) != 0)
-      for (int e = e0 + 1; e <= std::min(e0 + nent, first - 1); ++e) n += s.entry_flag(e) != 0;
-    e0 += nent;
-  }
-  return n;
-}
-
-// The velocities and records of one problem at the entries first .. last.
-void spline_problem(WvprArgs& a, const WvprProblem& p, bool antisym, int first, int last) {
+void spline_problem(WvprArgs& a, const WvprProblem& p, bool antisym) {
   const SheetTables& s = a.sheets;
-  int e0 = 0, n = records_before(s, first);
+  int e0 = 0, n = 0;
   for (int sh = 1; sh <= s.nsheet; ++sh) {
     const int nent = s.nc1(sh) * s.nc2(sh);
     const int type = s.type(sh);
@@ -73,7 +56,7 @@ void spline_problem(WvprArgs& a, const WvprProblem& p, bool antisym, int first, 
     if (body || type == panel_model::kFreeSurfaceSheet) {
       // pass level L + 1 on body sheets, level 2 on the free surface (levels 3:5 hold 1:3)
       const int lev = (body ? a.L + 1 : 2) + 2;
-      for (int e = std::max(e0 + 1, first); e <= std::min(e0 + nent, last); ++e) {
+      for (int e = e0 + 1; e <= e0 + nent; ++e) {
         if (s.entry_flag(e) == 0) continue;
         auto q = [&](int i, int j) { return p.bvp_hist_a(lev, a.stencil(i + 3 * (j - 1), e)); };
         const float du = -4.0f * q(1, 1) + 4.0f * q(3, 1) - 24.0f * q(1, 2) + 24.0f * q(3, 2) -
@@ -158,19 +141,8 @@ SheetTables sheet_tables(const panel_model::Grid& g) {
 }
 
 void WVPR(WvprArgs& a) {
-  // The entries of each problem in stretches the threads of a stage's team take side by side:
-  // each stretch writes the velocities of its own entries and the records of its own panels.
-  const int problems = a.isym != 0 ? 2 : 1;
-  int nent = 0;
-  for (int sh = 1; sh <= a.sheets.nsheet; ++sh) nent += a.sheets.nc1(sh) * a.sheets.nc2(sh);
-  const int t = team::in_stage() ? team::available(services::thread_counts().loops) : 1;
-  const int stretches = std::max(1, std::min(t / problems, nent / kMinStretch));
-  const int length = (nent + stretches - 1) / stretches;
-  team::for_each(t, problems * stretches, 2, 1, [&](long i) {
-    const bool antisym = i >= stretches;
-    const int first = static_cast<int>(i % stretches) * length + 1;
-    spline_problem(a, antisym ? a.asym : a.sym, antisym, first, std::min(nent, first + length - 1));
-  });
+  spline_problem(a, a.sym, false);
+  if (a.isym != 0) spline_problem(a, a.asym, true);
 }
 
 void WVPR_FD(WvprArgs& a) {

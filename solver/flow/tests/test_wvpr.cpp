@@ -4,15 +4,12 @@
 // the finite differences.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "panel_model/panel_model.hpp"
-#include "platform/team.hpp"
 #include "solver/core/tests/solver_fixture.hpp"
 #include "solver/flow/wvpr.hpp"
 
@@ -308,37 +305,6 @@ TEST(WvprRecords, PanelsMirrorsAndSkippedSheets) {
       }
     }
   }
-}
-
-// The spline variant on the half model in a stage's team of four threads (the two problems side
-// by side, each in stretches of entries that cut a sheet) writes every bit it writes on the
-// caller alone: the velocities of both problems and the panel records with their mirrors.
-TEST(WvprRecords, BothProblemsInAStageTeamWriteTheBitsOfOneThread) {
-  const std::vector<Sheet> sheets = {
-      {16, 12, 2, 1, {0, 0.1, -1}, {0.03, 0, 0}, {0, 0.02, 0}},
-      {3, 4, 1, 1, {0, 0.1, -2}, {0.3, 0, 0}, {0, 0.2, 0}},  // skipped sheet
-      {20, 14, 3, 1, {-1, 0.1, 0}, {0.04, 0, 0}, {0, 0.05, 0}},
-      {18, 10, 2, 1, {0, 0.5, -1}, {0.025, 0, 0.005}, {0, 0.01, -0.015}},
-  };
-  auto run = [&](bool staged) {
-    Fixture f(sheets);
-    f.set_linear(f.sym, {0.5, -0.4, 0.9}, 0.01);
-    f.set_linear(f.asym, {-0.7, 0.2, 0.6}, -0.02);
-    for (int e = 1; e <= f.g.ntot; ++e) {
-      f.fvx(e) = 0.3f + 0.01f * static_cast<float>(e);
-      f.fvy(e) = -0.1f;
-    }
-    auto a = f.args(false, 2, 1, 0, 0.1f);
-    if (staged) team::run_stage(4, [&] { WVPR(a); });
-    else WVPR(a);
-    std::vector<float> out(f.pterm.begin(), f.pterm.end());
-    for (const Problem* p : {&f.sym, &f.asym}) out.insert(out.end(), p->POT_HISTORY.begin(), p->POT_HISTORY.end());
-    return out;
-  };
-  const std::vector<float> alone = run(false), staged = run(true);
-  ASSERT_EQ(staged.size(), alone.size());
-  EXPECT_EQ(std::memcmp(staged.data(), alone.data(), alone.size() * sizeof(float)), 0);
-  EXPECT_NE(std::count(alone.begin(), alone.end(), kUntouched), static_cast<long>(alone.size()));
 }
 
 // ---------------------------------------------------------------------------------------------
