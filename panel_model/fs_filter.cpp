@@ -96,7 +96,12 @@ void SPLINE_AT_COLLOCATION(int npatch, const FArray<int, 1>& NP1, const FArray<i
                            const FArray<float, 1>& coefficients, FArray<float, 1>& values) {
   int ntot = 0;
   for (int p = 1; p <= npatch; ++p) ntot += NP1(p) * NP2(p);
-  for (int k = 1; k <= ntot; ++k) {
+  SPLINE_AT_COLLOCATION(1, ntot, spline_stencil, indom, coefficients, values);
+}
+
+void SPLINE_AT_COLLOCATION(int first, int last, const FArray<int, 2>& spline_stencil, const FArray<int, 1>& indom,
+                           const FArray<float, 1>& coefficients, FArray<float, 1>& values) {
+  for (int k = first; k <= last; ++k) {
     if (indom(k) == 0) {
       values(k) = 0.0f;
       continue;

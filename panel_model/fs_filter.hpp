@@ -24,6 +24,9 @@ void SHEET_FILTER_3P(int offset, int np1, int np2, FArray<float, 1>& vector, flo
 void SPLINE_AT_COLLOCATION(int npatch, const FArray<int, 1>& NP1, const FArray<int, 1>& NP2,
                            const FArray<int, 2>& spline_stencil, const FArray<int, 1>& indom,
                            const FArray<float, 1>& coefficients, FArray<float, 1>& values);
+// The same at the unknowns first .. last only (each value is that of the whole call).
+void SPLINE_AT_COLLOCATION(int first, int last, const FArray<int, 2>& spline_stencil, const FArray<int, 1>& indom,
+                           const FArray<float, 1>& coefficients, FArray<float, 1>& values);
 
 // The stencils of a range of unknowns as runs of consecutive unknowns whose nine stencil entries
 // sit at the same offsets from the unknown (all of them inside the domain, or all outside): a

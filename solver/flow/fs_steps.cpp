@@ -15,6 +15,8 @@
 #include "panel_model/panel_model.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "platform/team.hpp"
+#include "services/threads.hpp"
 #include "solver/flow/setfsc_fd.hpp"
 #include "solver/core/arrays.hpp"
 #include "solver/flow/setfsc.hpp"
@@ -41,15 +43,15 @@ float dot2(V2 a, V2 b) { return a[0] * b[0] + a[1] * b[1]; }
 V2 add(V2 a, V2 b) { return {a[0] + b[0], a[1] + b[1]}; }
 
 // (x, y) turned by the yaw angle psi. A pass turns by the yaw angles of two levels only: their
-// cosines and sines are kept.
+// cosines and sines are kept, by every thread that turns rows for itself.
 V2 rotate_xy(V2 v, float psi) {
-  FsStepsModule& ws = fs_steps;
+  thread_local FsStepsModule::Turns turns;
   const FsStepsModule::Turn* t = nullptr;
-  for (const auto& k : ws.turns)
+  for (const auto& k : turns.turn)
     if (k.set && std::bit_cast<std::uint32_t>(k.angle) == std::bit_cast<std::uint32_t>(psi)) t = &k;
   if (!t) {
-    auto& k = ws.turns[static_cast<std::size_t>(ws.next_turn)];
-    ws.next_turn = 1 - ws.next_turn;
+    auto& k = turns.turn[static_cast<std::size_t>(turns.next)];
+    turns.next = 1 - turns.next;
     k = {true, psi, std::cos(psi), std::sin(psi)};
     t = &k;
   }
@@ -60,6 +62,18 @@ V2 rotate_xy(V2 v, float psi) {
 const FsStepSources& src(const FsStepArgs& a) { return a.sources ? *a.sources : kCalm; }
 float mode_vel(const FsStepArgs& a, int k) { return a.fs_mode_vel ? (*a.fs_mode_vel)(k) : 0.0f; }
 bool half_model(const FsStepArgs& a) { return a.arrays->isym != 0 && a.arrays->ntota == a.arrays->ntot; }
+
+// The threads the sweeps of a pass share: the stage's team, or the caller alone outside a stage
+// (where a team of its own would cost more to wake than the sweeps take).
+int sweep_threads() { return team::in_stage() ? services::thread_counts().loops : 1; }
+
+// Whether the rows of a pass may run on several threads: every source operation they call
+// answers from its arguments and stored values alone (the input components of model 0 and the
+// stored quantities; no propellers). The transom rows are taken on the caller in any case.
+bool rows_shareable(const FsStepArgs& a) {
+  const FsStepSources& w = src(a);
+  return w.prop_count == 0 && (!w.present || w.model == 0);
+}
 
 // Raw views of the arrays the right-hand side sweeps read per coefficient: the hot loops index
 // contiguous memory directly instead of through the bounds of the a.arrays-> A view of an empty
@@ -102,6 +116,31 @@ struct RowCarry {
   float na = 0, ra = 0;
 };
 
+// body(b, e) for the items b .. e - 1 of a list on up to `threads` threads: the list cut into one
+// stretch a thread of about equal unknowns (before[i]: the unknowns of the items before item i,
+// the total last), thread k taking stretch k in every call, so that the threads write apart from
+// one another and find the arrays of their stretch in their caches from the call before.
+template <class Body>
+void share_stretches(int threads, const std::vector<long>& before, Body&& body) {
+  const long n = static_cast<long>(before.size()) - 1;
+  if (n <= 0) return;
+  const int t = threads > 1 && n >= 2 ? team::available(threads) : 1;
+  if (t <= 1) {
+    body(0L, n);
+    return;
+  }
+  const long total = before.back();
+  team::share(t, [&](int k, int pieces) {
+    const auto start = [&](long j) {
+      if (j >= pieces) return n;
+      const long want = total * j / pieces;
+      return std::min(n, static_cast<long>(std::lower_bound(before.begin(), before.end(), want) - before.begin()));
+    };
+    const long b = start(k), e = start(k + 1);
+    if (b < e) body(b, e);
+  });
+}
+
 // The stencil runs of the grid, built again only when the sheet table or the build of the
 // grid's stencils has changed since the last step.
 const FsStepsModule::StencilPlan& stencil_plan() {
@@ -133,6 +172,13 @@ const FsStepsModule::StencilPlan& stencil_plan() {
   // ring of a sheet has entries 0, and its rows take no gradient.
   std::erase_if(p.free_surface, [q](const panel_model::StencilRun& r) {
     return std::ranges::any_of(r.offset, [&](int d) { return r.first + d < 1 || r.first + r.count - 1 + d > q; });
+  });
+  p.lines.clear();
+  p.lines_before.assign(1, 0);
+  panel_model::for_each_fs_point(grid, [&](const panel_model::FsPoint& f) {
+    if (f.i != 1) return;
+    p.lines.push_back({f.q, f.row, f.nu, f.j == 1 || f.j == f.nv});
+    p.lines_before.push_back(p.lines_before.back() + f.nu);
   });
   return p;
 }
@@ -169,42 +215,56 @@ void copy_level4(const FArray<float, 2>& coef, std::vector<float>& level) {
   for (std::size_t s = 0; s < level.size(); ++s) level[s] = c4[s * step];
 }
 
-// The gradients (x, y) of level 4 of coef and, on a half model, of coef_a at every free-surface
-// coefficient into gx, gy (gx_a, gy_a): the parameter derivatives by the nine-point walk of the
-// stencil, in its order, turned by the parameter gradients of the panel.
-void surface_gradients(const FsStepsModule::StencilPlan& p, const FArray<float, 2>& coef,
-                       const FArray<float, 2>& coef_a, bool half) {
+// Level 4 of coef and, on a half model, of coef_a by unknown: what the gradients of a sweep walk.
+void gradient_levels(const FsStepsModule::StencilPlan& p, const FArray<float, 2>& coef, const FArray<float, 2>& coef_a,
+                     bool half) {
   FsStepsModule& ws = fs_steps;
   const auto nt = static_cast<std::size_t>(p.ntot);
   for (auto* v : {&ws.level4, &ws.gx, &ws.gy, &ws.level4_a, &ws.gx_a, &ws.gy_a})
     if (v->size() != nt) v->assign(nt, 0.0f);
   copy_level4(coef, ws.level4);
   if (half) copy_level4(coef_a, ws.level4_a);
+}
+
+// The gradients (x, y) of the levels of gradient_levels at the free-surface coefficients q_lo ..
+// q_hi into gx, gy (gx_a, gy_a): the parameter derivatives by the nine-point walk of the stencil,
+// in its order, turned by the parameter gradients of the panel.
+void surface_gradients(const FsStepsModule::StencilPlan& p, bool half, int q_lo, int q_hi) {
+  FsStepsModule& ws = fs_steps;
   const auto& G = grid.panel_tangents_inv;
   const float* g0 = G.data() + G.offset_of(1, 1);
   const std::ptrdiff_t ld = G.extent(1);
-  for (const panel_model::StencilRun& r : p.free_surface) {
-    const auto z = static_cast<std::size_t>(r.first - 1);
+  auto r = std::partition_point(p.free_surface.begin(), p.free_surface.end(),
+                                [&](const panel_model::StencilRun& x) { return x.first + x.count - 1 < q_lo; });
+  for (; r != p.free_surface.end() && r->first <= q_hi; ++r) {
+    const int first = std::max(r->first, q_lo), count = std::min(r->first + r->count - 1, q_hi) - first + 1;
+    const auto z = static_cast<std::size_t>(first - 1);
     const float* c = ws.level4.data() + z;
     const float* ca = ws.level4_a.data() + z;
     const float* Gr = g0 + static_cast<std::ptrdiff_t>(z) * ld;
     float *gx = ws.gx.data() + z, *gy = ws.gy.data() + z, *gxa = ws.gx_a.data() + z, *gya = ws.gy_a.data() + z;
-    if (half) gradient_run<true>(c, ca, r.offset, r.count, Gr, ld, gx, gy, gxa, gya, std::make_index_sequence<9>{});
-    else gradient_run<false>(c, ca, r.offset, r.count, Gr, ld, gx, gy, gxa, gya, std::make_index_sequence<9>{});
+    if (half) gradient_run<true>(c, ca, r->offset, count, Gr, ld, gx, gy, gxa, gya, std::make_index_sequence<9>{});
+    else gradient_run<false>(c, ca, r->offset, count, Gr, ld, gx, gy, gxa, gya, std::make_index_sequence<9>{});
   }
 }
 
-// Where the rows find the gradients of the step's splines.
+// Where the rows find the gradients of the step's splines, which each stretch of the sweep
+// computes for its own coefficients before its rows.
 struct GradientWalk {
   const float *gx, *gy, *gx_a, *gy_a;  // gx_a, gy_a: nullptr when not a half model
+  bool half;
+  const FsStepsModule::StencilPlan* plan;
+  void operator()(int q_lo, int q_hi) const { surface_gradients(*plan, half, q_lo, q_hi); }
 };
 
-// The gradients of level 4 of coef and, on a half model, of coef_a for the rows of a sweep.
+// The walk of the gradients of level 4 of coef and, on a half model, of coef_a for the rows of
+// a sweep.
 GradientWalk gradient_walk(const FsStepArgs& a, const FArray<float, 2>& coef, const FArray<float, 2>& coef_a) {
   FsStepsModule& ws = fs_steps;
   const bool half = half_model(a);
-  surface_gradients(stencil_plan(), coef, coef_a, half);
-  return {ws.gx.data(), ws.gy.data(), half ? ws.gx_a.data() : nullptr, half ? ws.gy_a.data() : nullptr};
+  const FsStepsModule::StencilPlan& p = stencil_plan();
+  gradient_levels(p, coef, coef_a, half);
+  return {ws.gx.data(), ws.gy.data(), half ? ws.gx_a.data() : nullptr, half ? ws.gy_a.data() : nullptr, half, &p};
 }
 
 // The gradients at coefficient q of the splines of the walk into the carry of the rows (the
@@ -224,10 +284,40 @@ V3 point(int e) {
   return {P(1, e), P(2, e), P(3, e)};
 }
 
-// Walks the free-surface sheets line by line: f(q, n, border) for every coefficient.
+// Walks the free-surface sheets line by line: f(q, n, border) for every coefficient, the lines
+// shared by `threads` (f writes only what belongs to its coefficient), each stretch of lines
+// starting with before(q_lo, q_hi) for the coefficients it holds.
+template <class F, class Before = void (*)(int, int)>
+void sweep(int threads, F&& f, const Before& before = [](int, int) {}) {
+  const FsStepsModule::StencilPlan& p = stencil_plan();
+  share_stretches(threads, p.lines_before, [&](long b, long e) {
+    const FsStepsModule::SheetLine& last = p.lines[static_cast<std::size_t>(e - 1)];
+    before(p.lines[static_cast<std::size_t>(b)].q, last.q + last.nu - 1);
+    for (long k = b; k < e; ++k) {
+      const FsStepsModule::SheetLine& l = p.lines[static_cast<std::size_t>(k)];
+      for (int i = 0; i < l.nu; ++i) f(l.q + i, l.row + i, l.border || i == 0 || i == l.nu - 1);
+    }
+  });
+}
+
+// f(q_lo, q_hi, kind) for the unknowns of every sheet of the grid (kind its KP): those of the
+// free-surface sheets line by line in the stretches of the sweeps, each on the thread that sweeps
+// it, the others a sheet at a time on the caller.
 template <class F>
-void sweep(F&& f) {
-  panel_model::for_each_fs_point(grid, [&](const panel_model::FsPoint& p) { f(p.q, p.row, p.border()); });
+void by_stretches(int threads, F&& f) {
+  int q = 0;
+  for (int s = 1; s <= grid.npatch; ++s) {
+    const int np = grid.NP1(s) * grid.NP2(s), kind = grid.KP(s);
+    if (kind != kFreeSurfaceSheet && np > 0) f(q + 1, q + np, kind);
+    q += np;
+  }
+  const FsStepsModule::StencilPlan& p = stencil_plan();
+  share_stretches(threads, p.lines_before, [&](long b, long e) {
+    for (long k = b; k < e; ++k) {
+      const FsStepsModule::SheetLine& l = p.lines[static_cast<std::size_t>(k)];
+      f(l.q, l.q + l.nu - 1, kFreeSurfaceSheet);
+    }
+  });
 }
 
 // The steady frame and body velocities by coefficient.
@@ -250,18 +340,35 @@ TransomEdges transom_edges(const FsStepArgs& a) {
 
 // Walks the free-surface coefficients with the row of the symmetric problem and, on a half
 // model, the row of the antisymmetric one right after it: row<anti, half>(problem, q, n,
-// transom, border, carry).
+// transom, border, carry), the gradients of the walk computed stretch by stretch.
 template <class Row, class Problem>
-void sweep_rows(const FsStepArgs& a, bool half, Row&& row, const Problem& sym, const Problem& asym) {
+void sweep_rows(const FsStepArgs& a, bool half, Row&& row, const Problem& sym, const Problem& asym,
+                const GradientWalk& walk) {
   const TransomEdges transom_edge = transom_edges(a);
-  sweep([&](int q, int n, bool border) {
+  const int threads = rows_shareable(a) ? sweep_threads() : 1;
+  // with several threads the transom rows follow on the caller, in the order of the walk
+  const bool transom_after = threads > 1 && transom_edge.on;
+  auto one = [&](int q, int n, bool border) {
     const bool transom = transom_edge(q);
+    if (transom && transom_after) return;
     RowCarry carry;
     if (half) {
       row.template operator()<false, true>(sym, q, n, transom, border, carry);
       row.template operator()<true, true>(asym, q, n, transom, border, carry);
     } else {
       row.template operator()<false, false>(sym, q, n, transom, border, carry);
+    }
+  };
+  sweep(threads, one, walk);
+  if (!transom_after) return;
+  sweep(1, [&](int q, int n, bool border) {
+    if (!transom_edge(q)) return;
+    RowCarry carry;
+    if (half) {
+      row.template operator()<false, true>(sym, q, n, true, border, carry);
+      row.template operator()<true, true>(asym, q, n, true, border, carry);
+    } else {
+      row.template operator()<false, false>(sym, q, n, true, border, carry);
     }
   });
 }
@@ -306,10 +413,9 @@ void solve_rows(const FsStepArgs& a, int h, FArray<float, 1>& known, FArray<floa
   }
 }
 
-// Files the solution by free-surface row into sol by global number (0 on hull sheets),
-// smooths every free-surface sheet on filter steps and overwrites known with the values at
-// the collocation points.
-void file_and_collocate(const FsStepArgs& a, FArray<float, 1>& known, FArray<float, 1>& sol) {
+// Files the solution by free-surface row into sol by global number (0 on hull sheets) and
+// smooths every free-surface sheet on filter steps.
+void file_solution(const FsStepArgs& a, const FArray<float, 1>& known, FArray<float, 1>& sol) {
   int q = 0, n = 0, k = 0;
   for (int s = 1; s <= grid.npatch; ++s) {
     const int nu = grid.NP1(s), nv = grid.NP2(s), np = nu * nv;
@@ -324,7 +430,36 @@ void file_and_collocate(const FsStepArgs& a, FArray<float, 1>& known, FArray<flo
     q += np;
     n += np;
   }
-  panel_model::SPLINE_AT_COLLOCATION(stencil_plan().all, read_line(sol).p, line(known).p);
+}
+
+// The values at the collocation points of the coefficients sol at the unknowns q_lo .. q_hi into
+// known.
+void collocate(const FsStepsModule::StencilPlan& p, const FArray<float, 1>& sol, FArray<float, 1>& known, int q_lo,
+               int q_hi) {
+  auto r = std::partition_point(p.all.begin(), p.all.end(),
+                                [&](const panel_model::StencilRun& x) { return x.first + x.count - 1 < q_lo; });
+  for (; r != p.all.end() && r->first <= q_hi; ++r) {
+    panel_model::StencilRun c = *r;
+    c.first = std::max(r->first, q_lo);
+    c.count = std::min(r->first + r->count - 1, q_hi) - c.first + 1;
+    panel_model::SPLINE_AT_COLLOCATION(std::span(&c, 1), read_line(sol).p, line(known).p);
+  }
+}
+
+// The solutions of both halves (known_a null on a full model) filed into sol and sol_a, then,
+// stretch by stretch, the values at the collocation points into known and known_a and
+// level(q_lo, q_hi, kind) with them.
+template <class Level>
+void file_and_collocate(const FsStepArgs& a, int threads, FArray<float, 1>& known, FArray<float, 1>& sol,
+                        FArray<float, 1>* known_a, FArray<float, 1>* sol_a, Level&& level) {
+  file_solution(a, known, sol);
+  if (known_a) file_solution(a, *known_a, *sol_a);
+  const FsStepsModule::StencilPlan& p = stencil_plan();
+  by_stretches(threads, [&](int q_lo, int q_hi, int kind) {
+    collocate(p, sol, known, q_lo, q_hi);
+    if (known_a) collocate(p, *sol_a, *known_a, q_lo, q_hi);
+    level(q_lo, q_hi, kind);
+  });
 }
 
 // ---------------------------------------------------------------- kinematic step
@@ -472,7 +607,7 @@ void kinfsc_slopes(const FsStepArgs& a) {
   const int nt = a.arrays->ntot;
   const bool half = half_model(a);
   const float psi = a.arrays->sdis(5, 6);
-  sweep([&](int q, int, bool) {
+  sweep(rows_shareable(a) ? sweep_threads() : 1, [&](int q, int, bool) {
     const auto z = static_cast<std::size_t>(q - 1);
     V2 sp, sm{0, 0};
     if (w.model == 0) {
@@ -546,7 +681,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
   const Level5Velocity vel = level5_velocity(a.arrays->POT_HISTORY), vel_a = level5_velocity(a.arrays->POT_HISTORY_ASYM);
   // (one row for each problem and model, both known when compiled)
   auto row = [&]<bool anti, bool half>(const KinProblem& pb, int q, int n, bool transom, bool border,
-                                         RowCarry& carry) {
+                                         RowCarry& carry) __attribute__((always_inline)) {
     const auto& zv = pb.zv;
     const auto& pv = pb.pv;
     const auto& wn = pb.wn;
@@ -624,7 +759,7 @@ void kinfsc_rhs(const FsStepArgs& a) {
     const float Wp = w.prop_count > 0 ? w.prop_w({grid.xct(1, q), grid.xct(2, q), grid.xct(3, q)}, a.t, anti) : 0.0f;
     known(n) = rhs + wdt * (M + Wp);
   };
-  sweep_rows(a, half, row, sym, asym);
+  sweep_rows(a, half, row, sym, asym, walk);
 }
 
 // ---------------------------------------------------------------- dynamic step
@@ -804,7 +939,7 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
   const Line<const float> bbern = read_line(a.arrays->bbern);
   // (one row for each problem and model, both known when compiled)
   auto row = [&]<bool anti, bool half>(const DynProblem& pb, int q, int n, bool transom, bool border,
-                                         RowCarry& carry) {
+                                         RowCarry& carry) __attribute__((always_inline)) {
     const auto& zv = pb.zv;
     const auto& pv = pb.pv;
     const auto& ic = pb.ic;
@@ -881,7 +1016,7 @@ void dynfsc_rhs(const FsStepArgs& a, bool finite_difference) {
     }
     known(n) = pv(4, q) + dt * F + T;
   };
-  sweep_rows(a, half, row, sym, asym);
+  sweep_rows(a, half, row, sym, asym, walk);
 }
 
 }  // namespace
@@ -908,6 +1043,7 @@ void KINFSC(const FsStepArgs& a) {
   // the right-hand sides of both halves, then their solves (with splines in one pass)
   kinfsc_rhs(a);
   const bool both = half_model(a);
+  const int threads = rows_shareable(a) ? sweep_threads() : 1;
   if (a.SPLINES) {
     solve_rows(a, 3, a.arrays->bvp_known, both ? &a.arrays->bvp_known_asym : nullptr);
   } else {
@@ -916,20 +1052,23 @@ void KINFSC(const FsStepArgs& a) {
       kinfsc_cmat_solve(a.lis,
                         std::span<float>(a.arrays->bvp_known_asym.data(), static_cast<std::size_t>(a.arrays->nfstot)));
   }
-  for (const bool anti : {false, true}) {
-    if (anti && !both) break;
-    auto& known = anti ? a.arrays->bvp_known_asym : a.arrays->bvp_known;
-    auto& sol = anti ? a.arrays->bvp_sol_asym : a.arrays->bvp_sol;
-    auto& zc = anti ? a.arrays->fs_hist_c_asym : a.arrays->fs_hist_c;
-    auto& zv = anti ? a.arrays->fs_hist_a_asym : a.arrays->fs_hist_a;
-    file_and_collocate(a, known, sol);
-    const Columns<float> zv_out = columns(zv), zc_out = columns(zc);
-    const Line<const float> k_in = read_line(known), s_in = read_line(sol);
-    for (int q = 1; q <= a.arrays->ntot; ++q) {
-      zv_out(5, q) = k_in(q);
-      zc_out(5, q) = s_in(q);
-    }
-  }
+  // the values at the collocation points of both halves and their new levels, in one pass
+  // over the stretches
+  const Columns<float> zv_out = columns(a.arrays->fs_hist_a), zc_out = columns(a.arrays->fs_hist_c);
+  const Columns<float> zva_out = columns(a.arrays->fs_hist_a_asym), zca_out = columns(a.arrays->fs_hist_c_asym);
+  const Line<const float> k_in = read_line(a.arrays->bvp_known), s_in = read_line(a.arrays->bvp_sol);
+  const Line<const float> ka_in = read_line(a.arrays->bvp_known_asym), sa_in = read_line(a.arrays->bvp_sol_asym);
+  file_and_collocate(a, threads, a.arrays->bvp_known, a.arrays->bvp_sol, both ? &a.arrays->bvp_known_asym : nullptr,
+                     both ? &a.arrays->bvp_sol_asym : nullptr, [&](int q_lo, int q_hi, int) {
+                       for (int q = q_lo; q <= q_hi; ++q) {
+                         zv_out(5, q) = k_in(q);
+                         zc_out(5, q) = s_in(q);
+                         if (both) {
+                           zva_out(5, q) = ka_in(q);
+                           zca_out(5, q) = sa_in(q);
+                         }
+                       }
+                     });
 }
 
 namespace {
@@ -942,27 +1081,24 @@ void dynfsc_pass(const FsStepArgs& a, bool finite_difference, Solve&& solve) {
   size_workspace(a);
   dynfsc_rhs(a, finite_difference);
   const bool both = half_model(a);
+  const int threads = rows_shareable(a) ? sweep_threads() : 1;
   solve(a.arrays->bvp_known, both ? &a.arrays->bvp_known_asym : nullptr);
-  for (const bool anti : {false, true}) {
-    if (anti && !both) break;
-    auto& known = anti ? a.arrays->bvp_known_asym : a.arrays->bvp_known;
-    auto& sol = anti ? a.arrays->bvp_sol_asym : a.arrays->bvp_sol;
-    auto& pc = anti ? a.arrays->bvp_hist_a_asym : a.arrays->bvp_hist_a;
-    auto& pv = anti ? a.arrays->phi_hist_asym : a.arrays->phi_hist;
-    file_and_collocate(a, known, sol);
-    const Columns<float> pc_out = columns(pc), pv_out = columns(pv);
-    const Line<const float> k_in = read_line(known), s_in = read_line(sol);
-    int q = 0;
-    for (int s = 1; s <= grid.npatch; ++s) {
-      const int np = grid.NP1(s) * grid.NP2(s);
-      if (grid.KP(s) != panel_model::kHullSheet)
-        for (int m = 1; m <= np; ++m) {
-          pc_out(5, q + m) = s_in(q + m);
-          pv_out(5, q + m) = k_in(q + m);
-        }
-      q += np;
-    }
-  }
+  const Columns<float> pc_out = columns(a.arrays->bvp_hist_a), pv_out = columns(a.arrays->phi_hist);
+  const Columns<float> pca_out = columns(a.arrays->bvp_hist_a_asym), pva_out = columns(a.arrays->phi_hist_asym);
+  const Line<const float> k_in = read_line(a.arrays->bvp_known), s_in = read_line(a.arrays->bvp_sol);
+  const Line<const float> ka_in = read_line(a.arrays->bvp_known_asym), sa_in = read_line(a.arrays->bvp_sol_asym);
+  file_and_collocate(a, threads, a.arrays->bvp_known, a.arrays->bvp_sol, both ? &a.arrays->bvp_known_asym : nullptr,
+                     both ? &a.arrays->bvp_sol_asym : nullptr, [&](int q_lo, int q_hi, int kind) {
+                       if (kind == panel_model::kHullSheet) return;
+                       for (int q = q_lo; q <= q_hi; ++q) {
+                         pc_out(5, q) = s_in(q);
+                         pv_out(5, q) = k_in(q);
+                         if (both) {
+                           pca_out(5, q) = sa_in(q);
+                           pva_out(5, q) = ka_in(q);
+                         }
+                       }
+                     });
 }
 
 }  // namespace

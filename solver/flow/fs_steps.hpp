@@ -27,7 +27,9 @@ namespace kelvo::solver {
 struct FsStepArrays;
 
 // Incident wave and propellers as the free-surface steps see them. Entries e of the stored
-// wave quantities run over 1..2 ntot (mirror of q at q + ntot).
+// wave quantities run over 1..2 ntot (mirror of q at q + ntot). Without propellers and with no
+// wave or the input components (model 0), the steps call every operation but transom_value from
+// several threads of a stage at once: those operations must then write nothing.
 struct FsStepSources {
   virtual ~FsStepSources() = default;
   int model = 0;         // wave model; 0: the input wave components (iwave_calm)
@@ -119,26 +121,37 @@ struct FsStepsModule {
   FArray<float, 1> fs_mode_vel, motion_dis;  // (nmot)
   FArray<float, 1> x0tvg{{1, 5}}, y0tvg{{1, 5}};  // earth-frame x and y of the reference point
   FArray<float, 2> EUL{3, 3};                     // rotation of the body; level 5 of the pass
-  // scratch (the turns and the stencil plan caches kept from pass to pass)
+  // scratch (the stencil plan cache kept from pass to pass; the turns kept by each thread)
   FArray<float, 1> fs_mode_dis;  // (nmot) written by KINFSC, read by DYNFSC of the same pass
   std::vector<float> sxs, sys, sxa, sya;  // incident slopes by global number
   struct Turn {
     bool set = false;
     float angle = 0, c = 1, s = 0;
   };
-  std::array<Turn, 2> turns;  // cosine and sine of the last two yaw angles
-  int next_turn = 0;          // the slot the next new angle takes
+  struct Turns {
+    std::array<Turn, 2> turn;  // cosine and sine of the last two yaw angles
+    int next = 0;              // the slot the next new angle takes
+  };
   std::vector<double> x;                  // right-hand side and solution of the sparse solve
   int last_handle = 0;                    // handle of the last dynamic solve
+  // A line of constant j of a free-surface sheet: its first coefficient and free-surface row, its
+  // points and whether it is the first or last line of the sheet (on the border ring).
+  struct SheetLine {
+    int q = 0, row = 0, nu = 0;
+    bool border = false;
+  };
   // The stencils of the grid the steps last saw as runs: of every unknown (the collocation
   // values) and of the free-surface coefficients (the gradients). Built on the first pass and
   // again only when the sheet table or the build of the grid's stencils (its stencil_build)
   // changes; stencils not built by the model reader (stencil_build 0) are walked afresh each pass.
+  // With them the lines of the free-surface sheets, in the order of the walk.
   struct StencilPlan {
     int ntot = -1;
     std::uint64_t stencil_build = 0;
     std::vector<int> sheets;  // NP1, NP2 and KP of every sheet
     std::vector<panel_model::StencilRun> all, free_surface;
+    std::vector<SheetLine> lines;
+    std::vector<long> lines_before;  // the points of the lines before each, the total last
   };
   StencilPlan plan;
   // level 4 of the spline coefficients of a step by unknown, and their gradients (x, y) at the

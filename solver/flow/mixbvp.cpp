@@ -12,6 +12,7 @@
 #include "platform/stop.hpp"
 #include "solver/core/arrays.hpp"
 #include "platform/dense.hpp"
+#include "platform/team.hpp"
 #include "services/threads.hpp"
 
 namespace kelvo::solver {
@@ -31,6 +32,19 @@ void for_each_unknown(const SheetLayout& s, F&& f) {
     offset += n;
   }
 }
+// The same for the unknowns first .. last only.
+template <class F>
+void for_each_unknown(const SheetLayout& s, int first, int last, F&& f) {
+  int offset = 0;
+  for (int sh = 1; sh <= s.nsheet; ++sh) {
+    const int n = (*s.count)(sh), type = (*s.type)(sh);
+    for (int k = std::max(offset + 1, first); k <= std::min(offset + n, last); ++k) f(k, type);
+    offset += n;
+  }
+}
+
+// The fewest unknowns of a stretch the threads take apart.
+constexpr int kMinStretch = 256;
 
 // y = m x for the column-stored ntot x ntot matrix m: one product of dense::column_products.
 dense::ColumnProduct square_product(int ntot, const float* m, const float* x, float* y) {
@@ -158,13 +172,21 @@ void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, c
     dense::column_products(products, threads);
   }
 
+  // the values at the collocation points and the histories of level L + 1, in stretches of
+  // unknowns of each problem that the threads of a stage's team take side by side
   const int lev = L + 1;
-  for (const SizedProblem& q : problems) {
-    const BvpProblem& p = q.p;
+  int ntot = 0;
+  for (int sh = 1; sh <= sheets.nsheet; ++sh) ntot += (*sheets.count)(sh);
+  const int t = team::in_stage() ? team::available(services::thread_counts().loops) : 1;
+  const int pieces = ntot >= 2 * kMinStretch ? std::min(t, ntot / kMinStretch) : 1;
+  const int stretch = (ntot + pieces - 1) / pieces;
+  team::for_each(t, static_cast<long>(problems.size()) * pieces, 2, 1, [&](long i) {
+    const BvpProblem& p = problems[static_cast<std::size_t>(i / pieces)].p;
+    const int first = static_cast<int>(i % pieces) * stretch + 1, last = std::min(ntot, first + stretch - 1);
     FArray<float, 1>& sol = *p.bvp_sol;
     FArray<float, 1>& known = *p.bvp_known;
-    pm::SPLINE_AT_COLLOCATION(sheets.nsheet, *sheets.nu, *sheets.nv, spline_stencil, indom, sol, known);
-    for_each_unknown(sheets, [&](int k, int type) {
+    pm::SPLINE_AT_COLLOCATION(first, last, spline_stencil, indom, sol, known);
+    for_each_unknown(sheets, first, last, [&](int k, int type) {
       if (type == pm::kHullSheet) {
         (*p.bvp_hist_a)(lev, k) = sol(k);
         (*p.phi_hist)(lev, k) = known(k);
@@ -173,7 +195,7 @@ void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, c
         (*p.bvp_hist_b)(lev, k) = known(k);
       }
     });
-  }
+  });
 }
 
 void mixbvp(const SheetLayout& sheets, int ntot, const FArray<int, 2>& spline_stencil, const FArray<int, 1>& indom,

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "panel_model/fs_filter.hpp"
 #include "panel_model/kinematics.hpp"
+#include "platform/team.hpp"
 #include "solver/flow/tests/fs_steps_rig.hpp"
 
 namespace kelvo::solver::test {
@@ -1235,6 +1238,133 @@ TEST_F(FsStepsNonlinearTest, IncidentWaveTermOfTheDynamicStepOfOptionFive) {
       }
     }
   }
+}
+
+// The steps on the threads of a stage's team and on the caller alone write the same bits in
+// every value: on the half model (both problems) with the input components (the rows shared by
+// the team) and with a stored wave (the rows on the caller), for options that read the
+// gradients, the yaw turns, the nonlinear terms and the stream-function terms, on a filter step,
+// and on a model with transom edges, whose rows the caller takes after the team's.
+TEST_F(FsStepsTest, StepsOnAStageTeamWriteTheBitsOfOneThread) {
+  struct Case {
+    const char* name;
+    bool transom;
+    int isym, model, ilin_surf, ischeme;
+  };
+  const Case cases[] = {{"half, input components, option 3", false, 1, 0, 3, 1},
+                        {"half, input components, option 1", false, 1, 0, 1, 2},
+                        {"half, input components, option 6", false, 1, 0, 6, 2},
+                        {"half, stored wave, option 2", false, 1, 1, 2, 2},
+                        {"full, input components, option 5", false, 0, 0, 5, 1},
+                        {"transom edges, option 0", true, 0, 0, 0, 1}};
+  // the thread count of the steps' loops, as a run on four threads sets it
+  const char* omp = std::getenv("OMP_NUM_THREADS");
+  const std::string had = omp ? omp : "";
+  ASSERT_EQ(setenv("OMP_NUM_THREADS", "4", 1), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&](bool in_team) {
+      fs_steps = {};
+      pf::Model m = c.transom ? transom_model() : one_sheet(c.isym);
+      prepare(m, c.ischeme, varied_flow, c.transom ? 1.0f : 0.0f);
+      const int nt = arrays.ntot;
+      const bool half = arrays.isym != 0;
+      auto val = [](int q, int k) { return static_cast<float>(0.02 * std::sin(0.7 * q + 1.3 * k)); };
+      for (int q = 1; q <= nt; ++q) {
+        for (int l = 3; l <= 5; ++l) {
+          arrays.fs_hist_c(l, q) = val(q, l);
+          arrays.bvp_hist_a(l, q) = val(q, l + 10);
+          arrays.fs_hist_a(l, q) = val(q, l + 20);
+          arrays.bvp_hist_b(l, q) = val(q, l + 30);
+          if (half) {
+            arrays.fs_hist_c_asym(l, q) = val(q, l + 40);
+            arrays.bvp_hist_a_asym(l, q) = val(q, l + 50);
+            arrays.fs_hist_a_asym(l, q) = val(q, l + 60);
+            arrays.bvp_hist_b_asym(l, q) = val(q, l + 70);
+          }
+        }
+        for (int l = 1; l <= 5; ++l) {
+          arrays.phi_hist(l, q) = val(q, l + 80);
+          if (half) arrays.phi_hist_asym(l, q) = val(q, l + 90);
+          for (int d = 1; d <= 3; ++d) {
+            arrays.POT_HISTORY(l, d, q) = 10 * val(q, l + 5 * d + 100);
+            if (half) arrays.POT_HISTORY_ASYM(l, d, q) = 10 * val(q, l + 5 * d + 120);
+          }
+        }
+        arrays.bvp_hist2(4, q) = val(q, 140);
+        if (half) arrays.bvp_hist2_asym(4, q) = val(q, 141);
+        arrays.fs_damp(q) = q % 3 == 0 ? 0.3f : 0.0f;
+        arrays.bbern(q) = val(q, 142);
+        arrays.fs_dvx_dx(q) = val(q, 143);
+        arrays.fs_dvy_dy(q) = val(q, 144);
+        for (int k = 1; k <= 6; ++k) {
+          arrays.potnm1(k, q) = val(q, 150 + k);
+          arrays.potnm2(k, q) = val(q, 160 + k);
+          arrays.v1loc(3, k, q) = val(q, 170 + k);
+          arrays.v2loc(3, k, q) = val(q, 180 + k);
+        }
+      }
+      for (int k = 1; k <= 6; ++k)
+        for (int l = 1; l <= 5; ++l) arrays.sdis(l, k) = 0.1f * val(l, k);
+      MirroredWave src;
+      src.model = c.model;
+      src.present = true;
+      const auto ne = static_cast<std::size_t>(2 * nt);
+      src.slope.resize(ne), src.vel.resize(ne), src.elev.resize(ne);
+      for (std::size_t e = 0; e < ne; ++e) {
+        const int q = static_cast<int>(e) + 1;
+        src.slope[e] = {val(q, 200), val(q, 201)};
+        src.vel[e] = {10 * val(q, 202), 10 * val(q, 203), 10 * val(q, 204)};
+        src.elev[e] = val(q, 205);
+      }
+      FArray<float, 1> vel(6), dis(6);
+      for (int k = 1; k <= 6; ++k) vel(k) = 5 * val(k, 210), dis(k) = 5 * val(k, 211);
+      FsStepArgs a = step_args(c.ischeme);
+      a.ILIN_SURF = c.ilin_surf;
+      a.MSTEADY = 1;
+      a.ILIN = 3;  // the yaw turns of the input components
+      a.CONVECT_TVG = 1;
+      a.IFSCOND = 1;
+      a.imotion = 1;
+      a.fs_mode_vel = &vel;
+      a.motion_dis = &dis;
+      a.sources = &src;
+      if (c.transom) a.SPEEDX = 1.0f;
+      std::vector<float> out;
+      auto keep = [&](const auto& v) { out.insert(out.end(), v.data(), v.data() + v.size()); };
+      const auto passes = [&] {
+        EXPECT_EQ(team::in_stage(), in_team);
+        for (int p = 0; p < 3; ++p) {
+          a.t = 0.1f * static_cast<float>(p);
+          a.filter_step_flag = p == 1 ? 1 : 0;  // the filtered coefficients of a filter step
+          KINFSC(a);
+          DYNFSC(a);
+          for (const auto* v : {&arrays.fs_hist_a, &arrays.fs_hist_c, &arrays.bvp_hist_a, &arrays.phi_hist,
+                                &arrays.bvp_hist2, &arrays.fs_hist_a_asym, &arrays.fs_hist_c_asym,
+                                &arrays.bvp_hist_a_asym, &arrays.phi_hist_asym, &arrays.bvp_hist2_asym})
+            keep(*v);
+          for (const auto* v : {&arrays.bvp_known, &arrays.bvp_sol, &arrays.bvp_known_asym, &arrays.bvp_sol_asym})
+            keep(*v);
+          for (const auto* v : {&fs_steps.sxs, &fs_steps.sys, &fs_steps.sxa, &fs_steps.sya, &fs_steps.gx,
+                                &fs_steps.gy, &fs_steps.gx_a, &fs_steps.gy_a})
+            keep(*v);
+        }
+      };
+      listing_capture::Outcome o;
+      if (in_team) team::run_stage(4, [&] { o = pass(passes); });
+      else o = pass(passes);
+      EXPECT_FALSE(o.stopped) << o.text;
+      return out;
+    };
+    const std::vector<float> alone = run(false), team_run = run(true);
+    ASSERT_EQ(team_run.size(), alone.size());
+    EXPECT_EQ(std::memcmp(team_run.data(), alone.data(), alone.size() * sizeof(float)), 0);
+    double largest = 0;
+    for (const float v : alone) largest = std::max(largest, std::fabs(static_cast<double>(v)));
+    EXPECT_GT(largest, 1e-3);  // the passes have moved the fields
+  }
+  if (omp) setenv("OMP_NUM_THREADS", had.c_str(), 1);
+  else unsetenv("OMP_NUM_THREADS");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "solver/flow/tests/bvp_fixture.hpp"
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
+#include "platform/team.hpp"
 #include "solver/flow/mixbvp.hpp"
 #include "solver/core/tests/solver_fixture.hpp"
 #include "platform/lapack.hpp"
@@ -348,8 +349,9 @@ class DenseThreads {
 };
 
 // Both halves of a stage in one call give each half the bits it has alone, on 1 and on 4
-// threads, in every stored form, with or without other work of the caller beside the solve; so
-// do their off-body products. Large enough (2 x 800 unknowns) for the dense routines to take
+// threads, in every stored form, with or without other work of the caller beside the solve, in
+// a stage's team (which takes the values at the collocation points in stretches of both halves)
+// and outside one; so do their off-body products. Large enough (2 x 800 unknowns) for the dense routines to take
 // several threads.
 TEST(MixbvpTogether, BothHalvesKeepTheBitsOfEachAloneForAnyThreadCount) {
   const int n = make_sheet_grid({{20, 20, 2, 1}, {20, 20, 3, 0}});
@@ -371,8 +373,9 @@ TEST(MixbvpTogether, BothHalvesKeepTheBitsOfEachAloneForAnyThreadCount) {
       }
     }
     for (int threads : {1, 4}) {
-      for (const bool with_beside : {false, true}) {
-        SCOPED_TRACE("threads " + std::to_string(threads) + (with_beside ? " with work beside" : ""));
+      for (const auto& [with_beside, staged] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE("threads " + std::to_string(threads) + (with_beside ? " with work beside" : "") +
+                     (staged ? " in a stage" : ""));
         const DenseThreads team(threads);
         HalfProblem s(n, nev, infinvs, 0), a(n, nev, infinvs, 3);
         const std::vector<SizedProblem> both{{n, s.problem()}, {n, a.problem()}};
@@ -380,8 +383,12 @@ TEST(MixbvpTogether, BothHalvesKeepTheBitsOfEachAloneForAnyThreadCount) {
         // with its team or (INFINVS < 1) none
         std::atomic<int> beside_calls{0};
         const std::function<void()> beside = [&] { ++beside_calls; };
-        mixbvp(grid_sheets(), both, pm::grid.spline_stencil, pm::grid.indom, 4, 6, infinvs,
-               with_beside ? beside : std::function<void()>());
+        const auto call = [&] {
+          mixbvp(grid_sheets(), both, pm::grid.spline_stencil, pm::grid.indom, 4, 6, infinvs,
+                 with_beside ? beside : std::function<void()>());
+        };
+        if (staged) team::run_stage(threads, call);
+        else call();
         EXPECT_EQ(beside_calls.load(), with_beside ? 1 : 0);
         const std::vector<OffBodyProblem> off{s.off(n), a.off(n)};
         mixbvp_off(grid_sheets(), off, 4);
