@@ -348,9 +348,7 @@ void sweep_rows(const FsStepArgs& a, bool half, Row&& row, const Problem& sym, c
   const int threads = rows_shareable(a) ? sweep_threads() : 1;
   // with several threads the transom rows follow on the caller, in the order of the walk
   const bool transom_after = threads > 1 && transom_edge.on;
-  auto one = [&](int q, int n, bool border) {
-    const bool transom = transom_edge(q);
-    if (transom && transom_after) return;
+  auto rows_of = [&](int q, int n, bool transom, bool border) {
     RowCarry carry;
     if (half) {
       row.template operator()<false, true>(sym, q, n, transom, border, carry);
@@ -359,17 +357,14 @@ void sweep_rows(const FsStepArgs& a, bool half, Row&& row, const Problem& sym, c
       row.template operator()<false, false>(sym, q, n, transom, border, carry);
     }
   };
+  auto one = [&](int q, int n, bool border) {
+    const bool transom = transom_edge(q);
+    if (!(transom && transom_after)) rows_of(q, n, transom, border);
+  };
   sweep(threads, one, walk);
   if (!transom_after) return;
   sweep(1, [&](int q, int n, bool border) {
-    if (!transom_edge(q)) return;
-    RowCarry carry;
-    if (half) {
-      row.template operator()<false, true>(sym, q, n, true, border, carry);
-      row.template operator()<true, true>(asym, q, n, true, border, carry);
-    } else {
-      row.template operator()<false, false>(sym, q, n, true, border, carry);
-    }
+    if (transom_edge(q)) rows_of(q, n, true, border);
   });
 }
 
