@@ -46,14 +46,14 @@ struct Model {
   const char* setup_input;  // /INPUT= of kelvo_setup
   const char* solve_input;  // /INPUT= of kelvo_solve (file name without .inp)
   int stages = 1;           // stages of a step past the start
-  int steps = 40;           // S, the steps timed
+  int steps = 40;           // S, the steps timed (their time well above the spread of a start-up)
 };
 
 const Model models[] = {
     {"hemisphere", {"examples/hemisphere/input", "examples/hemisphere/validation"}, 0, 0, "setup", "heave_k10", 1, 60},
     {"wigley", {"examples/wigley/input", nullptr}, 0, 0, "setup", "solve", 2, 60},
     {"hemisphere_120x24", {"examples/hemisphere/input", "examples/hemisphere/validation"}, 120, 24, "setup",
-     "heave_k10", 1, 16},
+     "heave_k10", 1, 64},
 };
 constexpr int kFirstSteps = 8;  // N: past the four start steps of the motion solver
 
