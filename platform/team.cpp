@@ -2,6 +2,7 @@
 #include "platform/team.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -26,16 +27,24 @@ inline void cpu_relax() {
 constexpr int kSpinLooks = 1 << 10;
 constexpr auto kSleepAfter = std::chrono::microseconds(2000);
 
+struct Team;
+// The stage the calling thread runs (its team), and whether it is inside a piece.
+thread_local Team* running = nullptr;
+thread_local bool in_piece = false;
+
 struct Team {
   int size = 1;
-  // pieces handed out so far; a waiting thread takes a piece when the count moves past the last
-  // one it took
+  // pieces handed out so far; a waiting thread looks for work when the count moves past the
+  // last one it served
   std::atomic<long> generation{0};
   std::atomic<bool> finished{false};
-  // threads of the team still in the current piece, the caller not counted
-  std::atomic<int> busy{0};
-  const std::function<void(int, int)>* piece = nullptr;
-  int piece_team = 1;
+  // The slots of the current piece, 0 .. n - 1, each taken by whichever thread of the team
+  // comes first (the caller too): the piece of generation g with n slots, of which `next` are
+  // taken, is the word g << 32 | n << 16 | next, so that a slot is never taken in a piece it
+  // does not belong to. A thread the system does not run holds up no slot it has not taken.
+  std::atomic<std::uint64_t> claims{0};
+  std::atomic<int> slots_done{0};
+  std::atomic<const std::function<void(int, int)>*> piece{nullptr};
   std::mutex failure_lock;
   std::exception_ptr failure;
 
@@ -43,11 +52,28 @@ struct Team {
     const std::lock_guard<std::mutex> hold(failure_lock);
     if (!failure) failure = std::current_exception();
   }
+
+  // Takes and runs slots of the current piece until none is left; the generation of the last
+  // piece it looked at.
+  long take_slots() {
+    for (;;) {
+      const std::uint64_t c = claims.fetch_add(1, std::memory_order_acq_rel);
+      const long g = static_cast<long>(c >> 32);
+      const int n = static_cast<int>((c >> 16) & 0xffff), slot = static_cast<int>(c & 0xffff);
+      if (slot >= n) return g;
+      const bool was = in_piece;
+      in_piece = true;
+      try {
+        (*piece.load(std::memory_order_acquire))(slot, n);
+      } catch (...) {
+        keep_failure();
+      }
+      in_piece = was;
+      slots_done.fetch_add(1, std::memory_order_acq_rel);
+    }
+  }
 };
 
-// The stage the calling thread runs (its team), and whether it is inside a piece.
-thread_local Team* running = nullptr;
-thread_local bool in_piece = false;
 
 bool in_foreign_region() {
 #ifdef _OPENMP
@@ -57,8 +83,9 @@ bool in_foreign_region() {
 #endif
 }
 
-// A thread of the team other than the caller: takes every piece until the stage is finished.
-void serve(Team& t, int me) {
+// A thread of the team other than the caller: takes slots of every piece until the stage is
+// finished.
+void serve(Team& t) {
   long seen = 0;
   for (;;) {
     int looks = 0;
@@ -75,22 +102,12 @@ void serve(Team& t, int me) {
       g = t.generation.load(std::memory_order_acquire);
     }
     if (t.finished.load(std::memory_order_acquire)) return;
-    seen = g;
-    if (me < t.piece_team) {
-      in_piece = true;
-      try {
-        (*t.piece)(me, t.piece_team);
-      } catch (...) {
-        t.keep_failure();
-      }
-      in_piece = false;
-    }
-    t.busy.fetch_sub(1, std::memory_order_acq_rel);
+    seen = std::max(g, t.take_slots());
   }
 }
 
-void wait_for_team(Team& t) {
-  for (int looks = 0; t.busy.load(std::memory_order_acquire) != 0;) {
+void wait_for_slots(Team& t, int n) {
+  for (int looks = 0; t.slots_done.load(std::memory_order_acquire) != n;) {
     if (++looks < kSpinLooks) cpu_relax();
     else std::this_thread::yield();
   }
@@ -144,7 +161,7 @@ void run_stage(int threads, const std::function<void()>& stage) {
     } else {
       // the size is written by thread 0 before it hands out a piece; a thread that starts
       // after the stage finished leaves at once
-      serve(t, me);
+      serve(t);
     }
   }
 #else
@@ -174,20 +191,15 @@ void share(int threads, const std::function<void(int, int)>& piece) {
   }
   if (running != nullptr) {
     Team& t = *running;
-    t.piece = &piece;
-    t.piece_team = n;
-    t.busy.store(t.size - 1, std::memory_order_relaxed);
-    t.generation.fetch_add(1, std::memory_order_acq_rel);
+    const long g = t.generation.load(std::memory_order_relaxed) + 1;
+    t.piece.store(&piece, std::memory_order_relaxed);
+    t.slots_done.store(0, std::memory_order_relaxed);
+    t.claims.store(static_cast<std::uint64_t>(g) << 32 | static_cast<std::uint64_t>(n) << 16,
+                   std::memory_order_release);
+    t.generation.store(g, std::memory_order_release);
     t.generation.notify_all();
-    in_piece = true;
-    try {
-      piece(0, n);
-    } catch (...) {
-      t.keep_failure();
-    }
-    in_piece = false;
-    wait_for_team(t);
-    t.piece = nullptr;
+    (void)t.take_slots();
+    wait_for_slots(t, n);
     if (t.failure) {
       std::exception_ptr f = t.failure;
       t.failure = nullptr;

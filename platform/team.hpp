@@ -34,10 +34,11 @@ bool in_stage();
 // stage, the OpenMP runtime's count outside any parallel region, 1 inside a piece or a region.
 int loop_threads();
 
-// Runs piece(thread, team) on `team` = available(threads) threads, thread 0 the caller, and
-// returns when every one has returned. Pieces must not use OpenMP constructs that bind to a team
-// (barrier, for, single): a stage's team takes a piece with fewer of its threads than it has. The
-// first exception of a piece is raised again here, once every thread has finished its piece.
+// Runs piece(slot, team) once for every slot 0 .. team - 1, team = available(threads), and returns
+// when every slot is done: a slot runs on whichever thread of the team takes it first, the caller
+// among them, so a thread the system does not run holds up nothing it has not taken. Pieces must
+// not wait for one another, nor use OpenMP constructs that bind to a team (barrier, for, single).
+// The first exception of a piece is raised again here, once every slot is done.
 void share(int threads, const std::function<void(int, int)>& piece);
 
 // body(i) for i = 0 .. count - 1 on up to `threads` threads (on the caller alone below

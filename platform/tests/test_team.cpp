@@ -16,7 +16,7 @@
 namespace kelvo {
 namespace {
 
-// The threads a share ran on, as the pieces saw them.
+// The slots and threads a share ran on, as the pieces saw them.
 struct Seen {
   std::mutex lock;
   std::set<int> threads;
@@ -30,7 +30,7 @@ struct Seen {
   }
 };
 
-TEST(Team, APieceRunsOnceOnEveryThreadOfTheTeamItAsksFor) {
+TEST(Team, APieceRunsOnceInEverySlotOfTheTeamItAsksFor) {
   struct Case {
     int stage_threads, piece_threads, expected;
   };
@@ -53,8 +53,9 @@ TEST(Team, APieceRunsOnceOnEveryThreadOfTheTeamItAsksFor) {
           EXPECT_FALSE(team::in_stage());
         });
         EXPECT_EQ(calls.load(), c.expected) << c.stage_threads << " " << c.piece_threads << " round " << round;
+        // every slot once, each on whichever thread of the team took it first
         EXPECT_EQ(seen.threads.size(), std::size_t(c.expected));
-        EXPECT_EQ(seen.ids.size(), std::size_t(c.expected));
+        EXPECT_LE(seen.ids.size(), std::size_t(c.expected));
         EXPECT_EQ(seen.teams, std::set<int>{c.expected});
         sizes.push_back(team::available(c.piece_threads));
       }
