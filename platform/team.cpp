@@ -32,6 +32,15 @@ struct Team;
 thread_local Team* running = nullptr;
 thread_local bool in_piece = false;
 
+// Marks the calling thread inside a piece for its lifetime (the mark it had before restored).
+struct PieceScope {
+  bool was = in_piece;
+  PieceScope() { in_piece = true; }
+  ~PieceScope() { in_piece = was; }
+  PieceScope(const PieceScope&) = delete;
+  PieceScope& operator=(const PieceScope&) = delete;
+};
+
 struct Team {
   int size = 1;
   // pieces handed out so far; a waiting thread looks for work when the count moves past the
@@ -61,14 +70,12 @@ struct Team {
       const long g = static_cast<long>(c >> 32);
       const int n = static_cast<int>((c >> 16) & 0xffff), slot = static_cast<int>(c & 0xffff);
       if (slot >= n) return g;
-      const bool was = in_piece;
-      in_piece = true;
       try {
+        const PieceScope inside;
         (*piece.load(std::memory_order_acquire))(slot, n);
       } catch (...) {
         keep_failure();
       }
-      in_piece = was;
       slots_done.fetch_add(1, std::memory_order_acq_rel);
     }
   }
@@ -122,6 +129,8 @@ int available(int threads) {
 }
 
 bool in_stage() { return running != nullptr && !in_piece; }
+
+int stage_threads() { return in_stage() ? running->size : 1; }
 
 int loop_threads() {
   if (in_piece) return 1;
@@ -178,15 +187,8 @@ void run_stage(int threads, const std::function<void()>& stage) {
 void share(int threads, const std::function<void(int, int)>& piece) {
   const int n = available(threads);
   if (n <= 1) {
-    const bool was = in_piece;
-    in_piece = true;
-    try {
-      piece(0, 1);
-    } catch (...) {
-      in_piece = was;
-      throw;
-    }
-    in_piece = was;
+    const PieceScope inside;
+    piece(0, 1);
     return;
   }
   if (running != nullptr) {
@@ -208,30 +210,24 @@ void share(int threads, const std::function<void(int, int)>& piece) {
     return;
   }
   // no stage: a region of its own
+#ifdef _OPENMP
   std::mutex lock;
   std::exception_ptr failure;
-#ifdef _OPENMP
 #pragma omp parallel num_threads(n)
   {
-    in_piece = true;
     try {
+      const PieceScope inside;
       piece(omp_get_thread_num(), omp_get_num_threads());
     } catch (...) {
       const std::lock_guard<std::mutex> hold(lock);
       if (!failure) failure = std::current_exception();
     }
-    in_piece = false;
   }
-#else
-  in_piece = true;
-  try {
-    piece(0, 1);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  in_piece = false;
-#endif
   if (failure) std::rethrow_exception(failure);
+#else
+  const PieceScope inside;
+  piece(0, 1);
+#endif
 }
 
 }  // namespace kelvo::team

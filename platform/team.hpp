@@ -30,6 +30,11 @@ int available(int threads);
 // Whether the calling thread runs a stage (and may hand its team pieces).
 bool in_stage();
 
+// The threads a loop of the time step shares its work out to: the stage's team on the thread
+// that runs a stage, else 1 (outside a stage a region of its own costs more to wake than such a
+// loop takes).
+int stage_threads();
+
 // The threads a loop takes by default from here: the stage's team on the thread that runs a
 // stage, the OpenMP runtime's count outside any parallel region, 1 inside a piece or a region.
 int loop_threads();

@@ -9,7 +9,6 @@
 #include "panel_model/panel_model.hpp"
 #include "panel_model/wet_lists.hpp"
 #include "platform/team.hpp"
-#include "services/threads.hpp"
 #include "services/vtf.hpp"
 #include "solver/core/arrays.hpp"
 #include "solver/motion/attitude.hpp"
@@ -188,7 +187,7 @@ void move_body_to_level(const input::KelvoInp& items) {
   const int level = selected_level(main_loop_state.values.level_selector);
   const panel_model::BodyMotion m{&h.sdis, h.x0tvg.data(), h.y0tvg.data(), main_loop_state.attitude.EUL.data(), level};
   // in a stage the team forms the positions side by side
-  const int threads = team::in_stage() ? services::thread_counts().loops : 1;
+  const int threads = team::stage_threads();
   panel_model::BODY_DISPLACEMENTS(arrays.nmot, g.nbody, solve_main_state.npan_dry, m, items.ILIN, g.nslot, g.npatch,
                                   g.npan_max, g, panel_model::kinematics, threads);
 }

@@ -10,7 +10,6 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "platform/team.hpp"
-#include "services/threads.hpp"
 #include "solver/core/arrays.hpp"
 #include "solver/core/force_context.hpp"
 #include "solver/driver/loop_calls.hpp"
@@ -66,16 +65,7 @@ struct StepMoves {
         step_end_detail::filter_blocks(m.data, first, last, c, m.kind == LevelMove::kFilter);
         return;
       }
-      switch (m.levels) {
-        case 2: return step_end_detail::shift_blocks<2>(m.data, first, last);
-        case 3: return step_end_detail::shift_blocks<3>(m.data, first, last);
-        case 5: return step_end_detail::shift_blocks<5>(m.data, first, last);
-        default: break;
-      }
-      for (std::size_t b = first; b < last; ++b) {
-        float* p = m.data + b * static_cast<std::size_t>(m.levels);
-        for (long l = 0; l + 1 < m.levels; ++l) p[l] = p[l + 1];
-      }
+      step_end_detail::shift_level_blocks(m.data, m.levels, first, last);
     });
   }
 };
@@ -152,7 +142,7 @@ StepEndInputs step_end_inputs(const input::KelvoInp& items) {
 void shift_histories(const StepEndInputs& in, RunControl& runctl) {
   SolverArraysModule& m = arrays;
   // in a stage the team moves the histories side by side; outside one they move on this thread
-  const int threads = team::in_stage() ? services::thread_counts().loops : 1;
+  const int threads = team::stage_threads();
   StepMoves s;
   s.c = in.time_filter_coef;
   shift_problem(s, {m.bvp_hist_a, m.bvp_hist_b, m.bvp_hist_c, m.bvp_hist2, m.phi_hist, m.POT_HISTORY, m.fs_hist_a,

@@ -39,6 +39,20 @@ void shift_blocks(float* d, std::size_t first, std::size_t last) {
   }
 }
 
+// The moves of blocks first .. last - 1 of nl levels each.
+inline void shift_level_blocks(float* d, long nl, std::size_t first, std::size_t last) {
+  switch (nl) {
+    case 2: return shift_blocks<2>(d, first, last);
+    case 3: return shift_blocks<3>(d, first, last);
+    case 5: return shift_blocks<5>(d, first, last);
+    default: break;
+  }
+  for (std::size_t b = first; b < last; ++b) {
+    float* p = d + b * static_cast<std::size_t>(nl);
+    for (long l = 0; l + 1 < nl; ++l) p[l] = p[l + 1];
+  }
+}
+
 // The time filter of blocks first .. last - 1 of three levels each.
 inline void filter_blocks(float* d, std::size_t first, std::size_t last, float c, bool move_middle) {
   for (std::size_t b = first; b < last; ++b) {
@@ -55,17 +69,7 @@ void shift_levels_down(FArray<float, R>& a, std::size_t first = 0, std::size_t l
   const long nl = a.extent(1);
   if (nl < 2 || a.empty()) return;
   const std::size_t blocks = std::min(last, a.size() / static_cast<std::size_t>(nl));
-  float* d = a.data();
-  switch (nl) {
-    case 2: return step_end_detail::shift_blocks<2>(d, first, blocks);
-    case 3: return step_end_detail::shift_blocks<3>(d, first, blocks);
-    case 5: return step_end_detail::shift_blocks<5>(d, first, blocks);
-    default: break;
-  }
-  for (std::size_t b = first; b < blocks; ++b) {
-    float* p = d + b * static_cast<std::size_t>(nl);
-    for (long l = 0; l + 1 < nl; ++l) p[l] = p[l + 1];
-  }
+  step_end_detail::shift_level_blocks(a.data(), nl, first, blocks);
 }
 
 // A three-level history with the time filter: lowest = L1 + c (L0 - 2 L1 + L2) of the levels

@@ -16,7 +16,6 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "platform/team.hpp"
-#include "services/threads.hpp"
 #include "solver/flow/setfsc_fd.hpp"
 #include "solver/core/arrays.hpp"
 #include "solver/flow/setfsc.hpp"
@@ -63,10 +62,6 @@ const FsStepSources& src(const FsStepArgs& a) { return a.sources ? *a.sources : 
 float mode_vel(const FsStepArgs& a, int k) { return a.fs_mode_vel ? (*a.fs_mode_vel)(k) : 0.0f; }
 bool half_model(const FsStepArgs& a) { return a.arrays->isym != 0 && a.arrays->ntota == a.arrays->ntot; }
 
-// The threads the sweeps of a pass share: the stage's team, or the caller alone outside a stage
-// (where a team of its own would cost more to wake than the sweeps take).
-int sweep_threads() { return team::in_stage() ? services::thread_counts().loops : 1; }
-
 // Whether the rows of a pass may run on several threads: every source operation they call
 // answers from its arguments and stored values alone (the input components of model 0 and the
 // stored quantities; no propellers). The transom rows are taken on the caller in any case.
@@ -74,6 +69,10 @@ bool rows_shareable(const FsStepArgs& a) {
   const FsStepSources& w = src(a);
   return w.prop_count == 0 && (!w.present || w.model == 0);
 }
+
+// The threads the sweeps of a pass share: the stage's team when the rows may be shared, else
+// the caller alone.
+int pass_threads(const FsStepArgs& a) { return rows_shareable(a) ? team::stage_threads() : 1; }
 
 // Raw views of the arrays the right-hand side sweeps read per coefficient: the hot loops index
 // contiguous memory directly instead of through the bounds of the a.arrays-> A view of an empty
@@ -345,7 +344,7 @@ template <class Row, class Problem>
 void sweep_rows(const FsStepArgs& a, bool half, Row&& row, const Problem& sym, const Problem& asym,
                 const GradientWalk& walk) {
   const TransomEdges transom_edge = transom_edges(a);
-  const int threads = rows_shareable(a) ? sweep_threads() : 1;
+  const int threads = pass_threads(a);
   // with several threads the transom rows follow on the caller, in the order of the walk
   const bool transom_after = threads > 1 && transom_edge.on;
   auto rows_of = [&](int q, int n, bool transom, bool border) {
@@ -602,7 +601,7 @@ void kinfsc_slopes(const FsStepArgs& a) {
   const int nt = a.arrays->ntot;
   const bool half = half_model(a);
   const float psi = a.arrays->sdis(5, 6);
-  sweep(rows_shareable(a) ? sweep_threads() : 1, [&](int q, int, bool) {
+  sweep(pass_threads(a), [&](int q, int, bool) {
     const auto z = static_cast<std::size_t>(q - 1);
     V2 sp, sm{0, 0};
     if (w.model == 0) {
@@ -1038,7 +1037,7 @@ void KINFSC(const FsStepArgs& a) {
   // the right-hand sides of both halves, then their solves (with splines in one pass)
   kinfsc_rhs(a);
   const bool both = half_model(a);
-  const int threads = rows_shareable(a) ? sweep_threads() : 1;
+  const int threads = pass_threads(a);
   if (a.SPLINES) {
     solve_rows(a, 3, a.arrays->bvp_known, both ? &a.arrays->bvp_known_asym : nullptr);
   } else {
@@ -1076,7 +1075,7 @@ void dynfsc_pass(const FsStepArgs& a, bool finite_difference, Solve&& solve) {
   size_workspace(a);
   dynfsc_rhs(a, finite_difference);
   const bool both = half_model(a);
-  const int threads = rows_shareable(a) ? sweep_threads() : 1;
+  const int threads = pass_threads(a);
   solve(a.arrays->bvp_known, both ? &a.arrays->bvp_known_asym : nullptr);
   const Columns<float> pc_out = columns(a.arrays->bvp_hist_a), pv_out = columns(a.arrays->phi_hist);
   const Columns<float> pca_out = columns(a.arrays->bvp_hist_a_asym), pva_out = columns(a.arrays->phi_hist_asym);

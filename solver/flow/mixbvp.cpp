@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -23,15 +24,6 @@ namespace {
 // 1 / (4 pi) as the off-body products take it.
 constexpr float inv_four_pi = 0.07957747f;
 // Calls f(k, type) for every unknown k, sheet after sheet.
-template <class F>
-void for_each_unknown(const SheetLayout& s, F&& f) {
-  int offset = 0;
-  for (int sh = 1; sh <= s.nsheet; ++sh) {
-    const int n = (*s.count)(sh), type = (*s.type)(sh);
-    for (int k = offset + 1; k <= offset + n; ++k) f(k, type);
-    offset += n;
-  }
-}
 // The same for the unknowns first .. last only.
 template <class F>
 void for_each_unknown(const SheetLayout& s, int first, int last, F&& f) {
@@ -41,6 +33,10 @@ void for_each_unknown(const SheetLayout& s, int first, int last, F&& f) {
     for (int k = std::max(offset + 1, first); k <= std::min(offset + n, last); ++k) f(k, type);
     offset += n;
   }
+}
+template <class F>
+void for_each_unknown(const SheetLayout& s, F&& f) {
+  for_each_unknown(s, 1, std::numeric_limits<int>::max(), std::forward<F>(f));
 }
 
 // The fewest unknowns of a stretch the threads take apart.
@@ -177,7 +173,7 @@ void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, c
   const int lev = L + 1;
   int ntot = 0;
   for (int sh = 1; sh <= sheets.nsheet; ++sh) ntot += (*sheets.count)(sh);
-  const int t = team::in_stage() ? team::available(services::thread_counts().loops) : 1;
+  const int t = team::stage_threads();
   const int pieces = ntot >= 2 * kMinStretch ? std::min(t, ntot / kMinStretch) : 1;
   const int stretch = (ntot + pieces - 1) / pieces;
   team::for_each(t, static_cast<long>(problems.size()) * pieces, 2, 1, [&](long i) {

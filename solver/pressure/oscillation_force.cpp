@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/team.hpp"
-#include "services/threads.hpp"
 #include "solver/pressure/acceleration_matrix.hpp"
 
 namespace kelvo::solver {
@@ -62,7 +61,7 @@ void OSCILLATION_FORCE(OscillationForceArgs& a) {
     if (a.isym == 0) return !skipped(a, i);
     return i <= h || (i - a.nhalf >= 1 && i - a.nhalf <= h);
   };
-  const int threads = team::in_stage() && nb >= 256 ? services::thread_counts().loops : 1;
+  const int threads = nb >= 256 ? team::stage_threads() : 1;
   team::share(threads, [&](int me, int n) {
     const long e = static_cast<long>(nb) * (me + 1) / n;
     for (long x = static_cast<long>(nb) * me / n; x < e; ++x) {

@@ -7,7 +7,6 @@
 
 #include "platform/fio.hpp"
 #include "platform/team.hpp"
-#include "services/threads.hpp"
 #include "solver/pressure/acceleration_matrix.hpp"
 #include "solver/core/arrays_detail.hpp"
 
@@ -329,7 +328,7 @@ void PRESSURE_TERMS(PressureTermsArgs& a) {
   const int first_half = a.isym == 1 ? a.nbody / 2 : a.nbody;
   const int threads = team::in_stage() && distinct_entries(a.panel_point, 1, a.npan) &&
                               distinct_entries(a.panel_colloc, 1, first_half)
-                          ? services::thread_counts().loops
+                          ? team::stage_threads()
                           : 1;
   // every thread takes the same run of panels in each loop, so that the records it writes in
   // one loop are in its own cache when it reads them in the next

@@ -10,7 +10,6 @@
 #include "platform/fio.hpp"
 #include "platform/stop.hpp"
 #include "platform/team.hpp"
-#include "services/threads.hpp"
 #include "solver/core/arrays_detail.hpp"
 #include "solver/core/run_units.hpp"
 #include "solver/slamming/slam_step.hpp"
@@ -102,7 +101,7 @@ void integrate_pressure_forces(ForceIntegrationArgs& a, PressureForces& f) {
                                              &f.f_loc3,  &f.f_base, &f.f_t13, &f.f_t14,  &f.f_cross};
   // The pressures of every panel first, side by side on the stage's team (each panel writes only
   // its own term 12); then the sums, one mode at a time, each over the panels in their order.
-  const int threads = team::in_stage() ? services::thread_counts().loops : 1;
+  const int threads = team::stage_threads();
   const bool dry = a.ILIN == 3;
   const int last = dry ? a.npan : a.nbody;
   static thread_local std::vector<float> values;
@@ -299,7 +298,7 @@ void incident_kinematics(const IncidentWaveAtPanels& s, int i, float v[3], float
 void panel_wet_test(WetTestArgs& a) {
   // every panel writes only its own flag and depth: in a stage the team takes a run of panels
   // each
-  const int threads = team::in_stage() && a.npan >= 256 ? services::thread_counts().loops : 1;
+  const int threads = a.npan >= 256 ? team::stage_threads() : 1;
   team::share(threads, [&a](int me, int n) {
     const long e = static_cast<long>(a.npan) * (me + 1) / n;
     for (long x = static_cast<long>(a.npan) * me / n; x < e; ++x) {
