@@ -456,6 +456,35 @@ void file_and_collocate(const FsStepArgs& a, int threads, FArray<float, 1>& know
   });
 }
 
+// Where a pass files its new level 5: the values at the collocation points (known) and the
+// coefficients (sol) of each half, on the free-surface sheets only or on every sheet.
+struct NewLevels {
+  FArray<float, 2>*known, *sol, *known_a, *sol_a;
+  bool free_surface_only;
+};
+
+// The solutions of both halves filed, their values at the collocation points formed and level 5
+// of the pass's histories written, stretch by stretch.
+void collocate_to_levels(const FsStepArgs& a, int threads, const NewLevels& to) {
+  const bool both = half_model(a);
+  const Columns<float> kv = columns(*to.known), sv = columns(*to.sol);
+  const Columns<float> kva = columns(*to.known_a), sva = columns(*to.sol_a);
+  const Line<const float> k_in = read_line(a.arrays->bvp_known), s_in = read_line(a.arrays->bvp_sol);
+  const Line<const float> ka_in = read_line(a.arrays->bvp_known_asym), sa_in = read_line(a.arrays->bvp_sol_asym);
+  file_and_collocate(a, threads, a.arrays->bvp_known, a.arrays->bvp_sol, both ? &a.arrays->bvp_known_asym : nullptr,
+                     both ? &a.arrays->bvp_sol_asym : nullptr, [&](int q_lo, int q_hi, int kind) {
+                       if (to.free_surface_only && kind == panel_model::kHullSheet) return;
+                       for (int q = q_lo; q <= q_hi; ++q) {
+                         kv(5, q) = k_in(q);
+                         sv(5, q) = s_in(q);
+                         if (both) {
+                           kva(5, q) = ka_in(q);
+                           sva(5, q) = sa_in(q);
+                         }
+                       }
+                     });
+}
+
 // ---------------------------------------------------------------- kinematic step
 
 // Incident quantities at P (entry q) and P' (entry q + ntot) of the nonlinear terms.
@@ -1048,21 +1077,8 @@ void KINFSC(const FsStepArgs& a) {
   }
   // the values at the collocation points of both halves and their new levels, in one pass
   // over the stretches
-  const Columns<float> zv_out = columns(a.arrays->fs_hist_a), zc_out = columns(a.arrays->fs_hist_c);
-  const Columns<float> zva_out = columns(a.arrays->fs_hist_a_asym), zca_out = columns(a.arrays->fs_hist_c_asym);
-  const Line<const float> k_in = read_line(a.arrays->bvp_known), s_in = read_line(a.arrays->bvp_sol);
-  const Line<const float> ka_in = read_line(a.arrays->bvp_known_asym), sa_in = read_line(a.arrays->bvp_sol_asym);
-  file_and_collocate(a, threads, a.arrays->bvp_known, a.arrays->bvp_sol, both ? &a.arrays->bvp_known_asym : nullptr,
-                     both ? &a.arrays->bvp_sol_asym : nullptr, [&](int q_lo, int q_hi, int) {
-                       for (int q = q_lo; q <= q_hi; ++q) {
-                         zv_out(5, q) = k_in(q);
-                         zc_out(5, q) = s_in(q);
-                         if (both) {
-                           zva_out(5, q) = ka_in(q);
-                           zca_out(5, q) = sa_in(q);
-                         }
-                       }
-                     });
+  collocate_to_levels(a, threads, {&a.arrays->fs_hist_a, &a.arrays->fs_hist_c, &a.arrays->fs_hist_a_asym,
+                                   &a.arrays->fs_hist_c_asym, false});
 }
 
 namespace {
@@ -1077,22 +1093,8 @@ void dynfsc_pass(const FsStepArgs& a, bool finite_difference, Solve&& solve) {
   const bool both = half_model(a);
   const int threads = pass_threads(a);
   solve(a.arrays->bvp_known, both ? &a.arrays->bvp_known_asym : nullptr);
-  const Columns<float> pc_out = columns(a.arrays->bvp_hist_a), pv_out = columns(a.arrays->phi_hist);
-  const Columns<float> pca_out = columns(a.arrays->bvp_hist_a_asym), pva_out = columns(a.arrays->phi_hist_asym);
-  const Line<const float> k_in = read_line(a.arrays->bvp_known), s_in = read_line(a.arrays->bvp_sol);
-  const Line<const float> ka_in = read_line(a.arrays->bvp_known_asym), sa_in = read_line(a.arrays->bvp_sol_asym);
-  file_and_collocate(a, threads, a.arrays->bvp_known, a.arrays->bvp_sol, both ? &a.arrays->bvp_known_asym : nullptr,
-                     both ? &a.arrays->bvp_sol_asym : nullptr, [&](int q_lo, int q_hi, int kind) {
-                       if (kind == panel_model::kHullSheet) return;
-                       for (int q = q_lo; q <= q_hi; ++q) {
-                         pc_out(5, q) = s_in(q);
-                         pv_out(5, q) = k_in(q);
-                         if (both) {
-                           pca_out(5, q) = sa_in(q);
-                           pva_out(5, q) = ka_in(q);
-                         }
-                       }
-                     });
+  collocate_to_levels(a, threads, {&a.arrays->phi_hist, &a.arrays->bvp_hist_a, &a.arrays->phi_hist_asym,
+                                   &a.arrays->bvp_hist_a_asym, true});
 }
 
 }  // namespace
