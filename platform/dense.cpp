@@ -151,13 +151,16 @@ template <int R>
     const int next = std::min(4, jp - (j + 4));
     const std::ptrdiff_t ahead = next > 0 ? next * len : 0;
     const float* runs = next > 0 ? c0 + 4 * lda + i0 : c0;
-    std::ptrdiff_t fetched = 0;
+    // float `fetched` of the runs is float `offset` of the run that starts at `run` (stepped
+    // along, not divided out: a division for every line would cost more than the line's fetch)
+    std::ptrdiff_t fetched = 0, offset = 0;
+    const float* run = runs;
     for (int p = i0; p < i1; p += kPrefetchRows) {
       const int pe = std::min(i1, p + kPrefetchRows);
       for (const std::ptrdiff_t fe = std::min(ahead, fetched + 4 * kPrefetchRows); fetched < fe;
            fetched += kLineFloats) {
-        const std::ptrdiff_t col = fetched / len;
-        __builtin_prefetch(runs + col * lda + (fetched - col * len));
+        __builtin_prefetch(run + offset);
+        for (offset += kLineFloats; offset >= len; offset -= len) run += lda;
       }
 #pragma GCC ivdep
       for (int i = p; i < pe; ++i) {
