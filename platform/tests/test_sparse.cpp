@@ -406,6 +406,21 @@ TEST(BandLu, SolvesAsTheSparseLibraryAndLapacksBandSolveDo) {
     EXPECT_LT(max_error(xb, x), 1e-11);
     EXPECT_LT(max_error(xb, xk), 1e-11);
     EXPECT_LT(max_error(xb, xl), 1e-13);
+    // the bits of the substitution column after column (as dgbtrs's unblocked form), every
+    // element taking its products in column order, on LAPACK's band storage of the factors
+    std::vector<double> xr = b;
+    const int kv = w.kl + w.ku;
+    for (int j = 0; j < n; ++j) {
+      const int p = ipiv[j] - 1;
+      if (p != j) std::swap(xr[p], xr[j]);
+      for (int i = j + 1; i <= std::min(n - 1, j + w.kl); ++i)
+        xr[i] -= ab[static_cast<std::size_t>(j) * ldab + (kv + i - j)] * xr[j];
+    }
+    for (int j = n - 1; j >= 0; --j) {
+      xr[j] /= ab[static_cast<std::size_t>(j) * ldab + kv];
+      for (int i = std::max(0, j - kv); i < j; ++i) xr[i] -= ab[static_cast<std::size_t>(j) * ldab + (kv + i - j)] * xr[j];
+    }
+    for (int i = 0; i < n; ++i) ASSERT_EQ(xb[i], xr[i]) << i;
     // two columns at once: each the bits of its solve alone
     std::copy(b.begin(), b.end(), two.begin());
     std::copy(b.begin(), b.end(), two.begin() + n);
