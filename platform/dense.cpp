@@ -182,51 +182,70 @@ struct LineFetch {
   }
 };
 
+// One pass of chunk_rows over the C columns j .. j + C - 1 (C a multiple of four): every acc_r
+// element takes their products four columns at a time, in column order, a separate sum for each
+// four: acc + ((x0 a0 + x1 a1) + (x2 a2 + x3 a3)), then the next four likewise. Meanwhile the runs
+// of the next C columns (those before column jp) are fetched into the cache, one after the other
+// in memory order (the hardware's own prefetch follows one rising stream better than several
+// interleaved ones), and the lines of `extra`, if any, a share with each piece of kPrefetchRows
+// rows.
+template <int R, int C>
+[[gnu::always_inline]] inline void chunk_pass(const float* a, std::ptrdiff_t lda, const float* x, std::ptrdiff_t ldx,
+                                              float* acc, std::ptrdiff_t ldacc, int i0, int i1, int j, int jp,
+                                              LineFetch* extra) {
+  const std::ptrdiff_t len = i1 - i0;
+  float xs[R][C];
+  for (int r = 0; r < R; ++r)
+    for (int q = 0; q < C; ++q) xs[r][q] = x[r * ldx + j + q];
+  const float* c[C];
+  for (int q = 0; q < C; ++q) c[q] = a + static_cast<std::ptrdiff_t>(j + q) * lda;
+  // the next runs, in memory order: float f of them is row i0 + f % len of column f / len
+  const int next = std::min(C, jp - (j + C));
+  const std::ptrdiff_t ahead = next > 0 ? next * len : 0;
+  const float* runs = next > 0 ? c[0] + C * lda + i0 : c[0];
+  // float `fetched` of the runs is float `offset` of the run that starts at `run` (stepped
+  // along, not divided out: a division for every line would cost more than the line's fetch)
+  std::ptrdiff_t fetched = 0, offset = 0;
+  const float* run = runs;
+  for (int p = i0; p < i1; p += kPrefetchRows) {
+    const int pe = std::min(i1, p + kPrefetchRows);
+    for (const std::ptrdiff_t fe = std::min(ahead, fetched + C * kPrefetchRows); fetched < fe;
+         fetched += kLineFloats) {
+      __builtin_prefetch(run + offset);
+      for (offset += kLineFloats; offset >= len; offset -= len) run += lda;
+    }
+    if (extra != nullptr) extra->piece();
+#pragma GCC ivdep
+    for (int i = p; i < pe; ++i)
+      for (int r = 0; r < R; ++r) {
+        float v = acc[r * ldacc + i];
+#pragma GCC unroll 8
+        for (int q = 0; q < C; q += 4)
+          v = v + ((xs[r][q] * c[q][i] + xs[r][q + 1] * c[q + 1][i]) +
+                   (xs[r][q + 2] * c[q + 2][i] + xs[r][q + 3] * c[q + 3][i]));
+        acc[r * ldacc + i] = v;
+      }
+  }
+}
+
+// Columns of a pass of chunk_rows for one right-hand side: eight streams at once keep the memory
+// busier than four (the same operations either way).
+constexpr int kPassCols = 8;
+
 // acc_r(i0 .. i1 - 1) += a(i0 .. i1 - 1, j0 .. j1 - 1) x_r(j0 .. j1 - 1) for R columns x_r = x + r ldx,
 // acc_r = acc + r ldacc: four columns of a at a time, in column order, each element of a loaded
-// once for all R. Every acc_r element takes the same operations in the same order for any R.
-// While it works on four columns it fetches the runs of the next four (those before column jp)
-// into the cache, the four runs one after the other in memory order: the hardware's own
-// prefetch follows one rising stream better than four interleaved ones. `extra`, if any, fetches
-// its lines along, a share with each piece of kPrefetchRows rows.
+// once for all R. Every acc_r element takes the same operations in the same order for any R and
+// any pass width. One right-hand side takes its columns in passes of kPassCols, several in
+// passes of four; the last columns one at a time.
 template <int R>
 [[gnu::always_inline]] inline void chunk_rows(const float* a, std::ptrdiff_t lda, const float* x, std::ptrdiff_t ldx,
                                               float* acc, std::ptrdiff_t ldacc, int i0, int i1, int j0, int j1,
                                               int jp, LineFetch* extra) {
-  const std::ptrdiff_t len = i1 - i0;
   int j = j0;
-  for (; j + 4 <= j1; j += 4) {
-    float xs[R][4];
-    for (int r = 0; r < R; ++r)
-      for (int q = 0; q < 4; ++q) xs[r][q] = x[r * ldx + j + q];
-    const float* c0 = a + j * lda;
-    const float* c1 = c0 + lda;
-    const float* c2 = c1 + lda;
-    const float* c3 = c2 + lda;
-    // the next four runs, in memory order: float f of them is row i0 + f % len of column f / len
-    const int next = std::min(4, jp - (j + 4));
-    const std::ptrdiff_t ahead = next > 0 ? next * len : 0;
-    const float* runs = next > 0 ? c0 + 4 * lda + i0 : c0;
-    // float `fetched` of the runs is float `offset` of the run that starts at `run` (stepped
-    // along, not divided out: a division for every line would cost more than the line's fetch)
-    std::ptrdiff_t fetched = 0, offset = 0;
-    const float* run = runs;
-    for (int p = i0; p < i1; p += kPrefetchRows) {
-      const int pe = std::min(i1, p + kPrefetchRows);
-      for (const std::ptrdiff_t fe = std::min(ahead, fetched + 4 * kPrefetchRows); fetched < fe;
-           fetched += kLineFloats) {
-        __builtin_prefetch(run + offset);
-        for (offset += kLineFloats; offset >= len; offset -= len) run += lda;
-      }
-      if (extra != nullptr) extra->piece();
-#pragma GCC ivdep
-      for (int i = p; i < pe; ++i) {
-        const float a0 = c0[i], a1 = c1[i], a2 = c2[i], a3 = c3[i];
-        for (int r = 0; r < R; ++r)
-          acc[r * ldacc + i] += (xs[r][0] * a0 + xs[r][1] * a1) + (xs[r][2] * a2 + xs[r][3] * a3);
-      }
-    }
-  }
+  if constexpr (R == 1)
+    for (; j + kPassCols <= j1; j += kPassCols)
+      chunk_pass<R, kPassCols>(a, lda, x, ldx, acc, ldacc, i0, i1, j, jp, extra);
+  for (; j + 4 <= j1; j += 4) chunk_pass<R, 4>(a, lda, x, ldx, acc, ldacc, i0, i1, j, jp, extra);
   for (; j < j1; ++j) {
     float xj[R];
     for (int r = 0; r < R; ++r) xj[r] = x[r * ldx + j];
@@ -695,10 +714,9 @@ void fetch_diagonal_columns(const Sweep& s, const StepTiles& t, int j0, int j1) 
 }
 void fetch_diagonal_block(const Sweep& s, const StepTiles& t) { fetch_diagonal_columns(s, t, 0, t.w); }
 
-// Pieces of a stream (of kPrefetchRows rows of four columns, 1 kB) along whose last ones the
-// triangle of the next diagonal block is fetched: their lines and the triangle's stay in the
-// cache until the solve.
-constexpr long kFetchWindowPieces = 256;
+// Floats of a stream along whose last ones the triangle of the next diagonal block is fetched
+// (256 kB): their lines and the triangle's stay in the cache until the solve.
+constexpr long kFetchWindowFloats = 1L << 16;
 
 // sweep_tile, with the triangle of the next step's diagonal block fetched into the cache along
 // the last pieces of its stream: on one thread the same thread solves that block next, which
@@ -707,8 +725,11 @@ void sweep_tile_fetching(const Sweep& s, const StepTiles& t, const StepTiles& ne
                          int c, int i0, int i1) {
   const int j0 = c * kSweepChunkCols, wc = std::min(kSweepChunkCols, t.w - j0);
   LineFetch f{at(s.a, s.lda, next.r0, next.r0), s.lda, next.w, s.forward};
-  const long pieces = static_cast<long>(wc / 4) * ((i1 - i0 + kPrefetchRows - 1) / kPrefetchRows);
-  const long window = std::max(1L, std::min(pieces, kFetchWindowPieces));
+  // the pieces of the passes of chunk_rows (kPrefetchRows rows of a pass's columns)
+  const int pass_cols = s.nrhs == 1 ? kPassCols : 4;
+  const int passes = wc / pass_cols + wc % pass_cols / 4;
+  const long pieces = static_cast<long>(passes) * ((i1 - i0 + kPrefetchRows - 1) / kPrefetchRows);
+  const long window = std::max(1L, std::min(pieces, kFetchWindowFloats / (kPrefetchRows * pass_cols)));
   f.skip = pieces - window;
   f.per_piece = static_cast<int>((f.lines() + window - 1) / window);
   f.start_column();
