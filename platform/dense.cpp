@@ -199,9 +199,15 @@ template <int R, int C>
     for (int q = 0; q < C; ++q) xs[r][q] = x[r * ldx + j + q];
   const float* c[C];
   for (int q = 0; q < C; ++q) c[q] = a + static_cast<std::ptrdiff_t>(j + q) * lda;
-  // the next runs, in memory order: float f of them is row i0 + f % len of column f / len
+  // the next runs, in memory order: float f of them is row i0 + f % len of column f / len. Runs
+  // parted by short gaps (a quarter of a run at most) go with their gaps, as one unbroken run:
+  // the hardware's own prefetch, broken off at every gap, then keeps running ahead.
   const int next = std::min(C, jp - (j + C));
-  const std::ptrdiff_t ahead = next > 0 ? next * len : 0;
+  const bool unbroken = lda - len <= len / 4;
+  const std::ptrdiff_t wrap = unbroken && next > 0 ? (next - 1) * lda + len : len;
+  const std::ptrdiff_t ahead = next <= 0 ? 0 : unbroken ? wrap : next * len;
+  const std::ptrdiff_t pieces = std::max<std::ptrdiff_t>(1, (len + kPrefetchRows - 1) / kPrefetchRows);
+  const std::ptrdiff_t share = unbroken ? (ahead + pieces - 1) / pieces : C * kPrefetchRows;
   const float* runs = next > 0 ? c[0] + C * lda + i0 : c[0];
   // float `fetched` of the runs is float `offset` of the run that starts at `run` (stepped
   // along, not divided out: a division for every line would cost more than the line's fetch)
@@ -209,10 +215,9 @@ template <int R, int C>
   const float* run = runs;
   for (int p = i0; p < i1; p += kPrefetchRows) {
     const int pe = std::min(i1, p + kPrefetchRows);
-    for (const std::ptrdiff_t fe = std::min(ahead, fetched + C * kPrefetchRows); fetched < fe;
-         fetched += kLineFloats) {
+    for (const std::ptrdiff_t fe = std::min(ahead, fetched + share); fetched < fe; fetched += kLineFloats) {
       __builtin_prefetch(run + offset);
-      for (offset += kLineFloats; offset >= len; offset -= len) run += lda;
+      for (offset += kLineFloats; offset >= wrap; offset -= wrap) run += lda;
     }
     if (extra != nullptr) extra->piece();
 #pragma GCC ivdep
@@ -296,7 +301,7 @@ std::vector<float>& operand_workspace(std::size_t size) { return thread_workspac
 
 // acc_r(i0 .. i1 - 1) += a(i0 .. i1 - 1, j0 .. j1 - 1) x_r(j0 .. j1 - 1) for the nrhs columns
 // x_r = x + r ldx, acc_r = acc + r ldacc: each column exactly as it is taken alone. The
-// columns from j1 to jp are fetched into the cache meanwhile, four ahead, and the lines of
+// columns from j1 to jp are fetched into the cache meanwhile, a pass ahead, and the lines of
 // `extra` along the first right-hand side's pass.
 void chunk_kernel_columns(const float* a, std::ptrdiff_t lda, const float* x, int ldx, float* acc, int ldacc,
                           int nrhs, int i0, int i1, int j0, int j1, int jp, LineFetch* extra = nullptr) {
