@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <atomic>
 #include <exception>
 #include <span>
@@ -127,49 +128,129 @@ constexpr int kPrefetchRows = 64;
 // Floats of a cache line.
 constexpr int kLineFloats = 16;
 
-// acc_r(i0 .. i1 - 1) += a(i0 .. i1 - 1, j0 .. j1 - 1) x_r(j0 .. j1 - 1) for R columns x_r = x + r ldx,
-// acc_r = acc + r ldacc: four columns of a at a time, in column order, each element of a loaded
-// once for all R. Every acc_r element takes the same operations in the same order for any R.
-// While it works on four columns it fetches the runs of the next four (those before column jp)
-// into the cache, the four runs one after the other in memory order: the hardware's own
-// prefetch follows one rising stream better than four interleaved ones.
-template <int R>
-[[gnu::always_inline]] inline void chunk_rows(const float* a, std::ptrdiff_t lda, const float* x, std::ptrdiff_t ldx,
-                                              float* acc, std::ptrdiff_t ldacc, int i0, int i1, int j0, int j1,
-                                              int jp) {
-  const std::ptrdiff_t len = i1 - i0;
-  int j = j0;
-  for (; j + 4 <= j1; j += 4) {
-    float xs[R][4];
-    for (int r = 0; r < R; ++r)
-      for (int q = 0; q < 4; ++q) xs[r][q] = x[r * ldx + j + q];
-    const float* c0 = a + j * lda;
-    const float* c1 = c0 + lda;
-    const float* c2 = c1 + lda;
-    const float* c3 = c2 + lda;
-    // the next four runs, in memory order: float f of them is row i0 + f % len of column f / len
-    const int next = std::min(4, jp - (j + 4));
-    const std::ptrdiff_t ahead = next > 0 ? next * len : 0;
-    const float* runs = next > 0 ? c0 + 4 * lda + i0 : c0;
-    // float `fetched` of the runs is float `offset` of the run that starts at `run` (stepped
-    // along, not divided out: a division for every line would cost more than the line's fetch)
-    std::ptrdiff_t fetched = 0, offset = 0;
-    const float* run = runs;
-    for (int p = i0; p < i1; p += kPrefetchRows) {
-      const int pe = std::min(i1, p + kPrefetchRows);
-      for (const std::ptrdiff_t fe = std::min(ahead, fetched + 4 * kPrefetchRows); fetched < fe;
-           fetched += kLineFloats) {
-        __builtin_prefetch(run + offset);
-        for (offset += kLineFloats; offset >= len; offset -= len) run += lda;
-      }
-#pragma GCC ivdep
-      for (int i = p; i < pe; ++i) {
-        const float a0 = c0[i], a1 = c1[i], a2 = c2[i], a3 = c3[i];
-        for (int r = 0; r < R; ++r)
-          acc[r * ldacc + i] += (xs[r][0] * a0 + xs[r][1] * a1) + (xs[r][2] * a2 + xs[r][3] * a3);
+// The cache lines of a triangle of a w x w block d (leading dimension ldd), fetched into the cache
+// a few at a time along another stream: the lower triangle from the diagonal down (forward) or
+// the upper one down to the diagonal, column after column, every line that holds an element of
+// it. The memory drops the prefetches of a burst beyond the misses it holds: taken a few lines
+// at a time between the stream's own lines, every line arrives. `skip` pieces of the stream pass
+// first (lines fetched too early leave the cache before their use), then `per_piece` lines go
+// with each piece.
+struct LineFetch {
+  const float* d = nullptr;
+  std::ptrdiff_t ldd = 0;
+  int w = 0;
+  bool forward = true;
+  long skip = 0;
+  int per_piece = 0;
+  int j = 0;                          // the column being fetched
+  const char* line = nullptr;         // its next line
+  const char* end = nullptr;          // one past its last element
+  void start_column() {
+    for (; j < w; ++j) {
+      const float* col = d + j * ldd;
+      const float* first = col + (forward ? j : 0);
+      end = reinterpret_cast<const char*>(col + (forward ? w : j + 1));
+      line = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(first) & ~std::uintptr_t{63});
+      if (line < end) return;
+    }
+  }
+  // the lines of the triangle
+  long lines() const {
+    long count = 0;
+    for (int c = 0; c < w; ++c) {
+      const float* col = d + c * ldd;
+      const auto first = reinterpret_cast<std::uintptr_t>(col + (forward ? c : 0)) / 64;
+      const auto last = (reinterpret_cast<std::uintptr_t>(col + (forward ? w : c + 1)) - 1) / 64;
+      count += static_cast<long>(last - first + 1);
+    }
+    return count;
+  }
+  // the lines that go with one piece of the stream
+  void piece() {
+    if (skip > 0) {
+      --skip;
+      return;
+    }
+    for (int k = 0; k < per_piece && j < w; ++k) {
+      __builtin_prefetch(line);
+      line += 64;
+      if (line >= end) {
+        ++j;
+        start_column();
       }
     }
   }
+};
+
+// One pass of chunk_rows over the C columns j .. j + C - 1 (C a multiple of four): every acc_r
+// element takes their products four columns at a time, in column order, a separate sum for each
+// four: acc + ((x0 a0 + x1 a1) + (x2 a2 + x3 a3)), then the next four likewise. Meanwhile the runs
+// of the next C columns (those before column jp) are fetched into the cache, one after the other
+// in memory order (the hardware's own prefetch follows one rising stream better than several
+// interleaved ones), and the lines of `extra`, if any, a share with each piece of kPrefetchRows
+// rows.
+template <int R, int C>
+[[gnu::always_inline]] inline void chunk_pass(const float* a, std::ptrdiff_t lda, const float* x, std::ptrdiff_t ldx,
+                                              float* acc, std::ptrdiff_t ldacc, int i0, int i1, int j, int jp,
+                                              LineFetch* extra) {
+  const std::ptrdiff_t len = i1 - i0;
+  float xs[R][C];
+  for (int r = 0; r < R; ++r)
+    for (int q = 0; q < C; ++q) xs[r][q] = x[r * ldx + j + q];
+  const float* c[C];
+  for (int q = 0; q < C; ++q) c[q] = a + static_cast<std::ptrdiff_t>(j + q) * lda;
+  // the next runs, in memory order: float f of them is row i0 + f % len of column f / len. Runs
+  // parted by short gaps (a quarter of a run at most) go with their gaps, as one unbroken run:
+  // the hardware's own prefetch, broken off at every gap, then keeps running ahead.
+  const int next = std::min(C, jp - (j + C));
+  const bool unbroken = lda - len <= len / 4;
+  const std::ptrdiff_t wrap = unbroken && next > 0 ? (next - 1) * lda + len : len;
+  const std::ptrdiff_t ahead = next <= 0 ? 0 : unbroken ? wrap : next * len;
+  const std::ptrdiff_t pieces = std::max<std::ptrdiff_t>(1, (len + kPrefetchRows - 1) / kPrefetchRows);
+  const std::ptrdiff_t share = unbroken ? (ahead + pieces - 1) / pieces : C * kPrefetchRows;
+  const float* runs = next > 0 ? c[0] + C * lda + i0 : c[0];
+  // float `fetched` of the runs is float `offset` of the run that starts at `run` (stepped
+  // along, not divided out: a division for every line would cost more than the line's fetch)
+  std::ptrdiff_t fetched = 0, offset = 0;
+  const float* run = runs;
+  for (int p = i0; p < i1; p += kPrefetchRows) {
+    const int pe = std::min(i1, p + kPrefetchRows);
+    for (const std::ptrdiff_t fe = std::min(ahead, fetched + share); fetched < fe; fetched += kLineFloats) {
+      __builtin_prefetch(run + offset);
+      for (offset += kLineFloats; offset >= wrap; offset -= wrap) run += lda;
+    }
+    if (extra != nullptr) extra->piece();
+#pragma GCC ivdep
+    for (int i = p; i < pe; ++i)
+      for (int r = 0; r < R; ++r) {
+        float v = acc[r * ldacc + i];
+#pragma GCC unroll 8
+        for (int q = 0; q < C; q += 4)
+          v = v + ((xs[r][q] * c[q][i] + xs[r][q + 1] * c[q + 1][i]) +
+                   (xs[r][q + 2] * c[q + 2][i] + xs[r][q + 3] * c[q + 3][i]));
+        acc[r * ldacc + i] = v;
+      }
+  }
+}
+
+// Columns of a pass of chunk_rows for one right-hand side: eight streams at once keep the memory
+// busier than four (the same operations either way).
+constexpr int kPassCols = 8;
+
+// acc_r(i0 .. i1 - 1) += a(i0 .. i1 - 1, j0 .. j1 - 1) x_r(j0 .. j1 - 1) for R columns x_r = x + r ldx,
+// acc_r = acc + r ldacc: four columns of a at a time, in column order, each element of a loaded
+// once for all R. Every acc_r element takes the same operations in the same order for any R and
+// any pass width. One right-hand side takes its columns in passes of kPassCols, several in
+// passes of four; the last columns one at a time.
+template <int R>
+[[gnu::always_inline]] inline void chunk_rows(const float* a, std::ptrdiff_t lda, const float* x, std::ptrdiff_t ldx,
+                                              float* acc, std::ptrdiff_t ldacc, int i0, int i1, int j0, int j1,
+                                              int jp, LineFetch* extra) {
+  int j = j0;
+  if constexpr (R == 1)
+    for (; j + kPassCols <= j1; j += kPassCols)
+      chunk_pass<R, kPassCols>(a, lda, x, ldx, acc, ldacc, i0, i1, j, jp, extra);
+  for (; j + 4 <= j1; j += 4) chunk_pass<R, 4>(a, lda, x, ldx, acc, ldacc, i0, i1, j, jp, extra);
   for (; j < j1; ++j) {
     float xj[R];
     for (int r = 0; r < R; ++r) xj[r] = x[r * ldx + j];
@@ -188,14 +269,14 @@ constexpr int kGroupColumns = 6;
 __attribute__((target_clones("avx2", "default"))) void chunk_group(int columns, const float* a, std::ptrdiff_t lda,
                                                                       const float* x, std::ptrdiff_t ldx, float* acc,
                                                                       std::ptrdiff_t ldacc, int i0, int i1, int j0,
-                                                                      int j1, int jp) {
+                                                                      int j1, int jp, LineFetch* extra) {
   switch (columns) {
-    case 1: chunk_rows<1>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp); break;
-    case 2: chunk_rows<2>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp); break;
-    case 3: chunk_rows<3>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp); break;
-    case 4: chunk_rows<4>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp); break;
-    case 5: chunk_rows<5>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp); break;
-    default: chunk_rows<6>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp); break;
+    case 1: chunk_rows<1>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp, extra); break;
+    case 2: chunk_rows<2>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp, extra); break;
+    case 3: chunk_rows<3>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp, extra); break;
+    case 4: chunk_rows<4>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp, extra); break;
+    case 5: chunk_rows<5>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp, extra); break;
+    default: chunk_rows<6>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp, extra); break;
   }
 }
 
@@ -220,11 +301,12 @@ std::vector<float>& operand_workspace(std::size_t size) { return thread_workspac
 
 // acc_r(i0 .. i1 - 1) += a(i0 .. i1 - 1, j0 .. j1 - 1) x_r(j0 .. j1 - 1) for the nrhs columns
 // x_r = x + r ldx, acc_r = acc + r ldacc: each column exactly as it is taken alone. The
-// columns from j1 to jp are fetched into the cache meanwhile, four ahead.
+// columns from j1 to jp are fetched into the cache meanwhile, a pass ahead, and the lines of
+// `extra` along the first right-hand side's pass.
 void chunk_kernel_columns(const float* a, std::ptrdiff_t lda, const float* x, int ldx, float* acc, int ldacc,
-                          int nrhs, int i0, int i1, int j0, int j1, int jp) {
+                          int nrhs, int i0, int i1, int j0, int j1, int jp, LineFetch* extra = nullptr) {
   if (nrhs == 1) {
-    chunk_group(1, a, lda, x, 0, acc, 0, i0, i1, j0, j1, jp);
+    chunk_group(1, a, lda, x, 0, acc, 0, i0, i1, j0, j1, jp, extra);
     return;
   }
   // four columns of a at a time for every right-hand side (they stay in the cache meanwhile):
@@ -234,7 +316,8 @@ void chunk_kernel_columns(const float* a, std::ptrdiff_t lda, const float* x, in
     // the first pass over the four columns fetches the next four
     for (int r = 0; r < nrhs; r += kGroupColumns)
       chunk_group(std::min(kGroupColumns, nrhs - r), a, lda, x + static_cast<std::ptrdiff_t>(r) * ldx, ldx,
-                  acc + static_cast<std::ptrdiff_t>(r) * ldacc, ldacc, i0, i1, j, je, r == 0 ? jp : je);
+                  acc + static_cast<std::ptrdiff_t>(r) * ldacc, ldacc, i0, i1, j, je, r == 0 ? jp : je,
+                  r == 0 ? extra : nullptr);
   }
 }
 
@@ -636,23 +719,30 @@ void fetch_diagonal_columns(const Sweep& s, const StepTiles& t, int j0, int j1) 
 }
 void fetch_diagonal_block(const Sweep& s, const StepTiles& t) { fetch_diagonal_columns(s, t, 0, t.w); }
 
-// Columns of a piece of sweep_tile_fetching.
-constexpr int kFetchPieceCols = 16;
+// Floats of a stream along whose last ones the triangle of the next diagonal block is fetched
+// (256 kB): their lines and the triangle's stay in the cache until the solve.
+constexpr long kFetchWindowFloats = 1L << 16;
 
 // sweep_tile, with the triangle of the next step's diagonal block fetched into the cache along
-// the way, a share before every piece of kFetchPieceCols columns: on one thread the same thread
-// solves that block next, which then waits for no memory. The pieces take the columns in the
-// order sweep_tile takes them (the same bits).
+// the last pieces of its stream: on one thread the same thread solves that block next, which
+// then waits for no memory. The same operations as sweep_tile (the same bits).
 void sweep_tile_fetching(const Sweep& s, const StepTiles& t, const StepTiles& next, const float* x, float* acc,
                          int c, int i0, int i1) {
-  const int j0 = c * kSweepChunkCols, j1 = j0 + std::min(kSweepChunkCols, t.w - j0);
-  const int pieces = (j1 - j0 + kFetchPieceCols - 1) / kFetchPieceCols;
-  for (int p = 0; p < pieces; ++p) {
-    fetch_diagonal_columns(s, next, next.w * p / pieces, next.w * (p + 1) / pieces);
-    const int pj = j0 + p * kFetchPieceCols;
-    chunk_kernel_columns(at(s.a, s.lda, 0, t.r0), s.lda, x, t.w, acc, s.n, s.nrhs, i0, i1, pj,
-                         std::min(j1, pj + kFetchPieceCols), j1);
-  }
+  const int j0 = c * kSweepChunkCols, wc = std::min(kSweepChunkCols, t.w - j0);
+  LineFetch f{at(s.a, s.lda, next.r0, next.r0), s.lda, next.w, s.forward};
+  // the pieces of the passes of chunk_rows (kPrefetchRows rows of a pass's columns)
+  const int pass_cols = s.nrhs == 1 ? kPassCols : 4;
+  const int passes = wc / pass_cols + wc % pass_cols / 4;
+  const long pieces = static_cast<long>(passes) * ((i1 - i0 + kPrefetchRows - 1) / kPrefetchRows);
+  const long window = std::max(1L, std::min(pieces, kFetchWindowFloats / (kPrefetchRows * pass_cols)));
+  f.skip = pieces - window;
+  f.per_piece = static_cast<int>((f.lines() + window - 1) / window);
+  f.start_column();
+  chunk_kernel_columns(at(s.a, s.lda, 0, t.r0), s.lda, x, t.w, acc, s.n, s.nrhs, i0, i1, j0, j0 + wc, j0 + wc, &f);
+  // a stream too short for any piece: the triangle at once
+  f.skip = 0;
+  f.per_piece = next.w * next.w;
+  f.piece();
 }
 
 // x = L^-1 x with the unit lower triangle of the w x w block d (forward), or x = U^-1 x with its
@@ -798,14 +888,17 @@ StepProgress try_step(PanelSolve& q, ThreadStep& me) {
 }
 
 // The systems' steps on the calling thread, a move in each in turn: while one system waits for
-// its next diagonal block, the thread streams the tiles of another.
-void run_panel_solves(std::vector<PanelSolve>& solves) {
+// its next diagonal block, the thread streams the tiles of another. Alone (`alone`), the thread
+// takes each system's moves until it finishes: the diagonal block a step's last tile fetched is
+// solved next, before another system's stream pushes it out of the cache.
+void run_panel_solves(std::vector<PanelSolve>& solves, bool alone) {
   std::vector<ThreadStep> me(solves.size());
   constexpr int kSpins = 1 << 10;
   for (int idle = 0;;) {
     bool finished = true, moved = false;
     for (std::size_t i = 0; i < solves.size(); ++i) {
-      const StepProgress p = try_step(solves[i], me[i]);
+      StepProgress p = try_step(solves[i], me[i]);
+      while (alone && p == StepProgress::moved) p = try_step(solves[i], me[i]);
       finished = finished && p == StepProgress::finished;
       moved = moved || p == StepProgress::moved;
     }
@@ -880,10 +973,10 @@ void lu_solve_panels(std::span<const PanelSystem> systems, int threads) {
   const int t = usable_threads(threads, plan.bytes / kStreamBytesPerThread, plan.tiles);
   plan.place(t);
   if (t <= 1) {
-    run_panel_solves(plan.solves);
+    run_panel_solves(plan.solves, true);
     return;
   }
-  team::share(t, [&](int, int) { run_panel_solves(plan.solves); });
+  team::share(t, [&](int, int) { run_panel_solves(plan.solves, false); });
 }
 
 void products_then_panel_solves(std::span<const ColumnProduct> products, std::span<const PanelSystem> systems,
@@ -901,7 +994,7 @@ void products_then_panel_solves(std::span<const ColumnProduct> products, std::sp
     for (int g = 0; g < pp.tiles; ++g) pp.chunk_tile(g);
     for (int g = 0; g < pp.sum_tiles; ++g) pp.sum_tile(g);
     for (const PanelSystem& q : sp.live) interchange_rows(q);
-    if (!sp.solves.empty()) run_panel_solves(sp.solves);
+    if (!sp.solves.empty()) run_panel_solves(sp.solves, true);
     return;
   }
   TeamPhase chunks, sums, swaps;
@@ -921,7 +1014,7 @@ void products_then_panel_solves(std::span<const ColumnProduct> products, std::sp
     chunks.run(pp.tiles, [&](long g) { pp.chunk_tile(static_cast<int>(g)); });
     sums.run(pp.sum_tiles, [&](long g) { pp.sum_tile(static_cast<int>(g)); });
     swaps.run(nsys, [&](long i) { interchange_rows(sp.live[static_cast<std::size_t>(i)]); });
-    if (!sp.solves.empty()) run_panel_solves(sp.solves);
+    if (!sp.solves.empty()) run_panel_solves(sp.solves, false);
   });
   if (beside_failed) std::rethrow_exception(beside_failed);
 }

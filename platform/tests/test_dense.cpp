@@ -417,6 +417,45 @@ TEST(DenseProduct, ColumnProductAgainstDoubleAndTheSameForAnyThreadCount) {
   }
 }
 
+// y = alpha A x has the bits of its one order of sums, whatever the kernel's pass width or the
+// thread count: the columns in chunks of 128, each chunk's own partial sums taking its columns
+// four at a time in column order (acc + ((x0 a0 + x1 a1) + (x2 a2 + x3 a3))), the last
+// columns of a chunk one at a time (acc + xj aj); then the chunks' partials added in chunk order
+// and scaled by alpha. Shapes with whole and partial chunks, runs of eight and four columns and
+// single ones, and a few rows.
+TEST(DenseProduct, ColumnProductHasTheBitsOfItsOrderOfSums) {
+  struct Shape {
+    int m, n;
+  };
+  for (const Shape shape : {Shape{1, 1}, Shape{3, 7}, Shape{37, 12}, Shape{300, 128}, Shape{300, 133},
+                            Shape{301, 390}, Shape{1030, 261}}) {
+    const int m = shape.m, n = shape.n, lda = m + 5;
+    const float alpha = 0.8125f;
+    const std::vector<float> a = random_matrix(m, n, lda, 53u + static_cast<std::uint32_t>(n));
+    const std::vector<float> x = random_matrix(n, 1, n, 59u);
+    const auto at = [&](int i, int j) { return a[static_cast<std::size_t>(j) * lda + i]; };
+    std::vector<float> want(static_cast<std::size_t>(m));
+    for (int i = 0; i < m; ++i) {
+      float v = 0.0f;
+      for (int j0 = 0; j0 < n; j0 += 128) {
+        const int j1 = std::min(n, j0 + 128);
+        float acc = 0.0f;
+        int j = j0;
+        for (; j + 4 <= j1; j += 4)
+          acc = acc + ((x[j] * at(i, j) + x[j + 1] * at(i, j + 1)) + (x[j + 2] * at(i, j + 2) + x[j + 3] * at(i, j + 3)));
+        for (; j < j1; ++j) acc = acc + x[j] * at(i, j);
+        v = j0 == 0 ? acc : v + acc;
+      }
+      want[static_cast<std::size_t>(i)] = alpha * v;
+    }
+    for (int threads : {1, 4}) {
+      std::vector<float> y(static_cast<std::size_t>(m));
+      dense::column_product(m, n, alpha, a.data(), lda, x.data(), y.data(), threads);
+      EXPECT_TRUE(same_bits(y, want)) << m << " x " << n << " with " << threads << " threads";
+    }
+  }
+}
+
 // Several products of few columns together (shapes on both sides of a chunk and of a tile of
 // rows, beta 0 and not, no terms at all) give each the bits gemm gives it alone, for any thread
 // count, and leave the rows past each result as they were.
