@@ -7,6 +7,7 @@
 #include <atomic>
 #include <exception>
 #include <span>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -145,11 +146,15 @@ struct LineFetch {
   int j = 0;                          // the column being fetched
   const char* line = nullptr;         // its next line
   const char* end = nullptr;          // one past its last element
+  // column c's elements of the triangle: its first and one past its last
+  std::pair<const float*, const float*> column(int c) const {
+    const float* col = d + c * ldd;
+    return {col + (forward ? c : 0), col + (forward ? w : c + 1)};
+  }
   void start_column() {
     for (; j < w; ++j) {
-      const float* col = d + j * ldd;
-      const float* first = col + (forward ? j : 0);
-      end = reinterpret_cast<const char*>(col + (forward ? w : j + 1));
+      const auto [first, last] = column(j);
+      end = reinterpret_cast<const char*>(last);
       line = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(first) & ~std::uintptr_t{63});
       if (line < end) return;
     }
@@ -158,10 +163,9 @@ struct LineFetch {
   long lines() const {
     long count = 0;
     for (int c = 0; c < w; ++c) {
-      const float* col = d + c * ldd;
-      const auto first = reinterpret_cast<std::uintptr_t>(col + (forward ? c : 0)) / 64;
-      const auto last = (reinterpret_cast<std::uintptr_t>(col + (forward ? w : c + 1)) - 1) / 64;
-      count += static_cast<long>(last - first + 1);
+      const auto [first, last] = column(c);
+      count += static_cast<long>((reinterpret_cast<std::uintptr_t>(last) - 1) / 64 -
+                                 reinterpret_cast<std::uintptr_t>(first) / 64 + 1);
     }
     return count;
   }
@@ -710,14 +714,12 @@ bool block_rows_complete(int step, const SweepSteps& steps, const SweepSteps* rh
 // Asks the memory for the triangle of the step's diagonal block that the solve reads, column
 // after column: the triangular solve takes it from the cache instead of waiting at the start of
 // every short column.
-void fetch_diagonal_columns(const Sweep& s, const StepTiles& t, int j0, int j1) {
-  for (int j = j0; j < j1; ++j) {
-    const float* col = at(s.a, s.lda, t.r0, t.r0 + j);
-    const int i0 = s.forward ? j : 0, i1 = s.forward ? t.w : j + 1;
-    for (int i = i0 / kLineFloats * kLineFloats; i < i1; i += kLineFloats) __builtin_prefetch(col + i);
-  }
+void fetch_diagonal_block(const Sweep& s, const StepTiles& t) {
+  LineFetch f{at(s.a, s.lda, t.r0, t.r0), s.lda, t.w, s.forward};
+  f.per_piece = t.w * t.w;
+  f.start_column();
+  f.piece();
 }
-void fetch_diagonal_block(const Sweep& s, const StepTiles& t) { fetch_diagonal_columns(s, t, 0, t.w); }
 
 // Floats of a stream along whose last ones the triangle of the next diagonal block is fetched
 // (256 kB): their lines and the triangle's stay in the cache until the solve.
@@ -739,7 +741,7 @@ void sweep_tile_fetching(const Sweep& s, const StepTiles& t, const StepTiles& ne
   f.per_piece = static_cast<int>((f.lines() + window - 1) / window);
   f.start_column();
   chunk_kernel_columns(at(s.a, s.lda, 0, t.r0), s.lda, x, t.w, acc, s.n, s.nrhs, i0, i1, j0, j0 + wc, j0 + wc, &f);
-  // a stream too short for any piece: the triangle at once
+  // a stream too short for any piece: the rest of the triangle at once
   f.skip = 0;
   f.per_piece = next.w * next.w;
   f.piece();
