@@ -58,6 +58,23 @@ class FsStepsTest : public SetfscTest {
     return a;
   }
 
+  // A step of the convected grid on the steady base flow with moving modes (vel, dis) in the
+  // incident wave of src.
+  static FsStepArgs moving_step_args(int ischeme, int ilin_surf, int ilin, const FArray<float, 1>& vel,
+                                     const FArray<float, 1>& dis, const FsStepSources& src) {
+    FsStepArgs a = step_args(ischeme);
+    a.ILIN_SURF = ilin_surf;
+    a.MSTEADY = 1;
+    a.ILIN = ilin;
+    a.CONVECT_TVG = 1;
+    a.IFSCOND = 1;
+    a.imotion = 1;
+    a.fs_mode_vel = &vel;
+    a.motion_dis = &dis;
+    a.sources = &src;
+    return a;
+  }
+
   // The global numbers of the interior coefficients of the free-surface sheets.
   static std::vector<int> interior() {
     std::vector<int> out;

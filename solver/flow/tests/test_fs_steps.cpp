@@ -738,16 +738,7 @@ TEST_F(FsStepsTest, HalfModelMatchesTheFullModelForEveryNonlinearOption) {
         vel(k) = s * v[k - 1];
         dis(k) = s * d[k - 1];
       }
-      FsStepArgs a = step_args(c.ischeme);
-      a.ILIN_SURF = c.ilin_surf;
-      a.MSTEADY = 1;
-      a.ILIN = 1;
-      a.CONVECT_TVG = 1;
-      a.IFSCOND = 1;
-      a.imotion = 1;
-      a.fs_mode_vel = &vel;
-      a.motion_dis = &dis;
-      a.sources = &src;
+      FsStepArgs a = moving_step_args(c.ischeme, c.ilin_surf, 1, vel, dis, src);
       EXPECT_FALSE(pass([&] {
                      KINFSC(a);
                      DYNFSC(a);
@@ -1319,16 +1310,8 @@ TEST_F(FsStepsTest, StepsOnAStageTeamWriteTheBitsOfOneThread) {
       }
       FArray<float, 1> vel(6), dis(6);
       for (int k = 1; k <= 6; ++k) vel(k) = 5 * val(k, 210), dis(k) = 5 * val(k, 211);
-      FsStepArgs a = step_args(c.ischeme);
-      a.ILIN_SURF = c.ilin_surf;
-      a.MSTEADY = 1;
-      a.ILIN = 3;  // the yaw turns of the input components
-      a.CONVECT_TVG = 1;
-      a.IFSCOND = 1;
-      a.imotion = 1;
-      a.fs_mode_vel = &vel;
-      a.motion_dis = &dis;
-      a.sources = &src;
+      // ILIN 3: the yaw turns of the input components
+      FsStepArgs a = moving_step_args(c.ischeme, c.ilin_surf, 3, vel, dis, src);
       if (c.transom) a.SPEEDX = 1.0f;
       std::vector<float> out;
       auto keep = [&](const auto& v) { out.insert(out.end(), v.data(), v.data() + v.size()); };
