@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <atomic>
 #include <exception>
 #include <span>
+#include <stdexcept>
 #include <utility>
 #include <thread>
 #include <vector>
@@ -281,6 +283,101 @@ __attribute__((target_clones("avx2", "default"))) void chunk_group(int columns, 
     case 4: chunk_rows<4>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp, extra); break;
     case 5: chunk_rows<5>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp, extra); break;
     default: chunk_rows<6>(a, lda, x, ldx, acc, ldacc, i0, i1, j0, j1, jp, extra); break;
+  }
+}
+
+// The passes of the one-right-hand-side kernels over the columns [j0, j1) of a chunk: kPassCols
+// columns at a time, then four, then one; f(j, width) for each.
+template <class F>
+void for_each_pass(int j0, int j1, F&& f) {
+  int j = j0;
+  for (; j + kPassCols <= j1; j += kPassCols) f(j, kPassCols);
+  for (; j + 4 <= j1; j += 4) f(j, 4);
+  for (; j < j1; ++j) f(j, 1);
+}
+
+// The streamed layout of `len` rows of a set of columns, for one right-hand side: the columns in
+// chunks of `chunk` columns, each chunk in the passes of for_each_pass, each pass in pieces of
+// kPrefetchRows rows, a piece its columns' runs one after the other. The pass at column j then
+// starts at float j len, and its piece at row p (a multiple of kPrefetchRows) at j len + p C:
+// the kernels read the matrix in memory order, one rising stream, where the columns of a pass
+// would be C streams far apart.
+struct StreamPart {
+  const float* base = nullptr;
+  std::ptrdiff_t len = 0;
+};
+
+// dst = the streamed layout of the len x ncols column-major src (leading dimension ld).
+void pack_part(const float* src, std::ptrdiff_t ld, std::ptrdiff_t len, int ncols, int chunk, float* dst) {
+  for (int c0 = 0; c0 < ncols; c0 += chunk)
+    for_each_pass(c0, std::min(ncols, c0 + chunk), [&](int j, int w) {
+      float* g = dst + j * len;
+      for (std::ptrdiff_t p = 0; p < len; p += kPrefetchRows) {
+        const std::ptrdiff_t lp = std::min<std::ptrdiff_t>(kPrefetchRows, len - p);
+        for (int q = 0; q < w; ++q) std::copy_n(src + (j + q) * ld + p, lp, g + p * w + q * lp);
+      }
+    });
+}
+
+// One pass of C columns (a multiple of four) of a streamed part, group g, rows [i0, i1) (i0 a
+// multiple of kPrefetchRows): the operations of chunk_pass<1, C> element by element. The same
+// rows of the next pass (`ahead` floats from `next`, contiguous) are fetched meanwhile.
+template <int C>
+[[gnu::always_inline]] inline void packed_pass(const float* g, std::ptrdiff_t len, const float* x, float* acc,
+                                               int i0, int i1, const float* next, std::ptrdiff_t ahead,
+                                               LineFetch* extra) {
+  float xs[C];
+  for (int q = 0; q < C; ++q) xs[q] = x[q];
+  const std::ptrdiff_t pieces = std::max<std::ptrdiff_t>(1, (i1 - i0 + kPrefetchRows - 1) / kPrefetchRows);
+  const std::ptrdiff_t share = (ahead + pieces - 1) / pieces;
+  std::ptrdiff_t fetched = 0;
+  for (int p = i0; p < i1; p += kPrefetchRows) {
+    const std::ptrdiff_t lp = std::min<std::ptrdiff_t>(kPrefetchRows, len - p);
+    const int n = std::min(i1 - p, static_cast<int>(lp));
+    const float* s = g + static_cast<std::ptrdiff_t>(p) * C;
+    for (const std::ptrdiff_t fe = std::min(ahead, fetched + share); fetched < fe; fetched += kLineFloats)
+      __builtin_prefetch(next + fetched);
+    if (extra != nullptr) extra->piece();
+    float* out = acc + p;
+#pragma GCC ivdep
+    for (int i = 0; i < n; ++i) {
+      float v = out[i];
+#pragma GCC unroll 8
+      for (int q = 0; q < C; q += 4)
+        v = v + ((xs[q] * s[q * lp + i] + xs[q + 1] * s[(q + 1) * lp + i]) +
+                 (xs[q + 2] * s[(q + 2) * lp + i] + xs[q + 3] * s[(q + 3) * lp + i]));
+      out[i] = v;
+    }
+  }
+}
+
+// acc(i0 .. i1 - 1) += part(i0 .. i1 - 1, j0 .. j1 - 1) x(j0 .. j1 - 1) for the chunk [j0, j1)
+// of a streamed part (rows local to the part, i0 a multiple of kPrefetchRows): the operations
+// of chunk_rows<1>, the same bits.
+__attribute__((target_clones("avx2", "default"))) void chunk_packed(StreamPart part, const float* x, float* acc,
+                                                                       int i0, int i1, int j0, int j1,
+                                                                       LineFetch* extra) {
+  const std::ptrdiff_t len = part.len;
+  // the passes of for_each_pass, written out: a lambda would not take this function's vectors
+  int j = j0;
+  for (; j < j1;) {
+    const int w = j + kPassCols <= j1 ? kPassCols : j + 4 <= j1 ? 4 : 1;
+    const float* g = part.base + j * len;
+    const int jn = j + w;
+    // the next pass, its rows i0 .. i1 - 1 one run
+    const int wn = jn >= j1 ? 0 : jn + kPassCols <= j1 ? kPassCols : jn + 4 <= j1 ? 4 : 1;
+    const float* next = part.base + jn * len + static_cast<std::ptrdiff_t>(i0) * wn;
+    const std::ptrdiff_t ahead = wn >= 4 ? static_cast<std::ptrdiff_t>(i1 - i0) * wn : 0;
+    if (w == kPassCols) {
+      packed_pass<kPassCols>(g, len, x + j, acc, i0, i1, next, ahead, extra);
+    } else if (w == 4) {
+      packed_pass<4>(g, len, x + j, acc, i0, i1, next, ahead, extra);
+    } else {
+      const float xj = x[j];
+#pragma GCC ivdep
+      for (int i = i0; i < i1; ++i) acc[i] += xj * g[i];
+    }
+    j = jn;
   }
 }
 
@@ -609,6 +706,7 @@ struct Sweep {
   int ldo = 0;
   float* acc = nullptr;  // 2 x kPanelBlock / kSweepChunkCols sets of n x nrhs partial sums (leading dimension n)
   bool forward = true;
+  bool streamed = false;  // a in the layout of stream_for_panel_solves
 };
 
 // Columns of a chunk of a step of a substitution.
@@ -674,10 +772,37 @@ struct SweepSteps {
   std::vector<StepTiles> tiles;             // the tiles of every step, set before the sweep
 };
 
+// The diagonal block of a step (leading dimension ldd) and, in streamed factors, the part of the
+// block's columns that its tiles read: the rows below the block (forward) or above it (back),
+// from row row0 on. Streamed, the columns of block k are the block's rows above it in the
+// streamed layout, then the diagonal block column-major, then the rows below it streamed.
+struct StepBlock {
+  const float* diag = nullptr;
+  std::ptrdiff_t ldd = 0;
+  StreamPart part;
+  int row0 = 0;
+};
+
+StepBlock step_block(const Sweep& s, const StepTiles& t) {
+  if (!s.streamed) return {at(s.a, s.lda, t.r0, t.r0), s.lda, {}, 0};
+  const float* columns = s.a + static_cast<std::ptrdiff_t>(t.r0) * s.n;
+  const std::ptrdiff_t above = t.r0, below = s.n - t.r0 - t.w;
+  const float* diag = columns + above * t.w;
+  if (s.forward) return {diag, t.w, {diag + static_cast<std::ptrdiff_t>(t.w) * t.w, below}, t.r0 + t.w};
+  return {diag, t.w, {columns, above}, 0};
+}
+
 // acc(rows, :) += a(rows, chunk c of the block) x(chunk c, :) for the rows [i0, i1).
-void sweep_tile(const Sweep& s, const StepTiles& t, const float* x, float* acc, int c, int i0, int i1) {
+void sweep_tile(const Sweep& s, const StepTiles& t, const float* x, float* acc, int c, int i0, int i1,
+                LineFetch* extra = nullptr) {
   const int j0 = c * kSweepChunkCols, wc = std::min(kSweepChunkCols, t.w - j0);
-  chunk_kernel_columns(at(s.a, s.lda, 0, t.r0), s.lda, x, t.w, acc, s.n, s.nrhs, i0, i1, j0, j0 + wc);
+  if (s.streamed) {
+    const StepBlock b = step_block(s, t);
+    chunk_packed(b.part, x, acc + b.row0, i0 - b.row0, i1 - b.row0, j0, j0 + wc, extra);
+    return;
+  }
+  chunk_kernel_columns(at(s.a, s.lda, 0, t.r0), s.lda, x, t.w, acc, s.n, s.nrhs, i0, i1, j0, j0 + wc, j0 + wc,
+                       extra);
 }
 
 // One system of a solve by panels: both sweeps and their progress.
@@ -715,7 +840,8 @@ bool block_rows_complete(int step, const SweepSteps& steps, const SweepSteps* rh
 // after column: the triangular solve takes it from the cache instead of waiting at the start of
 // every short column.
 void fetch_diagonal_block(const Sweep& s, const StepTiles& t) {
-  LineFetch f{at(s.a, s.lda, t.r0, t.r0), s.lda, t.w, s.forward};
+  const StepBlock b = step_block(s, t);
+  LineFetch f{b.diag, b.ldd, t.w, s.forward};
   f.per_piece = t.w * t.w;
   f.start_column();
   f.piece();
@@ -731,7 +857,8 @@ constexpr long kFetchWindowFloats = 1L << 16;
 void sweep_tile_fetching(const Sweep& s, const StepTiles& t, const StepTiles& next, const float* x, float* acc,
                          int c, int i0, int i1) {
   const int j0 = c * kSweepChunkCols, wc = std::min(kSweepChunkCols, t.w - j0);
-  LineFetch f{at(s.a, s.lda, next.r0, next.r0), s.lda, next.w, s.forward};
+  const StepBlock nb = step_block(s, next);
+  LineFetch f{nb.diag, nb.ldd, next.w, s.forward};
   // the pieces of the passes of chunk_rows (kPrefetchRows rows of a pass's columns)
   const int pass_cols = s.nrhs == 1 ? kPassCols : 4;
   const int passes = wc / pass_cols + wc % pass_cols / 4;
@@ -740,7 +867,7 @@ void sweep_tile_fetching(const Sweep& s, const StepTiles& t, const StepTiles& ne
   f.skip = pieces - window;
   f.per_piece = static_cast<int>((f.lines() + window - 1) / window);
   f.start_column();
-  chunk_kernel_columns(at(s.a, s.lda, 0, t.r0), s.lda, x, t.w, acc, s.n, s.nrhs, i0, i1, j0, j0 + wc, j0 + wc, &f);
+  sweep_tile(s, t, x, acc, c, i0, i1, &f);
   // a stream too short for any piece: the rest of the triangle at once
   f.skip = 0;
   f.per_piece = next.w * next.w;
@@ -817,8 +944,8 @@ void solve_diagonal_block(const Sweep& s, const StepTiles& t, std::vector<float>
       xj[i] = v;
     }
   }
-  for (int j = 0; j < s.nrhs; ++j)
-    triangle_solve(s.forward, w, at(s.a, s.lda, r0, r0), s.lda, x.data() + static_cast<std::size_t>(j) * w);
+  const StepBlock b = step_block(s, t);
+  for (int j = 0; j < s.nrhs; ++j) triangle_solve(s.forward, w, b.diag, b.ldd, x.data() + static_cast<std::size_t>(j) * w);
 }
 
 // One move of the calling thread in one system, never waiting: it takes the step's diagonal
@@ -944,8 +1071,11 @@ struct PanelPlan {
       float* y = work;
       work += (1 + 2 * kSweepSets) * set;
       const int nb = (q.n + kPanelBlock - 1) / kPanelBlock;
-      solves.push_back(PanelSolve{Sweep{q.n, q.nrhs, q.lda, q.a, q.b, q.ldb, y, q.n, y + set, true},
-                                  Sweep{q.n, q.nrhs, q.lda, q.a, y, q.n, q.b, q.ldb, y + (1 + kSweepSets) * set, false},
+      if (q.streamed && (q.nrhs != 1 || q.lda != q.n))
+        throw std::invalid_argument("dense: streamed factors take one right-hand side and their own order");
+      solves.push_back(PanelSolve{Sweep{q.n, q.nrhs, q.lda, q.a, q.b, q.ldb, y, q.n, y + set, true, q.streamed},
+                                  Sweep{q.n, q.nrhs, q.lda, q.a, y, q.n, q.b, q.ldb, y + (1 + kSweepSets) * set, false,
+                                        q.streamed},
                                   SweepSteps(nb), SweepSteps(nb), nb});
       bytes += 4.0 * q.n * static_cast<double>(q.n);
       tiles += tile_count(q.n, kMinStreamRows) * kChunksPerBlock;
@@ -1019,6 +1149,20 @@ void products_then_panel_solves(std::span<const ColumnProduct> products, std::sp
     if (!sp.solves.empty()) run_panel_solves(sp.solves, false);
   });
   if (beside_failed) std::rethrow_exception(beside_failed);
+}
+
+void stream_for_panel_solves(int n, float* a) {
+  std::vector<float> block;
+  for (int r0 = 0; r0 < n; r0 += kPanelBlock) {
+    const int w = std::min(kPanelBlock, n - r0);
+    float* columns = a + static_cast<std::ptrdiff_t>(r0) * n;
+    block.assign(columns, columns + static_cast<std::ptrdiff_t>(w) * n);
+    pack_part(block.data(), n, r0, w, kSweepChunkCols, columns);
+    float* diag = columns + static_cast<std::ptrdiff_t>(r0) * w;
+    for (int c = 0; c < w; ++c)
+      std::copy_n(block.data() + static_cast<std::ptrdiff_t>(c) * n + r0, w, diag + static_cast<std::ptrdiff_t>(c) * w);
+    pack_part(block.data() + r0 + w, n, n - r0 - w, w, kSweepChunkCols, diag + static_cast<std::ptrdiff_t>(w) * w);
+  }
 }
 
 void lu_solve_panels(int n, int nrhs, const float* a, int lda, const int* ipiv, float* b, int ldb, int threads) {

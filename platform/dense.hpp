@@ -41,6 +41,7 @@ struct PanelSystem {
   const int* ipiv = nullptr;
   float* b = nullptr;
   int ldb = 0;
+  bool streamed = false;  // a in the layout of stream_for_panel_solves (then lda n and nrhs 1)
 };
 // The solves of several systems together, each with the bits it has alone: the threads stream
 // one system's tiles while another waits for its next diagonal block.
@@ -77,6 +78,14 @@ void column_products(std::span<const ColumnProduct> products, int threads);
 // products), so that it costs the caller no time of its own while the team streams the matrices.
 void products_then_panel_solves(std::span<const ColumnProduct> products, std::span<const PanelSystem> systems,
                                 int threads, const std::function<void()>& beside = {});
+
+// The factors of lu_factor (n x n, leading dimension n), solved many times with one right-hand
+// side, laid out once, in place, in the order in which lu_solve_panels reads them: each step of a
+// sweep reads its part of the block's columns as one rising stream, where the column-major form
+// gives a run of every column, parted by the rows the step skips. The results keep every bit.
+// The factors are no longer column-major: only lu_solve_panels and products_then_panel_solves
+// read them, with `streamed` set in the system.
+void stream_for_panel_solves(int n, float* a);
 
 // The inverse of A from its factors (n x n, into inv with leading dimension ldinv).
 void lu_inverse(int n, const float* a, int lda, const int* ipiv, float* inv, int ldinv, int threads);

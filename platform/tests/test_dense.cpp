@@ -495,6 +495,59 @@ TEST(DenseProduct, SeveralProductsTogetherKeepEachProductsBits) {
   }
 }
 
+// Factors laid out for streaming give the bits of their column-major form: orders below, at and
+// across the diagonal blocks and their chunks of columns, the solve alone and after a product in
+// one team, alone and in a stage, on 1 to 4 threads. A layout read wrongly comes out in other
+// bits or garbage, so each order checks every element.
+TEST(DenseStream, StreamedFactorsGiveTheBitsOfTheColumnMajorOnes) {
+  dense::use_one_blas_thread();
+  for (const int n : {1, 7, 64, 100, 129, 255, 256, 257, 700, 1300}) {
+    std::vector<float> f = random_matrix(n, n, n, 79u + static_cast<std::uint32_t>(n));
+    std::vector<int> piv(static_cast<std::size_t>(n));
+    ASSERT_EQ(dense::lu_factor(n, f.data(), n, piv.data(), 4), 0);
+    std::vector<float> fs = f;
+    dense::stream_for_panel_solves(n, fs.data());
+    const std::vector<float> rows = random_matrix(n, n, n, 71u + static_cast<std::uint32_t>(n));
+    const std::vector<float> x = random_matrix(n, 1, n, 73u), b0 = random_matrix(n, 1, n, 83u);
+    std::vector<float> want = b0;
+    dense::lu_solve_panels(n, 1, f.data(), n, piv.data(), want.data(), n, 1);
+    // the right-hand side from a product, then the solve, as the time step makes them
+    std::vector<float> want_both(static_cast<std::size_t>(n), 0.0f);
+    const dense::ColumnProduct p[] = {{n, 1, n, 1.0f, rows.data(), n, x.data(), n, 0.0f, want_both.data(), n}};
+    {
+      const dense::PanelSystem s[] = {{n, 1, f.data(), n, piv.data(), want_both.data(), n}};
+      dense::products_then_panel_solves(p, s, 1);
+    }
+    for (int threads : {1, 2, 4})
+      for (const bool in_stage : {false, true}) {
+        std::vector<float> got = b0, got_both(static_cast<std::size_t>(n), 0.0f);
+        dense::PanelSystem s{n, 1, fs.data(), n, piv.data(), got.data(), n};
+        s.streamed = true;
+        dense::ColumnProduct pb = p[0];
+        pb.c = got_both.data();
+        dense::PanelSystem sb = s;
+        sb.b = got_both.data();
+        const auto call = [&] {
+          dense::lu_solve_panels(std::span<const dense::PanelSystem>(&s, 1), threads);
+          dense::products_then_panel_solves(std::span<const dense::ColumnProduct>(&pb, 1),
+                                            std::span<const dense::PanelSystem>(&sb, 1), threads);
+        };
+        if (in_stage) kelvo::team::run_stage(threads, call);
+        else call();
+        EXPECT_TRUE(same_bits(got, want)) << n << " solve with " << threads << (in_stage ? " in a stage" : "");
+        EXPECT_TRUE(same_bits(got_both, want_both)) << n << " both with " << threads << (in_stage ? " in a stage" : "");
+      }
+  }
+  // the layout holds one right-hand side only
+  std::vector<float> f = random_matrix(40, 40, 40, 89u), b = random_matrix(40, 2, 40, 97u);
+  std::vector<int> piv(40);
+  ASSERT_EQ(dense::lu_factor(40, f.data(), 40, piv.data(), 1), 0);
+  dense::stream_for_panel_solves(40, f.data());
+  dense::PanelSystem two{40, 2, f.data(), 40, piv.data(), b.data(), 40};
+  two.streamed = true;
+  EXPECT_THROW(dense::lu_solve_panels(std::span<const dense::PanelSystem>(&two, 1), 1), std::invalid_argument);
+}
+
 // Called from inside a parallel loop, each call runs on its own thread with the same result (the
 // BLAS's own thread count cannot be changed from there: the programs set it to one at their start).
 TEST(DenseLu, InsideAParallelLoopEachCallRunsOnItsThread) {

@@ -17,6 +17,7 @@
 #include "solver/core/arrays.hpp"
 #include "solver/forces/force.hpp"
 #include "solver/flow/fs_steps.hpp"
+#include "solver/flow/mixbvp.hpp"
 #include "solver/files/load_files.hpp"
 #include "solver/forces/loads.hpp"
 #include "solver/driver/loop_calls.hpp"
@@ -250,6 +251,7 @@ void run_time_loop(const TimeLoopInputs& in, input::KelvoInp& items, RunControl&
   // (and sleep through a long stretch of work on one thread, the writing of a restart file)
   const services::ThreadCounts threads = services::thread_counts();
   dense::OneBlasThread one_blas_thread;
+  stream_bvp_factors(items.INFINVS);
   team::run_stage(std::max(threads.loops, threads.blas), [&] {
     for (rc.it = in.istep0 + 1; rc.it <= in.nstep;) {
       rc.t = static_cast<float>(rc.it) * rc.dt;

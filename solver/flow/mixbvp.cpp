@@ -107,14 +107,23 @@ SheetLayout grid_sheets() {
 
 BvpProblem symmetric_problem() {
   SolverArraysModule& a = arrays;
-  return BvpProblem{&a.bvp_sol,  &a.bvp_known, &a.bvp_lu, &a.bvp_rows, &a.bvp_ipiv,
-                    &a.bvp_hist_a, &a.phi_hist,   &a.bvp_hist_b, &a.bvp_hist_c};
+  return BvpProblem{&a.bvp_sol,     &a.bvp_known, &a.bvp_lu,     &a.bvp_rows,   &a.bvp_ipiv,
+                    &a.bvp_hist_a, &a.phi_hist,  &a.bvp_hist_b, &a.bvp_hist_c, a.bvp_lu_streamed};
 }
 
 BvpProblem antisymmetric_problem() {
   SolverArraysModule& a = arrays;
-  return BvpProblem{&a.bvp_sol_asym,  &a.bvp_known_asym, &a.bvp_lu_asym, &a.bvp_rows_asym, &a.bvp_ipiv_asym,
-                    &a.bvp_hist_a_asym, &a.phi_hist_asym,   &a.bvp_hist_b_asym, &a.bvp_hist_c_asym};
+  return BvpProblem{&a.bvp_sol_asym,    &a.bvp_known_asym,  &a.bvp_lu_asym,     &a.bvp_rows_asym,
+                    &a.bvp_ipiv_asym,    &a.bvp_hist_a_asym, &a.phi_hist_asym,   &a.bvp_hist_b_asym,
+                    &a.bvp_hist_c_asym,  a.bvp_lu_streamed};
+}
+
+void stream_bvp_factors(int INFINVS) {
+  SolverArraysModule& a = arrays;
+  if (INFINVS < 1 || a.bvp_lu_streamed) return;
+  for (FArray<float, 2>* lu : {&a.bvp_lu, &a.bvp_lu_asym})
+    if (lu->size() > 0) dense::stream_for_panel_solves(static_cast<int>(lu->extent(1)), lu->data());
+  a.bvp_lu_streamed = true;
 }
 
 void dense_column_product(int n, const float* m, const float* x, float* y) {
@@ -133,9 +142,11 @@ void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, c
   if (INFINVS >= 1) {
     // the products of the known-value rows and the solves with the factors in one team
     std::vector<dense::PanelSystem> systems;
-    for (const SizedProblem& q : problems)
+    for (const SizedProblem& q : problems) {
       systems.push_back(
           dense::PanelSystem{q.ntot, 1, q.p.bvp_lu->data(), q.ntot, q.p.ipvt->data(), q.p.bvp_sol->data(), q.ntot});
+      systems.back().streamed = q.p.lu_streamed;
+    }
     int info = 0;
     mixbvp_triangular_solve(products, systems, beside, info);
     if (info != 0) {
