@@ -305,7 +305,12 @@ void for_each_pass(int j0, int j1, F&& f) {
 struct StreamPart {
   const float* base = nullptr;
   std::ptrdiff_t len = 0;
+  const float* end = nullptr;  // one past its last column
 };
+
+// Floats ahead of a whole tile's stream that the kernels ask the memory for (32 kB): far enough
+// for the misses the memory holds, short enough to keep the lines in the first-level cache.
+constexpr std::ptrdiff_t kStreamAhead = 8192;
 
 // dst = the streamed layout of the len x ncols column-major src (leading dimension ld).
 void pack_part(const float* src, std::ptrdiff_t ld, std::ptrdiff_t len, int ncols, int chunk, float* dst) {
@@ -320,12 +325,14 @@ void pack_part(const float* src, std::ptrdiff_t ld, std::ptrdiff_t len, int ncol
 }
 
 // One pass of C columns (a multiple of four) of a streamed part, group g, rows [i0, i1) (i0 a
-// multiple of kPrefetchRows): the operations of chunk_pass<1, C> element by element. The same
+// multiple of kPrefetchRows): the operations of chunk_pass<1, C> element by element. A tile of
+// all the part's rows reads the part in memory order: the memory is asked for the lines
+// kStreamAhead floats ahead, up to `whole_end`. Another tile reads a run of each pass: the same
 // rows of the next pass (`ahead` floats from `next`, contiguous) are fetched meanwhile.
 template <int C>
 [[gnu::always_inline]] inline void packed_pass(const float* g, std::ptrdiff_t len, const float* x, float* acc,
                                                int i0, int i1, const float* next, std::ptrdiff_t ahead,
-                                               LineFetch* extra) {
+                                               LineFetch* extra, const float* whole_end) {
   float xs[C];
   for (int q = 0; q < C; ++q) xs[q] = x[q];
   const std::ptrdiff_t pieces = std::max<std::ptrdiff_t>(1, (i1 - i0 + kPrefetchRows - 1) / kPrefetchRows);
@@ -335,8 +342,13 @@ template <int C>
     const std::ptrdiff_t lp = std::min<std::ptrdiff_t>(kPrefetchRows, len - p);
     const int n = std::min(i1 - p, static_cast<int>(lp));
     const float* s = g + static_cast<std::ptrdiff_t>(p) * C;
-    for (const std::ptrdiff_t fe = std::min(ahead, fetched + share); fetched < fe; fetched += kLineFloats)
-      __builtin_prefetch(next + fetched);
+    if (whole_end != nullptr) {
+      const float* f = s + kStreamAhead;
+      for (const float* fe = std::min(f + C * n, whole_end); f < fe; f += kLineFloats) __builtin_prefetch(f);
+    } else {
+      for (const std::ptrdiff_t fe = std::min(ahead, fetched + share); fetched < fe; fetched += kLineFloats)
+        __builtin_prefetch(next + fetched);
+    }
     if (extra != nullptr) extra->piece();
     float* out = acc + p;
 #pragma GCC ivdep
@@ -368,10 +380,11 @@ __attribute__((target_clones("avx2", "default"))) void chunk_packed(StreamPart p
     const int wn = jn >= j1 ? 0 : jn + kPassCols <= j1 ? kPassCols : jn + 4 <= j1 ? 4 : 1;
     const float* next = part.base + jn * len + static_cast<std::ptrdiff_t>(i0) * wn;
     const std::ptrdiff_t ahead = wn >= 4 ? static_cast<std::ptrdiff_t>(i1 - i0) * wn : 0;
+    const float* whole_end = i0 == 0 && i1 == len ? part.end : nullptr;
     if (w == kPassCols) {
-      packed_pass<kPassCols>(g, len, x + j, acc, i0, i1, next, ahead, extra);
+      packed_pass<kPassCols>(g, len, x + j, acc, i0, i1, next, ahead, extra, whole_end);
     } else if (w == 4) {
-      packed_pass<4>(g, len, x + j, acc, i0, i1, next, ahead, extra);
+      packed_pass<4>(g, len, x + j, acc, i0, i1, next, ahead, extra, whole_end);
     } else {
       const float xj = x[j];
 #pragma GCC ivdep
@@ -449,6 +462,8 @@ class ProductPlan {
     for (std::size_t i = 0; i < products.size(); ++i) {
       const ColumnProduct& q = products[i];
       if (q.m <= 0 || q.nrhs <= 0) continue;
+      if (q.streamed && (q.nrhs != 1 || q.lda != q.m))
+        throw std::invalid_argument("dense: a streamed matrix takes one right-hand side and its own row count");
       Layout& l = lay_[i];
       l.cols = q.k > 0 ? product_chunk_cols(q.m, q.nrhs, q.k) : kChunkCols;
       l.chunks = q.alpha != 0.0f ? static_cast<int>(tile_count(q.k, l.cols)) : 0;  // alpha 0: A is not read
@@ -466,6 +481,8 @@ class ProductPlan {
       l.part = work;
       work += l.set * static_cast<std::size_t>(l.chunks);
       l.tile = stream_tile_rows(q.m, std::max(1, l.chunks), t);
+      // a streamed matrix in tiles of whole pieces
+      if (q.streamed) l.tile = (l.tile + kPrefetchRows - 1) / kPrefetchRows * kPrefetchRows;
       l.row_tiles = static_cast<int>(tile_count(q.m, l.tile));
       l.tiles = l.row_tiles * l.chunks;
       l.sum_tiles = static_cast<int>(tile_count(q.m, kSumRows));
@@ -481,8 +498,11 @@ class ProductPlan {
     float* acc = l.part + ch * l.set;
     for (int c = 0; c < q.nrhs; ++c)
       std::fill(acc + static_cast<std::size_t>(c) * q.m + i0, acc + static_cast<std::size_t>(c) * q.m + i1, 0.0f);
-    const int j0 = ch * l.cols;
-    chunk_kernel_columns(q.a, q.lda, q.x, q.ldx, acc, q.m, q.nrhs, i0, i1, j0, std::min(q.k, j0 + l.cols));
+    const int j0 = ch * l.cols, j1 = std::min(q.k, j0 + l.cols);
+    if (q.streamed)
+      chunk_packed(StreamPart{q.a, q.m, q.a + static_cast<std::ptrdiff_t>(q.m) * q.k}, q.x, acc, i0, i1, j0, j1, nullptr);
+    else
+      chunk_kernel_columns(q.a, q.lda, q.x, q.ldx, acc, q.m, q.nrhs, i0, i1, j0, j1);
   }
   void sum_tile(int g) const {
     const auto [i, r] = locate(g, &Layout::sum_tiles);
@@ -788,8 +808,9 @@ StepBlock step_block(const Sweep& s, const StepTiles& t) {
   const float* columns = s.a + static_cast<std::ptrdiff_t>(t.r0) * s.n;
   const std::ptrdiff_t above = t.r0, below = s.n - t.r0 - t.w;
   const float* diag = columns + above * t.w;
-  if (s.forward) return {diag, t.w, {diag + static_cast<std::ptrdiff_t>(t.w) * t.w, below}, t.r0 + t.w};
-  return {diag, t.w, {columns, above}, 0};
+  const float* lower = diag + static_cast<std::ptrdiff_t>(t.w) * t.w;
+  if (s.forward) return {diag, t.w, {lower, below, lower + below * t.w}, t.r0 + t.w};
+  return {diag, t.w, {columns, above, diag}, 0};
 }
 
 // acc(rows, :) += a(rows, chunk c of the block) x(chunk c, :) for the rows [i0, i1).
@@ -1149,6 +1170,19 @@ void products_then_panel_solves(std::span<const ColumnProduct> products, std::sp
     if (!sp.solves.empty()) run_panel_solves(sp.solves, false);
   });
   if (beside_failed) std::rethrow_exception(beside_failed);
+}
+
+void stream_for_products(int m, int k, float* a) {
+  if (m <= 0 || k <= 0) return;
+  const int chunk = product_chunk_cols(m, 1, k);
+  std::vector<float> group;
+  for (int c0 = 0; c0 < k; c0 += chunk)
+    for_each_pass(c0, std::min(k, c0 + chunk), [&](int j, int w) {
+      if (w == 1) return;  // a pass of one column is the column as it stands
+      float* g = a + static_cast<std::ptrdiff_t>(j) * m;
+      group.assign(g, g + static_cast<std::ptrdiff_t>(w) * m);
+      pack_part(group.data(), m, m, w, w, g);
+    });
 }
 
 void stream_for_panel_solves(int n, float* a) {

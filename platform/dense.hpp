@@ -64,6 +64,7 @@ struct ColumnProduct {
   float beta = 0.0f;
   float* c = nullptr;
   int ldc = 0;
+  bool streamed = false;  // a in the layout of stream_for_products (then lda m and nrhs 1)
 };
 // Several products of a few columns together, as gemm makes each of them alone (the same bits):
 // one team of threads streams the column chunks of all of them, so that the threads that finish
@@ -79,12 +80,15 @@ void column_products(std::span<const ColumnProduct> products, int threads);
 void products_then_panel_solves(std::span<const ColumnProduct> products, std::span<const PanelSystem> systems,
                                 int threads, const std::function<void()>& beside = {});
 
-// The factors of lu_factor (n x n, leading dimension n), solved many times with one right-hand
-// side, laid out once, in place, in the order in which lu_solve_panels reads them: each step of a
-// sweep reads its part of the block's columns as one rising stream, where the column-major form
-// gives a run of every column, parted by the rows the step skips. The results keep every bit.
-// The factors are no longer column-major: only lu_solve_panels and products_then_panel_solves
-// read them, with `streamed` set in the system.
+// Matrices streamed many times with one right-hand side, laid out once, in place, in the order in
+// which the routines above read them: a product, or a step of a sweep, reads its columns as one
+// rising stream through memory, where the column-major form is read as several streams at once,
+// or as a run of every column parted by the rows a step skips. The results keep every bit. The
+// matrices are no longer column-major: only the routines above read them, with `streamed` set in
+// the product or the system.
+// The m x k matrix a (leading dimension m), for column_products.
+void stream_for_products(int m, int k, float* a);
+// The factors of lu_factor (n x n, leading dimension n), for lu_solve_panels.
 void stream_for_panel_solves(int n, float* a);
 
 // The inverse of A from its factors (n x n, into inv with leading dimension ldinv).

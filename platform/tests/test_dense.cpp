@@ -495,10 +495,41 @@ TEST(DenseProduct, SeveralProductsTogetherKeepEachProductsBits) {
   }
 }
 
-// Factors laid out for streaming give the bits of their column-major form: orders below, at and
-// across the diagonal blocks and their chunks of columns, the solve alone and after a product in
-// one team, alone and in a stage, on 1 to 4 threads. A layout read wrongly comes out in other
-// bits or garbage, so each order checks every element.
+// Matrices laid out for streaming give the bits of their column-major forms: products of square
+// and oblong matrices (chunks of a pass of columns and less, rows in and out of whole pieces), and
+// factors of orders below, at and across the diagonal blocks and their chunks of columns, solved
+// alone and after a streamed product in one team, alone and in a stage, on 1 to 4 threads. A
+// layout read wrongly comes out in other bits or garbage, so each shape checks every element.
+TEST(DenseStream, StreamedProductsGiveTheBitsOfTheColumnMajorOnes) {
+  struct Shape {
+    int m, k;
+  };
+  for (const Shape q : {Shape{1, 1}, Shape{7, 3}, Shape{64, 64}, Shape{100, 129}, Shape{300, 1000}, Shape{1000, 37},
+                        Shape{1300, 1300}}) {
+    const std::vector<float> a = random_matrix(q.m, q.k, q.m, 71u + static_cast<std::uint32_t>(q.k));
+    const std::vector<float> x = random_matrix(q.k, 1, q.k, 73u);
+    std::vector<float> streamed = a;
+    dense::stream_for_products(q.m, q.k, streamed.data());
+    for (int threads : {1, 3, 4}) {
+      std::vector<float> want(static_cast<std::size_t>(q.m), 0.0f), got = want;
+      const dense::ColumnProduct plain{q.m, 1, q.k, 0.75f, a.data(), q.m, x.data(), q.k, 0.0f, want.data(), q.m};
+      dense::ColumnProduct laid = plain;
+      laid.a = streamed.data();
+      laid.c = got.data();
+      laid.streamed = true;
+      dense::column_products(std::span<const dense::ColumnProduct>(&plain, 1), threads);
+      dense::column_products(std::span<const dense::ColumnProduct>(&laid, 1), threads);
+      EXPECT_TRUE(same_bits(got, want)) << q.m << " x " << q.k << " with " << threads << " threads";
+    }
+  }
+  // the layout holds one right-hand side only
+  std::vector<float> a = random_matrix(40, 40, 40, 89u), x = random_matrix(40, 2, 40, 97u), y(80);
+  dense::stream_for_products(40, 40, a.data());
+  dense::ColumnProduct two{40, 2, 40, 1.0f, a.data(), 40, x.data(), 40, 0.0f, y.data(), 40};
+  two.streamed = true;
+  EXPECT_THROW(dense::column_products(std::span<const dense::ColumnProduct>(&two, 1), 1), std::invalid_argument);
+}
+
 TEST(DenseStream, StreamedFactorsGiveTheBitsOfTheColumnMajorOnes) {
   dense::use_one_blas_thread();
   for (const int n : {1, 7, 64, 100, 129, 255, 256, 257, 700, 1300}) {
@@ -508,6 +539,8 @@ TEST(DenseStream, StreamedFactorsGiveTheBitsOfTheColumnMajorOnes) {
     std::vector<float> fs = f;
     dense::stream_for_panel_solves(n, fs.data());
     const std::vector<float> rows = random_matrix(n, n, n, 71u + static_cast<std::uint32_t>(n));
+    std::vector<float> rows_streamed = rows;
+    dense::stream_for_products(n, n, rows_streamed.data());
     const std::vector<float> x = random_matrix(n, 1, n, 73u), b0 = random_matrix(n, 1, n, 83u);
     std::vector<float> want = b0;
     dense::lu_solve_panels(n, 1, f.data(), n, piv.data(), want.data(), n, 1);
@@ -524,7 +557,9 @@ TEST(DenseStream, StreamedFactorsGiveTheBitsOfTheColumnMajorOnes) {
         dense::PanelSystem s{n, 1, fs.data(), n, piv.data(), got.data(), n};
         s.streamed = true;
         dense::ColumnProduct pb = p[0];
+        pb.a = rows_streamed.data();
         pb.c = got_both.data();
+        pb.streamed = true;
         dense::PanelSystem sb = s;
         sb.b = got_both.data();
         const auto call = [&] {

@@ -152,7 +152,7 @@ struct SolverArraysModule {
 
   // ---- dense matrices of the boundary-value problem and point work arrays
   FArray<float, 2> bvp_lu;     // (ntot, ntot) LU factors, inverse, or inverse times the known-value rows
-  bool bvp_lu_streamed = false;  // the LU factors (both problems) laid out for the time loop's solves
+  bool bvp_streamed = false;  // bvp_lu, bvp_rows and their twins laid out for the time loop
   FArray<float, 1> bvp_known;  // (ntot)
   FArray<float, 1> bvp_sol;    // (ntot)
   FArray<float, 1> transom_wt, transom_x, transom_y, transom_z, transom_dzdx, transom_dzdy;  // (ntot)

@@ -51,7 +51,7 @@ void release_matrices(const input::KelvoInp& items) {
   SolverArraysModule& m = arrays;
   OffBodyArraysModule& o = offbody_arrays;
   m.bvp_lu = {};
-  m.bvp_lu_streamed = false;
+  m.bvp_streamed = false;
   m.bvp_rows = {};
   if (solve_main_state.isym == 1) {
     m.bvp_lu_asym = {};

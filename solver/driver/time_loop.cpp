@@ -251,7 +251,7 @@ void run_time_loop(const TimeLoopInputs& in, input::KelvoInp& items, RunControl&
   // (and sleep through a long stretch of work on one thread, the writing of a restart file)
   const services::ThreadCounts threads = services::thread_counts();
   dense::OneBlasThread one_blas_thread;
-  stream_bvp_factors(items.INFINVS);
+  stream_bvp_matrices(items.INFINVS);
   team::run_stage(std::max(threads.loops, threads.blas), [&] {
     for (rc.it = in.istep0 + 1; rc.it <= in.nstep;) {
       rc.t = static_cast<float>(rc.it) * rc.dt;

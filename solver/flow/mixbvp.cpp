@@ -42,9 +42,12 @@ void for_each_unknown(const SheetLayout& s, F&& f) {
 // The fewest unknowns of a stretch the threads take apart.
 constexpr int kMinStretch = 256;
 
-// y = m x for the column-stored ntot x ntot matrix m: one product of dense::column_products.
-dense::ColumnProduct square_product(int ntot, const float* m, const float* x, float* y) {
-  return dense::ColumnProduct{ntot, 1, ntot, 1.0f, m, ntot, x, ntot, 0.0f, y, ntot};
+// y = m x for the ntot x ntot matrix m (column-stored, or in the streamed layout): one product
+// of dense::column_products.
+dense::ColumnProduct square_product(int ntot, const float* m, bool streamed, const float* x, float* y) {
+  dense::ColumnProduct q{ntot, 1, ntot, 1.0f, m, ntot, x, ntot, 0.0f, y, ntot};
+  q.streamed = streamed;
+  return q;
 }
 
 // The off-body products of one problem: u and b (ntot) in, w (nev) out.
@@ -108,22 +111,33 @@ SheetLayout grid_sheets() {
 BvpProblem symmetric_problem() {
   SolverArraysModule& a = arrays;
   return BvpProblem{&a.bvp_sol,     &a.bvp_known, &a.bvp_lu,     &a.bvp_rows,   &a.bvp_ipiv,
-                    &a.bvp_hist_a, &a.phi_hist,  &a.bvp_hist_b, &a.bvp_hist_c, a.bvp_lu_streamed};
+                    &a.bvp_hist_a, &a.phi_hist,  &a.bvp_hist_b, &a.bvp_hist_c, a.bvp_streamed};
 }
 
 BvpProblem antisymmetric_problem() {
   SolverArraysModule& a = arrays;
   return BvpProblem{&a.bvp_sol_asym,    &a.bvp_known_asym,  &a.bvp_lu_asym,     &a.bvp_rows_asym,
                     &a.bvp_ipiv_asym,    &a.bvp_hist_a_asym, &a.phi_hist_asym,   &a.bvp_hist_b_asym,
-                    &a.bvp_hist_c_asym,  a.bvp_lu_streamed};
+                    &a.bvp_hist_c_asym,  a.bvp_streamed};
 }
 
-void stream_bvp_factors(int INFINVS) {
+void stream_bvp_matrices(int INFINVS) {
   SolverArraysModule& a = arrays;
-  if (INFINVS < 1 || a.bvp_lu_streamed) return;
-  for (FArray<float, 2>* lu : {&a.bvp_lu, &a.bvp_lu_asym})
-    if (lu->size() > 0) dense::stream_for_panel_solves(static_cast<int>(lu->extent(1)), lu->data());
-  a.bvp_lu_streamed = true;
+  if (a.bvp_streamed) return;
+  // each problem's matrices as mixbvp takes them: ntot x ntot, leading dimension ntot
+  const auto lay = [INFINVS](int n, FArray<float, 2>& lu, FArray<float, 2>& rows) {
+    const auto holds = [n](const FArray<float, 2>& m) {
+      return n > 0 && m.size() >= static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    };
+    if (holds(lu)) {
+      if (INFINVS >= 1) dense::stream_for_panel_solves(n, lu.data());
+      else dense::stream_for_products(n, n, lu.data());
+    }
+    if (INFINVS >= 0 && holds(rows)) dense::stream_for_products(n, n, rows.data());
+  };
+  lay(a.ntot, a.bvp_lu, a.bvp_rows);
+  lay(a.ntota, a.bvp_lu_asym, a.bvp_rows_asym);
+  a.bvp_streamed = true;
 }
 
 void dense_column_product(int n, const float* m, const float* x, float* y) {
@@ -137,7 +151,8 @@ void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, c
   std::vector<dense::ColumnProduct> products;
   if (INFINVS >= 0)
     for (const SizedProblem& q : problems)
-      products.push_back(square_product(q.ntot, q.p.bvp_rows->data(), q.p.bvp_known->data(), q.p.bvp_sol->data()));
+      products.push_back(
+          square_product(q.ntot, q.p.bvp_rows->data(), q.p.streamed, q.p.bvp_known->data(), q.p.bvp_sol->data()));
   if (INFINVS == 0) dense::column_products(products, threads);
   if (INFINVS >= 1) {
     // the products of the known-value rows and the solves with the factors in one team
@@ -145,7 +160,7 @@ void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, c
     for (const SizedProblem& q : problems) {
       systems.push_back(
           dense::PanelSystem{q.ntot, 1, q.p.bvp_lu->data(), q.ntot, q.p.ipvt->data(), q.p.bvp_sol->data(), q.ntot});
-      systems.back().streamed = q.p.lu_streamed;
+      systems.back().streamed = q.p.streamed;
     }
     int info = 0;
     mixbvp_triangular_solve(products, systems, beside, info);
@@ -168,14 +183,15 @@ void mixbvp(const SheetLayout& sheets, std::span<const SizedProblem> problems, c
     for (std::size_t i = 0; i < problems.size(); ++i) {
       const SizedProblem& q = problems[i];
       w[i].assign(static_cast<std::size_t>(q.ntot), 0.0f);
-      products.push_back(square_product(q.ntot, q.p.bvp_lu->data(), q.p.bvp_sol->data(), w[i].data()));
+      products.push_back(square_product(q.ntot, q.p.bvp_lu->data(), q.p.streamed, q.p.bvp_sol->data(), w[i].data()));
     }
     dense::column_products(products, threads);
     for (std::size_t i = 0; i < problems.size(); ++i)
       std::copy(w[i].begin(), w[i].end(), problems[i].p.bvp_sol->data());
   } else {
     for (const SizedProblem& q : problems)
-      products.push_back(square_product(q.ntot, q.p.bvp_lu->data(), q.p.bvp_known->data(), q.p.bvp_sol->data()));
+      products.push_back(
+          square_product(q.ntot, q.p.bvp_lu->data(), q.p.streamed, q.p.bvp_known->data(), q.p.bvp_sol->data()));
     dense::column_products(products, threads);
   }
 

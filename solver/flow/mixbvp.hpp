@@ -36,15 +36,18 @@ struct BvpProblem {
   FArray<float, 2>* phi_hist = nullptr;          // (1:5, ntot)
   FArray<float, 2>* bvp_hist_b = nullptr;         // (3:5, ntot)
   FArray<float, 2>* bvp_hist_c = nullptr;        // (3:5, ntot)
-  bool lu_streamed = false;  // bvp_lu in the layout of dense::stream_for_panel_solves (INFINVS > 0)
+  // bvp_lu and bvp_rows as stream_bvp_matrices laid them out: the factors for the panel solves
+  // (INFINVS > 0), else for products; the rows for products
+  bool streamed = false;
 };
 // The symmetric and the antisymmetric problem over solver::arrays.
 [[nodiscard]] BvpProblem symmetric_problem();
 [[nodiscard]] BvpProblem antisymmetric_problem();
 
-// The LU factors of both problems of solver::arrays (INFINVS > 0) laid out once for the solves
-// of the time loop (dense::stream_for_panel_solves): from here on only mixbvp reads them.
-void stream_bvp_factors(int INFINVS);
+// The dense matrices of both problems of solver::arrays that mixbvp streams, laid out once for
+// the time loop (dense::stream_for_panel_solves, dense::stream_for_products): from here on only
+// mixbvp reads them.
+void stream_bvp_matrices(int INFINVS);
 
 // One dense product y = M x of the column-stored n x n matrix M on the dense routines' threads
 // (the same bits for any thread count).

@@ -119,7 +119,7 @@ void prelim_take_over_journals(const PrelimJournalUnits& u, int isym, int ntot, 
   // released first, so that no second copy of a system is held.
   a.bvp_lu = {};
   if (anti) a.bvp_lu_asym = {};
-  a.bvp_lu_streamed = false;  // column-major as read
+  a.bvp_streamed = false;  // column-major as read
   pm::Jou2Contents c;
   std::string message;
   const int ios = pm::read_jou2(u.jou2, ntot, anti ? 1 : 0, INFINVS, false, c, message);
