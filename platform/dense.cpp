@@ -296,12 +296,15 @@ void for_each_pass(int j0, int j1, F&& f) {
   for (; j < j1; ++j) f(j, 1);
 }
 
+// Rows of a piece of the streamed layout: a column's run of a piece is one cache line.
+constexpr int kStreamRows = kLineFloats;
+
 // The streamed layout of `len` rows of a set of columns, for one right-hand side: the columns in
 // chunks of `chunk` columns, each chunk in the passes of for_each_pass, each pass in pieces of
-// kPrefetchRows rows, a piece its columns' runs one after the other. The pass at column j then
-// starts at float j len, and its piece at row p (a multiple of kPrefetchRows) at j len + p C:
-// the kernels read the matrix in memory order, one rising stream, where the columns of a pass
-// would be C streams far apart.
+// kStreamRows rows, a piece its columns' runs one after the other. The pass at column j then
+// starts at float j len, and its piece at row p (a multiple of kStreamRows) at j len + p C:
+// the kernels read the matrix line after line in memory order, one rising stream, where the
+// columns of a pass would be C streams far apart.
 struct StreamPart {
   const float* base = nullptr;
   std::ptrdiff_t len = 0;
@@ -317,8 +320,8 @@ void pack_part(const float* src, std::ptrdiff_t ld, std::ptrdiff_t len, int ncol
   for (int c0 = 0; c0 < ncols; c0 += chunk)
     for_each_pass(c0, std::min(ncols, c0 + chunk), [&](int j, int w) {
       float* g = dst + j * len;
-      for (std::ptrdiff_t p = 0; p < len; p += kPrefetchRows) {
-        const std::ptrdiff_t lp = std::min<std::ptrdiff_t>(kPrefetchRows, len - p);
+      for (std::ptrdiff_t p = 0; p < len; p += kStreamRows) {
+        const std::ptrdiff_t lp = std::min<std::ptrdiff_t>(kStreamRows, len - p);
         for (int q = 0; q < w; ++q) std::copy_n(src + (j + q) * ld + p, lp, g + p * w + q * lp);
       }
     });
@@ -339,34 +342,50 @@ template <int C>
   const std::ptrdiff_t share = (ahead + pieces - 1) / pieces;
   std::ptrdiff_t fetched = 0;
   for (int p = i0; p < i1; p += kPrefetchRows) {
-    const std::ptrdiff_t lp = std::min<std::ptrdiff_t>(kPrefetchRows, len - p);
-    const int n = std::min(i1 - p, static_cast<int>(lp));
+    const int pe = std::min(i1, p + kPrefetchRows);
     const float* s = g + static_cast<std::ptrdiff_t>(p) * C;
     if (whole_end != nullptr) {
       const float* f = s + kStreamAhead;
-      for (const float* fe = std::min(f + C * n, whole_end); f < fe; f += kLineFloats) __builtin_prefetch(f);
+      for (const float* fe = std::min(f + C * (pe - p), whole_end); f < fe; f += kLineFloats) __builtin_prefetch(f);
     } else {
       for (const std::ptrdiff_t fe = std::min(ahead, fetched + share); fetched < fe; fetched += kLineFloats)
         __builtin_prefetch(next + fetched);
     }
     if (extra != nullptr) extra->piece();
-    float* out = acc + p;
+    for (int r = p; r < pe; r += kStreamRows) {
+      const float* b = g + static_cast<std::ptrdiff_t>(r) * C;
+      float* out = acc + r;
+      if (r + kStreamRows <= std::min<std::ptrdiff_t>(pe, len)) {
+        // a whole piece: one vector of rows, C lines
 #pragma GCC ivdep
-    for (int i = 0; i < n; ++i) {
-      float v = out[i];
+        for (int i = 0; i < kStreamRows; ++i) {
+          float v = out[i];
 #pragma GCC unroll 8
-      for (int q = 0; q < C; q += 4)
-        v = v + ((xs[q] * s[q * lp + i] + xs[q + 1] * s[(q + 1) * lp + i]) +
-                 (xs[q + 2] * s[(q + 2) * lp + i] + xs[q + 3] * s[(q + 3) * lp + i]));
-      out[i] = v;
+          for (int q = 0; q < C; q += 4)
+            v = v + ((xs[q] * b[q * kStreamRows + i] + xs[q + 1] * b[(q + 1) * kStreamRows + i]) +
+                     (xs[q + 2] * b[(q + 2) * kStreamRows + i] + xs[q + 3] * b[(q + 3) * kStreamRows + i]));
+          out[i] = v;
+        }
+      } else {
+        // the last rows of the part (its last piece is shorter), or of the tile
+        const int lp = static_cast<int>(std::min<std::ptrdiff_t>(kStreamRows, len - r)), n = std::min(pe - r, lp);
+        for (int i = 0; i < n; ++i) {
+          float v = out[i];
+          for (int q = 0; q < C; q += 4)
+            v = v + ((xs[q] * b[q * lp + i] + xs[q + 1] * b[(q + 1) * lp + i]) +
+                     (xs[q + 2] * b[(q + 2) * lp + i] + xs[q + 3] * b[(q + 3) * lp + i]));
+          out[i] = v;
+        }
+      }
     }
   }
 }
 
 // acc(i0 .. i1 - 1) += part(i0 .. i1 - 1, j0 .. j1 - 1) x(j0 .. j1 - 1) for the chunk [j0, j1)
 // of a streamed part (rows local to the part, i0 a multiple of kPrefetchRows): the operations
-// of chunk_rows<1>, the same bits.
-__attribute__((target_clones("avx2", "default"))) void chunk_packed(StreamPart part, const float* x, float* acc,
+// of chunk_rows<1>, the same bits. Compiled for the widest vectors the machine has: a piece's
+// line of a column is one vector of AVX-512.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void chunk_packed(StreamPart part, const float* x, float* acc,
                                                                        int i0, int i1, int j0, int j1,
                                                                        LineFetch* extra) {
   const std::ptrdiff_t len = part.len;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,34 @@ struct Bounds {
   std::fprintf(stderr, "ERROR: array index %ld outside bounds (%ld:%ld) of dimension %d\n", index, b.lo,
                b.hi, dim);
   std::abort();
+}
+
+// Elements of an array on a boundary of a cache line (64 bytes): the dense kernels stream a
+// matrix in vectors of whole lines, and a vector that straddles two lines costs two reads.
+constexpr std::size_t kFArrayAlignment = 64;
+
+template <class T>
+struct FArrayStorageDelete {
+  std::size_t n = 0;
+  void operator()(T* p) const noexcept {
+    std::destroy_n(p, n);
+    ::operator delete(p, std::align_val_t{kFArrayAlignment});
+  }
+};
+
+// n value-initialised elements (zero for numbers) on an aligned boundary, or none for n 0.
+template <class T>
+std::unique_ptr<T[], FArrayStorageDelete<T>> farray_storage(std::size_t n) {
+  static_assert(alignof(T) <= kFArrayAlignment);
+  if (n == 0) return std::unique_ptr<T[], FArrayStorageDelete<T>>(nullptr, FArrayStorageDelete<T>{0});
+  T* p = static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{kFArrayAlignment}));
+  try {
+    std::uninitialized_value_construct_n(p, n);
+  } catch (...) {
+    ::operator delete(p, std::align_val_t{kFArrayAlignment});
+    throw;
+  }
+  return std::unique_ptr<T[], FArrayStorageDelete<T>>(p, FArrayStorageDelete<T>{n});
 }
 
 template <class T, int Rank>
@@ -70,11 +99,11 @@ class FArray {
     offset_ = 0;
     for (int d = 0; d < Rank; ++d) offset_ += bounds_[d].lo * stride_[d];
     n_ = n;
-    data_ = n ? std::make_unique<T[]>(n) : nullptr;
+    data_ = farray_storage<T>(n);
   }
 
   FArray(const FArray& o) : bounds_(o.bounds_), stride_(o.stride_), offset_(o.offset_), n_(o.n_) {
-    data_ = n_ ? std::make_unique<T[]>(n_) : nullptr;
+    data_ = farray_storage<T>(n_);
     std::copy(o.begin(), o.end(), data_.get());
   }
   FArray& operator=(const FArray& o) {
@@ -135,7 +164,7 @@ class FArray {
   std::array<long, Rank> stride_{};
   long offset_ = 0;
   std::size_t n_ = 0;
-  std::unique_ptr<T[]> data_;   // contiguous also for bool
+  std::unique_ptr<T[], FArrayStorageDelete<T>> data_;  // contiguous also for bool
 };
 
 }  // namespace kelvo
