@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "platform/farray.hpp"
 
 namespace {
@@ -55,5 +58,29 @@ TEST(FArray, LogicalArraysAreContiguousAndCopiesAreDeep) {
   kelvo::FArray<bool, 1> moved = std::move(copy);
   EXPECT_FALSE(moved(2));
   EXPECT_EQ(moved.size(), 4u);
+}
+
+// Elements start on a cache line whatever their type and count, zero-initialised, also after a
+// copy and a re-dimension; elements with a destructor of their own are constructed and freed.
+TEST(FArray, ElementsStartOnACacheLineAsNewAndAfterCopies) {
+  const auto on_line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 64 == 0; };
+  for (const long n : {1L, 3L, 17L, 1000L, 3000000L}) {
+    FArray<float, 2> a(n, 2);
+    ASSERT_TRUE(on_line(a.data())) << n;
+    EXPECT_EQ(a(n, 2), 0.0f);
+    FArray<float, 2> b = a;
+    EXPECT_TRUE(on_line(b.data())) << n;
+    b.resize(n + 1, 3);
+    EXPECT_TRUE(on_line(b.data())) << n;
+    FArray<char, 1> c(n);
+    EXPECT_TRUE(on_line(c.data())) << n;
+  }
+  FArray<std::string, 1> names(5);
+  names(3) = std::string(100, 'x');
+  FArray<std::string, 1> copy = names;
+  names.resize(2);
+  EXPECT_TRUE(on_line(copy.data()));
+  EXPECT_EQ(copy(3), std::string(100, 'x'));
+  EXPECT_TRUE(copy(1).empty());
 }
 }  // namespace
