@@ -311,9 +311,9 @@ struct StreamPart {
   const float* end = nullptr;  // one past its last column
 };
 
-// Floats ahead of a whole tile's stream that the kernels ask the memory for (32 kB): far enough
+// Floats ahead of a whole tile's stream that the kernels ask the memory for (8 kB): far enough
 // for the misses the memory holds, short enough to keep the lines in the first-level cache.
-constexpr std::ptrdiff_t kStreamAhead = 8192;
+constexpr std::ptrdiff_t kStreamAhead = 2048;
 
 // dst = the streamed layout of the len x ncols column-major src (leading dimension ld).
 void pack_part(const float* src, std::ptrdiff_t ld, std::ptrdiff_t len, int ncols, int chunk, float* dst) {
