@@ -226,12 +226,14 @@ namespace {
 // Forward and back substitution with the band factors of dgbtrf, as dgbtrs ('N') computes
 // them, column by column: L (unit diagonal) with the row swaps, then U. Each column of x gets
 // the same operations whatever nrhs; the places of the band that hold no value are skipped.
+// Compiled for the wider vectors where the machine has them: every element takes the same
+// product and difference either way, so the bits are the same.
 struct BandFactors {
   const std::vector<double>&l, &u;
   const std::vector<int>&ipiv, &u_first, &l_last;
 };
 
-void band_solve(const BandFactors& m, int n, double* x, int nrhs) {
+__attribute__((target_clones("avx2", "default"))) void band_solve(const BandFactors& m, int n, double* x, int nrhs) {
   const auto un = static_cast<std::size_t>(n);
   const double* l = m.l.data();
   for (int j = 0; j < n; ++j) {
