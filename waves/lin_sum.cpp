@@ -26,12 +26,13 @@ struct Lanes {  // component arrays from one lane block on
 };
 
 struct alignas(64) Acc {
-  float s[kQuantities][kLanes] = {};
+  float s[kQuantities][kLanes];  // only the rows of the wanted quantities are set and read
 };
 
+// Adds the components of lanes 0 .. lanes - 1 to their partial sums.
 template <Form F, bool Fin, unsigned Want>
-[[gnu::always_inline]] inline void block(const Lanes& c, const SumPoint& p, Acc& acc) {
-  for (int l = 0; l < kLanes; ++l) {
+[[gnu::always_inline]] inline void block(const Lanes& c, const SumPoint& p, Acc& acc, int lanes = kLanes) {
+  for (int l = 0; l < lanes; ++l) {
     const float cb = c.cb[l], sb = c.sb[l], k = c.k[l], a = c.a[l], om = c.om[l];
     float ce, se, co, so;     // C and S of the quantities even and odd in y
     float ce2 = 0, se2 = 0;   // split form: the antisymmetric C and S of the even quantities
@@ -96,6 +97,8 @@ template <Form F, bool Fin, unsigned Want>
 KELVO_WAVE_VARIANTS void sum_entry(const lin_components& L, const Prepared& pre, const SumPoint& p,
                                    float (&out)[kQuantities]) {
   Acc acc;
+  for (int q = 0; q < kQuantities; ++q)
+    if (((Want >> q) & 1u) != 0) std::fill(acc.s[q], acc.s[q] + kLanes, 0.0f);
   const int n = L.n;
   const float* tkd = Fin ? pre.two_kd.data() : nullptr;
   const float* is = Fin ? pre.inv_sinh.data() : nullptr;
@@ -108,30 +111,20 @@ KELVO_WAVE_VARIANTS void sum_entry(const lin_components& L, const Prepared& pre,
     block<F, Fin, Want>(c, p, acc);
   }
   if (j0 < n) {
-    // The last components in a block of their own, the free lanes holding a component of zero
-    // amplitude with factors that keep every value finite.
-    alignas(64) float om[kLanes] = {}, a[kLanes] = {}, ph[kLanes] = {}, k[kLanes] = {}, cb[kLanes] = {},
-                      sb[kLanes] = {}, t2[kLanes] = {}, s1[kLanes], c1[kLanes];
-    std::fill(s1, s1 + kLanes, 1.0f);
-    std::fill(c1, c1 + kLanes, 1.0f);
-    const int m = n - j0;
-    std::copy_n(L.omega + j0, m, om);
-    std::copy_n(L.amp + j0, m, a);
-    std::copy_n(L.phase_rad + j0, m, ph);
-    std::copy_n(L.wavenum + j0, m, k);
-    std::copy_n(pre.cos_beta.data() + j0, m, cb);
-    std::copy_n(pre.sin_beta.data() + j0, m, sb);
-    if constexpr (Fin) {
-      std::copy_n(tkd + j0, m, t2);
-      std::copy_n(is + j0, m, s1);
-      std::copy_n(ic + j0, m, c1);
-    }
-    block<F, Fin, Want>(Lanes{om, a, ph, k, cb, sb, t2, s1, c1}, p, acc);
+    // The last components in a block of their own, in the lanes of their own: a lane without a
+    // component would add zeros only (every partial sum is +0 or a nonzero number, never -0,
+    // and x + 0 is x), so it is left out.
+    const Lanes c{L.omega + j0, L.amp + j0, L.phase_rad + j0, L.wavenum + j0, pre.cos_beta.data() + j0,
+                  pre.sin_beta.data() + j0, Fin ? tkd + j0 : nullptr, Fin ? is + j0 : nullptr,
+                  Fin ? ic + j0 : nullptr};
+    block<F, Fin, Want>(c, p, acc, n - j0);
   }
+  // the lanes that took a component (the others hold +0, which adds nothing)
+  const int used = std::min(n, kLanes);
   for (int q = 0; q < kQuantities; ++q) {
     if (((Want >> q) & 1u) == 0) continue;  // left at the 0 of lin_sum
     float s = 0;
-    for (int l = 0; l < kLanes; ++l) s += acc.s[q][l];
+    for (int l = 0; l < used; ++l) s += acc.s[q][l];
     out[q] = s;
   }
 }
