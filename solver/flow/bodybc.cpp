@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/team.hpp"
+
 namespace kelvo::solver {
 
 namespace {
@@ -116,12 +118,17 @@ float BODYBC_PANEL_ASYM(int k, const BodyConditionInputs& in, int wet, int sdis_
 void BODYBC(const BodyConditionInputs& in, const SheetLayout& sheets, const BvpProblem& sym, const BvpProblem& anti) {
   const FArray<int, 1>& indom = *in.indom;
   const bool do_anti = in.isym != 0 && in.ntota == in.ntot;
+  // the coefficients side by side on the stage's team: each writes only its own entries, and the
+  // incident wave answers each from its arguments alone (the propellers' sums are taken on the
+  // caller)
+  const int threads = prop_count() > 0 ? 1 : team::stage_threads();
   int offset = 0;
   for (int sh = 1; sh <= sheets.nsheet; ++sh) {
     const int count = (*sheets.count)(sh);
     if ((*sheets.type)(sh) == 2) {
       const int wet = (*sheets.patch_flag)(sh);
-      for (int k = offset + 1; k <= offset + count; ++k) {
+      team::for_each(threads, count, 128, 32, [&, offset, wet](long c) {
+        const int k = offset + 1 + static_cast<int>(c);
         // both values from one evaluation of the incident wave
         const bool on = indom(k) != 0;
         const bool want_sym = on && in.sym_select != -1, want_anti = do_anti && on && in.sym_select != 1;
@@ -130,11 +137,11 @@ void BODYBC(const BodyConditionInputs& in, const SheetLayout& sheets, const BvpP
         (*sym.bvp_hist_b)(5, k) = vs;
         (*sym.bvp_known)(k) = vs;
         (*sym.bvp_hist_c)(5, k) = (*sym.bvp_sol)(k);
-        if (!do_anti) continue;
+        if (!do_anti) return;
         (*anti.bvp_hist_b)(5, k) = va;
         (*anti.bvp_known)(k) = va;
         (*anti.bvp_hist_c)(5, k) = (*anti.bvp_sol)(k);
-      }
+      });
     }
     offset += count;
   }
