@@ -149,7 +149,9 @@ void BODYBC(const BodyConditionInputs& in, const SheetLayout& sheets, const BvpP
       const int wet = (*sheets.patch_flag)(sh);
       const bool batched = batched_wave(in, wet);
       const int runs = (count + kRun - 1) / kRun;
-      team::for_each(threads, runs, 4, 1, [&, offset, wet, batched](long r) {
+      // without the incident wave a coefficient takes too little to be handed out
+      const int t = wet != 0 && incident_term_on(in) ? threads : 1;
+      team::for_each(t, runs, 4, 1, [&, offset, wet, batched](long r) {
         const int k0 = offset + 1 + static_cast<int>(r) * kRun, k1 = std::min(offset + count, k0 + kRun - 1);
         auto wanted = [&](int k, bool& want_sym, bool& want_anti) {
           const bool on = indom(k) != 0;
