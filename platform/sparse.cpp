@@ -226,37 +226,71 @@ namespace {
 // Forward and back substitution with the band factors of dgbtrf, as dgbtrs ('N') computes
 // them, column by column: L (unit diagonal) with the row swaps, then U. Each column of x gets
 // the same operations whatever nrhs; the places of the band that hold no value are skipped.
+// Compiled for the wider vectors where the machine has them: every element takes the same
+// product and difference either way, so the bits are the same.
 struct BandFactors {
   const std::vector<double>&l, &u;
   const std::vector<int>&ipiv, &u_first, &l_last;
 };
 
-void band_solve(const BandFactors& m, int n, double* x, int nrhs) {
+// The substitutions of N columns side by side. The element that the next step takes as its
+// pivot is formed apart from the rest of its column's update and handed on in a register, so
+// that the chain of pivots (each step's depends on the last) does not wait for the round trip
+// through memory; every element takes the same product and difference as in the plain loop.
+template <int N>
+[[gnu::always_inline]] inline void band_columns(const BandFactors& m, int n, double* x) {
   const auto un = static_cast<std::size_t>(n);
+  double* xc[N];
+  for (int c = 0; c < N; ++c) xc[c] = x + static_cast<std::size_t>(c) * un;
+  // forward: L with the row swaps; next[c] holds row j of column c once the step before formed it
   const double* l = m.l.data();
+  double next[N];
+  bool held = false;  // whether next holds row j (else row j is in memory)
   for (int j = 0; j < n; ++j) {
     const int p = m.ipiv[static_cast<std::size_t>(j)] - 1, len = m.l_last[static_cast<std::size_t>(j)] - j;
-    for (int c = 0; c < nrhs; ++c) {
-      double* __restrict xc = x + static_cast<std::size_t>(c) * un;
-      if (p != j) std::swap(xc[p], xc[j]);
-      const double xj = xc[j];
-      double* __restrict below = xc + j + 1;
-      for (int i = 0; i < len; ++i) below[i] -= l[i] * xj;
+    for (int c = 0; c < N; ++c) {
+      double* __restrict v = xc[c];
+      double xj = held ? next[c] : v[j];
+      if (p != j) {
+        const double w = v[p];
+        v[p] = xj;
+        xj = w;
+      }
+      v[j] = xj;
+      double* __restrict below = v + j + 1;
+      if (len > 0) {
+        next[c] = below[0] - l[0] * xj;
+        for (int i = 1; i < len; ++i) below[i] -= l[i] * xj;
+      }
     }
+    held = len > 0;  // (never on the last row, which has no rows below)
     l += len;
   }
+  // back: U from the last row up; next[c] holds row j of column c once the step below formed it
   const double* u = m.u.data();
+  held = false;
   for (int j = n - 1; j >= 0; --j) {
     const int first = m.u_first[static_cast<std::size_t>(j)], len = j - first;
-    for (int c = 0; c < nrhs; ++c) {
-      double* __restrict xc = x + static_cast<std::size_t>(c) * un;
-      xc[j] /= u[0];
-      const double xj = xc[j];
-      double* __restrict above = xc + first;
-      for (int i = 0; i < len; ++i) above[i] -= u[1 + i] * xj;
+    for (int c = 0; c < N; ++c) {
+      double* __restrict v = xc[c];
+      const double xj = (held ? next[c] : v[j]) / u[0];
+      v[j] = xj;
+      double* __restrict above = v + first;
+      if (len > 0) {
+        next[c] = above[len - 1] - u[len] * xj;
+        for (int i = 0; i < len - 1; ++i) above[i] -= u[1 + i] * xj;
+      }
     }
+    held = len > 0;
     u += 1 + len;
   }
+}
+
+__attribute__((target_clones("avx2", "default"))) void band_solve(const BandFactors& m, int n, double* x, int nrhs) {
+  const auto un = static_cast<std::size_t>(n);
+  int c = 0;
+  for (; c + 2 <= nrhs; c += 2) band_columns<2>(m, n, x + static_cast<std::size_t>(c) * un);
+  if (c < nrhs) band_columns<1>(m, n, x + static_cast<std::size_t>(c) * un);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "waves/lin_kernels.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "waves/lin_sum.hpp"
 #include "waves/vmath.hpp"
@@ -72,12 +73,53 @@ void iwave_lin_bodybc_parts(int ipan, float x, float y, float z, float t, const 
   vn_a = nvec(1, ipan) * s[15] + nvec(2, ipan) * s[16] + nvec(3, ipan) * s[17];
 }
 
+void iwave_lin_bodybc_parts_points(std::span<const int> ipan, std::span<const float> x, std::span<const float> y,
+                                   std::span<const float> z, float t, const lin_components& L,
+                                   const FArray<float, 2>& nvec, std::span<float> vn, std::span<float> vn_a) {
+  thread_local std::vector<detail::SumPoint> points;
+  thread_local std::vector<float> sums;
+  const std::size_t m = x.size();
+  points.resize(m);
+  sums.resize(m * kQuantities);
+  for (std::size_t i = 0; i < m; ++i) points[i] = {x[i], y[i], detail::depth_height(z[i]), t};
+  const float d = detail::sea_depth();
+  auto* out = reinterpret_cast<float (*)[kQuantities]>(sums.data());
+  detail::lin_sum_points(Form::split, kUVW | detail::kUA | detail::kVA | detail::kWA, L,
+                         detail::prepare(kernel_store(), L, d), d, points, out);
+  for (std::size_t i = 0; i < m; ++i) {
+    const float* s = out[i];
+    const int k = ipan[i];
+    vn[i] = nvec(1, k) * s[2] + nvec(2, k) * s[3] + nvec(3, k) * s[4];
+    vn_a[i] = nvec(1, k) * s[15] + nvec(2, k) * s[16] + nvec(3, k) * s[17];
+  }
+}
+
 void iwave_lin_dphidt(int iflag, float x, float y, float z, float t, const lin_components& L, float& p0, float& phit,
                       float& u, float& v, float& w) {
   float s[kQuantities];
   sums_at(form_of(iflag), detail::kPhit | kUVW, L, x, y, z, t, s);
   p0 = 0.0f;
   phit = s[1], u = s[2], v = s[3], w = s[4];
+}
+
+void iwave_lin_dphidt_points(std::span<const float> x, std::span<const float> y, std::span<const float> z, float t,
+                             const lin_components& L, std::span<float> phit, std::span<float> u, std::span<float> v,
+                             std::span<float> w) {
+  thread_local std::vector<detail::SumPoint> points;
+  thread_local std::vector<float> sums;
+  const std::size_t m = x.size();
+  points.resize(m);
+  sums.resize(m * kQuantities);
+  for (std::size_t i = 0; i < m; ++i) points[i] = {x[i], y[i], detail::depth_height(z[i]), t};
+  const float d = detail::sea_depth();
+  auto* out = reinterpret_cast<float (*)[kQuantities]>(sums.data());
+  detail::lin_sum_points(Form::full, detail::kPhit | kUVW, L, detail::prepare(kernel_store(), L, d), d, points, out);
+  for (std::size_t i = 0; i < m; ++i) {
+    phit[i] = out[i][1];
+    u[i] = out[i][2];
+    v[i] = out[i][3];
+    w[i] = out[i][4];
+  }
 }
 
 void iwave_lin_dphidt2(float x, float y, float z, float t, const lin_components& L, float& p0, float& phit_a,

@@ -47,11 +47,21 @@ void iwave_lin_bodybc2(int nrow, int ipan, float x, float y, float z, float t, c
 // one pass over the components.
 void iwave_lin_bodybc_parts(int ipan, float x, float y, float z, float t, const lin_components& L,
                             const FArray<float, 2>& nvec, float& vn, float& vn_a);
+// iwave_lin_bodybc_parts at each of the points (x[i], y[i], z[i]) with the normal of column
+// ipan[i], into vn[i] and vn_a[i]: the bits of one call a point, the points side by side.
+void iwave_lin_bodybc_parts_points(std::span<const int> ipan, std::span<const float> x, std::span<const float> y,
+                                   std::span<const float> z, float t, const lin_components& L,
+                                   const FArray<float, 2>& nvec, std::span<float> vn, std::span<float> vn_a);
 // dphi/dt = -sum a Ct cos(theta) and the velocity; p0 is set to 0.
 void iwave_lin_dphidt(int iflag, float x, float y, float z, float t, const lin_components& L, float& p0, float& phit,
                       float& u, float& v, float& w);
 void iwave_lin_dphidt2(float x, float y, float z, float t, const lin_components& L, float& p0, float& phit_a,
                        float& u_a, float& v_a, float& w_a);
+// iwave_lin_dphidt with iflag 0 at each of the points (x[i], y[i], z[i]), into phit[i], u[i],
+// v[i] and w[i]: the bits of one call a point, the points side by side.
+void iwave_lin_dphidt_points(std::span<const float> x, std::span<const float> y, std::span<const float> z, float t,
+                             const lin_components& L, std::span<float> phit, std::span<float> u, std::span<float> v,
+                             std::span<float> w);
 // The full dphi/dt and velocity at the point p = (x, y, z).
 void iwave_lin_pres(const float (&p)[3], float t, float& phit, float (&vel)[3], int n, const float* amp,
                     const float* beta_rad, const float* omega, const float* phase_rad, const float* wavenum);

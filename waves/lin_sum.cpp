@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "waves/vmath.hpp"
 #include "waves/wave_inputs.hpp"
@@ -26,69 +27,81 @@ struct Lanes {  // component arrays from one lane block on
 };
 
 struct alignas(64) Acc {
-  float s[kQuantities][kLanes] = {};
+  float s[kQuantities][kLanes];  // only the rows of the wanted quantities are set and read
 };
 
+// One component's share of each wanted quantity at p, into t[position of the quantity's bit]
+// (a share the sums take away is given negated: x - y is x + (-y), bit for bit). Component c of
+// the lane arrays: om, a, ph, k, cb, sb and, at finite depth, tkd, is, ic.
 template <Form F, bool Fin, unsigned Want>
-[[gnu::always_inline]] inline void block(const Lanes& c, const SumPoint& p, Acc& acc) {
-  for (int l = 0; l < kLanes; ++l) {
-    const float cb = c.cb[l], sb = c.sb[l], k = c.k[l], a = c.a[l], om = c.om[l];
-    float ce, se, co, so;     // C and S of the quantities even and odd in y
-    float ce2 = 0, se2 = 0;   // split form: the antisymmetric C and S of the even quantities
-    float co2 = 0, so2 = 0;   // and of the odd ones
-    if constexpr (F == Form::full) {
-      const float th = (k * (p.x * cb + p.y * sb) - c.om[l] * p.t) + c.ph[l];
-      float s, cc;
-      sincos_f(th, s, cc);
-      ce = co = cc;
-      se = so = s;
+[[gnu::always_inline]] inline void component_terms(const Lanes& c, int l, const SumPoint& p, float (&t)[kQuantities]) {
+  const float cb = c.cb[l], sb = c.sb[l], k = c.k[l], a = c.a[l], om = c.om[l];
+  float ce, se, co, so;     // C and S of the quantities even and odd in y
+  float ce2 = 0, se2 = 0;   // split form: the antisymmetric C and S of the even quantities
+  float co2 = 0, so2 = 0;   // and of the odd ones
+  if constexpr (F == Form::full) {
+    const float th = (k * (p.x * cb + p.y * sb) - c.om[l] * p.t) + c.ph[l];
+    float s, cc;
+    sincos_f(th, s, cc);
+    ce = co = cc;
+    se = so = s;
+  } else {
+    const float thx = (k * p.x * cb - om * p.t) + c.ph[l];
+    const float thy = k * p.y * sb;
+    float sx, cx, sy, cy;
+    sincos_f(thx, sx, cx);
+    sincos_f(thy, sy, cy);
+    const float cc = cx * cy, sc = sx * cy, ss = -(sx * sy), cs = cx * sy;
+    if constexpr (F == Form::antisymmetric) {
+      ce = ss, se = cs, co = cc, so = sc;
     } else {
-      const float thx = (k * p.x * cb - om * p.t) + c.ph[l];
-      const float thy = k * p.y * sb;
-      float sx, cx, sy, cy;
-      sincos_f(thx, sx, cx);
-      sincos_f(thy, sy, cy);
-      const float cc = cx * cy, sc = sx * cy, ss = -(sx * sy), cs = cx * sy;
-      if constexpr (F == Form::antisymmetric) {
-        ce = ss, se = cs, co = cc, so = sc;
-      } else {
-        ce = cc, se = sc, co = ss, so = cs;
-        ce2 = ss, se2 = cs, co2 = cc, so2 = sc;
-      }
+      ce = cc, se = sc, co = ss, so = cs;
+      ce2 = ss, se2 = cs, co2 = cc, so2 = sc;
     }
-    float ch = 1, sh = 1, ct = 1, st = 1;
-    if constexpr ((Want & kDepthQuantities) != 0) {
-      const float e1 = exp_f(k * p.zs);
-      if constexpr (Fin) {
-        const float e2 = exp_f(-(k * p.zs) - c.tkd[l]);
-        const float sum = e1 + e2, dif = e1 - e2;
-        ch = sum * c.is[l];
-        sh = dif * c.is[l];
-        ct = sum * c.ic[l];
-        st = dif * c.ic[l];
-      } else {
-        ch = sh = ct = st = e1;
-      }
+  }
+  float ch = 1, sh = 1, ct = 1, st = 1;
+  if constexpr ((Want & kDepthQuantities) != 0) {
+    const float e1 = exp_f(k * p.zs);
+    if constexpr (Fin) {
+      const float e2 = exp_f(-(k * p.zs) - c.tkd[l]);
+      const float sum = e1 + e2, dif = e1 - e2;
+      ch = sum * c.is[l];
+      sh = dif * c.is[l];
+      ct = sum * c.ic[l];
+      st = dif * c.ic[l];
+    } else {
+      ch = sh = ct = st = e1;
     }
-    (void)ce2, (void)se2, (void)co2, (void)so2, (void)ct, (void)st, (void)ch, (void)sh, (void)om;
-    if constexpr (Want & kEta) acc.s[0][l] += a * ce;
-    if constexpr (Want & kPhit) acc.s[1][l] -= a * ct * ce;
-    if constexpr (Want & kU) acc.s[2][l] += om * a * ch * cb * ce;
-    if constexpr (Want & kV) acc.s[3][l] += om * a * ch * sb * co;
-    if constexpr (Want & kW) acc.s[4][l] += om * a * sh * se;
-    if constexpr (Want & kEx) acc.s[5][l] -= a * k * cb * se;
-    if constexpr (Want & kEy) acc.s[6][l] -= a * k * sb * so;
-    if constexpr (Want & kGx) acc.s[7][l] += a * k * ct * cb * se;
-    if constexpr (Want & kGy) acc.s[8][l] += a * k * ct * sb * so;
-    if constexpr (Want & kGz) acc.s[9][l] -= a * k * st * ce;
-    if constexpr (Want & kAx) acc.s[10][l] += om * om * a * ch * cb * se;
-    if constexpr (Want & kAy) acc.s[11][l] += om * om * a * ch * sb * so;
-    if constexpr (Want & kAz) acc.s[12][l] -= om * om * a * sh * ce;
-    if constexpr (Want & kExA) acc.s[13][l] -= a * k * cb * se2;
-    if constexpr (Want & kEyA) acc.s[14][l] -= a * k * sb * so2;
-    if constexpr (Want & kUA) acc.s[15][l] += om * a * ch * cb * ce2;
-    if constexpr (Want & kVA) acc.s[16][l] += om * a * ch * sb * co2;
-    if constexpr (Want & kWA) acc.s[17][l] += om * a * sh * se2;
+  }
+  (void)ce2, (void)se2, (void)co2, (void)so2, (void)ct, (void)st, (void)ch, (void)sh, (void)om;
+  if constexpr (Want & kEta) t[0] = a * ce;
+  if constexpr (Want & kPhit) t[1] = -(a * ct * ce);
+  if constexpr (Want & kU) t[2] = om * a * ch * cb * ce;
+  if constexpr (Want & kV) t[3] = om * a * ch * sb * co;
+  if constexpr (Want & kW) t[4] = om * a * sh * se;
+  if constexpr (Want & kEx) t[5] = -(a * k * cb * se);
+  if constexpr (Want & kEy) t[6] = -(a * k * sb * so);
+  if constexpr (Want & kGx) t[7] = a * k * ct * cb * se;
+  if constexpr (Want & kGy) t[8] = a * k * ct * sb * so;
+  if constexpr (Want & kGz) t[9] = -(a * k * st * ce);
+  if constexpr (Want & kAx) t[10] = om * om * a * ch * cb * se;
+  if constexpr (Want & kAy) t[11] = om * om * a * ch * sb * so;
+  if constexpr (Want & kAz) t[12] = -(om * om * a * sh * ce);
+  if constexpr (Want & kExA) t[13] = -(a * k * cb * se2);
+  if constexpr (Want & kEyA) t[14] = -(a * k * sb * so2);
+  if constexpr (Want & kUA) t[15] = om * a * ch * cb * ce2;
+  if constexpr (Want & kVA) t[16] = om * a * ch * sb * co2;
+  if constexpr (Want & kWA) t[17] = om * a * sh * se2;
+}
+
+// Adds the components of lanes 0 .. lanes - 1 to their partial sums.
+template <Form F, bool Fin, unsigned Want>
+[[gnu::always_inline]] inline void block(const Lanes& c, const SumPoint& p, Acc& acc, int lanes = kLanes) {
+  for (int l = 0; l < lanes; ++l) {
+    float t[kQuantities];
+    component_terms<F, Fin, Want>(c, l, p, t);
+    for (int q = 0; q < kQuantities; ++q)
+      if (((Want >> q) & 1u) != 0) acc.s[q][l] += t[q];
   }
 }
 
@@ -96,6 +109,8 @@ template <Form F, bool Fin, unsigned Want>
 KELVO_WAVE_VARIANTS void sum_entry(const lin_components& L, const Prepared& pre, const SumPoint& p,
                                    float (&out)[kQuantities]) {
   Acc acc;
+  for (int q = 0; q < kQuantities; ++q)
+    if (((Want >> q) & 1u) != 0) std::fill(acc.s[q], acc.s[q] + kLanes, 0.0f);
   const int n = L.n;
   const float* tkd = Fin ? pre.two_kd.data() : nullptr;
   const float* is = Fin ? pre.inv_sinh.data() : nullptr;
@@ -108,31 +123,65 @@ KELVO_WAVE_VARIANTS void sum_entry(const lin_components& L, const Prepared& pre,
     block<F, Fin, Want>(c, p, acc);
   }
   if (j0 < n) {
-    // The last components in a block of their own, the free lanes holding a component of zero
-    // amplitude with factors that keep every value finite.
-    alignas(64) float om[kLanes] = {}, a[kLanes] = {}, ph[kLanes] = {}, k[kLanes] = {}, cb[kLanes] = {},
-                      sb[kLanes] = {}, t2[kLanes] = {}, s1[kLanes], c1[kLanes];
-    std::fill(s1, s1 + kLanes, 1.0f);
-    std::fill(c1, c1 + kLanes, 1.0f);
-    const int m = n - j0;
-    std::copy_n(L.omega + j0, m, om);
-    std::copy_n(L.amp + j0, m, a);
-    std::copy_n(L.phase_rad + j0, m, ph);
-    std::copy_n(L.wavenum + j0, m, k);
-    std::copy_n(pre.cos_beta.data() + j0, m, cb);
-    std::copy_n(pre.sin_beta.data() + j0, m, sb);
-    if constexpr (Fin) {
-      std::copy_n(tkd + j0, m, t2);
-      std::copy_n(is + j0, m, s1);
-      std::copy_n(ic + j0, m, c1);
-    }
-    block<F, Fin, Want>(Lanes{om, a, ph, k, cb, sb, t2, s1, c1}, p, acc);
+    // The last components in a block of their own, in the lanes of their own: a lane without a
+    // component would add zeros only (every partial sum is +0 or a nonzero number, never -0,
+    // and x + 0 is x), so it is left out.
+    const Lanes c{L.omega + j0, L.amp + j0, L.phase_rad + j0, L.wavenum + j0, pre.cos_beta.data() + j0,
+                  pre.sin_beta.data() + j0, Fin ? tkd + j0 : nullptr, Fin ? is + j0 : nullptr,
+                  Fin ? ic + j0 : nullptr};
+    block<F, Fin, Want>(c, p, acc, n - j0);
   }
+  // the lanes that took a component (the others hold +0, which adds nothing)
+  const int used = std::min(n, kLanes);
   for (int q = 0; q < kQuantities; ++q) {
     if (((Want >> q) & 1u) == 0) continue;  // left at the 0 of lin_sum
     float s = 0;
-    for (int l = 0; l < kLanes; ++l) s += acc.s[q][l];
+    for (int l = 0; l < used; ++l) s += acc.s[q][l];
     out[q] = s;
+  }
+}
+
+// sum_entry at each of the m points p, out[i] for p[i]: the points of a batch side by side in
+// the lanes (a batch of kLanes points, the free lanes of the last one holding copies of its first
+// point), each point's partial sums formed as sum_entry forms them (lane l of a point takes the
+// components l, l + kLanes, ... in turn, the lanes are then added in their order), so that every
+// point gets the bits of its own sum_entry.
+template <Form F, bool Fin, unsigned Want>
+KELVO_WAVE_VARIANTS void sum_points(const lin_components& L, const Prepared& pre, const SumPoint* p, int m,
+                                    float (*out)[kQuantities]) {
+  const int n = L.n;
+  const int used = std::min(n, kLanes);
+  const Lanes c{L.omega, L.amp, L.phase_rad, L.wavenum, pre.cos_beta.data(), pre.sin_beta.data(),
+                Fin ? pre.two_kd.data() : nullptr, Fin ? pre.inv_sinh.data() : nullptr,
+                Fin ? pre.inv_cosh.data() : nullptr};
+  constexpr auto wanted = [](int q) { return ((Want >> q) & 1u) != 0; };
+  for (int i0 = 0; i0 < m; i0 += kLanes) {
+    const int np = std::min(kLanes, m - i0);
+    alignas(64) float px[kLanes], py[kLanes], pz[kLanes], pt[kLanes];
+    for (int i = 0; i < kLanes; ++i) {
+      const SumPoint& b = p[i0 + (i < np ? i : 0)];
+      px[i] = b.x, py[i] = b.y, pz[i] = b.zs, pt[i] = b.t;
+    }
+    Acc sum, lane;
+    for (int q = 0; q < kQuantities; ++q)
+      if (wanted(q)) std::fill(sum.s[q], sum.s[q] + kLanes, 0.0f);
+    for (int l = 0; l < used; ++l) {
+      for (int q = 0; q < kQuantities; ++q)
+        if (wanted(q)) std::fill(lane.s[q], lane.s[q] + kLanes, 0.0f);
+      for (int j = l; j < n; j += kLanes)
+        for (int i = 0; i < kLanes; ++i) {
+          float t[kQuantities];
+          component_terms<F, Fin, Want>(c, j, SumPoint{px[i], py[i], pz[i], pt[i]}, t);
+          [&]<std::size_t... Q>(std::index_sequence<Q...>) {
+            ((wanted(static_cast<int>(Q)) ? (void)(lane.s[Q][i] += t[Q]) : (void)0), ...);
+          }(std::make_index_sequence<kQuantities>{});
+        }
+      for (int q = 0; q < kQuantities; ++q)
+        if (wanted(q))
+          for (int i = 0; i < kLanes; ++i) sum.s[q][i] += lane.s[q][i];
+    }
+    for (int i = 0; i < np; ++i)
+      for (int q = 0; q < kQuantities; ++q) out[i0 + i][q] = wanted(q) ? sum.s[q][i] : 0.0f;
   }
 }
 
@@ -200,6 +249,24 @@ void lin_sum(Form form, unsigned want, const lin_components& L, const Prepared& 
     case kAx | kAy | kAz: return by_depth<kAx | kAy | kAz>(form, L, pre, d, p, out);
     default: std::abort();  // every kernel asks for one of the sets above
   }
+}
+
+void lin_sum_points(Form form, unsigned want, const lin_components& L, const Prepared& pre, float d,
+                    std::span<const SumPoint> p, float (*out)[kQuantities]) {
+  const int m = static_cast<int>(p.size());
+  if (L.n > 0 && d <= 0) {
+    if (form == Form::full && want == (kPhit | kU | kV | kW))
+      return sum_points<Form::full, false, kPhit | kU | kV | kW>(L, pre, p.data(), m, out);
+    if (form == Form::split && want == (kU | kV | kW | kUA | kVA | kWA))
+      return sum_points<Form::split, false, kU | kV | kW | kUA | kVA | kWA>(L, pre, p.data(), m, out);
+  }
+  if (L.n > 0 && d > 0) {
+    if (form == Form::full && want == (kPhit | kU | kV | kW))
+      return sum_points<Form::full, true, kPhit | kU | kV | kW>(L, pre, p.data(), m, out);
+    if (form == Form::split && want == (kU | kV | kW | kUA | kVA | kWA))
+      return sum_points<Form::split, true, kU | kV | kW | kUA | kVA | kWA>(L, pre, p.data(), m, out);
+  }
+  for (int i = 0; i < m; ++i) lin_sum(form, want, L, pre, d, p[static_cast<std::size_t>(i)], out[i]);
 }
 
 void sums_at(Prepared& store, Form form, unsigned want, const lin_components& L, float x, float y, float z, float t,

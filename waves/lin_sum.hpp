@@ -2,6 +2,7 @@
 // The engine behind the component-sum kernels: the sums of a component list at one point, for
 // one form (full field, symmetric or antisymmetric part, or both parts of the slopes) and one
 // depth branch, over lanes of consecutive components.
+#include <span>
 #include <vector>
 
 #include "waves/lin_kernels.hpp"
@@ -58,6 +59,12 @@ struct SumPoint {
 // d > 0. pre must be prepare(L, d).
 void lin_sum(Form form, unsigned want, const lin_components& L, const Prepared& pre, float d, const SumPoint& p,
              float (&out)[kQuantities]);
+
+// lin_sum at each of the points p, into out[i] for p[i], with the bits lin_sum gives each point
+// alone; the points of the two sets of the pressure step and the body condition (the full
+// dphi/dt and velocity, both parts of the velocity) go side by side through the lanes.
+void lin_sum_points(Form form, unsigned want, const lin_components& L, const Prepared& pre, float d,
+                    std::span<const SumPoint> p, float (*out)[kQuantities]);
 
 // lin_sum at (x, y, z) and t with SEA_DEPTH and the WAVE_Z rule of the solver input, the
 // per-list values kept in store.

@@ -421,12 +421,16 @@ TEST(BandLu, SolvesAsTheSparseLibraryAndLapacksBandSolveDo) {
       for (int i = std::max(0, j - kv); i < j; ++i) xr[i] -= ab[static_cast<std::size_t>(j) * ldab + (kv + i - j)] * xr[j];
     }
     for (int i = 0; i < n; ++i) ASSERT_EQ(xb[i], xr[i]) << i;
-    // two columns at once: each the bits of its solve alone
-    std::copy(b.begin(), b.end(), two.begin());
-    std::copy(b.begin(), b.end(), two.begin() + n);
-    ASSERT_EQ(band.solve(two, 2), 0);
-    for (int c = 0; c < 2; ++c)
-      for (int i = 0; i < n; ++i) ASSERT_EQ(two[static_cast<std::size_t>(c) * n + i], xb[i]) << c << " " << i;
+    // two and three columns at once (the columns go by pairs, an odd one alone): each the bits
+    // of its solve alone
+    for (const int nrhs : {2, 3}) {
+      two.assign(static_cast<std::size_t>(nrhs) * n, 0.0);
+      for (int c = 0; c < nrhs; ++c) std::copy(b.begin(), b.end(), two.begin() + static_cast<std::ptrdiff_t>(c) * n);
+      ASSERT_EQ(band.solve(two, nrhs), 0);
+      for (int c = 0; c < nrhs; ++c)
+        for (int i = 0; i < n; ++i)
+          ASSERT_EQ(two[static_cast<std::size_t>(c) * n + i], xb[i]) << nrhs << " " << c << " " << i;
+    }
   }
 }
 

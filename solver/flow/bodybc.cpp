@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "platform/team.hpp"
 
 namespace kelvo::solver {
 
@@ -81,15 +84,17 @@ float steady_vn(const BodyConditionInputs& in, int k, const Vec3& n) {
 
 // The symmetric (vs) and antisymmetric (va) value of hull coefficient k, each only when asked
 // for (else left alone): the incident wave's two halves come from one evaluation.
+// (wave: the incident pair of incident_vn when the caller has it, else nullptr)
 void panel_values(int k, const BodyConditionInputs& in, int wet, int sdis_level, bool want_sym, bool want_anti,
-                  float& vs, float& va) {
+                  float& vs, float& va, const float* wave = nullptr) {
   const Vec3 n = normal_of(in, k);
   if (want_sym) vs = steady_vn(in, k, n);
   if (want_anti) va = 0.0f;
   if (wet == 0) return;
   if (incident_term_on(in)) {
     float ws = 0, wa = 0;
-    incident_vn(in, k, sdis_level, ws, wa);
+    if (wave != nullptr) ws = wave[0], wa = wave[1];
+    else incident_vn(in, k, sdis_level, ws, wa);
     if (want_sym) vs = vs - ws;
     if (want_anti) va = -wa;
   }
@@ -113,28 +118,88 @@ float BODYBC_PANEL_ASYM(int k, const BodyConditionInputs& in, int wet, int sdis_
   return va;
 }
 
+namespace {
+
+// The coefficients of a run of a hull sheet whose incident pair comes from the sums of both parts
+// of the input components at their moved points (incident_vn's last branch), those sums for all
+// of them in one kernel call.
+struct RunWave {
+  std::vector<int> row, ipan;
+  std::vector<float> x, y, z, ws, wa;
+};
+
+bool batched_wave(const BodyConditionInputs& in, int wet) {
+  return wet != 0 && incident_term_on(in) && in.iwave.model == 0 && in.ILIN != 3 && in.isym != 0;
+}
+
+}  // namespace
+
 void BODYBC(const BodyConditionInputs& in, const SheetLayout& sheets, const BvpProblem& sym, const BvpProblem& anti) {
   const FArray<int, 1>& indom = *in.indom;
   const bool do_anti = in.isym != 0 && in.ntota == in.ntot;
+  // runs of coefficients side by side on the stage's team: each writes only its own entries, and
+  // the incident wave answers each from its arguments alone (the propellers' sums are taken on
+  // the caller)
+  constexpr int kRun = 32;
+  const int threads = prop_count() > 0 ? 1 : team::stage_threads();
   int offset = 0;
   for (int sh = 1; sh <= sheets.nsheet; ++sh) {
     const int count = (*sheets.count)(sh);
     if ((*sheets.type)(sh) == 2) {
       const int wet = (*sheets.patch_flag)(sh);
-      for (int k = offset + 1; k <= offset + count; ++k) {
-        // both values from one evaluation of the incident wave
-        const bool on = indom(k) != 0;
-        const bool want_sym = on && in.sym_select != -1, want_anti = do_anti && on && in.sym_select != 1;
-        float vs = 0.0f, va = 0.0f;
-        if (want_sym || want_anti) panel_values(k, in, wet, 5, want_sym, want_anti, vs, va);
-        (*sym.bvp_hist_b)(5, k) = vs;
-        (*sym.bvp_known)(k) = vs;
-        (*sym.bvp_hist_c)(5, k) = (*sym.bvp_sol)(k);
-        if (!do_anti) continue;
-        (*anti.bvp_hist_b)(5, k) = va;
-        (*anti.bvp_known)(k) = va;
-        (*anti.bvp_hist_c)(5, k) = (*anti.bvp_sol)(k);
-      }
+      const bool batched = batched_wave(in, wet);
+      const int runs = (count + kRun - 1) / kRun;
+      // without the incident wave a coefficient takes too little to be handed out
+      const int t = wet != 0 && incident_term_on(in) ? threads : 1;
+      team::for_each(t, runs, 4, 1, [&, offset, wet, batched](long r) {
+        const int k0 = offset + 1 + static_cast<int>(r) * kRun, k1 = std::min(offset + count, k0 + kRun - 1);
+        auto wanted = [&](int k, bool& want_sym, bool& want_anti) {
+          const bool on = indom(k) != 0;
+          want_sym = on && in.sym_select != -1;
+          want_anti = do_anti && on && in.sym_select != 1;
+          return want_sym || want_anti;
+        };
+        thread_local RunWave w;
+        if (batched) {
+          const FArray<float, 2>& xm = *in.xct_moved;
+          w.row.assign(static_cast<std::size_t>(k1 - k0 + 1), -1);
+          w.ipan.clear(), w.x.clear(), w.y.clear(), w.z.clear();
+          for (int k = k0; k <= k1; ++k) {
+            bool ws = false, wa = false;
+            if (!wanted(k, ws, wa)) continue;
+            w.row[static_cast<std::size_t>(k - k0)] = static_cast<int>(w.x.size());
+            w.ipan.push_back(k);
+            w.x.push_back(xm(1, k));
+            w.y.push_back(xm(2, k));
+            w.z.push_back(xm(3, k));
+          }
+          w.ws.resize(w.x.size());
+          w.wa.resize(w.x.size());
+          waves::iwave_lin_bodybc_parts_points(w.ipan, w.x, w.y, w.z, in.t, in.components, *in.nvec, w.ws, w.wa);
+        }
+        for (int k = k0; k <= k1; ++k) {
+          // both values from one evaluation of the incident wave
+          bool want_sym = false, want_anti = false;
+          float vs = 0.0f, va = 0.0f;
+          if (wanted(k, want_sym, want_anti)) {
+            float pair[2];
+            const float* wave = nullptr;
+            if (batched) {
+              const auto z = static_cast<std::size_t>(w.row[static_cast<std::size_t>(k - k0)]);
+              pair[0] = w.ws[z], pair[1] = w.wa[z];
+              wave = pair;
+            }
+            panel_values(k, in, wet, 5, want_sym, want_anti, vs, va, wave);
+          }
+          (*sym.bvp_hist_b)(5, k) = vs;
+          (*sym.bvp_known)(k) = vs;
+          (*sym.bvp_hist_c)(5, k) = (*sym.bvp_sol)(k);
+          if (!do_anti) continue;
+          (*anti.bvp_hist_b)(5, k) = va;
+          (*anti.bvp_known)(k) = va;
+          (*anti.bvp_hist_c)(5, k) = (*anti.bvp_sol)(k);
+        }
+      });
     }
     offset += count;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panel_model/sheet_kinds.hpp"
+#include "platform/team.hpp"
 #include "solver/core/messages.hpp"
 
 namespace kelvo::solver {
@@ -46,37 +47,74 @@ void panel_record(WvprArgs& a, const WvprProblem& p, bool antisym, int e, int& n
   write_records(a, antisym, ++n, v, dr);
 }
 
-void spline_problem(WvprArgs& a, const WvprProblem& p, bool antisym) {
-  const SheetTables& s = a.sheets;
+// The velocity of entry e (of a body sheet when body) at the pass level, and for a body entry
+// its panel record n + 1.
+[[gnu::always_inline]] inline void spline_entry(WvprArgs& a, const WvprProblem& p, bool antisym, bool body, int e, int n) {
+  // pass level L + 1 on body sheets, level 2 on the free surface (levels 3:5 hold 1:3)
+  const int lev = (body ? a.L + 1 : 2) + 2;
+  auto q = [&](int i, int j) { return p.bvp_hist_a(lev, a.stencil(i + 3 * (j - 1), e)); };
+  const float du =
+      -4.0f * q(1, 1) + 4.0f * q(3, 1) - 24.0f * q(1, 2) + 24.0f * q(3, 2) - 4.0f * q(1, 3) + 4.0f * q(3, 3);
+  const float dv =
+      -4.0f * q(1, 1) - 24.0f * q(2, 1) - 4.0f * q(3, 1) + 4.0f * q(1, 3) + 24.0f * q(2, 3) + 4.0f * q(3, 3);
+  const float vn = p.bvp_hist_b(lev, e);
+  const auto& G = a.grad_map;
+  if (body) {
+    for (int r = 1; r <= 3; ++r)
+      p.POT_HISTORY(a.L + 3, r, e) = g_at(G, r, 1, e) * du + g_at(G, r, 2, e) * dv + g_at(G, r, 3, e) * vn;
+    panel_record(a, p, antisym, e, n);
+  } else {
+    for (int r = 1; r <= 2; ++r) p.POT_HISTORY(a.L + 3, r, e) = g_at(G, r, 1, e) * du + g_at(G, r, 2, e) * dv;
+    p.POT_HISTORY(a.L + 3, 3, e) = vn;
+  }
+}
+
+// f(e, n, body) for every interior entry e of the free-surface and wet body sheets in their
+// order, n the panel records of the body entries before it.
+template <class F>
+void for_each_spline_entry(const SheetTables& s, F&& f) {
   int e0 = 0, n = 0;
   for (int sh = 1; sh <= s.nsheet; ++sh) {
     const int nent = s.nc1(sh) * s.nc2(sh);
     const int type = s.type(sh);
     const bool body = type == panel_model::kHullSheet && s.wet(sh) != 0;
-    if (body || type == panel_model::kFreeSurfaceSheet) {
-      // pass level L + 1 on body sheets, level 2 on the free surface (levels 3:5 hold 1:3)
-      const int lev = (body ? a.L + 1 : 2) + 2;
+    if (body || type == panel_model::kFreeSurfaceSheet)
       for (int e = e0 + 1; e <= e0 + nent; ++e) {
         if (s.entry_flag(e) == 0) continue;
-        auto q = [&](int i, int j) { return p.bvp_hist_a(lev, a.stencil(i + 3 * (j - 1), e)); };
-        const float du = -4.0f * q(1, 1) + 4.0f * q(3, 1) - 24.0f * q(1, 2) + 24.0f * q(3, 2) -
-                         4.0f * q(1, 3) + 4.0f * q(3, 3);
-        const float dv = -4.0f * q(1, 1) - 24.0f * q(2, 1) - 4.0f * q(3, 1) + 4.0f * q(1, 3) +
-                         24.0f * q(2, 3) + 4.0f * q(3, 3);
-        const float vn = p.bvp_hist_b(lev, e);
-        const auto& G = a.grad_map;
-        if (body) {
-          for (int r = 1; r <= 3; ++r)
-            p.POT_HISTORY(a.L + 3, r, e) = g_at(G, r, 1, e) * du + g_at(G, r, 2, e) * dv + g_at(G, r, 3, e) * vn;
-          panel_record(a, p, antisym, e, n);
-        } else {
-          for (int r = 1; r <= 2; ++r) p.POT_HISTORY(a.L + 3, r, e) = g_at(G, r, 1, e) * du + g_at(G, r, 2, e) * dv;
-          p.POT_HISTORY(a.L + 3, 3, e) = vn;
-        }
+        f(e, n, body);
+        if (body) ++n;
       }
-    }
     e0 += nent;
   }
+}
+
+// An entry of the spline variant as for_each_spline_entry hands it over.
+struct SplineEntry {
+  int e, n;
+  bool body;
+};
+
+// Both problems, one after the other; on the stage's team their entries side by side (every
+// entry writes only its own history and panel records, and the two problems write apart).
+void spline_problems(WvprArgs& a) {
+  constexpr long kEntriesToShare = 512;
+  const int threads = a.ntot >= kEntriesToShare ? team::available(team::stage_threads()) : 1;
+  if (threads <= 1) {
+    for_each_spline_entry(a.sheets, [&](int e, int n, bool body) { spline_entry(a, a.sym, false, body, e, n); });
+    if (a.isym != 0)
+      for_each_spline_entry(a.sheets, [&](int e, int n, bool body) { spline_entry(a, a.asym, true, body, e, n); });
+    return;
+  }
+  std::vector<SplineEntry> entries;
+  entries.reserve(static_cast<std::size_t>(a.ntot));
+  for_each_spline_entry(a.sheets, [&](int e, int n, bool body) { entries.push_back({e, n, body}); });
+  // the symmetric problem's entries, then the antisymmetric one's
+  const long count = static_cast<long>(entries.size());
+  team::for_each(threads, a.isym != 0 ? 2 * count : count, kEntriesToShare, 256, [&](long i) {
+    const bool antisym = i >= count;
+    const SplineEntry& x = entries[static_cast<std::size_t>(antisym ? i - count : i)];
+    spline_entry(a, antisym ? a.asym : a.sym, antisym, x.body, x.e, x.n);
+  });
 }
 
 void fd_problem(WvprArgs& a, const WvprProblem& p, bool antisym) {
@@ -140,10 +178,7 @@ SheetTables sheet_tables(const panel_model::Grid& g) {
   return SheetTables{g.npatch, g.KP, g.NP1, g.NP2, g.MP, g.indom};
 }
 
-void WVPR(WvprArgs& a) {
-  spline_problem(a, a.sym, false);
-  if (a.isym != 0) spline_problem(a, a.asym, true);
-}
+void WVPR(WvprArgs& a) { spline_problems(a); }
 
 void WVPR_FD(WvprArgs& a) {
   fd_problem(a, a.sym, false);

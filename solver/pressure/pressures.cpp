@@ -333,12 +333,60 @@ bool left_out(const IncidentRecordArgs& a, int i) {
 }
 }  // namespace
 
+namespace {
+
+// The input components' dphi/dt and velocity at the panels of the records that sample a point,
+// all points in one call of the kernel (the bits of one call a panel): per panel i its row in
+// the lists, -1 for a panel that samples none.
+struct ComponentKinematics {
+  std::vector<int> row;
+  std::vector<float> x, y, z, rate, u, v, w;
+};
+
+void component_kinematics(const IncidentRecordArgs& a, ComponentKinematics& k) {
+  const IncidentWaveAtPanels& s = a.wave;
+  const FArray<float, 2>& at = s.exact ? s.centroid : s.xct;
+  const auto count = static_cast<std::size_t>(std::max(a.last - a.first + 1, 0));
+  k.row.resize(count);
+  for (auto* l : {&k.x, &k.y, &k.z}) l->resize(count);
+  std::size_t m = 0;
+  for (int i = a.first; i <= a.last; ++i) {
+    const int p = s.point_index(i);
+    int& row = k.row[static_cast<std::size_t>(i - a.first)];
+    row = -1;
+    if (p < 1 || left_out(a, i)) continue;
+    const float* e = &at(1, s.exact ? i : p);  // (1:3, c) is contiguous
+    row = static_cast<int>(m);
+    k.x[m] = e[0];
+    k.y[m] = e[1];
+    k.z[m] = e[2];
+    ++m;
+  }
+  for (auto* l : {&k.rate, &k.u, &k.v, &k.w}) l->resize(m);
+  waves::iwave_lin_dphidt_points(std::span(k.x).first(m), std::span(k.y).first(m), std::span(k.z).first(m), s.t, s.comps,
+                                 k.rate, k.u, k.v, k.w);
+}
+
+}  // namespace
+
 void incident_wave_records(IncidentRecordArgs& a) {
   const float c = std::cos(a.psi), s = std::sin(a.psi);
+  // without a wave model the input components' sums at every panel, side by side
+  const bool components = a.wave.wave.model == 0;
+  thread_local ComponentKinematics k;
+  if (components) component_kinematics(a, k);
   for (int i = a.first; i <= a.last; ++i) {
     if (left_out(a, i)) continue;
     float v[3] = {0, 0, 0}, rate = 0;
-    incident_kinematics(a.wave, i, v, rate);
+    if (!components) {
+      incident_kinematics(a.wave, i, v, rate);
+    } else if (const int r = k.row[static_cast<std::size_t>(i - a.first)]; r >= 0) {
+      const auto z = static_cast<std::size_t>(r);
+      v[0] = k.u[z];
+      v[1] = k.v[z];
+      v[2] = k.w[z];
+      rate = k.rate[z];
+    }
     if (a.rotate) {
       const float u = v[0];
       v[0] = u * c + v[1] * s;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <bit>
 #include <cfenv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -388,6 +390,31 @@ TEST(LinKernels, SlopesAtManyPointsAreTheSameForAnyThreadCount) {
     }
   }
   omp_set_num_threads(saved);
+}
+
+// The dphi/dt and velocity of a list of points, the points side by side in the lanes: each point
+// has the bits of its own call, for every sea of the table and lists that fill a batch of points,
+// leave its last one short or hold a single point.
+TEST(LinKernels, DphidtAtManyPointsGivesEachPointTheBitsOfItsOwnCall) {
+  for (const SeaCase& s : kSeas) {
+    SCOPED_TRACE(s.name);
+    const auto comps = airy_ref::spread(s.n, s.depth, 5);
+    const airy_ref::List list(comps);
+    airy_ref::set_sea(s.depth, s.wave_z);
+    for (const int m : {1, 16, 37}) {
+      std::vector<float> x(m), y(m), z(m), phit(m), u(m), v(m), wv(m);
+      for (int i = 0; i < m; ++i) x[i] = 0.37f * i - 5.0f, y[i] = 0.11f * i - 1.5f, z[i] = 0.05f * i - 1.2f;
+      w::iwave_lin_dphidt_points(x, y, z, 2.5f, list.view(), phit, u, v, wv);
+      for (int i = 0; i < m; ++i) {
+        float p0 = 1, r = 0, a = 0, b = 0, c = 0;
+        w::iwave_lin_dphidt(0, x[i], y[i], z[i], 2.5f, list.view(), p0, r, a, b, c);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(phit[i]), std::bit_cast<std::uint32_t>(r)) << m << " " << i;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(u[i]), std::bit_cast<std::uint32_t>(a)) << m << " " << i;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(v[i]), std::bit_cast<std::uint32_t>(b)) << m << " " << i;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(wv[i]), std::bit_cast<std::uint32_t>(c)) << m << " " << i;
+      }
+    }
+  }
 }
 
 TEST(LinKernels, RotateXYTurnsTheAxes) {
