@@ -29,6 +29,23 @@ Form form_of(int iflag) { return iflag == 0 ? Form::full : Form::symmetric; }
 
 constexpr unsigned kUVW = detail::kU | detail::kV | detail::kW;
 
+// The sums of `want` at the points (x, y, z) at time t, a row of kQuantities floats a point, each
+// point with the bits of sums_at (rows in the calling thread's store, until its next call).
+using PointSums = float[kQuantities];
+const PointSums* sums_at_points(Form form, unsigned want, const lin_components& L, std::span<const float> x,
+                                std::span<const float> y, std::span<const float> z, float t) {
+  thread_local std::vector<detail::SumPoint> points;
+  thread_local std::vector<float> sums;
+  const std::size_t m = x.size();
+  points.resize(m);
+  sums.resize(m * kQuantities);
+  for (std::size_t i = 0; i < m; ++i) points[i] = {x[i], y[i], detail::depth_height(z[i]), t};
+  const float d = detail::sea_depth();
+  auto* out = reinterpret_cast<PointSums*>(sums.data());
+  detail::lin_sum_points(form, want, L, detail::prepare(kernel_store(), L, d), d, points, out);
+  return out;
+}
+
 }  // namespace
 
 lin_components make_lin_components(int n, const FArray<float, 1>& omega, const FArray<float, 1>& beta_rad,
@@ -76,17 +93,8 @@ void iwave_lin_bodybc_parts(int ipan, float x, float y, float z, float t, const 
 void iwave_lin_bodybc_parts_points(std::span<const int> ipan, std::span<const float> x, std::span<const float> y,
                                    std::span<const float> z, float t, const lin_components& L,
                                    const FArray<float, 2>& nvec, std::span<float> vn, std::span<float> vn_a) {
-  thread_local std::vector<detail::SumPoint> points;
-  thread_local std::vector<float> sums;
-  const std::size_t m = x.size();
-  points.resize(m);
-  sums.resize(m * kQuantities);
-  for (std::size_t i = 0; i < m; ++i) points[i] = {x[i], y[i], detail::depth_height(z[i]), t};
-  const float d = detail::sea_depth();
-  auto* out = reinterpret_cast<float (*)[kQuantities]>(sums.data());
-  detail::lin_sum_points(Form::split, kUVW | detail::kUA | detail::kVA | detail::kWA, L,
-                         detail::prepare(kernel_store(), L, d), d, points, out);
-  for (std::size_t i = 0; i < m; ++i) {
+  const PointSums* out = sums_at_points(Form::split, kUVW | detail::kUA | detail::kVA | detail::kWA, L, x, y, z, t);
+  for (std::size_t i = 0; i < x.size(); ++i) {
     const float* s = out[i];
     const int k = ipan[i];
     vn[i] = nvec(1, k) * s[2] + nvec(2, k) * s[3] + nvec(3, k) * s[4];
@@ -105,16 +113,8 @@ void iwave_lin_dphidt(int iflag, float x, float y, float z, float t, const lin_c
 void iwave_lin_dphidt_points(std::span<const float> x, std::span<const float> y, std::span<const float> z, float t,
                              const lin_components& L, std::span<float> phit, std::span<float> u, std::span<float> v,
                              std::span<float> w) {
-  thread_local std::vector<detail::SumPoint> points;
-  thread_local std::vector<float> sums;
-  const std::size_t m = x.size();
-  points.resize(m);
-  sums.resize(m * kQuantities);
-  for (std::size_t i = 0; i < m; ++i) points[i] = {x[i], y[i], detail::depth_height(z[i]), t};
-  const float d = detail::sea_depth();
-  auto* out = reinterpret_cast<float (*)[kQuantities]>(sums.data());
-  detail::lin_sum_points(Form::full, detail::kPhit | kUVW, L, detail::prepare(kernel_store(), L, d), d, points, out);
-  for (std::size_t i = 0; i < m; ++i) {
+  const PointSums* out = sums_at_points(Form::full, detail::kPhit | kUVW, L, x, y, z, t);
+  for (std::size_t i = 0; i < x.size(); ++i) {
     phit[i] = out[i][1];
     u[i] = out[i][2];
     v[i] = out[i][3];
