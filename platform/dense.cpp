@@ -287,13 +287,12 @@ __attribute__((target_clones("avx2", "default"))) void chunk_group(int columns, 
 }
 
 // The passes of the one-right-hand-side kernels over the columns [j0, j1) of a chunk: kPassCols
-// columns at a time, then four, then one; f(j, width) for each.
+// columns at a time, then four, then one. pass_width: the width of the pass at column j;
+// for_each_pass: f(j, width) for each pass.
+constexpr int pass_width(int j, int j1) { return j + kPassCols <= j1 ? kPassCols : j + 4 <= j1 ? 4 : 1; }
 template <class F>
 void for_each_pass(int j0, int j1, F&& f) {
-  int j = j0;
-  for (; j + kPassCols <= j1; j += kPassCols) f(j, kPassCols);
-  for (; j + 4 <= j1; j += 4) f(j, 4);
-  for (; j < j1; ++j) f(j, 1);
+  for (int j = j0; j < j1; j += pass_width(j, j1)) f(j, pass_width(j, j1));
 }
 
 // Rows of a piece of the streamed layout: a column's run of a piece is one cache line.
@@ -390,13 +389,12 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void chunk_packed(S
                                                                        LineFetch* extra) {
   const std::ptrdiff_t len = part.len;
   // the passes of for_each_pass, written out: a lambda would not take this function's vectors
-  int j = j0;
-  for (; j < j1;) {
-    const int w = j + kPassCols <= j1 ? kPassCols : j + 4 <= j1 ? 4 : 1;
+  for (int j = j0; j < j1;) {
+    const int w = pass_width(j, j1);
     const float* g = part.base + j * len;
     const int jn = j + w;
     // the next pass, its rows i0 .. i1 - 1 one run
-    const int wn = jn >= j1 ? 0 : jn + kPassCols <= j1 ? kPassCols : jn + 4 <= j1 ? 4 : 1;
+    const int wn = jn < j1 ? pass_width(jn, j1) : 0;
     const float* next = part.base + jn * len + static_cast<std::ptrdiff_t>(i0) * wn;
     const std::ptrdiff_t ahead = wn >= 4 ? static_cast<std::ptrdiff_t>(i1 - i0) * wn : 0;
     const float* whole_end = i0 == 0 && i1 == len ? part.end : nullptr;

@@ -331,9 +331,6 @@ bool left_out(const IncidentRecordArgs& a, int i) {
   if (a.reached != nullptr && (*a.reached)(i - a.nbody) != 0) return true;  // the geometry step loads it
   return a.skip_deck && (*a.normal)(3, i) < -0.9f;
 }
-}  // namespace
-
-namespace {
 
 // The input components' dphi/dt and velocity at the panels of the records that sample a point,
 // all points in one call of the kernel (the bits of one call a panel): per panel i its row in
