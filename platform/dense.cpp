@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <atomic>
+#include <bit>
+#include <chrono>
 #include <exception>
 #include <span>
 #include <stdexcept>
@@ -100,19 +102,31 @@ inline void cpu_relax() {
 // Spins of a waiting thread before it yields its CPU between looks.
 constexpr int kWaitSpins = 1 << 10;
 
-// One phase of a team's work: the tiles claimed one at a time from a shared count by whichever
-// thread is free, then a wait until every tile of the phase is done (spinning, then yielding, as
-// the panel solves wait). The team stays awake from one phase to the next, whatever the
-// runtime's wait policy: a barrier of a passive runtime puts every thread to sleep and wakes it
-// again, which costs more than a short phase of tiles.
+// One phase of a team's work, then a wait until every tile of the phase is done (spinning, then
+// yielding, as the panel solves wait). The team stays awake from one phase to the next, whatever
+// the runtime's wait policy: a barrier of a passive runtime puts every thread to sleep and wakes
+// it again, which costs more than a short phase of tiles. The tiles are dealt out in `team`
+// runs of about equal length, run k to the team's member k: a member takes the tiles of its own
+// run first, one at a time, then those still left in the runs after it. A phase run again on
+// the same matrices (a step of the time loop after the last) then gives each member the tiles
+// it read before, which the caches of its processor may still hold (a machine of several
+// last-level caches holds their sum), while a member the system does not run holds up no tile
+// it has not taken.
 class TeamPhase {
  public:
+  explicit TeamPhase(int team) : team_(std::max(1, team)), next_(static_cast<std::size_t>(team_)) {}
   template <class Body>
   void run(long tiles, Body&& body) {
-    for (long g = next_.fetch_add(1, std::memory_order_relaxed); g < tiles;
-         g = next_.fetch_add(1, std::memory_order_relaxed)) {
-      body(g);
-      done_.fetch_add(1, std::memory_order_release);
+    const int me = team::member() % team_;
+    for (int d = 0; d < team_; ++d) {
+      const int k = (me + d) % team_;
+      const long first = tiles * k / team_, end = tiles * (k + 1) / team_;
+      std::atomic<long>& next = next_[static_cast<std::size_t>(k)].v;
+      for (long g = first + next.fetch_add(1, std::memory_order_relaxed); g < end;
+           g = first + next.fetch_add(1, std::memory_order_relaxed)) {
+        body(g);
+        done_.fetch_add(1, std::memory_order_release);
+      }
     }
     for (int idle = 0; done_.load(std::memory_order_acquire) < tiles;) {
       if (++idle < kWaitSpins) cpu_relax();
@@ -121,7 +135,11 @@ class TeamPhase {
   }
 
  private:
-  alignas(64) std::atomic<long> next_{0};
+  struct alignas(64) Count {
+    std::atomic<long> v{0};
+  };
+  int team_;
+  std::vector<Count> next_;  // tiles taken of each run
   alignas(64) std::atomic<long> done_{0};
 };
 
@@ -570,7 +588,7 @@ void products_by_chunks(std::span<const ColumnProduct> products, int threads) {
     for (int g = 0; g < plan.sum_tiles; ++g) plan.sum_tile(g);
     return;
   }
-  TeamPhase chunks, sums;
+  TeamPhase chunks(t), sums(t);
   team::share(t, [&](int, int) {
     chunks.run(plan.tiles, [&](long g) { plan.chunk_tile(static_cast<int>(g)); });
     sums.run(plan.sum_tiles, [&](long g) { plan.sum_tile(static_cast<int>(g)); });
@@ -762,10 +780,33 @@ constexpr int kHeadRows = 128;
 struct StepTiles {
   int k = 0, r0 = 0, w = 0, chunks = 0;
   int h0 = 0, h1 = 0, q0 = 0, q1 = 0, tile = 1, row_tiles = 0;
+  // the team of the sweep and the member whose tile is the step's first of the rest; rest tile
+  // r is member (owner + r) % team's
+  int team = 1, owner = 0;
   int head_parts() const { return (h1 - h0 + kHeadRows - 1) / kHeadRows; }
   int head() const { return h1 > h0 ? chunks * head_parts() : 0; }
-  int count() const { return head() + row_tiles * chunks; }
+  int rest() const { return row_tiles * chunks; }
+  int count() const { return head() + rest(); }
+  // the tiles as bits: all of them, and those `member` takes in turn (the first tiles, which the
+  // next diagonal block waits for, and its own tiles of the rest)
+  std::uint32_t all() const { return count() >= 32 ? ~0u : (1u << count()) - 1; }
+  std::uint32_t mine(int member) const {
+    std::uint32_t bits = (1u << head()) - 1;
+    for (int r = 0; r < rest(); ++r)
+      if ((owner + r) % team == member % team) bits |= 1u << (head() + r);
+    return bits;
+  }
 };
+
+// Claims one of the tiles `allowed` not yet claimed: its number, or -1 when none is left.
+int claim_tile(std::atomic<std::uint32_t>& claimed, std::uint32_t allowed) {
+  for (;;) {
+    const std::uint32_t open = ~claimed.load(std::memory_order_relaxed) & allowed;
+    if (open == 0) return -1;
+    const std::uint32_t bit = open & (~open + 1);
+    if ((claimed.fetch_or(bit, std::memory_order_relaxed) & bit) == 0) return std::countr_zero(bit);
+  }
+}
 
 StepTiles step_tiles(const Sweep& s, int step, bool whole) {
   const int nb = (s.n + kPanelBlock - 1) / kPanelBlock;
@@ -796,12 +837,13 @@ StepTiles step_tiles(const Sweep& s, int step, bool whole) {
 // The progress of one sweep, one entry per step.
 struct SweepSteps {
   explicit SweepSteps(int steps)
-      : next(static_cast<std::size_t>(steps)), done(next.size()), head_done(next.size()), filed(next.size()),
-        ready(next.size()) {
-    for (auto* v : {&next, &done, &head_done, &filed, &ready})
+      : claimed(static_cast<std::size_t>(steps)), done(claimed.size()), head_done(claimed.size()),
+        filed(claimed.size()), ready(claimed.size()) {
+    for (auto& c : claimed) c.store(0, std::memory_order_relaxed);
+    for (auto* v : {&done, &head_done, &filed, &ready})
       for (auto& c : *v) c.store(0, std::memory_order_relaxed);
   }
-  std::vector<std::atomic<int>> next;       // the next tile to hand out
+  std::vector<std::atomic<std::uint32_t>> claimed;  // the tiles claimed, as bits
   std::vector<std::atomic<int>> done;       // tiles done
   std::vector<std::atomic<int>> head_done;  // tiles of the next block's rows done
   std::vector<std::atomic<int>> filed;      // the block's solution claimed for filing
@@ -986,11 +1028,34 @@ void solve_diagonal_block(const Sweep& s, const StepTiles& t, std::vector<float>
   for (int j = 0; j < s.nrhs; ++j) triangle_solve(s.forward, w, b.diag, b.ldd, x.data() + static_cast<std::size_t>(j) * w);
 }
 
-// One move of the calling thread in one system, never waiting: it takes the step's diagonal
-// block solution (the first thread at the step solves and files it, the others copy it once
-// filed), then one tile, or passes on to the next step once every tile is handed out. Blocked:
-// the block's rows are not complete yet, or another thread is solving the block.
-StepProgress try_step(PanelSolve& q, ThreadStep& me) {
+// Tile g of step `step` of sweep s with the step's diagonal block solution x, counted done.
+void run_step_tile(const Sweep& s, SweepSteps& steps, int step, int g, const float* x) {
+  const auto u = static_cast<std::size_t>(step);
+  const StepTiles& t = steps.tiles[u];
+  const std::ptrdiff_t set = static_cast<std::ptrdiff_t>(s.n) * s.nrhs;
+  float* sets = s.acc + (step % 2) * kChunksPerBlock * set;
+  const int head = t.head(), tiles = t.count();
+  if (g < head) {
+    const int c = g / t.head_parts(), i0 = t.h0 + (g % t.head_parts()) * kHeadRows;
+    sweep_tile(s, t, x, sets + c * set, c, i0, std::min(t.h1, i0 + kHeadRows));
+    steps.head_done[u].fetch_add(1, std::memory_order_acq_rel);
+  } else {
+    const int c = (g - head) / t.row_tiles, i0 = t.q0 + ((g - head) % t.row_tiles) * t.tile;
+    // a step of one tile a chunk (one thread): its last tile fetches the next diagonal block
+    if (head == 0 && g == tiles - 1 && u + 1 < steps.tiles.size())
+      sweep_tile_fetching(s, t, steps.tiles[u + 1], x, sets + c * set, c, i0, std::min(t.q1, i0 + t.tile));
+    else
+      sweep_tile(s, t, x, sets + c * set, c, i0, std::min(t.q1, i0 + t.tile));
+  }
+  steps.done[u].fetch_add(1, std::memory_order_acq_rel);
+}
+
+// One move of the calling thread (team member `member`) in one system, never waiting: it takes
+// the step's diagonal block solution (the first thread at the step solves and files it, the
+// others copy it once filed), then one of the step's tiles it takes in turn (the first tiles,
+// or one of its own of the rest), or passes on to the next step once none of those is left.
+// Blocked: the block's rows are not complete yet, or another thread is solving the block.
+StepProgress try_step(PanelSolve& q, ThreadStep& me, int member) {
   if (me.step >= 2 * q.nb) return StepProgress::finished;
   const bool back = me.step >= q.nb;
   const Sweep& s = back ? q.up : q.down;
@@ -999,15 +1064,15 @@ StepProgress try_step(PanelSolve& q, ThreadStep& me) {
   const int step = back ? me.step - q.nb : me.step;
   const auto u = static_cast<std::size_t>(step);
   const StepTiles& t = steps.tiles[u];
-  const std::ptrdiff_t set = static_cast<std::ptrdiff_t>(s.n) * s.nrhs;
   auto next_step = [&] {
     ++me.step;
     me.have_x = me.fetched = false;
     return StepProgress::moved;
   };
   std::atomic<int>& ready = steps.ready[u];
+  const std::uint32_t mine = t.mine(member);
   const bool filed = steps.filed[u].load(std::memory_order_acquire) != 0;
-  if (filed && steps.next[u].load(std::memory_order_relaxed) >= t.count()) return next_step();
+  if (filed && (steps.claimed[u].load(std::memory_order_relaxed) & mine) == mine) return next_step();
   if (!me.have_x) {
     if (ready.load(std::memory_order_acquire) != 0) {
       me.x.resize(static_cast<std::size_t>(t.w) * s.nrhs);
@@ -1021,38 +1086,47 @@ StepProgress try_step(PanelSolve& q, ThreadStep& me) {
         me.fetched = true;
         return StepProgress::blocked;
       }
-      const bool filer = !filed && steps.filed[u].exchange(1, std::memory_order_acq_rel) == 0;
       // another thread solves the block: a second solve would only add to the work of the step
-      if (!filer) return StepProgress::blocked;
+      if (filed || steps.filed[u].exchange(1, std::memory_order_acq_rel) != 0) return StepProgress::blocked;
       solve_diagonal_block(s, t, me.x);
       me.have_x = true;
-      if (filer) {
-        for (int j = 0; j < s.nrhs; ++j)
-          std::copy_n(me.x.data() + static_cast<std::size_t>(j) * t.w, t.w, at(s.out, s.ldo, t.r0, j));
-        ready.store(1, std::memory_order_release);
-        return StepProgress::moved;
-      }
+      for (int j = 0; j < s.nrhs; ++j)
+        std::copy_n(me.x.data() + static_cast<std::size_t>(j) * t.w, t.w, at(s.out, s.ldo, t.r0, j));
+      ready.store(1, std::memory_order_release);
+      return StepProgress::moved;
     }
   }
-  const int head = t.head(), tiles = t.count();
-  const int g = steps.next[u].fetch_add(1, std::memory_order_relaxed);
-  if (g >= tiles) return next_step();
-  float* sets = s.acc + (step % 2) * kChunksPerBlock * set;
-  if (g < head) {
-    const int c = g / t.head_parts(), i0 = t.h0 + (g % t.head_parts()) * kHeadRows;
-    sweep_tile(s, t, me.x.data(), sets + c * set, c, i0, std::min(t.h1, i0 + kHeadRows));
-    steps.head_done[u].fetch_add(1, std::memory_order_acq_rel);
-  } else {
-    const int c = (g - head) / t.row_tiles, i0 = t.q0 + ((g - head) % t.row_tiles) * t.tile;
-    // a step of one tile a chunk (one thread): its last tile fetches the next diagonal block
-    if (head == 0 && g == tiles - 1 && u + 1 < steps.tiles.size())
-      sweep_tile_fetching(s, t, steps.tiles[u + 1], me.x.data(), sets + c * set, c, i0, std::min(t.q1, i0 + t.tile));
-    else
-      sweep_tile(s, t, me.x.data(), sets + c * set, c, i0, std::min(t.q1, i0 + t.tile));
-  }
-  steps.done[u].fetch_add(1, std::memory_order_acq_rel);
+  const int g = claim_tile(steps.claimed[u], mine);
+  if (g < 0) return next_step();
+  run_step_tile(s, steps, step, g, me.x.data());
   return StepProgress::moved;
 }
+
+// A tile of another member's that no one has taken, of a step whose diagonal block solution is
+// filed: taken by a thread that has waited long for work of its own (the member whose tile it
+// is may not be running). Whether one was found.
+bool take_over_tile(PanelSolve& q, std::vector<float>& x) {
+  for (int back = 0; back <= 1; ++back) {
+    const Sweep& s = back ? q.up : q.down;
+    SweepSteps& steps = back ? q.up_steps : q.down_steps;
+    for (int step = 0; step < q.nb; ++step) {
+      const auto u = static_cast<std::size_t>(step);
+      const StepTiles& t = steps.tiles[u];
+      if (steps.ready[u].load(std::memory_order_acquire) == 0) break;
+      const int g = claim_tile(steps.claimed[u], t.all());
+      if (g < 0) continue;
+      x.resize(static_cast<std::size_t>(t.w) * s.nrhs);
+      for (int j = 0; j < s.nrhs; ++j)
+        std::copy_n(at(s.out, s.ldo, t.r0, j), t.w, x.data() + static_cast<std::size_t>(j) * t.w);
+      run_step_tile(s, steps, step, g, x.data());
+      return true;
+    }
+  }
+  return false;
+}
+
+// How long a thread waits for work of its own before it takes over another member's tiles.
+constexpr auto kTakeOverAfter = std::chrono::microseconds(50);
 
 // The systems' steps on the calling thread, a move in each in turn: while one system waits for
 // its next diagonal block, the thread streams the tiles of another. Alone (`alone`), the thread
@@ -1060,23 +1134,34 @@ StepProgress try_step(PanelSolve& q, ThreadStep& me) {
 // solved next, before another system's stream pushes it out of the cache.
 void run_panel_solves(std::vector<PanelSolve>& solves, bool alone) {
   std::vector<ThreadStep> me(solves.size());
+  std::vector<float> spare;
+  const int member = alone ? 0 : team::member();
   constexpr int kSpins = 1 << 10;
+  std::chrono::steady_clock::time_point idle_since;
   for (int idle = 0;;) {
     bool finished = true, moved = false;
     for (std::size_t i = 0; i < solves.size(); ++i) {
-      StepProgress p = try_step(solves[i], me[i]);
-      while (alone && p == StepProgress::moved) p = try_step(solves[i], me[i]);
+      StepProgress p = try_step(solves[i], me[i], member);
+      while (alone && p == StepProgress::moved) p = try_step(solves[i], me[i], member);
       finished = finished && p == StepProgress::finished;
       moved = moved || p == StepProgress::moved;
     }
     if (finished) return;
     if (moved) {
       idle = 0;
-    } else if (++idle < kSpins) {
-      cpu_relax();
-    } else {
-      std::this_thread::yield();
+      continue;
     }
+    if (idle++ == 0) idle_since = std::chrono::steady_clock::now();
+    if (idle % 64 == 0 && std::chrono::steady_clock::now() - idle_since >= kTakeOverAfter) {
+      bool took = false;
+      for (std::size_t i = 0; i < solves.size() && !took; ++i) took = take_over_tile(solves[i], spare);
+      if (took) {
+        idle = 0;
+        continue;
+      }
+    }
+    if (idle < kSpins) cpu_relax();
+    else std::this_thread::yield();
   }
 }
 
@@ -1120,12 +1205,23 @@ struct PanelPlan {
     }
   }
   // The tiles of every step, for a team of t threads.
+  // The tiles of the rest of the steps go to the members in turn, step after step (the forward
+  // sweep's, then the back sweep's), each system starting a step's tiles further on: the rest
+  // of a step streams on as many members as it has tiles, the next step's on the next ones.
   void place(int t) {
-    for (PanelSolve& q : solves)
-      for (int step = 0; step < q.nb; ++step) {
-        q.down_steps.tiles.push_back(step_tiles(q.down, step, t <= 1));
-        q.up_steps.tiles.push_back(step_tiles(q.up, step, t <= 1));
-      }
+    long turn = 0;
+    for (PanelSolve& q : solves) {
+      long seq = turn;
+      for (auto [sweep, steps] : {std::pair{&q.down, &q.down_steps}, std::pair{&q.up, &q.up_steps}})
+        for (int step = 0; step < q.nb; ++step) {
+          StepTiles st = step_tiles(*sweep, step, t <= 1);
+          st.team = std::max(1, t);
+          st.owner = static_cast<int>(seq % st.team);
+          seq += st.rest();
+          steps->tiles.push_back(st);
+        }
+      turn += kChunksPerBlock;
+    }
   }
   std::vector<PanelSystem> live;  // the systems with unknowns and right-hand sides
   std::vector<PanelSolve> solves;
@@ -1167,7 +1263,7 @@ void products_then_panel_solves(std::span<const ColumnProduct> products, std::sp
     if (!sp.solves.empty()) run_panel_solves(sp.solves, true);
     return;
   }
-  TeamPhase chunks, sums, swaps;
+  TeamPhase chunks(t), sums(t), swaps(t);
   // a stop or failure of the caller's work is carried out of the region and raised after it
   // (an exception may not leave a parallel region); the thread still takes its share of tiles
   std::exception_ptr beside_failed;

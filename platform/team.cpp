@@ -128,6 +128,14 @@ int available(int threads) {
   return in_foreign_region() ? 1 : threads;
 }
 
+int member() {
+#ifdef _OPENMP
+  return omp_in_parallel() ? omp_get_thread_num() : 0;
+#else
+  return 0;
+#endif
+}
+
 bool in_stage() { return running != nullptr && !in_piece; }
 
 int stage_threads() { return in_stage() ? running->size : 1; }

@@ -39,6 +39,11 @@ int stage_threads();
 // stage, the OpenMP runtime's count outside any parallel region, 1 inside a piece or a region.
 int loop_threads();
 
+// The calling thread's place in the team that runs it: its number in the stage's team or in the
+// parallel region it runs in, 0 outside any. The same thread keeps its place through a stage, so
+// that work given to a place goes to the same thread (and its caches) from piece to piece.
+int member();
+
 // Runs piece(slot, team) once for every slot 0 .. team - 1, team = available(threads), and returns
 // when every slot is done: a slot runs on whichever thread of the team takes it first, the caller
 // among them, so a thread the system does not run holds up nothing it has not taken. Pieces must

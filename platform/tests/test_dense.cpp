@@ -4,11 +4,15 @@
 #include <omp.h>
 
 #include <atomic>
+#include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dense.hpp"
@@ -277,35 +281,54 @@ TEST(DenseLu, ProductsThenPanelSolvesKeepTheBitsOfTheTwoCalls) {
     dense::lu_solve_panels(systems, 1);
   }
   // with other work of the caller beside them (done once, on any thread of the team): the same
-  // bits, and that work done in full
-  // and from a stage whose team is awake already (the call then takes that team)
+  // bits, and that work done in full; and from a stage whose team is awake already (the call
+  // then takes that team). Held: the work beside waits until every result is there, so the
+  // thread doing it takes no tile at all and the other members must take over the tiles dealt
+  // to it (a member the system does not run); a team that waited for it would never finish.
+  enum class Beside { none, brief, held };
   const std::vector<float> x = random_matrix(4000, 1, 4000, 59u);
   for (int threads : {1, 3, 4})
     for (const bool in_stage : {false, true})
-    for (const bool with_beside : {false, true}) {
-      std::vector<std::vector<float>> b;
-      std::vector<dense::ColumnProduct> products;
-      std::vector<dense::PanelSystem> systems;
-      calls(b, products, systems);
-      std::atomic<int> beside_calls{0};
-      std::vector<float> y(x.size(), 0.0f);
-      const std::function<void()> beside = [&] {
-        ++beside_calls;
-        for (std::size_t i = 0; i < x.size(); ++i) y[i] = 2.0f * x[i] + 1.0f;
-      };
-      const auto call = [&] {
-        dense::products_then_panel_solves(products, systems, threads, with_beside ? beside : std::function<void()>());
-      };
-      if (in_stage) kelvo::team::run_stage(threads, call);
-      else call();
-      for (std::size_t i = 0; i < b.size(); ++i)
-        EXPECT_TRUE(same_bits(b[i], alone[i]))
-            << i << " with " << threads << (with_beside ? " and beside" : "") << (in_stage ? " in a stage" : "");
-      EXPECT_EQ(beside_calls.load(), with_beside ? 1 : 0) << threads;
-      if (with_beside) {
-        for (std::size_t i = 0; i < x.size(); ++i) ASSERT_EQ(y[i], 2.0f * x[i] + 1.0f) << i;
+      for (const Beside mode : {Beside::none, Beside::brief, Beside::held}) {
+        if (mode == Beside::held && threads == 1) continue;  // alone, the caller's work comes first
+        std::vector<std::vector<float>> b;
+        std::vector<dense::ColumnProduct> products;
+        std::vector<dense::PanelSystem> systems;
+        calls(b, products, systems);
+        std::atomic<int> beside_calls{0};
+        bool saw_results = false;
+        std::vector<float> y(x.size(), 0.0f);
+        const std::function<void()> beside = [&] {
+          ++beside_calls;
+          for (std::size_t i = 0; i < x.size(); ++i) y[i] = 2.0f * x[i] + 1.0f;
+          if (mode != Beside::held) return;
+          const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+          while (!saw_results && std::chrono::steady_clock::now() < give_up) {
+            saw_results = true;
+            for (std::size_t i = 0; i < b.size() && saw_results; ++i)
+              for (std::size_t e = 0; e < b[i].size() && saw_results; ++e)
+                saw_results = std::bit_cast<std::uint32_t>(std::atomic_ref<float>(b[i][e]).load()) ==
+                              std::bit_cast<std::uint32_t>(alone[i][e]);
+            std::this_thread::yield();
+          }
+        };
+        const auto call = [&] {
+          dense::products_then_panel_solves(products, systems, threads,
+                                            mode != Beside::none ? beside : std::function<void()>());
+        };
+        const std::string trace = " with " + std::to_string(threads) + (mode == Beside::held ? " and held beside" : mode == Beside::brief ? " and beside" : "") +
+                                  (in_stage ? " in a stage" : "");
+        if (in_stage) kelvo::team::run_stage(threads, call);
+        else call();
+        for (std::size_t i = 0; i < b.size(); ++i) EXPECT_TRUE(same_bits(b[i], alone[i])) << i << trace;
+        EXPECT_EQ(beside_calls.load(), mode != Beside::none ? 1 : 0) << trace;
+        if (mode != Beside::none) {
+          for (std::size_t i = 0; i < x.size(); ++i) ASSERT_EQ(y[i], 2.0f * x[i] + 1.0f) << i;
+        }
+        if (mode == Beside::held) {
+          EXPECT_TRUE(saw_results) << "the team waited for the held-up member" << trace;
+        }
       }
-    }
 }
 
 // A stop in the caller's work beside the products (an exception) leaves the call as the same

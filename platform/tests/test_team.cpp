@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -63,6 +64,35 @@ TEST(Team, APieceRunsOnceInEverySlotOfTheTeamItAsksFor) {
     for (int s : sizes) EXPECT_EQ(s, c.expected);
     EXPECT_FALSE(team::in_stage());
   }
+}
+
+// Work given to a member goes to the same thread from piece to piece of a stage: each thread of
+// the team keeps one member number, its own, 0 (the caller's) to the team's size - 1.
+TEST(Team, EveryThreadKeepsItsMemberNumberThroughAStage) {
+  std::mutex lock;
+  std::map<std::thread::id, std::set<int>> members;
+  int caller = -1;
+  team::run_stage(4, [&] {
+    caller = team::member();
+    for (int round = 0; round < 50; ++round)
+      team::share(4, [&](int, int) {
+        const std::lock_guard<std::mutex> hold(lock);
+        members[std::this_thread::get_id()].insert(team::member());
+        std::this_thread::yield();
+      });
+  });
+  EXPECT_EQ(caller, 0);
+  std::set<int> all;
+  for (const auto& [id, m] : members) {
+    EXPECT_EQ(m.size(), 1u) << "a thread took several member numbers";
+    all.insert(m.begin(), m.end());
+  }
+  EXPECT_EQ(all.size(), members.size()) << "two threads took one member number";
+  for (int k : all) {
+    EXPECT_GE(k, 0);
+    EXPECT_LT(k, 4);
+  }
+  EXPECT_EQ(team::member(), 0) << "outside any region";
 }
 
 TEST(Team, OutsideAStageAShareOpensItsOwnRegion) {
