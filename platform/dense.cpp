@@ -787,15 +787,19 @@ struct StepTiles {
   int head() const { return h1 > h0 ? chunks * head_parts() : 0; }
   int rest() const { return row_tiles * chunks; }
   int count() const { return head() + rest(); }
-  // the tiles as bits: all of them, and those `member` takes in turn (the first tiles, which the
-  // next diagonal block waits for, and its own tiles of the rest)
+  // the tiles as bits: all of them, the first ones (the next block's rows), and those `member`
+  // takes in turn: its own, the first tiles and the rest of a chunk going to the same member
+  // (a thread waiting for the next block takes the first tiles left, see try_step)
   std::uint32_t all() const { return count() >= 32 ? ~0u : (1u << count()) - 1; }
   std::uint32_t mine(int member) const {
-    std::uint32_t bits = (1u << head()) - 1;
+    std::uint32_t bits = 0;
+    for (int g = 0; g < head(); ++g)
+      if ((owner + g / head_parts() * row_tiles) % team == member % team) bits |= 1u << g;
     for (int r = 0; r < rest(); ++r)
       if ((owner + r) % team == member % team) bits |= 1u << (head() + r);
     return bits;
   }
+  std::uint32_t heads() const { return (1u << head()) - 1; }
 };
 
 // Claims one of the tiles `allowed` not yet claimed: its number, or -1 when none is left.
@@ -897,8 +901,9 @@ struct PanelSolve {
 struct ThreadStep {
   int step = 0;
   bool have_x = false, fetched = false;
-  std::vector<float> x;
+  std::vector<float> x, spare;
 };
+
 
 enum class StepProgress { blocked, moved, finished };
 
@@ -1028,6 +1033,14 @@ void solve_diagonal_block(const Sweep& s, const StepTiles& t, std::vector<float>
   for (int j = 0; j < s.nrhs; ++j) triangle_solve(s.forward, w, b.diag, b.ldd, x.data() + static_cast<std::size_t>(j) * w);
 }
 
+// A copy in x of the diagonal block solution of a step, once filed: its data.
+const float* filed_solution(const Sweep& s, const StepTiles& t, std::vector<float>& x) {
+  x.resize(static_cast<std::size_t>(t.w) * s.nrhs);
+  for (int j = 0; j < s.nrhs; ++j)
+    std::copy_n(at(s.out, s.ldo, t.r0, j), t.w, x.data() + static_cast<std::size_t>(j) * t.w);
+  return x.data();
+}
+
 // Tile g of step `step` of sweep s with the step's diagonal block solution x, counted done.
 void run_step_tile(const Sweep& s, SweepSteps& steps, int step, int g, const float* x) {
   const auto u = static_cast<std::size_t>(step);
@@ -1075,15 +1088,25 @@ StepProgress try_step(PanelSolve& q, ThreadStep& me, int member) {
   if (filed && (steps.claimed[u].load(std::memory_order_relaxed) & mine) == mine) return next_step();
   if (!me.have_x) {
     if (ready.load(std::memory_order_acquire) != 0) {
-      me.x.resize(static_cast<std::size_t>(t.w) * s.nrhs);
-      for (int j = 0; j < s.nrhs; ++j)
-        std::copy_n(at(s.out, s.ldo, t.r0, j), t.w, me.x.data() + static_cast<std::size_t>(j) * t.w);
+      filed_solution(s, t, me.x);
       me.have_x = true;
     } else {
       if (!block_rows_complete(step, steps, rhs_ready, t.k)) {
         // the diagonal block on its way into the cache meanwhile
         if (!me.fetched) fetch_diagonal_block(s, t);
         me.fetched = true;
+        // meanwhile the first tiles of the step before that their member has not taken yet,
+        // which the block waits for
+        if (step >= 1) {
+          const StepTiles& b = steps.tiles[u - 1];
+          if (steps.ready[u - 1].load(std::memory_order_acquire) != 0) {
+            const int g = claim_tile(steps.claimed[u - 1], b.heads());
+            if (g >= 0) {
+              run_step_tile(s, steps, step - 1, g, filed_solution(s, b, me.spare));
+              return StepProgress::moved;
+            }
+          }
+        }
         return StepProgress::blocked;
       }
       // another thread solves the block: a second solve would only add to the work of the step
@@ -1115,10 +1138,7 @@ bool take_over_tile(PanelSolve& q, std::vector<float>& x) {
       if (steps.ready[u].load(std::memory_order_acquire) == 0) break;
       const int g = claim_tile(steps.claimed[u], t.all());
       if (g < 0) continue;
-      x.resize(static_cast<std::size_t>(t.w) * s.nrhs);
-      for (int j = 0; j < s.nrhs; ++j)
-        std::copy_n(at(s.out, s.ldo, t.r0, j), t.w, x.data() + static_cast<std::size_t>(j) * t.w);
-      run_step_tile(s, steps, step, g, x.data());
+      run_step_tile(s, steps, step, g, filed_solution(s, t, x));
       return true;
     }
   }
