@@ -246,10 +246,9 @@ void surface_gradients(const FsStepsModule::StencilPlan& p, const GradientLevels
     const float* ca = lv.ca4 + static_cast<std::ptrdiff_t>(z) * lv.step_a;
     const float* Gr = g0 + static_cast<std::ptrdiff_t>(z) * ld;
     float *gx = ws.gx.data() + z, *gy = ws.gy.data() + z, *gxa = ws.gx_a.data() + z, *gya = ws.gy_a.data() + z;
-    if (half)
-      gradient_run<true>(c, ca, lv.step, lv.step_a, r->offset, count, Gr, ld, gx, gy, gxa, gya, std::make_index_sequence<9>{});
-    else
-      gradient_run<false>(c, ca, lv.step, lv.step_a, r->offset, count, Gr, ld, gx, gy, gxa, gya, std::make_index_sequence<9>{});
+    constexpr auto terms = std::make_index_sequence<9>{};
+    if (half) gradient_run<true>(c, ca, lv.step, lv.step_a, r->offset, count, Gr, ld, gx, gy, gxa, gya, terms);
+    else gradient_run<false>(c, ca, lv.step, lv.step_a, r->offset, count, Gr, ld, gx, gy, gxa, gya, terms);
   }
 }
 
