@@ -154,8 +154,11 @@ void pressures_main_call(input::KelvoInp& items, RunControl& runctl) {
   const FArray<float, 1>& svel_now = sized ? att.svel_bc : rest;
   // the centroids: in a body-exact run those of the current position (earth frame)
   const FArray<float, 2>& centroid = pass_centroids(items);
-  // the panel normals: the first three entries of the generalised normal of each panel
-  p.normal.resize(3, std::max(npan, 1));
+  // the panel normals: the first three entries of the generalised normal of each panel, into the
+  // array of the pass before when it has their shape (the loop writes every entry)
+  const bool normals_shaped = npan >= 1 && p.normal.lbound(1) == 1 && p.normal.extent(1) == 3 &&
+                              p.normal.lbound(2) == 1 && p.normal.extent(2) == npan;
+  if (!normals_shaped) p.normal.resize(3, std::max(npan, 1));
   for (int i = 1; i <= npan; ++i)
     for (int d = 1; d <= 3; ++d) p.normal(d, i) = g.body_nvec(d, i);
   const waves::IWave& w = waves::iwave;

@@ -184,51 +184,55 @@ const FsStepsModule::StencilPlan& stencil_plan() {
 
 // The gradients (x, y) of one stencil run from the derivative sums of the walk, term k after
 // term k - 1, for the spline c and, with both, the spline ca (both problems of a half
-// model share the walk and the parameter gradients); G: the parameter gradients of the run's
+// model share the walk and the parameter gradients); c and ca: level 4 of the run's first
+// coefficient, the coefficients step (step_a) apart; G: the parameter gradients of the run's
 // first coefficient, ld apart.
 template <bool both, std::size_t... K>
-void gradient_run(const float* __restrict c, const float* __restrict ca, const std::array<int, 9>& offset, int count,
-                  const float* __restrict G, std::ptrdiff_t ld, float* __restrict gx, float* __restrict gy,
-                  float* __restrict gxa, float* __restrict gya, std::index_sequence<K...>) {
-  const int d[9] = {offset[K]...};
-  for (int i = 0; i < count; ++i) {
+void gradient_run(const float* __restrict c, const float* __restrict ca, std::ptrdiff_t step, std::ptrdiff_t step_a,
+                  const std::array<int, 9>& offset, int count, const float* __restrict G, std::ptrdiff_t ld,
+                  float* __restrict gx, float* __restrict gy, float* __restrict gxa, float* __restrict gya,
+                  std::index_sequence<K...>) {
+  const std::ptrdiff_t d[9] = {offset[K] * step...};
+  [[maybe_unused]] const std::ptrdiff_t da[9] = {offset[K] * step_a...};
+  for (int i = 0; i < count; ++i, c += step, ca += both ? step_a : 0) {
     float gu = 0, gv = 0;
-    ((gu += static_cast<float>(bs_wu[K]) * c[i + d[K]], gv += static_cast<float>(bs_wv[K]) * c[i + d[K]]), ...);
+    ((gu += static_cast<float>(bs_wu[K]) * c[d[K]], gv += static_cast<float>(bs_wv[K]) * c[d[K]]), ...);
     const float* g = G + i * ld;  // g[m33(r, c) - 1]: element (r, c)
     const float g11 = g[m33(1, 1) - 1], g12 = g[m33(1, 2) - 1], g21 = g[m33(2, 1) - 1], g22 = g[m33(2, 2) - 1];
     gx[i] = g11 * gu + g12 * gv;
     gy[i] = g21 * gu + g22 * gv;
     if constexpr (both) {
       float hu = 0, hv = 0;
-      ((hu += static_cast<float>(bs_wu[K]) * ca[i + d[K]], hv += static_cast<float>(bs_wv[K]) * ca[i + d[K]]), ...);
+      ((hu += static_cast<float>(bs_wu[K]) * ca[da[K]], hv += static_cast<float>(bs_wv[K]) * ca[da[K]]), ...);
       gxa[i] = g11 * hu + g12 * hv;
       gya[i] = g21 * hu + g22 * hv;
     }
   }
 }
 
-// Level 4 of the spline coefficients coef (layout (3:5, ntot)) by unknown into level.
-void copy_level4(const FArray<float, 2>& coef, std::vector<float>& level) {
-  const float* c4 = coef.data() + coef.offset_of(4, 1);
-  const auto step = static_cast<std::size_t>(coef.extent(1));
-  for (std::size_t s = 0; s < level.size(); ++s) level[s] = c4[s * step];
-}
+// Level 4 of the spline coefficients that the gradients of a sweep walk: of coef and, on a half
+// model, of coef_a (layout (3:5, ntot)), read where they stand.
+struct GradientLevels {
+  const float *c4, *ca4;          // level 4 of coefficient 1
+  std::ptrdiff_t step, step_a;    // from one coefficient to the next
+};
 
-// Level 4 of coef and, on a half model, of coef_a by unknown: what the gradients of a sweep walk.
-void gradient_levels(const FsStepsModule::StencilPlan& p, const FArray<float, 2>& coef, const FArray<float, 2>& coef_a,
-                     bool half) {
+GradientLevels gradient_levels(const FsStepsModule::StencilPlan& p, const FArray<float, 2>& coef,
+                               const FArray<float, 2>& coef_a, bool half) {
   FsStepsModule& ws = fs_steps;
   const auto nt = static_cast<std::size_t>(p.ntot);
-  for (auto* v : {&ws.level4, &ws.gx, &ws.gy, &ws.level4_a, &ws.gx_a, &ws.gy_a})
+  for (auto* v : {&ws.gx, &ws.gy, &ws.gx_a, &ws.gy_a})
     if (v->size() != nt) v->assign(nt, 0.0f);
-  copy_level4(coef, ws.level4);
-  if (half) copy_level4(coef_a, ws.level4_a);
+  const float* c4 = coef.data() + coef.offset_of(4, 1);
+  const auto step = static_cast<std::ptrdiff_t>(coef.extent(1));
+  if (!half) return {c4, c4, step, step};
+  return {c4, coef_a.data() + coef_a.offset_of(4, 1), step, static_cast<std::ptrdiff_t>(coef_a.extent(1))};
 }
 
-// The gradients (x, y) of the levels of gradient_levels at the free-surface coefficients q_lo ..
-// q_hi into gx, gy (gx_a, gy_a): the parameter derivatives by the nine-point walk of the stencil,
-// in its order, turned by the parameter gradients of the panel.
-void surface_gradients(const FsStepsModule::StencilPlan& p, bool half, int q_lo, int q_hi) {
+// The gradients (x, y) of the levels at the free-surface coefficients q_lo .. q_hi into gx, gy
+// (gx_a, gy_a): the parameter derivatives by the nine-point walk of the stencil, in its order,
+// turned by the parameter gradients of the panel.
+void surface_gradients(const FsStepsModule::StencilPlan& p, const GradientLevels& lv, bool half, int q_lo, int q_hi) {
   FsStepsModule& ws = fs_steps;
   const auto& G = grid.panel_tangents_inv;
   const float* g0 = G.data() + G.offset_of(1, 1);
@@ -238,12 +242,13 @@ void surface_gradients(const FsStepsModule::StencilPlan& p, bool half, int q_lo,
   for (; r != p.free_surface.end() && r->first <= q_hi; ++r) {
     const int first = std::max(r->first, q_lo), count = std::min(r->first + r->count - 1, q_hi) - first + 1;
     const auto z = static_cast<std::size_t>(first - 1);
-    const float* c = ws.level4.data() + z;
-    const float* ca = ws.level4_a.data() + z;
+    const float* c = lv.c4 + static_cast<std::ptrdiff_t>(z) * lv.step;
+    const float* ca = lv.ca4 + static_cast<std::ptrdiff_t>(z) * lv.step_a;
     const float* Gr = g0 + static_cast<std::ptrdiff_t>(z) * ld;
     float *gx = ws.gx.data() + z, *gy = ws.gy.data() + z, *gxa = ws.gx_a.data() + z, *gya = ws.gy_a.data() + z;
-    if (half) gradient_run<true>(c, ca, r->offset, count, Gr, ld, gx, gy, gxa, gya, std::make_index_sequence<9>{});
-    else gradient_run<false>(c, ca, r->offset, count, Gr, ld, gx, gy, gxa, gya, std::make_index_sequence<9>{});
+    constexpr auto terms = std::make_index_sequence<9>{};
+    if (half) gradient_run<true>(c, ca, lv.step, lv.step_a, r->offset, count, Gr, ld, gx, gy, gxa, gya, terms);
+    else gradient_run<false>(c, ca, lv.step, lv.step_a, r->offset, count, Gr, ld, gx, gy, gxa, gya, terms);
   }
 }
 
@@ -253,7 +258,8 @@ struct GradientWalk {
   const float *gx, *gy, *gx_a, *gy_a;  // gx_a, gy_a: nullptr when not a half model
   bool half;
   const FsStepsModule::StencilPlan* plan;
-  void operator()(int q_lo, int q_hi) const { surface_gradients(*plan, half, q_lo, q_hi); }
+  GradientLevels levels;
+  void operator()(int q_lo, int q_hi) const { surface_gradients(*plan, levels, half, q_lo, q_hi); }
 };
 
 // The walk of the gradients of level 4 of coef and, on a half model, of coef_a for the rows of
@@ -262,8 +268,9 @@ GradientWalk gradient_walk(const FsStepArgs& a, const FArray<float, 2>& coef, co
   FsStepsModule& ws = fs_steps;
   const bool half = half_model(a);
   const FsStepsModule::StencilPlan& p = stencil_plan();
-  gradient_levels(p, coef, coef_a, half);
-  return {ws.gx.data(), ws.gy.data(), half ? ws.gx_a.data() : nullptr, half ? ws.gy_a.data() : nullptr, half, &p};
+  const GradientLevels levels = gradient_levels(p, coef, coef_a, half);
+  return {ws.gx.data(), ws.gy.data(), half ? ws.gx_a.data() : nullptr, half ? ws.gy_a.data() : nullptr, half, &p,
+          levels};
 }
 
 // The gradients at coefficient q of the splines of the walk into the carry of the rows (the

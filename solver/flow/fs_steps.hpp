@@ -154,9 +154,9 @@ struct FsStepsModule {
     std::vector<long> lines_before;  // the points of the lines before each, the total last
   };
   StencilPlan plan;
-  // level 4 of the spline coefficients of a step by unknown, and their gradients (x, y) at the
-  // free-surface coefficients; the _a twins for the antisymmetric problem
-  std::vector<float> level4, level4_a, gx, gy, gx_a, gy_a;
+  // the gradients (x, y) of level 4 of the spline coefficients of a step at the free-surface
+  // coefficients; the _a twins for the antisymmetric problem
+  std::vector<float> gx, gy, gx_a, gy_a;
 };
 extern FsStepsModule fs_steps;  // a test starts with fs_steps = {}
 

@@ -1,6 +1,7 @@
 // Panel velocities and potential rates of a pass, spline and finite-difference variants.
 #include "solver/flow/wvpr.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,16 +89,20 @@ void for_each_spline_entry(const SheetTables& s, F&& f) {
   }
 }
 
-// An entry of the spline variant as for_each_spline_entry hands it over.
-struct SplineEntry {
-  int e, n;
+// A block of the entries of one sheet for the pieces of the spline variant: entries first ..
+// last (those of entry flag 0 left out when taken) and the panel records n of the body entries
+// before it.
+struct SplineBlock {
+  int first, last, n;
   bool body;
 };
 
 // Both problems, one after the other; on the stage's team their entries side by side (every
-// entry writes only its own history and panel records, and the two problems write apart).
+// entry writes only its own history and panel records, and the two problems write apart), in
+// blocks of consecutive entries of a sheet that the pieces take from a shared count.
 void spline_problems(WvprArgs& a) {
   constexpr long kEntriesToShare = 512;
+  constexpr int kBlock = 256;
   const int threads = a.ntot >= kEntriesToShare ? team::available(team::stage_threads()) : 1;
   if (threads <= 1) {
     for_each_spline_entry(a.sheets, [&](int e, int n, bool body) { spline_entry(a, a.sym, false, body, e, n); });
@@ -105,15 +110,35 @@ void spline_problems(WvprArgs& a) {
       for_each_spline_entry(a.sheets, [&](int e, int n, bool body) { spline_entry(a, a.asym, true, body, e, n); });
     return;
   }
-  std::vector<SplineEntry> entries;
-  entries.reserve(static_cast<std::size_t>(a.ntot));
-  for_each_spline_entry(a.sheets, [&](int e, int n, bool body) { entries.push_back({e, n, body}); });
-  // the symmetric problem's entries, then the antisymmetric one's
-  const long count = static_cast<long>(entries.size());
-  team::for_each(threads, a.isym != 0 ? 2 * count : count, kEntriesToShare, 256, [&](long i) {
+  // the blocks in the order of the sheets, each body block with the body entries before it
+  const SheetTables& s = a.sheets;
+  std::vector<SplineBlock> blocks;
+  int e0 = 0, n = 0;
+  for (int sh = 1; sh <= s.nsheet; ++sh) {
+    const int nent = s.nc1(sh) * s.nc2(sh);
+    const int type = s.type(sh);
+    const bool body = type == panel_model::kHullSheet && s.wet(sh) != 0;
+    if (body || type == panel_model::kFreeSurfaceSheet)
+      for (int b = e0 + 1; b <= e0 + nent; b += kBlock) {
+        const SplineBlock k{b, std::min(b + kBlock - 1, e0 + nent), n, body};
+        if (body)
+          for (int e = k.first; e <= k.last; ++e) n += s.entry_flag(e) != 0 ? 1 : 0;
+        blocks.push_back(k);
+      }
+    e0 += nent;
+  }
+  // the symmetric problem's blocks, then the antisymmetric one's
+  const long count = static_cast<long>(blocks.size());
+  team::for_each(threads, a.isym != 0 ? 2 * count : count, 2, 1, [&](long i) {
     const bool antisym = i >= count;
-    const SplineEntry& x = entries[static_cast<std::size_t>(antisym ? i - count : i)];
-    spline_entry(a, antisym ? a.asym : a.sym, antisym, x.body, x.e, x.n);
+    const SplineBlock& k = blocks[static_cast<std::size_t>(antisym ? i - count : i)];
+    const WvprProblem& p = antisym ? a.asym : a.sym;
+    int records = k.n;
+    for (int e = k.first; e <= k.last; ++e) {
+      if (s.entry_flag(e) == 0) continue;
+      spline_entry(a, p, antisym, k.body, e, records);
+      if (k.body) ++records;
+    }
   });
 }
 

@@ -21,19 +21,21 @@ void force_debug_line(const ForceContext& c, std::string_view tag, const float* 
   head.resize(8, ' ');
   const float tscale = 1.0f / std::sqrt(c.items.GRAV);
   const float fscale = c.items.DENSITY * c.items.GRAV;
-  std::string line = head + fio::fstr("(ES14.7)", c.t * tscale);
-  int in_line = 1;
+  // the line: the tag, the time and the values, 100 fields of ES14.7 a line, each line's fields
+  // edited in one statement
   bool ok = true;
-  for (int i = 0; i < n; ++i) {
-    if (in_line == 100) {
-      ok = ok && fio::write_line(c.debug_unit, line) == 0;
-      line.clear();
-      in_line = 0;
+  std::string fields;
+  int i = 0;
+  for (bool first = true; ok && (first || i < n); first = false) {
+    fields.clear();
+    {
+      fio::Writer w(fields, "(100ES14.7)");
+      if (first) w << c.t * tscale;
+      for (int in_line = first ? 1 : 0; in_line < 100 && i < n; ++in_line, ++i) w << values[i] * fscale;
+      (void)w.finish();
     }
-    line += fio::fstr("(ES14.7)", values[i] * fscale);
-    ++in_line;
+    ok = fio::write_line(c.debug_unit, first ? head + fields : fields) == 0;
   }
-  ok = ok && fio::write_line(c.debug_unit, line) == 0;
   if (!ok) {
     (void)fio::write_line(c.lis, "ERROR: Not able to write into debug.log.");
     STOP_PROGRAM(0);

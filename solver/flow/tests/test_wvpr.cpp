@@ -4,12 +4,16 @@
 // the finite differences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "panel_model/panel_model.hpp"
+#include "platform/team.hpp"
 #include "solver/core/tests/solver_fixture.hpp"
 #include "solver/flow/wvpr.hpp"
 
@@ -304,6 +308,53 @@ TEST(WvprRecords, PanelsMirrorsAndSkippedSheets) {
         e0 += f.g.NP(p);
       }
     }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The spline variant on a stage's team.
+
+// On a team the entries go out in blocks of a sheet, each body block numbering its panel
+// records after those of the body entries before it: the histories and records are those of
+// the caller alone, bit for bit, on grids large enough to be shared, with body sheets of
+// several blocks among free-surface, dry and skipped sheets.
+TEST(WvprTeam, SharedEntriesGiveTheRecordsOfOneThread) {
+  const std::vector<Sheet> sheets = {
+      {20, 15, 2, 1, {0, 0.1, -1}, {0.3, 0, 0}, {0, 0.2, 0}},        // wet body sheet, two blocks
+      {6, 5, 1, 1, {0, 0.1, -2}, {0.3, 0, 0}, {0, 0.2, 0}},          // skipped sheet
+      {25, 12, 3, 1, {-1, 0.1, 0}, {0.4, 0, 0}, {0, 0.5, 0}},        // free surface
+      {8, 6, 2, 0, {0, 0.1, 0.5}, {0.3, 0, 0}, {0, 0.2, 0.1}},       // dry body sheet
+      {30, 9, 2, 1, {0, 0.5, -1}, {0.25, 0, 0.05}, {0, 0.1, -0.15}}, // wet body sheet, two blocks
+  };
+  const V3 gs = {0.5, -0.4, 0.9}, ga = {-0.7, 0.2, 0.6};
+  for (const int isym : {0, 1}) {
+    SCOPED_TRACE(isym);
+    Fixture alone(sheets), shared(sheets);
+    ASSERT_GE(alone.g.ntot, 1024);
+    for (Fixture* f : {&alone, &shared}) {
+      f->set_linear(f->sym, gs, 0.01);
+      f->set_linear(f->asym, ga, -0.02);
+      // values that differ from entry to entry, so that a record in the wrong place shows
+      for (int e = 1; e <= f->g.ntot; ++e) {
+        f->sym.bvp_hist_a(5, e) += 1e-3f * static_cast<float>(e % 17);
+        f->asym.bvp_hist_b(5, e) -= 1e-3f * static_cast<float>(e % 13);
+        f->fvx(e) = 0.01f * static_cast<float>(e % 7);
+      }
+    }
+    auto a1 = alone.args(false, 2, isym, 0, 0.1f);
+    WVPR(a1);
+    auto a4 = shared.args(false, 2, isym, 0, 0.1f);
+    team::run_stage(4, [&] { WVPR(a4); });
+    auto same = [](const auto& x, const auto& y) {
+      return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](float p, float q) {
+               return std::bit_cast<std::uint32_t>(p) == std::bit_cast<std::uint32_t>(q);
+             });
+    };
+    EXPECT_TRUE(same(alone.pterm, shared.pterm));
+    EXPECT_TRUE(same(alone.sym.POT_HISTORY, shared.sym.POT_HISTORY));
+    EXPECT_TRUE(same(alone.asym.POT_HISTORY, shared.asym.POT_HISTORY));
+    // the records were written: the last wet panel holds its velocity
+    EXPECT_NE(shared.pterm(1, alone.nb, 4), kUntouched);
   }
 }
 

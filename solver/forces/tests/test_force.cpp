@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "input/body_mass.hpp"
 #include "input/inslv.hpp"
 #include "panel_model/panel_model.hpp"
+#include "platform/fio.hpp"
 #include "solver/forces/force.hpp"
 #include "solver/files/force_kinds.hpp"
 #include "solver/forces/tests/force_rig.hpp"
@@ -328,6 +331,49 @@ TEST_F(ForceDebug, LongLinesWrapAfterHundredValues) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0].size(), 8u + 100u * 14u);
   EXPECT_EQ(lines[1].size(), 51u * 14u);
+}
+
+// Each field of a line is its value edited alone by ES14.7 (the special values among them), and
+// the lines break after 100 fields, the tag and the time in the first.
+TEST_F(ForceDebug, FieldsAreTheValuesEditedAloneHundredToALine) {
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), -0.0f, 3.4e38f, 1e-45f, -1.25e-7f, 9.9999999e9f};
+  struct Case {
+    int n;
+    std::vector<std::size_t> fields;  // per line
+  };
+  const Case cases[] = {{1, {2}}, {8, {9}}, {99, {100}}, {100, {100, 1}}, {199, {100, 100}}, {200, {100, 100, 1}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.n);
+    ForceRig r(1);
+    r.c.debug_unit = 123;
+    r.c.t = 0.75f;
+    std::vector<float> v(static_cast<std::size_t>(k.n));
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = specials[i % std::size(specials)] * (i < 8 ? 1.0f : 0.5f);
+    std::string want = "TAG     ";
+    want += fio::fstr("(ES14.7)", r.c.t);
+    std::size_t in_line = 1;
+    std::vector<std::string> expected;
+    for (const float x : v) {
+      if (in_line == 100) {
+        expected.push_back(want);
+        want.clear();
+        in_line = 0;
+      }
+      want += fio::fstr("(ES14.7)", x);
+      ++in_line;
+    }
+    expected.push_back(want);
+    ASSERT_EQ(test::open_text(123, "debug.log"), 0);
+    force_debug_line(r.c, "TAG", v.data(), k.n);
+    ASSERT_EQ(fio::CLOSE(123), 0);
+    const auto lines = test::lines_of("debug.log");
+    ASSERT_EQ(lines.size(), k.fields.size());
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      EXPECT_EQ(lines[l].size(), (l == 0 ? 8u : 0u) + 14u * k.fields[l]);
+      EXPECT_EQ(lines[l], expected[l]);
+    }
+  }
 }
 
 TEST_F(ForceDebug, FailedWriteEndsTheRun) {
