@@ -240,6 +240,10 @@ class HeapDoubles {
     p_ = nullptr;
     size_ = 0;
   }
+  void swap(HeapDoubles& o) {
+    std::swap(p_, o.p_);
+    std::swap(size_, o.size_);
+  }
   [[nodiscard]] double* data() { return p_; }
   [[nodiscard]] const double* data() const { return p_; }
   [[nodiscard]] std::size_t size() const { return size_; }
@@ -426,11 +430,13 @@ int SparseLu::factor(std::shared_ptr<const RowPattern> pattern, std::span<const 
       nl += static_cast<std::size_t>(last - j);
       nu += static_cast<std::size_t>(j - first + 1);
     }
-    // The factors packed where dgbtrf left them, never two copies at once: first the rows
-    // first .. last of every column (U down to the diagonal, then L), column after column, to
-    // the front of the block, which then gives its tail back; then U copied out into a block of
-    // its own, last column first; last L, column after column, to the front, and the block
-    // shortened to it. Each move goes to the front of where it comes from.
+    // The factors packed where dgbtrf left them, never the band storage and the packed factors
+    // at once: first the rows first .. last of every column (U down to the diagonal, then L),
+    // column after column, to the front of the block, which then gives its tail back; then U
+    // copied out into a block of its own, last column first; last L, column after column, to
+    // the front, and the block shortened to it. Each move goes to the front of where it comes
+    // from. The peak is the largest of the band storage, the packed factors with the copy of U,
+    // and L twice with U.
     std::size_t packed = 0;
     for (int j = 0; j < n; ++j) {
       const auto first = static_cast<std::size_t>(m.u_first[static_cast<std::size_t>(j)]);
@@ -459,9 +465,21 @@ int SparseLu::factor(std::shared_ptr<const RowPattern> pattern, std::span<const 
       packed += static_cast<std::size_t>(last - first + 1);
     }
     m.l.shorten(nl);
+    // L then moves once more, into a block of its own (if the heap has room): the forward
+    // substitution reads it faster there than at the front of the block dgbtrf worked in
+    // (bench/fs_sparse, free surfaces of 10 000 coefficients and more).
+    std::size_t moved_bytes = 0;
+    if (nl > 0) {
+      HeapDoubles own;
+      if (own.allocate(nl)) {
+        std::copy(m.l.data(), m.l.data() + nl, own.data());
+        moved_bytes = m.l.bytes() + own.bytes();
+        m.l.swap(own);
+      }
+    }
     const std::size_t int_bytes = (m.ipiv.capacity() + m.u_first.capacity() + m.l_last.capacity()) * sizeof(int);
     stats_.factor_bytes = m.l.bytes() + m.u.bytes() + int_bytes;
-    stats_.peak_bytes = std::max(ab_bytes, packed_bytes + m.u.bytes()) + int_bytes;
+    stats_.peak_bytes = std::max({ab_bytes, packed_bytes + m.u.bytes(), moved_bytes + m.u.bytes()}) + int_bytes;
   } else if (p.lib_ == Library::klu) {
     klu_defaults(&m.common);
     if (p.klu_initmem_ > 0) m.common.initmem = p.klu_initmem_;
