@@ -465,9 +465,9 @@ int SparseLu::factor(std::shared_ptr<const RowPattern> pattern, std::span<const 
       packed += static_cast<std::size_t>(last - first + 1);
     }
     m.l.shorten(nl);
-    // L then moves once more, into a block of its own (if the heap has room): the forward
-    // substitution reads it faster there than at the front of the block dgbtrf worked in
-    // (bench/fs_sparse, free surfaces of 10 000 coefficients and more).
+    // L then moves once more, into a block of its own (if the heap has room): where the work
+    // block came fresh from the system, the forward substitution reads L faster there than at
+    // the front of that block (bench/fs_sparse: by up to a tenth, from 10 000 coefficients on).
     std::size_t moved_bytes = 0;
     if (nl > 0) {
       HeapDoubles own;
