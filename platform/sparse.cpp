@@ -279,7 +279,8 @@ struct SparseLu::Impl {
   // the diagonal's neighbour to the last row that can hold a nonzero value), first to last, in
   // l; the columns of U (the diagonal, then the rows from the first that can hold a nonzero
   // value down to the diagonal's neighbour), last to first, in u; the row swaps of dgbtrf and
-  // per column the last row of L and the first of U. dgbtrf works in the block that keeps l.
+  // per column the last row of L and the first of U. dgbtrf works in l's block, where the
+  // factors are then packed.
   HeapDoubles l, u;
   std::vector<int> ipiv, u_first, l_last;
   bool band = false;
