@@ -10,6 +10,8 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -202,6 +204,69 @@ int RowPattern::analyse(Library lib, int n, std::span<const int> ia, std::span<c
   return kOk;
 }
 
+namespace {
+
+constexpr int kOutOfMemory = -2;
+
+// Doubles in one block of the C heap, which realloc can shorten where it lies (glibc gives the
+// tail back in place, the values before it untouched), so that values packed to the front of a
+// block keep no second copy.
+class HeapDoubles {
+ public:
+  HeapDoubles() = default;
+  ~HeapDoubles() { std::free(p_); }
+  HeapDoubles(const HeapDoubles&) = delete;
+  HeapDoubles& operator=(const HeapDoubles&) = delete;
+
+  // count values, all zero (false when the heap has no room; the block is then empty)
+  [[nodiscard]] bool allocate_zeroed(std::size_t count) { return take(count, std::calloc(count, sizeof(double))); }
+  // count values, unset
+  [[nodiscard]] bool allocate(std::size_t count) { return take(count, std::malloc(count * sizeof(double))); }
+  // Keeps the first count values and gives the rest back; a heap that refuses leaves the block
+  // as it was.
+  void shorten(std::size_t count) {
+    if (count >= size_) return;
+    if (count == 0) {
+      reset();
+      return;
+    }
+    if (void* q = std::realloc(p_, count * sizeof(double))) {
+      p_ = static_cast<double*>(q);
+      size_ = count;
+    }
+  }
+  void reset() {
+    std::free(p_);
+    p_ = nullptr;
+    size_ = 0;
+  }
+  void swap(HeapDoubles& o) {
+    std::swap(p_, o.p_);
+    std::swap(size_, o.size_);
+  }
+  [[nodiscard]] double* data() { return p_; }
+  [[nodiscard]] const double* data() const { return p_; }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] std::size_t bytes() const { return size_ * sizeof(double); }
+
+ private:
+  bool take(std::size_t count, void* q) {
+    reset();
+    if (count == 0) {
+      std::free(q);
+      return true;
+    }
+    if (!q) return false;
+    p_ = static_cast<double*>(q);
+    size_ = count;
+    return true;
+  }
+  double* p_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
 struct SparseLu::Impl {
   std::shared_ptr<const RowPattern> pattern;
   klu_common common;
@@ -214,8 +279,9 @@ struct SparseLu::Impl {
   // the diagonal's neighbour to the last row that can hold a nonzero value), first to last, in
   // l; the columns of U (the diagonal, then the rows from the first that can hold a nonzero
   // value down to the diagonal's neighbour), last to first, in u; the row swaps of dgbtrf and
-  // per column the last row of L and the first of U.
-  std::vector<double> l, u;
+  // per column the last row of L and the first of U. dgbtrf works in l's block, where the
+  // factors are then packed.
+  HeapDoubles l, u;
   std::vector<int> ipiv, u_first, l_last;
   bool band = false;
   Impl() { klu_defaults(&common); }
@@ -229,7 +295,7 @@ namespace {
 // Compiled for the wider vectors where the machine has them: every element takes the same
 // product and difference either way, so the bits are the same.
 struct BandFactors {
-  const std::vector<double>&l, &u;
+  const double *l, *u;
   const std::vector<int>&ipiv, &u_first, &l_last;
 };
 
@@ -243,7 +309,7 @@ template <int N>
   double* xc[N];
   for (int c = 0; c < N; ++c) xc[c] = x + static_cast<std::size_t>(c) * un;
   // forward: L with the row swaps; next[c] holds row j of column c once the step before formed it
-  const double* l = m.l.data();
+  const double* l = m.l;
   double next[N];
   bool held = false;  // whether next holds row j (else row j is in memory)
   for (int j = 0; j < n; ++j) {
@@ -267,7 +333,7 @@ template <int N>
     l += len;
   }
   // back: U from the last row up; next[c] holds row j of column c once the step below formed it
-  const double* u = m.u.data();
+  const double* u = m.u;
   held = false;
   for (int j = n - 1; j >= 0; --j) {
     const int first = m.u_first[static_cast<std::size_t>(j)], len = j - first;
@@ -309,7 +375,7 @@ SparseLu& SparseLu::operator=(SparseLu&& o) noexcept {
   return *this;
 }
 
-bool SparseLu::factored() const { return impl_ && (impl_->numeric || impl_->umf_numeric || !impl_->u.empty()); }
+bool SparseLu::factored() const { return impl_ && (impl_->numeric || impl_->umf_numeric || impl_->u.size() > 0); }
 
 std::size_t SparseLu::workspace_bytes() const {
   if (!impl_) return 0;
@@ -329,9 +395,19 @@ int SparseLu::factor(std::shared_ptr<const RowPattern> pattern, std::span<const 
   if (p.lib_ == Library::band) {
     const int n = p.n_, kl = p.band_.kl, ku = p.band_.ku, ldab = 2 * kl + ku + 1, kd = kl + ku;
     const auto un = static_cast<std::size_t>(n), uld = static_cast<std::size_t>(ldab);
+    auto fail = [&m](int code) {
+      m.l.reset();
+      m.u.reset();
+      m.ipiv = {};
+      m.u_first = {};
+      m.l_last = {};
+      return code;
+    };
     // LAPACK's band storage: A(r, c) at ab(kd + r - c, c), the rows above for the fill of the
     // row swaps
-    std::vector<double> ab(un * uld, 0.0);
+    if (!m.l.allocate_zeroed(un * uld)) return fail(kOutOfMemory);
+    double* ab = m.l.data();
+    const std::size_t ab_bytes = m.l.bytes();
     m.ipiv.assign(un, 0);
     for (int r = 0; r < n; ++r)
       for (int e = p.starts_[r]; e < p.starts_[r + 1]; ++e) {
@@ -339,16 +415,13 @@ int SparseLu::factor(std::shared_ptr<const RowPattern> pattern, std::span<const 
         ab[static_cast<std::size_t>(c) * uld + static_cast<std::size_t>(kd + r - c)] = values[e];
       }
     int info = 0;
-    dgbtrf_(&n, &n, &kl, &ku, ab.data(), &ldab, m.ipiv.data(), &info);
-    if (info != 0) {
-      m.ipiv = {};
-      return info > 0 ? kSingular : kInvalid;
-    }
+    dgbtrf_(&n, &n, &kl, &ku, ab, &ldab, m.ipiv.data(), &info);
+    if (info != 0) return fail(info > 0 ? kSingular : kInvalid);
     m.u_first.assign(un, 0);
     m.l_last.assign(un, 0);
     std::size_t nl = 0, nu = 0;
     for (int j = 0; j < n; ++j) {
-      const double* col = ab.data() + static_cast<std::size_t>(j) * uld + kd - j;  // col[i]: (i, j)
+      const double* col = ab + static_cast<std::size_t>(j) * uld + kd - j;  // col[i]: (i, j)
       int first = std::max(0, j - kd);
       while (first < j && col[first] == 0.0) ++first;
       int last = std::min(n - 1, j + kl);
@@ -358,22 +431,56 @@ int SparseLu::factor(std::shared_ptr<const RowPattern> pattern, std::span<const 
       nl += static_cast<std::size_t>(last - j);
       nu += static_cast<std::size_t>(j - first + 1);
     }
-    m.l.resize(nl);
-    m.u.resize(nu);
-    double* l = m.l.data();
+    // The factors packed where dgbtrf left them, never the band storage and the packed factors
+    // at once: first the rows first .. last of every column (U down to the diagonal, then L),
+    // column after column, to the front of the block, which then gives its tail back; then U
+    // copied out into a block of its own, last column first; last L, column after column, to
+    // the front, and the block shortened to it. Each move goes to the front of where it comes
+    // from. The peak is the largest of the band storage, the packed factors with the copy of U,
+    // and L twice with U.
+    std::size_t packed = 0;
     for (int j = 0; j < n; ++j) {
-      const double* col = ab.data() + static_cast<std::size_t>(j) * uld + kd - j;
-      for (int i = j + 1; i <= m.l_last[static_cast<std::size_t>(j)]; ++i) *l++ = col[i];
+      const auto first = static_cast<std::size_t>(m.u_first[static_cast<std::size_t>(j)]);
+      const auto len = static_cast<std::size_t>(m.l_last[static_cast<std::size_t>(j)] + 1) - first;
+      std::memmove(ab + packed, ab + static_cast<std::size_t>(j) * uld + kd - j + first, len * sizeof(double));
+      packed += len;
     }
+    m.l.shorten(packed);
+    const std::size_t packed_bytes = m.l.bytes();
+    if (!m.u.allocate(nu)) return fail(kOutOfMemory);
+    ab = m.l.data();
     double* u = m.u.data();
-    for (int j = n - 1; j >= 0; --j) {
-      const double* col = ab.data() + static_cast<std::size_t>(j) * uld + kd - j;
-      *u++ = col[j];
-      for (int i = m.u_first[static_cast<std::size_t>(j)]; i < j; ++i) *u++ = col[i];
+    for (int j = n - 1; j >= 0; --j) {  // the column's rows first .. last at seg[0 ..]
+      const int first = m.u_first[static_cast<std::size_t>(j)];
+      packed -= static_cast<std::size_t>(m.l_last[static_cast<std::size_t>(j)] - first + 1);
+      const double* seg = ab + packed;
+      *u++ = seg[j - first];
+      u = std::copy(seg, seg + (j - first), u);
     }
-    stats_.factor_bytes = (m.l.capacity() + m.u.capacity()) * sizeof(double) +
-                          (m.ipiv.capacity() + m.u_first.capacity() + m.l_last.capacity()) * sizeof(int);
-    stats_.peak_bytes = stats_.factor_bytes + ab.capacity() * sizeof(double);
+    std::size_t to = 0;
+    for (int j = 0; j < n; ++j) {
+      const int first = m.u_first[static_cast<std::size_t>(j)], last = m.l_last[static_cast<std::size_t>(j)];
+      const auto len = static_cast<std::size_t>(last - j);
+      std::memmove(ab + to, ab + packed + static_cast<std::size_t>(j - first + 1), len * sizeof(double));
+      to += len;
+      packed += static_cast<std::size_t>(last - first + 1);
+    }
+    m.l.shorten(nl);
+    // L then moves once more, into a block of its own (if the heap has room): where the work
+    // block came fresh from the system, the forward substitution reads L faster there than at
+    // the front of that block (bench/fs_sparse: by up to a tenth, from 10 000 coefficients on).
+    std::size_t moved_bytes = 0;
+    if (nl > 0) {
+      HeapDoubles own;
+      if (own.allocate(nl)) {
+        std::copy(m.l.data(), m.l.data() + nl, own.data());
+        moved_bytes = m.l.bytes() + own.bytes();
+        m.l.swap(own);
+      }
+    }
+    const std::size_t int_bytes = (m.ipiv.capacity() + m.u_first.capacity() + m.l_last.capacity()) * sizeof(int);
+    stats_.factor_bytes = m.l.bytes() + m.u.bytes() + int_bytes;
+    stats_.peak_bytes = std::max({ab_bytes, packed_bytes + m.u.bytes(), moved_bytes + m.u.bytes()}) + int_bytes;
   } else if (p.lib_ == Library::klu) {
     klu_defaults(&m.common);
     if (p.klu_initmem_ > 0) m.common.initmem = p.klu_initmem_;
@@ -422,7 +529,7 @@ int SparseLu::solve(std::span<double> x) {
   const RowPattern& p = *m.pattern;
   if (x.size() != static_cast<std::size_t>(p.n_)) return kInvalid;
   if (p.lib_ == Library::band) {
-    band_solve({m.l, m.u, m.ipiv, m.u_first, m.l_last}, p.n_, x.data(), 1);
+    band_solve({m.l.data(), m.u.data(), m.ipiv, m.u_first, m.l_last}, p.n_, x.data(), 1);
     return kOk;
   }
   if (p.lib_ == Library::klu) {
@@ -443,7 +550,7 @@ int SparseLu::solve(std::span<double> x, int nrhs) {
     // the factors are read once for all the columns
     const RowPattern& p = *impl_->pattern;
     const Impl& m = *impl_;
-    const BandFactors f{m.l, m.u, m.ipiv, m.u_first, m.l_last};
+    const BandFactors f{m.l.data(), m.u.data(), m.ipiv, m.u_first, m.l_last};
     // the columns side by side when a stage's team is awake: a column takes the same operations
     // alone as with the others, and the solves only read the factors
     if (team::in_stage() && team::available(nrhs) >= 2) {
@@ -469,8 +576,8 @@ int SparseLu::release() {
   Impl& m = *impl_;
   if (m.numeric) klu_free_numeric(&m.numeric, &m.common);
   if (m.umf_numeric) umfpack_di_free_numeric(&m.umf_numeric);
-  m.l = {};
-  m.u = {};
+  m.l.reset();
+  m.u.reset();
   m.ipiv = {};
   m.u_first = {};
   m.l_last = {};

@@ -345,9 +345,16 @@ BENCHMARK(fs_sparse)
 
 // One set-up of the smallest case before any is timed: the first assembly and factorisations of
 // a process take their memory fresh from the system, which a program's SETFSC, after the rest of
-// its set-up, does not; without it the first case of the run pays for it alone.
+// its set-up, does not; without it the first case of the run pays for it alone. Before it, one
+// block of 30 MB taken and given back, as the set-up of a program gives back its large arrays
+// before SETFSC: glibc then serves blocks up to that size from its heap, as it does for SETFSC
+// in kelvo_solve, instead of mapping each afresh from the system (whose first use of a page
+// costs more than the factorisation of a small free surface).
 void warm_up() {
   kelvo::dense::use_one_blas_thread();
+  void* large = std::malloc(std::size_t{30} << 20);
+  benchmark::DoNotOptimize(large);
+  std::free(large);
   count_suitesparse_heap();
   load_free_surface(2000, 1);
   kelvo::solver::FsMatrices m;

@@ -106,6 +106,44 @@ const char* name(Library lib) {
 
 class SparseTest : public ::testing::TestWithParam<Library> {};
 
+// LAPACK's band LU of a pattern of compressed rows (from 0): the band storage of A (kl, ku
+// the widths of the pattern) factorised by dgbtrf.
+struct LapackBand {
+  kelvo::sparse::BandWidths w;
+  int ldab = 0, info = 0;
+  std::vector<double> ab;
+  std::vector<int> ipiv;
+};
+LapackBand lapack_band(const Csr& m) {
+  LapackBand f;
+  f.w = kelvo::sparse::band_widths(m.n, m.ia, m.ja, 0);
+  f.ldab = 2 * f.w.kl + f.w.ku + 1;
+  f.ab.assign(static_cast<std::size_t>(f.ldab) * m.n, 0.0);
+  for (int r = 0; r < m.n; ++r)
+    for (int e = m.ia[r]; e < m.ia[r + 1]; ++e)
+      f.ab[static_cast<std::size_t>(m.ja[e]) * f.ldab + (f.w.kl + f.w.ku + r - m.ja[e])] = m.val[e];
+  f.ipiv.assign(m.n, 0);
+  dgbtrf_(&m.n, &m.n, &f.w.kl, &f.w.ku, f.ab.data(), &f.ldab, f.ipiv.data(), &f.info);
+  return f;
+}
+
+// The bits of the substitution column after column (as dgbtrs's unblocked form), every element
+// taking its products in column order, on LAPACK's band storage of the factors.
+std::vector<double> substituted(const LapackBand& f, std::vector<double> x) {
+  const int n = static_cast<int>(x.size()), kv = f.w.kl + f.w.ku;
+  for (int j = 0; j < n; ++j) {
+    const int p = f.ipiv[j] - 1;
+    if (p != j) std::swap(x[p], x[j]);
+    for (int i = j + 1; i <= std::min(n - 1, j + f.w.kl); ++i)
+      x[i] -= f.ab[static_cast<std::size_t>(j) * f.ldab + (kv + i - j)] * x[j];
+  }
+  for (int j = n - 1; j >= 0; --j) {
+    x[j] /= f.ab[static_cast<std::size_t>(j) * f.ldab + kv];
+    for (int i = std::max(0, j - kv); i < j; ++i) x[i] -= f.ab[static_cast<std::size_t>(j) * f.ldab + (kv + i - j)] * x[j];
+  }
+  return x;
+}
+
 TEST_P(SparseTest, SolvesNonsymmetricSystemsFromRowsCountedFromZeroOrOne) {
   struct Case {
     const char* what;
@@ -380,17 +418,13 @@ TEST(BandLu, SolvesAsTheSparseLibraryAndLapacksBandSolveDo) {
     ASSERT_EQ(band.factor(pb, m.val), 0);
     ASSERT_EQ(klu.factor(pk, m.val), 0);
     // LAPACK alone: the band storage of A, dgbtrf, dgbtrs
-    const kelvo::sparse::BandWidths w = kelvo::sparse::band_widths(m.n, m.ia, m.ja, 0);
+    LapackBand f = lapack_band(m);
+    const kelvo::sparse::BandWidths w = f.w;
     EXPECT_EQ(w.kl, nx + 1);
     EXPECT_EQ(w.ku, nx + 1);
-    const int n = m.n, ldab = 2 * w.kl + w.ku + 1, one = 1;
-    std::vector<double> ab(static_cast<std::size_t>(ldab) * n, 0.0);
-    for (int r = 0; r < n; ++r)
-      for (int e = m.ia[r]; e < m.ia[r + 1]; ++e)
-        ab[static_cast<std::size_t>(m.ja[e]) * ldab + (w.kl + w.ku + r - m.ja[e])] = m.val[e];
-    std::vector<int> ipiv(n);
-    int info = 0;
-    dgbtrf_(&n, &n, &w.kl, &w.ku, ab.data(), &ldab, ipiv.data(), &info);
+    const int n = m.n, ldab = f.ldab, one = 1;
+    const std::vector<int>& ipiv = f.ipiv;
+    int info = f.info;
     ASSERT_EQ(info, 0);
     bool exchanged = false;
     for (int i = 0; i < n; ++i) exchanged = exchanged || ipiv[i] != i + 1;
@@ -401,25 +435,13 @@ TEST(BandLu, SolvesAsTheSparseLibraryAndLapacksBandSolveDo) {
     std::vector<double> xb = b, xk = b, xl = b, two(2 * static_cast<std::size_t>(n));
     ASSERT_EQ(band.solve(xb), 0);
     ASSERT_EQ(klu.solve(xk), 0);
-    dgbtrs_("N", &n, &w.kl, &w.ku, &one, ab.data(), &ldab, ipiv.data(), xl.data(), &n, &info, 1);
+    dgbtrs_("N", &n, &w.kl, &w.ku, &one, f.ab.data(), &ldab, ipiv.data(), xl.data(), &n, &info, 1);
     ASSERT_EQ(info, 0);
     EXPECT_LT(max_error(xb, x), 1e-11);
     EXPECT_LT(max_error(xb, xk), 1e-11);
     EXPECT_LT(max_error(xb, xl), 1e-13);
-    // the bits of the substitution column after column (as dgbtrs's unblocked form), every
-    // element taking its products in column order, on LAPACK's band storage of the factors
-    std::vector<double> xr = b;
-    const int kv = w.kl + w.ku;
-    for (int j = 0; j < n; ++j) {
-      const int p = ipiv[j] - 1;
-      if (p != j) std::swap(xr[p], xr[j]);
-      for (int i = j + 1; i <= std::min(n - 1, j + w.kl); ++i)
-        xr[i] -= ab[static_cast<std::size_t>(j) * ldab + (kv + i - j)] * xr[j];
-    }
-    for (int j = n - 1; j >= 0; --j) {
-      xr[j] /= ab[static_cast<std::size_t>(j) * ldab + kv];
-      for (int i = std::max(0, j - kv); i < j; ++i) xr[i] -= ab[static_cast<std::size_t>(j) * ldab + (kv + i - j)] * xr[j];
-    }
+    // the bits of the substitution on LAPACK's own storage of the factors
+    const std::vector<double> xr = substituted(f, b);
     for (int i = 0; i < n; ++i) ASSERT_EQ(xb[i], xr[i]) << i;
     // two and three columns at once (the columns go by pairs, an odd one alone): each the bits
     // of its solve alone
@@ -431,6 +453,98 @@ TEST(BandLu, SolvesAsTheSparseLibraryAndLapacksBandSolveDo) {
         for (int i = 0; i < n; ++i)
           ASSERT_EQ(two[static_cast<std::size_t>(c) * n + i], xb[i]) << nrhs << " " << c << " " << i;
     }
+  }
+}
+
+// The factors packed column by column where dgbtrf left them, for bands whose columns hold
+// their values unevenly: no band below or above the diagonal (nothing to pack there), columns
+// whose part below or above the diagonal is empty or shorter than the band while others reach
+// its edge, zeros inside a column, and row swaps that carry U past the band of A. Each solve
+// gives the bits of the substitution on LAPACK's storage of the factors (a value dropped or
+// moved to another column shows), alone and three columns at once, and the peak the
+// factorisation reports counts the band storage but never the packed factors beside it.
+TEST(BandLu, FactorsPackedFromUnevenBandsKeepTheBitsOfLapacksFactors) {
+  struct Entry {
+    int r, c;
+    double v;
+  };
+  struct Case {
+    const char* what;
+    int n;
+    std::vector<Entry> off;  // off-diagonal entries; the diagonal is 4 + r / 8
+    bool weak = false;       // every other diagonal entry 0.01 instead, so that rows are exchanged
+  };
+  const Case cases[] = {
+      {"one unknown", 1, {}},
+      {"diagonal", 6, {}},
+      {"lower bidiagonal", 7, {{1, 0, 1.5}, {2, 1, -2.0}, {3, 2, 0.5}, {4, 3, 3.0}, {5, 4, 1.0}, {6, 5, -1.0}}},
+      {"upper triangle of two", 7, {{0, 1, 1.5}, {0, 2, 0.3}, {2, 3, -2.0}, {3, 5, 0.5}, {4, 6, 3.0}, {5, 6, 1.0}}},
+      {"one long column below, the others short",
+       12,
+       {{1, 0, 0.5}, {3, 2, -0.7}, {11, 3, 0.2}, {4, 3, 1.1}, {6, 5, 0.9}, {8, 7, -0.4}, {10, 9, 0.6}, {2, 3, 0.8},
+        {5, 6, -0.3}}},
+      {"one long row to the right, zeros inside columns",
+       12,
+       {{0, 9, 0.4}, {0, 1, 1.2}, {3, 4, -0.6}, {5, 7, 0.0}, {7, 5, 0.0}, {7, 8, 0.9}, {9, 10, 0.3}, {10, 8, 0.5},
+        {11, 10, -0.8}, {6, 4, 0.7}}},
+      {"weak diagonal: rows exchanged",
+       10,
+       {{0, 1, 1.0}, {1, 0, 3.0}, {2, 1, 2.5}, {1, 3, 0.4}, {3, 2, -2.0}, {4, 2, 1.5}, {5, 3, 2.2}, {4, 6, 0.6},
+        {6, 5, -1.8}, {7, 4, 0.9}, {8, 7, 2.4}, {9, 8, -1.2}, {7, 9, 0.5}},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> a(static_cast<std::size_t>(c.n) * c.n, 0.0);
+    std::vector<bool> pat(a.size(), false);
+    for (int r = 0; r < c.n; ++r) {
+      a[static_cast<std::size_t>(r) * c.n + r] = 4.0 + r / 8.0;
+      pat[static_cast<std::size_t>(r) * c.n + r] = true;
+    }
+    for (const Entry& e : c.off) {
+      a[static_cast<std::size_t>(e.r) * c.n + e.c] = e.v;
+      pat[static_cast<std::size_t>(e.r) * c.n + e.c] = true;
+    }
+    if (c.weak)
+      for (int r = 0; r < c.n; r += 2) a[static_cast<std::size_t>(r) * c.n + r] = 0.01;
+    const Csr m = compress(c.n, a, [&](int r, int col) { return pat[static_cast<std::size_t>(r) * c.n + col]; });
+    std::shared_ptr<RowPattern> p;
+    ASSERT_EQ(RowPattern::analyse(Library::band, m.n, m.ia, m.ja, 0, p), 0);
+    SparseLu band;
+    ASSERT_EQ(band.factor(p, m.val), 0);
+    const LapackBand f = lapack_band(m);
+    ASSERT_EQ(f.info, 0);
+    if (c.weak) {
+      int exchanged = 0;
+      for (int i = 0; i < m.n; ++i) exchanged += f.ipiv[i] != i + 1;
+      EXPECT_GT(exchanged, 0) << "the system must make the factorisation exchange rows";
+    }
+    const std::vector<double> x = known_solution(m.n);
+    const std::vector<double> b = times(m, x);
+    const std::vector<double> xr = substituted(f, b);
+    std::vector<double> xb = b;
+    ASSERT_EQ(band.solve(xb), 0);
+    EXPECT_LT(max_error(xb, x), 1e-10);
+    for (int i = 0; i < m.n; ++i) ASSERT_EQ(xb[i], xr[i]) << i;
+    std::vector<double> three;
+    for (int k = 0; k < 3; ++k) {
+      std::vector<double> bk = b;
+      for (double& v : bk) v *= k + 1;
+      three.insert(three.end(), bk.begin(), bk.end());
+    }
+    ASSERT_EQ(band.solve(three, 3), 0);
+    for (int k = 0; k < 3; ++k) {
+      std::vector<double> bk = b;
+      for (double& v : bk) v *= k + 1;
+      const std::vector<double> xk = substituted(f, bk);
+      for (int i = 0; i < m.n; ++i) ASSERT_EQ(three[static_cast<std::size_t>(k) * m.n + i], xk[i]) << k << " " << i;
+    }
+    // no moment holds the packed factors beside the band storage (without rows below the
+    // diagonal the band storage is U alone, which the factorisation copies out once)
+    if (f.w.kl > 0) {
+      EXPECT_LT(band.stats().peak_bytes, band.stats().factor_bytes + f.ab.size() * sizeof(double));
+    }
+    EXPECT_GE(band.stats().peak_bytes, f.ab.size() * sizeof(double));
   }
 }
 
