@@ -70,23 +70,32 @@ void panel_record(WvprArgs& a, const WvprProblem& p, bool antisym, int e, int& n
   }
 }
 
-// f(e, n, body) for every interior entry e of the free-surface and wet body sheets in their
-// order, n the panel records of the body entries before it.
+// f(first, last, body) for the free-surface and wet body sheets in their order: the sheet's
+// entries first .. last, and whether it is a body sheet.
 template <class F>
-void for_each_spline_entry(const SheetTables& s, F&& f) {
-  int e0 = 0, n = 0;
+void for_each_spline_sheet(const SheetTables& s, F&& f) {
+  int e0 = 0;
   for (int sh = 1; sh <= s.nsheet; ++sh) {
     const int nent = s.nc1(sh) * s.nc2(sh);
     const int type = s.type(sh);
     const bool body = type == panel_model::kHullSheet && s.wet(sh) != 0;
-    if (body || type == panel_model::kFreeSurfaceSheet)
-      for (int e = e0 + 1; e <= e0 + nent; ++e) {
-        if (s.entry_flag(e) == 0) continue;
-        f(e, n, body);
-        if (body) ++n;
-      }
+    if (body || type == panel_model::kFreeSurfaceSheet) f(e0 + 1, e0 + nent, body);
     e0 += nent;
   }
+}
+
+// f(e, n, body) for every interior entry e of the free-surface and wet body sheets in their
+// order, n the panel records of the body entries before it.
+template <class F>
+void for_each_spline_entry(const SheetTables& s, F&& f) {
+  int n = 0;
+  for_each_spline_sheet(s, [&](int first, int last, bool body) {
+    for (int e = first; e <= last; ++e) {
+      if (s.entry_flag(e) == 0) continue;
+      f(e, n, body);
+      if (body) ++n;
+    }
+  });
 }
 
 // A block of the entries of one sheet for the pieces of the spline variant: entries first ..
@@ -113,20 +122,15 @@ void spline_problems(WvprArgs& a) {
   // the blocks in the order of the sheets, each body block with the body entries before it
   const SheetTables& s = a.sheets;
   std::vector<SplineBlock> blocks;
-  int e0 = 0, n = 0;
-  for (int sh = 1; sh <= s.nsheet; ++sh) {
-    const int nent = s.nc1(sh) * s.nc2(sh);
-    const int type = s.type(sh);
-    const bool body = type == panel_model::kHullSheet && s.wet(sh) != 0;
-    if (body || type == panel_model::kFreeSurfaceSheet)
-      for (int b = e0 + 1; b <= e0 + nent; b += kBlock) {
-        const SplineBlock k{b, std::min(b + kBlock - 1, e0 + nent), n, body};
-        if (body)
-          for (int e = k.first; e <= k.last; ++e) n += s.entry_flag(e) != 0 ? 1 : 0;
-        blocks.push_back(k);
-      }
-    e0 += nent;
-  }
+  int n = 0;
+  for_each_spline_sheet(s, [&](int first, int last, bool body) {
+    for (int b = first; b <= last; b += kBlock) {
+      const SplineBlock k{b, std::min(b + kBlock - 1, last), n, body};
+      if (body)
+        for (int e = k.first; e <= k.last; ++e) n += s.entry_flag(e) != 0 ? 1 : 0;
+      blocks.push_back(k);
+    }
+  });
   // the symmetric problem's blocks, then the antisymmetric one's
   const long count = static_cast<long>(blocks.size());
   team::for_each(threads, a.isym != 0 ? 2 * count : count, 2, 1, [&](long i) {
