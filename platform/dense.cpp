@@ -1158,6 +1158,7 @@ void run_panel_solves(std::vector<PanelSolve>& solves, bool alone) {
   const int member = alone ? 0 : team::member();
   constexpr int kSpins = 1 << 10;
   std::chrono::steady_clock::time_point idle_since;
+  bool taking_over = false;
   for (int idle = 0;;) {
     bool finished = true, moved = false;
     for (std::size_t i = 0; i < solves.size(); ++i) {
@@ -1172,9 +1173,11 @@ void run_panel_solves(std::vector<PanelSolve>& solves, bool alone) {
       continue;
     }
     if (idle++ == 0) idle_since = std::chrono::steady_clock::now();
-    if (idle % 64 == 0 && std::chrono::steady_clock::now() - idle_since >= kTakeOverAfter) {
+    // once a tile was left to take over, the next ones are taken without the wait
+    if (taking_over || (idle % 64 == 0 && std::chrono::steady_clock::now() - idle_since >= kTakeOverAfter)) {
       bool took = false;
       for (std::size_t i = 0; i < solves.size() && !took; ++i) took = take_over_tile(solves[i], spare);
+      taking_over = took;
       if (took) {
         idle = 0;
         continue;
