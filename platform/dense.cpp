@@ -901,9 +901,10 @@ struct PanelSolve {
 struct ThreadStep {
   int step = 0;
   bool have_x = false, fetched = false;
+  std::uint32_t mine = 0;  // the step's tiles the thread takes in turn (StepTiles::mine), once known
+  bool mine_known = false;
   std::vector<float> x, spare;
 };
-
 
 enum class StepProgress { blocked, moved, finished };
 
@@ -1079,11 +1080,13 @@ StepProgress try_step(PanelSolve& q, ThreadStep& me, int member) {
   const StepTiles& t = steps.tiles[u];
   auto next_step = [&] {
     ++me.step;
-    me.have_x = me.fetched = false;
+    me.have_x = me.fetched = me.mine_known = false;
     return StepProgress::moved;
   };
   std::atomic<int>& ready = steps.ready[u];
-  const std::uint32_t mine = t.mine(member);
+  if (!me.mine_known) me.mine = t.mine(member);
+  me.mine_known = true;
+  const std::uint32_t mine = me.mine;
   const bool filed = steps.filed[u].load(std::memory_order_acquire) != 0;
   if (filed && (steps.claimed[u].load(std::memory_order_relaxed) & mine) == mine) return next_step();
   if (!me.have_x) {
@@ -1154,7 +1157,6 @@ constexpr auto kTakeOverAfter = std::chrono::microseconds(50);
 // solved next, before another system's stream pushes it out of the cache.
 void run_panel_solves(std::vector<PanelSolve>& solves, bool alone) {
   std::vector<ThreadStep> me(solves.size());
-  std::vector<float> spare;
   const int member = alone ? 0 : team::member();
   constexpr int kSpins = 1 << 10;
   std::chrono::steady_clock::time_point idle_since;
@@ -1176,7 +1178,7 @@ void run_panel_solves(std::vector<PanelSolve>& solves, bool alone) {
     // once a tile was left to take over, the next ones are taken without the wait
     if (taking_over || (idle % 64 == 0 && std::chrono::steady_clock::now() - idle_since >= kTakeOverAfter)) {
       bool took = false;
-      for (std::size_t i = 0; i < solves.size() && !took; ++i) took = take_over_tile(solves[i], spare);
+      for (std::size_t i = 0; i < solves.size() && !took; ++i) took = take_over_tile(solves[i], me[i].spare);
       taking_over = took;
       if (took) {
         idle = 0;
@@ -1227,10 +1229,10 @@ struct PanelPlan {
       tiles += tile_count(q.n, kMinStreamRows) * kChunksPerBlock;
     }
   }
-  // The tiles of every step, for a team of t threads.
-  // The tiles of the rest of the steps go to the members in turn, step after step (the forward
-  // sweep's, then the back sweep's), each system starting a step's tiles further on: the rest
-  // of a step streams on as many members as it has tiles, the next step's on the next ones.
+  // The tiles of every step, for a team of t threads. The tiles of the rest of the steps go to
+  // the members in turn, step after step (the forward sweep's, then the back sweep's), each
+  // system starting a step's tiles further on: the rest of a step streams on as many members as
+  // it has tiles, the next step's on the next ones.
   void place(int t) {
     long turn = 0;
     for (PanelSolve& q : solves) {
