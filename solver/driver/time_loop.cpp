@@ -123,7 +123,6 @@ void run_stage(const TimeLoopInputs& in, input::KelvoInp& items, RunControl& rc,
   };
   if (in.motion_solver_on == 1 && items.IMSTEP == 0 && in_prescribed_window(items, rc.t)) rc.ifirst_stage = 0;
   ramp_amplitudes(in, items, rc.t);
-  clear_stage_arrays(in.noff);
 
   trace("Enter MOTION...");
   motion_of_stage(items, rc);
@@ -149,12 +148,14 @@ void run_stage(const TimeLoopInputs& in, input::KelvoInp& items, RunControl& rc,
   trace("Enter BODYBC...");
   body_condition_of_stage(items, rc);
   trace("Enter MIXBVP...");
-  // the incident wave at the panels for the pressure step does not wait for the solve: one of
-  // the solve's threads forms it while the others stream the matrices
-  if (incident_records_before_solve(items))
-    solve_boundary_values_at_level(items, [&] { incident_records_of_stage(items, rc); });
-  else
-    solve_boundary_values_at_level(items);
+  // Work that shares nothing with the solve goes to one of its threads while the others stream
+  // the matrices: the stage arrays cleared (nothing before the pressure step reads them) and the
+  // incident wave at the panels for the pressure step.
+  const bool incident_beside = incident_records_before_solve(items);
+  solve_boundary_values_at_level(items, [&] {
+    clear_stage_arrays(in.noff);
+    if (incident_beside) incident_records_of_stage(items, rc);
+  });
   trace("Enter WVPR...");
   panel_velocities_at_level(items, rc);
   if (in.noff >= 1) {
