@@ -802,6 +802,8 @@ struct StepTiles {
   std::uint32_t heads() const { return (1u << head()) - 1; }
 };
 
+static_assert(kChunksPerBlock * (kPanelBlock / kHeadRows + 1) <= 32, "a step's tiles are claimed as the bits of one word");
+
 // Claims one of the tiles `allowed` not yet claimed: its number, or -1 when none is left.
 int claim_tile(std::atomic<std::uint32_t>& claimed, std::uint32_t allowed) {
   for (;;) {

@@ -84,20 +84,6 @@ void for_each_spline_sheet(const SheetTables& s, F&& f) {
   }
 }
 
-// f(e, n, body) for every interior entry e of the free-surface and wet body sheets in their
-// order, n the panel records of the body entries before it.
-template <class F>
-void for_each_spline_entry(const SheetTables& s, F&& f) {
-  int n = 0;
-  for_each_spline_sheet(s, [&](int first, int last, bool body) {
-    for (int e = first; e <= last; ++e) {
-      if (s.entry_flag(e) == 0) continue;
-      f(e, n, body);
-      if (body) ++n;
-    }
-  });
-}
-
 // A block of the entries of one sheet for the pieces of the spline variant: entries first ..
 // last (those of entry flag 0 left out when taken) and the panel records n of the body entries
 // before it.
@@ -113,13 +99,8 @@ void spline_problems(WvprArgs& a) {
   constexpr long kEntriesToShare = 512;
   constexpr int kBlock = 256;
   const int threads = a.ntot >= kEntriesToShare ? team::available(team::stage_threads()) : 1;
-  if (threads <= 1) {
-    for_each_spline_entry(a.sheets, [&](int e, int n, bool body) { spline_entry(a, a.sym, false, body, e, n); });
-    if (a.isym != 0)
-      for_each_spline_entry(a.sheets, [&](int e, int n, bool body) { spline_entry(a, a.asym, true, body, e, n); });
-    return;
-  }
-  // the blocks in the order of the sheets, each body block with the body entries before it
+  // the blocks in the order of the sheets, each body block with the body entries before it (one
+  // thread takes them in that order)
   const SheetTables& s = a.sheets;
   std::vector<SplineBlock> blocks;
   int n = 0;
