@@ -346,9 +346,11 @@ void pack_part(const float* src, std::ptrdiff_t ld, std::ptrdiff_t len, int ncol
 
 // One pass of C columns (a multiple of four) of a streamed part, group g, rows [i0, i1) (i0 a
 // multiple of kPrefetchRows): the operations of chunk_pass<1, C> element by element. A tile of
-// all the part's rows reads the part in memory order: the memory is asked for the lines
-// kStreamAhead floats ahead, up to `whole_end`. Another tile reads a run of each pass: the same
-// rows of the next pass (`ahead` floats from `next`, contiguous) are fetched meanwhile.
+// all the part's rows reads the part in memory order: with each piece of kStreamRows rows the
+// memory is asked for the lines kStreamAhead floats ahead of it, up to `whole_end` (spread over
+// the pieces, the requests keep one thread's stream faster than those of four pieces at once).
+// Another tile reads a run of each pass: the same rows of the next pass (`ahead` floats from
+// `next`, contiguous) are fetched meanwhile, a share with each kPrefetchRows rows.
 template <int C>
 [[gnu::always_inline]] inline void packed_pass(const float* g, std::ptrdiff_t len, const float* x, float* acc,
                                                int i0, int i1, const float* next, std::ptrdiff_t ahead,
@@ -360,17 +362,15 @@ template <int C>
   std::ptrdiff_t fetched = 0;
   for (int p = i0; p < i1; p += kPrefetchRows) {
     const int pe = std::min(i1, p + kPrefetchRows);
-    const float* s = g + static_cast<std::ptrdiff_t>(p) * C;
-    if (whole_end != nullptr) {
-      const float* f = s + kStreamAhead;
-      for (const float* fe = std::min(f + C * (pe - p), whole_end); f < fe; f += kLineFloats) __builtin_prefetch(f);
-    } else {
+    if (whole_end == nullptr)
       for (const std::ptrdiff_t fe = std::min(ahead, fetched + share); fetched < fe; fetched += kLineFloats)
         __builtin_prefetch(next + fetched);
-    }
     if (extra != nullptr) extra->piece();
     for (int r = p; r < pe; r += kStreamRows) {
       const float* b = g + static_cast<std::ptrdiff_t>(r) * C;
+      if (whole_end != nullptr)
+        for (const float *f = b + kStreamAhead, *fe = std::min(f + C * kStreamRows, whole_end); f < fe; f += kLineFloats)
+          __builtin_prefetch(f);
       float* out = acc + r;
       if (r + kStreamRows <= std::min<std::ptrdiff_t>(pe, len)) {
         // a whole piece: one vector of rows, C lines
