@@ -35,12 +35,23 @@ struct Bounds {
 // matrix in vectors of whole lines, and a vector that straddles two lines costs two reads.
 constexpr std::size_t kFArrayAlignment = 64;
 
+// Arrays of at least kHugeArrayBytes start on a boundary of a huge page and ask the system for
+// huge pages before their first touch (advise_huge_pages): a stream through a large matrix then
+// meets a page boundary every 2 MB instead of every 4 kB, where the hardware's prefetch stops
+// and the next page's table entry is looked up (on a virtual machine, through two tables). At
+// that size the last, partly used huge page adds at most a quarter to the array.
+constexpr std::size_t kHugePageBytes = std::size_t{1} << 21;
+constexpr std::size_t kHugeArrayBytes = 4 * kHugePageBytes;
+// Advice only: where the system gives the process no huge pages, the array keeps small ones.
+void advise_huge_pages(void* p, std::size_t bytes) noexcept;
+
 template <class T>
 struct FArrayStorageDelete {
   std::size_t n = 0;
+  std::size_t align = kFArrayAlignment;
   void operator()(T* p) const noexcept {
     std::destroy_n(p, n);
-    ::operator delete(p, std::align_val_t{kFArrayAlignment});
+    ::operator delete(p, std::align_val_t{align});
   }
 };
 
@@ -49,14 +60,17 @@ template <class T>
 std::unique_ptr<T[], FArrayStorageDelete<T>> farray_storage(std::size_t n) {
   static_assert(alignof(T) <= kFArrayAlignment);
   if (n == 0) return std::unique_ptr<T[], FArrayStorageDelete<T>>(nullptr, FArrayStorageDelete<T>{0});
-  T* p = static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t{kFArrayAlignment}));
+  const std::size_t bytes = n * sizeof(T);
+  const std::size_t align = bytes >= kHugeArrayBytes ? kHugePageBytes : kFArrayAlignment;
+  T* p = static_cast<T*>(::operator new(bytes, std::align_val_t{align}));
+  if (align == kHugePageBytes) advise_huge_pages(p, bytes);
   try {
     std::uninitialized_value_construct_n(p, n);
   } catch (...) {
-    ::operator delete(p, std::align_val_t{kFArrayAlignment});
+    ::operator delete(p, std::align_val_t{align});
     throw;
   }
-  return std::unique_ptr<T[], FArrayStorageDelete<T>>(p, FArrayStorageDelete<T>{n});
+  return std::unique_ptr<T[], FArrayStorageDelete<T>>(p, FArrayStorageDelete<T>{n, align});
 }
 
 template <class T, int Rank>

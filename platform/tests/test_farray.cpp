@@ -60,18 +60,27 @@ TEST(FArray, LogicalArraysAreContiguousAndCopiesAreDeep) {
   EXPECT_EQ(moved.size(), 4u);
 }
 
-// Elements start on a cache line whatever their type and count, zero-initialised, also after a
-// copy and a re-dimension; elements with a destructor of their own are constructed and freed.
+// Elements start on a cache line whatever their type and count (large arrays on a huge page),
+// zero-initialised, also after a copy and a re-dimension; elements with a destructor of their
+// own are constructed and freed.
 TEST(FArray, ElementsStartOnACacheLineAsNewAndAfterCopies) {
   const auto on_line = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 64 == 0; };
+  const auto on_page = [](const void* p, std::size_t bytes) {
+    return bytes < kelvo::kHugeArrayBytes || reinterpret_cast<std::uintptr_t>(p) % kelvo::kHugePageBytes == 0;
+  };
   for (const long n : {1L, 3L, 17L, 1000L, 3000000L}) {
     FArray<float, 2> a(n, 2);
     ASSERT_TRUE(on_line(a.data())) << n;
+    EXPECT_TRUE(on_page(a.data(), a.size() * sizeof(float))) << n;
     EXPECT_EQ(a(n, 2), 0.0f);
+    a(n, 2) = 7.0f;
     FArray<float, 2> b = a;
     EXPECT_TRUE(on_line(b.data())) << n;
+    EXPECT_TRUE(on_page(b.data(), b.size() * sizeof(float))) << n;
+    EXPECT_EQ(b(n, 2), 7.0f);
     b.resize(n + 1, 3);
     EXPECT_TRUE(on_line(b.data())) << n;
+    EXPECT_TRUE(on_page(b.data(), b.size() * sizeof(float))) << n;
     FArray<char, 1> c(n);
     EXPECT_TRUE(on_line(c.data())) << n;
   }
