@@ -5,9 +5,9 @@
 // at 120 x 24 hull panels (near 10 000 unknowns, forced heave). Each is meshed and set up once
 // in a scratch folder; then, for 1, 4 and all CPUs in turn, repeated and interleaved, a triad
 // on as many threads as the run, and two runs of kelvo_solve of N and N + S steps with
-// OMP_NUM_THREADS and OPENBLAS_NUM_THREADS set to that count. A step takes the difference of
-// the two wall times over S (the start-up, the reading of the journals and the first steps of
-// the motion solver cancel). The floor of a step is the time to read, at the triad bandwidth,
+// OMP_NUM_THREADS and OPENBLAS_NUM_THREADS set to that count, after an untimed one of N steps.
+// A step takes the difference of the two wall times over S (the start-up, the reading of the
+// journals and the first steps of the motion solver cancel). The floor of a step is the time to read, at the triad bandwidth,
 // the matrices every stage of the step must stream once: both problems' stored rows and
 // factors, 8 n^2 bytes a problem (4 n^2 with INFINVS = -1), n the unknowns of a problem.
 // Printed per thread count: the median step and floor, their ratio and the load average
@@ -188,6 +188,9 @@ void whole_step(benchmark::State& st) {
     for (int c = 0; c < 3; ++c) {
       const int t = counts[c];
       bw[c].push_back(triad(t));
+      // untimed first: the first run after others may wait for the system to gather the huge
+      // pages of its matrices, which would count as start-up of the short run only
+      ok = run(dir, KELVO_SOLVE_PROGRAM, "/INPUT=run0", "", t) && ok;
       const double t0 = seconds([&] { ok = run(dir, KELVO_SOLVE_PROGRAM, "/INPUT=run0", "", t) && ok; });
       const double t1 = seconds([&] { ok = run(dir, KELVO_SOLVE_PROGRAM, "/INPUT=run1", "", t) && ok; });
       step[c].push_back((t1 - t0) / md.steps);
