@@ -368,9 +368,11 @@ template <int C>
     if (extra != nullptr) extra->piece();
     for (int r = p; r < pe; r += kStreamRows) {
       const float* b = g + static_cast<std::ptrdiff_t>(r) * C;
-      if (whole_end != nullptr)
-        for (const float *f = b + kStreamAhead, *fe = std::min(f + C * kStreamRows, whole_end); f < fe; f += kLineFloats)
+      if (whole_end != nullptr) {
+        const float* f = b + kStreamAhead;
+        for (const float* fe = std::min(f + C * kStreamRows, whole_end); f < fe; f += kLineFloats)
           __builtin_prefetch(f);
+      }
       float* out = acc + r;
       if (r + kStreamRows <= std::min<std::ptrdiff_t>(pe, len)) {
         // a whole piece: one vector of rows, C lines
@@ -802,7 +804,8 @@ struct StepTiles {
   std::uint32_t heads() const { return (1u << head()) - 1; }
 };
 
-static_assert(kChunksPerBlock * (kPanelBlock / kHeadRows + 1) <= 32, "a step's tiles are claimed as the bits of one word");
+static_assert(kChunksPerBlock * (kPanelBlock / kHeadRows + 1) <= 32,
+              "a step's tiles are claimed as the bits of one word");
 
 // Claims one of the tiles `allowed` not yet claimed: its number, or -1 when none is left.
 int claim_tile(std::atomic<std::uint32_t>& claimed, std::uint32_t allowed) {

@@ -7,9 +7,10 @@
 // on as many threads as the run, and two runs of kelvo_solve of N and N + S steps with
 // OMP_NUM_THREADS and OPENBLAS_NUM_THREADS set to that count, after an untimed one of N steps.
 // A step takes the difference of the two wall times over S (the start-up, the reading of the
-// journals and the first steps of the motion solver cancel). The floor of a step is the time to read, at the triad bandwidth,
-// the matrices every stage of the step must stream once: both problems' stored rows and
-// factors, 8 n^2 bytes a problem (4 n^2 with INFINVS = -1), n the unknowns of a problem.
+// journals and the first steps of the motion solver cancel). The floor of a step is the time
+// to read, at the triad bandwidth, the matrices every stage of the step must stream once: both
+// problems' stored rows and factors, 8 n^2 bytes a problem (4 n^2 with INFINVS = -1), n the
+// unknowns of a problem.
 // Printed per thread count: the median step and floor, their ratio and the load average
 // beside them. Targets: ratio <= 1.25 on 1 and 4 threads; on all CPUs no slower than on four.
 #include <benchmark/benchmark.h>
