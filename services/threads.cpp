@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -13,8 +14,36 @@
 
 namespace kelvo::services {
 
+namespace {
+
+// The CPUs of the OpenMP runtime's places into `set` when it binds its threads to them
+// (OMP_PLACES or OMP_PROC_BIND set): the runtime then pins the initial thread to its first place
+// before the program starts, so that the calling thread's mask holds that place alone while the
+// threads of a parallel region go to every place. The places are taken from the process's mask
+// as it was when the runtime started. False when the runtime binds no threads.
+bool place_set(cpu_set_t& set) {
+  CPU_ZERO(&set);
+#ifdef _OPENMP
+  if (omp_get_proc_bind() == omp_proc_bind_false) return false;
+  const int places = omp_get_num_places();
+  std::vector<int> ids;
+  for (int p = 0; p < places; ++p) {
+    ids.resize(static_cast<std::size_t>(std::max(0, omp_get_place_num_procs(p))));
+    omp_get_place_proc_ids(p, ids.data());
+    for (const int id : ids)
+      if (id >= 0 && id < CPU_SETSIZE) CPU_SET(id, &set);
+  }
+  return CPU_COUNT(&set) > 0;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
 int usable_cpus() {
   cpu_set_t set;
+  if (place_set(set)) return CPU_COUNT(&set);
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
   return std::max(1, CPU_COUNT(&set));
@@ -70,8 +99,15 @@ ThreadCounts thread_counts() {
 void use_passive_parallel_waits(char** argv) {
   if (std::getenv("OMP_WAIT_POLICY") != nullptr || argv == nullptr || argv[0] == nullptr) return;
   if (setenv("OMP_WAIT_POLICY", "PASSIVE", 1) != 0) return;
+  // A runtime that binds its threads to places has pinned this thread to the first of them, and
+  // the program started anew would find that one place for all the CPUs it may use: the thread
+  // takes the CPUs of every place again for the start.
+  cpu_set_t pinned, places;
+  const bool widened = place_set(places) && sched_getaffinity(0, sizeof(pinned), &pinned) == 0 &&
+                       sched_setaffinity(0, sizeof(places), &places) == 0;
   execv("/proc/self/exe", argv);
-  // Not started anew: the program runs on as it is, with the runtime's own policy.
+  // Not started anew: the program runs on as it is, with the runtime's own policy and place.
+  if (widened) (void)sched_setaffinity(0, sizeof(pinned), &pinned);
   unsetenv("OMP_WAIT_POLICY");
 }
 

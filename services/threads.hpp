@@ -2,18 +2,21 @@
 // Thread counts of the two kinds of parallel work a program does: its own parallel loops, and
 // the tiles of one large factorisation, solve or product (platform/dense.hpp; the BLAS itself
 // computes on one thread, so that results are the same on any machine). Both follow the CPUs the
-// process may use (its affinity mask, which `taskset` and batch schedulers set) and the limits
-// of its environment, and neither ever exceeds those CPUs. They take turns: a factorisation
-// inside a parallel loop runs on its own thread, so the two never hold more threads than CPUs.
+// process may use (its affinity mask, which `taskset` and batch schedulers set, or the OpenMP
+// places its threads are bound to) and the limits of its environment, and neither ever exceeds
+// those CPUs. They take turns: a factorisation inside a parallel loop runs on its own thread, so
+// the two never hold more threads than CPUs.
 namespace kelvo::services {
 
 struct ThreadCounts {
-  int cpus = 1;   // CPUs of the affinity mask
+  int cpus = 1;   // CPUs the process may use (usable_cpus)
   int loops = 1;  // OpenMP threads of the program's parallel loops
   int blas = 1;   // most threads one factorisation, solve or product may take
 };
 
-// The CPUs the process may run on (the CPUs of its affinity mask), at least 1.
+// The CPUs the process may run on, at least 1: those of its affinity mask, or, when the OpenMP
+// runtime binds its threads to places (OMP_PLACES, OMP_PROC_BIND), those of the places (the
+// runtime has then pinned the calling thread to one place).
 int usable_cpus();
 
 // The threads of one of the program's own parallel loops: the OpenMP count, at most the CPUs the
@@ -35,7 +38,7 @@ int thread_count_setting(const char* text);
 // each at most cpus.
 ThreadCounts plan_thread_counts(int cpus, const char* omp_num_threads, const char* openblas_num_threads);
 
-// The same for this process (its affinity mask and environment).
+// The same for this process (the CPUs it may use and its environment).
 ThreadCounts thread_counts();
 
 // Starts the program anew (the same executable, arguments and process) with

@@ -1,13 +1,19 @@
-// Thread counts: the CPUs of the affinity mask and the environment's limits, never more
-// threads than CPUs.
+// Thread counts: the CPUs of the affinity mask (or of the OpenMP places the threads are bound
+// to) and the environment's limits, never more threads than CPUs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <omp.h>
 #include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "services/threads.hpp"
 
@@ -117,4 +123,73 @@ TEST(ThreadCounts, LoopThreadsStayWithinTheMaskAndAreOneInsideARegion) {
   }
   EXPECT_EQ(inside, 1);
   EXPECT_EQ(numbers_in_range, 1);
+}
+
+// A process of its own, whose OpenMP runtime binds its threads to places (OMP_PLACES,
+// OMP_PROC_BIND): the runtime pins the first thread to one place before the program starts, so
+// the counts must come from every place, not from the first thread's mask (which would run the
+// program on one thread), also in a program started anew for passive waits (which inherits that
+// thread's mask). The probe prints its CPUs, both loop counts, the threads of a region and its
+// wait policy.
+TEST(ThreadCounts, BoundRuntimesCountTheCpusOfTheirPlaces) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+  const int cpus = CPU_COUNT(&all);
+  if (cpus < 2) GTEST_SKIP() << "one CPU: nothing to bind apart";
+  std::vector<int> ids;
+  for (int c = 0; c < CPU_SETSIZE && static_cast<int>(ids.size()) < 2; ++c)
+    if (CPU_ISSET(c, &all)) ids.push_back(c);
+  auto place = [](int cpu) { return std::string(1, '{').append(std::to_string(cpu)).append(1, '}'); };
+  const std::string one = place(ids[0]), two = place(ids[0]).append(1, ',').append(place(ids[1]));
+  struct Case {
+    std::vector<std::string> settings;
+    int cpus, loops;
+  };
+  const std::string anew = "KELVO_START_PASSIVE=1";
+  const Case cases[] = {
+      {{"OMP_PLACES=cores", "OMP_PROC_BIND=close", "OMP_NUM_THREADS=2"}, cpus, 2},
+      {{"OMP_PROC_BIND=true"}, cpus, cpus},  // the runtime's own places: every CPU
+      {{"OMP_PLACES=threads", "OMP_PROC_BIND=spread", "OMP_NUM_THREADS=64"}, cpus, cpus},
+      {{"OMP_PLACES=" + two}, 2, 2},  // places of two CPUs
+      {{"OMP_PLACES=" + one, "OMP_NUM_THREADS=4"}, 1, 1},
+      // started anew with passive waits: the first thread's place must not become the program's
+      {{"OMP_PLACES=cores", "OMP_PROC_BIND=close", "OMP_NUM_THREADS=2", anew}, cpus, 2},
+      {{"OMP_PLACES=" + two, anew}, 2, 2},
+      {{anew}, cpus, cpus},  // no binding: the mask as it is
+  };
+  const std::string probe = KELVO_THREADS_PROBE, out = "threads_probe.txt";
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& e : c.settings) shown += e + " ";
+    SCOPED_TRACE(shown);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+      if (std::strncmp(*e, "OMP_", 4) != 0 && std::strncmp(*e, "OPENBLAS_", 9) != 0 &&
+          std::strncmp(*e, "KELVO_START", 11) != 0)
+        env.emplace_back(*e);
+    env.insert(env.end(), c.settings.begin(), c.settings.end());
+    std::vector<char*> argv{const_cast<char*>(probe.c_str()), nullptr}, envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, probe.c_str(), &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    ASSERT_EQ(spawned, 0);
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    std::ifstream in(out);
+    int got_cpus = 0, counted = 0, loops = 0, team = 0;
+    std::string policy;
+    ASSERT_TRUE(in >> got_cpus >> counted >> loops >> team >> policy);
+    EXPECT_EQ(got_cpus, c.cpus);
+    EXPECT_EQ(counted, c.loops);
+    EXPECT_EQ(loops, c.loops);
+    EXPECT_EQ(team, c.loops);
+    const bool started_anew = std::find(c.settings.begin(), c.settings.end(), anew) != c.settings.end();
+    EXPECT_EQ(policy, started_anew ? "PASSIVE" : "-");
+  }
 }
