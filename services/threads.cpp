@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #ifdef _OPENMP
@@ -22,21 +23,25 @@ namespace {
 // threads of a parallel region go to every place. The places are taken from the process's mask
 // as it was when the runtime started. False when the runtime binds no threads.
 bool place_set(cpu_set_t& set) {
-  CPU_ZERO(&set);
+  // the places are fixed when the runtime starts: taken once
+  static const std::pair<bool, cpu_set_t> places = [] {
+    std::pair<bool, cpu_set_t> p{false, {}};
+    CPU_ZERO(&p.second);
 #ifdef _OPENMP
-  if (omp_get_proc_bind() == omp_proc_bind_false) return false;
-  const int places = omp_get_num_places();
-  std::vector<int> ids;
-  for (int p = 0; p < places; ++p) {
-    ids.resize(static_cast<std::size_t>(std::max(0, omp_get_place_num_procs(p))));
-    omp_get_place_proc_ids(p, ids.data());
-    for (const int id : ids)
-      if (id >= 0 && id < CPU_SETSIZE) CPU_SET(id, &set);
-  }
-  return CPU_COUNT(&set) > 0;
-#else
-  return false;
+    if (omp_get_proc_bind() == omp_proc_bind_false) return p;
+    std::vector<int> ids;
+    for (int k = 0; k < omp_get_num_places(); ++k) {
+      ids.resize(static_cast<std::size_t>(std::max(0, omp_get_place_num_procs(k))));
+      omp_get_place_proc_ids(k, ids.data());
+      for (const int id : ids)
+        if (id >= 0 && id < CPU_SETSIZE) CPU_SET(id, &p.second);
+    }
+    p.first = CPU_COUNT(&p.second) > 0;
 #endif
+    return p;
+  }();
+  set = places.second;
+  return places.first;
 }
 
 }  // namespace
