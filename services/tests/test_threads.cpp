@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -192,4 +193,5 @@ TEST(ThreadCounts, BoundRuntimesCountTheCpusOfTheirPlaces) {
     const bool started_anew = std::find(c.settings.begin(), c.settings.end(), anew) != c.settings.end();
     EXPECT_EQ(policy, started_anew ? "PASSIVE" : "-");
   }
+  std::remove(out.c_str());
 }
