@@ -17,18 +17,21 @@ namespace kelvo::services {
 
 namespace {
 
-// The CPUs of the OpenMP runtime's places into `set` when it binds its threads to them
-// (OMP_PLACES or OMP_PROC_BIND set): the runtime then pins the initial thread to its first place
-// before the program starts, so that the calling thread's mask holds that place alone while the
-// threads of a parallel region go to every place. The places are taken from the process's mask
-// as it was when the runtime started. False when the runtime binds no threads.
+// The CPUs of the OpenMP runtime's places into `set` when it binds the threads of a region to
+// all of them (OMP_PLACES, or OMP_PROC_BIND close, spread or true): the runtime then pins the
+// initial thread to its first place before the program starts, so that the calling thread's
+// mask holds that place alone while the threads of a region go to every place. The places are
+// taken from the process's mask as it was when the runtime started. False when the runtime binds
+// no threads, or binds them all to the initial thread's place (OMP_PROC_BIND=primary): the
+// calling thread's mask is then the team's.
 bool place_set(cpu_set_t& set) {
   // the places are fixed when the runtime starts: taken once
   static const std::pair<bool, cpu_set_t> places = [] {
     std::pair<bool, cpu_set_t> p{false, {}};
     CPU_ZERO(&p.second);
 #ifdef _OPENMP
-    if (omp_get_proc_bind() == omp_proc_bind_false) return p;
+    const omp_proc_bind_t bind = omp_get_proc_bind();
+    if (bind == omp_proc_bind_false || bind == omp_proc_bind_primary) return p;
     std::vector<int> ids;
     for (int k = 0; k < omp_get_num_places(); ++k) {
       ids.resize(static_cast<std::size_t>(std::max(0, omp_get_place_num_procs(k))));

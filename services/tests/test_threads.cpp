@@ -130,8 +130,8 @@ TEST(ThreadCounts, LoopThreadsStayWithinTheMaskAndAreOneInsideARegion) {
 // OMP_PROC_BIND): the runtime pins the first thread to one place before the program starts, so
 // the counts must come from every place, not from the first thread's mask (which would run the
 // program on one thread), also in a program started anew for passive waits (which inherits that
-// thread's mask). The probe prints its CPUs, both loop counts, the threads of a region and its
-// wait policy.
+// thread's mask), unless the runtime puts every thread on the first thread's place. The probe
+// prints its CPUs, both loop counts, the threads of a region and its wait policy.
 TEST(ThreadCounts, BoundRuntimesCountTheCpusOfTheirPlaces) {
   cpu_set_t all;
   ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
@@ -142,6 +142,8 @@ TEST(ThreadCounts, BoundRuntimesCountTheCpusOfTheirPlaces) {
     if (CPU_ISSET(c, &all)) ids.push_back(c);
   auto place = [](int cpu) { return std::string(1, '{').append(std::to_string(cpu)).append(1, '}'); };
   const std::string one = place(ids[0]), two = place(ids[0]).append(1, ',').append(place(ids[1]));
+  const std::string pair = std::string(1, '{').append(std::to_string(ids[0])).append(1, ',').append(
+      std::to_string(ids[1])).append(1, '}');  // one place of two CPUs
   struct Case {
     std::vector<std::string> settings;
     int cpus, loops;
@@ -153,6 +155,9 @@ TEST(ThreadCounts, BoundRuntimesCountTheCpusOfTheirPlaces) {
       {{"OMP_PLACES=threads", "OMP_PROC_BIND=spread", "OMP_NUM_THREADS=64"}, cpus, cpus},
       {{"OMP_PLACES=" + two}, 2, 2},  // places of two CPUs
       {{"OMP_PLACES=" + one, "OMP_NUM_THREADS=4"}, 1, 1},
+      // every thread on the first thread's place: the CPUs of that place
+      {{"OMP_PLACES=" + two, "OMP_PROC_BIND=primary", "OMP_NUM_THREADS=4"}, 1, 1},
+      {{"OMP_PLACES=" + pair, "OMP_PROC_BIND=primary", "OMP_NUM_THREADS=4", anew}, 2, 2},
       // started anew with passive waits: the first thread's place must not become the program's
       {{"OMP_PLACES=cores", "OMP_PROC_BIND=close", "OMP_NUM_THREADS=2", anew}, cpus, 2},
       {{"OMP_PLACES=" + two, anew}, 2, 2},
