@@ -140,10 +140,10 @@ TEST(ThreadCounts, BoundRuntimesCountTheCpusOfTheirPlaces) {
   std::vector<int> ids;
   for (int c = 0; c < CPU_SETSIZE && static_cast<int>(ids.size()) < 2; ++c)
     if (CPU_ISSET(c, &all)) ids.push_back(c);
-  auto place = [](int cpu) { return std::string(1, '{').append(std::to_string(cpu)).append(1, '}'); };
-  const std::string one = place(ids[0]), two = place(ids[0]).append(1, ',').append(place(ids[1]));
-  const std::string pair = std::string(1, '{').append(std::to_string(ids[0])).append(1, ',').append(
-      std::to_string(ids[1])).append(1, '}');  // one place of two CPUs
+  const auto braced = [](const std::string& inside) { return std::string(1, '{').append(inside).append(1, '}'); };
+  const std::string c0 = std::to_string(ids[0]), c1 = std::to_string(ids[1]);
+  const std::string one = braced(c0), two = braced(c0).append(1, ',').append(braced(c1));
+  const std::string pair = braced(std::string(c0).append(1, ',').append(c1));  // one place of two CPUs
   struct Case {
     std::vector<std::string> settings;
     int cpus, loops;
