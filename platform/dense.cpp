@@ -546,14 +546,22 @@ class ProductPlan {
     const ColumnProduct& q = products_[i];
     const Layout& l = lay_[i];
     const int i0 = r * kSumRows, i1 = std::min(q.m, i0 + kSumRows);
+    // every row's sum takes the chunks in their order; the rows of the tile side by side
+    float v[kSumRows];
+    const int rows = i1 - i0;
     for (int c = 0; c < q.nrhs; ++c) {
       float* cr = at(q.c, q.ldc, 0, c);
-      for (int e0 = i0; e0 < i1; ++e0) {
-        const std::size_t e = static_cast<std::size_t>(c) * q.m + e0;
-        float v = l.chunks > 0 ? l.part[e] : 0.0f;
-        for (int ch = 1; ch < l.chunks; ++ch) v += l.part[ch * l.set + e];
-        cr[e0] = q.beta == 0.0f ? q.alpha * v : q.alpha * v + q.beta * cr[e0];
+      const float* p = l.part + static_cast<std::size_t>(c) * q.m + i0;
+      if (l.chunks > 0) std::copy_n(p, rows, v);
+      else std::fill_n(v, rows, 0.0f);
+      for (int ch = 1; ch < l.chunks; ++ch) {
+        const float* pc = p + ch * l.set;
+        for (int e = 0; e < rows; ++e) v[e] += pc[e];
       }
+      if (q.beta == 0.0f)
+        for (int e = 0; e < rows; ++e) cr[i0 + e] = q.alpha * v[e];
+      else
+        for (int e = 0; e < rows; ++e) cr[i0 + e] = q.alpha * v[e] + q.beta * cr[i0 + e];
     }
   }
 
