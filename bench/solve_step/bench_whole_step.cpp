@@ -7,12 +7,17 @@
 // on as many threads as the run, and two runs of kelvo_solve of N and N + S steps with
 // OMP_NUM_THREADS and OPENBLAS_NUM_THREADS set to that count, after an untimed one of N steps.
 // A step takes the difference of the two wall times over S (the start-up, the reading of the
-// journals and the first steps of the motion solver cancel). The floor of a step is the time
-// to read, at the triad bandwidth, the matrices every stage of the step must stream once: both
-// problems' stored rows and factors, 8 n^2 bytes a problem (4 n^2 with INFINVS = -1), n the
-// unknowns of a problem.
-// Printed per thread count: the median step and floor, their ratio and the load average
-// beside them. Targets: ratio <= 1.25 on 1 and 4 threads; on all CPUs no slower than on four.
+// journals and the first steps of the motion solver cancel; S long enough that the spread of a
+// start-up, tens of milliseconds on a busy machine, stays small against S steps). The floor of
+// a step is the time to read, at the triad bandwidth, the matrices every stage of the step must
+// stream once: both problems' stored rows and factors, 8 n^2 bytes a problem (4 n^2 with
+// INFINVS = -1), n the unknowns of a problem. A repetition takes the triad just before and just
+// after its two timed runs, and its floor from their mean: on a shared machine the bandwidth
+// moves by half and more within seconds, and a step is held against the bandwidth of its own
+// moment.
+// Printed per thread count: the median step and floor, the median of the repetitions' ratios,
+// their lowest and highest, and the load average beside them. Targets: ratio <= 1.25 on 1 and 4 threads; on all CPUs no
+// slower than on four.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -51,10 +56,10 @@ struct Model {
 };
 
 const Model models[] = {
-    {"hemisphere", {"examples/hemisphere/input", "examples/hemisphere/validation"}, 0, 0, "setup", "heave_k10", 1, 60},
-    {"wigley", {"examples/wigley/input", nullptr}, 0, 0, "setup", "solve", 2, 60},
+    {"hemisphere", {"examples/hemisphere/input", "examples/hemisphere/validation"}, 0, 0, "setup", "heave_k10", 1, 400},
+    {"wigley", {"examples/wigley/input", nullptr}, 0, 0, "setup", "solve", 2, 160},
     {"hemisphere_120x24", {"examples/hemisphere/input", "examples/hemisphere/validation"}, 120, 24, "setup",
-     "heave_k10", 1, 64},
+     "heave_k10", 1, 128},
 };
 constexpr int kFirstSteps = 8;  // N: past the four start steps of the motion solver
 
@@ -183,18 +188,21 @@ void whole_step(benchmark::State& st) {
 
   const int counts[3] = {1, std::min(4, cpus), cpus};
   const char* labels[3] = {"1", "4", "all"};
-  std::vector<double> step[3], bw[3], load[3];
+  std::vector<double> step[3], bw[3], ratio[3], load[3];
   bool ok = true;
   for (auto _ : st) {
     for (int c = 0; c < 3; ++c) {
       const int t = counts[c];
-      bw[c].push_back(triad(t));
       // untimed first: the first run after others may wait for the system to gather the huge
       // pages of its matrices, which would count as start-up of the short run only
       ok = run(dir, KELVO_SOLVE_PROGRAM, "/INPUT=run0", "", t) && ok;
+      const double before = triad(t);
       const double t0 = seconds([&] { ok = run(dir, KELVO_SOLVE_PROGRAM, "/INPUT=run0", "", t) && ok; });
       const double t1 = seconds([&] { ok = run(dir, KELVO_SOLVE_PROGRAM, "/INPUT=run1", "", t) && ok; });
+      const double after = triad(t);
       step[c].push_back((t1 - t0) / md.steps);
+      bw[c].push_back(0.5 * (before + after));
+      ratio[c].push_back(step[c].back() / (bytes / bw[c].back()));
       load[c].push_back(load_average());
     }
   }
@@ -204,20 +212,21 @@ void whole_step(benchmark::State& st) {
   }
   std::printf("\n%s: %.0f unknowns a problem, %d problem(s), %d stage(s) a step, %.1f MB a step\n", md.name, n,
               problems, md.stages, bytes / 1e6);
-  std::printf("%-8s %8s %8s %9s %7s %6s\n", "threads", "step_ms", "floor_ms", "triad_GB/s", "ratio", "load");
+  std::printf("%-8s %8s %8s %9s %7s %11s %6s\n", "threads", "step_ms", "floor_ms", "triad_GB/s", "ratio", "ratios", "load");
   for (int c = 0; c < 3; ++c) {
-    const double s = median(step[c]), b = median(bw[c]), floor = bytes / b;
-    std::printf("%-8s %8.2f %8.2f %9.1f %7.2f %6.1f\n", (std::string(labels[c]) + "(" + std::to_string(counts[c]) +
-                                                          ")").c_str(),
-                1e3 * s, 1e3 * floor, b / 1e9, s / floor, median(load[c]));
+    const double s = median(step[c]), b = median(bw[c]), floor = bytes / b, r = median(ratio[c]);
+    const auto [lo, hi] = std::minmax_element(ratio[c].begin(), ratio[c].end());
+    std::printf("%-8s %8.2f %8.2f %9.1f %7.2f %5.2f-%5.2f %6.1f\n",
+                (std::string(labels[c]) + "(" + std::to_string(counts[c]) + ")").c_str(), 1e3 * s, 1e3 * floor, b / 1e9,
+                r, *lo, *hi, median(load[c]));
     st.counters[std::string("step_ms_") + labels[c]] = 1e3 * s;
-    st.counters[std::string("ratio_") + labels[c]] = s / floor;
+    st.counters[std::string("ratio_") + labels[c]] = r;
   }
   st.counters["all_over_4"] = median(step[2]) / median(step[1]);
   st.counters["limit"] = 1.25;
   std::fflush(stdout);
   fs::remove_all(dir);
 }
-BENCHMARK(whole_step)->DenseRange(0, 2)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(whole_step)->DenseRange(0, 2)->Iterations(9)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
