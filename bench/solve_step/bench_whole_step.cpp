@@ -16,8 +16,8 @@
 // moves by half and more within seconds, and a step is held against the bandwidth of its own
 // moment.
 // Printed per thread count: the median step and floor, the median of the repetitions' ratios,
-// their lowest and highest, and the load average beside them. Targets: ratio <= 1.25 on 1 and 4 threads; on all CPUs no
-// slower than on four.
+// their lowest and highest, and the load average beside them. Targets: ratio <= 1.25 on 1 and 4
+// threads; on all CPUs no slower than on four.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -212,7 +212,8 @@ void whole_step(benchmark::State& st) {
   }
   std::printf("\n%s: %.0f unknowns a problem, %d problem(s), %d stage(s) a step, %.1f MB a step\n", md.name, n,
               problems, md.stages, bytes / 1e6);
-  std::printf("%-8s %8s %8s %9s %7s %11s %6s\n", "threads", "step_ms", "floor_ms", "triad_GB/s", "ratio", "ratios", "load");
+  std::printf("%-8s %8s %8s %9s %7s %11s %6s\n", "threads", "step_ms", "floor_ms", "triad_GB/s", "ratio", "ratios",
+              "load");
   for (int c = 0; c < 3; ++c) {
     const double s = median(step[c]), b = median(bw[c]), floor = bytes / b, r = median(ratio[c]);
     const auto [lo, hi] = std::minmax_element(ratio[c].begin(), ratio[c].end());
