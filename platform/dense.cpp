@@ -936,8 +936,8 @@ bool block_rows_complete(int step, const SweepSteps& steps, const SweepSteps* rh
 }
 
 // Asks the memory for the triangle of the step's diagonal block that the solve reads, column
-// after column: the triangular solve takes it from the cache instead of waiting at the start of
-// every short column.
+// after column, all at once: a thread that waits for the block's rows, and may solve it next,
+// then finds much of it in its cache.
 void fetch_diagonal_block(const Sweep& s, const StepTiles& t) {
   const StepBlock b = step_block(s, t);
   LineFetch f{b.diag, b.ldd, t.w, s.forward};
@@ -973,15 +973,39 @@ void sweep_tile_fetching(const Sweep& s, const StepTiles& t, const StepTiles& ne
   f.piece();
 }
 
+// Column groups ahead of the triangular solve whose lines it asks the memory for: a group's
+// columns are short runs, each a miss of its own at its start, which the hardware's prefetch
+// does not run ahead of; fetched two groups ahead they arrive while the groups before are
+// solved. (A burst over the whole triangle at the start of the solve gains little: the memory
+// drops the requests beyond the misses it holds.)
+constexpr int kSolveGroupsAhead = 2;
+
+// Asks the memory for the lines of columns j0 .. j1 - 1 (within 0 .. w - 1) of the triangle that
+// the solve reads: rows below the diagonal (forward), or down to it.
+inline void fetch_triangle_columns(bool forward, int w, const float* d, std::ptrdiff_t ldd, int j0, int j1) {
+  for (int j = std::max(0, j0); j < std::min(w, j1); ++j) {
+    const float* col = d + j * ldd;
+    const float* first = col + (forward ? j + 1 : 0);
+    const float* last = col + (forward ? w : j + 1);
+    const auto line = [](const float* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{63}; };
+    for (std::uintptr_t p = line(first); first < last && p <= line(last - 1); p += 64)
+      __builtin_prefetch(reinterpret_cast<const void*>(p));
+  }
+}
+
 // x = L^-1 x with the unit lower triangle of the w x w block d (forward), or x = U^-1 x with its
 // upper triangle: column after column, every element of x still to come takes the product of
 // the column with its solved element. Four columns at a time: each element then takes its four
-// products in column order, the same operations as one column at a time.
+// products in column order, the same operations as one column at a time. The columns of the
+// groups kSolveGroupsAhead on are fetched meanwhile.
 __attribute__((target_clones("avx2", "default"))) void triangle_solve(bool forward, int w, const float* d,
                                                                          std::ptrdiff_t ldd, float* x) {
+  constexpr int ahead = 4 * kSolveGroupsAhead;
   if (forward) {
+    fetch_triangle_columns(true, w, d, ldd, 0, ahead);
     int j = 0;
     for (; j + 4 <= w; j += 4) {
+      fetch_triangle_columns(true, w, d, ldd, j + ahead, j + ahead + 4);
       const float* c0 = d + j * ldd;
       const float* c1 = c0 + ldd;
       const float* c2 = c1 + ldd;
@@ -1002,8 +1026,10 @@ __attribute__((target_clones("avx2", "default"))) void triangle_solve(bool forwa
       for (int i = j + 1; i < w; ++i) x[i] -= xj * col[i];
     }
   } else {
+    fetch_triangle_columns(false, w, d, ldd, w - ahead, w);
     int j = w - 1;
     for (; j >= 3; j -= 4) {
+      fetch_triangle_columns(false, w, d, ldd, j - ahead - 3, j - ahead + 1);
       const float* c3 = d + j * ldd;
       const float* c2 = c3 - ldd;
       const float* c1 = c2 - ldd;
@@ -1032,7 +1058,6 @@ __attribute__((target_clones("avx2", "default"))) void triangle_solve(bool forwa
 void solve_diagonal_block(const Sweep& s, const StepTiles& t, std::vector<float>& x) {
   const std::ptrdiff_t set = static_cast<std::ptrdiff_t>(s.n) * s.nrhs;
   const int r0 = t.r0, w = t.w;
-  fetch_diagonal_block(s, t);
   x.resize(static_cast<std::size_t>(w) * s.nrhs);
   for (int j = 0; j < s.nrhs; ++j) {
     const float* b = at(s.rhs, s.ldr, r0, j);
