@@ -981,12 +981,11 @@ void sweep_tile_fetching(const Sweep& s, const StepTiles& t, const StepTiles& ne
 constexpr int kSolveGroupsAhead = 2;
 
 // Asks the memory for the lines of columns j0 .. j1 - 1 (within 0 .. w - 1) of the triangle that
-// the solve reads: rows below the diagonal (forward), or down to it.
+// the solve reads, as LineFetch takes them: from the diagonal down (forward), or down to it.
 inline void fetch_triangle_columns(bool forward, int w, const float* d, std::ptrdiff_t ldd, int j0, int j1) {
+  const LineFetch triangle{d, ldd, w, forward};
   for (int j = std::max(0, j0); j < std::min(w, j1); ++j) {
-    const float* col = d + j * ldd;
-    const float* first = col + (forward ? j + 1 : 0);
-    const float* last = col + (forward ? w : j + 1);
+    const auto [first, last] = triangle.column(j);
     const auto line = [](const float* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{63}; };
     for (std::uintptr_t p = line(first); first < last && p <= line(last - 1); p += 64)
       __builtin_prefetch(reinterpret_cast<const void*>(p));
