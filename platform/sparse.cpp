@@ -297,59 +297,132 @@ namespace {
 struct BandFactors {
   const double *l, *u;
   const std::vector<int>&ipiv, &u_first, &l_last;
+  std::size_t l_size, u_size;
 };
 
-// The substitutions of N columns side by side. The element that the next step takes as its
-// pivot is formed apart from the rest of its column's update and handed on in a register, so
-// that the chain of pivots (each step's depends on the last) does not wait for the round trip
-// through memory; every element takes the same product and difference as in the plain loop.
+// Rows b .. e - 1 of v less the products of one column of a factor (col[0]: row r0) with s,
+// or of two columns, a then c, with s then t: each element takes the two differences in the
+// order of the columns, as when the columns are taken one after the other.
+[[gnu::always_inline]] inline void one_update(double* __restrict v, const double* __restrict col, int r0, double s,
+                                              int b, int e) {
+  for (int r = b; r < e; ++r) v[r] -= col[r - r0] * s;
+}
+[[gnu::always_inline]] inline void two_updates(double* __restrict v, const double* __restrict a, int a0, double s,
+                                               const double* __restrict c, int c0, double t, int b, int e) {
+  for (int r = b; r < e; ++r) {
+    const double w = v[r] - a[r - a0] * s;
+    v[r] = w - c[r - c0] * t;
+  }
+}
+
+// The factors a pair of columns takes are read two streams at a time, which the hardware's
+// prefetch does not follow as it follows one: each pair asks for the lines of as many values
+// kFetchAhead values ahead (bench/fs_sparse: without it the solves of factors far larger than
+// the caches took 1.8 times as long as column by column, with it 0.8-0.9 times).
+constexpr std::ptrdiff_t kFetchAhead = 1024;
+[[gnu::always_inline]] inline void fetch_ahead(const double* p, int count, std::ptrdiff_t left) {
+  const std::ptrdiff_t end = std::min<std::ptrdiff_t>(kFetchAhead + count, left);
+  for (std::ptrdiff_t k = kFetchAhead; k < end; k += 8) __builtin_prefetch(p + k);
+}
+
+// The substitutions of N columns side by side, two columns of the factors at a time: the
+// rows that both columns of L (or of U) reach are read and written once for the two, every
+// element taking the same products and differences in the same order as column by column.
+// A pair of L's columns: column j's pivot (with its row swap), then the row j + 1 and the row
+// that column j + 1 swaps with it, each less column j's product, then the swap, then the rest
+// of the rows; the row swapped down already holds column j's product and takes only column
+// j + 1's. A pair of U's columns: column j's pivot, row j - 1 less its product over U's
+// diagonal, then the rows above.
 template <int N>
 [[gnu::always_inline]] inline void band_columns(const BandFactors& m, int n, double* x) {
   const auto un = static_cast<std::size_t>(n);
-  double* xc[N];
-  for (int c = 0; c < N; ++c) xc[c] = x + static_cast<std::size_t>(c) * un;
-  // forward: L with the row swaps; next[c] holds row j of column c once the step before formed it
+  const auto at = [](const std::vector<int>& v, int j) { return v[static_cast<std::size_t>(j)]; };
+  // forward: L with the row swaps
   const double* l = m.l;
-  double next[N];
-  bool held = false;  // whether next holds row j (else row j is in memory)
-  for (int j = 0; j < n; ++j) {
-    const int p = m.ipiv[static_cast<std::size_t>(j)] - 1, len = m.l_last[static_cast<std::size_t>(j)] - j;
+  int j = 0;
+  for (; j + 1 < n; j += 2) {
+    const int j1 = j + 1;
+    const int p0 = at(m.ipiv, j) - 1, len0 = at(m.l_last, j) - j;
+    const int p1 = at(m.ipiv, j1) - 1, len1 = at(m.l_last, j1) - j1;
+    const double* l1 = l + len0;  // l[0]: row j + 1 of column j; l1[0]: row j + 2 of column j + 1
+    const int e0 = j1 + len0, e1 = j1 + 1 + len1;  // column j reaches the rows up to e0 - 1, j + 1 up to e1 - 1
+    const int both = std::min(e0, e1), from = j + 2;
+    fetch_ahead(l, len0 + len1, m.l + m.l_size - l);
     for (int c = 0; c < N; ++c) {
-      double* __restrict v = xc[c];
-      double xj = held ? next[c] : v[j];
+      double* __restrict v = x + static_cast<std::size_t>(c) * un;
+      double x0 = v[j];
+      if (p0 != j) {
+        const double w = v[p0];
+        v[p0] = x0;
+        x0 = w;
+      }
+      v[j] = x0;
+      double x1 = j1 < e0 ? v[j1] - l[0] * x0 : v[j1];
+      int done = -1;  // the row that holds column j's product already
+      if (p1 != j1) {
+        const double w = p1 < e0 ? v[p1] - l[p1 - j1] * x0 : v[p1];
+        v[p1] = x1;
+        x1 = w;
+        if (p1 < e0) done = p1;
+      }
+      v[j1] = x1;
+      if (done >= from && done < both) {
+        two_updates(v, l, j1, x0, l1, from, x1, from, done);
+        v[done] -= l1[done - from] * x1;
+        two_updates(v, l, j1, x0, l1, from, x1, done + 1, both);
+      } else {
+        two_updates(v, l, j1, x0, l1, from, x1, from, both);
+      }
+      const int rest = std::max(both, from);
+      if (done >= rest && done < e0) {
+        one_update(v, l, j1, x0, rest, done);
+        one_update(v, l, j1, x0, done + 1, e0);
+      } else {
+        one_update(v, l, j1, x0, rest, e0);
+      }
+      one_update(v, l1, from, x1, rest, e1);
+    }
+    l += len0 + len1;
+  }
+  if (j < n) {  // the last column of an odd count
+    const int p = at(m.ipiv, j) - 1, len = at(m.l_last, j) - j;
+    for (int c = 0; c < N; ++c) {
+      double* __restrict v = x + static_cast<std::size_t>(c) * un;
+      double xj = v[j];
       if (p != j) {
         const double w = v[p];
         v[p] = xj;
         xj = w;
       }
       v[j] = xj;
-      double* __restrict below = v + j + 1;
-      if (len > 0) {
-        next[c] = below[0] - l[0] * xj;
-        for (int i = 1; i < len; ++i) below[i] -= l[i] * xj;
-      }
+      one_update(v, l, j + 1, xj, j + 1, j + 1 + len);
     }
-    held = len > 0;  // (never on the last row, which has no rows below)
-    l += len;
   }
-  // back: U from the last row up; next[c] holds row j of column c once the step below formed it
+  // back: U from the last row up
   const double* u = m.u;
-  held = false;
-  for (int j = n - 1; j >= 0; --j) {
-    const int first = m.u_first[static_cast<std::size_t>(j)], len = j - first;
+  j = n - 1;
+  for (; j >= 1; j -= 2) {
+    const int j1 = j - 1;
+    const int f0 = at(m.u_first, j), f1 = at(m.u_first, j1);
+    // column j: its diagonal u[0], then its rows from f0; column j - 1 the same from d1
+    const double* d1 = u + 1 + (j - f0);
+    const int lo = std::min(std::max(f0, f1), j1);  // the rows from lo to j - 2 take both columns
+    fetch_ahead(u, 2 + (j - f0) + (j1 - f1), m.u + m.u_size - u);
     for (int c = 0; c < N; ++c) {
-      double* __restrict v = xc[c];
-      const double xj = (held ? next[c] : v[j]) / u[0];
-      v[j] = xj;
-      double* __restrict above = v + first;
-      if (len > 0) {
-        next[c] = above[len - 1] - u[len] * xj;
-        for (int i = 0; i < len - 1; ++i) above[i] -= u[1 + i] * xj;
-      }
+      double* __restrict v = x + static_cast<std::size_t>(c) * un;
+      const double x0 = v[j] / u[0];
+      v[j] = x0;
+      const double x1 = (f0 <= j1 ? v[j1] - u[1 + j1 - f0] * x0 : v[j1]) / d1[0];
+      v[j1] = x1;
+      // the rows above j - 1: column j's from f0, column j - 1's from f1
+      one_update(v, u + 1, f0, x0, f0, lo);
+      one_update(v, d1 + 1, f1, x1, f1, lo);
+      two_updates(v, u + 1, f0, x0, d1 + 1, f1, x1, lo, j1);
     }
-    held = len > 0;
-    u += 1 + len;
+    u = d1 + 1 + (j1 - f1);
   }
+  if (j == 0)
+    for (int c = 0; c < N; ++c) x[static_cast<std::size_t>(c) * un] /= u[0];
 }
 
 __attribute__((target_clones("avx2", "default"))) void band_solve(const BandFactors& m, int n, double* x, int nrhs) {
@@ -529,7 +602,7 @@ int SparseLu::solve(std::span<double> x) {
   const RowPattern& p = *m.pattern;
   if (x.size() != static_cast<std::size_t>(p.n_)) return kInvalid;
   if (p.lib_ == Library::band) {
-    band_solve({m.l.data(), m.u.data(), m.ipiv, m.u_first, m.l_last}, p.n_, x.data(), 1);
+    band_solve({m.l.data(), m.u.data(), m.ipiv, m.u_first, m.l_last, m.l.size(), m.u.size()}, p.n_, x.data(), 1);
     return kOk;
   }
   if (p.lib_ == Library::klu) {
@@ -550,7 +623,7 @@ int SparseLu::solve(std::span<double> x, int nrhs) {
     // the factors are read once for all the columns
     const RowPattern& p = *impl_->pattern;
     const Impl& m = *impl_;
-    const BandFactors f{m.l.data(), m.u.data(), m.ipiv, m.u_first, m.l_last};
+    const BandFactors f{m.l.data(), m.u.data(), m.ipiv, m.u_first, m.l_last, m.l.size(), m.u.size()};
     // the columns side by side when a stage's team is awake: a column takes the same operations
     // alone as with the others, and the solves only read the factors
     if (team::in_stage() && team::available(nrhs) >= 2) {

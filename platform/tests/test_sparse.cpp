@@ -474,6 +474,14 @@ TEST(BandLu, FactorsPackedFromUnevenBandsKeepTheBitsOfLapacksFactors) {
     std::vector<Entry> off;  // off-diagonal entries; the diagonal is 4 + r / 8
     bool weak = false;       // every other diagonal entry 0.01 instead, so that rows are exchanged
   };
+  // every entry within `width` of the diagonal, of values that vary from place to place
+  const auto banded = [](int n, int width) {
+    std::vector<Entry> e;
+    for (int r = 0; r < n; ++r)
+      for (int c = std::max(0, r - width); c <= std::min(n - 1, r + width); ++c)
+        if (c != r) e.push_back({r, c, 0.3 + 0.7 * std::sin(1.7 * r + 0.9 * c)});
+    return e;
+  };
   const Case cases[] = {
       {"one unknown", 1, {}},
       {"diagonal", 6, {}},
@@ -492,6 +500,14 @@ TEST(BandLu, FactorsPackedFromUnevenBandsKeepTheBitsOfLapacksFactors) {
        {{0, 1, 1.0}, {1, 0, 3.0}, {2, 1, 2.5}, {1, 3, 0.4}, {3, 2, -2.0}, {4, 2, 1.5}, {5, 3, 2.2}, {4, 6, 0.6},
         {6, 5, -1.8}, {7, 4, 0.9}, {8, 7, 2.4}, {9, 8, -1.2}, {7, 9, 0.5}},
        true},
+      // column 1 takes row 2 as its pivot and has nothing below it, so that the row swapped down
+      // lies past column 1's reach but inside column 0's
+      {"a row swapped past the reach of its column",
+       5,
+       {{1, 1, 0.0}, {2, 0, 0.5}, {3, 0, 0.7}, {2, 1, 2.0}, {1, 2, 1.0}, {3, 2, 0.3}, {4, 3, 0.2}}},
+      // many exchanges, rows swapped from every place of the band, over odd and even counts
+      {"band of four each side, weak diagonal, odd count", 31, banded(31, 4), true},
+      {"band of four each side, weak diagonal, even count", 32, banded(32, 4), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
