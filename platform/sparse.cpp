@@ -315,6 +315,12 @@ struct BandFactors {
   }
 }
 
+// Row j of v after the row swap of step j (rows j and p exchanged), the pivot of that step.
+[[gnu::always_inline]] inline double swapped_pivot(double* v, int j, int p) {
+  if (p != j) std::swap(v[j], v[p]);
+  return v[j];
+}
+
 // The factors a pair of columns takes are read two streams at a time, which the hardware's
 // prefetch does not follow as it follows one: each pair asks for the lines of as many values
 // kFetchAhead values ahead (bench/fs_sparse: without it the solves of factors far larger than
@@ -350,13 +356,7 @@ template <int N>
     fetch_ahead(l, len0 + len1, m.l + m.l_size - l);
     for (int c = 0; c < N; ++c) {
       double* __restrict v = x + static_cast<std::size_t>(c) * un;
-      double x0 = v[j];
-      if (p0 != j) {
-        const double w = v[p0];
-        v[p0] = x0;
-        x0 = w;
-      }
-      v[j] = x0;
+      const double x0 = swapped_pivot(v, j, p0);
       double x1 = j1 < e0 ? v[j1] - l[0] * x0 : v[j1];
       int done = -1;  // the row that holds column j's product already
       if (p1 != j1) {
@@ -388,14 +388,7 @@ template <int N>
     const int p = at(m.ipiv, j) - 1, len = at(m.l_last, j) - j;
     for (int c = 0; c < N; ++c) {
       double* __restrict v = x + static_cast<std::size_t>(c) * un;
-      double xj = v[j];
-      if (p != j) {
-        const double w = v[p];
-        v[p] = xj;
-        xj = w;
-      }
-      v[j] = xj;
-      one_update(v, l, j + 1, xj, j + 1, j + 1 + len);
+      one_update(v, l, j + 1, swapped_pivot(v, j, p), j + 1, j + 1 + len);
     }
   }
   // back: U from the last row up
