@@ -289,15 +289,15 @@ struct SparseLu::Impl {
 
 namespace {
 
-// Forward and back substitution with the band factors of dgbtrf, as dgbtrs ('N') computes
-// them, column by column: L (unit diagonal) with the row swaps, then U. Each column of x gets
+// Forward and back substitution with the band factors of dgbtrf, with the bits of dgbtrs's ('N')
+// column-by-column form: L (unit diagonal) with the row swaps, then U. Each column of x gets
 // the same operations whatever nrhs; the places of the band that hold no value are skipped.
 // Compiled for the wider vectors where the machine has them: every element takes the same
 // product and difference either way, so the bits are the same.
 struct BandFactors {
   const double *l, *u;
   const std::vector<int>&ipiv, &u_first, &l_last;
-  std::size_t l_size, u_size;
+  std::size_t l_size, u_size;  // the values in l and u (the fetches ahead stop at their ends)
 };
 
 // Rows b .. e - 1 of v less the products of one column of a factor (col[0]: row r0) with s,
