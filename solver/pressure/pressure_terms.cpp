@@ -326,10 +326,9 @@ void PRESSURE_TERMS(PressureTermsArgs& a) {
   // own entries: its records (and on a half model those of its mirror), and the entries of its
   // own point and collocation point, which no other panel shares.
   const int first_half = a.isym == 1 ? a.nbody / 2 : a.nbody;
-  const int threads = team::in_stage() && distinct_entries(a.panel_point, 1, a.npan) &&
-                              distinct_entries(a.panel_colloc, 1, first_half)
-                          ? team::stage_threads()
-                          : 1;
+  const bool own_entries =
+      distinct_entries(a.panel_point, 1, a.npan) && distinct_entries(a.panel_colloc, 1, first_half);
+  const int threads = team::in_stage() && own_entries ? team::stage_threads() : 1;
   // every thread takes the same run of panels in each loop, so that the records it writes in
   // one loop are in its own cache when it reads them in the next
   auto panels = [threads](int first, int last, auto&& body) {
@@ -345,12 +344,11 @@ void PRESSURE_TERMS(PressureTermsArgs& a) {
     });
   };
 
-  panels(1, first_half, [&a](int i) { body_panel_terms(a, i); });
-
   const int lev = a.pass_flag + 3;
   const std::string slam = trimmed(a.FILE_SLAM);
   const bool no_slam = slam == "0" || slam == "DumpNoCalc";
-  panels(1, a.npan, [&a, lev, no_slam](int i) {
+  // step 3: the slamming term and the sums of the flow terms of panel i
+  auto totals = [&a, lev, no_slam](int i) {
     if (no_slam)
       for (int o = 1; o <= a.nmot; ++o) a.aslam(o, i) = 0.0f;
     float s = 0;
@@ -370,12 +368,40 @@ void PRESSURE_TERMS(PressureTermsArgs& a) {
       for (int c = 1; c <= 3; ++c) a.vtot(c, k) = a.pterm(c, i, 6) + a.pterm(c, i, 8);
       a.dtot(k) = a.pterm(4, i, 6) + a.pterm(4, i, 8) + a.pterm(4, i, 9);
     }
-  });
-
-  panels(1, a.ILIN == 3 ? a.npan : a.nbody, [&a](int i) {
+  };
+  const int last_pressed = a.ILIN == 3 ? a.npan : a.nbody;
+  auto pressures = [&a, last_pressed](int i) {
+    if (i > last_pressed) return;
     if (i <= a.nbody) body_panel_pressures(a, i);
     else dry_part_pressures(a, i);
-  });
+  };
+
+  // With entries of their own, a panel depends only on its own records, which on a half model
+  // the terms of its first-half panel write: the steps of a first-half panel and of its mirror
+  // then go together, in one pass over the panels. Else every step takes all panels in turn.
+  const bool mirror_pairs = a.isym == 1 && 2 * first_half == a.nbody && a.nhalf == first_half;
+  if (own_entries && (a.isym != 1 || mirror_pairs)) {
+    const int dry = a.npan - a.nbody;
+    panels(1, first_half + dry, [&](int x) {
+      if (x > first_half) {
+        const int i = a.nbody + x - first_half;
+        totals(i);
+        pressures(i);
+        return;
+      }
+      body_panel_terms(a, x);
+      totals(x);
+      pressures(x);
+      if (a.isym == 1) {
+        totals(x + a.nhalf);
+        pressures(x + a.nhalf);
+      }
+    });
+  } else {
+    panels(1, first_half, [&a](int i) { body_panel_terms(a, i); });
+    panels(1, a.npan, totals);
+    panels(1, last_pressed, pressures);
+  }
 
   selected_point_records(a);
 

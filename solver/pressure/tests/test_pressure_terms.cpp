@@ -220,6 +220,13 @@ TEST(PressureTerms, HalfModelMirrorsMatchTheFullModel) {
   }
   EXPECT_NEAR(half.phyd(2), full.phyd(2), 2e-6);
   EXPECT_NEAR(half.phyd(1), full.phyd(1), 2e-6);
+  // and what the mirror panel makes of those terms: its sums, term pressures and total
+  const int k = half.point(2);
+  ASSERT_EQ(k, full.point(2));
+  for (int d = 1; d <= 3; ++d) EXPECT_NEAR(half.vtot(d, k), full.vtot(d, k), 2e-6) << "velocity " << d;
+  EXPECT_NEAR(half.dtot(k), full.dtot(k), 2e-6);
+  EXPECT_NEAR(half.ptot(k), full.ptot(k), 2e-6);
+  for (int j : {1, 2, 3, 7, 13, 14}) EXPECT_NEAR(half.pterm(5, 2, j), full.pterm(5, 2, j), 2e-6) << "term " << j;
 }
 
 // ---------------------------------------------------------------------------------------------
