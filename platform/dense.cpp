@@ -9,6 +9,8 @@
 #include <bit>
 #include <chrono>
 #include <exception>
+#include <optional>
+#include <ranges>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -856,6 +858,10 @@ struct SweepSteps {
   explicit SweepSteps(int steps)
       : claimed(static_cast<std::size_t>(steps)), done(claimed.size()), head_done(claimed.size()),
         filed(claimed.size()), ready(claimed.size()) {
+    reset();
+  }
+  // no step begun: for the first sweep, or for the next sweep of the same plan
+  void reset() {
     for (auto& c : claimed) c.store(0, std::memory_order_relaxed);
     for (auto* v : {&done, &head_done, &filed, &ready})
       for (auto& c : *v) c.store(0, std::memory_order_relaxed);
@@ -1241,13 +1247,16 @@ void interchange_rows(const PanelSystem& q) {
 
 // The solves of the systems by panels, their partial sums in the calling thread's workspace.
 struct PanelPlan {
+  // The plan over the workspace of the calling thread, whose floats are zeroed before the
+  // sweeps, all at once (clear) or tile by tile (clear_tile).
   explicit PanelPlan(std::span<const PanelSystem> systems) {
     std::size_t size = 0;
     for (const PanelSystem& q : systems)
       if (q.n > 0 && q.nrhs > 0) size += (1 + 2 * kSweepSets) * static_cast<std::size_t>(q.n) * q.nrhs;
     // per system: the forward result, then the partial sums of both sweeps
     float* work = thread_workspace<2>(size).data();
-    std::fill(work, work + size, 0.0f);
+    work_ = work;
+    work_size_ = size;
     solves.reserve(systems.size());
     for (const PanelSystem& q : systems) {
       if (q.n <= 0 || q.nrhs <= 0) continue;
@@ -1285,10 +1294,32 @@ struct PanelPlan {
       turn += kChunksPerBlock;
     }
   }
+  // The plan's workspace zeroed: whole, or tile g of clear_tiles().
+  void clear() const { std::fill(work_, work_ + work_size_, 0.0f); }
+  long clear_tiles() const { return static_cast<long>((work_size_ + kClearFloats - 1) / kClearFloats); }
+  void clear_tile(long g) const {
+    const std::size_t b = static_cast<std::size_t>(g) * kClearFloats;
+    std::fill(work_ + b, work_ + std::min(work_size_, b + kClearFloats), 0.0f);
+  }
+  // Every step not begun, for another call with the same systems on the same team.
+  void reset() {
+    for (PanelSolve& q : solves) {
+      q.down_steps.reset();
+      q.up_steps.reset();
+    }
+  }
+  // Whether the plan lies over the workspace that the calling thread has now.
+  bool over_workspace() const { return thread_workspace<2>(work_size_).data() == work_; }
+
   std::vector<PanelSystem> live;  // the systems with unknowns and right-hand sides
   std::vector<PanelSolve> solves;
   double bytes = 0;
   long tiles = 0;
+
+ private:
+  static constexpr std::size_t kClearFloats = 1 << 14;
+  float* work_ = nullptr;
+  std::size_t work_size_ = 0;
 };
 
 }  // namespace
@@ -1297,6 +1328,7 @@ void lu_solve_panels(std::span<const PanelSystem> systems, int threads) {
   OneBlasThread one;
   PanelPlan plan(systems);
   if (plan.solves.empty()) return;
+  plan.clear();
   for (const PanelSystem& q : plan.live) interchange_rows(q);
   const int t = usable_threads(threads, plan.bytes / kStreamBytesPerThread, plan.tiles);
   plan.place(t);
@@ -1307,24 +1339,86 @@ void lu_solve_panels(std::span<const PanelSystem> systems, int threads) {
   team::share(t, [&](int, int) { run_panel_solves(plan.solves, false); });
 }
 
+namespace {
+
+bool same_product(const ColumnProduct& a, const ColumnProduct& b) {
+  return a.m == b.m && a.nrhs == b.nrhs && a.k == b.k && a.alpha == b.alpha && a.a == b.a && a.lda == b.lda &&
+         a.x == b.x && a.ldx == b.ldx && a.beta == b.beta && a.c == b.c && a.ldc == b.ldc && a.streamed == b.streamed;
+}
+
+bool same_system(const PanelSystem& a, const PanelSystem& b) {
+  return a.n == b.n && a.nrhs == b.nrhs && a.a == b.a && a.lda == b.lda && a.ipiv == b.ipiv && a.b == b.b &&
+         a.ldb == b.ldb && a.streamed == b.streamed;
+}
+
+// The plans of a call of products_then_panel_solves, placed for its team. The time loop makes the
+// same call stage after stage (the same matrices, right-hand sides and team): the plans of the
+// last call on the thread are then taken again with their steps reset, where making them anew
+// held up the whole team at the start of every call.
+struct CallPlans {
+  std::vector<ColumnProduct> products;
+  std::vector<PanelSystem> systems;
+  int threads = 0, team = 0;
+  float* product_work = nullptr;
+  std::optional<ProductPlan> pp;
+  std::optional<PanelPlan> sp;
+  bool busy = false;  // a call runs on them (the work beside it may make a call of its own)
+};
+
+// c made for the call, or taken again when it was made for the same one.
+void take_plans(CallPlans& c, std::span<const ColumnProduct> products, std::span<const PanelSystem> systems,
+                int threads) {
+  const auto team_of = [threads](const ProductPlan& pp, const PanelPlan& sp) {
+    return usable_threads(threads, (pp.bytes + sp.bytes) / kStreamBytesPerThread, pp.most_tiles + sp.tiles);
+  };
+  if (c.pp && c.threads == threads && std::ranges::equal(products, c.products, same_product) &&
+      std::ranges::equal(systems, c.systems, same_system) && stream_workspace(c.pp->size).data() == c.product_work &&
+      c.sp->over_workspace() && team_of(*c.pp, *c.sp) == c.team) {
+    c.sp->reset();
+    return;
+  }
+  c.pp.reset();
+  c.sp.reset();
+  c.products.assign(products.begin(), products.end());
+  c.systems.assign(systems.begin(), systems.end());
+  c.threads = threads;
+  ProductPlan& pp = c.pp.emplace(c.products);
+  c.product_work = stream_workspace(pp.size).data();
+  PanelPlan& sp = c.sp.emplace(c.systems);
+  c.team = team_of(pp, sp);
+  pp.place(c.product_work, c.team);
+  sp.place(c.team);
+}
+
+}  // namespace
+
 void products_then_panel_solves(std::span<const ColumnProduct> products, std::span<const PanelSystem> systems,
                                 int threads, const std::function<void()>& beside) {
   OneBlasThread one;
-  ProductPlan pp(products);
-  float* work = stream_workspace(pp.size).data();
-  PanelPlan sp(systems);
-  const int t = usable_threads(threads, (pp.bytes + sp.bytes) / kStreamBytesPerThread, pp.most_tiles + sp.tiles);
-  pp.place(work, t);
-  sp.place(t);
+  thread_local CallPlans last;
+  CallPlans own;
+  CallPlans& plans = last.busy ? own : last;
+  take_plans(plans, products, systems, threads);
+  plans.busy = true;
+  const struct Release {
+    CallPlans& p;
+    ~Release() { p.busy = false; }
+  } release{plans};
+  const ProductPlan& pp = *plans.pp;
+  PanelPlan& sp = *plans.sp;
+  const int t = plans.team;
   const int nsys = static_cast<int>(sp.live.size());
   if (t <= 1) {
     if (beside) beside();
     for (int g = 0; g < pp.tiles; ++g) pp.chunk_tile(g);
     for (int g = 0; g < pp.sum_tiles; ++g) pp.sum_tile(g);
     for (const PanelSystem& q : sp.live) interchange_rows(q);
+    sp.clear();
     if (!sp.solves.empty()) run_panel_solves(sp.solves, true);
     return;
   }
+  // the sums' phase also zeroes the workspace of the solves, which only they read
+  const long clears = sp.clear_tiles();
   TeamPhase chunks(t), sums(t), swaps(t);
   // a stop or failure of the caller's work is carried out of the region and raised after it
   // (an exception may not leave a parallel region); the thread still takes its share of tiles
@@ -1340,7 +1434,10 @@ void products_then_panel_solves(std::span<const ColumnProduct> products, std::sp
       }
     }
     chunks.run(pp.tiles, [&](long g) { pp.chunk_tile(static_cast<int>(g)); });
-    sums.run(pp.sum_tiles, [&](long g) { pp.sum_tile(static_cast<int>(g)); });
+    sums.run(pp.sum_tiles + clears, [&](long g) {
+      if (g < pp.sum_tiles) pp.sum_tile(static_cast<int>(g));
+      else sp.clear_tile(g - pp.sum_tiles);
+    });
     swaps.run(nsys, [&](long i) { interchange_rows(sp.live[static_cast<std::size_t>(i)]); });
     if (!sp.solves.empty()) run_panel_solves(sp.solves, false);
   });

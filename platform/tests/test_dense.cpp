@@ -331,6 +331,82 @@ TEST(DenseLu, ProductsThenPanelSolvesKeepTheBitsOfTheTwoCalls) {
       }
 }
 
+// The time loop makes the same call stage after stage, on the same arrays with new right-hand
+// sides: every call gives what the two calls give it, also when a call with other systems, or a
+// solve that needs more workspace than the calls had, came in between, and when the work beside
+// a call makes a call of its own.
+TEST(DenseLu, RepeatedProductsThenPanelSolvesGiveTheBitsOfEachCall) {
+  dense::use_one_blas_thread();
+  const int n = 700, m = 300, big = 1500;
+  std::vector<float> f = random_matrix(n, n, n, 71u), g = random_matrix(m, m, m, 72u);
+  std::vector<float> fb = random_matrix(big, big, big, 73u);
+  std::vector<int> pf(n), pg(m), pb(big);
+  ASSERT_EQ(dense::lu_factor(n, f.data(), n, pf.data(), 4), 0);
+  ASSERT_EQ(dense::lu_factor(m, g.data(), m, pg.data(), 4), 0);
+  ASSERT_EQ(dense::lu_factor(big, fb.data(), big, pb.data(), 4), 0);
+  const std::vector<float> rows = random_matrix(n, n, n, 74u), rows_g = random_matrix(m, m, m, 75u);
+  std::vector<float> known(n), b(n), known_g(m), b_g(m), b_big(big);
+  const dense::ColumnProduct product{n, 1, n, 1.0f, rows.data(), n, known.data(), n, 0.0f, b.data(), n};
+  const dense::PanelSystem system{n, 1, f.data(), n, pf.data(), b.data(), n};
+  const dense::ColumnProduct product_g{m, 1, m, 1.0f, rows_g.data(), m, known_g.data(), m, 0.0f, b_g.data(), m};
+  const dense::PanelSystem system_g{m, 1, g.data(), m, pg.data(), b_g.data(), m};
+  const auto fill_from = [](std::vector<float>& to, const std::vector<float>& from) {
+    std::copy(from.begin(), from.end(), to.begin());
+  };
+  for (int threads : {1, 4})
+    for (const bool in_stage : {false, true}) {
+      auto run = [&](const std::function<void()>& f) {
+        if (in_stage) kelvo::team::run_stage(threads, f);
+        else f();
+      };
+      for (int call = 0; call < 6; ++call) {
+        // new values in the same array: the call's operands stay where they are
+        fill_from(known, random_matrix(n, 1, n, 80u + static_cast<std::uint32_t>(call)));
+        // the reference: the two calls, on one thread
+        std::vector<float> expected(n);
+        const dense::ColumnProduct p{n, 1, n, 1.0f, rows.data(), n, known.data(), n, 0.0f, expected.data(), n};
+        const dense::PanelSystem q{n, 1, f.data(), n, pf.data(), expected.data(), n};
+        dense::column_products({&p, 1}, 1);
+        dense::lu_solve_panels({&q, 1}, 1);
+        // call 3: the work beside the call makes a call of its own (on one thread, before the
+        // products on the calling thread)
+        std::vector<float> other(m);
+        const std::function<void()> nested = [&] {
+          dense::products_then_panel_solves({&product_g, 1}, {&system_g, 1}, 1);
+        };
+        if (call == 3) {
+          fill_from(known_g, random_matrix(m, 1, m, 92u));
+          const dense::ColumnProduct p{m, 1, m, 1.0f, rows_g.data(), m, known_g.data(), m, 0.0f, other.data(), m};
+          const dense::PanelSystem q{m, 1, g.data(), m, pg.data(), other.data(), m};
+          dense::column_products({&p, 1}, 1);
+          dense::lu_solve_panels({&q, 1}, 1);
+        }
+        run([&] {
+          dense::products_then_panel_solves({&product, 1}, {&system, 1}, threads,
+                                            call == 3 ? nested : std::function<void()>());
+        });
+        EXPECT_TRUE(same_bits(b, expected)) << "call " << call << " on " << threads << (in_stage ? " in a stage" : "");
+        if (call == 3) {
+          EXPECT_TRUE(same_bits(b_g, other)) << "the call beside, on " << threads;
+        }
+        if (call == 2) {  // other systems in between
+          fill_from(known_g, random_matrix(m, 1, m, 90u));
+          run([&] { dense::products_then_panel_solves({&product_g, 1}, {&system_g, 1}, threads); });
+          std::vector<float> other(m);
+          const dense::ColumnProduct p{m, 1, m, 1.0f, rows_g.data(), m, known_g.data(), m, 0.0f, other.data(), m};
+          const dense::PanelSystem q{m, 1, g.data(), m, pg.data(), other.data(), m};
+          dense::column_products({&p, 1}, 1);
+          dense::lu_solve_panels({&q, 1}, 1);
+          EXPECT_TRUE(same_bits(b_g, other)) << threads;
+        }
+        if (call == 4) {  // a solve that takes more workspace than the calls had
+          fill_from(b_big, random_matrix(big, 1, big, 91u));
+          run([&] { dense::lu_solve_panels(big, 1, fb.data(), big, pb.data(), b_big.data(), big, threads); });
+        }
+      }
+    }
+}
+
 // A stop in the caller's work beside the products (an exception) leaves the call as the same
 // exception on any thread count, out of the parallel region too (where it would end the process).
 TEST(DenseLu, AStopInTheWorkBesideTheProductsLeavesTheCall) {
