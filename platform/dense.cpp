@@ -1295,7 +1295,9 @@ struct PanelPlan {
     }
   }
   // The plan's workspace zeroed: whole, or tile g of clear_tiles().
-  void clear() const { std::fill(work_, work_ + work_size_, 0.0f); }
+  void clear() const {
+    for (long g = 0; g < clear_tiles(); ++g) clear_tile(g);
+  }
   long clear_tiles() const { return static_cast<long>((work_size_ + kClearFloats - 1) / kClearFloats); }
   void clear_tile(long g) const {
     const std::size_t b = static_cast<std::size_t>(g) * kClearFloats;
@@ -1341,16 +1343,6 @@ void lu_solve_panels(std::span<const PanelSystem> systems, int threads) {
 
 namespace {
 
-bool same_product(const ColumnProduct& a, const ColumnProduct& b) {
-  return a.m == b.m && a.nrhs == b.nrhs && a.k == b.k && a.alpha == b.alpha && a.a == b.a && a.lda == b.lda &&
-         a.x == b.x && a.ldx == b.ldx && a.beta == b.beta && a.c == b.c && a.ldc == b.ldc && a.streamed == b.streamed;
-}
-
-bool same_system(const PanelSystem& a, const PanelSystem& b) {
-  return a.n == b.n && a.nrhs == b.nrhs && a.a == b.a && a.lda == b.lda && a.ipiv == b.ipiv && a.b == b.b &&
-         a.ldb == b.ldb && a.streamed == b.streamed;
-}
-
 // The plans of a call of products_then_panel_solves, placed for its team. The time loop makes the
 // same call stage after stage (the same matrices, right-hand sides and team): the plans of the
 // last call on the thread are then taken again with their steps reset, where making them anew
@@ -1371,8 +1363,8 @@ void take_plans(CallPlans& c, std::span<const ColumnProduct> products, std::span
   const auto team_of = [threads](const ProductPlan& pp, const PanelPlan& sp) {
     return usable_threads(threads, (pp.bytes + sp.bytes) / kStreamBytesPerThread, pp.most_tiles + sp.tiles);
   };
-  if (c.pp && c.threads == threads && std::ranges::equal(products, c.products, same_product) &&
-      std::ranges::equal(systems, c.systems, same_system) && stream_workspace(c.pp->size).data() == c.product_work &&
+  if (c.pp && c.threads == threads && std::ranges::equal(products, c.products) &&
+      std::ranges::equal(systems, c.systems) && stream_workspace(c.pp->size).data() == c.product_work &&
       c.sp->over_workspace() && team_of(*c.pp, *c.sp) == c.team) {
     c.sp->reset();
     return;

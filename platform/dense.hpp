@@ -42,6 +42,7 @@ struct PanelSystem {
   float* b = nullptr;
   int ldb = 0;
   bool streamed = false;  // a in the layout of stream_for_panel_solves (then lda n and nrhs 1)
+  bool operator==(const PanelSystem&) const = default;  // the same operands (pointers) and sizes
 };
 // The solves of several systems together, each with the bits it has alone: the threads stream
 // one system's tiles while another waits for its next diagonal block.
@@ -65,6 +66,7 @@ struct ColumnProduct {
   float* c = nullptr;
   int ldc = 0;
   bool streamed = false;  // a in the layout of stream_for_products (then lda m and nrhs 1)
+  bool operator==(const ColumnProduct&) const = default;  // the same operands (pointers) and sizes
 };
 // Several products of a few columns together, as gemm makes each of them alone (the same bits):
 // one team of threads streams the column chunks of all of them, so that the threads that finish
