@@ -874,25 +874,50 @@ struct SweepSteps {
   std::vector<StepTiles> tiles;             // the tiles of every step, set before the sweep
 };
 
-// The diagonal block of a step (leading dimension ldd) and, in streamed factors, the part of the
-// block's columns that its tiles read: the rows below the block (forward) or above it (back),
-// from row row0 on. Streamed, the columns of block k are the block's rows above it in the
-// streamed layout, then the diagonal block column-major, then the rows below it streamed.
+// The rows a step's tiles read of the columns of its block, in streamed factors: those below the
+// block (forward) or above it (back). Each chunk of the block's columns holds them in segments,
+// one after the other, each segment in the streamed layout of its own rows: the rows next to the
+// block, which the first tiles of a step read (the next block's rows), in segments of kHeadRows
+// rows, the rest in one. A first tile then reads one rising run of memory, where in a segment of
+// all the rows it would read a short run of every pass of its chunk, and a tile of all the rows
+// still reads its chunk as one run. The boundaries, from the first row of the region (`rows`
+// rows): forward 0, kHeadRows, 2 kHeadRows, rows; back 0, rows - 2 kHeadRows, rows - kHeadRows,
+// rows (empty segments left out).
+struct RegionSegments {
+  int bound[4] = {};
+  int count = 0;  // segments: bound[0 .. count]
+};
+
+RegionSegments region_segments(int rows, bool forward) {
+  RegionSegments g;
+  const int cuts[2] = {forward ? kHeadRows : rows - 2 * kHeadRows, forward ? 2 * kHeadRows : rows - kHeadRows};
+  for (const int b : cuts)
+    if (b > g.bound[g.count] && b < rows) g.bound[++g.count] = b;
+  if (rows > 0) g.bound[++g.count] = rows;
+  return g;
+}
+
+static_assert(kPanelBlock == 2 * kHeadRows, "the first tiles of a step are two segments of the region");
+
+// The diagonal block of a step (leading dimension ldd) and, in streamed factors, the region of
+// the block's columns that its tiles read: the rows below the block (forward) or above it
+// (back), from row row0 on, `rows` of them, at `region`. Streamed, the columns of block k are
+// the block's rows above it in their segments, then the diagonal block column-major, then the
+// rows below it in theirs.
 struct StepBlock {
   const float* diag = nullptr;
   std::ptrdiff_t ldd = 0;
-  StreamPart part;
-  int row0 = 0;
+  const float* region = nullptr;
+  int row0 = 0, rows = 0;
 };
 
 StepBlock step_block(const Sweep& s, const StepTiles& t) {
-  if (!s.streamed) return {at(s.a, s.lda, t.r0, t.r0), s.lda, {}, 0};
+  if (!s.streamed) return {at(s.a, s.lda, t.r0, t.r0), s.lda, nullptr, 0, 0};
   const float* columns = s.a + static_cast<std::ptrdiff_t>(t.r0) * s.n;
-  const std::ptrdiff_t above = t.r0, below = s.n - t.r0 - t.w;
-  const float* diag = columns + above * t.w;
-  const float* lower = diag + static_cast<std::ptrdiff_t>(t.w) * t.w;
-  if (s.forward) return {diag, t.w, {lower, below, lower + below * t.w}, t.r0 + t.w};
-  return {diag, t.w, {columns, above, diag}, 0};
+  const int above = t.r0, below = s.n - t.r0 - t.w;
+  const float* diag = columns + static_cast<std::ptrdiff_t>(above) * t.w;
+  if (s.forward) return {diag, t.w, diag + static_cast<std::ptrdiff_t>(t.w) * t.w, t.r0 + t.w, below};
+  return {diag, t.w, columns, 0, above};
 }
 
 // acc(rows, :) += a(rows, chunk c of the block) x(chunk c, :) for the rows [i0, i1).
@@ -901,7 +926,17 @@ void sweep_tile(const Sweep& s, const StepTiles& t, const float* x, float* acc, 
   const int j0 = c * kSweepChunkCols, wc = std::min(kSweepChunkCols, t.w - j0);
   if (s.streamed) {
     const StepBlock b = step_block(s, t);
-    chunk_packed(b.part, x, acc + b.row0, i0 - b.row0, i1 - b.row0, j0, j0 + wc, extra);
+    const RegionSegments g = region_segments(b.rows, s.forward);
+    const float* chunk = b.region + static_cast<std::ptrdiff_t>(j0) * b.rows;
+    const float* chunk_end = chunk + static_cast<std::ptrdiff_t>(wc) * b.rows;
+    for (int k = 0; k < g.count; ++k) {
+      const int s0 = g.bound[k], s1 = g.bound[k + 1];
+      const int lo = std::max(i0 - b.row0, s0), hi = std::min(i1 - b.row0, s1);
+      if (lo >= hi) continue;
+      // the stream of a whole segment runs ahead into the next one of the chunk
+      const StreamPart part{chunk + static_cast<std::ptrdiff_t>(s0) * wc, s1 - s0, chunk_end};
+      chunk_packed(part, x + j0, acc + b.row0 + s0, lo - s0, hi - s0, 0, wc, extra);
+    }
     return;
   }
   chunk_kernel_columns(at(s.a, s.lda, 0, t.r0), s.lda, x, t.w, acc, s.n, s.nrhs, i0, i1, j0, j0 + wc, j0 + wc,
@@ -1451,15 +1486,28 @@ void stream_for_products(int m, int k, float* a) {
 
 void stream_for_panel_solves(int n, float* a) {
   std::vector<float> block;
+  // the rows first .. first + rows - 1 of the block's w columns, chunk after chunk in their
+  // segments, to dst
+  const auto pack_region = [&block, n](int first, int rows, int w, bool forward, float* dst) {
+    const RegionSegments g = region_segments(rows, forward);
+    for (int j0 = 0; j0 < w; j0 += kSweepChunkCols) {
+      const int wc = std::min(kSweepChunkCols, w - j0);
+      for (int k = 0; k < g.count; ++k) {
+        const int len = g.bound[k + 1] - g.bound[k];
+        pack_part(block.data() + static_cast<std::ptrdiff_t>(j0) * n + first + g.bound[k], n, len, wc, wc, dst);
+        dst += static_cast<std::ptrdiff_t>(len) * wc;
+      }
+    }
+  };
   for (int r0 = 0; r0 < n; r0 += kPanelBlock) {
     const int w = std::min(kPanelBlock, n - r0);
     float* columns = a + static_cast<std::ptrdiff_t>(r0) * n;
     block.assign(columns, columns + static_cast<std::ptrdiff_t>(w) * n);
-    pack_part(block.data(), n, r0, w, kSweepChunkCols, columns);
+    pack_region(0, r0, w, false, columns);
     float* diag = columns + static_cast<std::ptrdiff_t>(r0) * w;
     for (int c = 0; c < w; ++c)
       std::copy_n(block.data() + static_cast<std::ptrdiff_t>(c) * n + r0, w, diag + static_cast<std::ptrdiff_t>(c) * w);
-    pack_part(block.data() + r0 + w, n, n - r0 - w, w, kSweepChunkCols, diag + static_cast<std::ptrdiff_t>(w) * w);
+    pack_region(r0 + w, n - r0 - w, w, true, diag + static_cast<std::ptrdiff_t>(w) * w);
   }
 }
 
