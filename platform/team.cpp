@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -54,13 +55,21 @@ struct Team {
   // last one it served
   alignas(kLine) std::atomic<long> generation{0};
   std::atomic<bool> finished{false};
-  // The slots of the current piece, 0 .. n - 1, each taken by whichever thread of the team
-  // comes first (the caller too): the piece of generation g with n slots, of which `next` are
-  // taken, is the word g << 32 | n << 16 | next, so that a slot is never taken in a piece it
-  // does not belong to. A thread the system does not run holds up no slot it has not taken.
+  // The current piece: its generation g and its slots n as the word g << 32 | n.
   alignas(kLine) std::atomic<std::uint64_t> claims{0};
   alignas(kLine) std::atomic<int> slots_done{0};
   std::atomic<const std::function<void(int, int)>*> piece{nullptr};
+  // Per slot, the generation of the last piece whose slot it was taken in: a slot is free in the
+  // piece of generation g while that is below g, so that a slot is never taken in a piece it
+  // does not belong to (a piece is handed out only once every slot of the one before is done).
+  // Slot k goes to member k of the team when it comes for it, any other to whichever thread
+  // comes first: a loop shared out again over the same items then gives each member the items
+  // it had before, whose data its caches still hold, while a thread the system does not run
+  // holds up no slot it has not taken.
+  struct alignas(kLine) Slot {
+    std::atomic<long> taken{0};
+  };
+  std::vector<Slot> slots;  // `size` of them, made before the first piece
   std::mutex failure_lock;
   std::exception_ptr failure;
 
@@ -69,22 +78,30 @@ struct Team {
     if (!failure) failure = std::current_exception();
   }
 
-  // Takes and runs slots of the current piece until none is left; the generation of the last
-  // piece it looked at.
-  long take_slots() {
-    for (;;) {
-      const std::uint64_t c = claims.fetch_add(1, std::memory_order_acq_rel);
-      const long g = static_cast<long>(c >> 32);
-      const int n = static_cast<int>((c >> 16) & 0xffff), slot = static_cast<int>(c & 0xffff);
-      if (slot >= n) return g;
+  // Takes and runs slots of the current piece, its own (member me) first, until none is left;
+  // the generation of the piece it looked at.
+  long take_slots(int me) {
+    const std::uint64_t c = claims.load(std::memory_order_acquire);
+    const long g = static_cast<long>(c >> 32);
+    const int n = static_cast<int>(c & 0xffff);
+    const auto take = [&](int k) {
+      std::atomic<long>& t = slots[static_cast<std::size_t>(k)].taken;
+      for (long seen = t.load(std::memory_order_relaxed); seen < g;)
+        if (t.compare_exchange_weak(seen, g, std::memory_order_acq_rel)) return true;
+      return false;
+    };
+    for (int d = 0; d < n; ++d) {
+      const int k = (me + d) % n;
+      if (!take(k)) continue;
       try {
         const PieceScope inside;
-        (*piece.load(std::memory_order_acquire))(slot, n);
+        (*piece.load(std::memory_order_acquire))(k, n);
       } catch (...) {
         keep_failure();
       }
       slots_done.fetch_add(1, std::memory_order_acq_rel);
     }
+    return g;
   }
 };
 
@@ -99,7 +116,7 @@ bool in_foreign_region() {
 
 // A thread of the team other than the caller: takes slots of every piece until the stage is
 // finished.
-void serve(Team& t) {
+void serve(Team& t, int me) {
   long seen = 0;
   for (;;) {
     int looks = 0;
@@ -116,7 +133,7 @@ void serve(Team& t) {
       g = t.generation.load(std::memory_order_acquire);
     }
     if (t.finished.load(std::memory_order_acquire)) return;
-    seen = std::max(g, t.take_slots());
+    seen = std::max(g, t.take_slots(me));
   }
 }
 
@@ -168,9 +185,10 @@ void run_stage(int threads, const std::function<void()>& stage) {
 #pragma omp parallel num_threads(threads)
   {
     const int me = omp_get_thread_num();
-#pragma omp master
-    t.size = omp_get_num_threads();
     if (me == 0) {
+      // the size and the slots are made before the first piece is handed out
+      t.size = omp_get_num_threads();
+      t.slots = std::vector<Team::Slot>(static_cast<std::size_t>(t.size));
       running = &t;
       try {
         stage();
@@ -185,7 +203,7 @@ void run_stage(int threads, const std::function<void()>& stage) {
     } else {
       // the size is written by thread 0 before it hands out a piece; a thread that starts
       // after the stage finished leaves at once
-      serve(t);
+      serve(t, me);
     }
   }
 #else
@@ -211,11 +229,10 @@ void share(int threads, const std::function<void(int, int)>& piece) {
     const long g = t.generation.load(std::memory_order_relaxed) + 1;
     t.piece.store(&piece, std::memory_order_relaxed);
     t.slots_done.store(0, std::memory_order_relaxed);
-    t.claims.store(static_cast<std::uint64_t>(g) << 32 | static_cast<std::uint64_t>(n) << 16,
-                   std::memory_order_release);
+    t.claims.store(static_cast<std::uint64_t>(g) << 32 | static_cast<std::uint64_t>(n), std::memory_order_release);
     t.generation.store(g, std::memory_order_release);
     t.generation.notify_all();
-    (void)t.take_slots();
+    (void)t.take_slots(0);
     wait_for_slots(t, n);
     if (t.failure) {
       std::exception_ptr f = t.failure;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace kelvo::team {
 
@@ -45,16 +46,20 @@ int loop_threads();
 int member();
 
 // Runs piece(slot, team) once for every slot 0 .. team - 1, team = available(threads), and returns
-// when every slot is done: a slot runs on whichever thread of the team takes it first, the caller
-// among them, so a thread the system does not run holds up nothing it has not taken. Pieces must
-// not wait for one another, nor use OpenMP constructs that bind to a team (barrier, for, single).
-// The first exception of a piece is raised again here, once every slot is done.
+// when every slot is done. In a stage, slot k runs on member k of the team when that thread comes
+// for it, and any slot on whichever thread of the team takes it first, the caller among them: a
+// piece that gives slot k the same part of its items every time keeps each part's data in the
+// caches of one thread, while a thread the system does not run holds up nothing it has not taken.
+// Pieces must not wait for one another, nor use OpenMP constructs that bind to a team (barrier,
+// for, single). The first exception of a piece is raised again here, once every slot is done.
 void share(int threads, const std::function<void(int, int)>& piece);
 
 // body(i) for i = 0 .. count - 1 on up to `threads` threads (on the caller alone below
-// `min_count` items): the items taken in blocks of `block` from a shared count by whichever
-// thread is free. For items that write nothing another item reads: the results are those of one
-// thread in any order.
+// `min_count` items), for items that write nothing another item reads: the results are those of
+// one thread in any order. The items go in runs of about equal length, run k to slot k of a
+// share, in blocks of `block`; a slot that has finished its run takes the blocks still left of
+// the runs after it. So a loop run again over the same items gives each thread of a stage's team
+// the items it had the time before.
 template <class Body>
 void for_each(int threads, long count, long min_count, long block, Body&& body) {
   if (count <= 0) return;
@@ -64,12 +69,20 @@ void for_each(int threads, long count, long min_count, long block, Body&& body) 
     return;
   }
   block = std::max(1L, block);
-  std::atomic<long> next{0};
-  share(t, [&](int, int) {
-    for (long b = next.fetch_add(block, std::memory_order_relaxed); b < count;
-         b = next.fetch_add(block, std::memory_order_relaxed)) {
-      const long e = std::min(count, b + block);
-      for (long i = b; i < e; ++i) body(i);
+  struct alignas(64) Taken {
+    std::atomic<long> next{0};  // items of the run handed out
+  };
+  const std::unique_ptr<Taken[]> runs(new Taken[static_cast<std::size_t>(t)]);
+  share(t, [&](int slot, int n) {
+    for (int d = 0; d < n; ++d) {
+      const int k = (slot + d) % n;
+      const long first = count * k / n, end = count * (k + 1) / n;
+      std::atomic<long>& next = runs[static_cast<std::size_t>(k)].next;
+      for (long b = first + next.fetch_add(block, std::memory_order_relaxed); b < end;
+           b = first + next.fetch_add(block, std::memory_order_relaxed)) {
+        const long e = std::min(end, b + block);
+        for (long i = b; i < e; ++i) body(i);
+      }
     }
   });
 }

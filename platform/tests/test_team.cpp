@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -115,13 +116,69 @@ TEST(Team, OutsideAStageAShareOpensItsOwnRegion) {
 
 TEST(Team, ForEachTakesEveryItemOnceInAndOutOfAStage) {
   for (const bool staged : {false, true})
-    for (const long count : {0L, 1L, 37L, 1000L}) {
-      std::vector<std::atomic<int>> hits(static_cast<std::size_t>(count));
-      const auto run = [&] { team::for_each(4, count, 2, 7, [&](long i) { ++hits[static_cast<std::size_t>(i)]; }); };
-      if (staged) team::run_stage(4, run);
-      else run();
-      for (long i = 0; i < count; ++i) ASSERT_EQ(hits[static_cast<std::size_t>(i)].load(), 1) << i << " of " << count;
+    for (const int threads : {4, 3})
+      for (const long count : {0L, 1L, 37L, 1000L}) {
+        std::vector<std::atomic<int>> hits(static_cast<std::size_t>(count));
+        const auto run = [&] {
+          // uneven items: the threads that finish their runs first take blocks of the others'
+          team::for_each(threads, count, 2, 7, [&](long i) {
+            if (i % 5 == 0) std::this_thread::sleep_for(std::chrono::microseconds(20));
+            ++hits[static_cast<std::size_t>(i)];
+          });
+        };
+        if (staged) team::run_stage(4, run);
+        else run();
+        for (long i = 0; i < count; ++i)
+          ASSERT_EQ(hits[static_cast<std::size_t>(i)].load(), 1) << i << " of " << count << ", " << threads;
+      }
+}
+
+// Slot k of a piece runs on member k of the stage's team when that thread comes for it, so that
+// a loop shared out again gives each thread the part of the items it had before. Every slot
+// here takes long enough for every member to come for its own before anyone looks for more.
+TEST(Team, SlotKRunsOnMemberKOfTheTeam) {
+  constexpr int kRounds = 40;
+  int own = 0, slots = 0;
+  team::run_stage(4, [&] {
+    for (int round = 0; round < kRounds; ++round) {
+      std::atomic<int> matched{0}, ran{0};
+      team::share(4, [&](int slot, int) {
+        if (slot == team::member()) ++matched;
+        ++ran;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      });
+      own += matched.load();
+      slots += ran.load();
     }
+  });
+  EXPECT_EQ(slots, 4 * kRounds);
+  // taken in the order the threads come, half the slots would go elsewhere (all but the caller's
+  // first one in three); a loaded machine that keeps a thread from its slot now and then moves a
+  // few
+  EXPECT_GE(own, slots * 65 / 100) << own << " of " << slots << " slots on their own member";
+}
+
+// Pieces one right after the other, of 2 to 4 slots and of no work at all: a thread that still
+// looks at a piece once the next is handed out takes no slot of it twice, and none of the next
+// as the last one's.
+TEST(Team, QuickPiecesRunEverySlotOnce) {
+  constexpr int kPieces = 20000;
+  std::vector<std::array<std::atomic<int>, 4>> runs(kPieces);
+  std::atomic<int> wrong_team{0};
+  team::run_stage(4, [&] {
+    for (int p = 0; p < kPieces; ++p) {
+      const int n = 2 + p % 3;
+      team::share(n, [&, p, n](int slot, int team) {
+        if (team != n) ++wrong_team;
+        ++runs[static_cast<std::size_t>(p)][static_cast<std::size_t>(slot)];
+      });
+    }
+  });
+  EXPECT_EQ(wrong_team.load(), 0);
+  for (int p = 0; p < kPieces; ++p)
+    for (int k = 0; k < 4; ++k)
+      ASSERT_EQ(runs[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)].load(), k < 2 + p % 3 ? 1 : 0)
+          << "piece " << p << " slot " << k;
 }
 
 // A stop of the run is an exception: one from a piece on any thread leaves share() once every
