@@ -107,29 +107,20 @@ constexpr int kWaitSpins = 1 << 10;
 // One phase of a team's work, then a wait until every tile of the phase is done (spinning, then
 // yielding, as the panel solves wait). The team stays awake from one phase to the next, whatever
 // the runtime's wait policy: a barrier of a passive runtime puts every thread to sleep and wakes
-// it again, which costs more than a short phase of tiles. The tiles are dealt out in `team`
-// runs of about equal length, run k to the team's member k: a member takes the tiles of its own
-// run first, one at a time, then those still left in the runs after it. A phase run again on
-// the same matrices (a step of the time loop after the last) then gives each member the tiles
-// it read before, which the caches of its processor may still hold (a machine of several
-// last-level caches holds their sum), while a member the system does not run holds up no tile
-// it has not taken.
+// it again, which costs more than a short phase of tiles. The tiles go in team::Runs, run k to
+// the team's member k, one tile at a time: a phase run again on the same matrices (a step of the
+// time loop after the last) then gives each member the tiles it read before, which the caches of
+// its processor may still hold (a machine of several last-level caches holds their sum), while a
+// member the system does not run holds up no tile it has not taken.
 class TeamPhase {
  public:
-  explicit TeamPhase(int team) : team_(std::max(1, team)), next_(static_cast<std::size_t>(team_)) {}
+  explicit TeamPhase(int team) : runs_(team) {}
   template <class Body>
   void run(long tiles, Body&& body) {
-    const int me = team::member() % team_;
-    for (int d = 0; d < team_; ++d) {
-      const int k = (me + d) % team_;
-      const long first = tiles * k / team_, end = tiles * (k + 1) / team_;
-      std::atomic<long>& next = next_[static_cast<std::size_t>(k)].v;
-      for (long g = first + next.fetch_add(1, std::memory_order_relaxed); g < end;
-           g = first + next.fetch_add(1, std::memory_order_relaxed)) {
-        body(g);
-        done_.fetch_add(1, std::memory_order_release);
-      }
-    }
+    runs_.take(team::member(), tiles, 1, [&](long g) {
+      body(g);
+      done_.fetch_add(1, std::memory_order_release);
+    });
     for (int idle = 0; done_.load(std::memory_order_acquire) < tiles;) {
       if (++idle < kWaitSpins) cpu_relax();
       else std::this_thread::yield();
@@ -137,11 +128,7 @@ class TeamPhase {
   }
 
  private:
-  struct alignas(64) Count {
-    std::atomic<long> v{0};
-  };
-  int team_;
-  std::vector<Count> next_;  // tiles taken of each run
+  team::Runs runs_;
   alignas(64) std::atomic<long> done_{0};
 };
 

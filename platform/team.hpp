@@ -54,12 +54,42 @@ int member();
 // for, single). The first exception of a piece is raised again here, once every slot is done.
 void share(int threads, const std::function<void(int, int)>& piece);
 
+// The items 0 .. count - 1 of a loop dealt out in `parts` runs of about equal length, run k
+// [count k / parts, count (k + 1) / parts): take(own, ...) runs body on the blocks of run `own`
+// first, then on the blocks still left of the runs after it, each block taken once by whichever
+// caller comes for it. Callers that take their own run by the same number in every loop over the
+// same items find each run's data in the caches of the thread that had it before.
+class Runs {
+ public:
+  explicit Runs(int parts) : parts_(std::max(1, parts)), next_(new Next[static_cast<std::size_t>(parts_)]) {}
+  template <class Body>
+  void take(int own, long count, long block, Body&& body) {
+    block = std::max(1L, block);
+    for (int d = 0; d < parts_; ++d) {
+      const int k = (own % parts_ + d) % parts_;
+      const long first = count * k / parts_, end = count * (k + 1) / parts_;
+      std::atomic<long>& next = next_[static_cast<std::size_t>(k)].v;
+      for (long b = first + next.fetch_add(block, std::memory_order_relaxed); b < end;
+           b = first + next.fetch_add(block, std::memory_order_relaxed)) {
+        const long e = std::min(end, b + block);
+        for (long i = b; i < e; ++i) body(i);
+      }
+    }
+  }
+
+ private:
+  struct alignas(64) Next {
+    std::atomic<long> v{0};  // items of the run handed out
+  };
+  int parts_;
+  std::unique_ptr<Next[]> next_;
+};
+
 // body(i) for i = 0 .. count - 1 on up to `threads` threads (on the caller alone below
 // `min_count` items), for items that write nothing another item reads: the results are those of
-// one thread in any order. The items go in runs of about equal length, run k to slot k of a
-// share, in blocks of `block`; a slot that has finished its run takes the blocks still left of
-// the runs after it. So a loop run again over the same items gives each thread of a stage's team
-// the items it had the time before.
+// one thread in any order. The items go in Runs of blocks of `block`, run k to slot k of a share,
+// so a loop run again over the same items gives each thread of a stage's team the items it had
+// the time before.
 template <class Body>
 void for_each(int threads, long count, long min_count, long block, Body&& body) {
   if (count <= 0) return;
@@ -68,23 +98,8 @@ void for_each(int threads, long count, long min_count, long block, Body&& body) 
     for (long i = 0; i < count; ++i) body(i);
     return;
   }
-  block = std::max(1L, block);
-  struct alignas(64) Taken {
-    std::atomic<long> next{0};  // items of the run handed out
-  };
-  const std::unique_ptr<Taken[]> runs(new Taken[static_cast<std::size_t>(t)]);
-  share(t, [&](int slot, int n) {
-    for (int d = 0; d < n; ++d) {
-      const int k = (slot + d) % n;
-      const long first = count * k / n, end = count * (k + 1) / n;
-      std::atomic<long>& next = runs[static_cast<std::size_t>(k)].next;
-      for (long b = first + next.fetch_add(block, std::memory_order_relaxed); b < end;
-           b = first + next.fetch_add(block, std::memory_order_relaxed)) {
-        const long e = std::min(end, b + block);
-        for (long i = b; i < e; ++i) body(i);
-      }
-    }
-  });
+  Runs runs(t);
+  share(t, [&](int slot, int) { runs.take(slot, count, block, body); });
 }
 
 }  // namespace kelvo::team
