@@ -61,7 +61,12 @@ void share(int threads, const std::function<void(int, int)>& piece);
 // same items find each run's data in the caches of the thread that had it before.
 class Runs {
  public:
-  explicit Runs(int parts) : parts_(std::max(1, parts)), next_(new Next[static_cast<std::size_t>(parts_)]) {}
+  explicit Runs(int parts)
+      : parts_(std::max(1, parts)),
+        heap_(parts_ > kInlineParts ? new Next[static_cast<std::size_t>(parts_)] : nullptr),
+        next_(heap_ ? heap_.get() : inline_) {}
+  Runs(const Runs&) = delete;
+  Runs& operator=(const Runs&) = delete;
   template <class Body>
   void take(int own, long count, long block, Body&& body) {
     block = std::max(1L, block);
@@ -81,8 +86,13 @@ class Runs {
   struct alignas(64) Next {
     std::atomic<long> v{0};  // items of the run handed out
   };
+  // the counts of a team of up to kInlineParts threads live in the object: a loop of a time step
+  // then asks the heap for nothing
+  static constexpr int kInlineParts = 16;
   int parts_;
-  std::unique_ptr<Next[]> next_;
+  Next inline_[kInlineParts];
+  std::unique_ptr<Next[]> heap_;
+  Next* next_;
 };
 
 // body(i) for i = 0 .. count - 1 on up to `threads` threads (on the caller alone below

@@ -133,6 +133,28 @@ TEST(Team, ForEachTakesEveryItemOnceInAndOutOfAStage) {
       }
 }
 
+// Runs deals every item out once, a caller's own run first, whether the team's counts fit in the
+// object (up to 16 runs) or not.
+TEST(Team, RunsTakeEveryItemOnceOwnRunFirst) {
+  for (const int parts : {1, 16, 17, 40})
+    for (const long count : {0L, 5L, 1000L}) {
+      team::Runs runs(parts);
+      const int own = parts / 2;
+      std::vector<int> hits(static_cast<std::size_t>(count), 0);
+      std::vector<long> order;
+      runs.take(own, count, 3, [&](long i) {
+        ++hits[static_cast<std::size_t>(i)];
+        order.push_back(i);
+      });
+      for (long i = 0; i < count; ++i) ASSERT_EQ(hits[static_cast<std::size_t>(i)], 1) << i << ", " << parts;
+      if (count > 0) {
+        EXPECT_EQ(order.front(), count * own / parts) << parts;
+      }
+      // a second caller finds nothing left
+      runs.take(0, count, 3, [&](long) { ADD_FAILURE() << "an item taken twice"; });
+    }
+}
+
 // Slot k of a piece runs on member k of the stage's team when that thread comes for it, so that
 // a loop shared out again gives each thread the part of the items it had before. Every slot
 // here takes long enough for every member to come for its own before anyone looks for more.
