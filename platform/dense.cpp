@@ -1213,8 +1213,13 @@ bool take_over_tile(PanelSolve& q, std::vector<float>& x) {
   return false;
 }
 
-// How long a thread waits for work of its own before it takes over another member's tiles.
-constexpr auto kTakeOverAfter = std::chrono::microseconds(50);
+// How long a thread waits for work of its own before it takes over another member's tiles: a
+// member the system does not run, or one that streams its tiles more slowly than the others (the
+// four threads of one process here streamed at 31 to 39 GB/s each). Measured, calls alternated in
+// one process: 10 us rather than 50 took 5-6 % off a call of two 9 638-unknown systems whenever
+// the threads' rates differed, and changed the calls of 2 226 and 2 814 unknowns by less than
+// 0.5 %, whose tiles come partly from the caches of their own members.
+constexpr auto kTakeOverAfter = std::chrono::microseconds(10);
 
 // The systems' steps on the calling thread, a move in each in turn: while one system waits for
 // its next diagonal block, the thread streams the tiles of another. Alone (`alone`), the thread
