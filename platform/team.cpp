@@ -56,7 +56,7 @@ struct Team {
   alignas(kLine) std::atomic<long> generation{0};
   std::atomic<bool> finished{false};
   // The current piece: its generation g and its slots n as the word g << 32 | n.
-  alignas(kLine) std::atomic<std::uint64_t> claims{0};
+  alignas(kLine) std::atomic<std::uint64_t> current{0};
   alignas(kLine) std::atomic<int> slots_done{0};
   std::atomic<const std::function<void(int, int)>*> piece{nullptr};
   // Per slot, the generation of the last piece whose slot it was taken in: a slot is free in the
@@ -81,9 +81,9 @@ struct Team {
   // Takes and runs slots of the current piece, its own (member me) first, until none is left;
   // the generation of the piece it looked at.
   long take_slots(int me) {
-    const std::uint64_t c = claims.load(std::memory_order_acquire);
+    const std::uint64_t c = current.load(std::memory_order_acquire);
     const long g = static_cast<long>(c >> 32);
-    const int n = static_cast<int>(c & 0xffff);
+    const int n = static_cast<int>(c & 0xffffffffu);
     const auto take = [&](int k) {
       std::atomic<long>& t = slots[static_cast<std::size_t>(k)].taken;
       for (long seen = t.load(std::memory_order_relaxed); seen < g;)
@@ -229,7 +229,7 @@ void share(int threads, const std::function<void(int, int)>& piece) {
     const long g = t.generation.load(std::memory_order_relaxed) + 1;
     t.piece.store(&piece, std::memory_order_relaxed);
     t.slots_done.store(0, std::memory_order_relaxed);
-    t.claims.store(static_cast<std::uint64_t>(g) << 32 | static_cast<std::uint64_t>(n), std::memory_order_release);
+    t.current.store(static_cast<std::uint64_t>(g) << 32 | static_cast<std::uint64_t>(n), std::memory_order_release);
     t.generation.store(g, std::memory_order_release);
     t.generation.notify_all();
     (void)t.take_slots(0);
